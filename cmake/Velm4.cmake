@@ -33,7 +33,9 @@ function(velm4_bundle name)
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
+  # Static libraries linked in stay private to the bundle, so two bundles in one
+  # process share no state.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
 endfunction()
 
 # velm4_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target (clang builds only).
