@@ -1,0 +1,109 @@
+// Fetch of an old two-channel data file by URL straight into CH1 and CH2 of
+// the sample store, with HTTP authentication: a 401 answer leads either to a
+// second fetch with kept credentials or to the credentials panel
+// ("Connect to %@ as"), whose OK button fetches again.
+//
+// The fetch runs on a worker thread. The window (or a test) learns of
+// changes through the hooks, which are called on that thread; the panel's
+// state is read with authPanel() and answered with answerAuthPanel().
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NQSerialFFT/Authentication.h"
+#include "platform/net/Transfer.h"
+
+namespace studio {
+
+// Staging of the body: one bit-reversed byte per entry; lock stagingMutex.
+inline constexpr int kStagingEntries = 1076480;
+extern std::mutex stagingMutex;
+extern std::vector<int32_t> bufferAX;
+extern std::atomic<int> RecPointer; // bytes staged
+extern std::atomic<int> sysmaxAX;   // bytes taken by the last decode
+
+class GetExampleDelegate {
+public:
+    static GetExampleDelegate& sharedGetExampleDelegate();
+    GetExampleDelegate() = default;
+    ~GetExampleDelegate();
+
+    struct AuthPanel {
+        bool visible = false;
+        std::string authPrompt;  // "Connect to <host> as"
+        std::string realmPrompt; // "Realm" or "Domain"
+        std::string authRealm;
+        bool authRealmVisible = true;
+        bool domainFieldVisible = false;
+        std::string authName;
+        std::string authPass;
+        std::string domainField;
+        // Basic over plain http: the password would cross the network
+        // readable by anyone on the way; the panel says so before it is sent.
+        bool insecureWarning = false;
+        std::string warningText;
+    };
+
+    // --- window state ---
+    std::string urlTextField;
+    std::string fetchUrlQCAddress; // the built-in sample address (configuration)
+    std::function<void()> statusHook;
+    std::function<void()> showAuthPanelHook;
+
+    std::string statusText() const;
+    std::string resultsText() const;
+    AuthPanel authPanel() const;
+
+    // --- actions ---
+    // Fetches urlTextField. A text without a scheme is tried over https
+    // first; when no secure connection can be made it is fetched over http,
+    // and the status says so first.
+    void fetchUrl();
+    void fetchUrlQC();
+    // OK of the credentials panel: takes the typed name, password and domain.
+    void answerAuthPanel(const std::string& user, const std::string& password, const std::string& domain = "");
+    void refetchUrl();
+    bool fetch(platform::net::HttpRequest request);
+
+    // Decodes the staged body into CH1 and CH2; returns the samples per channel.
+    int bufferToVELMbuffer();
+
+    bool waitIdle(std::chrono::milliseconds timeout) const;
+    // Automatic answers to challenges in a row before the panel is asked.
+    int maxAutomaticRefetches = 2;
+
+private:
+    void setStatus(const std::string& text);
+    void fetchWithKeptCredentials(const std::string& url);
+    void handleBytesAvailable(uint64_t generation, const char* data, size_t n);
+    void handleStreamComplete(uint64_t generation, const platform::net::TransferResult& r);
+    void handleStreamError(const platform::net::TransferResult& r);
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable idle_;
+    int running_ = 0;
+    uint64_t generation_ = 0;
+    std::string status_;
+    std::string results_;
+    AuthPanel panel_;
+    platform::net::HttpRequest request_;
+    std::shared_ptr<Authentication> applied_; // credentials sent with request_
+    std::shared_ptr<platform::net::Transfer> stream_;
+    long responseStatus_ = 0;
+    int automaticRefetches_ = 0;
+    std::string plainFallback_; // http form of a scheme-less text, until https answers
+};
+
+// The panel's warning when a Basic challenge comes over plain http.
+inline constexpr const char* kInsecureBasicWarning =
+    "This server asks for the password over an unencrypted connection: it can be read on the way.";
+
+} // namespace studio

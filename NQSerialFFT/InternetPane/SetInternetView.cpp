@@ -1,0 +1,140 @@
+#include "NQSerialFFT/InternetPane/SetInternetView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <atomic>
+
+#include "NQSerialFFT/SetInternet.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/MainThread.h"
+
+namespace studio {
+
+namespace appkit = platform::appkit;
+
+namespace {
+
+std::atomic<int> firstTimeOpenSetInternet{1};
+
+int valueOf(QObject* sender) {
+    auto* b = qobject_cast<QAbstractButton*>(sender);
+    return b && b->isChecked() ? 1 : 0;
+}
+
+QString textOf(QObject* sender) {
+    auto* e = qobject_cast<QLineEdit*>(sender);
+    return e ? e->text() : QString();
+}
+
+void showState(QAbstractButton* b, int state, const std::string* title = nullptr) {
+    if (!b) return;
+    b->setChecked(state != 0);
+    if (title) b->setText(QString::fromStdString(*title));
+}
+
+} // namespace
+
+SetInternetView::SetInternetView(QWidget* parent) : QWidget(parent) {}
+
+SetInternetView::~SetInternetView() {
+    // The relay outlives the pane; it must not call back into a dead view.
+    model().setChangedHook(nullptr);
+}
+
+SetInternet& SetInternetView::model() const { return SetInternet::sharedSetInternet(); }
+
+void SetInternetView::nibConnections(appkit::NibConnections& c) {
+    c.outlet("UploadFTPaddress", UploadFTPaddress);
+    c.outlet("username", username);
+    c.outlet("password", password);
+    c.outlet("upStreamName", upStreamName);
+    c.outlet("DownloadHTTPaddress", DownloadHTTPaddress);
+    c.outlet("downStreamName", downStreamName);
+    c.outlet("uploadTimePoint", uploadTimePoint);
+    c.outlet("downloadTimePoint", downloadTimePoint);
+    c.outlet("downloadDataDrop", downloadDataDrop);
+    c.outlet("setUploadStart", setUploadStart);
+    c.outlet("setDownLoadStart", setDownLoadStart);
+    c.outlet("setUpload", setUpload);
+    c.outlet("setUploadError", setUploadError);
+    c.outlet("setDownLoad", setDownLoad);
+    c.outlet("setDownLoadError", setDownLoadError);
+    c.outlet("setUploadStartB", setUploadStartB);
+    c.outlet("setDownLoadStartB", setDownLoadStartB);
+    c.outlet("setUploadB", setUploadB);
+    c.outlet("setUploadErrorB", setUploadErrorB);
+    c.outlet("setDownLoadB", setDownLoadB);
+    c.outlet("setDownLoadErrorB", setDownLoadErrorB);
+
+    auto& m = model();
+    c.action("sendUploadFTPaddressText", [&m](QObject* s) { m.sendUploadFTPaddressText(textOf(s).toStdString()); });
+    c.action("sendusernameText", [&m](QObject* s) { m.sendusernameText(textOf(s).toStdString()); });
+    c.action("sendpasswordText", [&m](QObject* s) { m.sendpasswordText(textOf(s).toStdString()); });
+    c.action("sendupStreamNameText", [&m](QObject* s) { m.sendupStreamNameText(textOf(s).toStdString()); });
+    c.action("sendDownloadHTTPaddressText",
+             [&m](QObject* s) { m.sendDownloadHTTPaddressText(textOf(s).toStdString()); });
+    c.action("senddownStreamNameText", [&m](QObject* s) { m.senddownStreamNameText(textOf(s).toStdString()); });
+    c.action("UploadStart", [&m](QObject* s) { m.UploadStart(valueOf(s)); });
+    c.action("UploadStartB", [&m](QObject* s) { m.UploadStartB(valueOf(s)); });
+    c.action("DownLoadStart", [&m](QObject* s) { m.DownLoadStart(valueOf(s)); });
+    c.action("DownLoadStartB", [&m](QObject* s) { m.DownLoadStartB(valueOf(s)); });
+}
+
+void SetInternetView::awakeFromNib() {
+    auto& m = model();
+    QPointer<SetInternetView> self(this);
+    m.setChangedHook([self] {
+        appkit::runOnMainThread([self] {
+            if (self) self->refresh();
+        });
+    });
+    m.setAlertHook([](const std::string& title, const std::string& message) {
+        appkit::runAlertPanel(QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("OK"),
+                              QString());
+    });
+    if (password) password->setEchoMode(QLineEdit::Password);
+    setAllText();
+    if (firstTimeOpenSetInternet.exchange(0) == 1) {
+        m.init();
+        m.setUpload(0);
+        m.setUploadError(0);
+        m.setDownLoad(0);
+        m.setDownLoadError(0);
+    } else {
+        m.setAllBotton();
+    }
+    refresh();
+}
+
+void SetInternetView::setAllText() {
+    auto c = model().controls();
+    auto put = [](QLineEdit* e, const std::string& s) {
+        if (e) e->setText(QString::fromStdString(s));
+    };
+    put(UploadFTPaddress, c.UploadFTPaddress);
+    put(username, c.username);
+    put(upStreamName, c.upStreamName);
+    put(DownloadHTTPaddress, c.DownloadHTTPaddress);
+    put(downStreamName, c.downStreamName);
+    // The password itself never goes back into a control.
+    if (password) password->setPlaceholderText(c.passwordSet ? QStringLiteral("(set)") : QString());
+}
+
+void SetInternetView::refresh() {
+    auto c = model().controls();
+    for (auto* b : {setUploadStart, setUploadStartB}) showState(b, c.uploadStart);
+    for (auto* b : {setDownLoadStart, setDownLoadStartB}) showState(b, c.downLoadStart);
+    for (auto* b : {setUpload, setUploadB}) showState(b, c.upload, &c.uploadTitle);
+    for (auto* b : {setUploadError, setUploadErrorB}) showState(b, c.uploadError, &c.uploadErrorTitle);
+    for (auto* b : {setDownLoad, setDownLoadB}) showState(b, c.downLoad, &c.downLoadTitle);
+    for (auto* b : {setDownLoadError, setDownLoadErrorB}) showState(b, c.downLoadError, &c.downLoadErrorTitle);
+    if (uploadTimePoint) uploadTimePoint->setText(QString::number(c.uploadTimePoint));
+    if (downloadTimePoint) downloadTimePoint->setText(QString::number(c.downloadTimePoint));
+    if (downloadDataDrop) downloadDataDrop->setText(QString::number(c.downloadDataDrop));
+}
+
+void registerSetInternetNibClass() { appkit::registerNibClass<SetInternetView>("SetInternet"); }
+
+} // namespace studio

@@ -1,0 +1,79 @@
+#include "NQSerialFFT/NQController.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+
+namespace studio {
+
+void NQTransferServer::slowTransfer() { NQSerialPort::sharedNQSerialPort().putToData(); }
+
+NQController& NQController::sharedNQController()
+{
+    static NQController* controller = [] {
+        auto* c = new NQController;  // lives for the process
+        c->init();
+        return c;
+    }();
+    return *controller;
+}
+
+void NQController::init()
+{
+    std::lock_guard lock(mutex_);
+    if (started_)
+        return;
+    started_ = true;
+    stopping_ = false;
+    pendingSlow_ = 0;
+    thread_ = std::thread([this] { serve(); });
+}
+
+void NQController::serve()
+{
+    transferServer_ = &server_;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || pendingSlow_ > 0; });
+        if (stopping_)
+            break;
+        --pendingSlow_;
+        lock.unlock();
+        server_.slowTransfer();
+        lock.lock();
+    }
+    transferServer_ = nullptr;
+}
+
+void NQController::doSomethingSlow(int)
+{
+    if (!transferServer_.load())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        ++pendingSlow_;
+    }
+    wake_.notify_one();
+}
+
+void NQController::doSomethingSlower(int) {}
+
+void NQController::stop()
+{
+    std::thread t;
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_)
+            return;
+        stopping_ = true;
+        t = std::move(thread_);
+    }
+    wake_.notify_all();
+    if (t.joinable())
+        t.join();
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    transferServer_ = nullptr;
+}
+
+} // namespace studio

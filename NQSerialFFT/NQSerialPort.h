@@ -1,0 +1,232 @@
+// velmstudio's sample store and serial reader.
+//
+// NQSerialPort owns the recording: five record buffers of signed 32-bit
+// samples (0 = typed markers / first old-firmware group, 1..4 = CH1..CH4) and a
+// byte mirror beside each. Every other part of velmstudio reads the store only
+// through the accessors below, which clamp the index to 0..maxploop and ignore
+// buffer numbers above 4.
+//
+// The buffers can be reallocated (rate or length change, whole load) while
+// other threads read them, so every accessor takes a shared lock and the
+// reallocating operations an exclusive one.
+//
+// The same class reads the serial devices (listing, raw open, handshake,
+// device commands) and decodes the three device protocols into the store.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <termios.h>
+
+namespace studio {
+
+// ---------------------------------------------------------------------------
+// Sample clock and transport flags (shared by every thread of velmstudio).
+
+extern std::atomic<int> SampleSpeed;   // samples per second, 120
+extern std::atomic<int> ploop;         // current sample: write / play position
+extern std::atomic<int> ploopStart;    // loop start
+extern std::atomic<int> maxploop;      // store length in samples, 432000
+extern std::atomic<int> MAXbuffer;     // cap of maxploop for the setters, 6912000
+
+extern std::atomic<int> setPauseX;     // transport paused
+extern std::atomic<int> setRecModeX;   // 1 record, 0 play
+extern std::atomic<int> setLoopModeX;  // wrap to ploopStart at the end
+
+// ---------------------------------------------------------------------------
+// Device and port state.
+
+enum DeviceKind : int {
+    DevicePacket = 0,   // packet/text wireless device (two firmware lines)
+    DeviceOneByte = 1,  // one byte per sample, one channel per port
+    DeviceNibble = 2,   // nibble-framed wired two-channel device
+};
+
+extern std::atomic<int> SelectDevice;   // DeviceKind, 0
+extern std::atomic<int> DeviceConfig;   // 0..3: which of CH1..CH4 are filled, 1
+extern std::atomic<int> oldBluetooth;   // packet device of the older line
+
+extern std::atomic<int> fileDescriptor, fileDescriptor2, fileDescriptor3, fileDescriptor4;
+extern std::atomic<int> openPort, openPort2, openPort3, openPort4;
+extern std::atomic<int> fileDescriptorBAK;  // the command port (-1: none)
+extern std::atomic<int> setNoPortAccess;
+extern std::atomic<int> PortONActionX;
+extern std::atomic<int> onSerialByManualy;
+extern std::atomic<int> offSerialByManualy;
+extern std::atomic<int> modemN;
+extern std::atomic<float> FilterHCRatioX;    // device filter ratio, 0.3333
+extern struct termios gOriginalTTYAttrs;     // attributes of the port opened last (each port's own are kept for its close)
+
+// ---------------------------------------------------------------------------
+// Raw device text.
+
+inline constexpr int kRawTextSize = 59600;
+inline constexpr int kReadLimit = kRawTextSize - 1;  // bytes asked of one read
+
+// Gathering of packet-device reads (reader thread only).
+extern uint8_t bufferBluetooth[kRawTextSize];
+extern std::atomic<int> bufferBluetoothPoint;
+extern std::atomic<int> packetListSizeBluetooth;
+extern std::atomic<int> k;           // non-empty reads in the current batch, 0..8
+extern std::atomic<int> onBuffer;    // a handed-over batch waits to be decoded
+
+// The last complete batch, published on the patch's data-string output.
+// Lock bufferInputMutex around any use of these four.
+extern std::mutex bufferInputMutex;
+extern uint8_t bufferInputX[kRawTextSize];
+extern int bufferInputSizeXN;
+extern int bufferInputPointXN;
+extern uint8_t bufferInputZ[kRawTextSize];  // the patch's data-string input
+extern int bufferInputZN;
+
+// Upload mirrors of CH1 and CH2 (byte-mirror format); lock uploadMirrorMutex.
+extern std::mutex uploadMirrorMutex;
+extern uint8_t bufferLX[1000];
+extern uint8_t bufferRX[1000];
+extern std::atomic<int> UploadStartZ;   // an upload runs
+extern std::atomic<int> ploopRockNet;   // first sample of the block sent next
+
+extern std::atomic<int> ploopRock;      // where port 1's current one-byte read began
+
+// Nibble assembler of the wired device.
+extern int16_t gAsmPhase;   // -1: not synchronised
+extern uint8_t gAsmData;    // stored low nibble
+int AssembleData(uint8_t byte, int* value, int* channel);
+
+// Byte-mirror byte of a sample: low byte of the bit-reversed sample/4 + 128.
+uint8_t mirrorByteOfSample(int32_t sample);
+
+// Printable copy of a device text for the log.
+std::string LogString(const char* s);
+
+// ---------------------------------------------------------------------------
+
+class NQSerialPort {
+public:
+    static NQSerialPort& sharedNQSerialPort();
+
+    // --- sample store ---
+    std::atomic<int> LivePlayTimePointSetupX{0};
+    std::atomic<float> PPvolt{0.0f};
+    std::atomic<float> frequencyZ{0.0f};
+
+    void initMalloc(long n);
+    int32_t getIntFromBuffer(int buffer, long index) const;
+    void putIntToBuffer(int buffer, long index, int32_t value);
+    uint8_t getCharFromBuffer(int buffer, long index) const;
+    void putCharToBuffer(int buffer, long index, uint8_t value);
+    // Samples start..end-1 of a record buffer as native int32 bytes;
+    // nullopt for a buffer number above 4.
+    std::optional<std::vector<uint8_t>> getDataFromBuffer(int buffer, long start, long end) const;
+    // Bulk load of native (or, with swap, byte-reversed) int32 words.
+    void putDataToBuffer(int buffer, long point, std::span<const uint8_t> data, int swap);
+    void recCleare();
+    void recCleareX(long n);
+    void recCleare0();
+    void sinwaveTest(float divisor, long offset);
+    void sinwaveTestPower(float microvolts);
+    // Entries allocated for a buffer (0 before the first initMalloc).
+    long bufferEntries(int buffer) const;
+
+    // --- serial ports ---
+    int SerialGetPort(int n, std::string& path);
+    int OpenSerialPort(const char* path);
+    int SerialOpenPort(const char* path);
+    bool InitializeModem(int descriptor);
+    void CloseSerialPort(int descriptor);
+    int mainCloseSerial(int descriptor);
+    void showModemportclosed();
+    int SampleSpeedSet(int rate);
+    float FilterHCRatioSet(float ratio);
+    void sendBL();
+    void putCHtoCurrentPort(const char* ch);
+    void initbitrevAndFFT();
+
+    // --- reading and decoding ---
+    void getFromModemNew(int descriptor, int port);
+    void getFromModem(int descriptor, int port);
+    void printNumberSTR(const uint8_t* s, int n);
+    void printHNumber(const uint8_t* record);
+    void printXNumberSTR(const uint8_t* b, int n, int port);
+    void printHXNumber(const int* v, int n, int port);
+    void printHXNumberEX(const uint8_t* b, int n, int port);
+    void printXWiredNumberSTR(const uint8_t* b, int n, int port);
+    int getDtoBuffer(const uint8_t* b, int n);
+    // Forget the unfinished line or record carried over from the last packet
+    // batch (a new port, a new stream).
+    void resetDecoderCarry();
+    // Kind-0 hand-over: observer of "needUpdateDataBuffer" and the batch
+    // decoder; a batch is decoded at most once.
+    void needUpdateDataBuffer();
+    void putToData();
+
+    // --- acquisition tick and end of the store ---
+    // One tick of the serial-read or playback thread: read the open ports
+    // (record mode) or move ploop along the playback clock (play mode), then
+    // apply the end-of-store rule.
+    void getFromPortNew();
+    // Store full while recording with AutoSaveX: pause now; the wait and the
+    // alert run on the main thread.
+    void AutoSaveWhenRecEnd();
+    void selectSavemessage();
+    // Milliseconds selectSavemessage waits before it asks (1000).
+    std::atomic<int> saveMessageDelayMs{1000};
+    // The end-of-store alert (title, message); runs on the main thread. By
+    // default an alert panel when there is a GUI application, else a log line.
+    std::function<void(const std::string&, const std::string&)> saveMessageAlertHook;
+    // Backup files of the recording so far (written by the backup code).
+    std::function<void()> saveDataBackupHook;
+    void saveDataBackup();
+
+    // Kind-0 batches: gathered and handed over, decoded, and their bytes.
+    std::atomic<long> batchesPosted{0};
+    std::atomic<long> batchesDecoded{0};
+    std::atomic<long> bytesPosted{0};
+
+    // --- hooks to neighbours that live elsewhere; replaceable ---
+    // Set them before the worker threads start: they are read unlocked.
+    // Closed-port alert (title, message); prints by default.
+    std::function<void(const std::string&, const std::string&)> alertHook;
+    // Port pane: switch input port 1 off (default: clears openPort).
+    std::function<void(int)> setoffSerialXHook;
+    // Port watchdog: request automatic re-opening of port 1 (default: nothing).
+    std::function<void(int)> autoReONportHook;
+    // Hand-over thread: told after a batch was posted (NQInputStream's
+    // initializeThred points it at NQController when it is empty).
+    std::function<void()> doSomethingSlowHook;
+    // FFT table set-up run by initbitrevAndFFT (default: nothing).
+    std::function<void()> fftInitHook;
+    // Milliseconds the handshake waits for a reply to begin.
+    std::atomic<int> handshakeTimeoutMs{3000};
+
+    NQSerialPort(const NQSerialPort&) = delete;
+    NQSerialPort& operator=(const NQSerialPort&) = delete;
+
+private:
+    NQSerialPort();
+
+    void clearRange(long from, long to, bool onlyBuffer0);
+    void refreshUploadMirror(long needed);
+    bool advanceOneByteWrite();  // kinds 1 and 2; false when the store is full
+
+    mutable std::shared_mutex storeMutex_;
+    std::vector<int32_t> recBufferP_[5];
+    std::vector<uint8_t> recBufferPch_[5];
+    std::mutex decodeMutex_;
+    std::vector<uint8_t> carry_;  // packet device: bytes of an unfinished line or record
+    std::mutex commandMutex_;
+    std::atomic<bool> saveMessagePending_{false};
+    void publishBatch();  // kind 0: hand the gathered reads over for decoding
+    int lastCH1_ = 0;  // wired device: values carried between reads
+    int lastCH2_ = 0;
+};
+
+} // namespace studio

@@ -1,0 +1,444 @@
+// NQSerialPort: reading the input ports and decoding the three device
+// protocols into the sample store.
+#include "NQSerialFFT/NQSerialPort.h"
+
+#include "NQSerialFFT/StudioDecoders.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/serial/SerialPorts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace studio {
+
+int16_t gAsmPhase = -1;
+uint8_t gAsmData = 0;
+
+namespace {
+
+constexpr double GainOr = 1.0;
+constexpr int kWiredReadCap = 40000;
+
+bool startsWith(const uint8_t* s, int len, const char* two)
+{
+    return len >= 2 && s[0] == static_cast<uint8_t>(two[0]) && s[1] == static_cast<uint8_t>(two[1]);
+}
+
+// One poll-tick read: what the port holds now, never waiting, so the reader
+// thread cannot hang on a silent device. A hung-up line is a failed read.
+ssize_t readPort(int descriptor, uint8_t* into, size_t size)
+{
+    return platform::serial::readTimeout(descriptor, into, size, 0);
+}
+
+} // namespace
+
+uint8_t mirrorByteOfSample(int32_t sample)
+{
+    const int v = static_cast<int>(std::trunc(sample * 0.25)) + 128;
+    return static_cast<uint8_t>(studioBitRev8(static_cast<unsigned>(v)) & 0xffu);
+}
+
+int AssembleData(uint8_t byte, int* value, int* channel)
+{
+    if (byte & 0x20)
+        gAsmPhase = 0;
+    if (gAsmPhase < 0)
+        return 0;
+    const int phase = gAsmPhase;
+    // A phase that would overflow its 16 bits drops synchronisation instead.
+    gAsmPhase = phase < INT16_MAX ? static_cast<int16_t>(phase + 1) : static_cast<int16_t>(-1);
+    if ((phase & 1) == 0) {
+        gAsmData = byte & 0x0f;
+        return 0;
+    }
+    *value = ((byte & 0x0f) << 4) | gAsmData;
+    *channel = phase / 2;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+void NQSerialPort::getFromModemNew(int descriptor, int port)
+{
+    if (setNoPortAccess)
+        return;
+    static thread_local std::vector<uint8_t> chunk(kReadLimit);
+    switch (SelectDevice.load()) {
+    case DevicePacket: {
+        packetListSizeBluetooth = 0;
+        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
+        if (got < 0) {
+            // What the line delivered before it failed is still recorded.
+            if (bufferBluetoothPoint > 0) {
+                packetListSizeBluetooth = bufferBluetoothPoint.load();
+                publishBatch();
+            }
+            if (setPauseX == 0 && setRecModeX != 0) {
+                if (setoffSerialXHook)
+                    setoffSerialXHook(1);
+                if (autoReONportHook)
+                    autoReONportHook(1);
+            }
+        } else if (got > 0) {
+            const int at = bufferBluetoothPoint;
+            const int fits = std::max(0, std::min<int>(static_cast<int>(got), kRawTextSize - at));
+            std::memcpy(bufferBluetooth + at, chunk.data(), static_cast<size_t>(fits));
+            bufferBluetoothPoint = at + fits;
+            packetListSizeBluetooth = at + fits;
+            ++k;
+        }
+        if (k >= 8)
+            publishBatch();
+        break;
+    }
+    case DeviceOneByte: {
+        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
+        printXNumberSTR(chunk.data(), static_cast<int>(got), port);
+        break;
+    }
+    case DeviceNibble: {
+        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
+        printXWiredNumberSTR(chunk.data(), static_cast<int>(got), port);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NQSerialPort::publishBatch()
+{
+    {
+        std::lock_guard lock(bufferInputMutex);
+        const int n = std::clamp(packetListSizeBluetooth.load(), 0, kRawTextSize);
+        std::memcpy(bufferInputX, bufferBluetooth, static_cast<size_t>(n));
+        bufferInputSizeXN = n;
+        bytesPosted += n;
+        ++batchesPosted;
+        onBuffer = 1;
+    }
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("needUpdateDataBuffer");
+    if (doSomethingSlowHook)
+        doSomethingSlowHook();
+    k = 0;
+    bufferBluetoothPoint = 0;
+}
+
+void NQSerialPort::getFromModem(int descriptor, int port)
+{
+    if (setNoPortAccess)
+        return;
+    std::vector<uint8_t> chunk(kReadLimit);
+    switch (SelectDevice.load()) {
+    case DevicePacket: {
+        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
+        if (got > 0) {
+            printNumberSTR(chunk.data(), static_cast<int>(got));
+            std::lock_guard lock(bufferInputMutex);
+            const int at = std::clamp(bufferInputPointXN, 0, kRawTextSize);
+            const int fits = std::min<int>(static_cast<int>(got), kRawTextSize - at);
+            std::memcpy(bufferInputX + at, chunk.data(), static_cast<size_t>(fits));
+            bufferInputPointXN = at + fits;
+        }
+        break;
+    }
+    case DeviceOneByte: {
+        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
+        printXNumberSTR(chunk.data(), static_cast<int>(got), port);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void NQSerialPort::needUpdateDataBuffer() { putToData(); }
+
+void NQSerialPort::putToData()
+{
+    // Decode the published copy: the gathering buffer may already be refilling.
+    // The flag is taken together with the copy, so the batch taken is the one
+    // the flag was raised for.
+    std::vector<uint8_t> batch;
+    {
+        std::lock_guard lock(bufferInputMutex);
+        if (onBuffer.exchange(0) == 0)
+            return;
+        batch.assign(bufferInputX, bufferInputX + std::clamp(bufferInputSizeXN, 0, kRawTextSize));
+    }
+    ++batchesDecoded;
+    printNumberSTR(batch.data(), static_cast<int>(batch.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Device kind 0: packet/text device.
+
+void NQSerialPort::resetDecoderCarry()
+{
+    std::lock_guard lock(decodeMutex_);
+    carry_.clear();
+}
+
+void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
+{
+    if (setNoPortAccess || count <= 0)
+        return;
+    std::lock_guard lock(decodeMutex_);
+
+    // A read ends wherever the device happened to be: the unfinished line or
+    // record of the last batch is the start of this one.
+    std::vector<uint8_t> joined;
+    const uint8_t* s = batch;
+    int n = count;
+    if (!carry_.empty()) {
+        joined.reserve(carry_.size() + static_cast<size_t>(count));
+        joined.assign(carry_.begin(), carry_.end());
+        joined.insert(joined.end(), batch, batch + count);
+        carry_.clear();
+        s = joined.data();
+        n = static_cast<int>(joined.size());
+    }
+
+    if (oldBluetooth) {
+        // Fixed 20-byte records by position; the ragged tail waits for the
+        // rest of its record.
+        uint8_t record[20];
+        const int whole = n / 20;
+        for (int r = 0; r < whole; ++r) {
+            std::memcpy(record, s + 20 * r, 20);
+            printHNumber(record);
+        }
+        carry_.assign(s + 20 * whole, s + n);
+        return;
+    }
+
+    if (startsWith(s, n, "sr") && n <= 8) {
+        uint8_t reply[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        std::memcpy(reply, s, static_cast<size_t>(n));
+        studioPrintHrsNumber(reply, n - 4);
+        return;
+    }
+    if (n == 7 && startsWith(s, n, "ov")) {
+        studioPrintHovNumber(s);
+        return;
+    }
+    if (n == 7 && startsWith(s, n, "bl")) {
+        studioPrintHblNumber(s);
+        return;
+    }
+
+    uint8_t line[17] = {};
+    int i = 0;
+    auto endLine = [&](int L, int len) {
+        // Only the bytes of this line count; what is left of an earlier one does not.
+        std::memset(line + len, ' ', sizeof line - static_cast<size_t>(len));
+        if (startsWith(line, len, "sr") && L <= 8)
+            studioPrintHrsNumber(line, L - 4);
+        else if (startsWith(line, len, "fr") && L <= 14)
+            ;
+        else if (L == 7 && startsWith(line, len, "bl"))
+            studioPrintHblNumber(line);
+        else if (startsWith(line, len, "ov") && L >= 8 && L <= 14)
+            studioPrintHovBNumber(line, L - 4);
+        else if (L == 16)
+            printHNumber(line);
+    };
+    for (int j = 0; j < n; ++j) {
+        line[i] = s[j];
+        if (s[j] == '\r') {
+            endLine(i + 1, i + 1);
+            i = 0;
+        } else if (++i > 16) {
+            i = 0;
+        }
+    }
+    // At most 16 bytes without a line end: the start of the next batch's line.
+    if (i > 0)
+        carry_.assign(line, line + i);
+}
+
+void NQSerialPort::printHNumber(const uint8_t* r)
+{
+    const long at = ploop;
+    const int config = DeviceConfig;
+    auto field = [&](int offset) { return studioReternHusb(r[offset], r[offset + 1], r[offset + 2]); };
+    if (!oldBluetooth) {
+        putIntToBuffer(1, at, field(0));
+        putIntToBuffer(2, at, field(4));
+        if (config == 2 || config == 3)
+            putIntToBuffer(3, at, field(8));
+        if (config == 3)
+            putIntToBuffer(4, at, field(12));
+    } else {
+        putIntToBuffer(0, at, field(0));
+        putIntToBuffer(1, at, field(4));
+        putIntToBuffer(2, at, field(8));
+        if (config == 2 || config == 3)
+            putIntToBuffer(3, at, field(12));
+        if (config == 3)
+            putIntToBuffer(4, at, field(16));
+    }
+    for (int b = 1; b <= 4; ++b)
+        putCharToBuffer(b, at, mirrorByteOfSample(getIntFromBuffer(b, at)));
+
+    int next = static_cast<int>(at) + 1;
+    const int max = maxploop;
+    if (next >= max) {
+        if (setLoopModeX) {
+            next = ploopStart;
+        } else {
+            next = max;
+            setPauseX = 1;
+        }
+    }
+    ploop = next;
+    refreshUploadMirror(1);
+}
+
+void NQSerialPort::refreshUploadMirror(long needed)
+{
+    if (!UploadStartZ)
+        return;
+    const long base = ploopRockNet;
+    if (base <= 0 || base + needed >= maxploop)
+        return;
+    std::lock_guard lock(uploadMirrorMutex);
+    for (long i = 0; i < 1000; ++i) {
+        bufferLX[i] = mirrorByteOfSample(getIntFromBuffer(1, base + i));
+        bufferRX[i] = mirrorByteOfSample(getIntFromBuffer(2, base + i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Device kind 1: one byte per sample, one channel per port.
+
+void NQSerialPort::printXNumberSTR(const uint8_t* b, int n, int port)
+{
+    if (setNoPortAccess || n <= 0)
+        return;
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[i] = static_cast<int>(std::trunc((static_cast<int>(studioBitRev8(b[i])) - 128) * GainOr));
+    printHXNumber(v.data(), n, port);
+    printHXNumberEX(b, n, port);
+}
+
+namespace {
+
+// The positions a one-byte read of port 1 filled, starting at ploopRock: they
+// follow the write side's end rule, so ports 2..4 land beside port 1 also
+// across a loop wrap. Returns -1 past the end of a full store.
+long oneByteStep(long at)
+{
+    const long max = maxploop;
+    if (at + 1 < max)
+        return at + 1;
+    return setLoopModeX ? ploopStart.load() : -1;
+}
+
+} // namespace
+
+bool NQSerialPort::advanceOneByteWrite()
+{
+    const int next = ploop + 1;
+    const int max = maxploop;
+    if (next < max) {
+        ploop = next;
+        return true;
+    }
+    if (setLoopModeX) {
+        ploop = ploopStart.load();
+        return true;
+    }
+    setPauseX = 1;
+    ploop = max - 1;
+    return false;
+}
+
+void NQSerialPort::printHXNumber(const int* v, int n, int port)
+{
+    const int config = DeviceConfig;
+    if (port == 1) {
+        ploopRock = ploop.load();
+        for (int i = 0; i < n; ++i) {
+            putIntToBuffer(1, ploop, v[i] * 4);
+            // A full store keeps its last sample rather than overwriting it.
+            if (!advanceOneByteWrite())
+                break;
+        }
+    } else if ((port == 2) || (port == 3 && (config == 2 || config == 3)) || (port == 4 && config == 3)) {
+        long at = ploopRock;
+        for (int i = 0; i < n && at >= 0; ++i) {
+            putIntToBuffer(port, at, v[i] * 4);
+            at = oneByteStep(at);
+        }
+    }
+    refreshUploadMirror(n);
+}
+
+void NQSerialPort::printHXNumberEX(const uint8_t* b, int n, int port)
+{
+    if (port < 1 || port > 4)
+        return;
+    long at = ploopRock;
+    for (int i = 0; i < n && at >= 0; ++i) {
+        for (int m = 4; m > port; --m)
+            putCharToBuffer(m, at, 0);
+        putCharToBuffer(port, at, b[i]);
+        at = oneByteStep(at);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Device kind 2: nibble frames.
+
+void NQSerialPort::printXWiredNumberSTR(const uint8_t* b, int n, int /*port*/)
+{
+    if (n <= 0)
+        return;
+    const int count = std::min(n, kReadLimit);
+    std::vector<uint8_t> copy(b, b + count);
+    getDtoBuffer(copy.data(), count);
+}
+
+int NQSerialPort::getDtoBuffer(const uint8_t* b, int n)
+{
+    n = std::min(n, kWiredReadCap);
+    int j = 0;
+    int value = 0;
+    int channel = 0;
+    while (j < n) {
+        bool found = false;
+        while (j < n) {
+            if (AssembleData(b[j++], &value, &channel))
+                continue;  // completed on the first byte of a pair: out of step
+            if (j >= n)
+                break;
+            if (AssembleData(b[j++], &value, &channel) && channel == 0) {
+                lastCH1_ = value;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return 0;
+        if (j < n && !AssembleData(b[j++], &value, &channel) && j < n) {
+            if (AssembleData(b[j++], &value, &channel) && channel == 1)
+                lastCH2_ = value;
+        }
+        const long at = ploop;
+        putIntToBuffer(2, at, static_cast<int32_t>(studioBitRev8(static_cast<unsigned>(lastCH2_))) * 4 - 512);
+        putIntToBuffer(1, at, static_cast<int32_t>(studioBitRev8(static_cast<unsigned>(lastCH1_))) * 4 - 512);
+        // A full store keeps its last sample rather than overwriting it.
+        if (!advanceOneByteWrite())
+            return 0;
+        j += 5;
+    }
+    return 0;
+}
+
+} // namespace studio

@@ -1,0 +1,304 @@
+// NQSerialPort: the serial port layer (listing, opening, handshake, device
+// commands, closing).
+#include "NQSerialFFT/NQSerialPort.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/serial/SerialPorts.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+#include <unistd.h>
+
+namespace studio {
+
+namespace {
+
+constexpr size_t kPathSize = 1024;
+constexpr int kInterByteMs = 1000;  // the line's own 1 s between bytes
+
+// The attributes each port had before we opened it, by descriptor: several
+// input ports are open at once and each gets its own back.
+std::mutex ttyAttrsMutex;
+std::map<int, struct termios> savedTTYAttrs;
+std::once_flag observerOnce;
+
+void printErrno(const char* format)
+{
+    const int e = errno;
+    std::printf(format, std::strerror(e), e);
+}
+
+} // namespace
+
+std::string LogString(const char* s)
+{
+    std::string out;
+    if (setNoPortAccess || !s)
+        return out;
+    for (; *s; ++s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case 27: out += "\\e"; break;
+        default:
+            if (c >= 0x20 && c < 0x7f) {
+                out += static_cast<char>(c);
+            } else {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                out += octal;
+            }
+        }
+    }
+    return out;
+}
+
+void NQSerialPort::initbitrevAndFFT()
+{
+    // The bit-reversal table is built into the decoders; only the FFT tables
+    // belong to the analysis engine.
+    if (fftInitHook)
+        fftInitHook();
+}
+
+int NQSerialPort::SerialGetPort(int n, std::string& path)
+{
+    initbitrevAndFFT();
+    std::string found;
+    modemN = 0;
+    for (const auto& device : platform::serial::calloutDevices()) {
+        if (n <= modemN)
+            break;
+        if (device.path.size() >= kPathSize)
+            continue;
+        std::printf("BSD path: %s", device.path.c_str());
+        found = device.path;
+        ++modemN;
+        std::printf("\n");
+    }
+    path = found;
+    if (found.empty()) {
+        std::printf("No modem port found.\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    std::fflush(stdout);
+    return modemN;
+}
+
+int NQSerialPort::OpenSerialPort(const char* path)
+{
+    const int speed = SelectDevice == DeviceNibble ? 9600 : 2400;
+    struct termios original {};
+    const int fd = platform::serial::openSerialPort(path, speed, &original);
+    if (fd != -1) {
+        std::lock_guard lock(ttyAttrsMutex);
+        gOriginalTTYAttrs = original;
+        savedTTYAttrs[fd] = original;
+    }
+    return fd;
+}
+
+int NQSerialPort::SerialOpenPort(const char* path)
+{
+    const int fd = OpenSerialPort(path);
+    if (fd == -1)
+        return -1;
+    resetDecoderCarry();
+    if (!InitializeModem(fd)) {
+        // A device that did not answer is not an open port.
+        std::fflush(stdout);
+        return -1;
+    }
+    std::printf("Modem initialized successfully.\n");
+    std::fflush(stdout);
+    getFromModem(fd, 0);
+    return fd;
+}
+
+bool NQSerialPort::InitializeModem(int descriptor)
+{
+    bool ok = true;
+    if (!setNoPortAccess) {
+        fileDescriptorBAK = descriptor;
+        if (SelectDevice == DevicePacket) {
+            std::vector<char> reply(kRawTextSize);
+            for (int line = 0; line < 2 && ok; ++line) {
+                const ssize_t got = platform::serial::readReply(descriptor, reply.data(), kReadLimit,
+                                                                handshakeTimeoutMs.load(), kInterByteMs);
+                if (got < 0) {
+                    printErrno("Error reading from modem InitializeModem - %s(%d).\n");
+                    if (setoffSerialXHook)
+                        setoffSerialXHook(1);
+                    if (autoReONportHook)
+                        autoReONportHook(1);
+                    // The descriptor is of no further use; the watchdog reopens.
+                    mainCloseSerial(descriptor);
+                    ok = false;
+                } else if (got == 0) {
+                    std::printf("Nothing read.\n");
+                    mainCloseSerial(descriptor);
+                    openPort = 0;
+                    ok = false;
+                } else {
+                    std::printf("Read \"%s\"\n", LogString(reply.data()).c_str());
+                }
+            }
+            if (ok) {
+                SampleSpeedSet(120);
+                std::printf("Read main loop\n");
+            }
+        }
+    }
+    // One observer for the process: every registration would decode nothing
+    // more, and ports are reopened again and again.
+    std::call_once(observerOnce, [this] {
+        platform::foundation::NotificationCenter::defaultCenter().addObserver(
+            "needUpdateDataBuffer", [this] { needUpdateDataBuffer(); }, this);
+    });
+    std::fflush(stdout);
+    return ok;
+}
+
+void NQSerialPort::CloseSerialPort(int descriptor)
+{
+    if (descriptor < 0)
+        return;
+    struct termios original {};
+    bool known = false;
+    {
+        std::lock_guard lock(ttyAttrsMutex);
+        auto it = savedTTYAttrs.find(descriptor);
+        if (it != savedTTYAttrs.end()) {
+            original = it->second;
+            savedTTYAttrs.erase(it);
+            known = true;
+        }
+    }
+    platform::serial::closeSerialPort(descriptor, known ? &original : nullptr);
+}
+
+int NQSerialPort::mainCloseSerial(int descriptor)
+{
+    {
+        std::lock_guard lock(commandMutex_);
+        // Commands must not reach whatever later reuses this descriptor number.
+        int expected = descriptor;
+        fileDescriptorBAK.compare_exchange_strong(expected, -1);
+        CloseSerialPort(descriptor);
+    }
+    std::printf("Modem port closed.\n");
+    std::fflush(stdout);
+    if (PortONActionX) {
+        showModemportclosed();
+        PortONActionX = 0;
+    }
+    return 1;
+}
+
+void NQSerialPort::showModemportclosed()
+{
+    if (offSerialByManualy)
+        return;
+    if (alertHook)
+        alertHook("Can not open port. Port Closed", "Check battery, power switch and try again");
+}
+
+namespace {
+
+// Writes a command to the command port; -1 with errno set when there is none.
+ssize_t writeCommand(const std::string& command)
+{
+    const int fd = fileDescriptorBAK;
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return platform::serial::writeAll(fd, command.data(), command.size());
+}
+
+} // namespace
+
+int NQSerialPort::SampleSpeedSet(int rate)
+{
+    if (openPort == 1 && SelectDevice == DevicePacket && !setNoPortAccess) {
+        char command[32];
+        std::snprintf(command, sizeof command, "SR %d\r", rate);
+        ssize_t written;
+        {
+            std::lock_guard lock(commandMutex_);
+            written = writeCommand(command);
+        }
+        if (written < 0)
+            printErrno("Error writing to modem - %s(%d).\n");
+        else
+            std::printf("Wrote %d bytes \"%s\"\n", static_cast<int>(written), LogString(command).c_str());
+        std::printf("Speed set for \"%s\"\n", LogString(command).c_str());
+        std::fflush(stdout);
+    }
+    return rate;
+}
+
+float NQSerialPort::FilterHCRatioSet(float ratio)
+{
+    // Formatted by hand: the device wants a point whatever the process locale.
+    char command[64] = "FR ";
+    auto [end, ec] = std::to_chars(command + 3, command + sizeof command - 2, static_cast<double>(ratio),
+                                   std::chars_format::fixed, 4);
+    if (ec != std::errc())
+        end = command + 3;
+    end[0] = '\r';
+    end[1] = '\0';
+    std::printf("ratio = %s\n", command);
+    if (openPort == 1 && SelectDevice == DevicePacket && !oldBluetooth && !setNoPortAccess) {
+        ssize_t written;
+        {
+            std::lock_guard lock(commandMutex_);
+            written = writeCommand(command);
+        }
+        if (written < 0)
+            printErrno("Error writing to modem - %s(%d).\n");
+        else
+            std::printf("Wrote %d bytes \"%s\"\n", static_cast<int>(written), LogString(command).c_str());
+        std::printf("FilterHCRatioSet \"%s\"\n", LogString(command).c_str());
+    }
+    std::fflush(stdout);
+    return ratio;
+}
+
+void NQSerialPort::sendBL()
+{
+    if (openPort != 1 || SelectDevice != DevicePacket || oldBluetooth || setNoPortAccess)
+        return;
+    ssize_t written;
+    {
+        std::lock_guard lock(commandMutex_);
+        written = writeCommand("BL\r");
+    }
+    if (written < 0) {
+        printErrno("Error writing to modem sendBL - %s(%d).\n");
+        std::fflush(stdout);
+        if (setoffSerialXHook)
+            setoffSerialXHook(1);
+        if (autoReONportHook)
+            autoReONportHook(1);
+    }
+}
+
+void NQSerialPort::putCHtoCurrentPort(const char* ch)
+{
+    if (!ch || setNoPortAccess)
+        return;
+    std::lock_guard lock(commandMutex_);
+    const int fd = fileDescriptorBAK;
+    if (fd >= 0)
+        (void)platform::serial::writeAll(fd, ch, 1);
+}
+
+} // namespace studio

@@ -1,0 +1,124 @@
+// NQSerialPort: the acquisition tick shared by the serial-read and playback
+// threads, and what happens when the store is full.
+#include "NQSerialFFT/NQSerialPort.h"
+
+#include "NQSerialFFT/TypeTextHere.h"
+
+#include "platform/appkit/Alert.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace studio {
+
+namespace {
+
+const char* const kSaveTitle = "Get to Max brain data recording time.";
+const char* const kSaveMessage =
+    "Use Menu : Recording \n Stop Record and Save Live Video and Brain wave \n to save BrainNote data and video.";
+
+} // namespace
+
+void NQSerialPort::getFromPortNew()
+{
+    int p0 = ploop;
+    if (setRecModeX != 0) {
+        const struct {
+            std::atomic<int>& open;
+            std::atomic<int>& fd;
+            int port;
+        } ports[] = {{openPort, fileDescriptor, 1},
+                     {openPort2, fileDescriptor2, 2},
+                     {openPort3, fileDescriptor3, 3},
+                     {openPort4, fileDescriptor4, 4}};
+        for (const auto& p : ports) {
+            const int fd = p.fd;
+            if (p.open && fd >= 0)
+                getFromModemNew(fd, p.port);
+        }
+    } else {
+        ploop = TypeTextHere::sharedTypeTextHere().getLengthofTime();
+    }
+
+    const int max = maxploop;
+    if (setLoopModeX) {
+        if (ploop >= max)
+            TypeTextHere::sharedTypeTextHere().gotoStartWhenLoopmodeAndEnd();
+    } else if (ploop >= max) {
+        ploop = max;
+        setPauseX = 1;
+        p0 = max;
+        if (AutoSaveX) {
+            // The save message clears AutoSaveX itself once it has asked.
+            if (setRecModeX == 1)
+                AutoSaveWhenRecEnd();
+            else
+                AutoSaveX = 0;
+        }
+    }
+    if (setPauseX)
+        ploop = p0;
+}
+
+void NQSerialPort::AutoSaveWhenRecEnd()
+{
+    // One message per filled store, however many ticks see it full.
+    if (saveMessagePending_.exchange(true))
+        return;
+    const int keptOpenQT = OpenQT;
+    const int keptSync = ploopSyncX;
+    auto& panel = TypeTextHere::sharedTypeTextHere();
+    setPauseX = 0;
+    panel.setPause(1);
+    ploopSyncX = 1;
+    OpenQT = 1;
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+        "setStartRecordVideoandBrainwaveNotification");
+    // The variables are set; the wait and the alert belong to the main thread
+    // and must not hold up the reader.
+    performOnMainThread([this, keptOpenQT, keptSync] {
+        auto finish = [this, keptOpenQT, keptSync] {
+            selectSavemessage();
+            OpenQT = keptOpenQT;
+            ploopSyncX = keptSync;
+            AutoSaveX = 0;
+            saveMessagePending_ = false;
+        };
+        if (QCoreApplication::instance())
+            QTimer::singleShot(saveMessageDelayMs.load(), QCoreApplication::instance(), finish);
+        else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(saveMessageDelayMs.load()));
+            finish();
+        }
+    });
+}
+
+void NQSerialPort::selectSavemessage()
+{
+    // Runs after the wait: ask only if the recording still wants saving.
+    if (!AutoSaveX)
+        return;
+    if (saveMessageAlertHook) {
+        saveMessageAlertHook(kSaveTitle, kSaveMessage);
+    } else if (QCoreApplication::instance() && QCoreApplication::instance()->inherits("QApplication")) {
+        platform::appkit::runAlertPanel(QString::fromUtf8(kSaveTitle), QString::fromUtf8(kSaveMessage));
+    } else {
+        std::printf("%s\n%s\n", kSaveTitle, kSaveMessage);
+        std::fflush(stdout);
+    }
+    AutoSaveX = 0;
+}
+
+void NQSerialPort::saveDataBackup()
+{
+    if (saveDataBackupHook)
+        saveDataBackupHook();
+}
+
+} // namespace studio

@@ -1,0 +1,110 @@
+// The Internet pane's logic: the relay settings, the upload and download
+// switches with their "OK"/"Err" indicators, and the relay machinery: the
+// 1 s upload tick (one FTP upload of the live block at a time), the 1 s
+// download tick (one HTTP fetch of the sender's block) and the 10 s live
+// re-synchronisation. The ticks run on a worker thread of their own; a view
+// shows controls() and is told of changes by changedHook (called on any
+// thread: hand it to the main thread).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace studio {
+
+// Saved copies of the four indicators.
+extern std::atomic<int> UploadZ, UploadErrorZ, DownLoadZ, DownLoadErrorZ;
+
+class SetInternet {
+public:
+    static SetInternet& sharedSetInternet();
+    SetInternet() { c_.upStreamName = c_.downStreamName = "VELM4up.txt"; }
+    ~SetInternet();
+
+    // The first call in the process starts the relay machinery (the carrier
+    // file, the tick thread); later calls do nothing.
+    void init();
+    // Stops the tick thread and any running transfer (bundle unload).
+    void stop();
+    // The carrier file whose 2200 bytes the upload sends (made at init).
+    std::string carrierPath() const;
+
+    // --- settings texts ---
+    void sendUploadFTPaddressText(const std::string& s);
+    void sendusernameText(const std::string& s);
+    void sendpasswordText(const std::string& s);
+    void sendupStreamNameText(const std::string& s);
+    void sendDownloadHTTPaddressText(const std::string& s);
+    void senddownStreamNameText(const std::string& s);
+
+    // The texts for the settings record: FTP address, user name, password,
+    // upload stream name, download address, download stream name. The
+    // password is never written to a file: its slot is always empty. It is
+    // kept in the desktop keyring (platform::net::PasswordStore, by server
+    // and user name) where a Secret Service runs, else for the session only.
+    std::vector<std::string> settingsTexts() const;
+    void restoreSettingsTexts(const std::vector<std::string>& texts);
+
+    // --- switches (actions take the control's value) ---
+    void UploadStart(int value);
+    void UploadStartB(int value) { UploadStart(value); }
+    void DownLoadStart(int value);
+    void DownLoadStartB(int value) { DownLoadStart(value); }
+    void setUploadStart(int v);
+    void setDownLoadStart(int v);
+
+    // --- indicators ---
+    void setUpload(int v);
+    void setUploadError(int v);
+    void setDownLoad(int v);
+    void setDownLoadError(int v);
+    void setAllBotton(); // restore the controls from the saved copies
+
+    // --- ticks ---
+    void uploadProcess();
+    void timerUpdateDownload();
+    void timerUpdateLive();
+    void DownLoadStartNowSerial();
+
+    struct Controls {
+        int uploadStart = 0, downLoadStart = 0;
+        int upload = 0, uploadError = 0, downLoad = 0, downLoadError = 0;
+        std::string uploadTitle, uploadErrorTitle, downLoadTitle, downLoadErrorTitle;
+        int uploadTimePoint = 0, downloadTimePoint = 0, downloadDataDrop = 0;
+        std::string UploadFTPaddress, username, upStreamName, DownloadHTTPaddress, downStreamName;
+        bool passwordSet = false;
+    };
+    Controls controls() const;
+
+    // Hooks; set from any thread, called on the thread that made the change.
+    using AlertHook = std::function<void(const std::string& title, const std::string& message)>;
+    void setChangedHook(std::function<void()> hook);
+    void setAlertHook(AlertHook hook);
+    // The transport's play mode, asked for while the download succeeds.
+    void setPlayHook(std::function<void()> hook);
+
+private:
+    void changed();
+    void tickLoop();
+    static void keepPassword(const std::string& address, const std::string& user, const std::string& password);
+    static std::string keptPassword(const std::string& address, const std::string& user);
+
+    mutable std::mutex mutex_;
+    std::function<void()> changedHook_;
+    AlertHook alertHook_;
+    std::function<void()> setPlayHook_;
+    Controls c_;
+    std::string password_;
+    std::string carrier_;
+    bool started_ = false;
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread ticks_;
+};
+
+} // namespace studio

@@ -1,0 +1,389 @@
+#include "NQSerialFFT/URLController.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "NQSerialFFT/OldVELMFile.h"
+#include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/foundation/Paths.h"
+
+namespace studio {
+
+using platform::net::HttpRequest;
+using platform::net::Proxy;
+using platform::net::Transfer;
+using platform::net::TransferEvents;
+using platform::net::TransferResult;
+
+// ---------------------------------------------------------------------------
+// MessageController
+
+int MessageController::addHeader() {
+    std::string name = "Header";
+    for (int i = 0; headers_.count(name); ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "Header %d", i);
+        name = buf;
+    }
+    headers_[name] = "Value";
+    headerOrder_.push_back(name);
+    return static_cast<int>(headerOrder_.size()) - 1;
+}
+
+void MessageController::removeHeader(int row) {
+    if (row < 0 || row >= numberOfRows()) return;
+    headers_.erase(headerOrder_[static_cast<size_t>(row)]);
+    headerOrder_.erase(headerOrder_.begin() + row);
+}
+
+std::string MessageController::objectValue(const std::string& column, int row) const {
+    if (row < 0 || row >= numberOfRows()) return {};
+    const std::string& name = headerOrder_[static_cast<size_t>(row)];
+    if (column == "Header") return name;
+    auto it = headers_.find(name);
+    return it == headers_.end() ? std::string() : it->second;
+}
+
+void MessageController::setObjectValue(const std::string& value, const std::string& column, int row) {
+    if (row < 0 || row >= numberOfRows()) return;
+    std::string& name = headerOrder_[static_cast<size_t>(row)];
+    if (column == "Header") {
+        // A name taken by another row would merge two rows: refused.
+        if (value == name || value.empty() || headers_.count(value)) return;
+        std::string v = headers_[name];
+        headers_.erase(name);
+        headers_[value] = v;
+        name = value;
+    } else {
+        headers_[name] = value;
+    }
+}
+
+HttpRequest MessageController::requestForURL(const std::string& url) const {
+    HttpRequest rq;
+    rq.url = url;
+    rq.method = requestMethod.empty() ? "GET" : requestMethod;
+    rq.http10 = httpVersionColumn == 0;
+    for (const auto& name : headerOrder_) {
+        // A header line cannot carry a line break (it would start another header).
+        const std::string& value = headers_.at(name);
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            continue;
+        rq.headers.emplace_back(name, value);
+    }
+    if (!payloadPath.empty()) {
+        std::ifstream f(payloadPath, std::ios::binary);
+        rq.body.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    return rq;
+}
+
+// ---------------------------------------------------------------------------
+// URLController
+
+struct URLController::Download {
+    std::string url;
+    std::string path;     // target file, empty: the body is counted only
+    std::string tempPath;
+    std::FILE* file = nullptr;
+    bool live = false;
+    bool statusLines = false; // the window's loader lines of go()
+    long status = 0;
+    int64_t totalRead = 0;
+    int64_t totalWritten = 0;
+    std::vector<uint8_t> pending; // relay answer, decoded once complete
+};
+
+namespace {
+
+// A relay answer is one block; a few more are taken in order, a flood is refused.
+constexpr size_t kMaxRelayAnswer = 64 * kWebLiveBlockSize;
+
+void storeRelayBlocks(const std::vector<uint8_t>& body) {
+    for (size_t at = 0; body.size() - at >= static_cast<size_t>(kWebLiveBlockSize); at += kWebLiveBlockSize) {
+        {
+            std::lock_guard<std::mutex> lock(webLiveMutex);
+            std::memcpy(bufferLRX, body.data() + at, kWebLiveBlockSize);
+        }
+        openWebLiveVELMFileToBuffer(0);
+    }
+}
+
+} // namespace
+
+URLController& URLController::sharedURLController() {
+    static URLController* shared = new URLController;
+    return *shared;
+}
+
+URLController::~URLController() {
+    waitIdle(std::chrono::seconds(120));
+}
+
+void URLController::appendStatusString(const std::string& text, const std::string& url) {
+    std::string line = platform::net::redactUrl(url) + ": " + text + "\n";
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        status_ += line;
+        hook = statusHook;
+    }
+    if (hook) hook(line);
+}
+
+std::string URLController::statusText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return status_;
+}
+
+void URLController::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_.clear();
+}
+
+std::string URLController::lastSavedPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return CstrTmpName_;
+}
+
+bool URLController::waitIdle(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return running_ == 0; });
+}
+
+std::string URLController::savePathForURL(const std::string& url) {
+    std::string path = url;
+    if (auto scheme = path.find("://"); scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    try {
+        return platform::foundation::tmpPath(name.empty() ? "urlLoad" : name);
+    } catch (const std::invalid_argument&) {
+        return platform::foundation::tmpPath("urlLoad");
+    }
+}
+
+void URLController::go() {
+    const std::string url = urlTextField;
+    if (sourceRadio == "CFStream") {
+        beginCFStreamDownload(url, "");
+        return;
+    }
+    // The background loader: the same transfer, reported as loader lines.
+    auto d = std::make_shared<Download>();
+    d->url = url;
+    d->statusLines = true;
+    HttpRequest rq = msgController.requestForURL(url);
+    if (proxyController.proxyType != 0) {
+        rq.proxy.mode = Proxy::Mode::Explicit;
+        rq.proxy.host = proxyController.host;
+        rq.proxy.port = proxyController.port;
+        rq.proxy.credentials = {proxyController.username, proxyController.password, ""};
+    }
+    TransferEvents ev;
+    ev.onData = [this, d](const char*, size_t n) {
+        appendStatusString("Received " + std::to_string(n) + " bytes", d->url);
+        return true;
+    };
+    ev.onDone = [this, d](const TransferResult& r) {
+        if (r.ok && r.status < 400) {
+            appendStatusString("Finished loading", d->url);
+        } else {
+            appendStatusString("Load failed - " + (r.ok ? "HTTP status " + std::to_string(r.status) : r.error),
+                               d->url);
+            downCompleteX = 0;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
+    }
+    platform::net::startHttp(std::move(rq), std::move(ev));
+}
+
+void URLController::save() {
+    const std::string url = urlTextField;
+    if (url.empty()) {
+        appendStatusString("Could not create URL for " + url, url);
+        return;
+    }
+    std::string path = savePathForURL(url);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CstrTmpName_ = path;
+    }
+    beginCFStreamDownload(url, path);
+}
+
+void URLController::saveVELM4() {
+    const std::string url = URLpathStringX;
+    if (url.empty()) {
+        appendStatusString("Could not create URL for " + urlTextField, urlTextField);
+        return;
+    }
+    // Saved in the private folder like save(), never in a shared or system one.
+    std::string path = savePathForURL(url);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CstrTmpName_ = path;
+    }
+    beginCFStreamDownload(url, path);
+    std::printf("end of saveVELM4 CstrTmpName=%s\n", path.c_str());
+}
+
+void URLController::setURLpathString(const std::string& text) {
+    URLpathStringX = text;
+    std::printf("URLpathString=%s\n", platform::net::redactUrl(text).c_str());
+    setToLiveWebMode(0);
+    saveVELM4();
+}
+
+void URLController::saveVELM4X(const std::string& address, const std::string& fileNameA) {
+    setToLiveWebMode(1);
+    beginCFStreamDownload(address + fileNameA, platform::foundation::tmpPath("VELM4tmp.txt"));
+}
+
+void URLController::openOldVELMfiletoRecBuffer() {
+    std::string path = lastSavedPath();
+    std::printf("fileName=%s\n", path.c_str());
+    openOldVELMFileAtPath(path);
+}
+
+std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string& url, const std::string& path) {
+    auto d = std::make_shared<Download>();
+    d->url = url;
+    d->path = path;
+    d->live = LiveWebModeX.load() != 0;
+
+    HttpRequest rq = msgController.requestForURL(url);
+    if (proxyController.proxyType != 0) {
+        rq.proxy.mode = Proxy::Mode::Explicit;
+        rq.proxy.host = proxyController.host;
+        rq.proxy.port = proxyController.port;
+        rq.proxy.credentials = {proxyController.username, proxyController.password, ""};
+    }
+    rq.followRedirects = true;
+    if (d->live) rq.timeoutSeconds = relayTimeoutSeconds;
+
+    if (!path.empty()) {
+        // A private temporary file beside the target, moved over it once the
+        // body is complete: overlapping fetches never interleave, and a failed
+        // fetch leaves the previous file.
+        d->tempPath = path + ".XXXXXX";
+        int fd = mkstemp(d->tempPath.data());
+        if (fd >= 0) d->file = fdopen(fd, "wb");
+        if (!d->file) {
+            if (fd >= 0) {
+                close(fd);
+                unlink(d->tempPath.c_str());
+            }
+            appendStatusString("Could not open output stream to " + path, "file://" + path);
+            downCompleteX = 0;
+            std::printf("2 end of beginCFStreamDownload\n");
+            std::printf("end of beginCFStreamDownload\n");
+            return nullptr;
+        }
+        appendStatusString("writing to " + path, "file://" + path);
+    }
+
+    TransferEvents ev;
+    ev.onStart = [this, d](long status, int64_t) {
+        d->status = status;
+        char text[64];
+        std::snprintf(text, sizeof text, "stream 0x%" PRIxPTR " opened", reinterpret_cast<uintptr_t>(d.get()));
+        appendStatusString(text, d->url);
+        if (status < 400) downCompleteX = 1;
+    };
+    ev.onData = [d](const char* data, size_t n) {
+        std::printf("bytesRead = %d\n", static_cast<int>(n));
+        d->totalRead += static_cast<int64_t>(n);
+        if (d->file) {
+            if (std::fwrite(data, 1, n, d->file) != n) return false;
+            d->totalWritten += static_cast<int64_t>(n);
+        }
+        // Only a good answer carries relay blocks; an error page is no block.
+        // The blocks are decoded once the answer is complete, so an answer
+        // cut short leaves the store as it was.
+        if (d->live && d->status >= 200 && d->status < 300) {
+            if (d->pending.size() + n > kMaxRelayAnswer) return false;
+            d->pending.insert(d->pending.end(), data, data + n);
+        }
+        return true;
+    };
+    ev.onDone = [this, d](const TransferResult& r) {
+        finishDownload(*d, r);
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
+    }
+    auto t = platform::net::startHttp(std::move(rq), std::move(ev));
+    std::printf("2 end of beginCFStreamDownload\n");
+    std::printf("end of beginCFStreamDownload\n");
+    return t;
+}
+
+void URLController::finishDownload(Download& d, const TransferResult& r) {
+    const std::string& u = r.effectiveUrl.empty() ? d.url : r.effectiveUrl;
+    bool closed = true;
+    if (d.file) {
+        closed = std::fclose(d.file) == 0;
+        d.file = nullptr;
+    }
+    if (!r.ok) {
+        appendStatusString("error <domain = 1; error = " + std::to_string(r.curlCode) + "> detected (" + r.error + ")",
+                           u);
+        downCompleteX = 0;
+    } else if (r.status >= 400) {
+        appendStatusString("error occurred <domain = 1; error = " + std::to_string(r.status) + ">", u);
+        downCompleteX = 0;
+    } else if (!closed) {
+        appendStatusString("Could not open output stream to " + d.path, "file://" + d.path);
+        downCompleteX = 0;
+    } else {
+        if (d.path.empty()) {
+            appendStatusString("read " + std::to_string(d.totalRead) + " bytes", u);
+        } else {
+            appendStatusString("read " + std::to_string(d.totalRead) + " bytes; wrote " +
+                                   std::to_string(d.totalWritten) + " bytes",
+                               u);
+        }
+        bool saved = d.path.empty() || std::rename(d.tempPath.c_str(), d.path.c_str()) == 0;
+        if (!saved) {
+            appendStatusString("Could not open output stream to " + d.path, "file://" + d.path);
+            downCompleteX = 0;
+        } else {
+            // streamEndEncountered
+            appendStatusString("download complete", u);
+            downCompleteX = 1;
+            std::string headers;
+            for (const auto& [k, v] : r.headers) headers += k + ": " + v + "; ";
+            appendStatusString("response headers HTTP " + std::to_string(r.status) + ", " + headers, u);
+            if (d.live) storeRelayBlocks(d.pending);
+            if (!d.live && !d.path.empty()) {
+                std::printf("fileName=%s\n", d.path.c_str());
+                openOldVELMFileAtPath(d.path);
+            }
+        }
+    }
+    if (!d.tempPath.empty()) unlink(d.tempPath.c_str()); // gone already when renamed
+}
+
+} // namespace studio

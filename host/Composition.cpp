@@ -1,0 +1,149 @@
+#include "host/Composition.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <cmath>
+
+namespace velmhost {
+
+bool splitPortRef(const QString& text, PortRef* out)
+{
+    const qsizetype dot = text.lastIndexOf('.');
+    if (dot <= 0 || dot == text.size() - 1) return false;
+    *out = PortRef{text.left(dot), text.mid(dot + 1)};
+    return true;
+}
+
+namespace {
+
+void lineAndColumn(const QByteArray& bytes, int offset, int* line, int* column)
+{
+    *line = 1;
+    *column = 1;
+    for (int i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            ++*line;
+            *column = 1;
+        } else {
+            ++*column;
+        }
+    }
+}
+
+}  // namespace
+
+bool Composition::parse(const QByteArray& bytes, const QString& fileName, Composition* out, QString* error)
+{
+    auto fail = [&](const QString& what) {
+        *error = QStringLiteral("%1: %2").arg(fileName, what);
+        return false;
+    };
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        int line, column;
+        lineAndColumn(bytes, pe.offset, &line, &column);
+        return fail(QStringLiteral("line %1, column %2 (offset %3): %4")
+                        .arg(line).arg(column).arg(pe.offset).arg(pe.errorString()));
+    }
+    if (!doc.isObject()) return fail(QStringLiteral("the composition must be a JSON object"));
+    const QJsonObject root = doc.object();
+    static const QSet<QString> known{"patches", "connections", "toggle", "show", "comment", "size"};
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (!known.contains(it.key())) return fail(QStringLiteral("unknown member \"%1\"").arg(it.key()));
+
+    Composition c;
+    c.document = root;
+    if (!root.value("patches").isArray()) return fail(QStringLiteral("\"patches\" must be an array of patches"));
+    QSet<QString> ids;
+    const QJsonArray patches = root.value("patches").toArray();
+    for (int i = 0; i < patches.size(); ++i) {
+        const QJsonObject p = patches[i].toObject();
+        const QString where = QStringLiteral("patch %1").arg(i + 1);
+        if (!patches[i].isObject()) return fail(where + QStringLiteral(" must be an object"));
+        PatchSpec spec;
+        spec.id = p.value("id").toString();
+        spec.bundle = p.value("bundle").toString();
+        if (spec.id.isEmpty() || spec.id.contains('.'))
+            return fail(where + QStringLiteral(": \"id\" must be a non-empty string without dots"));
+        if (spec.bundle.isEmpty()) return fail(QStringLiteral("patch \"%1\": \"bundle\" is missing").arg(spec.id));
+        if (ids.contains(spec.id)) return fail(QStringLiteral("patch id \"%1\" is used twice").arg(spec.id));
+        ids.insert(spec.id);
+        if (p.contains("inputs") && !p.value("inputs").isObject())
+            return fail(QStringLiteral("patch \"%1\": \"inputs\" must be an object").arg(spec.id));
+        if (p.contains("keys") && !p.value("keys").isObject())
+            return fail(QStringLiteral("patch \"%1\": \"keys\" must be an object").arg(spec.id));
+        spec.inputs = p.value("inputs").toObject();
+        spec.keys = p.value("keys").toObject();
+        c.patches.push_back(spec);
+    }
+
+    auto portRef = [&](const QJsonValue& v, const QString& where, PortRef* ref) {
+        if (!v.isString() || !splitPortRef(v.toString(), ref)) {
+            *error = QStringLiteral("%1: %2 must be \"patch.port\"").arg(fileName, where);
+            return false;
+        }
+        if (!ids.contains(ref->patch)) {
+            *error = QStringLiteral("%1: %2 names patch \"%3\", which is not in \"patches\"")
+                         .arg(fileName, where, ref->patch);
+            return false;
+        }
+        return true;
+    };
+
+    if (root.contains("connections") && !root.value("connections").isArray())
+        return fail(QStringLiteral("\"connections\" must be an array"));
+    const QJsonArray connections = root.value("connections").toArray();
+    for (int i = 0; i < connections.size(); ++i) {
+        const QString where = QStringLiteral("connection %1").arg(i + 1);
+        const QJsonObject o = connections[i].toObject();
+        ConnectionSpec spec;
+        if (!portRef(o.value("from"), where + QStringLiteral(" \"from\""), &spec.from)) return false;
+        if (!portRef(o.value("to"), where + QStringLiteral(" \"to\""), &spec.to)) return false;
+        c.connections.push_back(spec);
+    }
+
+    if (root.contains("toggle") && !root.value("toggle").isObject())
+        return fail(QStringLiteral("\"toggle\" must be an object of \"patch.port\": toggles per second"));
+    const QJsonObject toggles = root.value("toggle").toObject();
+    for (auto it = toggles.begin(); it != toggles.end(); ++it) {
+        ToggleSpec spec;
+        const QString where = QStringLiteral("toggle \"%1\"").arg(it.key());
+        if (!portRef(QJsonValue(it.key()), where, &spec.port)) return false;
+        spec.rate = it.value().toDouble(-1);
+        if (!it.value().isDouble() || !(spec.rate > 0) || !std::isfinite(spec.rate) || spec.rate > 1000)
+            return fail(where + QStringLiteral(": the rate must be a number of toggles per second, above 0 and at most 1000"));
+        c.toggles.push_back(spec);
+    }
+
+    if (root.contains("show") && !root.value("show").isArray())
+        return fail(QStringLiteral("\"show\" must be an array of \"patch.port\""));
+    const QJsonArray shows = root.value("show").toArray();
+    for (int i = 0; i < shows.size(); ++i) {
+        PortRef ref;
+        if (!portRef(shows[i], QStringLiteral("show entry %1").arg(i + 1), &ref)) return false;
+        c.shows.push_back(ref);
+    }
+    *out = std::move(c);
+    return true;
+}
+
+bool Composition::load(const QString& path, Composition* out, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot read: %2").arg(path, f.errorString());
+        return false;
+    }
+    // A composition is small; refuse anything absurd rather than read it all.
+    if (f.size() > 16 * 1024 * 1024) {
+        *error = QStringLiteral("%1: too large for a composition").arg(path);
+        return false;
+    }
+    return parse(f.readAll(), path, out, error);
+}
+
+}  // namespace velmhost

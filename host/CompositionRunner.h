@@ -1,0 +1,129 @@
+#pragma once
+// Runs a composition: creates its patches, copies connected outputs to
+// inputs before each execution, toggles Boolean inputs at their rates, and
+// renders frames into an offscreen framebuffer of its own OpenGL context
+// (shared with the window's view, which only shows the result).
+//
+// Frame k has the time k / 60 s. Processor patches execute on the first
+// frame and whenever an input changed; consumer and provider patches on
+// every frame, drawing into the frame. Patches execute in connection order
+// (a patch after those that feed it), otherwise in file order.
+
+#include "host/BundleLoader.h"
+#include "host/Composition.h"
+#include "host/HostImageSource.h"
+#include "platform/qc/QCPlugIn.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+
+namespace velmhost {
+
+struct PatchInstance {
+    QString id;
+    QString bundle;
+    std::unique_ptr<platform::qc::QCPlugIn> plugIn;
+    bool started = false;
+    bool startFailed = false;
+    bool executedOnce = false;
+    bool reportedFailure = false;
+    unsigned executions = 0;
+};
+
+class CompositionRunner {
+public:
+    static constexpr double kFrameRate = 60.0;
+
+    CompositionRunner();
+    ~CompositionRunner();
+    CompositionRunner(const CompositionRunner&) = delete;
+    CompositionRunner& operator=(const CompositionRunner&) = delete;
+
+    // Creates the patches from their bundles and applies defaults, inputs and
+    // plug-in keys; checks every port named by connections, toggles and
+    // shows. On error nothing is kept and *error says what and where.
+    bool build(const Composition& composition, BundleLoader& bundles, QString* error);
+    // Adds a patch made elsewhere (tests); the patch is started on the next frame.
+    void addPatch(const QString& id, std::unique_ptr<platform::qc::QCPlugIn> plugIn);
+    bool connect(const PortRef& from, const PortRef& to, QString* error);
+    bool addToggle(const PortRef& port, double rate, QString* error);
+    bool addShow(const PortRef& port, QString* error);
+
+    // "id.key=value" for an input; the value is read for the port's type.
+    bool setInputFromText(const QString& assignment, QString* error);
+    bool setInput(const QString& patch, const QString& key, const platform::qc::Value& v, QString* error);
+
+    // Creates the OpenGL context (shared with Qt's global share context when
+    // there is one) and its offscreen surface.
+    bool initializeGL(QString* error);
+    QOpenGLContext* context() const { return context_.get(); }
+    void setFrameSize(QSize size);
+    QSize frameSize() const { return size_; }
+
+    // One frame; false only when GL is unusable.
+    bool renderFrame();
+    long frameCount() const { return frame_; }
+    // The texture of the last frame (in the shared context group).
+    unsigned frameTexture() const;
+    QImage snapshot();
+    // Stops every started patch (disableExecution, stopExecution).
+    void stop();
+
+    // One line "id.key = value" per output port, patches in order.
+    QString printOutputs() const;
+    // The composition with current inputs and plug-in keys.
+    QJsonObject save() const;
+
+    const std::vector<std::unique_ptr<PatchInstance>>& patches() const { return patches_; }
+    PatchInstance* patch(const QString& id) const;
+    // Messages of failures during the run (a refused start, a failed execute).
+    const QStringList& messages() const { return messages_; }
+
+private:
+    struct Connection {
+        PortRef from, to;
+        platform::qc::PortType type;
+        std::shared_ptr<HostImageSource> image;  // wrapper of the last provider seen
+    };
+    struct Toggle {
+        PortRef port;
+        double rate;
+        long lastCount = 0;
+    };
+
+    bool checkPort(const PortRef& ref, bool input, const QString& where, const platform::qc::Port** port,
+                   QString* error) const;
+    void orderPatches();
+    void feedInputs(PatchInstance& p);
+    void applyToggles();
+    void drawShownImages();
+    void executePatch(PatchInstance& p, double time);
+
+    std::vector<std::unique_ptr<PatchInstance>> patches_;
+    std::vector<PatchInstance*> order_;
+    bool orderDirty_ = true;
+    std::vector<Connection> connections_;
+    std::vector<Toggle> toggles_;
+    std::vector<PortRef> shows_;
+    std::vector<std::shared_ptr<HostImageSource>> showSources_;
+    Composition composition_;
+    QStringList messages_;
+
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOffscreenSurface> surface_;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    platform::qc::QCPlugInContext plugInContext_;
+    QSize size_{640, 480};
+    long frame_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace velmhost

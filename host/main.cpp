@@ -1,0 +1,271 @@
+// velmhost: loads the plug-in bundles, reads a composition and runs it, in a
+// window or headless.
+
+#include "host/BundleLoader.h"
+#include "host/Composition.h"
+#include "host/CompositionRunner.h"
+#include "host/HostWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QOpenGLContext>
+#include <QSaveFile>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <GL/freeglut.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef VELM4_PLUGIN_DIR
+#define VELM4_PLUGIN_DIR ""
+#endif
+
+namespace {
+
+int fail(const QString& message, int code = 2)
+{
+    std::fprintf(stderr, "velmhost: %s\n", qPrintable(message));
+    return code;
+}
+
+bool hasDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    return x && *x;
+}
+
+bool argGiven(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return true;
+    return false;
+}
+
+// Mesa gives no GL through Qt without a window system, so headless runs
+// without a display get a private virtual X server that ends with us.
+pid_t xServer = 0;
+
+void stopPrivateXServer()
+{
+    if (xServer > 0) {
+        kill(xServer, SIGTERM);
+        waitpid(xServer, nullptr, 0);
+        xServer = 0;
+    }
+}
+
+bool startPrivateXServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+        }
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    xServer = pid;
+    std::atexit(stopPrivateXServer);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        stopPrivateXServer();
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+QString defaultPluginFolder()
+{
+    // Installed layout first (bin/../plugins), then the build's folder.
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../plugins");
+    if (QFileInfo(beside).isDir()) return QDir::cleanPath(beside);
+    return QStringLiteral(VELM4_PLUGIN_DIR);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
+    const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
+    if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
+        // Without any X server: Qt's offscreen platform, which may have no GL.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs a composition of plug-in patches."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("composition"), QStringLiteral("The composition file (JSON)."));
+    const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
+    const QCommandLineOption secondsOpt("seconds", "Run S seconds of frames, then end.", "S");
+    const QCommandLineOption framesOpt("frames", "Run N frames, then end.", "N");
+    const QCommandLineOption setOpt("set", "Set an input: id.key=value (repeatable).", "id.key=value");
+    const QCommandLineOption snapshotOpt("snapshot", "Write the view at the end as PNG.", "FILE");
+    const QCommandLineOption printOpt("print-outputs", "Print every output port at the end.");
+    const QCommandLineOption saveOpt("save", "Write the composition with current inputs and keys at the end.", "FILE");
+    const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
+    const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
+    const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
+    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, snapshotOpt, printOpt, saveOpt, deviceOpt,
+                       sizeOpt, noWindowOpt});
+    parser.process(app);
+
+    if (parser.positionalArguments().size() != 1) return fail("give one composition file (see --help)");
+    const QString compositionPath = parser.positionalArguments().first();
+
+    long frames = -1;
+    if (parser.isSet(framesOpt)) {
+        bool ok = false;
+        frames = parser.value(framesOpt).toLong(&ok);
+        if (!ok || frames < 1) return fail("--frames needs a whole number of frames, 1 or more");
+    }
+    if (parser.isSet(secondsOpt)) {
+        bool ok = false;
+        const double s = QLocale::c().toDouble(parser.value(secondsOpt), &ok);
+        if (!ok || !(s > 0) || s > 1e6) return fail("--seconds needs a positive number of seconds");
+        frames = std::max(1L, long(std::ceil(s * velmhost::CompositionRunner::kFrameRate)));
+    }
+    QSize size(640, 480);
+    if (parser.isSet(sizeOpt)) {
+        const QStringList wh = parser.value(sizeOpt).split('x');
+        bool okW = false, okH = false;
+        if (wh.size() == 2) size = QSize(wh[0].toInt(&okW), wh[1].toInt(&okH));
+        if (!okW || !okH || size.width() < 1 || size.height() < 1 || size.width() > 8192 || size.height() > 8192)
+            return fail("--size needs WxH, each 1..8192");
+    }
+
+    // Before any bundle is loaded: the serial layer reads it once.
+    if (parser.isSet(deviceOpt)) {
+        const QString dir = parser.value(deviceOpt);
+        if (!QFileInfo(dir).isDir()) return fail(QStringLiteral("--device-dir %1 is not a folder").arg(dir));
+        qputenv("VELM4_DEVICE_DIR", QFile::encodeName(QFileInfo(dir).absoluteFilePath()));
+    }
+
+    // Bundles draw GLUT bitmap fonts and solids in our context; freeglut
+    // needs an X display for that.
+    if (hasDisplay()) {
+        int glutArgc = 1;
+        char name[] = "velmhost";
+        char* glutArgv[] = {name, nullptr};
+        glutInit(&glutArgc, glutArgv);
+    }
+
+    velmhost::Composition composition;
+    QString error;
+    if (!velmhost::Composition::load(compositionPath, &composition, &error)) return fail(error);
+
+    const QString pluginFolder = parser.isSet(pluginsOpt) ? parser.value(pluginsOpt) : defaultPluginFolder();
+    velmhost::BundleLoader bundles;
+    bundles.loadFolder(pluginFolder);
+    for (const QString& problem : bundles.problems()) std::fprintf(stderr, "velmhost: %s\n", qPrintable(problem));
+
+    velmhost::CompositionRunner runner;
+    if (!runner.build(composition, bundles, &error))
+        return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
+    for (const QString& assignment : parser.values(setOpt))
+        if (!runner.setInputFromText(assignment, &error)) return fail(error);
+    if (!runner.initializeGL(&error))
+        return fail(error + (hasDisplay() ? QString() : QStringLiteral(" (no display: try xvfb-run)")), 1);
+    runner.setFrameSize(size);
+
+    std::unique_ptr<velmhost::HostWindow> window;
+    if (!noWindow) {
+        window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
+        if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
+        window->show();
+    }
+
+    int exitCode = 0;
+    auto finish = [&] {
+        if (parser.isSet(snapshotOpt)) {
+            const QImage image = runner.snapshot();
+            if (image.isNull() || !image.save(parser.value(snapshotOpt), "PNG")) {
+                std::fprintf(stderr, "velmhost: cannot write the snapshot %s\n", qPrintable(parser.value(snapshotOpt)));
+                exitCode = 1;
+            }
+        }
+        if (parser.isSet(printOpt)) {
+            std::fputs(runner.printOutputs().toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        }
+        if (parser.isSet(saveOpt)) {
+            QSaveFile f(parser.value(saveOpt));
+            if (!f.open(QIODevice::WriteOnly) ||
+                f.write(QJsonDocument(runner.save()).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
+                std::fprintf(stderr, "velmhost: cannot write %s: %s\n", qPrintable(parser.value(saveOpt)),
+                             qPrintable(f.errorString()));
+                exitCode = 1;
+            }
+        }
+        runner.stop();
+    };
+
+    QTimer clock;
+    clock.setTimerType(Qt::PreciseTimer);
+    clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
+    qsizetype reported = 0;
+    QObject::connect(&clock, &QTimer::timeout, &app, [&] {
+        if (!runner.renderFrame()) {
+            std::fprintf(stderr, "velmhost: OpenGL stopped working\n");
+            exitCode = 1;
+            clock.stop();
+            app.quit();
+            return;
+        }
+        for (; reported < runner.messages().size(); ++reported)
+            std::fprintf(stderr, "velmhost: %s\n", qPrintable(runner.messages()[reported]));
+        if (window) {
+            window->view()->update();
+            if (runner.frameCount() % 6 == 0) window->refreshPorts();
+        }
+        if (frames > 0 && runner.frameCount() >= frames) {
+            clock.stop();
+            app.quit();
+        }
+    });
+    clock.start();
+    app.exec();
+    finish();
+    window.reset();
+    return exitCode;  // the private X server, if any, ends in atexit
+}

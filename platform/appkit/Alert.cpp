@@ -1,0 +1,83 @@
+#include "platform/appkit/Alert.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform::appkit {
+namespace {
+
+std::mutex mutex;
+std::vector<RecordedAlert> alerts;
+int recordMode = -1; // -1: not chosen yet, follow the environment
+int recordReply = AlertDefaultReturn;
+
+bool recording()
+{
+    if (recordMode < 0) {
+        const char* env = std::getenv("VELM4_RECORD_ALERTS");
+        recordMode = env && std::strcmp(env, "1") == 0 ? 1 : 0;
+    }
+    return recordMode == 1;
+}
+
+} // namespace
+
+int runAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
+                  const QString& alternateButton, const QString& otherButton)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (recording()) {
+            RecordedAlert a{title, message, {}};
+            for (const QString& b : {defaultButton, alternateButton, otherButton})
+                if (!b.isEmpty())
+                    a.buttons << b;
+            alerts.push_back(a);
+            return recordReply;
+        }
+    }
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(title);
+    box.setInformativeText(message);
+    QAbstractButton* def = box.addButton(defaultButton.isEmpty() ? QStringLiteral("OK") : defaultButton,
+                                         QMessageBox::AcceptRole);
+    QAbstractButton* alt = alternateButton.isEmpty() ? nullptr : box.addButton(alternateButton, QMessageBox::RejectRole);
+    QAbstractButton* other = otherButton.isEmpty() ? nullptr : box.addButton(otherButton, QMessageBox::ActionRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(def));
+    if (alt)
+        box.setEscapeButton(alt);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked == def)
+        return AlertDefaultReturn;
+    if (other && clicked == other)
+        return AlertOtherReturn;
+    return AlertAlternateReturn;
+}
+
+void setAlertRecordMode(bool on, int reply)
+{
+    std::lock_guard lock(mutex);
+    recordMode = on ? 1 : 0;
+    recordReply = reply;
+}
+
+std::vector<RecordedAlert> recordedAlerts()
+{
+    std::lock_guard lock(mutex);
+    return alerts;
+}
+
+void clearRecordedAlerts()
+{
+    std::lock_guard lock(mutex);
+    alerts.clear();
+}
+
+} // namespace platform::appkit

@@ -1,0 +1,30 @@
+// Alert panels. The second button is "CANCEL" unless the caller names
+// another. In record mode (setAlertRecordMode, or the environment variable
+// VELM4_RECORD_ALERTS=1 for unattended runs) nothing is shown: the alert is
+// recorded and answered with the chosen reply.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace platform::appkit {
+
+enum AlertReturn { AlertDefaultReturn = 1, AlertAlternateReturn = 0, AlertOtherReturn = -1 };
+
+// Modal alert; returns which button was pressed.
+int runAlertPanel(const QString& title, const QString& message, const QString& defaultButton = QStringLiteral("OK"),
+                  const QString& alternateButton = QStringLiteral("CANCEL"), const QString& otherButton = QString());
+
+struct RecordedAlert {
+    QString title;
+    QString message;
+    QStringList buttons; // default, alternate, other (empty ones left out)
+};
+
+void setAlertRecordMode(bool on, int reply = AlertDefaultReturn);
+std::vector<RecordedAlert> recordedAlerts();
+void clearRecordedAlerts();
+
+} // namespace platform::appkit

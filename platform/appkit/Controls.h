@@ -1,0 +1,36 @@
+// Reading and setting controls the way the panes do: by value, without the
+// change being taken for a user action (signals are blocked while setting).
+// Every function accepts a null control and then does nothing (or returns 0).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace platform::appkit {
+
+// Check box state, slider value, or a field's number.
+int integerValue(const QObject* control);
+// Slider positions scale by the slider's "scale" property (default 1), so a
+// slider 0..500 with scale 100 reports 0.0 .. 5.0. Text fields parse their
+// text in the "C" locale; text that is not a number gives NaN.
+float floatValue(const QObject* control);
+QString stringValue(const QObject* control);
+
+void setIntegerValue(QObject* control, int v);
+void setFloatValue(QObject* control, float v);
+void setStringValue(QObject* control, const QString& s);
+
+// Pop-ups (QComboBox).
+int indexOfSelectedItem(const QObject* popup); // -1 when nothing is selected
+void selectItemAtIndex(QObject* popup, int index); // an index out of range selects nothing
+void removeAllItems(QObject* popup);
+void addItemWithTitle(QObject* popup, const QString& title);
+
+// Radio matrices: a container of buttons with integer "tag" properties.
+int selectedTag(const QObject* matrix); // -1 when no cell is chosen
+bool selectCellWithTag(QObject* matrix, int tag); // false when no cell has the tag
+
+// Numbers as the "C" locale prints them ("1.88", "35", "0.5").
+QString formatNumber(double v);
+
+} // namespace platform::appkit

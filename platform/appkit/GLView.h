@@ -1,0 +1,41 @@
+// Base of every OpenGL view: a compatibility-profile, double-buffered context
+// with a 24-bit depth buffer, so the fixed-function pipeline, GLU and the GLUT
+// fonts and solids work. Subclasses override prepareOpenGL, reshape and
+// drawRect. Redisplay requests (what glutPostRedisplay would do) go to the
+// view and may come from any thread.
+#pragma once
+
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+
+namespace platform::appkit {
+
+class GLView : public QOpenGLWidget {
+public:
+    explicit GLView(QWidget* parent = nullptr);
+    ~GLView() override;
+
+    static QSurfaceFormat pixelFormat();
+
+    // Asks for one more frame; thread-safe.
+    void postRedisplay();
+
+    // The view whose context is current on the main thread (during its
+    // prepare, reshape and draw calls), or null.
+    static GLView* currentView();
+
+protected:
+    virtual void prepareOpenGL() {}
+    virtual void reshape(int width, int height);
+    virtual void drawRect() {}
+
+    void initializeGL() final;
+    void resizeGL(int w, int h) final;
+    void paintGL() final;
+};
+
+// Redisplay of the current view (the stand-in for glutPostRedisplay); does
+// nothing when no view is current.
+void postRedisplay();
+
+} // namespace platform::appkit

@@ -1,0 +1,66 @@
+// Window-controller shape shared by every feature window: show and close,
+// a frame kept in a settings variable while the window moves or resizes,
+// and delegate calls for move, resize, key and close.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace platform::appkit {
+
+// A window frame as the settings save it: position of the window's top-left
+// corner on the screen and its content size, in points.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+Rect frameOf(const QWidget* window);
+void setFrame(QWidget* window, const Rect& r);
+
+// A number that tells windows apart, given on first use and never reused in
+// the process (1, 2, ...); 0 for null.
+int windowNumber(QWidget* window);
+
+// Window transparency, 0 (invisible) .. 1 (opaque); other values are clamped.
+void setWindowAlpha(QWidget* window, float alpha);
+// The status level floats the window above ordinary windows.
+void setStatusLevel(QWidget* window, bool status);
+bool isStatusLevel(const QWidget* window);
+
+class WindowControllerBase : public QObject {
+public:
+    explicit WindowControllerBase(QObject* parent = nullptr);
+    ~WindowControllerBase() override;
+
+    // The window whose events reach the delegate calls below.
+    void watchWindow(QWidget* window);
+    QWidget* watchedWindow() const { return window_; }
+
+    // Keeps the frame of the watched window in `variable` on every move and
+    // resize (the variable the settings save). Null stops it.
+    void keepFrameIn(Rect* variable) { frameVariable_ = variable; }
+
+    // Shows the window: a hidden window takes its own frame again; then it is
+    // raised and made key.
+    virtual void showTheWindow(QWidget* window);
+    virtual void closeTheWindow(QWidget* window);
+    // Closes the watched window (target of close notifications and buttons).
+    virtual void closeXWindow();
+
+    virtual void windowWillClose(QWidget* window);
+    virtual void windowDidMove(QWidget* window);
+    virtual void windowDidResize(QWidget* window);
+    virtual void windowDidBecomeKey(QWidget*) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+    Rect* frameVariable_ = nullptr;
+    bool closing_ = false;
+};
+
+} // namespace platform::appkit

@@ -1,0 +1,355 @@
+#include "platform/net/Transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <list>
+#include <thread>
+
+namespace platform::net {
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool iequals(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(i);
+}
+
+// Live transfers, so that they can all be stopped at unload.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::list<std::weak_ptr<Transfer>> live;
+    int running = 0;
+};
+
+Registry& registry() {
+    static Registry* r = new Registry; // outlives every worker thread
+    return *r;
+}
+
+} // namespace
+
+std::string TransferResult::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (iequals(k, name)) return v;
+    return {};
+}
+
+std::vector<std::string> TransferResult::headerValues(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : headers)
+        if (iequals(k, name)) out.push_back(v);
+    return out;
+}
+
+bool Transfer::finished() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return done_;
+}
+
+bool Transfer::wait(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, timeout, [this] { return done_; });
+}
+
+TransferResult Transfer::result() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return result_;
+}
+
+std::string redactUrl(const std::string& url) {
+    auto scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    auto at = url.rfind('@', end);
+    if (at == std::string::npos || at < start) return url;
+    return url.substr(0, start) + url.substr(at + 1);
+}
+
+struct TransferRunner {
+    std::shared_ptr<Transfer> transfer;
+    TransferEvents events;
+    CURL* curl = nullptr;
+    bool started = false;
+    bool stoppedByCallback = false;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int64_t received = 0;
+
+    void begin() {
+        if (started) return;
+        started = true;
+        if (!events.onStart) return;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t size = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        events.onStart(status, size < 0 ? -1 : static_cast<int64_t>(size));
+    }
+
+    static size_t onWrite(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<TransferRunner*>(user);
+        size_t n = size * count;
+        if (self->transfer->isCancelled()) return CURL_WRITEFUNC_ERROR;
+        self->begin();
+        self->received += static_cast<int64_t>(n);
+        if (self->events.onData && !self->events.onData(data, n)) {
+            self->stoppedByCallback = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        return n;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+        auto* self = static_cast<TransferRunner*>(user);
+        if (self->transfer->isCancelled()) return CURL_READFUNC_ABORT;
+        if (!self->events.onRead) return 0;
+        long r = self->events.onRead(buffer, size * count);
+        if (r < 0) {
+            self->stoppedByCallback = true;
+            return CURL_READFUNC_ABORT;
+        }
+        return static_cast<size_t>(std::min<long>(r, static_cast<long>(size * count)));
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<TransferRunner*>(user);
+        size_t n = size * count;
+        std::string line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            self->headers.clear(); // a new response (after a redirect or a challenge)
+        } else if (auto colon = line.find(':'); colon != std::string::npos) {
+            self->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        }
+        return n;
+    }
+
+    static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
+        auto* self = static_cast<TransferRunner*>(user);
+        if (self->transfer->isCancelled()) return 1;
+        if (self->events.onProgress) {
+            if (ulnow > 0 || ultotal > 0)
+                self->events.onProgress(ulnow, ultotal);
+            else if (dlnow > 0 || dltotal > 0)
+                self->events.onProgress(dlnow, dltotal);
+        }
+        return 0;
+    }
+
+    void applyProxy(const Proxy& proxy) {
+        switch (proxy.mode) {
+        case Proxy::Mode::System:
+            break; // curl reads the environment
+        case Proxy::Mode::None:
+            curl_easy_setopt(curl, CURLOPT_PROXY, "");
+            break;
+        case Proxy::Mode::Explicit:
+            curl_easy_setopt(curl, CURLOPT_PROXY, proxy.host.c_str());
+            curl_easy_setopt(curl, CURLOPT_PROXYPORT, proxy.port);
+            if (!proxy.credentials.user.empty()) {
+                curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxy.credentials.user.c_str());
+                curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxy.credentials.password.c_str());
+                curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            }
+            break;
+        }
+    }
+
+    void common(long connectTimeout, long timeout) {
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TransferRunner::onWrite);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TransferRunner::onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TransferRunner::onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout);
+        // Only plain and secured HTTP and FTP: a typed URL cannot reach files
+        // or other protocols, also not through a redirect.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
+
+    TransferResult finish(CURLcode code, curl_slist* list) {
+        TransferResult r;
+        r.curlCode = static_cast<int>(code);
+        r.cancelled = transfer->isCancelled() || code == CURLE_ABORTED_BY_CALLBACK;
+        r.ok = code == CURLE_OK;
+        if (!r.ok) r.error = curl_easy_strerror(code);
+        if (stoppedByCallback && !transfer->isCancelled()) r.error = "stopped by the receiver";
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+        char* eff = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff)
+            r.effectiveUrl = redactUrl(eff);
+        curl_off_t up = 0;
+        curl_easy_getinfo(curl, CURLINFO_SIZE_UPLOAD_T, &up);
+        r.bytesSent = up;
+        r.bytesReceived = received;
+        r.headers = std::move(headers);
+        if (list) curl_slist_free_all(list);
+        curl_easy_cleanup(curl);
+        curl = nullptr;
+        return r;
+    }
+
+    void deliver(TransferResult r) {
+        if (events.onDone) events.onDone(r);
+        {
+            std::lock_guard<std::mutex> lock(transfer->mutex_);
+            transfer->result_ = std::move(r);
+            transfer->done_ = true;
+        }
+        transfer->cv_.notify_all();
+    }
+
+    void runHttp(const HttpRequest& rq) {
+        curl = curl_easy_init();
+        if (!curl) {
+            TransferResult r;
+            r.error = "cannot create a transfer";
+            deliver(std::move(r));
+            return;
+        }
+        common(rq.connectTimeoutSeconds, rq.timeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_URL, rq.url.c_str());
+        // A typed address without a scheme never silently goes out in clear.
+        curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "https");
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
+                         rq.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, rq.followRedirects ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        if (rq.method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, rq.method.c_str());
+        if (!rq.body.empty()) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, rq.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(rq.body.size()));
+        }
+        curl_slist* list = nullptr;
+        for (const auto& [k, v] : rq.headers) {
+            std::string line = k + ": " + v;
+            list = curl_slist_append(list, line.c_str());
+        }
+        if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+        if (rq.auth != AuthScheme::None && !rq.credentials.user.empty()) {
+            long mask = rq.auth == AuthScheme::Basic    ? CURLAUTH_BASIC
+                        : rq.auth == AuthScheme::Digest ? CURLAUTH_DIGEST
+                                                        : CURLAUTH_ANY;
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, mask);
+            curl_easy_setopt(curl, CURLOPT_USERNAME, rq.credentials.user.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, rq.credentials.password.c_str());
+        }
+        applyProxy(rq.proxy);
+        CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_OK) begin(); // an empty body still announces its start
+        deliver(finish(code, list));
+    }
+
+    void runFtp(const FtpRequest& rq) {
+        curl = curl_easy_init();
+        if (!curl) {
+            TransferResult r;
+            r.error = "cannot create a transfer";
+            deliver(std::move(r));
+            return;
+        }
+        common(rq.connectTimeoutSeconds, rq.timeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_URL, rq.url.c_str());
+        // ftp:// moves to TLS (AUTH TLS) whenever the server offers it, so the
+        // password and data are not sent in clear there; ftps:// is TLS from
+        // the first byte. A certificate that fails verification fails the
+        // transfer: there is no quiet fall-back to clear text after AUTH TLS.
+        if (rq.url.rfind("ftp://", 0) == 0)
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        if (!rq.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, rq.caFile.c_str());
+        if (!rq.credentials.user.empty()) {
+            curl_easy_setopt(curl, CURLOPT_USERNAME, rq.credentials.user.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, rq.credentials.password.c_str());
+        }
+        // Passive is curl's default; "-" asks for active mode on the same interface.
+        if (!rq.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        if (rq.mode == FtpRequest::Mode::Upload) {
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, &TransferRunner::onRead);
+            curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        }
+        applyProxy(rq.proxy);
+        CURLcode code = curl_easy_perform(curl);
+        if (code == CURLE_OK && rq.mode != FtpRequest::Mode::Upload) begin();
+        deliver(finish(code, nullptr));
+    }
+};
+
+namespace {
+
+template <typename Request, typename Run>
+std::shared_ptr<Transfer> launch(Request request, TransferEvents events, Run run) {
+    globalInit();
+    auto transfer = std::make_shared<Transfer>();
+    auto& reg = registry();
+    {
+        std::lock_guard<std::mutex> lock(reg.mutex);
+        reg.live.remove_if([](const std::weak_ptr<Transfer>& w) { return w.expired(); });
+        reg.live.push_back(transfer);
+        ++reg.running;
+    }
+    std::thread([transfer, request = std::move(request), events = std::move(events), run]() mutable {
+        {
+            TransferRunner runner;
+            runner.transfer = transfer;
+            runner.events = std::move(events);
+            (runner.*run)(request);
+        }
+        auto& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        --r.running;
+        r.cv.notify_all();
+    }).detach();
+    return transfer;
+}
+
+} // namespace
+
+std::shared_ptr<Transfer> startHttp(HttpRequest request, TransferEvents events) {
+    return launch(std::move(request), std::move(events), &TransferRunner::runHttp);
+}
+
+std::shared_ptr<Transfer> startFtp(FtpRequest request, TransferEvents events) {
+    return launch(std::move(request), std::move(events), &TransferRunner::runFtp);
+}
+
+void cancelAllTransfers() {
+    auto& reg = registry();
+    std::unique_lock<std::mutex> lock(reg.mutex);
+    for (auto& w : reg.live)
+        if (auto t = w.lock()) t->cancel();
+    reg.cv.wait(lock, [&] { return reg.running == 0; });
+    reg.live.clear();
+}
+
+int runningTransfers() {
+    auto& reg = registry();
+    std::lock_guard<std::mutex> lock(reg.mutex);
+    return reg.running;
+}
+
+} // namespace platform::net

@@ -1,0 +1,133 @@
+// A thin layer over libcurl: HTTP GET and FTP upload, download and listing.
+// Every transfer runs on a worker thread of its own, so no caller's event loop
+// ever waits on the network; results come back through callbacks that run on
+// that worker thread, and through the Transfer handle.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::net {
+
+// User name and password for a server or proxy. Never printed or logged;
+// keep them out of URLs (the layer passes them to curl separately).
+struct Credentials {
+    std::string user;
+    std::string password;
+    std::string domain; // account domain, for schemes that need one
+    bool empty() const { return user.empty(); }
+};
+
+enum class AuthScheme { None, Basic, Digest, Any };
+
+struct Proxy {
+    enum class Mode {
+        System,   // whatever the environment says (http_proxy, ftp_proxy, no_proxy)
+        None,     // connect directly, ignoring the environment
+        Explicit, // host:port below, with optional Basic credentials
+    };
+    Mode mode = Mode::System;
+    std::string host;
+    long port = 0;
+    Credentials credentials;
+};
+
+struct TransferResult {
+    bool ok = false;        // the transfer ran to its end without a transport error
+    bool cancelled = false; // stopped by cancel() or a callback
+    long status = 0;        // HTTP status or the last FTP reply code
+    int curlCode = 0;
+    std::string error;      // a short message, never with credentials
+    std::string effectiveUrl; // after redirects, with any user part removed
+    std::vector<std::pair<std::string, std::string>> headers; // of the final response
+    int64_t bytesReceived = 0;
+    int64_t bytesSent = 0;
+
+    // First value of a header of the final response, case-insensitive name.
+    std::string header(const std::string& name) const;
+    // Every value of that header (a server may send several challenges).
+    std::vector<std::string> headerValues(const std::string& name) const;
+};
+
+struct HttpRequest {
+    std::string url; // without a scheme: https
+    std::string method = "GET";
+    bool http10 = false;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;            // sent when not empty
+    Proxy proxy;
+    AuthScheme auth = AuthScheme::None;
+    Credentials credentials;     // used when auth != None
+    bool followRedirects = true;
+    long connectTimeoutSeconds = 10;
+    long timeoutSeconds = 60;    // whole transfer; 0 = none
+};
+
+struct FtpRequest {
+    enum class Mode { Upload, Download, List };
+    Mode mode = Mode::Download;
+    std::string url;             // file URL (upload, download) or directory URL (list)
+    Credentials credentials;     // anonymous when empty
+    Proxy proxy;
+    bool passive = true;
+    // Certificates to trust for this transfer in place of the system's (a
+    // server with a certificate of its own); verification is never switched off.
+    std::string caFile;
+    long connectTimeoutSeconds = 10;
+    long timeoutSeconds = 60;
+};
+
+// Callbacks of one transfer; all run on its worker thread. Any may be empty.
+struct TransferEvents {
+    // Before the first byte of the body: the reply status and the announced
+    // size (-1 when the server gave none).
+    std::function<void(long status, int64_t size)> onStart;
+    // Body bytes as they arrive; return false to stop the transfer.
+    std::function<bool(const char* data, size_t n)> onData;
+    // Upload source: fill up to max bytes, return the count, 0 at the end,
+    // negative to fail the transfer.
+    std::function<long(char* buffer, size_t max)> onRead;
+    // Bytes so far and expected (0 when unknown), downloads and uploads.
+    std::function<void(int64_t now, int64_t total)> onProgress;
+    // Exactly once, at the end, whatever the outcome.
+    std::function<void(const TransferResult&)> onDone;
+};
+
+class Transfer {
+public:
+    void cancel() { cancelled_.store(true); }
+    bool isCancelled() const { return cancelled_.load(); }
+    bool finished() const;
+    // Waits for the end; false when the timeout passed first.
+    bool wait(std::chrono::milliseconds timeout) const;
+    TransferResult result() const; // valid once finished()
+
+private:
+    friend struct TransferRunner;
+    std::atomic<bool> cancelled_{false};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable cv_;
+    bool done_ = false;
+    TransferResult result_;
+};
+
+std::shared_ptr<Transfer> startHttp(HttpRequest request, TransferEvents events);
+std::shared_ptr<Transfer> startFtp(FtpRequest request, TransferEvents events);
+
+// Cancels every running transfer and waits until their threads have ended
+// (used before the bundle goes away).
+void cancelAllTransfers();
+int runningTransfers();
+
+// The URL with any "user:password@" part removed, for status lines and logs.
+std::string redactUrl(const std::string& url);
+
+} // namespace platform::net

@@ -1,0 +1,316 @@
+#include "platform/serial/SerialPorts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform::serial {
+
+namespace {
+
+std::mutex dirMutex;
+std::string dirSetting; // empty: not set
+
+std::string folderOf(const std::string& dir)
+{
+    if (dir.size() > 1 && dir.back() == '/')
+        return dir.substr(0, dir.size() - 1);
+    return dir;
+}
+
+// Number after prefix when the rest of the name is all digits (-1 otherwise).
+long numberAfter(const std::string& name, const char* prefix)
+{
+    const size_t n = std::strlen(prefix);
+    if (name.rfind(prefix, 0) != 0 || name.size() == n || name.size() - n > 9)
+        return -1;
+    for (size_t i = n; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+    return std::strtol(name.c_str() + n, nullptr, 10);
+}
+
+std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::vector<std::string>& entries)
+{
+    static const char* const kinds[] = {"ttyUSB", "ttyACM", "rfcomm"};
+    std::vector<CalloutDevice> out;
+    for (const char* kind : kinds) {
+        std::vector<std::pair<long, std::string>> found;
+        for (const auto& e : entries)
+            if (long number = numberAfter(e, kind); number >= 0)
+                found.emplace_back(number, e);
+        std::sort(found.begin(), found.end());
+        for (auto& f : found)
+            out.push_back({dir + "/" + f.second, "usbserial-" + std::to_string(out.size())});
+    }
+    return out;
+}
+
+std::vector<std::string> entriesOf(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void printError(const char* format, const char* path)
+{
+    int e = errno;
+    if (path)
+        std::printf(format, path, std::strerror(e), e);
+    else
+        std::printf(format, std::strerror(e), e);
+}
+
+int speedConstant(int speed)
+{
+    switch (speed) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B2400;
+    }
+}
+
+int speedValue(speed_t s)
+{
+    switch (s) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::string deviceDir()
+{
+    {
+        std::lock_guard<std::mutex> lock(dirMutex);
+        if (!dirSetting.empty())
+            return dirSetting;
+    }
+    const char* env = std::getenv("VELM4_DEVICE_DIR");
+    if (env && *env)
+        return folderOf(env);
+    return "/dev";
+}
+
+void setDeviceDir(const std::string& dir)
+{
+    std::lock_guard<std::mutex> lock(dirMutex);
+    dirSetting = folderOf(dir);
+}
+
+std::vector<CalloutDevice> calloutDevices()
+{
+    const std::string dir = deviceDir();
+    const std::vector<std::string> entries = entriesOf(dir);
+    std::vector<CalloutDevice> out;
+    for (const auto& e : entries)
+        if (e.size() > 3 && e.rfind("cu.", 0) == 0)
+            out.push_back({dir + "/" + e, e.substr(3)});
+    if (out.empty())
+        out = fallbackDevices(dir, entries);
+    return out;
+}
+
+std::string portName(std::string_view path)
+{
+    size_t slash = path.rfind('/');
+    std::string base(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (base.rfind("cu.", 0) == 0)
+        return base.substr(3);
+    for (const auto& d : calloutDevices())
+        if (d.path == path)
+            return d.name;
+    return base;
+}
+
+int openSerialPort(const char* path, int speed, struct termios* original)
+{
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1) {
+        printError("Error opening serial port %s - %s(%d).\n", path);
+        return -1;
+    }
+    auto fail = [&](const char* format) {
+        printError(format, path);
+        ::close(fd);
+        return -1;
+    };
+    // Nobody else may open the port while we use it.
+    if (::ioctl(fd, TIOCEXCL) == -1)
+        return fail("Error setting TIOCEXCL on %s - %s(%d).\n");
+    if (::fcntl(fd, F_SETFL, 0) == -1)
+        return fail("Error clearing O_NONBLOCK %s - %s(%d).\n");
+    struct termios saved {};
+    if (::tcgetattr(fd, &saved) == -1)
+        return fail("Error getting tty attributes %s - %s(%d).\n");
+    if (original)
+        *original = saved;
+    std::printf("Current input baud rate is %d\n", speedValue(cfgetispeed(&saved)));
+    std::printf("Current output baud rate is %d\n", speedValue(cfgetospeed(&saved)));
+
+    struct termios options = saved;
+    cfmakeraw(&options);
+    options.c_cc[VMIN] = 1;
+    options.c_cc[VTIME] = 10;
+    cfsetispeed(&options, speedConstant(speed));
+    cfsetospeed(&options, speedConstant(speed));
+    // 8N1 with hardware flow control; the odd-parity flag is set while parity
+    // itself stays disabled, as the devices expect.
+    options.c_cflag |= CRTSCTS | PARODD | CLOCAL | CREAD;
+    std::printf("Input baud rate changed to %d\n", speedValue(cfgetispeed(&options)));
+    std::printf("Output baud rate changed to %d\n", speedValue(cfgetospeed(&options)));
+    if (::tcsetattr(fd, TCSANOW, &options) == -1)
+        return fail("Error setting tty attributes %s - %s(%d).\n");
+
+    // Pulse DTR, then raise DTR, RTS, CTS and DSR; a port without modem lines
+    // (a pseudo-terminal) only reports it.
+    int dtr = TIOCM_DTR;
+    if (::ioctl(fd, TIOCMBIS, &dtr) == -1)
+        printError("Error asserting DTR %s - %s(%d).\n", path);
+    if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
+        printError("Error clearing DTR %s - %s(%d).\n", path);
+    int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR;
+    if (::ioctl(fd, TIOCMSET, &lines) == -1)
+        printError("Error setting handshake lines %s - %s(%d).\n", path);
+    if (::ioctl(fd, TIOCMGET, &lines) == -1)
+        printError("Error getting handshake lines %s - %s(%d).\n", path);
+    std::printf("Handshake lines currently set to %d\n", lines);
+    std::fflush(stdout);
+    return fd;
+}
+
+void closeSerialPort(int fd, const struct termios* original, int timeoutMs)
+{
+    if (fd < 0)
+        return;
+    // tcdrain can wait for ever on a line held by flow control: poll the
+    // output queue instead and give up after the timeout.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(fd, TIOCOUTQ, &pending) == -1) {
+            printError("Error waiting for drain - %s(%d).\n", nullptr);
+            break;
+        }
+        if (pending <= 0)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::tcflush(fd, TCOFLUSH);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (original && ::tcsetattr(fd, TCSANOW, original) == -1)
+        printError("Error resetting tty attributes - %s(%d).\n", nullptr);
+    ::close(fd);
+}
+
+ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    struct pollfd p {fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (r == -1 && errno == EINTR);
+    if (r == -1)
+        return -1;
+    if (r == 0)
+        return 0;
+    if (p.revents & POLLNVAL) {
+        errno = EBADF;
+        return -1;
+    }
+    if (count == 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, count);
+    } while (n == -1 && errno == EINTR);
+    if (n == 0) {
+        // Readable yet nothing to read: the other end hung up.
+        errno = EIO;
+        return -1;
+    }
+    if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return 0;
+    return n;
+}
+
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs)
+{
+    if (cap == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    size_t len = 0;
+    while (len + 1 < cap) {
+        ssize_t n = readTimeout(fd, buffer + len, cap - 1 - len, len == 0 ? firstByteMs : interByteMs);
+        if (n < 0) {
+            buffer[len] = 0;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        len += static_cast<size_t>(n);
+        char last = buffer[len - 1];
+        if (last == '\n' || last == '\r')
+            break;
+    }
+    buffer[len] = 0;
+    return static_cast<ssize_t>(len);
+}
+
+ssize_t writeAll(int fd, const void* data, size_t count)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, count - done);
+        if (n == -1) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace platform::serial

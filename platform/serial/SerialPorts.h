@@ -1,0 +1,65 @@
+// Callout devices and terminal I/O on Linux.
+//
+// A callout device is an entry named "cu.<name>" in the device folder (a udev
+// rule or a test's symbolic link makes it); when the folder holds none,
+// the USB-serial, ACM and Bluetooth ttys of the folder are listed instead under
+// the names "usbserial-N". A port's name is the part that the device names
+// compare by their first five characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+#include <termios.h>
+
+namespace platform::serial {
+
+// The device folder: the last setDeviceDir() value when one was set, else the
+// environment variable VELM4_DEVICE_DIR when not empty, else "/dev".
+std::string deviceDir();
+// An empty folder clears the setting (back to the environment or "/dev").
+void setDeviceDir(const std::string& dir);
+
+struct CalloutDevice {
+    std::string path; // full path to open
+    std::string name; // the path without its folder and "cu." prefix
+};
+
+// The callout devices in a stable order (by name; the fallback ttys by kind
+// and number).
+std::vector<CalloutDevice> calloutDevices();
+
+// Name of a device path: the last path component without its "cu." prefix;
+// a fallback tty of the current listing gets its "usbserial-N" name.
+std::string portName(std::string_view path);
+
+// Opens path for exclusive use in raw mode at the given speed (2400, 9600...),
+// 8 data bits, hardware flow control, DTR pulsed and the modem lines set.
+// Progress and every failure are printed on standard output. The attributes
+// found on the port are saved in *original (when not null) for closeSerialPort.
+// Returns the descriptor, or -1 (the descriptor is closed on failure).
+int openSerialPort(const char* path, int speed, struct termios* original);
+
+// Waits (at most timeoutMs) for output to drain, restores *original (when not
+// null) and closes. Failures are printed; the descriptor is closed in any case.
+void closeSerialPort(int fd, const struct termios* original, int timeoutMs = 2000);
+
+// One read of at most count bytes that waits no longer than timeoutMs for data
+// (0: only what is already there). Returns the byte count, 0 when nothing came
+// in time, -1 with errno set on failure; a hung-up line is a failure (EIO).
+ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs);
+
+// Reads one reply: repeated reads until the last byte received is a carriage
+// return or a line feed. Waits firstByteMs for the first byte and
+// interByteMs between later ones; stops when the buffer (cap bytes, one kept
+// for the terminating NUL) is full. Returns the length (0 when nothing came),
+// or -1 with errno set.
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs);
+
+// Writes all bytes (retrying short writes); returns the count or -1.
+ssize_t writeAll(int fd, const void* data, size_t count);
+
+} // namespace platform::serial

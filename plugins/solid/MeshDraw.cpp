@@ -1,0 +1,205 @@
+#include "plugins/solid/MeshDraw.h"
+
+#include <GL/gl.h>
+
+namespace velmsolid {
+
+namespace {
+
+bool isImage(const MeshSurface& s) { return s.edition() == MeshSurface::Edition::Image; }
+
+void setColour(const Rgba& c) { glColor4f(c.c[0], c.c[1], c.c[2], c.c[3]); }
+
+void vertex(const SpringMesh& m, int i, int j)
+{
+    glVertex3f(static_cast<float>(i), static_cast<float>(j), m.positdb[i][j]);
+}
+
+// Triangle strips row by row; `body` emits whatever precedes each vertex.
+template <typename Body>
+void strips(const SpringMesh& m, bool reversed, Body body)
+{
+    const int g = griddb;
+    for (int i = 0; i < g - 1; ++i) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int j = 0; j < g; ++j) {
+            const int first = reversed ? i + 1 : i;
+            const int second = reversed ? i : i + 1;
+            body(first, j);
+            vertex(m, first, j);
+            body(second, j);
+            vertex(m, second, j);
+        }
+        glEnd();
+    }
+}
+
+} // namespace
+
+SmoothColouring smoothColouring(double colourMode)
+{
+    if (colourMode >= 6.0) {
+        const float p = static_cast<float>(colourMode) - 6.0f;
+        return {1, p, p};
+    }
+    const float p = static_cast<float>(colourMode);
+    return {0, p, p};
+}
+
+void setDisplaydb(MeshSurface& surface, int mode)
+{
+    surface.displayModedb = mode;
+    switch (mode) {
+    case 0:
+    case 1:
+        glShadeModel(GL_FLAT);
+        glDisable(GL_LIGHTING);
+        break;
+    case 2:
+        glShadeModel(GL_FLAT);
+        glEnable(GL_LIGHTING);
+        break;
+    case 3:
+    case 4:
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_LIGHTING);
+        break;
+    default:
+        break;
+    }
+}
+
+void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c)
+{
+    const SpringMesh& m = s.mesh(mesh);
+    const int g = griddb;
+    if (isImage(s))
+        glColor3f(1.0f, 1.0f, 1.0f);
+    else
+        setColour(c.color);
+    for (int i = 0; i < g; ++i) {
+        glBegin(GL_LINE_STRIP);
+        for (int j = 0; j < g; ++j)
+            vertex(m, i, j);
+        glEnd();
+    }
+    for (int j = 0; j < g; ++j) {
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < g; ++i)
+            vertex(m, i, j);
+        glEnd();
+    }
+}
+
+void drawHiddenLinedb(const MeshSurface& s, int mesh, const DrawColours& c)
+{
+    const SpringMesh& m = s.mesh(mesh);
+    auto nothing = [](int, int) {};
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    if (isImage(s))
+        glColor3f(0.8f, 0.2f, 0.8f);
+    else
+        setColour(c.color);
+    strips(m, false, nothing);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (isImage(s))
+        glColor3f(1.0f, 1.0f, 1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    strips(m, false, nothing);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void drawFlatShadeddb(const MeshSurface& s, int mesh, const DrawColours& c)
+{
+    const SpringMesh& m = s.mesh(mesh);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    if (isImage(s))
+        glColor3f(0.8f, 0.2f, 0.8f);
+    else
+        setColour(c.color);
+    const int g = griddb;
+    for (int i = 0; i < g - 1; ++i) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int j = 0; j < g; ++j) {
+            // Under flat shading a triangle takes its last vertex's normal.
+            if (j > 0)
+                glNormal3fv(m.faceNormsdb[0][i][j - 1]);
+            vertex(m, i, j);
+            if (j > 0)
+                glNormal3fv(m.faceNormsdb[1][i][j - 1]);
+            vertex(m, i + 1, j);
+        }
+        glEnd();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void drawSmoothShadeddb(const MeshSurface& s, int mesh, int tmx, float pColor, float fColor,
+                        const DrawColours& c)
+{
+    const SpringMesh& m = s.mesh(mesh);
+    const Rgba* power = isImage(s) ? nullptr : &c.powerColor1;
+    const Rgba* freq = isImage(s) ? nullptr : &c.frequencyColor1;
+    auto body = [&](int i, int j) {
+        const double h = m.positdb[i][j];
+        if (tmx == 0)
+            sirel_CtextureNXNb(static_cast<int>(h * 10.0 + 50.0), static_cast<int>(pColor), power);
+        else if (tmx == 1)
+            sirel_CBtextureNXNb(8 * j, 100 - static_cast<int>(h * 10.0), static_cast<int>(fColor),
+                                freq);
+        glNormal3fv(m.vertNormsdb[i][j]);
+    };
+    strips(m, false, body);
+    strips(m, true, body);
+}
+
+void drawTextureddb(const MeshSurface& s, int mesh, const DrawColours& c)
+{
+    const SpringMesh& m = s.mesh(mesh);
+    auto body = [&](int i, int j) {
+        glNormal3fv(m.vertNormsdb[i][j]);
+        glTexCoord2fv(m.texCoordsdb[i][j]);
+    };
+    if (isImage(s))
+        glColor3f(1.0f, 1.0f, 1.0f);
+    else
+        setColour(c.color);
+    glEnable(GL_TEXTURE_2D);
+    strips(m, false, body);
+    glDisable(GL_TEXTURE_2D);
+    if (isImage(s))
+        glColor3f(1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    strips(m, true, body);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void drawMeshMode(MeshSurface& s, int mesh, int mode, double colourMode, const DrawColours& c)
+{
+    SpringMesh& m = s.mesh(mesh);
+    getFaceNormsdb(m);
+    getVertNormsdb(m);
+    switch (mode) {
+    case 0:
+        drawWireframedb(s, mesh, c);
+        break;
+    case 1:
+        drawHiddenLinedb(s, mesh, c);
+        break;
+    case 2:
+        drawFlatShadeddb(s, mesh, c);
+        break;
+    case 3: {
+        const SmoothColouring sc = smoothColouring(colourMode);
+        drawSmoothShadeddb(s, mesh, sc.selector, sc.pColor, sc.fColor, c);
+        break;
+    }
+    case 4:
+        drawTextureddb(s, mesh, c);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace velmsolid

@@ -1,0 +1,267 @@
+#include "plugins/solid/SpringMesh.h"
+
+#include "studio/glkit/GlkitVec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace velmsolid {
+
+int griddb = 64;
+float dtdb = 0.004f;
+
+namespace {
+
+void addTo(float sum[3], const float v[3])
+{
+    sum[0] += v[0];
+    sum[1] += v[1];
+    sum[2] += v[2];
+}
+
+} // namespace
+
+void getFaceNormsdb(SpringMesh& m)
+{
+    const int g = griddb;
+    const auto& h = m.positdb;
+    for (int i = 0; i < g - 1; ++i)
+        for (int j = 0; j < g - 1; ++j) {
+            float* n0 = m.faceNormsdb[0][i][j];
+            n0[0] = h[i][j] - h[i + 1][j];
+            n0[1] = h[i][j] - h[i][j + 1];
+            n0[2] = 1.0f;
+            studio::norm(n0);
+            float* n1 = m.faceNormsdb[1][i][j];
+            n1[0] = h[i][j + 1] - h[i + 1][j + 1];
+            n1[1] = h[i + 1][j] - h[i + 1][j + 1];
+            n1[2] = 1.0f;
+            studio::norm(n1);
+        }
+}
+
+void getVertNormsdb(SpringMesh& m)
+{
+    const int g = griddb;
+    const auto& f = m.faceNormsdb;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            float s[3] = {0.0f, 0.0f, 0.0f};
+            if (i < g - 1 && j < g - 1)
+                addTo(s, f[0][i][j]);
+            if (i > 0 && j < g - 1) {
+                addTo(s, f[0][i - 1][j]);
+                addTo(s, f[1][i - 1][j]);
+            }
+            if (j > 0 && i < g - 1) {
+                addTo(s, f[0][i][j - 1]);
+                addTo(s, f[1][i][j - 1]);
+            }
+            if (i > 0 && j > 0)
+                addTo(s, f[1][i - 1][j - 1]);
+            studio::norm(s);
+            std::copy(s, s + 3, m.vertNormsdb[i][j]);
+        }
+}
+
+void getFaceNormSegsdb(SpringMesh& m)
+{
+    const int g = griddb;
+    const auto& h = m.positdb;
+    for (int i = 0; i < g - 1; ++i)
+        for (int j = 0; j < g - 1; ++j) {
+            // Triangle 0 is B, C, A; triangle 1 is C, A, D.
+            const float B[3] = {float(i), float(j), h[i][j]};
+            const float A[3] = {float(i), float(j + 1), h[i][j + 1]};
+            const float C[3] = {float(i + 1), float(j), h[i + 1][j]};
+            const float D[3] = {float(i + 1), float(j + 1), h[i + 1][j + 1]};
+            const float* tri[2][3] = {{B, C, A}, {C, A, D}};
+            for (int t = 0; t < 2; ++t)
+                for (int n = 0; n < 3; ++n) {
+                    const float c = static_cast<float>(
+                        (tri[t][0][n] + tri[t][1][n] + tri[t][2][n]) / 3.0);
+                    m.faceNormSegsdb[t][0][i][j][n] = c;
+                    m.faceNormSegsdb[t][1][i][j][n] = c + m.faceNormsdb[t][i][j][n];
+                }
+        }
+}
+
+float shapeHeight(int shape, int i, int j, int g, float current)
+{
+    const bool inBox = g / 3 < i && i < (2 * g) / 3 && g / 3 < j && j < (2 * g) / 3;
+    switch (shape) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return i == g / 2 && j == g / 2 ? static_cast<float>(g * 1.5) : 0.0f;
+    case 2: {
+        const int d = g - i - j - 1;
+        return d == 0 || d == 1 ? static_cast<float>(g / 6) : 0.0f;
+    }
+    case 3:
+        return i == 1 ? static_cast<float>(g / 4) : 0.0f;
+    case 4:
+        return inBox ? 0.0f : static_cast<float>(g / 4);
+    case 5:
+        return inBox ? static_cast<float>(g / 4) : 0.0f;
+    case 6:
+        return g - i - j <= 2 ? static_cast<float>(g / 6) : 0.0f;
+    case 7:
+        return i > (3 * g) / 4 && j > (3 * g) / 4 ? static_cast<float>(g / 4) : 0.0f;
+    case 8:
+    case 9: {
+        const double k = shape == 8 ? 3.141592653589793 : 6.283185307179586;
+        const double fi = static_cast<float>(i) / static_cast<float>(g);
+        const double fj = static_cast<float>(j) / static_cast<float>(g);
+        return static_cast<float>((std::sin(k * fi) + std::sin(k * fj)) * g / 6.0);
+    }
+    default:
+        return current;
+    }
+}
+
+MeshSurface::MeshSurface(Edition edition, int meshCount)
+    : edition_(edition), meshCount_(std::clamp(meshCount, 1, 3))
+{
+    for (int n = 0; n < meshCount_; ++n) {
+        meshes_[n] = new SpringMesh;
+        std::memset(meshes_[n], 0, sizeof(SpringMesh));
+    }
+}
+
+MeshSurface::~MeshSurface()
+{
+    for (SpringMesh* m : meshes_)
+        delete m;
+}
+
+void MeshSurface::setdSizedb(int index)
+{
+    static constexpr int kSizes[4] = {16, 32, 42, 64};
+    if (index >= 0 && index < 4) {
+        const int old = griddb;
+        griddb = kSizes[index];
+        if (griddb < old)
+            resetdnb(resetdnModedb);
+    }
+    getTexCoordsdb();
+}
+
+void MeshSurface::setSpeeddnb(int index)
+{
+    static constexpr float kSteps[3] = {0.001f, 0.004f, 0.008f};
+    if (index >= 0 && index < 3)
+        dtdb = kSteps[index];
+}
+
+void MeshSurface::getTexCoordsdb()
+{
+    const int g = griddb;
+    const float d = static_cast<float>(g - 1);
+    for (int n = 0; n < meshCount_; ++n)
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j) {
+                meshes_[n]->texCoordsdb[i][j][0] = static_cast<float>(j) / d;
+                meshes_[n]->texCoordsdb[i][j][1] = static_cast<float>(i) / d;
+            }
+}
+
+void MeshSurface::resetdnb(int shape)
+{
+    if (wavingdb)
+        stopdnb();
+    if (edition_ == Edition::Solid || shape != 0)
+        resetdnModedb = shape;
+    // The image edition counts its shapes from 1.
+    const int s = edition_ == Edition::Image ? resetdnModedb - 1 : resetdnModedb;
+    const int g = griddb;
+    SpringMesh& m = *meshes_[0];
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            m.forcedb[i][j] = 0.0f;
+            m.velocdb[i][j] = 0.0f;
+            m.positdb[i][j] = shapeHeight(s, i, j, g, m.positdb[i][j]);
+        }
+    for (int k = 0; k < g; ++k) {
+        m.positdb[0][k] = 0.0f;
+        m.positdb[g - 1][k] = 0.0f;
+        m.positdb[k][0] = 0.0f;
+        m.positdb[k][g - 1] = 0.0f;
+    }
+}
+
+void MeshSurface::reversedb()
+{
+    const int g = griddb;
+    SpringMesh& m = *meshes_[0];
+    for (int i = 1; i < g - 1; ++i)
+        for (int j = 1; j < g - 1; ++j)
+            m.velocdb[i][j] = -m.velocdb[i][j];
+    if (!wavingdb)
+        godnb();
+}
+
+void MeshSurface::getforcedb()
+{
+    const int g = griddb;
+    for (int n = 0; n < meshCount_; ++n)
+        for (int i = 0; i < g; ++i)
+            std::fill(meshes_[n]->forcedb[i], meshes_[n]->forcedb[i] + g, 0.0f);
+    SpringMesh& m = *meshes_[0];
+    auto& p = m.positdb;
+    auto& f = m.forcedb;
+    static constexpr int kDi[8] = {0, -1, 0, 1, 1, -1, 1, -1};
+    static constexpr int kDj[8] = {-1, 0, 1, 0, 1, -1, -1, 1};
+    for (int i = 2; i < g - 2; ++i)
+        for (int j = 2; j < g - 2; ++j) {
+            const float P = p[i][j];
+            for (int k = 0; k < 8; ++k) {
+                const int ni = i + kDi[k];
+                const int nj = j + kDj[k];
+                float d = P - p[ni][nj];
+                if (k >= 4)
+                    d = static_cast<float>(d / 1.414213562);
+                f[i][j] -= d;
+                f[ni][nj] += d;
+            }
+        }
+}
+
+void MeshSurface::getvelocditydb()
+{
+    const int g = griddb;
+    for (int n = 0; n < meshCount_; ++n)
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j)
+                meshes_[n]->velocdb[i][j] += meshes_[n]->forcedb[i][j] * dtdb;
+}
+
+void MeshSurface::getpositdiondb()
+{
+    const int g = griddb;
+    for (int n = 0; n < meshCount_; ++n)
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j)
+                meshes_[n]->positdb[i][j] += meshes_[n]->velocdb[i][j];
+}
+
+void MeshSurface::springStep()
+{
+    getforcedb();
+    getvelocditydb();
+    getpositdiondb();
+}
+
+void MeshSurface::clearMeshes()
+{
+    const int g = griddb;
+    for (int n = 0; n < meshCount_; ++n)
+        for (int i = 0; i < g; ++i) {
+            std::fill(meshes_[n]->forcedb[i], meshes_[n]->forcedb[i] + g, 0.0f);
+            std::fill(meshes_[n]->velocdb[i], meshes_[n]->velocdb[i] + g, 0.0f);
+            std::fill(meshes_[n]->positdb[i], meshes_[n]->positdb[i] + g, 0.0f);
+        }
+}
+
+} // namespace velmsolid

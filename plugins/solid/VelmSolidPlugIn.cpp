@@ -1,0 +1,305 @@
+#include "plugins/solid/VelmSolidPlugIn.h"
+
+#include "engine/ChannelAnalysis.h"
+#include "engine/DeviceInput.h"
+#include "engine/FFTCore.h"
+#include "platform/qc/QCPlugInViewController.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <algorithm>
+
+#include <GL/gl.h>
+
+namespace velmsolid {
+
+int firsttimestartmainloop = 1;
+
+namespace {
+
+using platform::qc::Color;
+using platform::qc::PortAttributes;
+using platform::qc::PortType;
+using platform::qc::Value;
+
+struct PortSpec {
+    const char* key;
+    PortType type;
+    const char* name;
+    std::optional<Value> def;
+    std::optional<double> max;
+    QStringList menu;
+};
+
+const std::vector<PortSpec>& portSpecs()
+{
+    static const std::vector<PortSpec> specs = {
+        {"inputImage", PortType::Image, "Image", {}, {}, {}},
+        {"inputColor", PortType::Color, "Color", {}, {}, {}},
+        {"inputVELM4DataString", PortType::String, "VELM4 Data String Input",
+         Value(QStringLiteral("VELM4 Data String Input")), {}, {}},
+        {"inputX", PortType::Number, "X Offset", Value(-0.4), 100.0, {}},
+        {"inputY", PortType::Number, "Y Offset", Value(-0.4), 100.0, {}},
+        {"inputZ", PortType::Number, "Z Offset", Value(-0.4), 100.0, {}},
+        {"inputRX", PortType::Number, "X Rotate", Value(0.0), 360.0, {}},
+        {"inputRY", PortType::Number, "Y Rotate", Value(0.0), 360.0, {}},
+        {"inputRZ", PortType::Number, "Z Rotate", Value(0.0), 360.0, {}},
+        {"inputScale", PortType::Number, "Scale", Value(1.0), 100.0, {}},
+        {"inputColorMode", PortType::Index, "Color Mode", Value(1u), 11.0,
+         {"Power Color 1", "Power Color 2", "Power Color 3", "Power Color 4", "Power Color 5",
+          "Power Color 6", "Frequency Color 1", "Frequency Color 2", "Frequency Color 3",
+          "Frequency Color 4", "Frequency Color 5", "Frequency Color 6"}},
+        {"inputPowerColor1", PortType::Color, "Power Color 1", Value(Color{1, 1, 1, 1}), {}, {}},
+        {"inputFrequencyColor1", PortType::Color, "Frequency Color 1", Value(Color{0, 0, 1, 1}),
+         {}, {}},
+        {"inputUpdateSpeed", PortType::Index, "Update Speed", Value(2u), 100.0, {}},
+        {"inputWireFrame", PortType::Index, "Wireframe Mode", Value(3u), 4.0,
+         {"WIREFRAME", "HIDDENLINE", "FLATSHADED", "SMOOTHSHADED", "TEXTURED"}},
+        {"inputFFTwindowing", PortType::Index, "FFT Windowing", Value(3u), 4.0,
+         {"Rectunguler", "Triangle", "Hamming", "Hanning", "blackman"}},
+        {"inputFFTpoint", PortType::Index, "FFT Point", Value(1u), 6.0,
+         {"128 Point FFT", "256 Point FFT", "512 Point FFT", "1024 Point FFT", "2048 Point FFT",
+          "4096 Point FFT", "8192 Point FFT"}},
+        {"inputFFT512Band", PortType::Boolean, "FFT 512 Band Mode", {}, {}, {}},
+        {"inputOutputGain", PortType::Number, "Output Gain", Value(1.0), 100.0, {}},
+        {"inputImageOutput", PortType::Index, "Image Output Mode", Value(10u), 10.0,
+         {"FLAT", "SPIKE", "HOLE", "DIAGONALWALL", "SIDEWALL", "DIAGONALBLOCK", "MIDDLEBLOCK",
+          "CORNERBLOCK", "HILL", "HILLFOUR", "Brain Wave Waterfall"}},
+        {"inputSetBrainChannel", PortType::Index, "Set Brain Channel", Value(0u), 9.0,
+         {"CH 1 (Left)", "CH 2 (Right)", "CH 3 (Left)", "CH 4 (Right)",
+          "CH 1 (Left) & CH 2 (Right)", "CH 3 (Left) & CH 4 (Right)", "Coherence (CH 1 - CH 2)",
+          "Coherence (CH 3 - CH 4)", "CH 1, CH 2 & Coherence", "CH 3, CH 4 & Coherence"}},
+        {"inputPortON", PortType::Boolean, "Port ON", {}, {}, {}},
+        {"inputUpdate", PortType::Boolean, "Output Update", {}, {}, {}},
+    };
+    return specs;
+}
+
+// Colour ports hold RGBA; go through toRgba so a short colour never reads past.
+Rgba rgbaOf(const Color& c)
+{
+    const float comps[4] = {static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue), static_cast<float>(c.alpha)};
+    return toRgba(comps, 4);
+}
+
+} // namespace
+
+VelmSolidPlugIn::VelmSolidPlugIn() : scene_(std::make_unique<SolidScene>())
+{
+    for (const PortSpec& p : portSpecs())
+        addInputPort(QString::fromLatin1(p.key), p.type);
+    setText(QStringLiteral("Bonjour"));
+}
+
+VelmSolidPlugIn::~VelmSolidPlugIn() { setText(QString()); }
+
+platform::qc::PlugInAttributes VelmSolidPlugIn::attributes() const
+{
+    return {QStringLiteral("VELM4 QC 3D Out"),
+            QStringLiteral(
+                "Produces OpenGL 3D graph.  Update: This trigger update output.  Port ON: Make "
+                "Port ON / OFF.  Set Brain Channel: Set Brain channel 1, 2, 3, 4, Coherence 1 & "
+                "2, Coherence 3 & 4.  Image Output Mode: FLAT, SPIKE, DIAGONALWALL, SIDEWALL, "
+                "HOLE, MIDDLEBLOCK, DIAGONALBLOCK, CORNERBLOCK, HILL, HILLFOUR, Brain wave "
+                "Waterfal.  Output Gain: This Gain effect to all output number.  WireFrame "
+                "Mode:Select Modet.  Update Speed: set graphic update speed. FFT Point:set FFT "
+                "calculation Point.  FFT Windowing: set FFT windowing.  Frequency Color 1: set "
+                "Frequency color 1.  Power Color 1: set Power color 1.  Color Mode: Set Color "
+                "number of Frequency and Power color.  Scale:set scale. Z, Y, X Rotate, X, Y, Z "
+                "Offset.  VELM4 Data String Input: get brain data from other patch. Color:set "
+                "graph color. Image: set graph texture with Image.")};
+}
+
+std::optional<PortAttributes> VelmSolidPlugIn::attributesForPropertyPortWithKey(const QString& key) const
+{
+    for (const PortSpec& p : portSpecs())
+        if (key == QLatin1String(p.key))
+            return PortAttributes{QString::fromLatin1(p.name), p.def, p.max, p.menu};
+    return std::nullopt;
+}
+
+QString VelmSolidPlugIn::text() const
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return text_;
+}
+
+void VelmSolidPlugIn::setText(const QString& t)
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    text_ = t;
+}
+
+QVariant VelmSolidPlugIn::valueForPlugInKey(const QString& key) const
+{
+    if (key == QLatin1String("text"))
+        return text();
+    return QCPlugIn::valueForPlugInKey(key);
+}
+
+void VelmSolidPlugIn::setValueForPlugInKey(const QString& key, const QVariant& value)
+{
+    if (key == QLatin1String("text"))
+        setText(value.toString());
+    else
+        QCPlugIn::setValueForPlugInKey(key, value);
+}
+
+QWidget* VelmSolidPlugIn::createViewController(QWidget* parent)
+{
+    return platform::qc::QCPlugInViewController::create(this, QStringLiteral("velmsolid"),
+                                                        QStringLiteral("SimpleTextSettings"),
+                                                        parent);
+}
+
+void VelmSolidPlugIn::NSStringToCX2(const QString& s)
+{
+    if (s.isNull()) {
+        std::lock_guard<std::mutex> lock(engine::bufferInputMutex);
+        engine::bufferInputZ[0] = 0;
+        return;
+    }
+    const QByteArray bytes = s.toLocal8Bit();
+    // The engine takes a text below its buffer size and drops a longer one.
+    if (engine::putDataInputText(bytes.constData(), static_cast<size_t>(bytes.size())))
+        engine::getFromDataInput();
+}
+
+SolidInputs VelmSolidPlugIn::readInputs() const
+{
+    SolidInputs in;
+    in.color = rgbaOf(inputColor(QStringLiteral("inputColor")));
+    in.x = inputNumber(QStringLiteral("inputX"));
+    in.y = inputNumber(QStringLiteral("inputY"));
+    in.z = inputNumber(QStringLiteral("inputZ"));
+    in.rx = inputNumber(QStringLiteral("inputRX"));
+    in.ry = inputNumber(QStringLiteral("inputRY"));
+    in.rz = inputNumber(QStringLiteral("inputRZ"));
+    in.scale = inputNumber(QStringLiteral("inputScale"));
+    in.colorMode = inputIndex(QStringLiteral("inputColorMode"));
+    in.powerColor1 = rgbaOf(inputColor(QStringLiteral("inputPowerColor1")));
+    in.frequencyColor1 = rgbaOf(inputColor(QStringLiteral("inputFrequencyColor1")));
+    in.updateSpeed = inputIndex(QStringLiteral("inputUpdateSpeed"));
+    in.wireFrame = inputIndex(QStringLiteral("inputWireFrame"));
+    in.outputGain = inputNumber(QStringLiteral("inputOutputGain"));
+    in.imageOutput = inputIndex(QStringLiteral("inputImageOutput"));
+    in.setBrainChannel = inputIndex(QStringLiteral("inputSetBrainChannel"));
+    return in;
+}
+
+bool VelmSolidPlugIn::startExecution(platform::qc::QCPlugInContext* context)
+{
+    if (!context || !context->CGLContextObj())
+        return false;
+    if (firsttimestartmainloop != 0) {
+        engine::initbitrevAndFFT();
+        if (inputBool(QStringLiteral("inputPortON"))) {
+            engine::setAutoPortON();
+            inputPortONX = 1;
+        }
+        engine::startmainloop();
+        firsttimestartmainloop = 0;
+    }
+    // Every instance sets up its own surfaces (sizes, scale, shading), not
+    // only the first one of the process.
+    if (!sceneStarted_) {
+        scene_->firstStart(engine_, readInputs());
+        sceneStarted_ = true;
+    }
+    return true;
+}
+
+bool VelmSolidPlugIn::execute(platform::qc::QCPlugInContext* context, double, const QVariantMap&)
+{
+    if (!context || !context->CGLContextObj())
+        return false;
+    platform::qc::QCPlugInContext& ctx = *context;
+    platform::qc::CGLContextObj gl = ctx.CGLContextObj();
+
+    // Image: its texture textures the meshes while it can be locked.
+    platform::qc::QCPlugInInputImageSource* image = inputImage(QStringLiteral("inputImage"));
+    bool lockedImage = false;
+    if (image) {
+        const QColorSpace cs = image->shouldColorMatch() ? ctx.colorSpace() : image->imageColorSpace();
+        lockedImage = image->lockTextureRepresentationWithColorSpace(cs, image->imageBounds());
+    }
+    const bool locked = lockedImage && image->textureName() != 0;
+
+    // Port edge.
+    const char portOn = inputBool(QStringLiteral("inputPortON")) ? 1 : 0;
+    if (portOn != inputPortONX) {
+        inputPortONX = portOn;
+        if (engine::openPort != 0 && !portOn)
+            engine::CloseSerial();
+        else if (engine::openPort == 0 && portOn)
+            engine::setAutoPortON();
+    }
+
+    // FFT window and size.
+    const unsigned windowing = inputIndex(QStringLiteral("inputFFTwindowing"));
+    if (windowing != inputFFTwindowingX) {
+        inputFFTwindowingX = windowing;
+        static constexpr char kWindows[5] = {'r', 't', 'm', 'n', 'b'};
+        if (windowing < 5)
+            engine::windSape = kWindows[windowing];
+        engine::initbitrevAndFFT();
+    }
+    const unsigned point = inputIndex(QStringLiteral("inputFFTpoint"));
+    if (point != inputFFTpointX) {
+        inputFFTpointX = point;
+        engine::setFFTpoint(static_cast<int>(point));
+    }
+
+    // Data string: each device batch is taken once.
+    if (portOn) {
+        std::string batch;
+        {
+            std::lock_guard<std::mutex> lock(engine::bufferInputMutex);
+            const int n = std::clamp(engine::bufferInputSizeXN.load(), 0, engine::kInputBufferBytes);
+            batch.assign(engine::bufferInputX, static_cast<size_t>(n));
+            engine::bufferInputSizeXN = 0;
+        }
+        if (batch.size() > 1)
+            setText(QString::fromLocal8Bit(batch.c_str())); // read as a C string
+    } else if (engine::bufferInputZN == 0) {
+        const QString s = inputString(QStringLiteral("inputVELM4DataString"));
+        // The patch runs every frame, but a batch on the input is decoded once.
+        if (!handedOver_ || s != lastHandedText_) {
+            NSStringToCX2(s);
+            lastHandedText_ = s;
+            handedOver_ = true;
+        }
+        setText(s);
+    }
+
+    scene_->imageOutputChanged(inputIndex(QStringLiteral("inputImageOutput")));
+
+    const int band = inputBool(QStringLiteral("inputFFT512Band")) ? 1 : 0;
+    if (band != engine::fftp512Band)
+        engine::fftp512Band = band;
+
+    // Draw onto the host's projection; the draw step pushes and pops it.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    glMatrixMode(GL_PROJECTION);
+    const SolidInputs in = readInputs();
+    glColor4f(in.color.c[0], in.color.c[1], in.color.c[2], in.color.c[3]);
+    if (locked)
+        image->bindTextureRepresentationToCGLContext(gl, 0, true);
+    scene_->drawGL(engine_, in);
+    if (locked)
+        image->unbindTextureRepresentationFromCGLContext(gl, 0);
+    glMatrixMode(static_cast<GLenum>(mode));
+    if (lockedImage)
+        image->unlockTextureRepresentation();
+    return true;
+}
+
+void VelmSolidPlugIn::stopExecution(platform::qc::QCPlugInContext*)
+{
+    // The meshes are plain arrays: no GL objects to release.
+}
+
+} // namespace velmsolid

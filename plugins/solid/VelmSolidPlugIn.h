@@ -1,0 +1,67 @@
+// "VELM4 QC 3D Out": a consumer patch that analyses the EEG channels named by
+// Set Brain Channel and draws up to three spring-mesh brain surfaces into the
+// composition's OpenGL context on every frame.
+#pragma once
+
+#include "platform/qc/QCPlugIn.h"
+#include "plugins/solid/EngineFeed.h"
+#include "plugins/solid/SolidScene.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace velmsolid {
+
+// 1 until the first patch of the process has started the engine and set up
+// the meshes.
+extern int firsttimestartmainloop;
+
+class VelmSolidPlugIn final : public platform::qc::QCPlugIn {
+public:
+    VelmSolidPlugIn();
+    ~VelmSolidPlugIn() override;
+
+    platform::qc::PlugInAttributes attributes() const override;
+    std::optional<platform::qc::PortAttributes>
+    attributesForPropertyPortWithKey(const QString& key) const override;
+    platform::qc::ExecutionMode executionMode() const override
+    {
+        return platform::qc::ExecutionMode::Consumer;
+    }
+    platform::qc::TimeMode timeMode() const override { return platform::qc::TimeMode::None; }
+    QStringList plugInKeys() const override { return {QStringLiteral("text")}; }
+    QVariant valueForPlugInKey(const QString& key) const override;
+    void setValueForPlugInKey(const QString& key, const QVariant& value) override;
+    QWidget* createViewController(QWidget* parent) override;
+
+    bool startExecution(platform::qc::QCPlugInContext* context) override;
+    bool execute(platform::qc::QCPlugInContext* context, double time,
+                 const QVariantMap& arguments) override;
+    void stopExecution(platform::qc::QCPlugInContext* context) override;
+
+    QString text() const;
+    void setText(const QString& t);
+    // Hands a data string to the engine's record parser.
+    void NSStringToCX2(const QString& s);
+    void timerStamp(int) {}
+
+    SolidScene& scene() { return *scene_; }
+
+private:
+    SolidInputs readInputs() const;
+
+    mutable std::mutex textMutex_;
+    QString text_;
+    char inputPortONX = 0;
+    unsigned inputFFTwindowingX = 0;
+    unsigned inputFFTpointX = 0;
+    bool sceneStarted_ = false;
+    bool handedOver_ = false;
+    QString lastHandedText_;
+    std::unique_ptr<SolidScene> scene_;
+    EngineFeed engine_;
+};
+
+} // namespace velmsolid

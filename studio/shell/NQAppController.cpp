@@ -1,0 +1,288 @@
+#include "studio/shell/NQAppController.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/shell/StringHelpers.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace studio {
+
+std::mutex serialOutputMutex;
+std::atomic<int> firstTimeInitDeviceX{1};
+std::atomic<int> openfromFileOutputPortX{0};
+std::atomic<int> SerialOutX{0};
+std::atomic<int> DelayTimeSendStringX{0};
+std::atomic<int> setNewLineCharX{0};
+std::atomic<int> OutportDatabit{2};
+std::atomic<int> OptionOutputFormatX{0};
+std::atomic<int> OptionBrainRhythmFormatX{0};
+std::atomic<int> brainChannelX{0};
+
+float OldPeakSWfftCountV[kSwitchSources], OldPeakSWfftCountF[kSwitchSources];
+float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[kSwitchSources];
+
+#define VELM4_DEFINE_SWITCH(n)                             \
+    int BS##n##XA[kSwitchSources];                         \
+    int OptionOutputSendBS##n##X[kSwitchSources];          \
+    int BS##n##ConditionEX[kSwitchSources];                \
+    std::string OptionOutputSendBS##n##Xstr[kSwitchSources];  \
+    std::string OptionOutputSendBS##n##EXstr[kSwitchSources]; \
+    int OptionOutputSendBS##n##Xint[kSwitchSources];       \
+    int BS##n##ConditionX[kSwitchSources];
+VELM4_SWITCH_FAMILY(VELM4_DEFINE_SWITCH)
+#undef VELM4_DEFINE_SWITCH
+
+std::atomic<int> PhaseN{0};
+std::atomic<int> SoundPhaseN{0};
+
+const char* const setEndofBufferNotification = "setEndofBufferNotification";
+const char* const openMovieAndPlaywithBrainwaveNotification = "openMovieAndPlaywithBrainwaveNotification";
+const char* const setDistributeONMenuItemXNotification = "setDistributeONMenuItemXNotification";
+const char* const setDistributeOFFMenuItemXNotification = "setDistributeOFFMenuItemXNotification";
+const char* const setOptionPortNotification = "setOptionPortNotification";
+const char* const setOptionModeNotification = "setOptionModeNotification";
+const char* const setDistributeONXNotification = "setDistributeONXNotification";
+const char* const setDistributeOFFXNotification = "setDistributeOFFXNotification";
+
+namespace {
+
+// Per-switch arrays of one family, indexed by switch number 0..8.
+#define VELM4_ADDR(n) BS##n##ConditionX,
+int* const conditionArrays[9] = {VELM4_SWITCH_FAMILY(VELM4_ADDR)};
+#undef VELM4_ADDR
+
+void setChecks(QAction* const* items, std::size_t n, int on)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (items[i]) {
+            items[i]->setCheckable(true);
+            items[i]->setChecked(static_cast<int>(i) == on);
+        }
+}
+
+template <std::size_t N>
+void offAll(const std::array<QAction*, N>& items)
+{
+    setChecks(items.data(), N, -1);
+}
+
+template <std::size_t N>
+void tick(const std::array<QAction*, N>& items, int item)
+{
+    if (item >= 0 && static_cast<std::size_t>(item) < N && items[item]) {
+        items[item]->setCheckable(true);
+        items[item]->setChecked(true);
+    }
+}
+
+constexpr double kSinWaveConstants[10] = {38.0, 7.65, 3.47, 1.91, 1.365, 1.061, 0.764, 0.5455, 0.382, 0.3184};
+constexpr float kSoundFrequencies[11] = {27.5f, 55.0f, 110.0f, 220.0f, 440.0f, 880.0f,
+                                         1760.0f, 3520.0f, 7040.0f, 14080.0f, 21120.0f};
+constexpr float kSoundLevels[6] = {0.05f, 0.5f, 5.0f, 50.0f, 500.0f, 1000.0f};
+
+template <class T, std::size_t N>
+int indexOf(const T (&table)[N], T v)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i] == v)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+NQAppController& NQAppController::sharedNQAppController()
+{
+    static NQAppController* shared = &(new NQAppController())->init();
+    return *shared;
+}
+
+NQAppController& NQAppController::init()
+{
+    // Once per process, whichever instance comes first.
+    int expected = 1;
+    if (!firstTimeInitDeviceX.compare_exchange_strong(expected, 2))
+        return *this;
+
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.addObserver(setEndofBufferNotification, [this] { EndofBufferQ(); }, this);
+    center.addObserver(openMovieAndPlaywithBrainwaveNotification, [this] { openMovieAndPlaywithBrainwaveQ(); }, this);
+    center.addObserver(setDistributeONMenuItemXNotification, [this] { DistributeONMenuItemXQ(); }, this);
+    center.addObserver(setDistributeOFFMenuItemXNotification, [this] { DistributeOFFMenuItemXQ(); }, this);
+    center.addObserver(setOptionPortNotification, [this] { setOptionPortQ(); }, this);
+    center.addObserver(setOptionModeNotification, [this] { setOptionModeQ(); }, this);
+    center.addObserver(setDistributeONXNotification, [this] { DistributeONXQ(); }, this);
+    center.addObserver(setDistributeOFFXNotification, [this] { DistributeOFFXQ(); }, this);
+
+    if (openfromFileOutputPortX.load() == 0) {
+        std::printf("openfromFileOutputPortX = %d\n", openfromFileOutputPortX.load());
+        std::fflush(stdout);
+        SerialOutX = 0;
+        setSerialOutputON(0);
+        setOptionOutputData6bit(0);
+        setOptionOutputData7bit(0);
+        setOptionOutputData8bit(1);
+        setOptionOutputFormat3(2);
+        setOptionBrainRhythmFormat1(0);
+        for (int s = 0; s < 9; ++s)
+            setpopupBSCondition(s, 2);
+        DelayTimeSendStringX = 0;
+
+        std::lock_guard lock(serialOutputMutex);
+        for (int i = 0; i < kSwitchSources; ++i) {
+            OldPeakSWfftCountV[i] = OldPeakSWfftCountF[i] = 0;
+            OldPeakSWcoherenceCountV[i] = OldPeakSWcoherenceCountF[i] = 0;
+#define VELM4_DEFAULTS(n)                                                        \
+    BS##n##XA[i] = 0;                                                            \
+    OptionOutputSendBS##n##X[i] = 0;                                             \
+    BS##n##ConditionEX[i] = 0;                                                   \
+    OptionOutputSendBS##n##Xstr[i] = outputCFStringFromC("string" #n);           \
+    OptionOutputSendBS##n##EXstr[i] = outputCFStringFromC("stringX" #n);         \
+    OptionOutputSendBS##n##Xint[i] = 13;                                         \
+    BS##n##ConditionX[i] = 2;
+            VELM4_SWITCH_FAMILY(VELM4_DEFAULTS)
+#undef VELM4_DEFAULTS
+        }
+    }
+    firstTimeInitDeviceX = 0;
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Serial-output options (their controls arrive with the option windows).
+
+void NQAppController::setNewLineChar(int v)
+{
+    setNewLineCharX = v;
+    std::printf("setNewLineChar = %d \n", v);
+    std::fflush(stdout);
+}
+
+void NQAppController::setSerialOutputON(int n)
+{
+    SerialOutX = n != 0 ? 1 : 0;
+    std::printf("setSerialOutputON = %d SerialOutX = %d\n", n, SerialOutX.load());
+    std::fflush(stdout);
+}
+
+void NQAppController::setOptionOutputData6bit(int n)
+{
+    if (n)
+        OutportDatabit = 0;
+    std::printf("setOptionOutputData6bit = %d\n", n);
+}
+
+void NQAppController::setOptionOutputData7bit(int n)
+{
+    if (n)
+        OutportDatabit = 1;
+    std::printf("setOptionOutputData7bit = %d\n", n);
+}
+
+void NQAppController::setOptionOutputData8bit(int n)
+{
+    if (n)
+        OutportDatabit = 2;
+    std::printf("setOptionOutputData8bit = %d\n", n);
+    std::fflush(stdout);
+}
+
+void NQAppController::setOptionOutputFormat3(int /*n*/) { OptionOutputFormatX = 2; }
+
+void NQAppController::setOptionBrainRhythmFormat1(int /*n*/) { OptionBrainRhythmFormatX = 0; }
+
+void NQAppController::setpopupBSCondition(int switchNumber, int n)
+{
+    const int source = brainChannelX.load();
+    if (switchNumber < 0 || switchNumber > 8 || source < 0 || source >= kSwitchSources)
+        return;
+    std::lock_guard lock(serialOutputMutex);
+    conditionArrays[switchNumber][source] = n;
+}
+
+// ---------------------------------------------------------------------------
+// EEG test signal.
+
+float NQAppController::sinWaveDivisor(double c, int samplesPerSecond)
+{
+    const double rate = samplesPerSecond > 0 ? static_cast<double>(samplesPerSecond) : 120.0;
+    return static_cast<float>(c / (120.0 / rate));
+}
+
+void NQAppController::sinWaveItem(int item, double c)
+{
+    offAllSinWaveMenu();
+    tick(sinWaveMenuItems, item);
+    NQSerialPort::sharedNQSerialPort().sinwaveTest(sinWaveDivisor(c, SampleSpeed.load()), PhaseN.load());
+}
+
+void NQAppController::setEyeSinWave() { sinWaveItem(0, kSinWaveConstants[0]); }
+void NQAppController::setDeltaSinWave() { sinWaveItem(1, kSinWaveConstants[1]); }
+void NQAppController::setThetaSinWave() { sinWaveItem(2, kSinWaveConstants[2]); }
+void NQAppController::setAlphaSinWave() { sinWaveItem(3, kSinWaveConstants[3]); }
+void NQAppController::setBetaLSinWave() { sinWaveItem(4, kSinWaveConstants[4]); }
+void NQAppController::setBetaMSinWave() { sinWaveItem(5, kSinWaveConstants[5]); }
+void NQAppController::setBetaHSinWave() { sinWaveItem(6, kSinWaveConstants[6]); }
+void NQAppController::setGammaSinWave() { sinWaveItem(7, kSinWaveConstants[7]); }
+void NQAppController::setAC50HzSinWave() { sinWaveItem(8, kSinWaveConstants[8]); }
+void NQAppController::setAC60HzSinWave() { sinWaveItem(9, kSinWaveConstants[9]); }
+
+void NQAppController::testPowerItem(int item, float microvolts)
+{
+    offAllTestPowerMenu();
+    tick(testPowerMenuItems, item);
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    if (store.frequencyZ.load() == 0.0f) {
+        // No wave generated yet: a divisor of 0 would make no wave at all, so
+        // keep the amplitude for the first frequency item.
+        store.PPvolt = static_cast<float>(static_cast<double>(microvolts) * 6.144);
+        return;
+    }
+    store.sinwaveTestPower(microvolts);
+}
+
+void NQAppController::set5microV() { testPowerItem(0, 5.0f); }
+void NQAppController::set10microV() { testPowerItem(1, 10.0f); }
+void NQAppController::set20microV() { testPowerItem(2, 20.0f); }
+void NQAppController::set30microV() { testPowerItem(3, 30.0f); }
+
+void NQAppController::setPhase(int n)
+{
+    offAllPhaseMenu();
+    const auto at = std::find(kPhases.begin(), kPhases.end(), n);
+    tick(phaseMenuItems, at == kPhases.end() ? -1 : static_cast<int>(at - kPhases.begin()));
+    PhaseN = n;
+}
+
+void NQAppController::setSoundSinWave(float hz)
+{
+    offAllSoundSinWaveMenu();
+    tick(soundSinWaveMenuItems, indexOf(kSoundFrequencies, hz));
+}
+
+void NQAppController::setSoundTestPower(float v)
+{
+    offAllSoundTestPowerMenu();
+    tick(soundTestPowerMenuItems, indexOf(kSoundLevels, v));
+}
+
+void NQAppController::setSoundPhase(int n)
+{
+    offAllSoundPhaseMenu();
+    const auto at = std::find(kPhases.begin(), kPhases.end(), n);
+    tick(soundPhaseMenuItems, at == kPhases.end() ? -1 : static_cast<int>(at - kPhases.begin()));
+    SoundPhaseN = n;
+}
+
+void NQAppController::offAllSinWaveMenu() { offAll(sinWaveMenuItems); }
+void NQAppController::offAllTestPowerMenu() { offAll(testPowerMenuItems); }
+void NQAppController::offAllPhaseMenu() { offAll(phaseMenuItems); }
+void NQAppController::offAllSoundSinWaveMenu() { offAll(soundSinWaveMenuItems); }
+void NQAppController::offAllSoundTestPowerMenu() { offAll(soundTestPowerMenuItems); }
+void NQAppController::offAllSoundPhaseMenu() { offAll(soundPhaseMenuItems); }
+
+} // namespace studio

@@ -1,0 +1,132 @@
+#include "studio/shell/VELM4DrawAppDelegate.h"
+
+#include "NQSerialFFT/NQController.h"
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/Nib.h"
+#include "studio/analysis/BrainSwitchTable.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/shell/AppleScript.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/SetFFTController.h"
+
+#include <cstdio>
+
+namespace studio {
+
+std::atomic<int> applicationisOpened{0};
+std::atomic<int> scriptWindow{0};
+std::atomic<int> setDisableMultiApModeWhenOpenX{0};
+std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
+
+std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+
+const char* const VELM4DrawAppDelegate::kScriptDocumentScript =
+    "tell application \"VELM4\"\n"
+    "make new document at beginning with properties {name:\"script\"}\n"
+    "make new box at end of document \"script\" with properties {x position:2, y position:2, width:2, height:2}\n"
+    "end tell";
+const char* const VELM4DrawAppDelegate::kCloseUntitledScript =
+    "tell application \"VELM4\"\ntry\nclose document \"Untitled\"\nend try\nend tell";
+const char* const VELM4DrawAppDelegate::kNewUntitledScript =
+    "tell application \"VELM4\"\nmake new document at beginning with properties {name:\"Untitled\"}\nend tell";
+const char* const VELM4DrawAppDelegate::kQuitCompanionScript =
+    "tell application \"Hoverlune\"\ntry\nquit\nend try\nend tell";
+
+VELM4DrawAppDelegate& VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate()
+{
+    static VELM4DrawAppDelegate shared;
+    return shared;
+}
+
+int VELM4DrawAppDelegate::runScript(const std::string& script)
+{
+    if (scriptRunner)
+        return scriptRunner(script);
+    return SimpleRunAppleScript(script);
+}
+
+void VELM4DrawAppDelegate::initAPstart(int mode)
+{
+    if (mode == 0) {
+        showToolPaletteAction();
+        std::printf("showToolPaletteAction\n");
+        std::fflush(stdout);
+    }
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    store.initMalloc(maxploop.load());
+    // The store's table step builds the analysis tables for the current size
+    // and window; set before any worker thread reads the hook.
+    if (!store.fftInitHook)
+        store.fftInitHook = [] { NQFFT::fftinit(fftpX.load(), windSape.load()); };
+    store.initbitrevAndFFT();
+    stepBrainSwitchTable();
+    store.recCleare();
+    stepSetFFTWindowSetup();
+    stepMIDIDefaults();
+    stepMIDIPortNames();
+    stepPortPane();
+    stepInitDisplays();
+    NQController::sharedNQController().init();
+    NQAppController::sharedNQAppController().init();
+    stepSoundPlayerNames();
+    NQFFT::sharedNQFFT().init();
+    stepSecondSerialOutput();
+    std::printf("firstTimeRunAplication\n");
+    std::fflush(stdout);
+
+    if (mode == 0) {
+        scriptWindow = 1;
+        if (setDisableMultiApModeWhenOpenX.load() == 1 || setMultiApModeWhenOpenFileSaveX.load() == 0)
+            runScript(kScriptDocumentScript);
+        scriptWindow = 0;
+        runScript(kCloseUntitledScript);
+        runScript(kNewUntitledScript);
+    }
+}
+
+void VELM4DrawAppDelegate::applicationDidFinishLaunching()
+{
+    if (applicationisOpened.load() == 0) {
+        initAPstart(0);
+        // The raw-wave window opener of the menu controller.
+        platform::appkit::loadNibNamed(QStringLiteral("NQRawwaveGraph"), nullptr);
+        applicationisOpened = 1;
+    }
+    std::printf("end of applicationDidFinishLaunching\n");
+    std::fflush(stdout);
+}
+
+void VELM4DrawAppDelegate::applicationWillTerminate()
+{
+    std::printf("applicationWillTerminate\n");
+    std::fflush(stdout);
+    // SetMIDI sendMidiShutDownALL arrives with the MIDI outputs.
+    runScript(kQuitCompanionScript);
+}
+
+void VELM4DrawAppDelegate::showToolPaletteAction()
+{
+    // The drawing tool palette arrives with the Brain Note documents.
+}
+
+void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
+
+void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSetFFTController()->setWindowSetup(1); }
+
+void VELM4DrawAppDelegate::stepMIDIDefaults() {}
+void VELM4DrawAppDelegate::stepMIDIPortNames() {}
+void VELM4DrawAppDelegate::stepInitDisplays() {}
+void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
+void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
+
+void VELM4DrawAppDelegate::stepPortPane()
+{
+    // What the port pane's init does with the parts that exist: the
+    // acquisition workers and the transport panel.
+    NQInputStream::sharedNQInputStream().initializeThred();
+    TypeTextHere::sharedTypeTextHere().init();
+}
+
+} // namespace studio

@@ -1,0 +1,65 @@
+// velmstudio's start-up: initAPstart brings the whole analyzer up in one fixed
+// order (record buffers and FFT tables before any worker thread, the analysis
+// timer after all of them). Plug-in mode (1) is the patch's first start;
+// application mode (0) also shows the drawing tool palette first and sets up
+// the drawing documents by script last.
+//
+// Each step that belongs to a subsystem not built yet is a named, empty step
+// below; that subsystem wires itself in there.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace studio {
+
+extern std::atomic<int> applicationisOpened;            // application-mode launch has run
+extern std::atomic<int> scriptWindow;                   // the script document exists
+extern std::atomic<int> setDisableMultiApModeWhenOpenX; // preset flags of the documents
+extern std::atomic<int> setMultiApModeWhenOpenFileSaveX;
+
+class VELM4DrawAppDelegate {
+public:
+    static VELM4DrawAppDelegate& sharedVELM4DrawAppDelegate();
+    VELM4DrawAppDelegate() = default;
+
+    // The start-up sequence; mode 0 application, 1 plug-in. No guard of its
+    // own: every step runs again on a repeated call, and the one-time work
+    // inside each step is guarded by its owner.
+    void initAPstart(int mode);
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    void showToolPaletteAction();
+    void showInspectorPanelAction() {}
+    void showGridPanelAction() {}
+    void selectArrowToolAction() {}
+    void showPreferencesPanelAction() {}
+
+    // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
+    static std::function<int(const std::string& script)> scriptRunner;
+
+    // The scripts of application mode, lines joined by line feeds.
+    static const char* const kScriptDocumentScript;
+    static const char* const kCloseUntitledScript;
+    static const char* const kNewUntitledScript;
+    static const char* const kQuitCompanionScript;
+
+private:
+    static int runScript(const std::string& script);
+
+    // Steps whose subsystems arrive later (empty until then).
+    void stepSetFFTWindowSetup();      // SetFFTController setWindowSetup: 1
+    void stepMIDIDefaults();           // SetMIDI, SetMIDIband setSetToDefault: 2
+    void stepMIDIPortNames();          // SetMIDI, SetMIDIband initPortStr
+    void stepInitDisplays();           // initDisplay of the two waterfalls, bar graph, raw wave
+    void stepSoundPlayerNames();       // NQSoundController initSoundNSStr
+    void stepSecondSerialOutput();     // NQunderwaterAppController initSL
+    // Steps of built subsystems.
+    void stepBrainSwitchTable();       // initbrainSWX
+    void stepPortPane();               // SetPortView init: workers, transport
+};
+
+} // namespace studio

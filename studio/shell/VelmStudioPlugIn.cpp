@@ -1,0 +1,687 @@
+#include "studio/shell/VelmStudioPlugIn.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "engine/Decoders.h"
+#include "platform/appkit/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/qc/QCPlugInViewController.h"
+#include "platform/serial/SerialPorts.h"
+#include "studio/analysis/BrainSwitchTable.h"
+#include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/WindowController.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace studio {
+
+std::atomic<int> firsttimestartmainloopX{1};
+std::atomic<int> inputAutoIphoneConnectionY{0};
+std::mutex bufferInputCXMutex;
+char bufferInputCX[256] = {};
+
+const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
+const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
+const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
+const char* const AutoIphoneConnectionCloseWindowNotification = "AutoIphoneConnectionCloseWindowNotification";
+const char* const needUpdateQCDataBufferNotification = "needUpdateQCDataBuffer";
+const char* const didchangeBSfromBrainNoteNotification = "didchangeBSfromBrainNote";
+
+const RhythmBand RhythmBandTable[9] = {
+    {"Eye", 0.0f, 1.9f, "outputeyePeak"},
+    {"Delta", 2.0f, 3.9f, "outputdeltaPeak"},
+    {"Theta", 4.0f, 7.9f, "outputthetaPeak"},
+    {"Alpha", 8.0f, 11.9f, "outputalphaPeak"},
+    {"Low Beta", 12.0f, 14.9f, "outputlowbetaPeak"},
+    {"Mid Beta", 15.0f, 19.9f, "outputmidbetaPeak"},
+    {"High Beta", 20.0f, 30.9f, "outputhighbetaPeak"},
+    {"Gamma", 31.0f, 45.9f, "outputgammaPeak"},
+    {"AC", 46.0f, 61.0f, "outputacPeak"},
+};
+
+namespace {
+
+using platform::qc::PortAttributes;
+using platform::qc::PortType;
+using platform::qc::Value;
+
+constexpr unsigned kMaxSource = 9;
+constexpr unsigned kMaxSwitch = 7;
+constexpr float kBandFloor = 0.000001f;
+
+struct PortSpec {
+    const char* key;
+    PortType type;
+    bool input;
+    const char* name;
+    std::optional<Value> def;
+    std::optional<double> max;
+    QStringList menu;
+};
+
+const std::vector<PortSpec>& portSpecs()
+{
+    static const std::vector<PortSpec> specs = {
+        {"outputportON", PortType::Boolean, false, "Port Active", {}, {}, {}},
+        {"outputploopcount", PortType::Index, false, "Sample Count", {}, {}, {}},
+        {"outputTime", PortType::String, false, "Time Monitor", {}, {}, {}},
+        {"outputbatteryMonitor", PortType::Number, false, "Battery Monitor", {}, {}, {}},
+        {"outputBS0", PortType::Number, false, "Brain Switch 0", {}, {}, {}},
+        {"outputBS1", PortType::Number, false, "Brain Switch 1", {}, {}, {}},
+        {"outputBS2", PortType::Number, false, "Brain Switch 2", {}, {}, {}},
+        {"outputBS3", PortType::Number, false, "Brain Switch 3", {}, {}, {}},
+        {"outputBS4", PortType::Number, false, "Brain Switch 4", {}, {}, {}},
+        {"outputBS5", PortType::Number, false, "Brain Switch 5", {}, {}, {}},
+        {"outputBS6", PortType::Number, false, "Brain Switch 6", {}, {}, {}},
+        {"outputBS7", PortType::Number, false, "Brain Switch 7", {}, {}, {}},
+        {"outputBS8", PortType::Number, false, "Brain Switch 8", {}, {}, {}},
+        {"outputeyePeak", PortType::Number, false, "Eye", {}, {}, {}},
+        {"outputdeltaPeak", PortType::Number, false, "Delta", {}, {}, {}},
+        {"outputthetaPeak", PortType::Number, false, "Theta", {}, {}, {}},
+        {"outputalphaPeak", PortType::Number, false, "Alpha", {}, {}, {}},
+        {"outputlowbetaPeak", PortType::Number, false, "Low Beta", {}, {}, {}},
+        {"outputmidbetaPeak", PortType::Number, false, "Mid Beta", {}, {}, {}},
+        {"outputhighbetaPeak", PortType::Number, false, "High Beta", {}, {}, {}},
+        {"outputgammaPeak", PortType::Number, false, "Gamma", {}, {}, {}},
+        {"outputacPeak", PortType::Number, false, "AC", {}, {}, {}},
+        {"outputPeakF", PortType::Number, false, "Peak Frequency", {}, {}, {}},
+        {"outputPeakV", PortType::Number, false, "Peak Voltage", {}, {}, {}},
+        {"outputIPhoneConnectionString", PortType::String, false, "iPhone Auto Connection String", {}, {}, {}},
+        {"outputString", PortType::String, false, "VELM4 Data String Output", {}, {}, {}},
+
+        {"inputPreferences", PortType::Boolean, true, "Preferences Window", {}, {}, {}},
+        {"inputRawdata", PortType::Boolean, true, "Rawdata Window", {}, {}, {}},
+        {"inputBarGraph", PortType::Boolean, true, "BarGraph Window", {}, {}, {}},
+        {"inputWaterFall", PortType::Boolean, true, "WaterFall Window", {}, {}, {}},
+        {"inputBSWaterFall", PortType::Boolean, true, "BSWaterFall Window", {}, {}, {}},
+        {"inputBSMixer", PortType::Boolean, true, "BSMixer Window", {}, {}, {}},
+        {"inputExportdata", PortType::Boolean, true, "Exportdata Window", {}, {}, {}},
+        {"inputAutoIphoneConnection", PortType::Boolean, true, "iPhone sever Window", {}, {}, {}},
+        {"inputUpdate", PortType::Boolean, true, "Output Update", {}, {}, {}},
+        {"inputPortON", PortType::Boolean, true, "Port ON", {}, {}, {}},
+        {"inputBatteryTrigger", PortType::Boolean, true, "Battery Trigger", {}, {}, {}},
+        {"inputMultiPeakPowerMode", PortType::Index, true, "Brain Rhythm Mode", Value(0u), 3.0,
+         {"Band Power", "Peak Voltage", "Band Power Percent No Eye and AC", "Band Power Percent All Frequency"}},
+        {"inputSetBrainChannel", PortType::Index, true, "Set Brain Channel", Value(0u), 9.0,
+         {"CH 1 (Left)", "CH 2 (Right)", "CH 3 (Left)", "CH 4 (Right)", "Coherence CH 1 & CH 2",
+          "Coherence CH 3 & CH 4", "Coherence CH 1 & CH 3 ", "Coherence CH 2 & CH 4", "Coherence CH 1 & CH 4",
+          "Coherence CH 2 & CH 3"}},
+        {"inputOutputGain", PortType::Number, true, "Output Gain", Value(1.0), 100.0, {}},
+        {"inputBrainSWNumber", PortType::Index, true, "Brain Switch Number", Value(0u), 7.0,
+         {"Brain Switch 1", "Brain Switch 2", "Brain Switch 3", "Brain Switch 4", "Brain Switch 5",
+          "Brain Switch 6", "Brain Switch 7", "Brain Switch 8"}},
+        {"inputHV", PortType::Number, true, "BS High Voltage Level", Value(20.0), 200.0, {}},
+        {"inputLV", PortType::Number, true, "BS Low Voltage Level", Value(1.0), 200.0, {}},
+        {"inputHF", PortType::Number, true, "BS High Frequency Level", Value(60.0), 200.0, {}},
+        {"inputLF", PortType::Number, true, "BS Low Frequency Level", Value(0.0), 200.0, {}},
+        {"inputAutoLoadPreferance", PortType::Boolean, true, nullptr, {}, {}, {}},
+        {"inputPrefFilePath", PortType::String, true, "Preference File Path",
+         Value(QStringLiteral("com.tarnwick.VELM4.prefs.plist")), {}, {}},
+        {"inputAutoPlay", PortType::Boolean, true, "Auto Play File", {}, {}, {}},
+        {"inputLoopMode", PortType::Boolean, true, "Loop Mode", {}, {}, {}},
+        {"inputSendStringToOutport", PortType::Boolean, true, "Send String To Outport", {}, {}, {}},
+        {"inputStringToSendToOutport", PortType::String, true, "String To Outport",
+         Value(QStringLiteral("AHB50000")), {}, {}},
+        {"inputVELM4DataString", PortType::String, true, "VELM4 Data String Input",
+         Value(QStringLiteral("VELM4 Data String Input")), {}, {}},
+    };
+    return specs;
+}
+
+struct WindowInput {
+    const char* key;
+    const char* nib;
+    const char* closeNotification; // null: the window stays open when the input falls
+};
+
+const WindowInput kWindowInputs[8] = {
+    {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
+    {"inputRawdata", "NQRawwaveGraph", nullptr},
+    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
+    {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
+    {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
+    {"inputExportdata", "MainExportdata", nullptr},
+    {"inputAutoIphoneConnection", "NQDrawerSoundX", AutoIphoneConnectionCloseWindowNotification},
+};
+
+// First five characters of the callout names of each device kind.
+constexpr const char* kWirelessNames[] = {"Wendr", "Pilax"};
+constexpr const char* kAdapterNames[] = {"USA19", "USA28", "USA49", "KeySe", "usbse"};
+
+bool namedLike(const std::string& name, const char* const* prefixes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (engine::strComp(name.c_str(), prefixes[i]) == 1)
+            return true;
+    return false;
+}
+
+// Opens one input port; false (and the port left closed) on failure.
+bool openInputPort(const std::string& path, std::atomic<int>& fd, std::atomic<int>& open)
+{
+    const int d = NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
+    if (d < 0) {
+        open = 0;
+        return false;
+    }
+    fd = d;
+    open = 1;
+    return true;
+}
+
+// The port pane's automatic port-on: recognise the devices by name, set the
+// device kind, open port 1 (and port 2 for a second adapter of the two-channel
+// layout) when closed.
+void autoPortON()
+{
+    std::vector<platform::serial::CalloutDevice> wireless, adapters;
+    for (const auto& d : platform::serial::calloutDevices()) {
+        if (namedLike(d.name, kWirelessNames, std::size(kWirelessNames)))
+            wireless.push_back(d);
+        else if (namedLike(d.name, kAdapterNames, std::size(kAdapterNames)))
+            adapters.push_back(d);
+    }
+    if (wireless.empty() && adapters.empty()) {
+        std::printf("No modem port found.\n");
+        std::fflush(stdout);
+        return;
+    }
+    if (!wireless.empty()) {
+        SelectDevice = DevicePacket;
+        if (!openPort.load() && openInputPort(wireless.front().path, fileDescriptor, openPort)) {
+            onSerialByManualy = 1;
+            offSerialByManualy = 0;
+        }
+        return;
+    }
+    SelectDevice = DeviceOneByte;
+    if (!openPort.load() && openInputPort(adapters[0].path, fileDescriptor, openPort)) {
+        onSerialByManualy = 1;
+        offSerialByManualy = 0;
+    }
+    if (adapters.size() >= 2 && DeviceConfig.load() == 1 && !openPort2.load())
+        openInputPort(adapters[1].path, fileDescriptor2, openPort2);
+}
+
+void closeInputPort(std::atomic<int>& fd, std::atomic<int>& open, const char* message)
+{
+    // The reader checks the flag before it reads: clear it first.
+    open = 0;
+    const int d = fd.exchange(-1);
+    if (d >= 0)
+        NQSerialPort::sharedNQSerialPort().mainCloseSerial(d);
+    std::printf("%s\n", message);
+    std::fflush(stdout);
+}
+
+VelmStudioNeighbours defaultNeighbours()
+{
+    VelmStudioNeighbours n;
+    n.setAutoPortON = autoPortON;
+    n.setoffSerialX = [] { closeInputPort(fileDescriptor, openPort, "Port closed"); };
+    n.setoffSerial2X = [] { closeInputPort(fileDescriptor2, openPort2, "Port 2 closed"); };
+    n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
+    n.waven3DBSQC = [](int m) {
+        // The window-less view: no BS mix window shows, so only the pause stops it.
+        if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
+            NQ3DSpectrum::sharedNQ3DSpectrum().waven(0, 0, m + 2, 0);
+    };
+    n.openDataForAllPreference = [](const std::string&) {}; // arrives with the Brain Note documents
+    n.setPlay = [] { TypeTextHere::sharedTypeTextHere().setPlay(1); };
+    n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
+    n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
+    n.loadNib = [](const QString& name, platform::appkit::NibObject* owner) -> QWidget* {
+        registerShellNibClasses();
+        QWidget* w = platform::appkit::loadNibNamed(name, owner);
+        if (w && w->isWindow() && !w->isVisible())
+            w->show();
+        return w;
+    };
+    return n;
+}
+
+} // namespace
+
+VelmStudioNeighbours& velmStudioNeighbours()
+{
+    static VelmStudioNeighbours n = defaultNeighbours();
+    return n;
+}
+
+void resetVelmStudioNeighbours() { velmStudioNeighbours() = defaultNeighbours(); }
+
+QString timeStampText(long i, int r)
+{
+    if (r <= 0)
+        r = 120;
+    const long t = i / r;
+    long ms = (i % r) * 1000 / r;
+    if (ms < 0)
+        ms = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld.%03ld", t / 3600, (t % 3600) / 60, t % 60, ms);
+    return QString::fromLatin1(buf);
+}
+
+std::optional<std::string> preferenceFilePath(const QString& name)
+{
+    const bool bad = name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+                     name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+                     name.contains(QChar(0));
+    if (bad) {
+        std::printf("Preference file name refused (a file name inside the preferences folder): %s\n",
+                    name.toUtf8().constData());
+        std::fflush(stdout);
+        return std::nullopt;
+    }
+    return platform::foundation::preferencesDir() + name.toStdString();
+}
+
+// ---------------------------------------------------------------------------
+
+VelmStudioPlugIn::VelmStudioPlugIn()
+    : text_(QStringLiteral("Bonjour"))
+{
+    for (const auto& s : portSpecs()) {
+        if (s.input)
+            addInputPort(QString::fromLatin1(s.key), s.type);
+        else
+            addOutputPort(QString::fromLatin1(s.key), s.type);
+    }
+}
+
+VelmStudioPlugIn::~VelmStudioPlugIn()
+{
+    // The observer would otherwise outlive the patch.
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+platform::qc::PlugInAttributes VelmStudioPlugIn::attributes() const
+{
+    return {QStringLiteral("VELM4 QC all"),
+            QStringLiteral(
+                "The whole brain-wave analyzer as one patch.\n"
+                "The Window inputs open the analyzer's windows. An open graphic window runs the "
+                "composition at that window's update speed, so close every window before you save "
+                "the composition.\n"
+                "Output Update refreshes the outputs; toggle it about 30 times a second.\n"
+                "Port ON opens the device port (120 samples per second by default; change it in the "
+                "Preferences window). Only one patch in the process may turn its port on.\n"
+                "The brain switch inputs edit the switch whose number is selected; the brain switch "
+                "mixer window follows them, not the reverse. Brain Switch 0..8 range from 0 to 64 at "
+                "gain 1. The rhythm outputs range from 0 to 1 in the percent modes.\n"
+                "VELM4 Data String Output carries the device text so that another patch can analyse "
+                "it again; VELM4 Data String Input does not work yet.\n"
+                "The default recording length is one hour.")};
+}
+
+std::optional<PortAttributes> VelmStudioPlugIn::attributesForPropertyPortWithKey(const QString& key) const
+{
+    if (key == QLatin1String("inputSelectAV"))
+        return PortAttributes{QStringLiteral("Show Peak Power Out"), {}, {}, {}};
+    for (const auto& s : portSpecs()) {
+        if (key != QLatin1String(s.key))
+            continue;
+        if (!s.name)
+            return std::nullopt;
+        return PortAttributes{QString::fromLatin1(s.name), s.def, s.max, s.menu};
+    }
+    return std::nullopt;
+}
+
+QString VelmStudioPlugIn::text() const
+{
+    std::lock_guard lock(textMutex_);
+    return text_;
+}
+
+void VelmStudioPlugIn::setText(const QString& t)
+{
+    std::lock_guard lock(textMutex_);
+    text_ = t;
+}
+
+QVariant VelmStudioPlugIn::valueForPlugInKey(const QString& key) const
+{
+    if (key == QLatin1String("text"))
+        return text();
+    return QCPlugIn::valueForPlugInKey(key);
+}
+
+void VelmStudioPlugIn::setValueForPlugInKey(const QString& key, const QVariant& value)
+{
+    if (key == QLatin1String("text"))
+        setText(value.toString());
+    else
+        QCPlugIn::setValueForPlugInKey(key, value);
+}
+
+QWidget* VelmStudioPlugIn::createViewController(QWidget* parent)
+{
+    return platform::qc::QCPlugInViewController::create(this, QStringLiteral("velmstudio"),
+                                                        QStringLiteral("SimpleTextSettings"), parent);
+}
+
+unsigned VelmStudioPlugIn::source() const
+{
+    return std::min(inputIndex(QStringLiteral("inputSetBrainChannel")), kMaxSource);
+}
+
+unsigned VelmStudioPlugIn::switchNumber() const
+{
+    return std::min(inputIndex(QStringLiteral("inputBrainSWNumber")), kMaxSwitch);
+}
+
+bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
+{
+    if (!context || !context->CGLContextObj())
+        return false;
+    if (firsttimestartmainloopX.load() == 0)
+        return true;
+
+    struct Forced {
+        const char* key;
+        bool* seen;
+    } const forced[] = {{"inputRawdata", &inputRawdataX},
+                        {"inputBarGraph", &inputBarGraphX},
+                        {"inputWaterFall", &inputWaterFallX},
+                        {"inputBSWaterFall", &inputBSWaterFallX},
+                        {"inputAutoIphoneConnection", &inputAutoIphoneConnectionX}};
+    for (const auto& f : forced) {
+        if (inputBool(QString::fromLatin1(f.key))) {
+            setValueForInputKey(QString::fromLatin1(f.key), Value(false));
+            *f.seen = false;
+            if (f.seen == &inputAutoIphoneConnectionX)
+                inputAutoIphoneConnectionY = 0;
+        }
+    }
+
+    VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
+    NQAppController::sharedNQAppController().init();
+
+    auto& n = velmStudioNeighbours();
+    if (inputBool(QStringLiteral("inputPortON"))) {
+        n.setAutoPortON();
+        inputPortONX = true;
+    } else {
+        inputPortONX = false;
+    }
+    inputBrainSWNumberX = switchNumber();
+    inputSetBrainChannelX = source();
+    setBSA();
+    if (inputBool(QStringLiteral("inputAutoPlay"))) {
+        n.setPlay();
+        AutoPlayZ = true;
+    }
+    if (inputBool(QStringLiteral("inputLoopMode"))) {
+        n.setLoopModeX(1);
+        LoopModeZ = true;
+    }
+    NQAppController::sharedNQAppController().setNewLineChar(1);
+    observerToken_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        needUpdateQCDataBufferNotification, [this] { needUpdateQCDataBuffer(); }, this);
+    firsttimestartmainloopX = 0;
+    return true;
+}
+
+void VelmStudioPlugIn::postCloseNotification(const char* name)
+{
+    // The windows' observers change widgets: deliver on the main thread.
+    const std::string n(name);
+    auto post = [n] { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(n); };
+    if (platform::appkit::isMainThread() || !platform::appkit::runOnMainThread(post))
+        post();
+}
+
+void VelmStudioPlugIn::windowInputs()
+{
+    bool* const seen[8] = {&inputPreferencesX, &inputRawdataX,   &inputBarGraphX,    &inputWaterFallX,
+                           &inputBSWaterFallX, &inputBSMixerX,   &inputExportdataX,  &inputAutoIphoneConnectionX};
+    for (int i = 0; i < 8; ++i) {
+        const auto& w = kWindowInputs[i];
+        const bool now = inputBool(QString::fromLatin1(w.key));
+        if (now == *seen[i])
+            continue;
+        *seen[i] = now;
+        if (seen[i] == &inputAutoIphoneConnectionX)
+            inputAutoIphoneConnectionY = now ? 1 : 0;
+        if (now)
+            velmStudioNeighbours().loadNib(QString::fromLatin1(w.nib), this);
+        else if (w.closeNotification)
+            postCloseNotification(w.closeNotification);
+    }
+}
+
+bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVariantMap&)
+{
+    auto& n = velmStudioNeighbours();
+    // 1. Rhythm mode and source.
+    const unsigned mode = std::min(inputIndex(QStringLiteral("inputMultiPeakPowerMode")), 3u);
+    const unsigned src = source();
+
+    // 2, 3. Transport.
+    const bool autoPlay = inputBool(QStringLiteral("inputAutoPlay"));
+    if (autoPlay != AutoPlayZ) {
+        AutoPlayZ = autoPlay;
+        autoPlay ? n.setPlay() : n.setRec();
+    }
+    const bool loop = inputBool(QStringLiteral("inputLoopMode"));
+    if (loop != LoopModeZ) {
+        LoopModeZ = loop;
+        n.setLoopModeX(loop ? 1 : 0);
+    }
+
+    // 4. Preferences file.
+    const bool autoLoad = inputBool(QStringLiteral("inputAutoLoadPreferance"));
+    if (autoLoad != inputAutoLoadPreferanceX) {
+        inputAutoLoadPreferanceX = autoLoad;
+        if (autoLoad)
+            if (auto path = preferenceFilePath(inputString(QStringLiteral("inputPrefFilePath"))))
+                n.openDataForAllPreference(*path);
+    }
+
+    // 5. Windows.
+    windowInputs();
+
+    // 6. Ports.
+    const bool portOn = inputBool(QStringLiteral("inputPortON"));
+    if (portOn != inputPortONX) {
+        inputPortONX = portOn;
+        const bool p1 = openPort.load() != 0;
+        const bool p2 = openPort2.load() != 0;
+        if (p1 || p2) {
+            if (!portOn) {
+                if (p1)
+                    n.setoffSerialX();
+                if (p2)
+                    n.setoffSerial2X();
+            }
+        } else if (portOn) {
+            n.setAutoPortON();
+        }
+    }
+
+    // 7. Text to the serial output port.
+    const bool send = inputBool(QStringLiteral("inputSendStringToOutport"));
+    if (send != inputSendStringToOutportX) {
+        inputSendStringToOutportX = send;
+        if (send)
+            n.sendSerialOutBS(inputString(QStringLiteral("inputStringToSendToOutport")).toStdString());
+    }
+
+    // 8, 9.
+    setOutputBool(QStringLiteral("outputportON"), openPort.load() != 0);
+    if (inputBool(QStringLiteral("inputBatteryTrigger")))
+        setOutputNumber(QStringLiteral("outputbatteryMonitor"), engine::batteryMonitor.load());
+
+    // 10. Brain-switch inputs.
+    const double LV = inputNumber(QStringLiteral("inputLV")), HV = inputNumber(QStringLiteral("inputHV"));
+    const double LF = inputNumber(QStringLiteral("inputLF")), HF = inputNumber(QStringLiteral("inputHF"));
+    if (LV != LVBSZ || HV != HVBSZ || LF != LFBSZ || HF != HFBSZ) {
+        setBSA();
+    } else if (switchNumber() != inputBrainSWNumberX || src != inputSetBrainChannelX) {
+        inputBrainSWNumberX = switchNumber();
+        inputSetBrainChannelX = src;
+    }
+
+    // 11. Analysis outputs.
+    if (inputBool(QStringLiteral("inputUpdate")))
+        updateOutputs(mode, src);
+
+    // 12. Phone link.
+    if (inputAutoIphoneConnectionX) {
+        std::lock_guard lock(bufferInputCXMutex);
+        setOutputString(QStringLiteral("outputIPhoneConnectionString"),
+                        QString::fromLatin1(bufferInputCX, static_cast<int>(::strnlen(bufferInputCX, sizeof bufferInputCX))));
+    }
+
+    // 13. Data string.
+    if (openPort.load() != 0) {
+        needUpdateQCDataBuffer();
+    } else {
+        const QString in = inputString(QStringLiteral("inputVELM4DataString"));
+        NSStringToCX2(in);
+        setOutputString(QStringLiteral("outputString"), in);
+        setText(in);
+    }
+    return true;
+}
+
+void VelmStudioPlugIn::needUpdateQCDataBuffer()
+{
+    if (!platform::appkit::isMainThread() && QCoreApplication::instance())
+        return; // ports belong to the host's thread; nothing posts this elsewhere
+    std::string raw;
+    {
+        std::lock_guard lock(bufferInputMutex);
+        const int n = std::clamp(bufferInputSizeXN, 0, kRawTextSize);
+        raw.assign(reinterpret_cast<const char*>(bufferInputX), static_cast<std::size_t>(n));
+    }
+    raw.resize(::strnlen(raw.c_str(), raw.size())); // the C text ends at its first zero byte
+    const QString s = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+    setOutputString(QStringLiteral("outputString"), s);
+    setText(s);
+}
+
+void VelmStudioPlugIn::updateOutputs(unsigned mode, unsigned src)
+{
+    velmStudioNeighbours().waven3DBSQC(static_cast<int>(src));
+    const float g = static_cast<float>(inputNumber(QStringLiteral("inputOutputGain")));
+
+    if (src < 4) {
+        const auto peaks = NQFFT::sharedNQFFT().peaks(static_cast<int>(src));
+        setOutputNumber(QStringLiteral("outputPeakV"), static_cast<double>(peaks[0].value * g));
+        setOutputNumber(QStringLiteral("outputPeakF"), static_cast<double>(peaks[0].frequency * g));
+    }
+    const BrainSwitchResultBlock block = NQ3DSpectrum::resultBlock(static_cast<int>(src));
+    for (int s = 0; s <= 8; ++s)
+        setOutputNumber(QStringLiteral("outputBS%1").arg(s), static_cast<double>(block.count(s) * g));
+
+    const int queryMode = mode <= 1 ? static_cast<int>(mode) : 0;
+    float v[9];
+    for (int b = 0; b < 9; ++b) {
+        v[b] = NQFFT::sharedNQFFT().peakFFTband(static_cast<int>(src), RhythmBandTable[b].lowF,
+                                                RhythmBandTable[b].highF, queryMode);
+        if (v[b] < kBandFloor)
+            v[b] = 0.0f;
+    }
+    if (mode == 2) {
+        const float M = *std::max_element(v + 1, v + 8);
+        if (M > kBandFloor) {
+            for (int b = 1; b < 8; ++b)
+                v[b] /= M;
+            v[0] = v[8] = 0.0f;
+        }
+    } else if (mode == 3) {
+        const float M = *std::max_element(v, v + 9);
+        if (M > kBandFloor)
+            for (float& x : v)
+                x /= M;
+    }
+    double* const copies[9] = {&eyePeakX,     &deltaPeakX,    &thetaPeakX,     &alphaPeakX, &lowbetaPeakX,
+                               &midbetaPeakX, &highbetaPeakX, &gammaPeakX,     &acPeakX};
+    for (int b = 8; b >= 0; --b) {
+        const double out = static_cast<double>(v[b]) * static_cast<double>(g);
+        *copies[b] = out;
+        setOutputNumber(QString::fromLatin1(RhythmBandTable[b].outputKey), out);
+    }
+
+    const int p = ploop.load();
+    setOutputIndex(QStringLiteral("outputploopcount"), static_cast<unsigned>(std::max(p, 0)));
+    timerStamp(p);
+}
+
+void VelmStudioPlugIn::setBSA()
+{
+    const unsigned s = source();
+    const int k = static_cast<int>(switchNumber()) + 1;
+    double LV = inputNumber(QStringLiteral("inputLV")), HV = inputNumber(QStringLiteral("inputHV"));
+    const double LF = inputNumber(QStringLiteral("inputLF")), HF = inputNumber(QStringLiteral("inputHF"));
+    LVBSZ = LV;
+    HVBSZ = HV;
+    LFBSZ = LF;
+    HFBSZ = HF;
+    if (s >= 4) {
+        LV /= 10.0;
+        HV /= 10.0;
+    }
+    auto& record = brainSWX[s];
+    record.setPL(k, static_cast<float>(LV));
+    record.setPH(k, static_cast<float>(HV));
+    record.setFL(k, static_cast<float>(LF));
+    record.setFH(k, static_cast<float>(HF));
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+        didchangeBSfromBrainNoteNotification);
+}
+
+void VelmStudioPlugIn::setBStoQC()
+{
+    const unsigned s = source();
+    const int k = static_cast<int>(switchNumber()) + 1;
+    const auto& record = brainSWX[s];
+    const double scale = s >= 4 ? 10.0 : 1.0;
+    setValueForInputKey(QStringLiteral("inputLV"), Value(record.PL(k) * scale));
+    setValueForInputKey(QStringLiteral("inputHV"), Value(record.PH(k) * scale));
+    setValueForInputKey(QStringLiteral("inputLF"), Value(static_cast<double>(record.FL(k))));
+    setValueForInputKey(QStringLiteral("inputHF"), Value(static_cast<double>(record.FH(k))));
+    LVBSZ = inputNumber(QStringLiteral("inputLV"));
+    HVBSZ = inputNumber(QStringLiteral("inputHV"));
+    LFBSZ = inputNumber(QStringLiteral("inputLF"));
+    HFBSZ = inputNumber(QStringLiteral("inputHF"));
+}
+
+void VelmStudioPlugIn::timerStamp(long i)
+{
+    setOutputString(QStringLiteral("outputTime"), timeStampText(i, SampleSpeed.load()));
+}
+
+void VelmStudioPlugIn::NSStringToCX2(const QString& s)
+{
+    std::lock_guard lock(bufferInputMutex);
+    if (s.isNull()) {
+        bufferInputZ[0] = 0;
+        return;
+    }
+    const QByteArray bytes = s.toUtf8();
+    // Cut to the buffer, keeping room for the final zero byte.
+    const std::size_t n = ::strnlen(bytes.constData(), static_cast<std::size_t>(kRawTextSize - 1));
+    std::memcpy(bufferInputZ, bytes.constData(), n);
+    bufferInputZ[n] = 0;
+    bufferInputPointXN = static_cast<int>(n);
+}
+
+} // namespace studio

@@ -1,0 +1,375 @@
+#include "studio/shell/WindowController.h"
+
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/SetFFTController.h"
+#include "studio/shell/SetOthers.h"
+#include "studio/shell/SubViewController.h"
+#include "studio/shell/TextFormattingView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace studio {
+
+using platform::appkit::Rect;
+
+int TabNX = 0;
+Rect NQpreferenceX;
+int setWframeCotrolPreferenceX = 0;
+Rect boundsPreference;
+int OpenPreference = 0;
+int ShowWindowPreference = 0;
+int numberPreferences = 0;
+int numberPreferencesZZ = 0;
+int numberPreferencesX[256] = {};
+int numberPreferencesClose[256] = {};
+int smallWindowNeedClose = 0;
+int closeAllWindowX = 0;
+int firstTimeOpenPreference = 1;
+int XpositionPreferenceX = 430, YpositionPreferenceX = 0, WsizePreferenceX = 789, HsizePreferenceX = 495;
+
+std::function<int(const std::string&)> WindowController::scriptRunner;
+
+namespace {
+
+bool initF = true;
+
+struct Tab {
+    const char* nib;
+    const char* smallTitle;
+};
+// Tabs "1".."8".
+constexpr Tab tabs[8] = {
+    {"EnterText", "Control Panel"}, {"SetPreSet", "PreSet"},         {"SetPort", "Device"},
+    {"SetFFT", "Analyze"},          {"SetDisplay", "Display"},       {"SetInternet", "Internet"},
+    {"SetMIDI", "Brain peak MIDI"}, {"SetMIDIband", "Brain rhythm MIDI"},
+};
+
+const char* smallTitleOf(int tab)
+{
+    if (tab == 0)
+        return "Preferences";
+    if (tab >= 1 && tab <= 8)
+        return tabs[tab - 1].smallTitle;
+    return "MIDI";
+}
+
+// The tab number ("1".."8") of a tab view page: its "identifier" property.
+int identifierOf(QWidget* page)
+{
+    if (!page)
+        return 0;
+    bool ok = false;
+    const int n = page->property("identifier").toString().toInt(&ok);
+    return ok ? n : 0;
+}
+
+const char* const closeNotification = "PreferenceCloseWindowNotification";
+
+} // namespace
+
+void registerShellNibClasses()
+{
+    using platform::appkit::registerNibClass;
+    registerNibClass("WindowController", [](QWidget* parent) -> QObject* { return new WindowController(parent); });
+    registerNibClass<SetDisplay>("SetDisplay");
+    registerSetFFTNibClass();
+    registerNibClass<TextFormattingView>("TextFormattingView");
+    registerNibClass<SetOthers>("SetOthers");
+    registerNibClass<platform::appkit::ColorWell>("ColorWell");
+}
+
+// Loading the library makes the classes known, so a nib can name them even
+// before anyone calls registerShellNibClasses().
+[[maybe_unused]] static const bool shellClassesRegistered = (registerShellNibClasses(), true);
+
+WindowController::WindowController(QObject* parent)
+    : WindowControllerBase(parent)
+{
+    initAllRect();
+}
+
+WindowController::~WindowController()
+{
+    if (observing_)
+        platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+    std::printf("dealloc\n");
+    std::fflush(stdout);
+}
+
+WindowController* WindowController::sharedWindowController()
+{
+    static WindowController* shared = new WindowController;
+    return shared;
+}
+
+void WindowController::initAllRect()
+{
+    if (initF) {
+        initF = false;
+        for (int& c : numberPreferencesClose)
+            c = 0;
+    }
+}
+
+void WindowController::setTabN(int n)
+{
+    TabNX = n;
+}
+
+void WindowController::setWframe(const Rect& r)
+{
+    NQpreferenceX = r;
+    setWframeCotrolPreferenceX = 1;
+}
+
+void WindowController::nibConnections(platform::appkit::NibConnections& c)
+{
+    c.outlet("displayTextHere", displayTextHere);
+    c.outlet("displayTextHereB", displayTextHereB);
+    c.outlet("multipleNibTabView", multipleNibTabView);
+    c.outlet("setSmallWindow", setSmallWindowBox);
+    c.outlet("menuItem_New", menuItem_New);
+    c.outlet("pWindow", pWindow);
+    c.action("SmallWindow", [this](QObject* sender) { SmallWindow(sender); });
+}
+
+void WindowController::awakeFromNib()
+{
+    // The nib makes this controller the delegate of the window and tab view.
+    watchWindow(pWindow);
+    if (multipleNibTabView)
+        QObject::connect(multipleNibTabView, &QTabWidget::currentChanged, this,
+                         [this](int index) { tabViewDidSelectTabViewItem(index); });
+
+    OpenPreference += 1;
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    QPointer<WindowController> self(this);
+    center.addObserver(
+        closeNotification,
+        [self] {
+            // Posted on the thread that runs the patch; the window belongs to
+            // the main thread.
+            if (platform::appkit::isMainThread()) {
+                if (self)
+                    self->PreferenceCloseWindowX();
+            } else {
+                platform::appkit::runOnMainThread([self] {
+                    if (self)
+                        self->PreferenceCloseWindowX();
+                });
+            }
+        },
+        this);
+    observing_ = true;
+
+    const int tab = TabNX == 0 ? 1 : TabNX;
+    if (multipleNibTabView && tab >= 1 && tab <= 8) {
+        for (int i = 0; i < multipleNibTabView->count(); ++i) {
+            if (identifierOf(multipleNibTabView->widget(i)) != tab)
+                continue;
+            if (multipleNibTabView->currentIndex() == i)
+                tabViewDidSelectTabViewItem(i); // no change signal for the tab already shown
+            else
+                multipleNibTabView->setCurrentIndex(i);
+            break;
+        }
+    }
+
+    setSmallWindowX(1);
+    showTheWindow(pWindow);
+
+    std::printf("setWframeCotrolPreferenceX = %d\n", setWframeCotrolPreferenceX);
+    std::fflush(stdout);
+    if (setWframeCotrolPreferenceX) {
+        platform::appkit::setFrame(pWindow, NQpreferenceX);
+        setWframeCotrolPreferenceX = 0;
+    }
+    if (TabNX == 1)
+        platform::appkit::setStatusLevel(pWindow, true);
+    ShowWindowPreference = 1;
+    TabNX = 0;
+}
+
+void WindowController::tabViewDidSelectTabViewItem(int index)
+{
+    if (!multipleNibTabView)
+        return;
+    QWidget* page = multipleNibTabView->widget(index);
+    const int tab = identifierOf(page);
+    if (tab < 1 || tab > 8)
+        return;
+    QPointer<QWidget>& pane = paneViews[tab - 1];
+    if (!pane)
+        pane = viewFromNibWithName(QString::fromLatin1(tabs[tab - 1].nib));
+    if (pane && pane->parentWidget() != page) {
+        // The pane becomes the tab's view: it replaces what the nib put there.
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->hide();
+        if (!page->layout()) {
+            auto* layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        page->layout()->addWidget(pane);
+        pane->show();
+    }
+    tabViewItemidentifier = tab;
+}
+
+QWidget* WindowController::viewFromNibWithName(const QString& nibName)
+{
+    auto* sub = new SubViewController(nibName, this);
+    QWidget* v = sub->view();
+    if (!v)
+        delete sub; // nothing to keep alive for a pane that did not load
+    return v;
+}
+
+QWidget* WindowController::paneView(int tab) const
+{
+    return tab >= 1 && tab <= 8 ? paneViews[tab - 1].data() : nullptr;
+}
+
+void WindowController::showTheWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    WindowControllerBase::showTheWindow(window);
+
+    int slot = 0;
+    for (int k = 1; k < 256; ++k) {
+        if (numberPreferencesClose[k] == 1) {
+            slot = k;
+            numberPreferencesClose[k] = 0;
+            break;
+        }
+    }
+    if (slot) {
+        numberPreferences = slot;
+    } else {
+        numberPreferencesZZ += 1;
+        numberPreferences = numberPreferencesZZ;
+    }
+    if (numberPreferences > 255)
+        numberPreferences = 255;
+    const int number = platform::appkit::windowNumber(window);
+    if (numberPreferences > 0)
+        numberPreferencesX[numberPreferences] = number;
+    std::printf("numberPreferences:%d windowNumber:%d \n", numberPreferences, number);
+    std::fflush(stdout);
+    platform::appkit::setFrame(window, platform::appkit::frameOf(window));
+}
+
+int WindowController::getTheWindowNumber(QWidget* window) const
+{
+    if (!window)
+        return 0;
+    const int number = platform::appkit::windowNumber(window);
+    for (int k = 255; k >= 1; --k)
+        if (numberPreferencesX[k] == number)
+            return k;
+    return 0;
+}
+
+void WindowController::closeTheWindow(QWidget* window)
+{
+    std::printf("closeTheWindow\n");
+    std::fflush(stdout);
+    WindowControllerBase::closeTheWindow(window);
+}
+
+void WindowController::closeXWindow()
+{
+    closeTheWindow(pWindow);
+}
+
+void WindowController::PreferenceCloseWindowX()
+{
+    closeXWindow();
+}
+
+void WindowController::windowWillClose(QWidget*)
+{
+    OpenPreference -= 1;
+    const int slot = getTheWindowNumber(pWindow);
+    std::printf("windowNumber:%d \n", slot);
+    std::fflush(stdout);
+    ShowWindowPreference = 0;
+    // Stop answering close notifications now; the controller itself goes
+    // with its window (released when closed).
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+    observing_ = false;
+    numberPreferences -= 1;
+    if (numberPreferences < 0)
+        numberPreferences = 0;
+    numberPreferencesClose[slot] = 1;
+}
+
+void WindowController::windowDidMove(QWidget*)
+{
+    boundsPreference = platform::appkit::frameOf(pWindow);
+}
+
+void WindowController::windowDidResize(QWidget*)
+{
+    boundsPreference = platform::appkit::frameOf(pWindow);
+}
+
+void WindowController::SmallWindow(QObject* sender)
+{
+    smallWindowNeedClose = 1;
+    setSmallWindow(platform::appkit::integerValue(sender));
+}
+
+void WindowController::setSmallWindow(int n)
+{
+    setTheWindow(n);
+}
+
+void WindowController::setSmallWindowX(int n)
+{
+    setTheWindow(n);
+}
+
+void WindowController::setTheWindow(int n)
+{
+    setTheXWindow(pWindow, n);
+}
+
+void WindowController::setTheXWindow(QWidget* w, int small)
+{
+    const char* title = "Preferences";
+    if (small != 0) {
+        title = smallTitleOf(TabNX);
+        if (closeAllWindowX) {
+            closeAllWindowX = 0;
+            title = "Control Panel";
+        }
+        if (firstTimeOpenPreference && TabNX != 1) {
+            firstTimeOpenPreference = 0;
+            title = "Preferences";
+        }
+    }
+    std::printf("numberPreferencesAA:%d windowNumber:%d \n", numberPreferences, getTheWindowNumber(w));
+    std::fflush(stdout);
+    if (w)
+        w->setWindowTitle(QString::fromLatin1(title));
+
+    if (smallWindowNeedClose && small != 0) {
+        if (TabNX >= 0 && TabNX <= 8 && scriptRunner) {
+            const std::string script = std::string("tell application \"VELM4\"\ntry\nclose the window \"")
+                + smallTitleOf(TabNX) + "\"\nend try\nend tell";
+            scriptRunner(script);
+        }
+        smallWindowNeedClose = 0;
+    }
+}
+
+} // namespace studio

@@ -1,0 +1,108 @@
+// The preferences window: one window with eight tabs, each showing a pane
+// that lives in a nib of its own and is loaded the first time its tab is
+// chosen. The same window is the floating "Control Panel" on tab 1.
+#pragma once
+
+#include "platform/appkit/Nib.h"
+#include "platform/appkit/Window.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QLabel;
+class QTabWidget;
+
+namespace studio {
+
+class SubViewController;
+
+// Process-wide state of the preferences windows (main thread only).
+extern int TabNX;                               // tab for the next opening, 0..8
+extern platform::appkit::Rect NQpreferenceX;    // frame for the next opening
+extern int setWframeCotrolPreferenceX;          // 1 while NQpreferenceX waits
+extern platform::appkit::Rect boundsPreference; // last frame moved or resized to; saved with the settings
+extern int OpenPreference;                      // preferences windows open
+extern int ShowWindowPreference;                // 1 after one opened, 0 after one closed
+extern int numberPreferences;                   // slot of the window shown last, 0..255
+extern int numberPreferencesZZ;                 // highest slot handed out
+extern int numberPreferencesX[256];             // window number per slot
+extern int numberPreferencesClose[256];         // 1: slot free for reuse
+extern int smallWindowNeedClose;
+extern int closeAllWindowX;
+extern int firstTimeOpenPreference;
+extern int XpositionPreferenceX, YpositionPreferenceX, WsizePreferenceX, HsizePreferenceX;
+
+// Makes the shell's classes known to the nib loader (WindowController,
+// SubViewController panes' classes SetDisplay, TextFormattingView, SetOthers).
+// Idempotent; call before loading the "Preferences" nib.
+void registerShellNibClasses();
+
+class WindowController : public platform::appkit::WindowControllerBase, public platform::appkit::NibObject {
+public:
+    explicit WindowController(QObject* parent = nullptr);
+    ~WindowController() override;
+
+    // A window-less instance for callers that only reach the shared state.
+    static WindowController* sharedWindowController();
+
+    // Runs the close script of small-mode titling; returns the script status.
+    // Unset: the script runner's gate is off and nothing runs.
+    static std::function<int(const std::string& script)> scriptRunner;
+
+    void initAllRect();
+    void setTabN(int n);
+    void setWframe(const platform::appkit::Rect& r);
+
+    void nibConnections(platform::appkit::NibConnections& c) override;
+    void awakeFromNib() override;
+
+    // Tab view delegate: loads and shows the pane of the chosen tab.
+    void tabViewDidSelectTabViewItem(int index);
+    QWidget* viewFromNibWithName(const QString& nibName);
+
+    void showTheWindow(QWidget* window) override;
+    int getTheWindowNumber(QWidget* window) const;
+    void closeTheWindow(QWidget* window) override;
+    void closeXWindow() override;
+    void PreferenceCloseWindowX();
+
+    void windowWillClose(QWidget* window) override;
+    void windowDidMove(QWidget* window) override;
+    void windowDidResize(QWidget* window) override;
+
+    void SmallWindow(QObject* sender);
+    void setSmallWindow(int n);
+    void setSmallWindowX(int n);
+    void setTheWindow(int n);
+    void setTheXWindow(QWidget* w, int small);
+
+    QLabel* textField() const { return displayTextHere; }
+    QLabel* textFieldB() const { return displayTextHereB; }
+    QWidget* pWindowX() const { return pWindow; }
+    QTabWidget* tabView() const { return multipleNibTabView; }
+    int tabViewItemidentifierValue() const { return tabViewItemidentifier; }
+    // The loaded pane of tab 1..8, or null.
+    QWidget* paneView(int tab) const;
+
+    void XpositionX(int v) { XpositionPreferenceX = v; }
+    void YpositionX(int v) { YpositionPreferenceX = v; }
+    void WsizeX(int v) { WsizePreferenceX = v; }
+    void HsizeX(int v) { HsizePreferenceX = v; }
+
+private:
+    // Outlets: objects of the window's nib, which also owns this controller.
+    QLabel* displayTextHere = nullptr;
+    QLabel* displayTextHereB = nullptr;
+    QTabWidget* multipleNibTabView = nullptr;
+    QAbstractButton* setSmallWindowBox = nullptr; // the nib's "setSmallWindow"
+    QObject* menuItem_New = nullptr;
+    QWidget* pWindow = nullptr;
+    QPointer<QWidget> paneViews[8]; // _enterTextNibView .. _setMIDIbandView
+    int tabViewItemidentifier = 0;
+    bool observing_ = false;
+};
+
+} // namespace studio

@@ -1,0 +1,218 @@
+#include "NQSerialFFT/BackupFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "NQSerialFFT/NQSerialPort.h"
+
+using namespace studio;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void writeAll(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Samples of the hand-made fixture tests/fixtures/backup/CH1DATA.velm.
+const std::vector<int32_t> kFixtureSamples{1, -1, 256, -2048, 0x12345678, INT32_MIN};
+
+class Backup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/velm4-backup-test-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        root = templ;
+        folder = root / "VELM4Backups";
+        setBackupFolderForTesting(folder.string());
+        setBrainDataCH1SaveX = 1;
+        setBrainDataCH2SaveX = 1;
+        setBrainDataCH3SaveX = 0;
+        setBrainDataCH4SaveX = 0;
+        setBrainDataCH1X = 1;
+        setBrainDataCH2X = 1;
+        setBrainDataCH3X = 0;
+        setBrainDataCH4X = 0;
+        setOpenBrainDataOnlyActionX = 0;
+        DeviceConfig = 1;
+        MAXbuffer = 6912000;
+        ploopStart = 0;
+        store().initMalloc(1000);
+        store().recCleare();
+    }
+    void TearDown() override
+    {
+        setBackupFolderForTesting("");
+        fs::remove_all(root);
+        MAXbuffer = 6912000;
+    }
+    static NQSerialPort& store() { return NQSerialPort::sharedNQSerialPort(); }
+    // Buffer b holds kFixtureSamples shifted by b * 1000 (buffer 1 exactly the fixture).
+    void fillRecording()
+    {
+        for (int b = 0; b < 5; ++b)
+            for (size_t i = 0; i < kFixtureSamples.size(); ++i)
+                store().putIntToBuffer(b, static_cast<long>(i),
+                                       b == 1 ? kFixtureSamples[i] : kFixtureSamples[i] / 2 + b * 1000);
+        ploop = static_cast<int>(kFixtureSamples.size());
+    }
+    std::vector<int32_t> samples(int b, long n)
+    {
+        std::vector<int32_t> v;
+        for (long i = 0; i < n; ++i)
+            v.push_back(store().getIntFromBuffer(b, i));
+        return v;
+    }
+
+    fs::path root, folder;
+};
+
+TEST_F(Backup, SaveWritesBigEndianFilesInAPrivateFolderAndLoadsThemBack)
+{
+    fillRecording();
+    const auto before = std::vector<std::vector<int32_t>>{samples(0, 6), samples(1, 6), samples(2, 6)};
+    BackupReport saved = saveBackupFiles();
+    ASSERT_TRUE(saved.ok) << saved.text();
+    EXPECT_EQ(saved.loaded, 3);
+
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Default switches: buffer 0, CH1 and CH2 only.
+    EXPECT_TRUE(fs::exists(folder / "CH0DATA.velm"));
+    EXPECT_FALSE(fs::exists(folder / "CH3DATA.velm"));
+    EXPECT_FALSE(fs::exists(folder / "CH4DATA.velm"));
+    EXPECT_EQ(readAll(folder / "CH1DATA.velm"), readAll(fs::path(VELM4_FIXTURES) / "backup/CH1DATA.velm"));
+    EXPECT_EQ(fs::file_size(folder / "CH2DATA.velm"), 24u);
+
+    // Load into an emptied store of another length.
+    store().initMalloc(50);
+    store().recCleare();
+    BackupReport loaded = openDataFromBackup();
+    ASSERT_TRUE(loaded.ok) << loaded.text();
+    EXPECT_EQ(maxploop.load(), 6);
+    EXPECT_EQ(samples(0, 6), before[0]);
+    EXPECT_EQ(samples(1, 6), before[1]);
+    EXPECT_EQ(samples(2, 6), before[2]);
+    // Layout 1 copies CH1 and CH2 into CH3 and CH4.
+    EXPECT_EQ(samples(3, 6), before[1]);
+    EXPECT_EQ(samples(4, 6), before[2]);
+}
+
+TEST_F(Backup, ExistingOpenFolderIsMadePrivateAndALinkIsRefused)
+{
+    fs::create_directories(folder);
+    chmod(folder.c_str(), 0777);
+    fillRecording();
+    ASSERT_TRUE(saveBackupFiles().ok);
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link in place of the folder could send the files anywhere.
+    fs::create_directories(root / "elsewhere");
+    fs::path link = root / "link";
+    fs::create_directory_symlink(root / "elsewhere", link);
+    setBackupFolderForTesting(link.string());
+    BackupReport r = saveBackupFiles();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.text().find("not a folder of this user"), std::string::npos) << r.text();
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+}
+
+TEST_F(Backup, RangeSaveAndEmptyRecording)
+{
+    fillRecording();
+    ASSERT_TRUE(saveBackupFiles(2, 5).ok);  // the Brain Note writer's ploopStart..ploop
+    EXPECT_EQ(readAll(folder / "CH1DATA.velm"), readAll(fs::path(VELM4_FIXTURES) / "backup/CH1DATA.velm").substr(8, 12));
+    ploop = 0;
+    ASSERT_TRUE(saveBackupFiles().ok);
+    EXPECT_EQ(fs::file_size(folder / "CH0DATA.velm"), 0u);
+}
+
+TEST_F(Backup, MissingFileIsSkippedAndNeverEmptiesTheStore)
+{
+    fillRecording();
+    ASSERT_TRUE(saveBackupFiles().ok);
+    fs::remove(folder / "CH2DATA.velm");
+    store().initMalloc(300);
+    store().putIntToBuffer(2, 3, 77);
+    BackupReport r = openDataFromBackup();
+    EXPECT_TRUE(r.ok);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find("CH2DATA.velm is missing"), std::string::npos);
+    EXPECT_EQ(maxploop.load(), 6);  // the last file loaded, not 0
+    EXPECT_EQ(store().getIntFromBuffer(2, 3), 77);
+
+    // No file at all: nothing changes.
+    fs::remove_all(folder);
+    store().initMalloc(300);
+    EXPECT_TRUE(openDataFromBackup().ok);
+    EXPECT_EQ(maxploop.load(), 300);
+}
+
+TEST_F(Backup, BadFilesAreRefusedBeforeAnythingLoads)
+{
+    struct Case {
+        const char* name;
+        std::string ch2;
+        int maxBuffer;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"empty", "", 6912000, "empty"},
+        {"truncated", std::string(7, '\x01'), 6912000, "truncated"},
+        {"oversized", std::string(4 * 10, '\x02'), 9, "more than the store's limit"},
+        {"garbage length", "not a backup file", 6912000, "truncated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillRecording();
+        ASSERT_TRUE(saveBackupFiles().ok);
+        writeAll(folder / "CH2DATA.velm", c.ch2);
+        MAXbuffer = c.maxBuffer;
+        store().initMalloc(300);
+        store().recCleare();
+        store().putIntToBuffer(0, 0, 4242);
+        store().putIntToBuffer(1, 0, 4343);
+        ploopStart = 12;
+        BackupReport r = openDataFromBackup();
+        MAXbuffer = 6912000;
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.text().find(c.reason), std::string::npos) << r.text();
+        EXPECT_NE(r.text().find("unchanged"), std::string::npos);
+        // CH0 and CH1 were good, but nothing is loaded.
+        EXPECT_EQ(maxploop.load(), 300);
+        EXPECT_EQ(store().getIntFromBuffer(0, 0), 4242);
+        EXPECT_EQ(store().getIntFromBuffer(1, 0), 4343);
+        EXPECT_EQ(ploopStart.load(), 12);
+    }
+}
+
+TEST(BackupBytes, DecodeChecksLengthAndLimit)
+{
+    const uint8_t bytes[8] = {0x80, 0, 0, 0, 0, 0, 0x01, 0x00};
+    auto v = decodeBackupSamples(bytes, 8, 2);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, (std::vector<int32_t>{INT32_MIN, 256}));
+    std::string error;
+    EXPECT_FALSE(decodeBackupSamples(bytes, 8, 1, &error));
+    EXPECT_FALSE(decodeBackupSamples(bytes, 6, 2, &error));
+    EXPECT_FALSE(decodeBackupSamples(bytes, 0, 2, &error));
+    EXPECT_EQ(encodeBackupSamples(v->data(), v->size()), std::vector<uint8_t>(bytes, bytes + 8));
+}
+
+} // namespace

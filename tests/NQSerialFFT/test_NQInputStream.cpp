@@ -1,0 +1,370 @@
+// The acquisition workers: start and stop, the serial-read thread against
+// eegsim, the hand-over of packet batches, the backup counter, the end of the
+// store on the main thread and the "velm" listener on the session bus.
+#include "NQSerialFFT/NQInputStream.h"
+
+#include "NQSerialFFT/NQController.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+
+#include "EegsimProcess.h"
+
+#include "platform/foundation/DistributedNotificationCenter.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace studio;
+using namespace std::chrono_literals;
+
+namespace {
+
+class NQInputStreamTest : public ::testing::Test {
+protected:
+    NQSerialPort& port = NQSerialPort::sharedNQSerialPort();
+    NQInputStream& hub = NQInputStream::sharedNQInputStream();
+
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_NQInputStream";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);  // lives for the process
+    }
+
+    void SetUp() override
+    {
+        port.initMalloc(432000);
+        port.recCleare();
+        port.resetDecoderCarry();
+        ploop = 0;
+        ploopStart = 0;
+        setPauseX = 0;
+        setRecModeX = 1;
+        setLoopModeX = 0;
+        SampleSpeed = 120;
+        SelectDevice = DevicePacket;
+        oldBluetooth = 0;
+        DeviceConfig = 3;
+        setNoPortAccess = 0;
+        openPort = openPort2 = openPort3 = openPort4 = 0;
+        fileDescriptor = fileDescriptor2 = fileDescriptor3 = fileDescriptor4 = -1;
+        onBuffer = 0;
+        k = 0;
+        bufferBluetoothPoint = 0;
+        AutoSaveX = 0;
+    }
+    void TearDown() override { hub.stopThreads(); }
+
+    // Records what eegsim sends until it hangs up, through the real workers.
+    struct Result {
+        long samples = 0;
+        long bytes = 0;
+        long posted = 0;
+        long decoded = 0;
+    };
+    Result recordFromEegsim(std::vector<std::string> args, std::chrono::seconds limit)
+    {
+        velmtest::DeviceFolder folder;
+        args.insert(args.end(), {"--dir", folder.path, "--name", "Wendr-acq"});
+        velmtest::Eegsim sim(args);
+        EXPECT_FALSE(sim.ttyPath.empty());
+        const int fd = port.OpenSerialPort((folder.path + "/cu.Wendr-acq").c_str());
+        EXPECT_GE(fd, 0);
+        const long bytes0 = port.bytesPosted, posted0 = port.batchesPosted, decoded0 = port.batchesDecoded;
+        fileDescriptor = fd;
+        openPort = 1;
+        hub.initializeThred();
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!sim.exited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        // The packet reader switches a failed port off; the others keep polling.
+        while (SelectDevice == DevicePacket && openPort && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(sim.exited());
+        if (SelectDevice == DevicePacket)
+            EXPECT_EQ(openPort.load(), 0) << "the reader did not notice the hang-up";
+        hub.stopThreads();
+        port.CloseSerialPort(fd);
+        fileDescriptor = -1;
+        return {ploop.load(), port.bytesPosted - bytes0, port.batchesPosted - posted0,
+                port.batchesDecoded - decoded0};
+    }
+};
+
+bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+
+} // namespace
+
+TEST_F(NQInputStreamTest, StartsTheEightWorkersOnceInOrderAndStops)
+{
+    hub.initializeThred();
+    hub.initializeThred();
+    const std::vector<std::string> expected = {
+        "runSecondarySerialThread", "runSecondaryPlaySerialThread", "runThiredSerialThread",
+        "runAutoPortThread",        "runPublishThread",             "runSerialOutThread",
+        "runSerialOutSLThread",     "runSecondaryAutoSaveThread"};
+    EXPECT_EQ(hub.startedWorkers(), expected);
+    EXPECT_EQ(firstTimeRun.load(), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    hub.stopThreads();  // wakes every sleeper: the 60 s backup tick and the 2 s movement sleep too
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+    EXPECT_FALSE(hub.running());
+    EXPECT_EQ(firstTimeRun.load(), 1);
+}
+
+TEST_F(NQInputStreamTest, RateTables)
+{
+    const long publish[] = {1000000, 500000, 333000, 250000, 200000, 100000, 10000, 1000000, 1000000};
+    const long movement[] = {2000000, 1000000, 500000, 333000, 250000, 200000, 100000, 10000, 1000000};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(NQInputStream::publishSleepMicros(i), publish[i]);
+        EXPECT_EQ(NQInputStream::movementSleepMicros(i), movement[i]);
+    }
+    EXPECT_EQ(NQInputStream::publishSleepMicros(-1), 1000000);
+    EXPECT_EQ(NQInputStream::movementSleepMicros(-1), 1000000);
+    EXPECT_EQ(NQInputStream::playbackStepMicros(120), 33000);
+    EXPECT_EQ(NQInputStream::playbackStepMicros(1920), 2062);
+}
+
+TEST_F(NQInputStreamTest, OutputLoopsTickOnlyWhileRunning)
+{
+    std::atomic<int> ticks{0};
+    hub.publishTickHook = [&] { ++ticks; };
+    hub.publishRateHook = [] { return 6; };  // 10 ms
+    setPauseX = 1;
+    hub.initializeThred();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(ticks.load(), 0);
+    setPauseX = 0;
+    std::this_thread::sleep_for(150ms);
+    hub.stopThreads();
+    EXPECT_GT(ticks.load(), 3);
+    hub.publishTickHook = nullptr;
+    hub.publishRateHook = nullptr;
+}
+
+TEST_F(NQInputStreamTest, BackupEveryIntervalPlusOneMinutesWhileRecording)
+{
+    std::vector<int> written;
+    int tick = 0;
+    port.saveDataBackupHook = [&] { written.push_back(tick); };
+    timeMX = 1;
+    BackupTimer = 0;
+    for (tick = 1; tick <= 7; ++tick)
+        hub.timerUpdateBackup();
+    EXPECT_EQ(written, (std::vector<int>{3, 5, 7}));
+
+    written.clear();
+    setRecModeX = 0;
+    for (tick = 1; tick <= 4; ++tick)
+        hub.timerUpdateBackup();
+    timeMX = 0;
+    setRecModeX = 1;
+    for (tick = 1; tick <= 4; ++tick)
+        hub.timerUpdateBackup();
+    EXPECT_TRUE(written.empty());
+    port.saveDataBackupHook = nullptr;
+}
+
+TEST_F(NQInputStreamTest, HandedOverBatchIsDecodedExactlyOnce)
+{
+    auto& controller = NQController::sharedNQController();
+    controller.stop();
+    onBuffer = 1;
+    controller.doSomethingSlow(1);  // no server yet: nothing happens
+    EXPECT_EQ(onBuffer.load(), 1);
+    onBuffer = 0;
+    controller.init();
+    for (int i = 0; i < 100 && !controller.serverReady(); ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(controller.serverReady());
+
+    // The reader thread and the server race for each batch.
+    const std::string line = "201 3FF 200 000\r";
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const int token = center.addObserver("needUpdateDataBuffer", [&] { port.needUpdateDataBuffer(); });
+    port.doSomethingSlowHook = [] { NQController::sharedNQController().doSomethingSlow(1); };
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const long decoded0 = port.batchesDecoded;
+    constexpr int kBatches = 200;
+    for (int b = 0; b < kBatches; ++b) {
+        for (int r = 0; r < 8; ++r) {
+            ASSERT_EQ(write(fds[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+            port.getFromModemNew(fds[0], 1);
+        }
+        if (b == kBatches / 2)
+            center.removeObserver(token);  // from here on only the server decodes
+        // The device needs 120 ms for the next batch; give the server as long.
+        for (int i = 0; i < 200 && onBuffer; ++i)
+            std::this_thread::sleep_for(1ms);
+    }
+    for (int i = 0; i < 200 && onBuffer; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(port.batchesDecoded - decoded0, kBatches);
+    EXPECT_EQ(ploop.load(), kBatches * 8);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(NQInputStreamTest, FiveSecondsOfKindZeroAt120)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    // Both decoders race: the observer of a handshake and the server thread.
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const int token = center.addObserver("needUpdateDataBuffer", [&] { port.needUpdateDataBuffer(); });
+    const Result r = recordFromEegsim({"--kind", "0", "--rate", "120", "--seconds", "5"}, 20s);
+    center.removeObserver(token);
+    EXPECT_EQ(r.samples, 600);
+    EXPECT_EQ(r.bytes, 600 * 16);
+    EXPECT_GT(r.posted, 10);
+    EXPECT_EQ(r.decoded, r.posted);
+    // A real signal, not silence.
+    int nonzero = 0;
+    for (int i = 0; i < 600; ++i)
+        nonzero += port.getIntFromBuffer(1, i) != 0;
+    EXPECT_GT(nonzero, 300);
+}
+
+TEST_F(NQInputStreamTest, AMinuteOfKindZeroAt120LosesNothing)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    const Result r = recordFromEegsim({"--kind", "0", "--rate", "120", "--seconds", "60"}, 90s);
+    EXPECT_EQ(r.samples, 7200);
+    EXPECT_EQ(r.bytes, 7200 * 16);
+    EXPECT_EQ(r.decoded, r.posted);
+}
+
+TEST_F(NQInputStreamTest, GarbledDeviceThatHangsUpKeepsWhatWasDecoded)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    struct Case {
+        const char* kind;
+        const char* firmware;
+    } cases[] = {{"0", "new"}, {"0", "old"}, {"1", "new"}, {"2", "new"}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + c.firmware);
+        SetUp();
+        SelectDevice = std::atoi(c.kind);
+        oldBluetooth = std::strcmp(c.firmware, "old") == 0;
+        const Result r = recordFromEegsim(
+            {"--kind", c.kind, "--firmware", c.firmware, "--garble", "0.2", "--hangup-after", "1"}, 10s);
+        EXPECT_GT(r.samples, 0);
+        // The hang-up closes nothing of the store: the samples are still there.
+        int nonzero = 0;
+        for (long i = 0; i < r.samples; ++i)
+            nonzero += port.getIntFromBuffer(1, i) != 0;
+        EXPECT_GT(nonzero, 0);
+        EXPECT_EQ(ploop.load(), r.samples);
+        EXPECT_EQ(maxploop.load(), 432000);
+    }
+    SelectDevice = DevicePacket;
+    oldBluetooth = 0;
+}
+
+TEST_F(NQInputStreamTest, EndOfStoreMessageRunsOnTheMainThread)
+{
+    port.initMalloc(100);
+    port.saveMessageDelayMs = 50;
+    struct Case {
+        bool clearDuringWait;
+        int alerts;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.clearDuringWait);
+        std::vector<std::thread::id> alertThreads;
+        std::string title;
+        port.saveMessageAlertHook = [&](const std::string& t, const std::string&) {
+            alertThreads.push_back(std::this_thread::get_id());
+            title = t;
+        };
+        ploop = 100;
+        setPauseX = 0;
+        setRecModeX = 1;
+        AutoSaveX = 1;
+        OpenQT = 0;
+        ploopSyncX = 0;
+        std::thread reader([&] { port.getFromPortNew(); });
+        reader.join();
+        // The reader went on at once: paused at the end, nothing asked yet.
+        EXPECT_EQ(setPauseX.load(), 1);
+        EXPECT_EQ(ploop.load(), 100);
+        EXPECT_TRUE(alertThreads.empty());
+        EXPECT_EQ(OpenQT.load(), 1);
+        if (c.clearDuringWait)
+            AutoSaveX = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < deadline && (AutoSaveX || OpenQT == 1)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(alertThreads.size(), static_cast<size_t>(c.alerts));
+        if (c.alerts) {
+            EXPECT_EQ(alertThreads[0], std::this_thread::get_id());
+            EXPECT_EQ(title, "Get to Max brain data recording time.");
+        }
+        EXPECT_EQ(AutoSaveX.load(), 0);
+        EXPECT_EQ(OpenQT.load(), 0);
+        EXPECT_EQ(ploopSyncX.load(), 0);
+    }
+    port.saveMessageAlertHook = nullptr;
+    port.saveMessageDelayMs = 1000;
+}
+
+TEST_F(NQInputStreamTest, VelmAcknowledgementIsAcceptedOnlyFromThisProcess)
+{
+    using platform::foundation::DistributedNotificationCenter;
+    auto& center = DistributedNotificationCenter::defaultCenter();
+    if (!center.isConnected())
+        GTEST_SKIP() << "no session bus";
+    hub.initializeThred();
+
+    // Our own "velm" drops the waiting batch.
+    onBuffer = 1;
+    ASSERT_TRUE(center.postNotification(kVelmLevelNotification, {{kVelmSymbolKey, "velm"}, {kVelmLevelKey, "1.0"}}));
+    for (int i = 0; i < 300 && onBuffer; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(onBuffer.load(), 0);
+
+    // Another program's does not.
+    std::atomic<int> foreignSeen{0};
+    const int token = center.addObserver(kVelmLevelNotification, [&](const auto& n) {
+        if (!n.fromThisProcess)
+            ++foreignSeen;
+    });
+    ASSERT_NE(token, 0);
+    onBuffer = 1;
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "velm-test-other");
+    ASSERT_TRUE(other.isConnected());
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> info;
+    info.insert(kVelmSymbolKey, "velm");
+    QDBusMessage m = QDBusMessage::createSignal("/org/velm4/DistributedNotificationCenter",
+                                                "org.velm4.DistributedNotificationCenter", "Notification");
+    m << QString(kVelmLevelNotification) << QVariant::fromValue(info);
+    ASSERT_TRUE(other.send(m));
+    for (int i = 0; i < 300 && !foreignSeen; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(foreignSeen.load(), 1);
+    EXPECT_EQ(onBuffer.load(), 1);
+    center.removeObserver(token);
+    QDBusConnection::disconnectFromBus("velm-test-other");
+    onBuffer = 0;
+}

@@ -1,0 +1,132 @@
+// A processor patch for the host's tests: adds two numbers, counts its
+// executions, reports which inputs changed and publishes a coloured image.
+
+#include "platform/qc/QCBundle.h"
+#include "platform/qc/QCPlugInViewController.h"
+
+#include <QOpenGLContext>
+#include <QStringList>
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace platform::qc;
+
+class TestImage final : public QCPlugInOutputImageProvider {
+public:
+    TestImage(unsigned w, unsigned h, Color c, bool split) : w_(w), h_(h), c_(c), split_(split) {}
+    QRectF imageBounds() const override { return QRectF(0, 0, w_, h_); }
+    bool canRenderWithCGLContext(CGLContextObj) const override { return true; }
+    bool renderWithCGLContext(CGLContextObj, const QRectF& b) override
+    {
+        // Pixel units, as the host promises an identity projection.
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glOrtho(b.x(), b.x() + b.width(), b.y(), b.y() + b.height(), -1, 1);
+        const double mid = split_ ? b.x() + b.width() / 2 : b.x() + b.width();
+        glColor4d(c_.red, c_.green, c_.blue, c_.alpha);
+        glRectd(b.x(), b.y(), mid, b.y() + b.height());
+        if (split_) {
+            glColor4d(1 - c_.red, 1 - c_.green, 1 - c_.blue, c_.alpha);
+            glRectd(mid, b.y(), b.x() + b.width(), b.y() + b.height());
+        }
+        glPopMatrix();
+        return true;
+    }
+
+private:
+    unsigned w_, h_;
+    Color c_;
+    bool split_;
+};
+
+class TestProcessorPlugIn final : public QCPlugIn {
+public:
+    TestProcessorPlugIn()
+    {
+        for (const char* k : {"inputA", "inputB"}) addInputPort(k, PortType::Number);
+        addInputPort("inputUpdate", PortType::Boolean);
+        addInputPort("inputColor", PortType::Color);
+        addInputPort("inputWidth", PortType::Index);
+        addInputPort("inputHeight", PortType::Index);
+        addInputPort("inputMode", PortType::Index);
+        addInputPort("inputLabel", PortType::String);
+        addInputPort("inputNoAttributes", PortType::Boolean);
+        addOutputPort("outputSum", PortType::Number);
+        addOutputPort("outputExecutions", PortType::Index);
+        addOutputPort("outputChanged", PortType::String);
+        addOutputPort("outputLabel", PortType::String);
+        addOutputPort("outputUpdate", PortType::Boolean);
+        addOutputPort("outputColor", PortType::Color);
+        addOutputPort("outputImage", PortType::Image);
+        addOutputPort("outputDeviceDir", PortType::String);
+        setValueForPlugInKey("text", QStringLiteral("Bonjour"));
+    }
+
+    PlugInAttributes attributes() const override
+    {
+        return {"Test Processor", "Adds A and B.  Publishes an image of Color."};
+    }
+
+    std::optional<PortAttributes> attributesForPropertyPortWithKey(const QString& key) const override
+    {
+        if (key == "inputA") return PortAttributes{"A", 1.0, std::nullopt, {}};
+        if (key == "inputB") return PortAttributes{"B", 2.0, 100.0, {}};
+        if (key == "inputUpdate") return PortAttributes{"Output Update", std::nullopt, std::nullopt, {}};
+        if (key == "inputColor") return PortAttributes{"Color", Color{1, 0, 0, 1}, std::nullopt, {}};
+        if (key == "inputWidth") return PortAttributes{"Image Pixels Width", 64u, 1024.0, {}};
+        if (key == "inputHeight") return PortAttributes{"Image Pixels Height", 32u, 1024.0, {}};
+        if (key == "inputMode") return PortAttributes{"Image Mode", 0u, 1.0, {"Solid", "Split"}};
+        if (key == "inputLabel") return PortAttributes{"Label", QStringLiteral("hello"), std::nullopt, {}};
+        if (key == "outputSum") return PortAttributes{"Sum", std::nullopt, std::nullopt, {}};
+        if (key == "outputImage") return PortAttributes{"Image", std::nullopt, std::nullopt, {}};
+        return std::nullopt;
+    }
+
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    QStringList plugInKeys() const override { return {"text"}; }
+
+    QWidget* createViewController(QWidget* parent) override
+    {
+        return QCPlugInViewController::create(this, "velmtestproc", "SimpleTextSettings", parent);
+    }
+
+    bool startExecution(QCPlugInContext* context) override
+    {
+        return context && context->CGLContextObj() && QOpenGLContext::currentContext() == context->CGLContextObj();
+    }
+
+    bool execute(QCPlugInContext* context, double, const QVariantMap&) override
+    {
+        if (QOpenGLContext::currentContext() != context->CGLContextObj()) return false;
+        ++executions_;
+        QStringList changed;
+        for (const Port& p : ports())
+            if (p.input && didValueForInputKeyChange(p.key)) changed << p.key;
+        setOutputNumber("outputSum", inputNumber("inputA") + inputNumber("inputB"));
+        setOutputIndex("outputExecutions", executions_);
+        setOutputString("outputChanged", changed.join(','));
+        setOutputString("outputLabel", inputString("inputLabel") + ' ' + valueForPlugInKey("text").toString());
+        setOutputBool("outputUpdate", inputBool("inputUpdate"));
+        setOutputColor("outputColor", inputColor("inputColor"));
+        const char* devices = std::getenv("VELM4_DEVICE_DIR");
+        setOutputString("outputDeviceDir", QString::fromLocal8Bit(devices ? devices : ""));
+        const unsigned w = inputWidth(), h = inputIndex("inputHeight");
+        if (w == 0 || h == 0)
+            setOutputImage("outputImage", nullptr);
+        else
+            setOutputImage("outputImage", std::make_shared<TestImage>(w, h, inputColor("inputColor"),
+                                                                      inputIndex("inputMode") == 1));
+        return true;
+    }
+
+private:
+    unsigned inputWidth() const { return inputIndex("inputWidth"); }
+    unsigned executions_ = 0;
+};
+
+}  // namespace
+
+VELM4_BUNDLE("velmtestproc", TestProcessorPlugIn)

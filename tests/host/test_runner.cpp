@@ -1,0 +1,400 @@
+// The host's execution rules and the plug-in interface, driven in-process.
+
+#include "host/BundleLoader.h"
+#include "host/Composition.h"
+#include "host/CompositionRunner.h"
+#include "host/ValueText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+using namespace platform::qc;
+using namespace velmhost;
+
+namespace {
+
+const QString kTestPlugins = QStringLiteral(VELM4_BINARY_DIR "/test-plugins");
+
+// Records what it saw at each execution.
+class Recorder : public QCPlugIn {
+public:
+    explicit Recorder(ExecutionMode mode) : mode_(mode)
+    {
+        addInputPort("inputA", PortType::Number);
+        addInputPort("inputFlag", PortType::Boolean);
+        addInputPort("inputMenu", PortType::Index);
+        addOutputPort("outputA", PortType::Number);
+        addOutputPort("outputCount", PortType::Index);
+    }
+    PlugInAttributes attributes() const override { return {"Recorder", ""}; }
+    std::optional<PortAttributes> attributesForPropertyPortWithKey(const QString& key) const override
+    {
+        if (key == "inputA") return PortAttributes{"A", 5.0, 10.0, {}};
+        if (key == "inputMenu") return PortAttributes{"Menu", 1u, 2.0, {"zero", "one", "two"}};
+        return std::nullopt;
+    }
+    ExecutionMode executionMode() const override { return mode_; }
+    QStringList plugInKeys() const override { return {"text"}; }
+    bool execute(QCPlugInContext* ctx, double time, const QVariantMap&) override
+    {
+        sawContext = ctx && ctx->CGLContextObj() && ctx->CGLContextObj() == QOpenGLContext::currentContext();
+        times.push_back(time);
+        seenA.push_back(inputNumber("inputA"));
+        flagChanged.push_back(didValueForInputKeyChange("inputFlag"));
+        setOutputNumber("outputA", inputNumber("inputA") * 2);
+        setOutputIndex("outputCount", unsigned(times.size()));
+        return true;
+    }
+    ExecutionMode mode_;
+    bool sawContext = false;
+    std::vector<double> times, seenA;
+    std::vector<bool> flagChanged;
+};
+
+class HostRunner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "host_test_runner";
+        static char* argv[] = {name, nullptr};
+        QSurfaceFormat f;
+        f.setProfile(QSurfaceFormat::CompatibilityProfile);
+        f.setDepthBufferSize(24);
+        QSurfaceFormat::setDefaultFormat(f);
+        static QApplication app(argc, argv);
+    }
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
+        runner.setFrameSize(QSize(64, 48));
+    }
+    Recorder* add(const QString& id, ExecutionMode mode)
+    {
+        auto p = std::make_unique<Recorder>(mode);
+        Recorder* raw = p.get();
+        runner.addPatch(id, std::move(p));
+        return raw;
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) ASSERT_TRUE(runner.renderFrame());
+    }
+    CompositionRunner runner;
+};
+
+TEST_F(HostRunner, ProcessorRunsOnFirstFrameAndOnChangesOnlyConsumerEveryFrame)
+{
+    Recorder* proc = add("p", ExecutionMode::Processor);
+    Recorder* cons = add("c", ExecutionMode::Consumer);
+    frames(3);
+    EXPECT_EQ(proc->times.size(), 1u);
+    EXPECT_EQ(cons->times.size(), 3u);
+    EXPECT_TRUE(proc->sawContext);
+    EXPECT_TRUE(cons->sawContext);
+    EXPECT_DOUBLE_EQ(cons->times[2], 2.0 / 60.0);
+
+    QString error;
+    // Setting the value it already has is no change.
+    ASSERT_TRUE(runner.setInput("p", "inputA", 5.0, &error));
+    frames(1);
+    EXPECT_EQ(proc->times.size(), 1u);
+    ASSERT_TRUE(runner.setInput("p", "inputA", 7.0, &error));
+    frames(2);
+    ASSERT_EQ(proc->times.size(), 2u);
+    EXPECT_DOUBLE_EQ(proc->seenA.back(), 7.0);
+    EXPECT_FALSE(proc->flagChanged.back());
+    EXPECT_FALSE(runner.setInput("p", "inputNope", 1.0, &error));
+    EXPECT_TRUE(error.contains("inputNope")) << error.toStdString();
+}
+
+TEST_F(HostRunner, ConnectionsCopyBeforeExecutionInDataOrder)
+{
+    // Listed downstream first: the runner still executes the source first,
+    // so the value arrives in the same frame.
+    Recorder* down = add("down", ExecutionMode::Processor);
+    Recorder* up = add("up", ExecutionMode::Processor);
+    QString error;
+    ASSERT_TRUE(runner.connect({"up", "outputA"}, {"down", "inputA"}, &error)) << error.toStdString();
+    frames(1);
+    ASSERT_EQ(down->seenA.size(), 1u);
+    EXPECT_DOUBLE_EQ(down->seenA[0], 10.0);  // 5 (default) * 2
+    ASSERT_TRUE(runner.setInput("up", "inputA", 1.5, &error));
+    frames(1);
+    ASSERT_EQ(up->times.size(), 2u);
+    ASSERT_EQ(down->seenA.size(), 2u);
+    EXPECT_DOUBLE_EQ(down->seenA[1], 3.0);
+    frames(2);  // nothing changed upstream: downstream stays idle
+    EXPECT_EQ(down->seenA.size(), 2u);
+
+    struct Bad {
+        PortRef from, to;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {{"up", "outputNope"}, {"down", "inputA"}, "no output port \"outputNope\""},
+        {{"up", "outputA"}, {"down", "inputNope"}, "no input port \"inputNope\""},
+        {{"ghost", "outputA"}, {"down", "inputFlag"}, "no patch \"ghost\""},
+        {{"up", "outputA"}, {"down", "inputA"}, "already fed"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_FALSE(runner.connect(b.from, b.to, &error));
+        EXPECT_TRUE(error.contains(b.message)) << error.toStdString();
+    }
+}
+
+TEST_F(HostRunner, ToggleAtThirtyPerSecondExecutesProcessorEveryOtherFrame)
+{
+    Recorder* proc = add("p", ExecutionMode::Processor);
+    QString error;
+    ASSERT_TRUE(runner.addToggle({"p", "inputFlag"}, 30, &error));
+    EXPECT_FALSE(runner.addToggle({"p", "inputA"}, 30, &error));  // not Boolean
+    frames(60);
+    // First frame, then a toggle at frames 2, 4, .. 58.
+    EXPECT_EQ(proc->times.size(), 30u);
+    for (size_t i = 1; i < proc->flagChanged.size(); ++i) EXPECT_TRUE(proc->flagChanged[i]);
+}
+
+TEST_F(HostRunner, SetFromTextUsesPortTypeAndMenu)
+{
+    add("p", ExecutionMode::Processor);
+    struct Case {
+        const char* assignment;
+        bool ok;
+        const char* printed;  // outputs of the patch after the set, or the error text
+    };
+    const Case cases[] = {
+        {"p.inputA=2.5", true, "2.5"},
+        {"p.inputMenu=two", true, nullptr},
+        {"p.inputMenu=7", true, nullptr},
+        {"p.inputFlag=on", true, nullptr},
+        {"p.inputA=abc", false, "not a number"},
+        {"p.inputMenu=-1", false, "not an index"},
+        {"p.inputFlag=maybe", false, "not a Boolean"},
+        {"p.inputZ=1", false, "no input port \"inputZ\""},
+        {"p.outputA=1", false, "no input port \"outputA\""},
+        {"inputA=1", false, "expected id.key=value"},
+        {"q.inputA=1", false, "no patch \"q\""},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(runner.setInputFromText(c.assignment, &error), c.ok) << c.assignment;
+        if (!c.ok) {
+            EXPECT_TRUE(error.contains(c.printed)) << c.assignment << ": " << error.toStdString();
+        }
+    }
+    const QCPlugIn& p = *runner.patch("p")->plugIn;
+    EXPECT_EQ(p.inputNumber("inputA"), 2.5);
+    EXPECT_EQ(p.inputIndex("inputMenu"), 7u);
+    EXPECT_TRUE(p.inputBool("inputFlag"));
+}
+
+TEST_F(HostRunner, PrintOutputsInPatchAndPortOrder)
+{
+    add("b", ExecutionMode::Processor);
+    add("a", ExecutionMode::Processor);
+    QString error;
+    ASSERT_TRUE(runner.setInput("a", "inputA", 0.1, &error));
+    frames(1);
+    EXPECT_EQ(runner.printOutputs().toStdString(),
+              "b.outputA = 10\nb.outputCount = 1\na.outputA = 0.2\na.outputCount = 1\n");
+}
+
+// Checks the state the host promises a provider, then fills its left half.
+class HalfProvider : public QCPlugInOutputImageProvider {
+public:
+    HalfProvider(QRectF b, bool can) : bounds(b), can(can) {}
+    QRectF imageBounds() const override { return bounds; }
+    bool canRenderWithCGLContext(CGLContextObj ctx) const override { return can && ctx; }
+    bool renderWithCGLContext(CGLContextObj, const QRectF& b) override
+    {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLfloat projection[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        identityAndViewport = projection[0] == 1 && projection[5] == 1 && projection[12] == 0 &&
+                              viewport[2] == int(b.width()) && viewport[3] == int(b.height());
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(b.x(), b.x() + b.width(), b.y(), b.y() + b.height(), -1, 1);
+        glColor3f(0, 0, 1);
+        glRectd(b.x(), b.y(), b.x() + b.width() / 2, b.y() + b.height());
+        glEnable(GL_LIGHTING);  // must not leak into the host
+        return true;
+    }
+    QRectF bounds;
+    bool can;
+    bool identityAndViewport = false;
+};
+
+TEST_F(HostRunner, ImageSourceRendersProviderIntoTexture)
+{
+    auto provider = std::make_shared<HalfProvider>(QRectF(10, 20, 8, 4), true);
+    HostImageSource source(provider);
+    ASSERT_TRUE(source.lockTextureRepresentationWithColorSpace(QColorSpace(QColorSpace::SRgb), provider->bounds));
+    EXPECT_TRUE(provider->identityAndViewport);
+    EXPECT_NE(source.textureName(), 0u);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    const QImage image = source.image();
+    ASSERT_EQ(image.size(), QSize(8, 4));
+    EXPECT_EQ(QColor(image.pixel(1, 1)), QColor(0, 0, 255));
+    EXPECT_EQ(qAlpha(image.pixel(6, 1)), 0);  // cleared to transparent
+    source.unlockTextureRepresentation();
+    EXPECT_EQ(source.textureName(), 0u);
+
+    // A provider that refuses, and one of no size, give no texture.
+    HostImageSource refusing(std::make_shared<HalfProvider>(QRectF(0, 0, 8, 4), false));
+    EXPECT_FALSE(refusing.lockTextureRepresentationWithColorSpace(QColorSpace(), QRectF(0, 0, 8, 4)));
+    HostImageSource empty(std::make_shared<HalfProvider>(QRectF(0, 0, 0, 4), true));
+    EXPECT_FALSE(empty.lockTextureRepresentationWithColorSpace(QColorSpace(), QRectF(0, 0, 0, 4)));
+}
+
+TEST(ValueText, FormatsInCLocale)
+{
+    struct Case {
+        Value v;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, "true"},
+        {4000000000u, "4000000000"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-1e-7, "-1e-07"},
+        {QString(" 00:01\r\n\"q\"\\"), "\" 00:01\\r\\n\\\"q\\\"\\\\\""},
+        {Color{1, 0, 0.5, 1}, "rgba(1, 0, 0.5, 1)"},
+        {std::monostate{}, "none"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatValue(c.v).toStdString(), c.text);
+}
+
+TEST(PlugInBase, CoercesValuesAndRoundTripsKeys)
+{
+    Recorder r(ExecutionMode::Processor);
+    r.applyPortDefaults();
+    EXPECT_EQ(r.inputNumber("inputA"), 5.0);
+    EXPECT_EQ(r.inputIndex("inputMenu"), 1u);
+    EXPECT_TRUE(r.didValueForInputKeyChange("inputFlag"));  // new inputs count as changed
+    r.clearInputChanges();
+    // An index stores whole, non-negative values; a Boolean from a number.
+    r.setValueForInputKey("inputMenu", -3.0);
+    EXPECT_EQ(r.inputIndex("inputMenu"), 0u);
+    r.setValueForInputKey("inputMenu", 1.6);
+    EXPECT_EQ(r.inputIndex("inputMenu"), 2u);
+    r.setValueForInputKey("inputFlag", 2.0);
+    EXPECT_TRUE(r.inputBool("inputFlag"));
+    EXPECT_FALSE(r.setValueForInputKey("outputA", 1.0));  // outputs are not inputs
+
+    r.setValueForPlugInKey("text", "Bonjour \u00e9");
+    Recorder copy(ExecutionMode::Processor);
+    copy.setSerializedValueForKey("text", r.serializedValueForKey("text"));
+    EXPECT_EQ(copy.valueForPlugInKey("text").toString(), QString("Bonjour \u00e9"));
+}
+
+TEST(CompositionFile, RejectsBadFilesWithWhere)
+{
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\n  \"patches\": [\n    {\"id\": \"a\" \"bundle\": \"x\"}\n  ]\n}", "line 3, column"},
+        {"[]", "must be a JSON object"},
+        {"{\"patches\": [], \"extra\": 1}", "unknown member \"extra\""},
+        {"{\"patches\": [{\"id\": \"a\"}]}", "\"bundle\" is missing"},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}, {\"id\": \"a\", \"bundle\": \"x\"}]}", "used twice"},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}], \"connections\": [{\"from\": \"a.o\", \"to\": \"b.i\"}]}",
+         "names patch \"b\""},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}], \"connections\": [{\"from\": \"a\", \"to\": \"a.i\"}]}",
+         "must be \"patch.port\""},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}], \"toggle\": {\"a.i\": 0}}", "above 0"},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\", \"inputs\": []}]}", "\"inputs\" must be an object"},
+    };
+    for (const Case& c : cases) {
+        Composition comp;
+        QString error;
+        EXPECT_FALSE(Composition::parse(c.json, "f.json", &comp, &error)) << c.json;
+        EXPECT_TRUE(error.startsWith("f.json: ") && error.contains(c.message)) << error.toStdString();
+    }
+}
+
+TEST_F(HostRunner, LoadsBundlesThroughTheirEntryPoint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Not a shared object, and a copy of a real bundle: both are reported,
+    // neither stops the others from loading.
+    QFile junk(dir.filePath("libjunk.so"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a library");
+    junk.close();
+    ASSERT_TRUE(QFile::copy(kTestPlugins + "/libvelmtestproc.so", dir.filePath("libzcopy.so")));
+    BundleLoader loader;
+    loader.loadFolder(kTestPlugins);
+    loader.loadFolder(dir.path());
+    EXPECT_EQ(loader.names(), QStringList({"velmtestproc", "velmtestquad"}));
+    ASSERT_EQ(loader.problems().size(), 2) << loader.problems().join('\n').toStdString();
+    EXPECT_TRUE(loader.problems()[0].contains("libjunk.so"));
+    EXPECT_TRUE(loader.problems()[1].contains("already loaded"));
+
+    auto patch = loader.create("velmtestproc");
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(patch->attributes().name, "Test Processor");
+    EXPECT_EQ(patch->executionMode(), ExecutionMode::Processor);
+    EXPECT_EQ(patch->valueForPlugInKey("text").toString(), "Bonjour");
+    const auto attrs = patch->attributesForPropertyPortWithKey("inputMode");
+    ASSERT_TRUE(attrs);
+    EXPECT_EQ(attrs->menuItems, QStringList({"Solid", "Split"}));
+    EXPECT_FALSE(patch->attributesForPropertyPortWithKey("inputNoAttributes"));
+
+    // The settings view comes from the bundle's own resources and edits the key.
+    QWidget parent;
+    QWidget* view = patch->createViewController(&parent);
+    ASSERT_TRUE(view);
+    auto* line = view->findChild<QLineEdit*>("text");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "Bonjour");
+    line->setText("Salut");
+    emit line->textEdited("Salut");
+    EXPECT_EQ(patch->valueForPlugInKey("text").toString(), "Salut");
+    EXPECT_FALSE(loader.create("nothing"));
+}
+
+TEST_F(HostRunner, BuildReportsCompositionPortErrors)
+{
+    BundleLoader loader;
+    loader.loadFolder(kTestPlugins);
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"patches":[{"id":"a","bundle":"velmnothing"}]})", "no bundle \"velmnothing\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc","inputs":{"inputQ":1}}]})", "no input port \"inputQ\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc","inputs":{"inputA":"x"}}]})", "does not fit a Number port"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc","keys":{"nokey":1}}]})", "not a plug-in key"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"},{"id":"b","bundle":"velmtestquad"}],
+            "connections":[{"from":"a.outputSum","to":"b.inputImage"}]})", "cannot connect a Number port to a Image port"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}],"show":["a.outputSum"]})", "only image ports"},
+    };
+    for (const Case& c : cases) {
+        Composition comp;
+        QString error;
+        ASSERT_TRUE(Composition::parse(c.json, "f.json", &comp, &error)) << error.toStdString();
+        CompositionRunner r;
+        EXPECT_FALSE(r.build(comp, loader, &error)) << c.json;
+        EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// velmhost as a program: bundles from a folder, a composition file, headless
+// options, snapshots and errors.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kHost = QStringLiteral(VELM4_BINARY_DIR "/bin/velmhost");
+const QString kPlugins = QStringLiteral(VELM4_BINARY_DIR "/test-plugins");
+const QString kFixtures = QStringLiteral(VELM4_FIXTURES "/host/");
+
+struct HostRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+HostRun velmhost(const QStringList& args, bool withoutDisplay = false)
+{
+    QProcess p;
+    if (withoutDisplay) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+    }
+    p.start(kHost, QStringList{"--plugins", kPlugins} + args);
+    HostRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Window, offscreen and display-less runs must give the same results.
+enum class Mode { Window, Offscreen, NoDisplay };
+
+class Velmhost : public ::testing::TestWithParam<Mode> {
+protected:
+    QStringList mode() const { return GetParam() == Mode::Offscreen ? QStringList{"--no-window"} : QStringList{}; }
+    HostRun run(const QStringList& args) const { return velmhost(mode() + args, GetParam() == Mode::NoDisplay); }
+};
+
+TEST_P(Velmhost, RunsCompositionAndPrintsOutputsInOrder)
+{
+    QTemporaryDir devices;
+    const HostRun r = run(QStringList{kFixtures + "basic.json", "--frames", "60", "--print-outputs",
+                                                "--set", "p.inputA=10", "--set", "p.inputColor=0,0.5,1",
+                                                "--device-dir", devices.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString expected = QStringLiteral(
+                                 "p.outputSum = 14.5\n"
+                                 "p.outputExecutions = 30\n"
+                                 "p.outputChanged = \"inputUpdate\"\n"
+                                 "p.outputLabel = \"hello from file\"\n"
+                                 "p.outputUpdate = true\n"
+                                 "p.outputColor = rgba(0, 0.5, 1, 1)\n"
+                                 "p.outputImage = image 64x32\n"
+                                 "p.outputDeviceDir = \"%1\"\n"
+                                 "q.outputExecutions = 60\n"
+                                 "q.outputImageSize = \"64x32\"\n")
+                                 .arg(devices.path());
+    EXPECT_EQ(r.out.toStdString(), expected.toStdString());
+}
+
+TEST_P(Velmhost, SnapshotShowsImageOutput)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    const HostRun r = run(QStringList{kFixtures + "image.json", "--frames", "3", "--size", "128x64",
+                                                "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(128, 64));
+    // The 64x32 image fills the view: red left half, cyan right half.
+    EXPECT_EQ(QColor(shot.pixel(10, 10)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(60, 50)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(70, 10)), QColor(0, 255, 255));
+    EXPECT_EQ(QColor(shot.pixel(127, 63)), QColor(0, 255, 255));
+}
+
+TEST_P(Velmhost, ImageOutputTexturesConsumerInput)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    const HostRun r = run(QStringList{kFixtures + "textured.json", "--frames", "2", "--size", "100x100",
+                                                "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(QColor(shot.pixel(25, 50)), QColor(0, 0, 0));      // no quad there
+    EXPECT_EQ(QColor(shot.pixel(75, 50)), QColor(255, 255, 0));  // the yellow image on the quad
+}
+
+TEST_P(Velmhost, BundlesDrawGlutTextInHostContext)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    const HostRun r = run(QStringList{kFixtures + "textured.json", "--frames", "2", "--size", "100x100", "--set",
+                                      "q.inputText=HELLO", "--set", "q.inputX=2", "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    int white = 0;  // the text is the only thing drawn (the quad is off-screen)
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) white += QColor(shot.pixel(x, y)) == QColor(255, 255, 255);
+    EXPECT_GT(white, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Velmhost, ::testing::Values(Mode::Window, Mode::Offscreen, Mode::NoDisplay),
+                         [](const auto& info) {
+                             return info.param == Mode::Window      ? "window"
+                                    : info.param == Mode::Offscreen ? "offscreen"
+                                                                    : "nodisplay";
+                         });
+
+TEST(VelmhostErrors, ReportsBadCompositionsClearly)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* json;
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"patches":[{"id":"a","bundle":"velmnothing"}]})", {}, "no bundle \"velmnothing\""},
+        {"{\n \"patches\": [\n  {\"id\": \"a\",, }\n ]\n}", {}, "line 3, column 15"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"},{"id":"b","bundle":"velmtestproc"}],
+             "connections":[{"from":"a.outputSum","to":"b.inputC"}]})",
+         {}, "patch \"b\" (velmtestproc) has no input port \"inputC\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputNope=1"},
+         "no input port \"inputNope\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputA=x"}, "not a number"},
+        {nullptr, {}, "cannot read"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("c%1.json").arg(n++));
+        if (c.json) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.json);
+        }
+        const HostRun r = velmhost(QStringList({"--no-window", path, "--frames", "1"}) + c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(VelmhostKeys, SavedCompositionKeepsKeysAndInputs)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.json");
+    HostRun r = velmhost({"--no-window", kFixtures + "basic.json", "--frames", "2", "--set", "p.inputB=-1", "--save", saved});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+    const QJsonObject p = root["patches"].toArray()[0].toObject();
+    EXPECT_EQ(p["keys"].toObject()["text"].toString(), "from file");
+    EXPECT_EQ(p["inputs"].toObject()["inputB"].toDouble(), -1.0);
+    EXPECT_EQ(p["inputs"].toObject()["inputMode"].toDouble(), 1.0);
+    EXPECT_FALSE(root["patches"].toArray()[1].toObject()["inputs"].toObject().contains("inputImage"));
+    EXPECT_EQ(root["connections"], QJsonArray({QJsonObject{{"from", "p.outputImage"}, {"to", "q.inputImage"}}}));
+
+    r = velmhost({"--no-window", saved, "--frames", "1", "--print-outputs"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputSum = 2\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputLabel = \"hello from file\"\n")) << r.out.toStdString();
+}
+
+}  // namespace

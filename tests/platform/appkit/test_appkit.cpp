@@ -1,0 +1,411 @@
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/Drawer.h"
+#include "platform/appkit/GLView.h"
+#include "platform/appkit/KeyCodes.h"
+#include "platform/appkit/MainThread.h"
+#include "platform/appkit/Nib.h"
+#include "platform/appkit/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace platform::appkit;
+
+namespace {
+
+struct TestOwner;
+
+// A registered widget class of the nib that is itself a nib object.
+struct TestPane : QWidget, NibObject {
+    explicit TestPane(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
+    void nibConnections(NibConnections& c) override
+    {
+        c.outlet("owner", owner);
+        c.outlet("checkA", checkA);
+        c.action("paneClicked", [this](QObject* s) { clickedBy = s; });
+    }
+    void awakeFromNib() override { awoke = owner != nullptr && checkA != nullptr; }
+    TestOwner* owner = nullptr;
+    QCheckBox* checkA = nullptr;
+    QObject* clickedBy = nullptr;
+    bool awoke = false;
+};
+
+// A non-widget object the nib creates.
+struct TestHelper : QObject, NibObject {
+    explicit TestHelper(QWidget* parent)
+        : QObject(parent)
+    {
+    }
+    void nibConnections(NibConnections& c) override { c.action("helperClicked", [this](QObject*) { ++clicks; }); }
+    int clicks = 0;
+};
+
+struct TestOwner : NibObject {
+    void nibConnections(NibConnections& c) override
+    {
+        c.outlet("window", window);
+        c.outlet("checkA", checkA);
+        c.outlet("popup", popup);
+        c.outlet("matrix", matrix);
+        c.outlet("slider", slider);
+        c.outlet("pane", pane);
+        c.outlet("TestHelper", helper);
+        c.outlet("settingsDrawer", drawer);
+        c.outlet("notInTheNib", missing);
+        c.outlet("popup", wrongType); // a combo box is no slider: stays null
+        c.action("checkAChanged", [this](QObject* s) { log.push_back({"checkA", s, integerValue(s)}); });
+        c.action("popupChanged", [this](QObject* s) { log.push_back({"popup", s, indexOfSelectedItem(s)}); });
+        c.action("matrixChanged", [this](QObject* s) { log.push_back({"matrix", s, selectedTag(s)}); });
+        c.action("sliderChanged", [this](QObject* s) { sliderValue = floatValue(s); });
+    }
+    void awakeFromNib() override { ownerAwoke = true; }
+
+    struct Call {
+        std::string action;
+        QObject* sender;
+        int value;
+    };
+    std::vector<Call> log;
+    QWidget* window = nullptr;
+    QCheckBox* checkA = nullptr;
+    QComboBox* popup = nullptr;
+    QGroupBox* matrix = nullptr;
+    QSlider* slider = nullptr;
+    TestPane* pane = nullptr;
+    TestHelper* helper = nullptr;
+    Drawer* drawer = nullptr;
+    QWidget* missing = nullptr;
+    QSlider* wrongType = nullptr;
+    float sliderValue = -1;
+    bool ownerAwoke = false;
+};
+
+class NibTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerNibClass<TestPane>("TestPane");
+        registerNibClass("TestHelper", [](QWidget* p) -> QObject* { return new TestHelper(p); });
+    }
+    void SetUp() override
+    {
+        top.reset(loadNibNamed("NibTest", &owner, "appkit_test"));
+        ASSERT_TRUE(top);
+        top->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
+    }
+    TestOwner owner;
+    std::unique_ptr<QWidget> top;
+};
+
+TEST_F(NibTest, OutletsBindByNameAndType)
+{
+    EXPECT_EQ(owner.window, top.get());
+    ASSERT_TRUE(owner.checkA && owner.popup && owner.matrix && owner.slider && owner.pane && owner.helper);
+    EXPECT_EQ(owner.missing, nullptr);
+    EXPECT_EQ(owner.wrongType, nullptr);
+    EXPECT_FALSE(owner.ownerAwoke); // it existed before the nib
+    EXPECT_TRUE(owner.pane->awoke);
+    EXPECT_EQ(owner.pane->owner, &owner);
+    EXPECT_EQ(owner.pane->checkA, owner.checkA);
+}
+
+TEST_F(NibTest, MarkedWidgetBecomesADrawerOfTheWindow)
+{
+    ASSERT_TRUE(owner.drawer);
+    EXPECT_EQ(owner.drawer->edge(), Drawer::Left);
+    auto* content = top->findChild<QLabel*>("settings");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->window(), owner.drawer->panel());
+    EXPECT_FALSE(content->isVisible());
+    owner.drawer->toggle();
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_LT(owner.drawer->panel()->geometry().right(), top->geometry().left());
+}
+
+TEST_F(NibTest, ControlsSendTheirActionsToTheirTargets)
+{
+    owner.checkA->click(); // as the user does
+    ASSERT_EQ(owner.log.size(), 1u);
+    EXPECT_EQ(owner.log[0].action, "checkA");
+    EXPECT_EQ(owner.log[0].sender, owner.checkA);
+    EXPECT_EQ(owner.log[0].value, 1);
+
+    emit owner.popup->activated(1); // what choosing an item sends
+    owner.popup->setCurrentIndex(1);
+    ASSERT_EQ(owner.log.size(), 2u);
+    EXPECT_EQ(owner.log[1].action, "popup");
+
+    auto* cell7 = top->findChild<QRadioButton*>("cell7");
+    QTest::mouseClick(cell7, Qt::LeftButton);
+    ASSERT_EQ(owner.log.size(), 3u);
+    EXPECT_EQ(owner.log[2].sender, owner.matrix);
+    EXPECT_EQ(owner.log[2].value, 7);
+
+    owner.slider->setValue(188); // as if dragged
+    EXPECT_FLOAT_EQ(owner.sliderValue, 1.88f);
+
+    QTest::mouseClick(top->findChild<QPushButton*>("paneButton"), Qt::LeftButton);
+    EXPECT_EQ(owner.pane->clickedBy, top->findChild<QPushButton*>("paneButton"));
+    QTest::mouseClick(top->findChild<QPushButton*>("helperButton"), Qt::LeftButton);
+    EXPECT_EQ(owner.helper->clicks, 1);
+}
+
+TEST_F(NibTest, SettingControlsInCodeSendsNoAction)
+{
+    setIntegerValue(owner.checkA, 1);
+    selectItemAtIndex(owner.popup, 1);
+    EXPECT_TRUE(selectCellWithTag(owner.matrix, 1));
+    EXPECT_FALSE(selectCellWithTag(owner.matrix, 4));
+    setFloatValue(owner.slider, 2.5f);
+    EXPECT_TRUE(owner.log.empty());
+    EXPECT_EQ(owner.sliderValue, -1);
+    EXPECT_EQ(integerValue(owner.checkA), 1);
+    EXPECT_EQ(selectedTag(owner.matrix), 1);
+    EXPECT_FLOAT_EQ(floatValue(owner.slider), 2.5f);
+    selectItemAtIndex(owner.popup, 5); // no such item: nothing selected
+    EXPECT_EQ(indexOfSelectedItem(owner.popup), -1);
+}
+
+struct QObjectOwner : QObject, NibObject {
+    void nibConnections(NibConnections& c) override
+    {
+        c.action("checkAChanged", [this](QObject*) { ++*clicks; });
+    }
+    int* clicks = nullptr;
+};
+
+TEST(Nib, ActionsOfAGoneOwnerAreDropped)
+{
+    int clicks = 0;
+    auto owner = std::make_unique<QObjectOwner>();
+    owner->clicks = &clicks;
+    std::unique_ptr<QWidget> top(loadNibNamed("NibTest", owner.get(), "appkit_test"));
+    ASSERT_TRUE(top);
+    auto* box = top->findChild<QCheckBox*>("checkA");
+    box->click();
+    EXPECT_EQ(clicks, 1);
+    owner.reset();
+    box->click(); // must not reach the deleted owner
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Nib, MissingNibIsReportedAndFails)
+{
+    TestOwner owner;
+    testing::internal::CaptureStdout();
+    QWidget* w = loadNibNamed("NoSuchWindow", &owner, "appkit_test");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w, nullptr);
+    EXPECT_NE(out.find("Failed to load NoSuchWindow.nib\n"), std::string::npos) << out;
+    EXPECT_EQ(owner.checkA, nullptr);
+}
+
+TEST(Controls, TextFieldsParseInTheCLocale)
+{
+    QLineEdit edit;
+    const struct {
+        const char* text;
+        float value;
+    } cases[] = {{"1.5", 1.5f}, {" -0.2 ", -0.2f}, {"7", 7.0f}};
+    for (const auto& c : cases) {
+        edit.setText(c.text);
+        EXPECT_FLOAT_EQ(floatValue(&edit), c.value) << c.text;
+    }
+    edit.setText("abc");
+    EXPECT_TRUE(std::isnan(floatValue(&edit)));
+    EXPECT_EQ(formatNumber(1.88f), "1.88");
+    EXPECT_EQ(formatNumber(35.0), "35");
+}
+
+struct FrameController : WindowControllerBase {
+    void windowWillClose(QWidget* w) override
+    {
+        ++closes;
+        WindowControllerBase::windowWillClose(w);
+    }
+    int closes = 0;
+};
+
+TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
+{
+    QWidget window;
+    window.resize(300, 200);
+    Rect kept;
+    FrameController c;
+    c.watchWindow(&window);
+    c.keepFrameIn(&kept);
+    c.showTheWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    window.move(140, 90);
+    QTRY_COMPARE(kept.x, 140.0f);
+    QTRY_COMPARE(kept.y, 90.0f);
+    window.resize(320, 240);
+    QTRY_COMPARE(kept.width, 320.0f);
+    EXPECT_EQ(kept.height, 240.0f);
+
+    c.closeXWindow();
+    c.closeXWindow(); // a second close of a closed window is not a second close
+    EXPECT_EQ(c.closes, 1);
+    EXPECT_FALSE(window.isVisible());
+
+    setFrame(&window, kept);
+    c.showTheWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(frameOf(&window), kept);
+}
+
+TEST(WindowController, AlphaAndStatusLevel)
+{
+    QWidget window;
+    window.show();
+    setWindowAlpha(&window, 1.5f);
+    EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);
+    setWindowAlpha(&window, 0.5f);
+    EXPECT_NEAR(window.windowOpacity(), 0.5, 0.01);
+    setStatusLevel(&window, true);
+    EXPECT_TRUE(isStatusLevel(&window));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(Drawer, TogglesBesideItsWindow)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* content = new QPushButton("drawer content");
+    Drawer drawer(&window, content, Drawer::Right);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(drawer.isOpen());
+    drawer.toggle();
+    EXPECT_TRUE(drawer.isOpen());
+    EXPECT_TRUE(drawer.panel()->isVisible());
+    EXPECT_GT(drawer.panel()->geometry().left(), window.geometry().right());
+    drawer.toggle();
+    EXPECT_FALSE(drawer.isOpen());
+    EXPECT_FALSE(drawer.panel()->isVisible());
+    drawer.open();
+    window.hide();
+    EXPECT_FALSE(drawer.panel()->isVisible());
+    window.show();
+    EXPECT_TRUE(drawer.panel()->isVisible());
+}
+
+TEST(Alert, RecordModeRecordsInsteadOfBlocking)
+{
+    setAlertRecordMode(true, AlertAlternateReturn);
+    clearRecordedAlerts();
+    EXPECT_EQ(runAlertPanel("Clear the recording?", "All samples will be lost.", "OK"), AlertAlternateReturn);
+    const auto alerts = recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Clear the recording?");
+    EXPECT_EQ(alerts[0].message, "All samples will be lost.");
+    EXPECT_EQ(alerts[0].buttons, QStringList({"OK", "CANCEL"}));
+    setAlertRecordMode(false);
+}
+
+TEST(MainThread, WorkFromAnotherThreadRunsOnTheMainThread)
+{
+    std::atomic<bool> ran{false}, onMain{false};
+    std::thread t([&] {
+        runOnMainThread([&] {
+            onMain = isMainThread();
+            ran = true;
+        });
+    });
+    t.join();
+    EXPECT_FALSE(ran); // queued, never run inline
+    QTRY_VERIFY(ran.load());
+    EXPECT_TRUE(onMain);
+}
+
+struct ClearView : GLView {
+    void prepareOpenGL() override
+    {
+        prepared = true;
+        wasCurrent = currentView() == this;
+    }
+    void drawRect() override
+    {
+        ++draws;
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION); // fixed function is there
+        glLoadIdentity();
+    }
+    bool prepared = false, wasCurrent = false;
+    std::atomic<int> draws{0};
+};
+
+TEST(GLView, CompatibilityContextDrawsAndTakesRedisplayRequests)
+{
+    ClearView view;
+    view.resize(64, 64);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.draws > 0);
+    EXPECT_TRUE(view.prepared);
+    EXPECT_TRUE(view.wasCurrent);
+    EXPECT_EQ(view.format().profile(), QSurfaceFormat::CompatibilityProfile);
+    EXPECT_GE(view.format().depthBufferSize(), 24);
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(32, 32), QColor(255, 0, 0));
+
+    const int before = view.draws;
+    std::thread t([&] { view.postRedisplay(); });
+    t.join();
+    QTRY_VERIFY(view.draws > before);
+}
+
+TEST(KeyCodes, MacVirtualKeyCodes)
+{
+    const struct {
+        int qtKey;
+        bool keypad;
+        int code;
+    } cases[] = {
+        {Qt::Key_A, false, 0},       {Qt::Key_Y, false, 16},     {Qt::Key_U, false, 32},
+        {Qt::Key_M, false, 46},      {Qt::Key_Return, false, 36}, {Qt::Key_Space, false, 49},
+        {Qt::Key_5, true, 87},       {Qt::Key_5, false, 23},     {Qt::Key_Exclam, false, 18},
+        {Qt::Key_Left, false, 123},  {Qt::Key_Up, false, 126},   {Qt::Key_Eacute, false, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(macKeyCodeForQtKey(c.qtKey, c.keypad), c.code) << c.qtKey;
+    for (int code : {0, 16, 36, 49, 87, 123})
+        EXPECT_EQ(macKeyCodeForQtKey(qtKeyForMacKeyCode(code), code >= 0x41 && code <= 0x5C), code);
+    QKeyEvent keypad5(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier | Qt::ShiftModifier, "5");
+    EXPECT_EQ(macKeyCode(&keypad5), 87);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,217 @@
+#include "NQSerialFFT/GetExampleDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "engine/Decoders.h"
+#include "tests/servers/ServerProcess.h"
+
+using namespace studio;
+using namespace std::chrono_literals;
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+namespace {
+
+// An old data file of n samples per channel: CH1 raw value a, CH2 raw value
+// b, with a dropout (byte 0) at CH1 sample 10.
+std::string oldFile(int n, int a, int b) {
+    std::string s(4096, 'h');
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i == 10 ? 0 : engine::bitRev8MK(a));
+    for (int i = 0; i < n; ++i) s += static_cast<char>(engine::bitRev8MK(b));
+    return s;
+}
+
+class AuthFetch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velm4test::clearProxyEnvironment();
+        velm4test::usePrivateRuntimeDir();
+        root = new TempDir;
+        root->write("old.dat", oldFile(1000, 10, 20));
+        root->write("big.dat", oldFile(500000, 30, 40));
+        root->write("short.dat", std::string(4096, 'h'));
+        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->running());
+        Authentication::removeAllAuthentications();
+        store().initMalloc(432000);
+        store().recCleare();
+        d = std::make_unique<GetExampleDelegate>();
+        d->showAuthPanelHook = [this] { ++panels; };
+        d->statusHook = [this] {
+            std::lock_guard<std::mutex> lock(statusMutex);
+            statuses.push_back(d->statusText());
+        };
+    }
+    // Fetches and waits, answering the panel at most once with user/password.
+    void fetchAndWait(const std::string& url, const char* user = nullptr, const char* password = nullptr) {
+        int seen = panels.load();
+        d->urlTextField = url;
+        d->fetchUrl();
+        ASSERT_TRUE(d->waitIdle(20s));
+        if (user && panels.load() > seen) {
+            d->answerAuthPanel(user, password);
+            ASSERT_TRUE(d->waitIdle(20s));
+        }
+    }
+    static NQSerialPort& store() { return NQSerialPort::sharedNQSerialPort(); }
+    std::string base() { return server->base("http"); }
+
+    std::unique_ptr<GetExampleDelegate> d;
+    std::atomic<int> panels{0};
+    std::mutex statusMutex;
+    std::vector<std::string> statuses;
+    static TempDir* root;
+    static ServerProcess* server;
+};
+TempDir* AuthFetch::root = nullptr;
+ServerProcess* AuthFetch::server = nullptr;
+
+void expectOldFileLoaded(NQSerialPort& s) {
+    EXPECT_EQ(maxploop.load(), 1000);
+    EXPECT_EQ(s.getIntFromBuffer(1, 1), 10 * 4 - 512);
+    EXPECT_EQ(s.getIntFromBuffer(1, 11), -512); // no dropout repair on this path
+    EXPECT_EQ(s.getIntFromBuffer(1, 1000), 10 * 4 - 512);
+    EXPECT_EQ(s.getIntFromBuffer(2, 0), 20 * 4 - 512);
+    EXPECT_EQ(s.getIntFromBuffer(2, 999), 20 * 4 - 512);
+}
+
+// Without a scheme the fetch tries https first; the test server speaks only
+// http, so the user is told and the file comes over http.
+TEST_F(AuthFetch, PublicFileLoadsWithOrWithoutAScheme) {
+    for (std::string url : {base() + "/public/old.dat", "127.0.0.1:" + std::to_string(server->port()) + "/public/old.dat"}) {
+        SCOPED_TRACE(url);
+        bool schemeLess = url.rfind("http", 0) != 0;
+        store().initMalloc(432000);
+        statuses.clear();
+        fetchAndWait(url);
+        EXPECT_EQ(d->statusText(), "Fetch is complete.");
+        ASSERT_EQ(statuses.size(), schemeLess ? 2u : 1u);
+        if (schemeLess) {
+            EXPECT_EQ(statuses[0].rfind("No secure connection to 127.0.0.1 (error ", 0), 0u) << statuses[0];
+        }
+        EXPECT_EQ(panels.load(), 0);
+        EXPECT_EQ(sysmaxAX.load(), 4096 + 2000);
+        expectOldFileLoaded(store());
+    }
+}
+
+TEST_F(AuthFetch, EmptyTextAsksForAURL) {
+    for (const char* text : {"", "http://"}) {
+        d->urlTextField = text;
+        d->fetchUrl();
+        EXPECT_EQ(d->statusText(), "Enter a valid URL.");
+    }
+}
+
+TEST_F(AuthFetch, ChallengeShowsThePanelAndTheAnswerFetchesAgain) {
+    for (const char* scheme : {"basic", "digest"}) {
+        SCOPED_TRACE(scheme);
+        Authentication::removeAllAuthentications();
+        store().initMalloc(432000);
+        panels = 0;
+        std::string url = base() + "/" + scheme + "/old.dat";
+        fetchAndWait(url);
+        ASSERT_EQ(panels.load(), 1);
+        auto panel = d->authPanel();
+        EXPECT_TRUE(panel.visible);
+        EXPECT_EQ(panel.authPrompt, "Connect to 127.0.0.1 as");
+        EXPECT_EQ(panel.realmPrompt, "Realm");
+        EXPECT_EQ(panel.authRealm, "velm test");
+        EXPECT_FALSE(panel.domainFieldVisible);
+        // Basic over plain http shows the password readable on the way; Digest does not.
+        bool basic = std::string(scheme) == "basic";
+        EXPECT_EQ(panel.insecureWarning, basic);
+        EXPECT_EQ(panel.warningText, basic ? kInsecureBasicWarning : "");
+        EXPECT_EQ(maxploop.load(), 432000); // the refusal page is not decoded
+
+        d->answerAuthPanel("velm", "secret");
+        ASSERT_TRUE(d->waitIdle(20s));
+        EXPECT_FALSE(d->authPanel().visible);
+        expectOldFileLoaded(store());
+
+        // Same protection space: the kept credentials go with the first request.
+        store().initMalloc(432000);
+        fetchAndWait(url);
+        EXPECT_EQ(panels.load(), 1);
+        expectOldFileLoaded(store());
+        EXPECT_EQ(Authentication::credentialCount(), 1u);
+    }
+}
+
+TEST_F(AuthFetch, WrongPasswordIsDroppedAndAskedAgain) {
+    std::string url = base() + "/digest/old.dat";
+    fetchAndWait(url, "velm", "wrong");
+    EXPECT_EQ(panels.load(), 2);
+    EXPECT_TRUE(d->authPanel().visible);
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(Authentication::credentialCount(), 1u);
+    d->answerAuthPanel("velm", "secret");
+    ASSERT_TRUE(d->waitIdle(20s));
+    expectOldFileLoaded(store());
+}
+
+TEST_F(AuthFetch, BodiesWithoutSamplesOrErrorsLeaveTheStore) {
+    store().putIntToBuffer(1, 5, 77);
+    struct Case {
+        const char* path;
+        const char* status;
+    } cases[] = {
+        {"/public/short.dat", "Fetch is complete."},
+        {"/public/none.dat", "Error occurred (3, 404)."},
+        {"/status/500", "Error occurred (3, 500)."},
+        {"/hangup/old.dat", "Error occurred (1, 18)."}, // hung up half way through the body
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        fetchAndWait(base() + k.path);
+        EXPECT_EQ(d->statusText(), k.status);
+        EXPECT_EQ(maxploop.load(), 432000);
+        EXPECT_EQ(store().getIntFromBuffer(1, 5), 77);
+    }
+    fetchAndWait("http://127.0.0.1:1/x.dat");
+    EXPECT_EQ(d->statusText().rfind("Error occurred (", 0), 0u);
+}
+
+TEST_F(AuthFetch, LargeFileGrowsTheStore) {
+    store().initMalloc(1000);
+    fetchAndWait(base() + "/public/big.dat");
+    EXPECT_EQ(maxploop.load(), 500000);
+    EXPECT_GE(store().bufferEntries(1), 502000);
+    EXPECT_EQ(store().getIntFromBuffer(1, 500000), 30 * 4 - 512);
+    EXPECT_EQ(store().getIntFromBuffer(2, 499999), 40 * 4 - 512);
+}
+
+TEST(AuthenticationSpace, ChallengesAndProtectionSpaces) {
+    Authentication::removeAllAuthentications();
+    EXPECT_EQ(Authentication::initWithHTTPResponse("http://h/a", {"Negotiate"}), nullptr);
+    auto digest = Authentication::initWithHTTPResponse(
+        "http://h:8080/dir/f.dat", {"Basic realm=\"b\"", "Digest realm=\"d, x\", qop=\"auth\", nonce=\"n\""});
+    ASSERT_NE(digest, nullptr);
+    EXPECT_EQ(digest->scheme(), platform::net::AuthScheme::Digest);
+    EXPECT_EQ(digest->realm(), "d, x");
+    EXPECT_TRUE(digest->requiresPrompt());
+    platform::net::HttpRequest rq;
+    EXPECT_FALSE(digest->applyCredentialsToRequest(rq));
+    digest->setUsername("u");
+    digest->setPassword("p");
+    EXPECT_FALSE(digest->requiresPrompt());
+    ASSERT_TRUE(digest->applyCredentialsToRequest(rq));
+    EXPECT_EQ(rq.auth, platform::net::AuthScheme::Digest);
+    Authentication::addAuthentication(digest);
+    EXPECT_EQ(Authentication::findAuthenticationForRequest("http://H:8080/dir/other.dat"), digest);
+    EXPECT_EQ(Authentication::findAuthenticationForRequest("http://h:8080/elsewhere/f.dat"), nullptr);
+    EXPECT_EQ(Authentication::findAuthenticationForRequest("http://h/dir/f.dat"), nullptr);
+    EXPECT_EQ(Authentication::findAuthenticationForRequest("https://h:8080/dir/f.dat"), nullptr);
+    digest->invalidate();
+    EXPECT_EQ(Authentication::findAuthenticationForRequest("http://h:8080/dir/f.dat"), nullptr);
+    EXPECT_EQ(Authentication::credentialCount(), 0u);
+}
+
+} // namespace

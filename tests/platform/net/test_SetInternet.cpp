@@ -1,0 +1,184 @@
+#include "NQSerialFFT/SetInternet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "NQSerialFFT/NQFTPTransfer.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/URLController.h"
+#include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/servers/ServerProcess.h"
+
+using namespace studio;
+using namespace std::chrono_literals;
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+namespace {
+
+// One folder that the FTP server writes and the HTTP server serves back: the
+// relay's two ends on loopback.
+class Relay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velm4test::clearProxyEnvironment();
+        velm4test::usePrivateRuntimeDir();
+        ftp = std::make_unique<ServerProcess>("ftp_server.py", std::vector<std::string>{"--root", root.path().string()});
+        http = std::make_unique<ServerProcess>("http_server.py", std::vector<std::string>{"--root", root.path().string()});
+        ASSERT_TRUE(ftp->running());
+        ASSERT_TRUE(http->running());
+        NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+        NQSerialPort::sharedNQSerialPort().recCleare();
+        uploadComplete = 1;
+        upComplete = 0;
+        numberOutZ = 0;
+        downloadPoint = 0;
+        downloadPointZ = 0;
+        URLController::sharedURLController().downCompleteX = 0;
+        pane = std::make_unique<SetInternet>();
+        pane->setPlayHook([this] { ++plays; });
+        pane->setAlertHook([this](const std::string& title, const std::string&) { alerts.push_back(title); });
+    }
+    void TearDown() override {
+        pane->setUploadStart(0);
+        pane->setDownLoadStart(0);
+        EXPECT_TRUE(waitFTPTransfersIdle(20s));
+        EXPECT_TRUE(URLController::sharedURLController().waitIdle(20s));
+    }
+    void configureUpload(const std::string& password) {
+        pane->sendUploadFTPaddressText(ftp->base("ftp") + "/");
+        pane->sendusernameText("velm");
+        pane->sendpasswordText(password);
+        pane->sendupStreamNameText("VELM4up.txt");
+    }
+    void uploadTick() {
+        pane->uploadProcess();
+        ASSERT_TRUE(waitFTPTransfersIdle(20s));
+    }
+    void downloadTick() {
+        pane->timerUpdateDownload();
+        ASSERT_TRUE(URLController::sharedURLController().waitIdle(20s));
+    }
+
+    TempDir root;
+    std::unique_ptr<ServerProcess> ftp, http;
+    std::unique_ptr<SetInternet> pane;
+    int plays = 0;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(Relay, UploadThenDownloadFollowsTheSender) {
+    uint8_t ch1[1000], ch2[1000];
+    for (int i = 0; i < 1000; ++i) {
+        ch1[i] = mirrorByteOfSample(i % 100 * 4);
+        ch2[i] = mirrorByteOfSample(-(i % 50) * 4);
+    }
+    {
+        std::lock_guard<std::mutex> lock(uploadMirrorMutex);
+        std::memcpy(bufferLX, ch1, 1000);
+        std::memcpy(bufferRX, ch2, 1000);
+    }
+    ploop = 5000;
+    int notified = 0;
+    auto& nc = platform::foundation::NotificationCenter::defaultCenter();
+    int token = nc.addObserver("setuploadNotification", [&] { ++notified; });
+    configureUpload("secret");
+    pane->setUploadStart(1);
+    nc.removeObserver(token);
+    EXPECT_EQ(notified, 1);
+
+    uploadTick(); // no transfer has run yet: "Err", then the first upload starts
+    EXPECT_EQ(pane->controls().uploadErrorTitle, "Err");
+    EXPECT_EQ(uploadComplete.load(), 1);
+    uploadTick(); // shows the outcome of the first upload
+    auto c = pane->controls();
+    EXPECT_EQ(c.upload, 1);
+    EXPECT_EQ(c.uploadTitle, "OK");
+    EXPECT_EQ(c.uploadErrorTitle, "");
+    EXPECT_EQ(c.uploadTimePoint, 5000);
+    ASSERT_EQ(root.read("VELM4up.txt").size(), 2200u);
+
+    // The receiver: switching download on switches upload off.
+    pane->sendDownloadHTTPaddressText(http->base("http") + "/public/");
+    pane->setDownLoadStart(1);
+    EXPECT_EQ(UploadStart.load(), 0);
+    EXPECT_EQ(NQSerialPort::sharedNQSerialPort().LivePlayTimePointSetupX.load(), 1); // live edge asked for
+    downloadTick();
+    downloadTick();
+    c = pane->controls();
+    EXPECT_EQ(c.downLoad, 1);
+    EXPECT_EQ(c.downLoadTitle, "OK");
+    EXPECT_GE(plays, 1);
+    EXPECT_EQ(numberOutZ.load(), 5000);
+    EXPECT_EQ(c.downloadTimePoint, 5000);
+    for (int i : {0, 500, 999}) {
+        EXPECT_EQ(mirrorByteOfSample(NQSerialPort::sharedNQSerialPort().getIntFromBuffer(1, 4001 + i)), ch1[i]);
+        EXPECT_EQ(mirrorByteOfSample(NQSerialPort::sharedNQSerialPort().getIntFromBuffer(2, 4001 + i)), ch2[i]);
+    }
+}
+
+TEST_F(Relay, WrongPasswordSwitchesUploadOff) {
+    configureUpload("wrong");
+    pane->setUploadStart(1);
+    uploadTick();
+    EXPECT_EQ(UploadStart.load(), 0);
+    uploadTick(); // the next tick shows the switch off and clears the indicators
+    auto c = pane->controls();
+    EXPECT_EQ(c.uploadStart, 0);
+    EXPECT_EQ(c.upload, 0);
+    EXPECT_EQ(c.uploadError, 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "VELM4up.txt"));
+}
+
+TEST_F(Relay, ShortSettingsStartNothingButKeepTheCycleAlive) {
+    configureUpload("pw"); // two bytes: too short
+    pane->setUploadStart(1);
+    uploadTick();
+    EXPECT_EQ(pane->controls().uploadErrorTitle, "Err");
+    EXPECT_EQ(uploadComplete.load(), 1);
+    pane->sendpasswordText("secret");
+    uploadTick();
+    uploadTick();
+    EXPECT_EQ(pane->controls().uploadTitle, "OK");
+    EXPECT_TRUE(std::filesystem::exists(root / "VELM4up.txt"));
+}
+
+TEST_F(Relay, FailedDownloadLightsErrAndDropCountsMissedSamples) {
+    pane->sendDownloadHTTPaddressText(http->base("http") + "/public/");
+    pane->senddownStreamNameText("missing.txt");
+    pane->setDownLoadStart(1);
+    downloadTick();
+    downloadTick();
+    EXPECT_EQ(pane->controls().downLoadErrorTitle, "Err");
+    EXPECT_EQ(plays, 0);
+
+    struct Case {
+        int previous, now, drop;
+    } cases[] = {{10000, 12500, 1500}, {10000, 10800, 0}};
+    for (const auto& k : cases) {
+        downloadPointZ = k.previous;
+        downloadPoint = k.now;
+        pane->timerUpdateDownload();
+        EXPECT_EQ(pane->controls().downloadDataDrop, k.drop);
+        EXPECT_EQ(downloadPointZ.load(), k.now);
+    }
+}
+
+TEST_F(Relay, SwitchingOffAlertsAndPasswordIsNeverSaved) {
+    configureUpload("secret");
+    pane->UploadStart(1);
+    pane->UploadStart(0);
+    pane->DownLoadStartB(0);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0], "err to start upload");
+    EXPECT_EQ(alerts[1], "err to start download");
+    auto texts = pane->settingsTexts();
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[1], "velm");
+    EXPECT_EQ(texts[2], "");
+    EXPECT_TRUE(pane->controls().passwordSet);
+}
+
+} // namespace

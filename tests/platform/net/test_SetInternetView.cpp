@@ -1,0 +1,70 @@
+#include "NQSerialFFT/InternetPane/SetInternetView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "NQSerialFFT/SetInternet.h"
+#include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/appkit/Alert.h"
+#include "tests/servers/ServerProcess.h"
+
+using namespace studio;
+
+namespace {
+
+TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
+    std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed("SetInternet", nullptr));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(dynamic_cast<SetInternetView*>(view.get()), nullptr);
+    auto& model = SetInternet::sharedSetInternet();
+
+    auto* address = view->findChild<QLineEdit*>("UploadFTPaddress");
+    auto* password = view->findChild<QLineEdit*>("password");
+    ASSERT_TRUE(address && password);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    address->setText("ftp://127.0.0.1:1/live/");
+    emit address->editingFinished();
+    password->setText("hidden");
+    emit password->editingFinished();
+    EXPECT_EQ(model.controls().UploadFTPaddress, "ftp://127.0.0.1:1/live/");
+    EXPECT_TRUE(model.controls().passwordSet);
+    EXPECT_EQ(model.settingsTexts()[2], "");
+    EXPECT_EQ(view->findChild<QLineEdit*>("upStreamName")->text(), "VELM4up.txt");
+
+    // Switching upload on and off again: the alert of the off switch shows.
+    auto* upload = view->findChild<QCheckBox*>("setUploadStart");
+    ASSERT_NE(upload, nullptr);
+    QTest::mouseClick(upload, Qt::LeftButton);
+    EXPECT_EQ(UploadStart.load(), 1);
+    QTest::mouseClick(upload, Qt::LeftButton);
+    EXPECT_EQ(UploadStart.load(), 0);
+    auto alerts = platform::appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "err to start upload");
+
+    // Indicators follow the model, also when it changes on another thread.
+    std::thread([&] { model.setDownLoadError(1); }).join();
+    auto* err = view->findChild<QPushButton*>("setDownLoadError");
+    ASSERT_NE(err, nullptr);
+    QTRY_COMPARE(err->text(), QString("Err"));
+    EXPECT_TRUE(err->isChecked());
+    model.stop();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    velm4test::usePrivateRuntimeDir();
+    QApplication app(argc, argv);
+    studio::registerSetInternetNibClass();
+    platform::appkit::setAlertRecordMode(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

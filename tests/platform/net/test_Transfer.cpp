@@ -1,0 +1,338 @@
+#include "platform/net/Transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "tests/servers/ServerProcess.h"
+
+using namespace platform::net;
+using namespace std::chrono_literals;
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+namespace {
+
+struct Collected {
+    std::mutex mutex;
+    std::string body;
+    long startStatus = -1;
+    int64_t startSize = -2;
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    int doneCalls = 0;
+};
+
+TransferEvents collecting(Collected& c) {
+    TransferEvents ev;
+    ev.onStart = [&c](long status, int64_t size) {
+        std::lock_guard<std::mutex> l(c.mutex);
+        c.startStatus = status;
+        c.startSize = size;
+    };
+    ev.onData = [&c](const char* d, size_t n) {
+        std::lock_guard<std::mutex> l(c.mutex);
+        c.body.append(d, n);
+        return true;
+    };
+    ev.onProgress = [&c](int64_t now, int64_t total) {
+        std::lock_guard<std::mutex> l(c.mutex);
+        c.progress.emplace_back(now, total);
+    };
+    ev.onDone = [&c](const TransferResult&) {
+        std::lock_guard<std::mutex> l(c.mutex);
+        ++c.doneCalls;
+    };
+    return ev;
+}
+
+class HttpTransfer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velm4test::clearProxyEnvironment();
+        root = new TempDir;
+        root->write("data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q'));
+        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+    }
+    void SetUp() override { ASSERT_TRUE(server->running()); }
+
+    TransferResult run(HttpRequest rq, Collected& c) {
+        if (rq.proxy.mode == Proxy::Mode::System) rq.proxy.mode = Proxy::Mode::None;
+        auto t = startHttp(std::move(rq), collecting(c));
+        EXPECT_TRUE(t->wait(20s));
+        return t->result();
+    }
+    std::string url(const std::string& path) { return server->base("http") + path; }
+    std::string fileBytes() { return root->read("data.bin"); }
+
+    static TempDir* root;
+    static ServerProcess* server;
+};
+TempDir* HttpTransfer::root = nullptr;
+ServerProcess* HttpTransfer::server = nullptr;
+
+struct AuthCase {
+    const char* name;
+    const char* path;
+    AuthScheme scheme;
+    const char* user;
+    const char* password;
+    long status;
+    bool bodyIsFile;
+};
+
+TEST_F(HttpTransfer, StatusAndBodyByAuthentication) {
+    const AuthCase cases[] = {
+        {"public", "/public/data.bin", AuthScheme::None, "", "", 200, true},
+        {"basic ok", "/basic/data.bin", AuthScheme::Basic, "velm", "secret", 200, true},
+        {"basic wrong password", "/basic/data.bin", AuthScheme::Basic, "velm", "nope", 401, false},
+        {"basic no credentials", "/basic/data.bin", AuthScheme::None, "", "", 401, false},
+        {"digest ok", "/digest/data.bin", AuthScheme::Digest, "velm", "secret", 200, true},
+        {"digest via any", "/digest/data.bin", AuthScheme::Any, "velm", "secret", 200, true},
+        {"digest wrong user", "/digest/data.bin", AuthScheme::Digest, "other", "secret", 401, false},
+        {"missing file", "/public/none.bin", AuthScheme::None, "", "", 404, false},
+        {"server error", "/status/503", AuthScheme::None, "", "", 503, false},
+        {"redirect followed", "/redirect/data.bin", AuthScheme::None, "", "", 200, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        HttpRequest rq;
+        rq.url = url(k.path);
+        rq.auth = k.scheme;
+        rq.credentials = {k.user, k.password, ""};
+        Collected c;
+        auto r = run(rq, c);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(c.doneCalls, 1);
+        if (k.bodyIsFile) {
+            EXPECT_EQ(c.body, fileBytes());
+            EXPECT_EQ(c.startStatus, 200);
+            EXPECT_EQ(c.startSize, static_cast<int64_t>(fileBytes().size()));
+        }
+        if (k.status == 401) {
+            EXPECT_FALSE(r.header("www-authenticate").empty());
+        }
+    }
+}
+
+TEST_F(HttpTransfer, ExtraHeadersAndExplicitProxyReachTheServer) {
+    HttpRequest rq;
+    rq.url = "http://velm-relay.invalid/echo"; // resolved by the proxy only
+    rq.headers = {{"X-Velm-One", "alpha"}, {"X-Velm-Two", "beta"}};
+    rq.proxy.mode = Proxy::Mode::Explicit;
+    rq.proxy.host = "127.0.0.1";
+    rq.proxy.port = server->port();
+    Collected c;
+    auto r = run(rq, c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("X-Via-Proxy"), "1");
+    EXPECT_NE(c.body.find("X-Velm-One: alpha"), std::string::npos);
+    EXPECT_NE(c.body.find("X-Velm-Two: beta"), std::string::npos);
+}
+
+TEST_F(HttpTransfer, ProgressRisesToTheAnnouncedSize) {
+    HttpRequest rq;
+    rq.url = url("/chunks/5/3000");
+    Collected c;
+    auto r = run(rq, c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(c.body.size(), 15000u);
+    ASSERT_FALSE(c.progress.empty());
+    EXPECT_EQ(c.progress.back().first, 15000);
+    EXPECT_EQ(c.progress.back().second, 15000);
+    for (size_t i = 1; i < c.progress.size(); ++i)
+        EXPECT_LE(c.progress[i - 1].first, c.progress[i].first);
+}
+
+TEST_F(HttpTransfer, CancelStopsASlowDownloadAndReportsIt) {
+    HttpRequest rq;
+    rq.url = url("/slow/data.bin");
+    Collected c;
+    rq.proxy.mode = Proxy::Mode::None;
+    auto t = startHttp(rq, collecting(c));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(t->finished());
+    t->cancel();
+    ASSERT_TRUE(t->wait(10s));
+    auto r = t->result();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(c.doneCalls, 1);
+}
+
+TEST_F(HttpTransfer, ReceiverCanStopATransfer) {
+    HttpRequest rq;
+    rq.url = url("/chunks/5/3000");
+    rq.proxy.mode = Proxy::Mode::None;
+    TransferEvents ev;
+    ev.onData = [](const char*, size_t) { return false; };
+    auto t = startHttp(rq, ev);
+    ASSERT_TRUE(t->wait(10s));
+    EXPECT_FALSE(t->result().ok);
+    EXPECT_FALSE(t->result().cancelled);
+}
+
+TEST(HttpTransferNoServer, RefusedConnectionAndForbiddenSchemesFail) {
+    for (const char* u : {"http://127.0.0.1:1/x", "file:///etc/passwd", "gopher://127.0.0.1/"}) {
+        SCOPED_TRACE(u);
+        HttpRequest rq;
+        rq.url = u;
+        rq.proxy.mode = Proxy::Mode::None;
+        std::string body;
+        TransferEvents ev;
+        ev.onData = [&](const char* d, size_t n) {
+            body.append(d, n);
+            return true;
+        };
+        auto t = startHttp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_FALSE(t->result().ok);
+        EXPECT_FALSE(t->result().error.empty());
+        EXPECT_TRUE(body.empty());
+    }
+}
+
+TEST(RedactUrl, RemovesTheUserPart) {
+    EXPECT_EQ(redactUrl("ftp://bob:pw@host:21/dir/"), "ftp://host:21/dir/");
+    EXPECT_EQ(redactUrl("http://host/a@b"), "http://host/a@b");
+    EXPECT_EQ(redactUrl("http://host/"), "http://host/");
+}
+
+class FtpTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velm4test::clearProxyEnvironment();
+        server = std::make_unique<ServerProcess>("ftp_server.py",
+                                                 std::vector<std::string>{"--root", root.path().string()});
+        ASSERT_TRUE(server->running());
+    }
+    FtpRequest request(FtpRequest::Mode mode, const std::string& path, const char* password = "secret") {
+        FtpRequest rq;
+        rq.mode = mode;
+        rq.url = server->base("ftp") + path;
+        rq.credentials = {"velm", password, ""};
+        rq.proxy.mode = Proxy::Mode::None;
+        return rq;
+    }
+    TempDir root;
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {
+    for (bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        std::string payload(70000, '\0');
+        for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+        size_t offset = 0;
+        TransferEvents up;
+        up.onRead = [&](char* buf, size_t max) {
+            size_t n = std::min(max, payload.size() - offset);
+            std::memcpy(buf, payload.data() + offset, n);
+            offset += n;
+            return static_cast<long>(n);
+        };
+        auto rq = request(FtpRequest::Mode::Upload, "/up.bin");
+        rq.passive = passive;
+        auto t = startFtp(rq, up);
+        ASSERT_TRUE(t->wait(20s));
+        ASSERT_TRUE(t->result().ok) << t->result().error;
+        EXPECT_EQ(root.read("up.bin"), payload);
+
+        Collected c;
+        rq = request(FtpRequest::Mode::Download, "/up.bin");
+        rq.passive = passive;
+        t = startFtp(rq, collecting(c));
+        ASSERT_TRUE(t->wait(20s));
+        ASSERT_TRUE(t->result().ok) << t->result().error;
+        EXPECT_EQ(c.body, payload);
+        EXPECT_EQ(c.startSize, static_cast<int64_t>(payload.size()));
+
+        Collected l;
+        rq = request(FtpRequest::Mode::List, "/");
+        rq.passive = passive;
+        t = startFtp(rq, collecting(l));
+        ASSERT_TRUE(t->wait(20s));
+        ASSERT_TRUE(t->result().ok) << t->result().error;
+        EXPECT_NE(l.body.find("up.bin"), std::string::npos);
+    }
+}
+
+TEST_F(FtpTransfer, WrongPasswordAndMissingFileFail) {
+    struct Case {
+        const char* name;
+        FtpRequest::Mode mode;
+        const char* path;
+        const char* password;
+    } cases[] = {
+        {"upload, wrong password", FtpRequest::Mode::Upload, "/x.bin", "bad"},
+        {"download, wrong password", FtpRequest::Mode::Download, "/x.bin", "bad"},
+        {"download, missing file", FtpRequest::Mode::Download, "/none.bin", "secret"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TransferEvents ev;
+        ev.onRead = [](char*, size_t) { return 0L; };
+        auto t = startFtp(request(k.mode, k.path, k.password), ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_FALSE(t->result().ok);
+        EXPECT_EQ(t->result().error.find(k.password), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "x.bin"));
+}
+
+// A server that demands TLS before the login and on the data connection: a
+// plain ftp:// address moves to TLS on its own, and a certificate nobody
+// trusts stops the transfer before the password is sent.
+TEST(FtpTls, FtpAddressUsesTlsWhenOfferedAndChecksTheCertificate) {
+    velm4test::clearProxyEnvironment();
+    TempDir root, certs;
+    ServerProcess server("ftp_server.py", {"--root", root.path().string(), "--tls-dir", certs.path().string()});
+    ASSERT_TRUE(server.running());
+    const std::string cert = (certs / "cert.pem").string();
+    auto request = [&](FtpRequest::Mode mode, const std::string& path, const std::string& ca) {
+        FtpRequest rq;
+        rq.mode = mode;
+        rq.url = server.base("ftp") + path;
+        rq.credentials = {"velm", "secret", ""};
+        rq.proxy.mode = Proxy::Mode::None;
+        rq.caFile = ca;
+        return rq;
+    };
+
+    const std::string payload = "live block over TLS";
+    size_t offset = 0;
+    TransferEvents up;
+    up.onRead = [&](char* buf, size_t max) {
+        size_t n = std::min(max, payload.size() - offset);
+        std::memcpy(buf, payload.data() + offset, n);
+        offset += n;
+        return static_cast<long>(n);
+    };
+    auto t = startFtp(request(FtpRequest::Mode::Upload, "/tls.txt", cert), up);
+    ASSERT_TRUE(t->wait(20s));
+    ASSERT_TRUE(t->result().ok) << t->result().error;
+    EXPECT_EQ(root.read("tls.txt"), payload);
+
+    Collected c;
+    t = startFtp(request(FtpRequest::Mode::Download, "/tls.txt", cert), collecting(c));
+    ASSERT_TRUE(t->wait(20s));
+    ASSERT_TRUE(t->result().ok) << t->result().error;
+    EXPECT_EQ(c.body, payload);
+
+    // Not trusted: no transfer, and no quiet fall-back to clear text.
+    Collected refused;
+    t = startFtp(request(FtpRequest::Mode::Download, "/tls.txt", ""), collecting(refused));
+    ASSERT_TRUE(t->wait(20s));
+    EXPECT_FALSE(t->result().ok);
+    EXPECT_EQ(t->result().curlCode, 60); // peer certificate cannot be verified
+    EXPECT_TRUE(refused.body.empty());
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "NQSerialFFT/URLController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/WebLiveBlock.h"
+#include "engine/Decoders.h"
+#include "platform/foundation/Paths.h"
+#include "tests/servers/ServerProcess.h"
+
+using namespace studio;
+using namespace std::chrono_literals;
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+namespace {
+
+std::string fixtureBlock() {
+    std::ifstream f(std::string(VELM4_FIXTURES) + "/relay/block_432000.bin", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string block(int position, uint8_t fill) {
+    uint8_t ch[1000];
+    std::memset(ch, fill, sizeof ch);
+    uint8_t b[2200];
+    buildWebLiveBlock(b, ch, ch, position);
+    return std::string(reinterpret_cast<char*>(b), sizeof b);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+class URLDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        velm4test::clearProxyEnvironment();
+        velm4test::usePrivateRuntimeDir();
+        root = new TempDir;
+        root->write("VELM4up.txt", fixtureBlock());
+        root->write("two.txt", block(20000, 0x11) + block(21000, 0x22));
+        root->write("short.txt", fixtureBlock().substr(0, 1460));
+        std::string garbage(2200, '\0');
+        for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 + 7);
+        root->write("garbage.txt", garbage);
+        std::string old(4096, 'h');
+        for (int i = 0; i < 1000; ++i) old += static_cast<char>(engine::bitRev8MK(10));
+        for (int i = 0; i < 1000; ++i) old += static_cast<char>(engine::bitRev8MK(20));
+        root->write("old.dat", old);
+        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->running());
+        store().initMalloc(432000);
+        store().recCleare();
+        numberOutZ = 0;
+        BrainN0 = 0;
+        BrainN1 = 0;
+        std::remove(relayFile().c_str());
+    }
+    static NQSerialPort& store() { return NQSerialPort::sharedNQSerialPort(); }
+    static std::string relayFile() { return platform::foundation::tmpPath("VELM4tmp.txt"); }
+    std::string base() { return server->base("http"); }
+
+    static TempDir* root;
+    static ServerProcess* server;
+};
+TempDir* URLDownload::root = nullptr;
+ServerProcess* URLDownload::server = nullptr;
+
+TEST_F(URLDownload, RelayFetchStoresTheBlockAndKeepsACopy) {
+    URLController c;
+    c.saveVELM4X(base() + "/public/", "VELM4up.txt");
+    ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_EQ(c.getNetDownStateX(), 1);
+    EXPECT_EQ(numberOutZ.load(), 432000);
+    EXPECT_EQ(readFile(relayFile()), fixtureBlock());
+    EXPECT_EQ(maxploop.load(), 432000); // no old-file load
+    EXPECT_NE(c.statusText().find("read 2200 bytes; wrote 2200 bytes"), std::string::npos);
+    // The copy sits in the private folder, not in /tmp itself.
+    EXPECT_NE(relayFile(), "/tmp/VELM4tmp.txt");
+}
+
+TEST_F(URLDownload, TwoBlocksInOneAnswerAreStoredInOrder) {
+    URLController c;
+    c.saveVELM4X(base() + "/public/", "two.txt");
+    ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_EQ(numberOutZ.load(), 21000);
+    EXPECT_EQ(store().getIntFromBuffer(1, 19500), engine::bitRev8MK(0x11) * 4 - 512);
+    EXPECT_EQ(store().getIntFromBuffer(1, 20500), engine::bitRev8MK(0x22) * 4 - 512);
+    EXPECT_EQ(readFile(relayFile()).size(), 4400u);
+}
+
+TEST_F(URLDownload, ShortOrFailedRelayAnswersStoreNothing) {
+    struct Case {
+        const char* name;
+        const char* path;
+        int downComplete;
+    } cases[] = {
+        {"short body", "/public/short.txt", 1},
+        {"missing file", "/public/none.txt", 0},
+        {"server error", "/status/500", 0},
+        {"needs a password", "/basic/VELM4up.txt", 0},
+        {"garbage body", "/public/garbage.txt", 1},
+        // Announces two blocks, hangs up after the first: nothing of it is stored.
+        {"server hangs up", "/hangup/two.txt", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        store().putIntToBuffer(1, 19500, 77);
+        URLController c;
+        c.downCompleteX = 1 - k.downComplete;
+        c.saveVELM4X(base(), k.path);
+        ASSERT_TRUE(c.waitIdle(20s));
+        EXPECT_EQ(c.getNetDownStateX(), k.downComplete);
+        EXPECT_EQ(numberOutZ.load(), 0);
+        EXPECT_EQ(store().getIntFromBuffer(1, 19500), 77);
+    }
+    URLController c;
+    c.saveVELM4X("http://127.0.0.1:1", "/x");
+    ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_EQ(c.getNetDownStateX(), 0);
+    EXPECT_NE(c.statusText().find("detected"), std::string::npos);
+}
+
+TEST_F(URLDownload, SaveLoadsTheFileAsAnOldDataFile) {
+    URLController c;
+    c.urlTextField = base() + "/public/old.dat";
+    c.save();
+    ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_EQ(c.getNetDownStateX(), 1);
+    EXPECT_EQ(c.lastSavedPath(), platform::foundation::tmpPath("old.dat"));
+    EXPECT_EQ(maxploop.load(), 1000);
+    EXPECT_EQ(store().getIntFromBuffer(1, 1), 10 * 4 - 512);
+    EXPECT_EQ(store().getIntFromBuffer(1, 1000), 10 * 4 - 512);
+    EXPECT_EQ(store().getIntFromBuffer(2, 0), 20 * 4 - 512);
+    EXPECT_EQ(store().getIntFromBuffer(2, 999), 20 * 4 - 512);
+}
+
+TEST_F(URLDownload, TestDownloadCountsTheBodyAndKeepsNothing) {
+    for (const char* engine : {"CFStream", "URLAccess"}) {
+        SCOPED_TRACE(engine);
+        URLController c;
+        c.sourceRadio = engine;
+        c.urlTextField = base() + "/public/VELM4up.txt";
+        c.go();
+        ASSERT_TRUE(c.waitIdle(20s));
+        if (std::string(engine) == "CFStream")
+            EXPECT_NE(c.statusText().find("read 2200 bytes\n"), std::string::npos);
+        else
+            EXPECT_NE(c.statusText().find("Finished loading"), std::string::npos);
+        EXPECT_EQ(numberOutZ.load(), 0);
+    }
+}
+
+TEST_F(URLDownload, WindowProxyCarriesTheRequest) {
+    URLController c;
+    c.proxyController.proxyType = 1;
+    c.proxyController.host = "127.0.0.1";
+    c.proxyController.port = server->port();
+    c.urlTextField = "http://relay.invalid/public/VELM4up.txt";
+    c.go();
+    ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_NE(c.statusText().find("read 2200 bytes"), std::string::npos);
+    EXPECT_NE(c.statusText().find("X-Via-Proxy: 1"), std::string::npos);
+}
+
+TEST(URLSavePath, LastComponentInThePrivateFolder) {
+    struct Case {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://h/dir/rec.dat", "rec.dat"}, {"http://h/", "urlLoad"},         {"http://h", "urlLoad"},
+        {"http://h/a/..", "urlLoad"},        {"http://h/x.dat?q=/etc", "x.dat"}, {"http://h/d/", "d"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        EXPECT_EQ(URLController::savePathForURL(k.url), platform::foundation::tmpPath(k.name));
+    }
+}
+
+TEST(MessageTable, HeaderNamesAndRequest) {
+    MessageController m;
+    m.addHeader();
+    m.addHeader();
+    m.addHeader();
+    EXPECT_EQ(m.objectValue("Header", 0), "Header");
+    EXPECT_EQ(m.objectValue("Header", 1), "Header 0");
+    EXPECT_EQ(m.objectValue("Header", 2), "Header 1");
+    EXPECT_EQ(m.objectValue("Value", 2), "Value");
+    m.setObjectValue("X-One", "Header", 0);
+    m.setObjectValue("1", "Value", 0);
+    m.setObjectValue("X-Evil", "Header", 1);
+    m.setObjectValue("a\r\nHost: elsewhere", "Value", 1);
+    m.removeHeader(2);
+    m.removeHeader(9);
+    auto rq = m.requestForURL("http://h/x");
+    EXPECT_EQ(rq.method, "GET");
+    EXPECT_FALSE(rq.http10);
+    ASSERT_EQ(rq.headers.size(), 1u); // the value with a line break is not sent
+    EXPECT_EQ(rq.headers[0].first, "X-One");
+    EXPECT_EQ(rq.headers[0].second, "1");
+}
+
+} // namespace

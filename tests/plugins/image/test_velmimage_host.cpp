@@ -1,0 +1,228 @@
+// velmimage and velmsolid in velmhost against a simulated EEG device: band
+// values, peaks, battery and sample clock end to end, chaining through the
+// data string, bundles that share no state, and two velmsolid patches.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
+const QString kPlugins = QStringLiteral(VELM4_BINARY_DIR "/plugins/");
+
+const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta",
+                               "midbeta", "highbeta", "gamma", "ac"};
+
+struct HostRun {
+    int exitCode = -1;
+    double seconds = 0;
+    std::map<std::string, std::string> outputs;
+    QString err;
+
+    double number(const std::string& key) const
+    {
+        const auto it = outputs.find(key);
+        return it == outputs.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
+    }
+    // The side's largest band.
+    std::string largestBand(const std::string& patch, char side) const
+    {
+        std::string best;
+        double v = -1;
+        for (const char* b : kBands) {
+            const double x = number(patch + ".output" + b + "Peak" + side);
+            if (x > v) {
+                v = x;
+                best = b;
+            }
+        }
+        return best;
+    }
+};
+
+class VelmImageHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
+        // Only the two bundles under test.
+        for (const char* b : {"libvelmimage.so", "libvelmsolid.so"})
+            ASSERT_TRUE(QFile::link(kPlugins + b, dir_.filePath(QString("plugins/") + b)));
+    }
+
+    void TearDown() override
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.terminate();
+            if (!sim_.waitForFinished(5000))
+                sim_.kill();
+            sim_.waitForFinished();
+        }
+    }
+
+    // A kind-0 device named Wendr-sim: CH1 10 Hz, CH2 20 Hz.
+    void startDevice(double battery)
+    {
+        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
+        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
+        sim_.start(kBin + "eegsim", {"--kind", "0", "--dir", dir_.filePath("devices"), "--name",
+                                     "Wendr-sim", "--channels", "10:40,11:5;20:30", "--battery",
+                                     QString::number(battery)});
+        ASSERT_TRUE(sim_.waitForStarted());
+        for (int i = 0; i < 100 && !QFile::exists(dir_.filePath("devices/cu.Wendr-sim")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-sim")));
+    }
+
+    HostRun run(const QByteArray& composition, double seconds, const QStringList& extra = {})
+    {
+        const QString file = dir_.filePath("composition.json");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(composition);
+        f.close();
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(kBin + "velmhost",
+                QStringList{file, "--plugins", dir_.filePath("plugins"), "--device-dir",
+                            dir_.filePath("devices"), "--seconds", QString::number(seconds),
+                            "--print-outputs"} +
+                    extra);
+        HostRun r;
+        if (!p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished();
+            r.err = "timed out";
+            return r;
+        }
+        r.seconds = clock.elapsed() / 1000.0;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf(" = ");
+            if (eq > 0 && !line.startsWith(' '))
+                r.outputs[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
+        }
+        return r;
+    }
+
+    QTemporaryDir dir_;
+    QProcess sim_;
+};
+
+TEST_F(VelmImageHost, BandsPeaksBatteryAndClockFollowTheDevice)
+{
+    startDevice(4.6);
+    const HostRun r = run(R"({"patches":[{"id":"img","bundle":"velmimage",
+        "inputs":{"inputPortON":true,"inputFFTpoint":2,"inputBatteryTrigger":true}}],
+        "toggle":{"img.inputUpdate":30},"show":["img.outputVELM4Image"]})",
+                          4);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.outputs.at("img.outputportON"), "true");
+    EXPECT_EQ(r.largestBand("img", 'L'), "alpha");
+    EXPECT_EQ(r.largestBand("img", 'R'), "highbeta");
+    EXPECT_NEAR(r.number("img.outputPeakFL"), 10.0, 0.3);
+    EXPECT_NEAR(r.number("img.outputPeakFR"), 20.0, 0.3);
+    EXPECT_GT(r.number("img.outputPeakVL"), 0.0);
+    // The device reports volts x 64; this engine reads the count as x 15/1024 V.
+    EXPECT_NEAR(r.number("img.outputbatteryMonitor"), std::round(4.6 * 64) * 15 / 1024, 0.01);
+    // 120 samples a second while the host ran (it needs some time to start).
+    const double count = r.number("img.outputploopcount");
+    EXPECT_GT(count, 120 * 2.0);
+    EXPECT_LT(count, 120 * (r.seconds + 1));
+    const int n = static_cast<int>(count);
+    char text[64];
+    std::snprintf(text, sizeof text, "\" %02d:%02d:%02d.%03d\"", n / 120 / 3600, n / 120 % 3600 / 60,
+                  n / 120 % 60, n % 120 * 1000 / 120);
+    EXPECT_EQ(r.outputs.at("img.outputTime"), text);
+    EXPECT_EQ(r.outputs.at("img.outputVELM4Image"), "image 256x256");
+}
+
+TEST_F(VelmImageHost, ChainedPatchPublishesTheSameBands)
+{
+    startDevice(3.5);
+    const HostRun r = run(R"({"patches":[
+        {"id":"img","bundle":"velmimage","inputs":{"inputPortON":true,"inputBatteryTrigger":true}},
+        {"id":"img2","bundle":"velmimage","inputs":{"inputPortON":false}}],
+        "connections":[{"from":"img.outputString","to":"img2.inputVELM4DataString"}],
+        "toggle":{"img.inputUpdate":30,"img2.inputUpdate":30}})",
+                          4);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_NEAR(r.number("img.outputbatteryMonitor"), std::round(3.5 * 64) * 15 / 1024, 0.01);
+    EXPECT_EQ(r.outputs.at("img2.outputportON"), "true"); // the bundle's port is open
+    EXPECT_EQ(r.outputs.at("img2.outputString"), r.outputs.at("img.outputString"));
+    EXPECT_GT(r.outputs.at("img.outputString").size(), 10u);
+    for (const char* b : kBands)
+        for (const char* side : {"L", "R"}) {
+            const std::string key = std::string(".output") + b + "Peak" + side;
+            EXPECT_EQ(r.outputs.at("img2" + key), r.outputs.at("img" + key)) << key;
+        }
+    EXPECT_EQ(r.largestBand("img2", 'L'), "alpha");
+    EXPECT_EQ(r.largestBand("img2", 'R'), "highbeta");
+}
+
+TEST_F(VelmImageHost, BundlesShareNoAnalysisState)
+{
+    startDevice(4.6);
+    // velmimage analyses 512 points (0.234 Hz bins: 10 Hz shows as 10.08,
+    // 20 Hz as 19.92); with velmsolid's 256 points (0.47 Hz bins) they would
+    // show as 9.84 and 20.16. velmsolid sets its size after velmimage.
+    const HostRun r = run(R"({"patches":[
+        {"id":"img","bundle":"velmimage","inputs":{"inputPortON":true,"inputFFTpoint":2}},
+        {"id":"solid","bundle":"velmsolid","inputs":{"inputPortON":false,"inputFFTpoint":1}}],
+        "connections":[{"from":"img.outputString","to":"solid.inputVELM4DataString"}],
+        "toggle":{"img.inputUpdate":30}})",
+                          3);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_NEAR(r.number("img.outputPeakFL"), 10.078125, 0.01);
+    EXPECT_NEAR(r.number("img.outputPeakFR"), 19.921875, 0.01);
+}
+
+TEST_F(VelmImageHost, TwoVelmsolidPatchesDrawAlike)
+{
+    // Wireframe meshes, one left and one right of the centre; each instance
+    // must set up its own scale and shading.
+    const QString png = dir_.filePath("two.png");
+    const HostRun r = run(R"({"patches":[
+        {"id":"a","bundle":"velmsolid","inputs":{"inputWireFrame":0,"inputX":-60.0,"inputY":-40.0}},
+        {"id":"b","bundle":"velmsolid","inputs":{"inputWireFrame":0,"inputX":60.0,"inputY":-40.0}}]})",
+                          0.3, {"--size", "400x400", "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(400, 400));
+    // Bounding boxes of the lit pixels of each half.
+    struct Box { int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1; };
+    Box box[2];
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (qGray(shot.pixel(x, y)) > 60) {
+                Box& b = box[x < 200 ? 0 : 1];
+                b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+                b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+            }
+    for (const Box& b : box)
+        ASSERT_GE(b.x1, 0) << "a mesh is missing";
+    EXPECT_NEAR(box[0].x1 - box[0].x0, box[1].x1 - box[1].x0, 4);
+    EXPECT_NEAR(box[0].y1 - box[0].y0, box[1].y1 - box[1].y0, 4);
+    EXPECT_NEAR(box[0].y0, box[1].y0, 4);
+    EXPECT_LT(box[0].x1, 200);
+    EXPECT_GT(box[1].x0, 200);
+}
+
+} // namespace

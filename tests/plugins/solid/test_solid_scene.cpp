@@ -1,0 +1,267 @@
+// The three-mesh scene: the channel table, and frames rendered offscreen into
+// a compatibility-profile context and read back.
+#include "plugins/solid/SolidScene.h"
+
+#include "FakeFeedEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QSurfaceFormat>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace velmsolid;
+
+namespace {
+
+struct PlanCase {
+    unsigned channel;
+    std::vector<int> channels;
+    int coherence;
+    float first[2];
+    std::vector<int> meshes;
+};
+
+TEST(ChannelPlan, EachChannelAnalysesMovesAndDraws)
+{
+    const PlanCase cases[] = {
+        {0, {0}, 0, {-30.45f, 0}, {0}},
+        {1, {1}, 0, {-30.45f, 0}, {0}},
+        {2, {2}, 0, {-30.45f, 0}, {0}},
+        {3, {3}, 0, {-30.45f, 0}, {0}},
+        {4, {0, 1}, 0, {-30.45f, 26.47f}, {0, 1}},
+        {5, {2, 3}, 0, {-30.45f, 26.47f}, {0, 1}},
+        {6, {0, 1}, 1, {-30.45f, 0}, {2}},
+        {7, {2, 3}, 1, {-30.45f, 0}, {2}},
+        {8, {0, 1}, 0, {-30.45f, 26.47f}, {0, 1, 2}},
+        {9, {2, 3}, 0, {-30.45f, 26.47f}, {0, 1, 2}},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.channel);
+        const ChannelPlan* p = channelPlan(c.channel);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::vector<int>(p->channels, p->channels + p->channelCount), c.channels);
+        EXPECT_EQ(p->coherenceFlag, c.coherence);
+        EXPECT_EQ(p->first[0], c.first[0]);
+        EXPECT_EQ(p->first[1], c.first[1]);
+        EXPECT_EQ(p->first[2], 0.0f);
+        EXPECT_EQ(std::vector<int>(p->meshes, p->meshes + p->meshCount), c.meshes);
+        if (p->meshCount > 1) {
+            EXPECT_EQ(p->between[0][1], -75.5f);
+            EXPECT_EQ(p->between[0][0], 0.0f);
+        }
+        if (p->meshCount > 2) {
+            EXPECT_EQ(p->between[1][0], -80.45f);
+            EXPECT_EQ(p->between[1][1], 35.0f);
+        }
+    }
+    EXPECT_EQ(channelPlan(10), nullptr);
+    EXPECT_EQ(solidScaleStep(3), 0.0075f);
+    EXPECT_EQ(solidScaleStep(0), 0.04f);
+    EXPECT_EQ(solidScaleStep(1), 0.03f);
+    EXPECT_EQ(solidScaleStep(2), 0.02f);
+    EXPECT_EQ(solidScaleStep(9), 0.02f);
+}
+
+TEST(SolidSceneLogic, ImageOutputModeSwitchesBetweenFeedAndSprings)
+{
+    griddb = 64;
+    ppointZ = 0;
+    FakeFeedEngine eng;
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in;
+    in.imageOutput = 8; // HILL
+    scene->firstStart(eng, in);
+    EXPECT_EQ(griddb, 64);
+    EXPECT_EQ(scene->inputDisplaySize, 3.0);
+    EXPECT_GT(scene->surface.mesh(0).positdb[32][32], 1.0f);
+    // Choosing FLAT after HILL: a flat mesh A with a zero border.
+    scene->imageOutputChanged(8);
+    scene->imageOutputChanged(0);
+    EXPECT_EQ(scene->surface.mesh(0).positdb[32][32], 0.0f);
+    // 10 resets nothing; the wave step then feeds the waterfall.
+    scene->surface.mesh(0).positdb[5][5] = 2.0f;
+    scene->imageOutputChanged(10);
+    EXPECT_EQ(scene->surface.mesh(0).positdb[5][5], 2.0f);
+    eng.ploopValue = 40;
+    scene->wavednb(eng, 0, in);
+    EXPECT_EQ(scene->surface.mesh(0).positdb[0][63 - 7], 7.0f);
+    EXPECT_EQ(scene->surface.wavingdb, 1);
+}
+
+// Offscreen GL: a compatibility-profile context and a 256 x 256 FBO.
+class SolidSceneRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "velmsolid_scene_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            app = new QGuiApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        QSurfaceFormat fmt;
+        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+        fmt.setVersion(2, 1);
+        fmt.setDepthBufferSize(24);
+        ctx = std::make_unique<QOpenGLContext>();
+        ctx->setFormat(fmt);
+        ASSERT_TRUE(ctx->create());
+        surface = std::make_unique<QOffscreenSurface>();
+        surface->setFormat(ctx->format());
+        surface->create();
+        ASSERT_TRUE(ctx->makeCurrent(surface.get()));
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(256, 256, ff);
+        ASSERT_TRUE(fbo->bind());
+        griddb = 64;
+        ppointZ = 0;
+    }
+
+    void TearDown() override
+    {
+        fbo.reset();
+        if (ctx)
+            ctx->doneCurrent();
+    }
+
+    // One frame as the patch draws it: projection selected, colour set.
+    QImage frame(SolidScene& scene, const SolidInputs& in, bool shiftProjection = false)
+    {
+        glViewport(0, 0, 256, 256);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (shiftProjection)
+            glTranslated(0.5, 0.0, 0.0); // the host's own projection
+        GLdouble before[16], after[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, before);
+        glColor4f(in.color.c[0], in.color.c[1], in.color.c[2], in.color.c[3]);
+        scene.drawGL(eng, in);
+        glGetDoublev(GL_PROJECTION_MATRIX, after);
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ(before[n], after[n]) << "projection not restored";
+        glFinish();
+        return fbo->toImage();
+    }
+
+    // Pixel at normalised device coordinates (x, y).
+    static QColor at(const QImage& img, double x, double y)
+    {
+        const int px = static_cast<int>((x + 1.0) / 2.0 * 256);
+        const int py = 255 - static_cast<int>((y + 1.0) / 2.0 * 256);
+        return img.pixelColor(px, py);
+    }
+
+    static bool near(const QColor& c, int r, int g, int b, int tol = 4)
+    {
+        return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol &&
+               std::abs(c.blue() - b) <= tol;
+    }
+
+    static int litPixels(const QImage& img)
+    {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) > 0 || qBlue(img.pixel(x, y)) > 0)
+                    ++n;
+        return n;
+    }
+
+    static inline QGuiApplication* app = nullptr;
+    std::unique_ptr<QOpenGLContext> ctx;
+    std::unique_ptr<QOffscreenSurface> surface;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    FakeFeedEngine eng;
+};
+
+TEST_F(SolidSceneRender, SmoothShadedFlatMeshShowsPowerColourMapOne)
+{
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in; // channel 0, smooth shaded, colour mode 1
+    in.imageOutput = 0; // flat springs: every height 0, level 50
+    scene->firstStart(eng, in);
+    scene->imageOutputChanged(0);
+    const QImage img = frame(*scene, in);
+    // Mesh A spans x (-30.85 .. 32.15) and y (-0.4 .. 62.6) times 0.0075.
+    // Lit by the default global ambient 0.2 only: 0.2 x ramp 1 at level 51.
+    const QColor c = at(img, 0.0, 0.2);
+    EXPECT_TRUE(near(c, 0, 13, 38)) << c.red() << "," << c.green() << "," << c.blue();
+    EXPECT_TRUE(near(at(img, 0.0, -0.3), 0, 0, 0));
+    EXPECT_TRUE(near(at(img, 0.6, 0.2), 0, 0, 0));
+    EXPECT_EQ(eng.calls.front(), "ch0@0/0");
+}
+
+TEST_F(SolidSceneRender, ProjectionIsMultipliedOntoTheHosts)
+{
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in;
+    in.imageOutput = 0;
+    scene->firstStart(eng, in);
+    scene->imageOutputChanged(0);
+    const QImage shifted = frame(*scene, in, true);
+    EXPECT_TRUE(near(at(shifted, 0.5, 0.2), 0, 13, 38));
+    EXPECT_TRUE(near(at(shifted, -0.15, 0.2), 0, 0, 0));
+}
+
+TEST_F(SolidSceneRender, WireframeUsesTheColorPortAndTwoMeshesForChannel4)
+{
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in;
+    in.wireFrame = 0;
+    in.imageOutput = 0;
+    in.color = Rgba{{1.0f, 0.0f, 0.0f, 1.0f}};
+    in.setBrainChannel = 4;
+    scene->firstStart(eng, in); // shading set-up: wireframe, no lighting
+    scene->imageOutputChanged(0);
+    const QImage img = frame(*scene, in);
+    // Mesh A above (y 0.20 .. 0.67), mesh B below (y -0.37 .. 0.10); the
+    // dense wireframe fills both boxes with red lines.
+    auto redIn = [&](double y0, double y1) {
+        int n = 0;
+        for (double y = y0; y < y1; y += 0.01)
+            for (double x = -0.2; x < 0.2; x += 0.01) {
+                const QColor c = at(img, x, y);
+                if (c.red() > 200 && c.green() < 30 && c.blue() < 30)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(redIn(0.25, 0.6), 100);
+    EXPECT_GT(redIn(-0.3, 0.05), 100);
+    EXPECT_EQ(redIn(-0.9, -0.45), 0);
+    EXPECT_EQ((std::vector<std::string>{"ch0@0/0", "ch1@0/0"}), eng.calls);
+}
+
+TEST_F(SolidSceneRender, ChannelTenAndUnknownModesDrawNothing)
+{
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in;
+    in.imageOutput = 0;
+    scene->firstStart(eng, in);
+    in.setBrainChannel = 10;
+    EXPECT_EQ(litPixels(frame(*scene, in)), 0);
+    EXPECT_TRUE(eng.calls.empty());
+    in.setBrainChannel = 0;
+    in.wireFrame = 5;
+    EXPECT_EQ(litPixels(frame(*scene, in)), 0);
+    EXPECT_EQ(eng.calls.size(), 1u); // the analysis still runs
+}
+
+} // namespace

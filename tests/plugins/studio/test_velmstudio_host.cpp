@@ -1,0 +1,118 @@
+// velmstudio in velmhost on a simulated device: host/compositions/studio.json
+// with the device's 10 Hz on CH1 shows Alpha as the largest band of source 0,
+// a peak near 10 Hz and a sample count that advances with the device.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
+const QString kStudio = QStringLiteral(VELM4_BINARY_DIR "/plugins/libvelmstudio.so");
+const QString kComposition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/studio.json");
+
+const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta", "midbeta", "highbeta", "gamma", "ac"};
+
+class VelmStudioHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
+        ASSERT_TRUE(QFile::link(kStudio, dir_.filePath("plugins/libvelmstudio.so")));
+    }
+    void TearDown() override
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.terminate();
+            if (!sim_.waitForFinished(5000))
+                sim_.kill();
+            sim_.waitForFinished();
+        }
+    }
+    void startDevice()
+    {
+        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
+        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
+        sim_.start(kBin + "eegsim", {"--kind", "0", "--dir", dir_.filePath("devices"), "--name", "Wendr-studio",
+                                     "--channels", "10:40;20:30", "--battery", "4.6"});
+        ASSERT_TRUE(sim_.waitForStarted());
+        for (int i = 0; i < 100 && !QFile::exists(dir_.filePath("devices/cu.Wendr-studio")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-studio")));
+    }
+    std::map<std::string, std::string> run(double seconds)
+    {
+        QProcess p;
+        p.start(kBin + "velmhost", {kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
+                                    dir_.filePath("devices"), "--seconds", QString::number(seconds),
+                                    "--print-outputs", "--no-window"});
+        std::map<std::string, std::string> out;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "velmhost timed out";
+            return out;
+        }
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const int eq = line.indexOf(" = ");
+            if (line.startsWith("studio.") && eq > 0)
+                out[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
+        }
+        return out;
+    }
+    static double number(const std::map<std::string, std::string>& m, const std::string& key)
+    {
+        const auto it = m.find(key);
+        return it == m.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
+    }
+
+    QTemporaryDir dir_;
+    QProcess sim_;
+};
+
+} // namespace
+
+TEST_F(VelmStudioHost, AlphaLeadsOnTheDeviceAndTheSampleCountAdvances)
+{
+    startDevice();
+    const auto out = run(4.0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "true");
+    std::string best;
+    double v = -1;
+    for (const char* b : kBands) {
+        const double x = number(out, std::string("studio.output") + b + "Peak");
+        if (x > v) {
+            v = x;
+            best = b;
+        }
+    }
+    EXPECT_EQ(best, "alpha");
+    EXPECT_NEAR(number(out, "studio.outputPeakF"), 10.0, 1.0);
+    // About 120 samples a second once the port is open.
+    const double count = number(out, "studio.outputploopcount");
+    EXPECT_GT(count, 120.0);
+    EXPECT_LT(count, 120.0 * 6);
+    EXPECT_NE(out.at("studio.outputTime"), "\" 00:00:00.000\"");
+}
+
+TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrough)
+{
+    const auto out = run(1.0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "false");
+    EXPECT_EQ(out.at("studio.outputString"), "\"VELM4 Data String Input\"");
+    EXPECT_EQ(number(out, "studio.outputalphaPeak"), 0.0);
+}

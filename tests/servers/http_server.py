@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Loopback HTTP server for the network tests.
+
+Serves files of --root under these prefixes:
+  /public/NAME          no authentication
+  /basic/NAME           Basic authentication (--user, --password, --realm)
+  /digest/NAME          Digest authentication, MD5, qop=auth
+  /status/CODE          an empty answer with that status
+  /redirect/NAME        302 to /public/NAME
+  /echo                 the request line and headers as the body
+  /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
+  /slow/NAME            the file, one byte every 0.2 s (for cancelling)
+  /hangup/NAME          announces the whole file, sends half, hangs up
+A request with an absolute URL (as a client sends to a proxy) is answered
+for its path with the header "X-Via-Proxy: 1" added.
+Prints "PORT <n>" on the first line of standard output once it listens.
+"""
+import argparse
+import base64
+import hashlib
+import os
+import secrets
+import socket
+import sys
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "VelmTestHTTP/1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    # --- helpers ---------------------------------------------------------
+    def send_body(self, code, body, extra=None):
+        self.send_response(code)
+        if self.via_proxy:
+            self.send_header("X-Via-Proxy", "1")
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def file_bytes(self, name):
+        root = os.path.realpath(self.server.root)
+        path = os.path.realpath(os.path.join(root, urllib.parse.unquote(name)))
+        if not path.startswith(root + os.sep) or not os.path.isfile(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def serve_file(self, name):
+        data = self.file_bytes(name)
+        if data is None:
+            self.send_body(404, b"not found")
+        else:
+            self.send_body(200, data, {"Content-Type": "application/octet-stream"})
+
+    def challenge_basic(self):
+        self.send_body(401, b"authentication required",
+                       {"WWW-Authenticate": 'Basic realm="%s"' % self.server.realm})
+
+    def challenge_digest(self, stale=False):
+        nonce = secrets.token_hex(16)
+        self.server.nonces.add(nonce)
+        value = 'Digest realm="%s", qop="auth", algorithm=MD5, nonce="%s", opaque="%s"' % (
+            self.server.realm, nonce, self.server.opaque)
+        if stale:
+            value += ", stale=true"
+        self.send_body(401, b"authentication required", {"WWW-Authenticate": value})
+
+    def basic_ok(self):
+        auth = self.headers.get("Authorization", "")
+        if not auth.startswith("Basic "):
+            return False
+        try:
+            user, _, password = base64.b64decode(auth[6:]).decode().partition(":")
+        except Exception:
+            return False
+        return user == self.server.user and password == self.server.password
+
+    def digest_ok(self, path):
+        auth = self.headers.get("Authorization", "")
+        if not auth.startswith("Digest "):
+            return False
+        fields = {}
+        for part in split_fields(auth[7:]):
+            k, _, v = part.partition("=")
+            fields[k.strip()] = v.strip().strip('"')
+        need = ("username", "realm", "nonce", "uri", "response", "qop", "nc", "cnonce")
+        if any(k not in fields for k in need):
+            return False
+        if fields["nonce"] not in self.server.nonces or fields["qop"] != "auth":
+            return False
+        if fields["username"] != self.server.user or fields["realm"] != self.server.realm:
+            return False
+        ha1 = md5("%s:%s:%s" % (self.server.user, self.server.realm, self.server.password))
+        ha2 = md5("%s:%s" % (self.command, fields["uri"]))
+        expect = md5("%s:%s:%s:%s:%s:%s" % (ha1, fields["nonce"], fields["nc"], fields["cnonce"],
+                                            fields["qop"], ha2))
+        return secrets.compare_digest(expect, fields["response"])
+
+    # --- dispatch --------------------------------------------------------
+    def do_HEAD(self):
+        self.do_GET()
+
+    def do_GET(self):
+        target = self.path
+        self.via_proxy = False
+        if target.startswith("http://"):
+            self.via_proxy = True
+            target = urllib.parse.urlsplit(target).path or "/"
+        path = urllib.parse.urlsplit(target).path
+        self.server.log.append(path)
+        parts = path.split("/", 2)
+        kind = parts[1] if len(parts) > 1 else ""
+        rest = parts[2] if len(parts) > 2 else ""
+        if kind == "public":
+            self.serve_file(rest)
+        elif kind == "basic":
+            if self.basic_ok():
+                self.serve_file(rest)
+            else:
+                self.challenge_basic()
+        elif kind == "digest":
+            if self.digest_ok(path):
+                self.serve_file(rest)
+            else:
+                self.challenge_digest()
+        elif kind == "status":
+            try:
+                code = int(rest)
+            except ValueError:
+                code = 400
+            self.send_body(code, b"")
+        elif kind == "redirect":
+            self.send_body(302, b"", {"Location": "/public/" + rest})
+        elif kind == "echo":
+            lines = ["%s %s" % (self.command, self.path)]
+            lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]
+            self.send_body(200, ("\n".join(lines) + "\n").encode())
+        elif kind == "chunks":
+            n, _, size = rest.partition("/")
+            n, size = int(n), int(size)
+            self.send_response(200)
+            self.send_header("Content-Length", str(n * size))
+            self.end_headers()
+            for _ in range(n):
+                self.wfile.write(b"x" * size)
+                self.wfile.flush()
+                time.sleep(0.05)
+        elif kind == "hangup":
+            data = self.file_bytes(rest) or b""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif kind == "slow":
+            data = self.file_bytes(rest) or b""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for b in data:
+                    self.wfile.write(bytes([b]))
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        else:
+            self.send_body(404, b"not found")
+
+
+def split_fields(text):
+    """Splits a Digest field list at commas outside quotes."""
+    out, cur, quoted = [], "", False
+    for ch in text:
+        if ch == '"':
+            quoted = not quoted
+        if ch == "," and not quoted:
+            out.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur)
+    return out
+
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--port", type=int, default=0)
+    ap.add_argument("--user", default="velm")
+    ap.add_argument("--password", default="secret")
+    ap.add_argument("--realm", default="velm test")
+    args = ap.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.root = args.root
+    server.user, server.password, server.realm = args.user, args.password, args.realm
+    server.nonces = set()
+    server.opaque = secrets.token_hex(8)
+    server.log = []
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

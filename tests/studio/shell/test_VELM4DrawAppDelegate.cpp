@@ -1,0 +1,92 @@
+// The start-up sequence in its two modes.
+#include "studio/shell/VELM4DrawAppDelegate.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "studio/analysis/BrainSwitchTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace studio;
+
+namespace {
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELM4DrawAppDelegate::scriptRunner = [this](const std::string& s) {
+            scripts.push_back(s);
+            return -50;
+        };
+    }
+    void TearDown() override
+    {
+        VELM4DrawAppDelegate::scriptRunner = nullptr;
+        setMultiApModeWhenOpenFileSaveX = 0;
+        setDisableMultiApModeWhenOpenX = 0;
+    }
+    std::vector<std::string> scripts;
+    VELM4DrawAppDelegate& d = VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate();
+};
+
+} // namespace
+
+TEST_F(StartUp, PluginModeRunsNoScriptAndShowsNoPalette)
+{
+    brainSWX[2].setPL(4, 123.0f);
+    NQSerialPort::sharedNQSerialPort().putIntToBuffer(1, 10, 77);
+    testing::internal::CaptureStdout();
+    d.initAPstart(1);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("firstTimeRunAplication"), std::string::npos);
+    EXPECT_EQ(log.find("showToolPaletteAction"), std::string::npos);
+    EXPECT_TRUE(scripts.empty());
+    // The recording and the switch levels are back to their defaults.
+    EXPECT_EQ(NQSerialPort::sharedNQSerialPort().getIntFromBuffer(1, 10), 0);
+    EXPECT_NE(brainSWX[2].PL(4), 123.0f);
+}
+
+TEST_F(StartUp, ApplicationModeChoosesItsDocumentScripts)
+{
+    struct Case {
+        int disable, saveMulti;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {0, 0, {VELM4DrawAppDelegate::kScriptDocumentScript, VELM4DrawAppDelegate::kCloseUntitledScript,
+                VELM4DrawAppDelegate::kNewUntitledScript}},
+        {0, 1, {VELM4DrawAppDelegate::kCloseUntitledScript, VELM4DrawAppDelegate::kNewUntitledScript}},
+        {1, 1, {VELM4DrawAppDelegate::kScriptDocumentScript, VELM4DrawAppDelegate::kCloseUntitledScript,
+                VELM4DrawAppDelegate::kNewUntitledScript}},
+    };
+    for (const auto& c : cases) {
+        scripts.clear();
+        setDisableMultiApModeWhenOpenX = c.disable;
+        setMultiApModeWhenOpenFileSaveX = c.saveMulti;
+        testing::internal::CaptureStdout();
+        d.initAPstart(0);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_LT(log.find("showToolPaletteAction"), log.find("firstTimeRunAplication"));
+        EXPECT_EQ(scripts, c.expected);
+        EXPECT_EQ(scriptWindow.load(), 0);
+    }
+    EXPECT_EQ(std::string(VELM4DrawAppDelegate::kCloseUntitledScript),
+              "tell application \"VELM4\"\ntry\nclose document \"Untitled\"\nend try\nend tell");
+}
+
+TEST_F(StartUp, LaunchRunsTheSequenceOnce)
+{
+    applicationisOpened = 0;
+    testing::internal::CaptureStdout();
+    d.applicationDidFinishLaunching();
+    d.applicationDidFinishLaunching();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("firstTimeRunAplication"), log.rfind("firstTimeRunAplication"));
+    EXPECT_NE(log.find("Failed to load NQRawwaveGraph.nib"), std::string::npos);
+    const auto first = log.find("end of applicationDidFinishLaunching");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(log.rfind("end of applicationDidFinishLaunching"), first);
+    EXPECT_EQ(applicationisOpened.load(), 1);
+}

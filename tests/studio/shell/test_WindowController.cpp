@@ -1,0 +1,248 @@
+#include "studio/shell/WindowController.h"
+
+#include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/shell/SetDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTest>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace studio;
+using platform::appkit::Rect;
+
+namespace {
+
+struct Opened {
+    QPointer<QWidget> window;
+    WindowController* controller = nullptr;
+};
+
+class PreferencesWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TabNX = 0;
+        setWframeCotrolPreferenceX = 0;
+        OpenPreference = ShowWindowPreference = numberPreferences = numberPreferencesZZ = 0;
+        for (int k = 0; k < 256; ++k)
+            numberPreferencesX[k] = numberPreferencesClose[k] = 0;
+        smallWindowNeedClose = closeAllWindowX = 0;
+        firstTimeOpenPreference = 1;
+        WindowController::scriptRunner = nullptr;
+    }
+    void TearDown() override
+    {
+        for (auto& o : opened)
+            if (o.window)
+                o.window->close();
+        QTRY_VERIFY(std::all_of(opened.begin(), opened.end(), [](const Opened& o) { return o.window.isNull(); }));
+        WindowController::scriptRunner = nullptr;
+    }
+
+    Opened open(int tab)
+    {
+        WindowController::sharedWindowController()->setTabN(tab);
+        Opened o;
+        o.window = platform::appkit::loadNibNamed("Preferences", nullptr);
+        EXPECT_TRUE(o.window);
+        if (o.window)
+            o.controller = dynamic_cast<WindowController*>(o.window->findChild<QObject*>("WindowController"));
+        EXPECT_TRUE(o.controller);
+        opened.push_back(o);
+        return o;
+    }
+
+    static void closeAndWait(Opened& o)
+    {
+        o.controller->closeXWindow();
+        QTRY_VERIFY(o.window.isNull());
+    }
+
+    std::vector<Opened> opened;
+};
+
+TEST_F(PreferencesWindow, OpeningTabsTitlesAndLevels)
+{
+    firstTimeOpenPreference = 0;
+    const struct {
+        int tab;
+        const char* title;
+        int shownTab; // tab whose pane was asked for, 0 for none
+        bool floating;
+    } cases[] = {
+        {0, "Preferences", 1, false},     {1, "Control Panel", 1, true}, {2, "PreSet", 2, false},
+        {3, "Device", 3, false},          {4, "Analyze", 4, false},      {5, "Display", 5, false},
+        {6, "Internet", 6, false},        {7, "Brain peak MIDI", 7, false},
+        {8, "Brain rhythm MIDI", 8, false}, {9, "MIDI", 0, false},       {-1, "MIDI", 0, false},
+    };
+    for (const auto& c : cases) {
+        Opened o = open(c.tab);
+        ASSERT_TRUE(o.controller);
+        EXPECT_EQ(o.window->windowTitle().toStdString(), c.title) << c.tab;
+        EXPECT_EQ(o.controller->tabViewItemidentifierValue(), c.shownTab) << c.tab;
+        EXPECT_EQ(platform::appkit::isStatusLevel(o.window), c.floating) << c.tab;
+        EXPECT_EQ(TabNX, 0);
+        EXPECT_EQ(ShowWindowPreference, 1);
+        closeAndWait(o);
+    }
+}
+
+TEST_F(PreferencesWindow, FirstTimeAndCloseAllTitles)
+{
+    Opened first = open(3);
+    EXPECT_EQ(first.window->windowTitle(), "Preferences"); // first opening in the process
+    Opened second = open(3);
+    EXPECT_EQ(second.window->windowTitle(), "Device");
+
+    closeAllWindowX = 1;
+    Opened afterCloseAll = open(6);
+    EXPECT_EQ(afterCloseAll.window->windowTitle(), "Control Panel");
+    EXPECT_EQ(closeAllWindowX, 0);
+    Opened next = open(6);
+    EXPECT_EQ(next.window->windowTitle(), "Internet");
+
+    // The first-time rule wins over close-all, and both flags are used up.
+    firstTimeOpenPreference = 1;
+    closeAllWindowX = 1;
+    Opened both = open(2);
+    EXPECT_EQ(both.window->windowTitle(), "Preferences");
+    EXPECT_EQ(closeAllWindowX, 0);
+    EXPECT_EQ(firstTimeOpenPreference, 0);
+}
+
+TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
+{
+    firstTimeOpenPreference = 0;
+    Opened o = open(1);
+    EXPECT_EQ(o.controller->paneView(5), nullptr);
+    QTabWidget* tabs = o.controller->tabView();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 8);
+
+    tabs->setCurrentIndex(4); // "Display"
+    QPointer<QWidget> pane = o.controller->paneView(5);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(dynamic_cast<SetDisplay*>(pane.data()));
+    EXPECT_EQ(pane->parentWidget(), tabs->widget(4));
+    EXPECT_EQ(o.controller->tabViewItemidentifierValue(), 5);
+
+    // A pane whose nib is missing leaves the tab as it was, is recorded, and
+    // is tried again on the next visit.
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(o.controller->paneView(3), nullptr);
+    EXPECT_EQ(o.controller->tabViewItemidentifierValue(), 3);
+
+    tabs->setCurrentIndex(4);
+    EXPECT_EQ(o.controller->paneView(5), pane.data()); // kept, not rebuilt
+
+    closeAndWait(o);
+    QTRY_VERIFY(pane.isNull()); // the panes go with their window
+}
+
+TEST_F(PreferencesWindow, SlotsAreReusedAndNeverNegative)
+{
+    Opened a = open(2), b = open(2), c = open(2);
+    EXPECT_EQ(a.controller->getTheWindowNumber(a.window), 1);
+    EXPECT_EQ(b.controller->getTheWindowNumber(b.window), 2);
+    EXPECT_EQ(c.controller->getTheWindowNumber(c.window), 3);
+    EXPECT_EQ(OpenPreference, 3);
+
+    closeAndWait(b);
+    EXPECT_EQ(OpenPreference, 2);
+    EXPECT_EQ(ShowWindowPreference, 0);
+    Opened d = open(2);
+    EXPECT_EQ(numberPreferences, 2);
+    EXPECT_EQ(d.controller->getTheWindowNumber(d.window), 2);
+
+    closeAndWait(a);
+    closeAndWait(c);
+    closeAndWait(d);
+    EXPECT_EQ(numberPreferences, 0);
+    EXPECT_EQ(OpenPreference, 0);
+
+    numberPreferencesZZ = 255; // no free slot left
+    for (int k = 0; k < 256; ++k)
+        numberPreferencesClose[k] = 0;
+    Opened e = open(2);
+    EXPECT_EQ(numberPreferences, 255);
+}
+
+TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
+{
+    const Rect frame{150, 120, 700, 450};
+    WindowController::sharedWindowController()->setWframe(frame);
+    Opened o = open(2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+    QTRY_COMPARE(platform::appkit::frameOf(o.window), frame);
+    EXPECT_EQ(setWframeCotrolPreferenceX, 0);
+
+    o.window->move(200, 160);
+    QTRY_COMPARE(boundsPreference.x, 200.0f);
+    o.window->resize(720, 460);
+    QTRY_COMPARE(boundsPreference.width, 720.0f);
+    EXPECT_EQ(boundsPreference.height, 460.0f);
+
+    Opened next = open(2); // not given a frame: keeps its nib's
+    EXPECT_NE(platform::appkit::frameOf(next.window), frame);
+}
+
+TEST_F(PreferencesWindow, CloseNotificationClosesEveryOpenWindow)
+{
+    Opened a = open(2), b = open(4);
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+        "PreferenceCloseWindowNotification");
+    QTRY_VERIFY(a.window.isNull() && b.window.isNull());
+    EXPECT_EQ(OpenPreference, 0);
+    EXPECT_EQ(platform::foundation::NotificationCenter::defaultCenter().observerCount(
+                  "PreferenceCloseWindowNotification"),
+              0);
+}
+
+TEST_F(PreferencesWindow, CloseNotificationFromThePatchThreadClosesOnTheMainThread)
+{
+    Opened o = open(2);
+    std::thread patch([] {
+        platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+            "PreferenceCloseWindowNotification");
+    });
+    patch.join();
+    // Handed over, not closed from the posting thread.
+    EXPECT_FALSE(o.window.isNull());
+    EXPECT_EQ(OpenPreference, 1);
+    QTRY_VERIFY(o.window.isNull());
+    EXPECT_EQ(OpenPreference, 0);
+}
+
+TEST_F(PreferencesWindow, SmallWindowBoxRunsTheCloseScriptOnce)
+{
+    std::vector<std::string> scripts;
+    WindowController::scriptRunner = [&](const std::string& s) {
+        scripts.push_back(s);
+        return -50;
+    };
+    Opened o = open(7);
+    EXPECT_TRUE(scripts.empty()); // opening alone runs no script
+    TabNX = 7;
+    auto* box = o.window->findChild<QCheckBox*>("setSmallWindow");
+    ASSERT_TRUE(box);
+    box->click();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0], "tell application \"VELM4\"\ntry\nclose the window \"Brain peak MIDI\"\nend try\nend tell");
+    EXPECT_EQ(smallWindowNeedClose, 0);
+    EXPECT_EQ(o.window->windowTitle(), "Brain peak MIDI");
+    box->click(); // off: plain title, no script
+    EXPECT_EQ(o.window->windowTitle(), "Preferences");
+    EXPECT_EQ(scripts.size(), 1u);
+    TabNX = 0;
+}
+
+} // namespace

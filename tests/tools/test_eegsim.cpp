@@ -1,0 +1,202 @@
+#include "engine/Decoders.h"
+#include "platform/serial/SerialPorts.h"
+#include "tools/eegsim/DeviceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr double kStep = eegsim::kMicrovoltPerStep;
+
+// Steps of a microvolt value after the device's quantisation of f steps a count.
+int quantised(double uv, double countSteps) { return static_cast<int>(std::lround(uv / kStep / countSteps) * countSteps); }
+
+TEST(EegsimEncoding, RecordsDecodeToTheMicrovoltsSent)
+{
+    const double uv[4] = {40.0, -30.0, 0.0, 99.0};
+    const std::string line = eegsim::newFirmwareLine(uv);
+    ASSERT_EQ(line.size(), 16u);
+    EXPECT_EQ(line[15], '\r');
+    const std::string rec = eegsim::oldFirmwareRecord(uv);
+    ASSERT_EQ(rec.size(), 20u);
+    EXPECT_EQ(rec[19], '\r');
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const char* f = line.c_str() + 4 * c;
+        EXPECT_EQ(engine::reternHusb(f[0], f[1], f[2], 0), quantised(uv[c], 4));
+        const char* g = rec.c_str() + 4 * (c + 1);
+        EXPECT_EQ(engine::reternHusb(g[0], g[1], g[2], 1), quantised(uv[c], 1));
+    }
+    EXPECT_EQ(rec.substr(0, 4), "000 ");
+
+    // One byte per sample: (reversed byte - 128) * 4 steps.
+    for (double v : {0.0, 40.0, -30.0, 1000.0, -1000.0}) {
+        int steps = (engine::bitRev8MK(eegsim::oneByteSample(v)) - 128) * 4;
+        EXPECT_EQ(steps, std::clamp(quantised(v, 4), -512, 508)) << v;
+    }
+}
+
+TEST(EegsimEncoding, NibbleFrameCarriesTwoChannels)
+{
+    const double uv[4] = {40.0, -30.0, 5.0, 0.0};
+    const std::string f = eegsim::nibbleFrame(uv);
+    ASSERT_EQ(f.size(), 9u);
+    EXPECT_TRUE(f[0] & 0x20);
+    for (size_t i = 1; i < f.size(); ++i)
+        EXPECT_FALSE(f[i] & 0x20) << i;
+    auto value = [&](int pair) { return ((f[2 * pair + 1] & 0x0F) << 4) | (f[2 * pair] & 0x0F); };
+    // sample steps = reversed value * 4 - 512
+    EXPECT_EQ(engine::bitRevRev8MK(value(0)) * 4 - 512, quantised(uv[0], 4));
+    EXPECT_EQ(engine::bitRevRev8MK(value(1)) * 4 - 512, quantised(uv[1], 4));
+}
+
+TEST(EegsimEncoding, RepliesAndChannelText)
+{
+    EXPECT_EQ(eegsim::rateReply(120), "sr 120\r");
+    EXPECT_EQ(eegsim::ratioReply(0.3333), "fr 0.3333\r");
+    EXPECT_EQ(eegsim::batteryReply(4.6), "bl 126\r");
+    EXPECT_DOUBLE_EQ(engine::reternHbl('1', '2', '6', engine::DecoderEdition::Studio), 294 / 64.0);
+
+    std::vector<eegsim::Channel> channels;
+    std::string error;
+    ASSERT_TRUE(eegsim::parseChannels("10:40,11:5;20:30", channels, error));
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].size(), 2u);
+    EXPECT_DOUBLE_EQ(channels[1][0].microvolt, 30.0);
+    for (const char* bad : {"10", "10:x", "a:1", "1:1;2:2;3:3;4:4;5:5", "-1:3"})
+        EXPECT_FALSE(eegsim::parseChannels(bad, channels, error)) << bad;
+}
+
+class EegsimProcess : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string templ = (fs::temp_directory_path() / "velm4-eegsim-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(dir_);
+    }
+    std::string start(std::vector<std::string> args)
+    {
+        const std::string program = VELM4_BINARY_DIR "/bin/eegsim";
+        args.insert(args.begin(), {program, "--dir", dir_});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        char buf[256];
+        if (poll(&p, 1, 5000) == 1) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0)
+                line.assign(buf, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        return line;
+    }
+    int exitCode(std::chrono::milliseconds limit)
+    {
+        auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -2;
+    }
+    std::string dir_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(EegsimProcess, WiredKindStreamsFramesAtTheRate)
+{
+    const std::string slave = start({"--kind", "2", "--name", "wired", "--rate", "200", "--seconds", "2"});
+    ASSERT_FALSE(slave.empty());
+    EXPECT_EQ(slave.back(), '\n');
+    const std::string link = dir_ + "/cu.wired";
+    EXPECT_EQ(fs::read_symlink(link).string() + "\n", slave);
+
+    termios original;
+    int fd = platform::serial::openSerialPort(link.c_str(), 9600, &original);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(300ms);
+    tcflush(fd, TCIFLUSH); // from here on, real time
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + 500ms;
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+        ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 50);
+        ASSERT_GE(n, 0);
+        got.append(buf, static_cast<size_t>(n));
+    }
+    platform::serial::closeSerialPort(fd, &original);
+    // About 100 frames of nine bytes in half a second at 200 per second: a
+    // stream paced by the rate, not a burst.
+    EXPECT_GT(got.size(), 9u * 40);
+    EXPECT_LT(got.size(), 9u * 200);
+    size_t start = got.find_first_of(std::string("\x20\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2a\x2b\x2c\x2d\x2e\x2f", 16));
+    ASSERT_NE(start, std::string::npos);
+    for (size_t i = start; i < got.size(); ++i)
+        ASSERT_EQ((got[i] & 0x20) != 0, (i - start) % 9 == 0) << i;
+
+    EXPECT_EQ(exitCode(3000ms), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
+{
+    ASSERT_FALSE(start({"--kind", "1", "--name", "USA19-x"}).empty());
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/cu.USA19-x"));
+    kill(pid_, SIGTERM);
+    EXPECT_EQ(exitCode(2000ms), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "/cu.USA19-x")));
+
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--kind", "3", "--name", "x"},
+                                         {"--kind", "0", "--name", "../escape"},
+                                         {"--kind", "0", "--name", "x", "--channels", "10"},
+                                         {"--kind", "0"}}) {
+        EXPECT_TRUE(start(bad).empty());
+        EXPECT_EQ(exitCode(2000ms), 2);
+    }
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// eegsim: an EEG interface device on a pseudo-terminal.
+//
+//   eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]
+//          [--channels "10:40,11:5;20:30"] [--battery 4.6] [--seconds S]
+//          [--garble P] [--hangup-after S]
+//
+// Links DIR/cu.NAME to the pseudo-terminal, prints the terminal's path on one
+// line and streams samples in real time until killed or S seconds passed; the
+// link is removed on exit. Kind 0 answers "SR %d\r" (both firmwares), "FR %.4f\r"
+// and "BL\r" (new firmware).
+#include "tools/eegsim/DeviceSignal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace eegsim;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onSignal(int) { stopRequested = 1; }
+
+struct Options {
+    int kind = 0;
+    bool oldFirmware = false;
+    std::string dir;
+    std::string name;
+    int rate = 120;
+    std::string channels = "10:40,11:5;20:30";
+    double battery = 4.6;
+    double seconds = -1;
+    double garble = 0;
+    double hangupAfter = -1;
+};
+
+[[noreturn]] void usage(const char* message)
+{
+    if (message)
+        std::fprintf(stderr, "eegsim: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
+                 "              [--channels \"10:40,11:5;20:30\"] [--battery 4.6] [--seconds S]\n"
+                 "              [--garble P] [--hangup-after S]\n");
+    std::exit(2);
+}
+
+double number(const char* text, const char* option)
+{
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (errno || end == text || *end || !std::isfinite(v)) {
+        std::string m = std::string("bad value for ") + option;
+        usage(m.c_str());
+    }
+    return v;
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (i + 1 >= argc)
+            usage(("missing value for " + a).c_str());
+        const char* v = argv[++i];
+        if (a == "--kind") {
+            double k = number(v, "--kind");
+            if (k != 0 && k != 1 && k != 2)
+                usage("--kind must be 0, 1 or 2");
+            o.kind = static_cast<int>(k);
+        } else if (a == "--firmware") {
+            if (std::strcmp(v, "new") && std::strcmp(v, "old"))
+                usage("--firmware must be new or old");
+            o.oldFirmware = !std::strcmp(v, "old");
+        } else if (a == "--dir") {
+            o.dir = v;
+        } else if (a == "--name") {
+            o.name = v;
+        } else if (a == "--rate") {
+            double r = number(v, "--rate");
+            if (r < 1 || r > 10000)
+                usage("--rate must be 1..10000");
+            o.rate = static_cast<int>(r);
+        } else if (a == "--channels") {
+            o.channels = v;
+        } else if (a == "--battery") {
+            o.battery = number(v, "--battery");
+        } else if (a == "--seconds") {
+            o.seconds = number(v, "--seconds");
+        } else if (a == "--garble") {
+            o.garble = number(v, "--garble");
+            if (o.garble < 0 || o.garble > 1)
+                usage("--garble must be 0..1");
+        } else if (a == "--hangup-after") {
+            o.hangupAfter = number(v, "--hangup-after");
+        } else {
+            usage(("unknown option " + a).c_str());
+        }
+    }
+    if (o.dir.empty() || o.name.empty())
+        usage("--dir and --name are required");
+    if (o.name.find('/') != std::string::npos || o.name == "." || o.name == "..")
+        usage("--name must be a plain name");
+    return o;
+}
+
+double now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+class Device {
+public:
+    Device(const Options& o, DeviceSignal& signal) : o_(o), signal_(signal), rate_(o.rate), random_(::getpid()) {}
+
+    // Queues the samples due by now (whole lines only, so a slow reader loses
+    // samples, never half a line).
+    void produce(double elapsed)
+    {
+        long due = static_cast<long>(std::floor((elapsed - rateStart_) * rate_));
+        while (produced_ < due) {
+            ++produced_;
+            signalTime_ += 1.0 / rate_;
+            double uv[4];
+            for (int c = 0; c < 4; ++c)
+                uv[c] = signal_.microvolt(c, signalTime_);
+            if (pending_.size() > kMaxPending)
+                continue; // nobody reads: the device overruns
+            switch (o_.kind) {
+            case 0: queue(o_.oldFirmware ? oldFirmwareRecord(uv) : newFirmwareLine(uv)); break;
+            case 1: queue(std::string(1, static_cast<char>(oneByteSample(uv[0])))); break;
+            default: queue(nibbleFrame(uv)); break;
+            }
+        }
+    }
+
+    // Commands arrive as text ended by a carriage return.
+    void receive(const char* bytes, ssize_t n, double elapsed)
+    {
+        for (ssize_t i = 0; i < n; ++i) {
+            char c = bytes[i];
+            if (c == '\r' || c == '\n') {
+                if (!command_.empty())
+                    execute(command_, elapsed);
+                command_.clear();
+            } else if (command_.size() < 64) {
+                command_.push_back(c);
+            }
+        }
+    }
+
+    std::string& pending() { return pending_; }
+
+private:
+    static constexpr size_t kMaxPending = 4096;
+
+    void queue(const std::string& bytes)
+    {
+        for (char c : bytes) {
+            if (o_.garble > 0 && std::uniform_real_distribution<double>(0, 1)(random_) < o_.garble)
+                c = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random_));
+            pending_.push_back(c);
+        }
+    }
+
+    void execute(const std::string& command, double elapsed)
+    {
+        std::fprintf(stderr, "eegsim: command \"%s\"\n", command.c_str());
+        if (o_.kind != 0)
+            return; // only the packet device takes commands
+        if (command.rfind("SR ", 0) == 0) {
+            int rate = std::atoi(command.c_str() + 3);
+            if (rate >= 1 && rate <= 10000) {
+                rate_ = rate;
+                rateStart_ = elapsed;
+                produced_ = 0;
+                queue(rateReply(rate));
+            }
+        } else if (!o_.oldFirmware && command.rfind("FR ", 0) == 0) {
+            queue(ratioReply(std::strtod(command.c_str() + 3, nullptr)));
+        } else if (!o_.oldFirmware && command == "BL") {
+            queue(batteryReply(o_.battery));
+        }
+    }
+
+    const Options& o_;
+    DeviceSignal& signal_;
+    int rate_;
+    double rateStart_ = 0;
+    long produced_ = 0;
+    double signalTime_ = 0;
+    std::string pending_;
+    std::string command_;
+    std::mt19937 random_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o = parse(argc, argv);
+    std::vector<Channel> channels;
+    std::string error;
+    if (!parseChannels(o.channels, channels, error))
+        usage(error.c_str());
+
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "eegsim: no pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const char* slaveName = ptsname(master);
+    if (!slaveName) {
+        std::fprintf(stderr, "eegsim: ptsname: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string slavePath = slaveName;
+    // Our own slave descriptor keeps the master usable while the reader
+    // opens and closes the port; raw mode so nothing is echoed or translated.
+    int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        std::fprintf(stderr, "eegsim: %s: %s\n", slavePath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    std::string link = o.dir + "/cu." + o.name;
+    struct stat st;
+    if (lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "eegsim: %s exists and is not a link\n", link.c_str());
+            return 1;
+        }
+        ::unlink(link.c_str()); // a link left by an earlier run
+    }
+    if (::symlink(slavePath.c_str(), link.c_str()) != 0) {
+        std::fprintf(stderr, "eegsim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", slavePath.c_str());
+    std::fflush(stdout);
+
+    DeviceSignal signal(channels, 0.5, static_cast<uint32_t>(::getpid()));
+    Device device(o, signal);
+    const double start = now();
+    bool hangup = false;
+    while (!stopRequested) {
+        const double elapsed = now() - start;
+        if (o.hangupAfter >= 0 && elapsed >= o.hangupAfter) {
+            hangup = true;
+            break;
+        }
+        if (o.seconds >= 0 && elapsed >= o.seconds) {
+            // S seconds are S * rate samples: the last ones due still go out,
+            // and the reader gets a moment to take them before the hang-up.
+            device.produce(o.seconds);
+            std::string& rest = device.pending();
+            const double until = now() + 1.0;
+            while (!rest.empty() && now() < until) {
+                ssize_t w = ::write(master, rest.data(), rest.size());
+                if (w > 0)
+                    rest.erase(0, static_cast<size_t>(w));
+                timespec pause{0, 2000000};
+                nanosleep(&pause, nullptr);
+            }
+            timespec linger{0, 500000000};
+            nanosleep(&linger, nullptr);
+            break;
+        }
+        char in[256];
+        ssize_t n;
+        while ((n = ::read(master, in, sizeof in)) > 0)
+            device.receive(in, n, elapsed);
+        device.produce(elapsed);
+        std::string& out = device.pending();
+        if (!out.empty()) {
+            ssize_t w = ::write(master, out.data(), out.size());
+            if (w > 0)
+                out.erase(0, static_cast<size_t>(w));
+        }
+        timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+    // Closing every descriptor of the master side hangs the line up for the reader.
+    ::unlink(link.c_str());
+    ::close(slave);
+    ::close(master);
+    if (hangup)
+        std::fprintf(stderr, "eegsim: hung up\n");
+    return 0;
+}
