@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/Paths.h"
 
@@ -314,6 +315,41 @@ BackupReport openDataFromBackup()
         ++report.loaded;
     }
     return report;
+}
+
+namespace {
+
+bool confirmed(const std::string& question, const char* message)
+{
+    const std::string title = question + " (" + backupFolder() + "CHnDATA.velm) n=0..4 ";
+    return platform::appkit::runAlertPanel(QString::fromLocal8Bit(title.c_str()), QString::fromUtf8(message))
+           == platform::appkit::AlertDefaultReturn;
+}
+
+bool reportAlert(const BackupReport& r, const char* title)
+{
+    if (!r.messages.empty())
+        platform::appkit::runAlertPanel(QString::fromUtf8(title), QString::fromLocal8Bit(r.text().c_str()),
+                                        QStringLiteral("OK"), QString());
+    return r.ok;
+}
+
+} // namespace
+
+bool confirmAndSaveBackup()
+{
+    if (!confirmed("Are you sure to save brain data to back up file ?",
+                   "The back up file will overwrite by current brain data. Can not undo."))
+        return false;
+    return reportAlert(saveBackupFiles(), "Back up files");
+}
+
+bool confirmAndOpenBackup()
+{
+    if (!confirmed("Are you sure to load backup brain data file ?",
+                   "The current brain data will overwrite by back up brain data file. Can not undo."))
+        return false;
+    return reportAlert(openDataFromBackup(), "Back up files");
 }
 
 } // namespace studio

@@ -58,4 +58,10 @@ void saveDataBackup();
 // the whole load and nothing in the store changes.
 BackupReport openDataFromBackup();
 
+// The menu's backup items: ask for confirmation (an alert with "CANCEL"),
+// then save or load; anything skipped or refused is shown in a second alert.
+// False when the user cancelled or something failed.
+bool confirmAndSaveBackup();
+bool confirmAndOpenBackup();
+
 } // namespace studio

@@ -1,9 +1,11 @@
 #include "NQSerialFFT/ExportController.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,9 +182,19 @@ ExportResult WriteFileAXToPath(const std::string& path, const ExportOptions& opt
     const int fd = mkstemp(name.data());
     if (fd < 0)
         return fail("Cannot write " + path + ": " + std::strerror(errno));
+    // mkstemp makes the file owner-only; give it the mode a plain new file gets.
     static const mode_t mask = [] {
-        const mode_t m = umask(022);
-        umask(m);
+        mode_t m = 022;
+        if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            unsigned value = 0;
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                    m = static_cast<mode_t>(value);
+                    break;
+                }
+            std::fclose(status);
+        }
         return m;
     }();
     fchmod(fd, 0666 & ~mask);

@@ -253,7 +253,10 @@ void GetExampleDelegate::handleStreamError(const TransferResult& r) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::swap(fallback, plainFallback_);
     }
-    if (!fallback.empty()) {
+    // A server that speaks TLS with a certificate that fails the check gets
+    // no second try in clear: that is what an interceptor would want.
+    constexpr int kPeerFailedVerification = 60;
+    if (!fallback.empty() && r.curlCode != kPeerFailedVerification) {
         setStatus("No secure connection to " + hostOf(fallback) + " (error " + std::to_string(r.curlCode) +
                   "); fetching over http, unencrypted.");
         fetchWithKeptCredentials(fallback);

@@ -33,7 +33,8 @@ void NQController::serve()
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || pendingSlow_ > 0; });
-        if (stopping_)
+        // A batch handed over before the stop is still decoded.
+        if (pendingSlow_ == 0)
             break;
         --pendingSlow_;
         lock.unlock();

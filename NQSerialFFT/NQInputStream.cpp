@@ -59,6 +59,12 @@ bool NQInputStream::running() const
     return !threads_.empty();
 }
 
+bool NQInputStream::listenerSubscribed() const
+{
+    std::lock_guard lock(mutex_);
+    return listenerToken_ != 0;
+}
+
 std::vector<std::string> NQInputStream::startedWorkers() const
 {
     std::lock_guard lock(mutex_);

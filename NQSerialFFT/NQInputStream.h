@@ -38,6 +38,8 @@ public:
     // Stops every worker and waits for it; a later initializeThred starts them anew.
     void stopThreads();
     bool running() const;
+    // True once the listener has subscribed to the distributed notification.
+    bool listenerSubscribed() const;
     // Names of the workers in the order they were started.
     std::vector<std::string> startedWorkers() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -77,8 +78,12 @@ int openOldFileToBuffer(const std::string& path, bool repairDropouts, std::strin
         if (error) *error = why;
         return 0;
     };
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
+    // A device or pipe would block or never end: regular files only.
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    std::ifstream f;
+    if (regular) f.open(path, std::ios::binary);
+    if (!regular || !f) {
         std::printf("Failed to open openOldFileToBuffer 'dat, data'.\n");
         if (error) *error = "Cannot open " + path + ".";
         return 0;

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <optional>
 
@@ -496,8 +497,14 @@ void DataExport::didEndSaveSheet(int returnCode, const std::string& path)
     options.cancel = &cancel;
     options.progress = [&](long done, long total) {
         if (dialog) {
+            if (dialog->wasCanceled()) {
+                cancel = true;
+                return;
+            }
             dialog->setValue(total > 0 ? static_cast<int>(1000.0 * static_cast<double>(done) / total) : 1000);
             QCoreApplication::processEvents();
+            if (dialog->wasCanceled())
+                cancel = true;
         }
     };
     last_->result = WriteFileAXToPath(path, options);

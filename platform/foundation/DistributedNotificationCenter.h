@@ -37,8 +37,9 @@ public:
 
     // Subscribes to a notification name; with onlyFromThisProcess the handler
     // never sees what another program posted. Needs an application object
-    // (the receiving thread runs an event loop) and a session bus; returns a
-    // token for removeObserver, or 0 when it could not subscribe.
+    // whose event loop runs on the main thread (QtDBus sets the bus up there)
+    // and a session bus; returns a token for removeObserver, or 0 when it
+    // could not subscribe.
     int addObserver(const std::string& name, Handler handler, bool onlyFromThisProcess = false);
     void removeObserver(int token);
 

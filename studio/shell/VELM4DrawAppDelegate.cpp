@@ -15,6 +15,23 @@
 
 namespace studio {
 
+namespace {
+
+// The worker threads use the store and other function-local singletons. This
+// guard is made after all of them, so it is destroyed first when the bundle
+// unloads or the process exits, and stops the threads before their data goes.
+struct WorkerShutdown {
+    ~WorkerShutdown()
+    {
+        NQInputStream::sharedNQInputStream().stopThreads();
+        NQController::sharedNQController().stop();
+    }
+};
+
+void stopWorkersAtExit() { static WorkerShutdown guard; }
+
+} // namespace
+
 std::atomic<int> applicationisOpened{0};
 std::atomic<int> scriptWindow{0};
 std::atomic<int> setDisableMultiApModeWhenOpenX{0};
@@ -73,6 +90,7 @@ void VELM4DrawAppDelegate::initAPstart(int mode)
     stepSoundPlayerNames();
     NQFFT::sharedNQFFT().init();
     stepSecondSerialOutput();
+    stopWorkersAtExit();
     std::printf("firstTimeRunAplication\n");
     std::fflush(stdout);
 

@@ -457,8 +457,6 @@ void VelmStudioPlugIn::windowInputs()
         if (now == *seen[i])
             continue;
         *seen[i] = now;
-        if (seen[i] == &inputAutoIphoneConnectionX)
-            inputAutoIphoneConnectionY = now ? 1 : 0;
         if (now)
             velmStudioNeighbours().loadNib(QString::fromLatin1(w.nib), this);
         else if (w.closeNotification)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Alert.h"
 
 using namespace studio;
 namespace fs = std::filesystem;
@@ -200,6 +201,28 @@ TEST_F(Backup, BadFilesAreRefusedBeforeAnythingLoads)
         EXPECT_EQ(store().getIntFromBuffer(1, 0), 4343);
         EXPECT_EQ(ploopStart.load(), 12);
     }
+}
+
+TEST_F(Backup, MenuItemsConfirmFirstAndShowWhatWasSkipped)
+{
+    namespace appkit = platform::appkit;
+    fillRecording();
+    appkit::setAlertRecordMode(true, appkit::AlertAlternateReturn);  // CANCEL
+    appkit::clearRecordedAlerts();
+    EXPECT_FALSE(confirmAndSaveBackup());
+    EXPECT_FALSE(fs::exists(folder / "CH0DATA.velm"));
+    ASSERT_EQ(appkit::recordedAlerts().size(), 1u);
+    EXPECT_TRUE(appkit::recordedAlerts()[0].title.startsWith("Are you sure to save brain data to back up file ?"));
+    EXPECT_EQ(appkit::recordedAlerts()[0].buttons.value(1), "CANCEL");
+
+    appkit::setAlertRecordMode(true, appkit::AlertDefaultReturn);
+    EXPECT_TRUE(confirmAndSaveBackup());
+    fs::remove(folder / "CH1DATA.velm");
+    appkit::clearRecordedAlerts();
+    EXPECT_TRUE(confirmAndOpenBackup());
+    ASSERT_EQ(appkit::recordedAlerts().size(), 2u);
+    EXPECT_TRUE(appkit::recordedAlerts()[1].message.contains("CH1DATA.velm is missing"));
+    appkit::setAlertRecordMode(false);
 }
 
 TEST(BackupBytes, DecodeChecksLengthAndLimit)

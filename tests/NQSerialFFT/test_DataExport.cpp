@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTest>
 
 #include <filesystem>
@@ -161,6 +163,32 @@ TEST_F(ExportWindow, SaveWritesTheFileAndReportsAFailure)
     fs::remove(path);
     ui().saveButton->click();
     EXPECT_FALSE(fs::exists(path));
+    fs::remove_all(dir);
+}
+
+TEST_F(ExportWindow, LongExportShowsProgressAndCanBeCancelled)
+{
+    NQSerialPort::sharedNQSerialPort().initMalloc(400000);
+    ploopStartB = 0;
+    ploopB = 400000;
+    char templ[] = "/tmp/velm4-exportwin-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const fs::path dir = templ;
+    const std::string path = (dir / "long.txt").string();
+    DataExport::savePanelHook() = [path] { return path; };
+    bool sawDialog = false;
+    QTimer::singleShot(1, window, [&] {
+        if (auto* d = window->findChild<QProgressDialog*>("exportProgress")) {
+            sawDialog = true;
+            d->cancel();
+        }
+    });
+    ui().saveButton->click();
+    EXPECT_TRUE(sawDialog);
+    ASSERT_NE(controller->lastResult(), nullptr);
+    EXPECT_EQ(controller->lastResult()->status, ExportResult::Cancelled);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
 }
 

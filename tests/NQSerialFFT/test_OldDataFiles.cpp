@@ -113,8 +113,12 @@ TEST_F(OldData, BadFilesAreRefusedAndLeaveTheStore)
         EXPECT_EQ(store().bufferEntries(1), 2300);
     }
     std::string error;
-    EXPECT_EQ(openOldFileToBuffer((dir / "none.dat").string(), false, &error), 0);
-    EXPECT_NE(error.find("Cannot open"), std::string::npos);
+    for (const fs::path& p : {dir / "none.dat", dir, fs::path("/dev/zero")}) {
+        error.clear();
+        EXPECT_EQ(openOldFileToBuffer(p.string(), false, &error), 0) << p;
+        EXPECT_NE(error.find("Cannot open"), std::string::npos);
+    }
+    EXPECT_EQ(maxploop.load(), 300);
 }
 
 } // namespace

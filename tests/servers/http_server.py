@@ -11,6 +11,8 @@ Serves files of --root under these prefixes:
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
   /hangup/NAME          announces the whole file, sends half, hangs up
+  /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
+                        percent-decoded SUGGESTED as its file name
 A request with an absolute URL (as a client sends to a proxy) is answered
 for its path with the header "X-Via-Proxy: 1" added.
 Prints "PORT <n>" on the first line of standard output once it listens.
@@ -167,6 +169,15 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif kind == "attach":
+            suggested, _, name = rest.partition("/")
+            data = self.file_bytes(name)
+            if data is None:
+                self.send_body(404, b"not found")
+            else:
+                self.send_body(200, data, {
+                    "Content-Type": "application/zip",
+                    "Content-Disposition": 'attachment; filename="%s"' % urllib.parse.unquote(suggested)})
         elif kind == "slow":
             data = self.file_bytes(rest) or b""
             self.send_response(200)
@@ -207,6 +218,7 @@ def main():
     ap.add_argument("--user", default="velm")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--realm", default="velm test")
+    ap.add_argument("--tls-dir", help="serve https with a throwaway certificate written to DIR/cert.pem")
     args = ap.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
@@ -215,6 +227,13 @@ def main():
     server.nonces = set()
     server.opaque = secrets.token_hex(8)
     server.log = []
+    if args.tls_dir:
+        import ssl
+        from ftp_server import make_certificate
+        cert, key = make_certificate(args.tls_dir)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -16,6 +16,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/net/PasswordStore.h"
 #include "tests/platform/net/RelaySignal.h"
 #include "tests/servers/ServerProcess.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     velm4test::clearProxyEnvironment();
     velm4test::usePrivateRuntimeDir();
+    platform::net::PasswordStore::shared().setBackend(nullptr); // never the machine's keyring
     std::string password;
     if (!std::getline(std::cin, password)) return 2;
 

@@ -188,6 +188,23 @@ TEST_F(AuthFetch, LargeFileGrowsTheStore) {
     EXPECT_EQ(store().getIntFromBuffer(2, 499999), 40 * 4 - 512);
 }
 
+// An https server whose certificate fails the check: the scheme-less text
+// is not tried again in clear.
+TEST(AuthFetchTls, UntrustedCertificateGetsNoSecondTryOverHttp) {
+    velm4test::clearProxyEnvironment();
+    TempDir root, certs;
+    root.write("old.dat", oldFile(1000, 10, 20));
+    ServerProcess server("http_server.py", {"--root", root.path().string(), "--tls-dir", certs.path().string()});
+    ASSERT_TRUE(server.running());
+    NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+    GetExampleDelegate d;
+    d.urlTextField = "127.0.0.1:" + std::to_string(server.port()) + "/public/old.dat";
+    d.fetchUrl();
+    ASSERT_TRUE(d.waitIdle(20s));
+    EXPECT_EQ(d.statusText(), "Error occurred (1, 60).");
+    EXPECT_EQ(maxploop.load(), 432000);
+}
+
 TEST(AuthenticationSpace, ChallengesAndProtectionSpaces) {
     Authentication::removeAllAuthentications();
     EXPECT_EQ(Authentication::initWithHTTPResponse("http://h/a", {"Negotiate"}), nullptr);

@@ -9,6 +9,7 @@
 #include "NQSerialFFT/URLController.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/PasswordStore.h"
 #include "tests/servers/ServerProcess.h"
 
 using namespace studio;
@@ -25,6 +26,8 @@ protected:
     void SetUp() override {
         velm4test::clearProxyEnvironment();
         velm4test::usePrivateRuntimeDir();
+        // Test passwords stay in this process, whatever keyring the machine runs.
+        platform::net::PasswordStore::shared().setBackend(nullptr);
         ftp = std::make_unique<ServerProcess>("ftp_server.py", std::vector<std::string>{"--root", root.path().string()});
         http = std::make_unique<ServerProcess>("http_server.py", std::vector<std::string>{"--root", root.path().string()});
         ASSERT_TRUE(ftp->running());

@@ -13,6 +13,7 @@
 #include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/appkit/Alert.h"
+#include "platform/net/PasswordStore.h"
 #include "tests/servers/ServerProcess.h"
 
 using namespace studio;
@@ -20,6 +21,7 @@ using namespace studio;
 namespace {
 
 TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
+    platform::net::PasswordStore::shared().setBackend(nullptr); // never the machine's keyring
     std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed("SetInternet", nullptr));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(dynamic_cast<SetInternetView*>(view.get()), nullptr);

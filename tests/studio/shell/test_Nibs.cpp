@@ -39,6 +39,7 @@ const NibRow nibs[] = {
     {"Preferences", Owner::None, "WindowController"},
     {"SetDisplay", Owner::Pane, "view"},
     {"SetFFT", Owner::Pane, "SetFFTController"},
+    {"SetPort", Owner::Pane, "SetPortView"},
 };
 
 QObject* findNamed(const QList<QObject*>& all, const QString& name)

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QWidget>
+
+#include <memory>
+
 #include <optional>
 #include <vector>
 
@@ -141,4 +146,14 @@ TEST(VelmStudioPorts, DefaultsApplyToTheInputs)
     EXPECT_EQ(p.inputNumber("inputHV"), 20.0);
     EXPECT_EQ(p.inputNumber("inputOutputGain"), 1.0);
     EXPECT_FALSE(p.inputBool("inputPortON"));
+}
+
+TEST(VelmStudioPorts, SettingsViewShowsTheText)
+{
+    VelmStudioPlugIn p;
+    std::unique_ptr<QWidget> view(p.createViewController(nullptr));
+    ASSERT_TRUE(view);
+    auto* field = view->findChild<QLineEdit*>("text");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), QStringLiteral("Bonjour"));
 }

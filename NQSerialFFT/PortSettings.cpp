@@ -1,0 +1,842 @@
+#include "NQSerialFFT/PortSettings.h"
+
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortTabDefaults.h"
+#include "NQSerialFFT/PortWatchdog.h"
+#include "NQSerialFFT/TypeTextHere.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/serial/SerialPorts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <map>
+#include <sstream>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace studio {
+
+std::atomic<int> SelectOutDevice{0};
+std::atomic<int> setBvelmPNumber{0};
+std::atomic<int> setVelm1PNumber{0}, setVelm2PNumber{0}, setVelm3PNumber{0}, setVelm4PNumber{0};
+std::atomic<int> setNvelmPNumber{0}, setOutPortNumber{0}, setOutNPortNumber{0};
+std::atomic<int> openPort5{0}, fileDescriptor5{0};
+std::atomic<int> openPortZ{0}, openPort2Z{0}, openPort3Z{0}, openPort4Z{0};
+std::atomic<int> samplingModeX{4};
+std::atomic<int> setFilterHCRatio{0};
+std::atomic<float> setTextcutOffFrequncyA{40.0f};
+std::atomic<int> MaxTimeActionX{4};
+
+namespace {
+
+std::mutex namesMutex;
+std::string storedNames[8] = {kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort};
+
+// Terminal attributes found on each port when we opened it, by descriptor.
+std::mutex attrsMutex;
+std::map<int, struct termios> portAttrs;
+
+constexpr int kRates[11] = {128, 256, 512, 1024, 120, 240, 480, 960, 1200, 1440, 1920};
+constexpr long kMaxTimes[10] = {180, 300, 600, 1800, 3600, 7200, 14400, 28800, 57600, 86400};
+
+std::atomic<int>& openFlag(int port)
+{
+    switch (port) {
+    case 2: return openPort2;
+    case 3: return openPort3;
+    case 4: return openPort4;
+    case 5: return openPort5;
+    default: return openPort;
+    }
+}
+
+std::atomic<int>& descriptorOf(int port)
+{
+    switch (port) {
+    case 2: return fileDescriptor2;
+    case 3: return fileDescriptor3;
+    case 4: return fileDescriptor4;
+    case 5: return fileDescriptor5;
+    default: return fileDescriptor;
+    }
+}
+
+std::string format(const char* f, int v)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+std::string prefixOf(const std::string& name) { return name.substr(0, 5); }
+
+// A typed number in the "C" locale; anything unreadable or not finite is 0.
+double typedNumber(const std::string& typed)
+{
+    std::istringstream in(typed);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    if (!(in >> v) || !std::isfinite(v))
+        return 0;
+    return v;
+}
+
+} // namespace
+
+std::string storedPortName(PortChoice which)
+{
+    std::lock_guard lock(namesMutex);
+    return storedNames[static_cast<int>(which)];
+}
+
+void storePortName(PortChoice which, const std::string& name)
+{
+    std::lock_guard lock(namesMutex);
+    storedNames[static_cast<int>(which)] = name.substr(0, 255);
+}
+
+int rateOfItem(int item) { return item >= 0 && item <= 10 ? kRates[item] : 0; }
+
+int setsamplingFnumber(int item) { return item >= 0 && item <= 10 ? kRates[item] : 120; }
+
+long maxTimeSeconds(int item) { return item >= 0 && item <= 9 ? kMaxTimes[item] : -1; }
+
+int waterfallStep(int samplesPerSecond, int speed, int current)
+{
+    int factor;
+    switch (speed) {
+    case 0:
+    case 1: factor = 4; break;
+    case 2: factor = 8; break;
+    case 3: factor = 16; break;
+    case 4: factor = 32; break;
+    case 5: factor = 64; break;
+    case 6:
+    case 7:
+    case 8:
+    case 9: factor = 128; break;
+    default: return current;
+    }
+    return samplesPerSecond / 120 * factor;
+}
+
+long resizedStoreLength(long samples, int oldRate, int newRate, long cap)
+{
+    const long seconds = oldRate > 0 ? samples / oldRate : 0;
+    const long n = seconds * newRate;
+    return n >= cap ? cap : n;
+}
+
+float clampFilterRatio(float r)
+{
+    if (!std::isfinite(r) || r < 0.1f)
+        return 0.1f;
+    return r > 1.0f ? 1.0f : r;
+}
+
+int ratioPopupItem(float r) { return r > 0.3332f && r < 0.3334f ? 0 : 3; }
+
+float ratioOfItem(int item)
+{
+    switch (item) {
+    case 0: return 0.3333f;
+    case 1: return 0.16665f;
+    case 2: return 0.1875f;
+    default: return -1.0f;
+    }
+}
+
+PortPrefixKind prefixKind(const std::string& name)
+{
+    const std::string p = prefixOf(name);
+    if (p == "Wendr")
+        return PortPrefixKind::Wireless;
+    if (p == "Pilax")
+        return PortPrefixKind::WirelessOld;
+    if (p == "USA19" || p == "USA28" || p == "USA49" || p == "KeySe" || p == "usbse")
+        return PortPrefixKind::Adapter;
+    return PortPrefixKind::Unknown;
+}
+
+PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<bool, 4>& open)
+{
+    PortPaneVisibility v;
+    const bool wireless = kind == 0;
+    v.commentUSB = !wireless;
+    v.commentWireless = wireless;
+    v.popupBvelm = wireless;
+    v.filterGroup = wireless;
+    v.samplingMatrix = wireless;
+    for (int p = 0; p < 4; ++p)
+        v.popupVelm[p] = !wireless;
+    for (int p = 0; p < 3; ++p)
+        v.onOffPort[p] = !wireless;
+    // Channel 1 always by its port; the others only for the wired kinds.
+    v.chOn[0] = open[0];
+    v.chOff[0] = !open[0];
+    for (int c = 1; c < 4; ++c) {
+        v.chOn[c] = !wireless && open[c];
+        v.chOff[c] = !wireless && !open[c];
+    }
+    if (kind == 1 && layout >= 0 && layout <= 3) {
+        v.filterGroup = v.samplingMatrix = false;
+        for (int p = 0; p < 4; ++p)
+            v.popupVelm[p] = p <= layout;
+        for (int p = 0; p < 3; ++p)
+            v.onOffPort[p] = p + 1 <= layout;
+        for (int c = 0; c < 4; ++c) {
+            v.chOn[c] = c <= layout && open[c];
+            v.chOff[c] = c <= layout && !open[c];
+        }
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+
+PortSettings& PortSettings::sharedPortSettings()
+{
+    static PortSettings instance;
+    return instance;
+}
+
+void PortSettings::init()
+{
+    std::call_once(hooksOnce_, [this] {
+        auto& sp = NQSerialPort::sharedNQSerialPort();
+        sp.setoffSerialXHook = [this](int) { setoffSerialX(1); };
+        sp.autoReONportHook = [](int request) { autoReONport(request); };
+        auto& stream = NQInputStream::sharedNQInputStream();
+        if (!stream.watchdogHook)
+            stream.watchdogHook = [](NQInputStream& s) { PortWatchdog::sharedPortWatchdog().runAutoPortThread(s); };
+        auto& transport = TypeTextHere::sharedTypeTextHere();
+        if (!transport.setsamplingFHook)
+            transport.setsamplingFHook = [this](int item) { setsamplingF(item); };
+        if (!transport.setMaxTimeHook)
+            transport.setMaxTimeHook = [this] { setMaxTime(); };
+    });
+    NQInputStream::sharedNQInputStream().initializeThred();
+    // The defaults go in once: later runs (the nib's, the start-up's) must
+    // not undo settings that were loaded in between.
+    if (!defaultsApplied_) {
+        defaultsApplied_ = true;
+        applyPortTabDefaults();
+    }
+}
+
+void PortSettings::setChangedHook(std::function<void()> hook)
+{
+    std::lock_guard lock(stateMutex_);
+    changedHook_ = std::move(hook);
+}
+
+void PortSettings::changed()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(stateMutex_);
+        hook = changedHook_;
+    }
+    if (hook)
+        hook();
+}
+
+void PortSettings::setInputStatus(const std::string& s)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        inputStatus_ = s;
+    }
+    changed();
+}
+
+void PortSettings::setOutputStatus(const std::string& s)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        outputStatus_ = s;
+    }
+    changed();
+}
+
+std::string PortSettings::inputStatus() const
+{
+    std::lock_guard lock(stateMutex_);
+    return inputStatus_;
+}
+
+std::string PortSettings::outputStatus() const
+{
+    std::lock_guard lock(stateMutex_);
+    return outputStatus_;
+}
+
+std::vector<std::string> PortSettings::listedNames() const
+{
+    std::lock_guard lock(stateMutex_);
+    return listed_;
+}
+
+// ---------------------------------------------------------------------------
+// Listing and choice.
+
+std::vector<std::string> PortSettings::setGetINPort(int)
+{
+    const auto devices = platform::serial::calloutDevices();
+    const int count = static_cast<int>(std::min<size_t>(devices.size(), 100));
+    std::printf("total Port number : %d\n", count);
+    std::vector<std::string> names;
+    // The table holds this listing only: a device gone since the last one
+    // must not stay choosable.
+    for (int i = 0; i < count && i < kListedPortsMax; ++i) {
+        names.push_back(devices[i].name.substr(0, 255));
+        std::printf("out : %s\n", devices[i].path.c_str());
+    }
+    std::fflush(stdout);
+    {
+        std::lock_guard lock(stateMutex_);
+        listed_ = names;
+        inputStatus_ = format("total Port number : %d", count);
+    }
+    // Keep each stored index in line with its stored name.
+    const struct {
+        PortChoice which;
+        std::atomic<int>& number;
+    } choices[] = {{PortChoice::Bvelm, setBvelmPNumber}, {PortChoice::Velm1, setVelm1PNumber},
+                   {PortChoice::Velm2, setVelm2PNumber}, {PortChoice::Velm3, setVelm3PNumber},
+                   {PortChoice::Velm4, setVelm4PNumber}, {PortChoice::Out, setOutPortNumber}};
+    for (const auto& c : choices) {
+        const std::string name = storedPortName(c.which);
+        auto it = std::find(names.begin(), names.end(), name);
+        if (name != kNoPort && it != names.end())
+            c.number = static_cast<int>(it - names.begin());
+    }
+    changed();
+    return names;
+}
+
+void PortSettings::setBvelmPNumberX(int index)
+{
+    setBvelmPNumber = index;
+    std::string prefix;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (index >= 0 && index < static_cast<int>(listed_.size()))
+            prefix = prefixOf(listed_[index]);
+    }
+    std::printf("setBvelmPNumberX %s\n", prefix.c_str());
+    oldBluetooth = prefix == "Pilax" ? 1 : 0;
+    std::printf("setBvelmPNumberX%d\n", oldBluetooth.load());
+    std::fflush(stdout);
+}
+
+void PortSettings::choosePort(PortChoice which, int index, const std::string& title)
+{
+    switch (which) {
+    case PortChoice::Bvelm: setBvelmPNumberX(index); break;
+    case PortChoice::Velm1: setVelm1PNumber = index; break;
+    case PortChoice::Velm2: setVelm2PNumber = index; break;
+    case PortChoice::Velm3: setVelm3PNumber = index; break;
+    case PortChoice::Velm4: setVelm4PNumber = index; break;
+    case PortChoice::Nvelm: setNvelmPNumber = index; break;
+    case PortChoice::Out: setOutPortNumber = index; break;
+    case PortChoice::OutN: setOutNPortNumber = index; break;
+    }
+    storePortName(which, title);
+    changed();
+}
+
+// The device a port is to open: the one listed under its stored name now,
+// or, with no name stored, the entry at its index. Never another one.
+std::string PortSettings::pathOfChoice(PortChoice which, int index)
+{
+    const auto devices = platform::serial::calloutDevices();
+    const std::string name = storedPortName(which);
+    const int listed = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsMax));
+    if (name != kNoPort) {
+        for (int i = 0; i < listed; ++i)
+            if (devices[i].name == name)
+                return devices[i].path;
+        return {};
+    }
+    if (index >= 0 && index < listed)
+        return devices[index].path;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Device kind and layout.
+
+void PortSettings::DeviceSelect(int kind)
+{
+    if (kind == 1) {
+        setsamplingF(4);
+        TypeTextHere::sharedTypeTextHere().samplingModeXZ = 4;
+        if (setRecModeX) {
+            ploop = 0;
+            tploopAA = 0;
+            tploopBB = 0;
+        }
+    }
+    setDeviceSelect(kind);
+}
+
+void PortSettings::setDeviceSelect(int kind)
+{
+    std::printf("setDeviceSelect %d\n", kind);
+    std::fflush(stdout);
+    if (kind >= 0 && kind <= 2)
+        SelectDevice = kind;
+    setDeviceConfigSelect(DeviceConfig);
+    if (SelectDevice == DevicePacket)
+        setsamplingF(samplingModeX);
+    changed();
+}
+
+void PortSettings::setDeviceConfigSelect(int layout)
+{
+    if (layout >= 0 && layout <= 3) {
+        DeviceConfig = layout;
+        platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+            format("SevDevConfig%d", layout + 1));
+        if (exportChannelHook)
+            for (int ch = 1; ch <= 4; ++ch)
+                exportChannelHook(ch, ch <= layout + 1 ? 1 : 0);
+    }
+    std::printf("setDeviceConfigSelect%d\n", DeviceConfig.load());
+    std::fflush(stdout);
+    changed();
+}
+
+void PortSettings::setOutDeviceSelect(int kind)
+{
+    if (kind == 0 || kind == 1)
+        SelectOutDevice = kind;
+    changed();
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing. Every path below holds portMutex_.
+
+void PortSettings::releaseParked(bool all)
+{
+    const auto now = std::chrono::steady_clock::now();
+    auto it = parked_.begin();
+    while (it != parked_.end()) {
+        if (all || now - it->since >= parkTime) {
+            ::close(it->fd);
+            it = parked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PortSettings::closeDescriptor(int fd)
+{
+    if (fd < 0)
+        return;
+    releaseParked(false);
+    struct termios attrs {};
+    bool known = false;
+    {
+        std::lock_guard lock(attrsMutex);
+        auto it = portAttrs.find(fd);
+        if (it != portAttrs.end()) {
+            attrs = it->second;
+            portAttrs.erase(it);
+            known = true;
+        }
+    }
+    // The number stays taken (by /dev/null) while a reader may still hold it.
+    const int device = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (device < 0 || null < 0 || ::dup2(null, fd) < 0) {
+        if (device >= 0)
+            ::close(device);
+        if (null >= 0)
+            ::close(null);
+        NQSerialPort::sharedNQSerialPort().mainCloseSerial(fd);
+        return;
+    }
+    ::close(null);
+    parked_.push_back({fd, std::chrono::steady_clock::now()});
+    int expected = fd;
+    fileDescriptorBAK.compare_exchange_strong(expected, -1);
+    platform::serial::closeSerialPort(device, known ? &attrs : nullptr);
+    std::printf("Modem port closed.\n");
+    std::fflush(stdout);
+    if (PortONActionX) {
+        NQSerialPort::sharedNQSerialPort().showModemportclosed();
+        PortONActionX = 0;
+    }
+}
+
+void PortSettings::setonSerialX(int)
+{
+    std::lock_guard lock(portMutex_);
+    setInputStatus("Wait for Port initialize");
+    const std::string path = SelectDevice == DevicePacket ? pathOfChoice(PortChoice::Bvelm, setBvelmPNumber)
+                                                          : pathOfChoice(PortChoice::Velm1, setVelm1PNumber);
+    // A port opened again drops its old descriptor first.
+    if (openPort || fileDescriptor >= 0) {
+        openPort = 0;
+        closeDescriptor(fileDescriptor.exchange(-1));
+    }
+    const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
+    std::printf("%d\n", fd);
+    std::fflush(stdout);
+    if (fd == -1) {
+        fileDescriptor = -1;
+        openPort = 0;
+        closeInput(1, false);
+        setInputStatus("Could not initialize Port");
+        return;
+    }
+    {
+        std::lock_guard a(attrsMutex);
+        portAttrs[fd] = gOriginalTTYAttrs;
+    }
+    fileDescriptor = fd;
+    openPort = 1;
+    setInputStatus(format("%d", fd));
+    setInputStatus("Port 1 initialized successfully");
+    if (SelectDevice == DevicePacket) {
+        setsamplingF(samplingModeX);
+        setInputStatus("Port 1 initialized successfully");
+    }
+}
+
+void PortSettings::openInput(int port)
+{
+    if (port == 1) {
+        setonSerialX(1);
+        return;
+    }
+    std::lock_guard lock(portMutex_);
+    setInputStatus(format("Wait for Port%d initialize", port));
+    const PortChoice which = port == 2 ? PortChoice::Velm2 : port == 3 ? PortChoice::Velm3 : PortChoice::Velm4;
+    std::atomic<int>& number = port == 2 ? setVelm2PNumber : port == 3 ? setVelm3PNumber : setVelm4PNumber;
+    // Each port opens its own device, whatever the kind.
+    const std::string path = pathOfChoice(which, number);
+    if (openFlag(port) || descriptorOf(port) >= 0) {
+        openFlag(port) = 0;
+        closeDescriptor(descriptorOf(port).exchange(-1));
+    }
+    const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
+    std::printf("%d\n", fd);
+    std::fflush(stdout);
+    if (fd == -1) {
+        descriptorOf(port) = -1;
+        openFlag(port) = 0;
+        closeInput(port, false);
+        setInputStatus("Could not initialize Port");
+        return;
+    }
+    {
+        std::lock_guard a(attrsMutex);
+        portAttrs[fd] = gOriginalTTYAttrs;
+    }
+    descriptorOf(port) = fd;
+    openFlag(port) = 1;
+    setInputStatus(format("%d", fd));
+    setInputStatus(format("Port %d initialized successfully", port));
+    ploop = 0;
+}
+
+void PortSettings::closeInput(int port, bool report)
+{
+    std::lock_guard lock(portMutex_);
+    openFlag(port) = 0;
+    closeDescriptor(descriptorOf(port).exchange(-1));
+    if (report)
+        setInputStatus(port == 1 ? std::string("Port closed") : format("Port %d closed", port));
+    else
+        changed();
+}
+
+void PortSettings::setoffSerialX(int) { closeInput(1, true); }
+
+void PortSettings::setoffSerialALL()
+{
+    for (int p = 1; p <= 4; ++p)
+        closeInput(p, true);
+}
+
+void PortSettings::offPortByManualy()
+{
+    for (int p = 1; p <= 4; ++p)
+        if (openFlag(p))
+            closeInput(p, true);
+    offSerialByManualy = 1;
+    onSerialByManualy = 0;
+}
+
+void PortSettings::onSerialX()
+{
+    if (!(onSerialByManualy == 1 && offSerialByManualy == 0))
+        setonSerialX(1);
+    onSerialByManualy = 1;
+    offSerialByManualy = 0;
+    // Switched on by hand: a later low battery is reported again.
+    notShowBatteryPanel = 1;
+    autoReONport(0);
+}
+
+void PortSettings::offSerialX()
+{
+    setoffSerialX(1);
+    offSerialByManualy = 1;
+    onSerialByManualy = 0;
+}
+
+void PortSettings::setonSerialOutX(int)
+{
+    std::lock_guard lock(portMutex_);
+    setOutputStatus("Wait for Port initialize");
+    const std::string path = pathOfChoice(PortChoice::Out, setOutPortNumber);
+    if (openPort5 || fileDescriptor5 > 0) {
+        openPort5 = 0;
+        closeDescriptor(fileDescriptor5.exchange(-1));
+    }
+    int fd = -1;
+    if (!path.empty())
+        fd = openOutPortHook ? openOutPortHook(path.c_str())
+                             : platform::serial::openSerialPort(path.c_str(), 9600, nullptr);
+    std::printf("setonSerialOutX fileDescriptor5 %d\n", fd);
+    std::fflush(stdout);
+    fileDescriptor5 = fd;
+    if (fd == -1) {
+        openPort5 = 0;
+        setOutputStatus("Could not initialize Port");
+        return;
+    }
+    openPort5 = 1;
+    setOutputStatus(format("%d", fd));
+    setOutputStatus("Out Port initialized successfully");
+}
+
+void PortSettings::setoffSerialOutX(int)
+{
+    std::lock_guard lock(portMutex_);
+    openPort5 = 0;
+    const int fd = fileDescriptor5.exchange(-1);
+    if (fd > 0)
+        closeDescriptor(fd);
+    setOutputStatus("Out Port closed");
+}
+
+// ---------------------------------------------------------------------------
+// Automatic detection.
+
+void PortSettings::setAutoPortON()
+{
+    const std::vector<std::string> names = setGetINPort();
+    auto nameAt = [&](int i) { return i < static_cast<int>(names.size()) ? names[i] : std::string(); };
+    for (int i = 0; i < kListedPortsMax; ++i) {
+        std::printf("port case 1 : %s\n", prefixOf(nameAt(i)).c_str());
+        std::printf("port case 1 long name: %s\n", nameAt(i).c_str());
+    }
+    auto printMatch = [&](int i) {
+        std::printf("port %d : %s\n", i, prefixOf(nameAt(i)).c_str());
+        std::printf("port %d : %s\n", i, nameAt(i).c_str());
+    };
+    const int entryKind = SelectDevice;
+    int found = 0;
+    bool wireless = false;
+    for (int i = 0; i < kListedPortsMax; ++i) {
+        const PortPrefixKind k = prefixKind(nameAt(i));
+        if (k == PortPrefixKind::Wireless || k == PortPrefixKind::WirelessOld) {
+            setBvelmPNumber = i;
+            SelectDevice = 0;
+            oldBluetooth = k == PortPrefixKind::WirelessOld ? 1 : 0;
+            DeviceConfig = 1;
+            storePortName(PortChoice::Bvelm, nameAt(i));
+            printMatch(i);
+            wireless = true;
+            break;
+        }
+        if (entryKind == 1 && k == PortPrefixKind::Adapter) {
+            setVelm1PNumber = i;
+            DeviceConfig = 0;
+            oldBluetooth = 0;
+            SelectDevice = 1;
+            storePortName(PortChoice::Velm1, nameAt(i));
+            printMatch(i);
+            found = 1;
+            break;
+        }
+    }
+    bool apply = wireless;
+    if (!wireless) {
+        for (int j = setVelm1PNumber + 1; j < kListedPortsMax; ++j) {
+            if (prefixKind(nameAt(j)) == PortPrefixKind::Adapter) {
+                SelectDevice = 1;
+                DeviceConfig = 1;
+                oldBluetooth = 0;
+                setVelm2PNumber = j;
+                storePortName(PortChoice::Velm2, nameAt(j));
+                printMatch(j);
+                found = 2;
+                break;
+            }
+        }
+        apply = found >= 1;
+    }
+    std::fflush(stdout);
+    if (apply) {
+        setDeviceSelect(SelectDevice);
+        setDeviceConfigSelect(DeviceConfig);
+        if (!openPort) {
+            setonSerialX(1);
+            onSerialByManualy = 1;
+            offSerialByManualy = 0;
+            autoReONport(0);
+        }
+        if (found == 2 && SelectDevice == 1 && DeviceConfig == 1 && !openPort2)
+            openInput(2);
+    }
+    setMaxTime();
+    if (calendarHook)
+        calendarHook();
+}
+
+// ---------------------------------------------------------------------------
+// Rate, filter and recording length.
+
+void PortSettings::recomputeTploop()
+{
+    const int step = waterfallStep(SampleSpeed, tlongE, tploop_);
+    tploop_ = step;
+    if (tploopHook)
+        tploopHook(step);
+}
+
+namespace {
+
+// Re-sizes the store to n samples (capped) and clears what is new in it.
+// The store is grown before maxploop announces the length, and shrunk after.
+void resizeStore(long n)
+{
+    auto& sp = NQSerialPort::sharedNQSerialPort();
+    const long cap = MAXbuffer;
+    if (n >= cap)
+        n = cap;
+    if (n < 0)
+        n = 0;
+    const long old = maxploop;
+    if (n >= old) {
+        sp.initMalloc(n);
+        maxploop = static_cast<int>(n);
+        sp.recCleareX(old);
+    } else {
+        maxploop = static_cast<int>(n);
+        sp.initMalloc(n);
+    }
+}
+
+} // namespace
+
+void PortSettings::samplingF(int item)
+{
+    TypeTextHere::sharedTypeTextHere().samplingModeXZ = item;
+    if (setRecModeX) {
+        ploop = 0;
+        tploopAA = 0;
+        tploopBB = 0;
+    }
+    setsamplingF(item);
+}
+
+void PortSettings::setsamplingF(int item)
+{
+    auto& sp = NQSerialPort::sharedNQSerialPort();
+    samplingModeX = item;
+    const int oldRate = SampleSpeed;
+    const long samples = maxploop;
+    if (item >= 0 && item <= 10)
+        SampleSpeed = sp.SampleSpeedSet(rateOfItem(item));
+    setInputStatus(format("%d", SampleSpeed.load()));
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("didchangeBSfromBrainNote");
+    if (frequencyResolutionHook)
+        frequencyResolutionHook();
+    const float ratio = FilterHCRatioX;
+    sp.FilterHCRatioSet(ratio);
+    setTextcutOffFrequncyA = static_cast<float>(SampleSpeed.load()) * ratio;
+    cutoffDisplay_ = static_cast<int>(std::lround(setTextcutOffFrequncyA.load()));
+    ratioDisplay_ = ratio;
+    resizeStore(resizedStoreLength(samples, oldRate, SampleSpeed, MAXbuffer));
+    recomputeTploop();
+    changed();
+}
+
+void PortSettings::setFilterHCRatioX(int item)
+{
+    if (item >= 0 && item <= 2) {
+        setFilterHCRatio = item;
+        FilterHCRatioX = ratioOfItem(item);
+    } else if (item == 3) {
+        setFilterHCRatio = 3;
+    }
+    const float ratio = FilterHCRatioX;
+    NQSerialPort::sharedNQSerialPort().FilterHCRatioSet(ratio);
+    ratioDisplay_ = ratio;
+    setTextcutOffFrequncyA = static_cast<float>(SampleSpeed.load()) * ratio;
+    cutoffDisplay_ = static_cast<int>(std::lround(setTextcutOffFrequncyA.load()));
+    changed();
+}
+
+void PortSettings::selectFilterHCRatio(int item)
+{
+    setFilterHCRatioX(item);
+    if (item >= 0 && item <= 3)
+        setFilterHCRatio = item;
+    changed();
+}
+
+void PortSettings::sendTextFilterHCRatio(const std::string& typed)
+{
+    const float r = clampFilterRatio(static_cast<float>(typedNumber(typed)));
+    FilterHCRatioX = r;
+    NQSerialPort::sharedNQSerialPort().FilterHCRatioSet(r);
+    ratioDisplay_ = r;
+    setFilterHCRatio = ratioPopupItem(r);
+    setTextcutOffFrequncyA = static_cast<float>(SampleSpeed.load()) * r;
+    cutoffDisplay_ = static_cast<int>(std::lround(setTextcutOffFrequncyA.load()));
+    changed();
+}
+
+void PortSettings::setTextcutOffFrequncy(float hz)
+{
+    setTextcutOffFrequncyA = hz;
+    const float rate = static_cast<float>(std::max(1, SampleSpeed.load()));
+    const float low = rate / 10.0f;
+    float cut = std::isfinite(hz) ? hz : low;
+    cut = std::clamp(cut, low, rate);
+    cutoffDisplay_ = static_cast<int>(std::lround(cut));
+    const float r = clampFilterRatio(cut / rate);
+    FilterHCRatioX = r;
+    NQSerialPort::sharedNQSerialPort().FilterHCRatioSet(r);
+    ratioDisplay_ = r;
+    setFilterHCRatio = ratioPopupItem(r);
+    changed();
+}
+
+void PortSettings::setMaxTimeAction(int item)
+{
+    const long seconds = maxTimeSeconds(item);
+    const long n = seconds >= 0 ? seconds * SampleSpeed : static_cast<long>(maxploop);
+    // The store always follows the length: never shorter than maxploop, and
+    // what it gains starts clean.
+    resizeStore(n);
+    changed();
+}
+
+} // namespace studio

@@ -1,0 +1,189 @@
+// The port pane's settings and work, without its controls: device kind and
+// channel layout, the serial device of each port, opening and closing,
+// listing and automatic detection, sampling rate, device filter and
+// recording length.
+//
+// Every setting is process-wide. The Qt pane (studio/shell/SetPortView)
+// shows them; it is told through `changedHook` (which may run on any thread)
+// and reads the state back through the accessors here.
+//
+// One owner opens, closes and re-opens the ports: every such operation holds
+// portMutex(), whatever thread it runs on (main thread, the patch, the serial
+// reader, the port watchdog). A closed port's descriptor number is parked on
+// /dev/null for a while, so a reader still holding the old number reads end
+// of file, never another device opened meanwhile.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace studio {
+
+inline constexpr int kListedPortsMax = 12;
+inline constexpr const char* kNoPort = "no port";
+
+// Port choices (index into the listing, and a stored name).
+extern std::atomic<int> SelectOutDevice;
+extern std::atomic<int> setBvelmPNumber;
+extern std::atomic<int> setVelm1PNumber, setVelm2PNumber, setVelm3PNumber, setVelm4PNumber;
+extern std::atomic<int> setNvelmPNumber, setOutPortNumber, setOutNPortNumber;
+// Output port.
+extern std::atomic<int> openPort5, fileDescriptor5;
+// Ports to open when the pane's nib loads (set by the settings readers).
+extern std::atomic<int> openPortZ, openPort2Z, openPort3Z, openPort4Z;
+
+// Rate, filter and recording length.
+extern std::atomic<int> samplingModeX;           // rate item last applied, 4
+extern std::atomic<int> setFilterHCRatio;        // ratio pop-up item, 0
+extern std::atomic<float> setTextcutOffFrequncyA; // cut-off shown, Hz, 40
+extern std::atomic<int> MaxTimeActionX;          // recording-time item, 4
+
+// Which stored port name.
+enum class PortChoice { Bvelm, Velm1, Velm2, Velm3, Velm4, Nvelm, Out, OutN };
+// setBvelmPstr, setVelm1Pstr..setVelm4Pstr, setNvelmPstr, setOutPortstr, setOutNPortstr.
+std::string storedPortName(PortChoice which);
+void storePortName(PortChoice which, const std::string& name);
+
+// --- pure rules ---
+// Samples per second of a rate item 0..10; 0 for any other item.
+int rateOfItem(int item);
+// The transport panel's reading: another item reads as 120.
+int setsamplingFnumber(int item);
+// Seconds of a recording-time item 0..9; -1 for any other item.
+long maxTimeSeconds(int item);
+// Waterfall step for a rate and playback speed; `current` when the speed is
+// outside 0..9.
+int waterfallStep(int samplesPerSecond, int speed, int current);
+// Store length keeping `samples` recorded at `oldRate` as long in seconds at
+// `newRate`, capped at `cap`.
+long resizedStoreLength(long samples, int oldRate, int newRate, long cap);
+// Ratio held within 0.1..1.0.
+float clampFilterRatio(float r);
+// Ratio pop-up item: 0 for the default ratio, else 3 ("-").
+int ratioPopupItem(float r);
+// Ratio of a ratio item 0..2; negative for any other.
+float ratioOfItem(int item);
+// The five characters names are compared by; the kind of device they mean.
+enum class PortPrefixKind { Unknown, Wireless, WirelessOld, Adapter };
+PortPrefixKind prefixKind(const std::string& name);
+
+// Controls the pane shows for the state (one row of the visibility tables).
+struct PortPaneVisibility {
+    bool commentUSB = false, commentWireless = false;  // CommentUSB; CommentBlueTooth and its siblings
+    bool popupBvelm = false;
+    std::array<bool, 4> popupVelm{};                   // popupVelm1P..popupVelm4P
+    bool filterGroup = false, samplingMatrix = false;
+    std::array<bool, 3> onOffPort{};                   // on/off buttons of ports 2..4
+    std::array<bool, 4> chOn{}, chOff{};               // CH1ON/CH1OFF .. CH4ON/CH4OFF
+};
+PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<bool, 4>& open);
+
+class PortSettings {
+public:
+    static PortSettings& sharedPortSettings();
+
+    // Start-up: hooks into the serial layer, the worker threads, the
+    // transport; the Port-tab defaults are applied the first time only.
+    void init();
+    // Serialises every open and close of a port.
+    std::recursive_mutex& portMutex() { return portMutex_; }
+
+    // --- listing and choice ---
+    // Lists the serial devices and returns the names found (at most 12).
+    std::vector<std::string> setGetINPort(int ignored = 0);
+    // Names of the last listing, in order.
+    std::vector<std::string> listedNames() const;
+    // Re-lists the devices for the output pop-up (no placeholder text).
+    void setGetOUTPort(int ignored = 0) { (void)ignored; setGetINPort(); }
+    void setBvelmPNumberX(int index);
+    // A port chosen by the user: index and name (title of the item).
+    void choosePort(PortChoice which, int index, const std::string& title);
+
+    // --- device kind and layout ---
+    void DeviceSelect(int kind);           // the matrix: forces 120 for kind 1
+    void setDeviceSelect(int kind);
+    void setDeviceConfigSelect(int layout);
+    void setOutDeviceSelect(int kind);
+
+    // --- ports ---
+    void setonSerialX(int ignored = 1);
+    void setonSerial2X(int = 1) { openInput(2); }
+    void setonSerial3X(int = 1) { openInput(3); }
+    void setonSerial4X(int = 1) { openInput(4); }
+    void setoffSerialX(int ignored = 1);
+    void setoffSerial2X(int = 1) { closeInput(2); }
+    void setoffSerial3X(int = 1) { closeInput(3); }
+    void setoffSerial4X(int = 1) { closeInput(4); }
+    void setoffSerialALL();
+    void offPortByManualy();
+    void onSerialX();
+    void offSerialX();
+    void setonSerialOutX(int ignored = 1);
+    void setoffSerialOutX(int ignored = 1);
+    void setAutoPortON();
+
+    // --- rate, filter, length ---
+    void samplingF(int item);              // the matrix
+    void setsamplingF(int item);
+    void setFilterHCRatioX(int item);
+    void selectFilterHCRatio(int item);
+    void sendTextFilterHCRatio(const std::string& typed);
+    void setTextcutOffFrequncy(float hz);
+    void setMaxTimeAction(int item);
+    void setMaxTime() { setMaxTimeAction(MaxTimeActionX); }
+
+    // --- what the pane shows ---
+    std::string inputStatus() const;
+    std::string outputStatus() const;
+    float ratioDisplay() const { return ratioDisplay_; }
+    int cutoffDisplay() const { return cutoffDisplay_; }
+    int tploopValue() const { return tploop_; }
+
+    // Told when anything the pane shows changed (any thread); a view sets
+    // and clears it at any time.
+    void setChangedHook(std::function<void()> hook);
+
+    // --- neighbours (set before init) ---
+    std::function<void(int)> tploopHook;               // the waterfall step changed
+    std::function<void(int, int)> exportChannelHook;   // setCH1:..setCH4: (channel 1..4, on)
+    std::function<void()> frequencyResolutionHook;     // FFT pane's resolution field
+    std::function<int(const char*)> openOutPortHook;   // SerialOpenOutPort: (default: fails)
+    std::function<void()> calendarHook;                // transport panel's setCalendarDate
+    // How long a closed descriptor number stays parked.
+    std::chrono::milliseconds parkTime{1000};
+
+private:
+    PortSettings() = default;
+    void openInput(int port);
+    void closeInput(int port, bool report = true);
+    void closeDescriptor(int fd);
+    void releaseParked(bool all);
+    std::string pathOfChoice(PortChoice which, int index);
+    void setInputStatus(const std::string& s);
+    void setOutputStatus(const std::string& s);
+    void changed();
+    void recomputeTploop();
+
+    mutable std::mutex stateMutex_;
+    std::function<void()> changedHook_;
+    std::recursive_mutex portMutex_;
+    std::string inputStatus_, outputStatus_;
+    std::vector<std::string> listed_;
+    std::atomic<float> ratioDisplay_{0.3333f};
+    std::atomic<int> cutoffDisplay_{40};
+    std::atomic<int> tploop_{4};
+    struct Parked {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::vector<Parked> parked_;
+    std::once_flag hooksOnce_;
+    bool defaultsApplied_ = false;
+};
+
+} // namespace studio

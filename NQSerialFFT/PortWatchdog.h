@@ -1,0 +1,50 @@
+// The port watchdog: for the wireless device, once a second, a battery query,
+// port 1 switched off on a low battery while recording, and the re-opening of
+// a lost port 1. For the other device kinds it idles, one pass every 10 s.
+//
+// NQInputStream runs runAutoPortThread on its watchdog thread (through its
+// watchdogHook, set by PortSettings::init); tests drive portWatchdogPass.
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+namespace studio {
+
+class NQInputStream;
+
+extern std::atomic<float> WarningValue;       // low-battery voltage, 5.1
+extern std::atomic<int> autoReONportX;        // port 1 lost, to be re-opened
+extern std::atomic<int> notShowBatteryPanel;  // low-battery notice armed, 1
+extern std::atomic<int> notShowautoReON;      // lost-port notice armed, 1
+extern std::atomic<int> firstTimeSet;         // 1 until the first battery query
+extern std::atomic<int> ploopA;               // ploop at that query
+
+// The device layer (1: port 1 failed) and the pane (0: switched on) ask here.
+void autoReONport(int request);
+
+class PortWatchdog {
+public:
+    static PortWatchdog& sharedPortWatchdog();
+
+    void batteryOperation();
+    void autoReONportOperation();
+    // One pass; returns the seconds to sleep before the next.
+    double portWatchdogPass();
+    // The thread body: passes until the stream is stopped.
+    void runAutoPortThread(NQInputStream& stream);
+
+    // Low battery switched port 1 off (title, message). By default an alert
+    // panel on the main thread, or a log line without a GUI.
+    std::function<void(const char*, const char*)> showWaitBatteryHook;
+    // Port 1 lost; the watchdog keeps re-opening it (default: a log line).
+    std::function<void()> showWaitBluetoothHook;
+
+    void showWaitBattery();
+    void showWaitBluetooth();
+
+private:
+    PortWatchdog() = default;
+};
+
+} // namespace studio

@@ -1,0 +1,357 @@
+#include "studio/shell/SetPortView.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/Controls.h"
+#include "studio/analysis/NQFFT.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace studio {
+
+namespace appkit = platform::appkit;
+
+namespace {
+
+const char* const velmChannels[] = {"CH 1",
+                                    "CH 2",
+                                    "CH 3",
+                                    "CH 4",
+                                    "Coherence CH 1 & CH 2",
+                                    "Coherence CH 3 & CH 4",
+                                    "Coherence CH 1 & CH 3",
+                                    "Coherence CH 2 & CH 4",
+                                    "Coherence CH 1 & CH 4",
+                                    "Coherence CH 2 & CH 3"};
+const char* const ratioItems[] = {"Default (0.3333)", "1/2 Default (0.1667)", "0.1875", "-"};
+
+void setShown(QWidget* w, bool shown)
+{
+    if (w)
+        w->setVisible(shown);
+}
+
+void setText(QLabel* label, const std::string& s)
+{
+    if (label && label->text() != QString::fromStdString(s))
+        label->setText(QString::fromStdString(s));
+}
+
+std::string formatted(const char* f, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, f, v);
+    return buf;
+}
+
+// The analysis engine's first peaks feed the transport panel's noise check.
+void wireNoisePeaks()
+{
+    auto& panel = TransportPanelTexts::sharedTransportPanelTexts();
+    if (panel.peaksHook)
+        return;
+    panel.peaksHook = [] {
+        std::array<PeakReading, 4> r{};
+        for (int ch = 0; ch < 4; ++ch) {
+            const auto p = NQFFT::sharedNQFFT().peaks(ch);
+            r[ch] = {p[0].value, p[0].frequency};
+        }
+        return r;
+    };
+}
+
+} // namespace
+
+void registerSetPortViewNibClass()
+{
+    appkit::registerNibClass("SetPortView", [](QWidget* parent) -> QObject* { return new SetPortView(parent); });
+}
+
+[[maybe_unused]] static const bool setPortViewRegistered = (registerSetPortViewNibClass(), true);
+
+SetPortView::SetPortView(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SetPortView::~SetPortView()
+{
+    if (this != sharedSetPortView())
+        settings().setChangedHook(nullptr);
+}
+
+SetPortView* SetPortView::sharedSetPortView()
+{
+    static SetPortView* shared = [] {
+        auto* v = new SetPortView;  // lives for the process
+        wireNoisePeaks();
+        v->init();
+        return v;
+    }();
+    return shared;
+}
+
+void SetPortView::nibConnections(appkit::NibConnections& c)
+{
+    c.outlet("setDeviceSelect", setDeviceSelect);
+    c.outlet("setDeviceConfigSelect", setDeviceConfigSelect);
+    c.outlet("setOutDeviceSelect", setOutDeviceSelect);
+    c.outlet("setsamplingF", setsamplingF);
+    c.outlet("filterGroup", filterGroup);
+    c.outlet("popupBvelmP", popupBvelmP);
+    c.outlet("popupVelm1P", popupVelmP[0]);
+    c.outlet("popupVelm2P", popupVelmP[1]);
+    c.outlet("popupVelm3P", popupVelmP[2]);
+    c.outlet("popupVelm4P", popupVelmP[3]);
+    c.outlet("popupNvelmP", popupNvelmP);
+    c.outlet("popupOutPort", popupOutPort);
+    c.outlet("popupOutNPort", popupOutNPort);
+    c.outlet("popupVELMchannel", popupVELMchannel);
+    c.outlet("popupFilterHCRatio", popupFilterHCRatio);
+    c.outlet("setonSerialX", onButtons[0]);
+    c.outlet("setoffSerialX", offButtons[0]);
+    c.outlet("setonSerial2X", onButtons[1]);
+    c.outlet("setoffSerial2X", offButtons[1]);
+    c.outlet("setonSerial3X", onButtons[2]);
+    c.outlet("setoffSerial3X", offButtons[2]);
+    c.outlet("setonSerial4X", onButtons[3]);
+    c.outlet("setoffSerial4X", offButtons[3]);
+    c.outlet("displayINPortHere", displayINPortHere);
+    c.outlet("displayOUTPortHere", displayOUTPortHere);
+    for (int ch = 0; ch < 4; ++ch) {
+        c.outlet(QStringLiteral("CH%1ON").arg(ch + 1), chOn[ch]);
+        c.outlet(QStringLiteral("CH%1OFF").arg(ch + 1), chOff[ch]);
+    }
+    c.outlet("CommentUSB", CommentUSB);
+    const char* wireless[] = {"CommentBlueTooth",    "CommentSamplingHz", "CommentDefault120Hz",
+                              "CommentMaxFrequency", "CommentCutoffF",    "CommentCutoffFHz"};
+    for (int i = 0; i < 6; ++i)
+        c.outlet(QString::fromLatin1(wireless[i]), commentsWireless[i]);
+    c.outlet("FilterHCRatioField", FilterHCRatioFieldIn);
+    c.outlet("cutOffFrequncyField", cutOffFrequncyFieldIn);
+    c.outlet("displayHereFilterHCRatio", displayHereFilterHCRatio);
+    c.outlet("displayHerecutOffFrequncy", displayHerecutOffFrequncy);
+
+    auto& s = settings();
+    c.action("DeviceSelect", [this](QObject* m) { DeviceSelect(m); });
+    c.action("DeviceConfigSelect", [this](QObject* m) { DeviceConfigSelect(m); });
+    c.action("OutDeviceSelect", [this](QObject* m) { OutDeviceSelect(m); });
+    c.action("samplingF", [this](QObject* m) { samplingF(m); });
+    c.action("GetINPort", [this](QObject* b) { GetINPort(b); });
+    c.action("GetOUTPort", [this](QObject* b) { GetOUTPort(b); });
+    const struct {
+        const char* action;
+        PortChoice which;
+    } popups[] = {{"selectBvelmP", PortChoice::Bvelm}, {"selectVelm1P", PortChoice::Velm1},
+                  {"selectVelm2P", PortChoice::Velm2}, {"selectVelm3P", PortChoice::Velm3},
+                  {"selectVelm4P", PortChoice::Velm4}, {"selectNvelmP", PortChoice::Nvelm},
+                  {"selectOutPort", PortChoice::Out},  {"selectOutNPort", PortChoice::OutN}};
+    for (const auto& p : popups) {
+        const PortChoice which = p.which;
+        c.action(QString::fromLatin1(p.action), [this, which](QObject* popup) { selectPort(which, popup); });
+    }
+    c.action("selectFilterHCRatio", [this](QObject* p) { selectFilterHCRatio(p); });
+    c.action("sendTextFilterHCRatioField", [this](QObject* f) { sendTextFilterHCRatioField(f); });
+    c.action("sendTextcutOffFrequncyField", [this](QObject* f) { sendTextcutOffFrequncyField(f); });
+    c.action("onSerialX", [&s](QObject*) { s.onSerialX(); });
+    c.action("offSerialX", [&s](QObject*) { s.offSerialX(); });
+    c.action("onSerial2X", [&s](QObject*) { s.setonSerial2X(1); });
+    c.action("offSerial2X", [&s](QObject*) { s.setoffSerial2X(1); });
+    c.action("onSerial3X", [&s](QObject*) { s.setonSerial3X(1); });
+    c.action("offSerial3X", [&s](QObject*) { s.setoffSerial3X(1); });
+    c.action("onSerial4X", [&s](QObject*) { s.setonSerial4X(1); });
+    c.action("offSerial4X", [&s](QObject*) { s.setoffSerial4X(1); });
+    c.action("onSerialOutX", [&s](QObject*) { s.setonSerialOutX(1); });
+    c.action("offSerialOutX", [&s](QObject*) { s.setoffSerialOutX(1); });
+}
+
+void SetPortView::awakeFromNib()
+{
+    wireNoisePeaks();
+    auto& s = settings();
+    s.init();
+    QPointer<SetPortView> self(this);
+    s.setChangedHook([self, this] {
+        if (self)
+            scheduleRefresh();
+    });
+    s.setGetINPort();
+    const struct {
+        std::atomic<int>& flag;
+        std::atomic<int>& open;
+        int port;
+    } pending[] = {{openPortZ, openPort, 1}, {openPort2Z, openPort2, 2}, {openPort3Z, openPort3, 3},
+                   {openPort4Z, openPort4, 4}};
+    for (const auto& p : pending) {
+        if (p.flag) {
+            if (!p.open) {
+                switch (p.port) {
+                case 1: s.setonSerialX(1); break;
+                case 2: s.setonSerial2X(1); break;
+                case 3: s.setonSerial3X(1); break;
+                default: s.setonSerial4X(1); break;
+                }
+            }
+            p.flag = 0;
+        }
+    }
+    // Devices that were still settling get listed a moment later.
+    QTimer::singleShot(300, this, [this] { settings().setGetINPort(); });
+    s.setDeviceSelect(SelectDevice);
+
+    appkit::removeAllItems(popupNvelmP);
+    appkit::removeAllItems(popupOutNPort);
+    for (int i = 1; i <= 6; ++i) {
+        appkit::addItemWithTitle(popupNvelmP, QStringLiteral("InNetPort%1").arg(i));
+        appkit::addItemWithTitle(popupOutNPort, QStringLiteral("OutNetPort%1").arg(i));
+    }
+    appkit::selectItemAtIndex(popupNvelmP, setNvelmPNumber);
+    appkit::selectItemAtIndex(popupOutNPort, setOutNPortNumber);
+    appkit::removeAllItems(popupFilterHCRatio);
+    for (const char* t : ratioItems)
+        appkit::addItemWithTitle(popupFilterHCRatio, QString::fromLatin1(t));
+    appkit::removeAllItems(popupVELMchannel);
+    for (const char* t : velmChannels)
+        appkit::addItemWithTitle(popupVELMchannel, QString::fromLatin1(t));
+    appkit::selectItemAtIndex(popupVELMchannel, 0);
+    refresh();
+    // What the opens above left in the status fields.
+    if (openPort5)
+        setText(displayOUTPortHere, "Out Port initialized successfully");
+    if (openPort)
+        setText(displayINPortHere, "Port 1 initialized successfully");
+}
+
+void SetPortView::scheduleRefresh()
+{
+    if (refreshPending_.exchange(true))
+        return;
+    QPointer<SetPortView> self(this);
+    performOnMainThread([self] {
+        if (!self)
+            return;
+        self->refreshPending_ = false;
+        self->refresh();
+    });
+}
+
+void SetPortView::fillPortPopups(const std::vector<std::string>& names)
+{
+    QComboBox* all[] = {popupBvelmP, popupVelmP[0], popupVelmP[1], popupVelmP[2], popupVelmP[3], popupOutPort};
+    for (QComboBox* p : all) {
+        if (!p)
+            continue;
+        appkit::removeAllItems(p);
+        for (const auto& n : names)
+            appkit::addItemWithTitle(p, QString::fromStdString(n));
+        if (names.size() < static_cast<size_t>(kListedPortsMax))
+            appkit::addItemWithTitle(p, QString::fromLatin1(kNoPort));
+    }
+    shownNames_ = names;
+    namesShown_ = true;
+}
+
+void SetPortView::refresh()
+{
+    auto& s = settings();
+    const auto names = s.listedNames();
+    if (!namesShown_ || names != shownNames_)
+        fillPortPopups(names);
+    // Each pop-up shows its stored name when that device is listed.
+    const struct {
+        QComboBox* popup;
+        PortChoice which;
+    } choices[] = {{popupBvelmP, PortChoice::Bvelm}, {popupVelmP[0], PortChoice::Velm1},
+                   {popupVelmP[1], PortChoice::Velm2}, {popupVelmP[2], PortChoice::Velm3},
+                   {popupVelmP[3], PortChoice::Velm4}, {popupOutPort, PortChoice::Out}};
+    for (const auto& c : choices) {
+        if (!c.popup)
+            continue;
+        const int at = c.popup->findText(QString::fromStdString(storedPortName(c.which)));
+        if (at >= 0)
+            c.popup->setCurrentIndex(at);
+    }
+
+    const int kind = SelectDevice, layout = DeviceConfig;
+    appkit::selectCellWithTag(setDeviceSelect, kind);
+    appkit::selectCellWithTag(setDeviceConfigSelect, layout);
+    appkit::selectCellWithTag(setOutDeviceSelect, SelectOutDevice);
+    appkit::selectCellWithTag(setsamplingF, samplingModeX);
+    appkit::selectItemAtIndex(popupFilterHCRatio, setFilterHCRatio);
+
+    const std::array<bool, 4> open{openPort != 0, openPort2 != 0, openPort3 != 0, openPort4 != 0};
+    const PortPaneVisibility v = portPaneVisibility(kind, layout, open);
+    setShown(CommentUSB, v.commentUSB);
+    for (QLabel* l : commentsWireless)
+        setShown(l, v.commentWireless);
+    setShown(popupBvelmP, v.popupBvelm);
+    for (int p = 0; p < 4; ++p)
+        setShown(popupVelmP[p], v.popupVelm[p]);
+    setShown(popupNvelmP, false);
+    setShown(filterGroup, v.filterGroup);
+    setShown(setsamplingF, v.samplingMatrix);
+    for (int p = 1; p < 4; ++p) {
+        setShown(onButtons[p], v.onOffPort[p - 1]);
+        setShown(offButtons[p], v.onOffPort[p - 1]);
+    }
+    for (int ch = 0; ch < 4; ++ch) {
+        setShown(chOn[ch], v.chOn[ch]);
+        setShown(chOff[ch], v.chOff[ch]);
+    }
+
+    setText(displayINPortHere, s.inputStatus());
+    setText(displayOUTPortHere, s.outputStatus());
+    const std::string ratio = formatted("%.4f", s.ratioDisplay());
+    setText(displayHereFilterHCRatio, ratio);
+    setText(displayHerecutOffFrequncy, formatted("%.0f", s.cutoffDisplay()));
+    if (FilterHCRatioFieldIn && !FilterHCRatioFieldIn->hasFocus())
+        FilterHCRatioFieldIn->setText(QString::fromStdString(ratio));
+}
+
+void SetPortView::DeviceSelect(QObject* matrix) { settings().DeviceSelect(appkit::selectedTag(matrix)); }
+
+void SetPortView::DeviceConfigSelect(QObject* matrix)
+{
+    settings().setDeviceConfigSelect(appkit::selectedTag(matrix));
+}
+
+void SetPortView::OutDeviceSelect(QObject* matrix) { settings().setOutDeviceSelect(appkit::selectedTag(matrix)); }
+
+void SetPortView::samplingF(QObject* matrix) { settings().samplingF(appkit::selectedTag(matrix)); }
+
+void SetPortView::GetINPort(QObject*) { settings().setGetINPort(); }
+
+void SetPortView::GetOUTPort(QObject*) { settings().setGetOUTPort(); }
+
+void SetPortView::selectPort(PortChoice which, QObject* popup)
+{
+    auto* combo = qobject_cast<QComboBox*>(popup);
+    if (!combo)
+        return;
+    settings().choosePort(which, combo->currentIndex(), combo->currentText().toStdString());
+}
+
+void SetPortView::selectFilterHCRatio(QObject* popup)
+{
+    settings().selectFilterHCRatio(appkit::indexOfSelectedItem(popup));
+}
+
+void SetPortView::sendTextFilterHCRatioField(QObject* field)
+{
+    settings().sendTextFilterHCRatio(appkit::stringValue(field).toStdString());
+}
+
+void SetPortView::sendTextcutOffFrequncyField(QObject* field)
+{
+    settings().setTextcutOffFrequncy(appkit::floatValue(field));
+}
+
+} // namespace studio

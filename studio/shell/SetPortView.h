@@ -1,0 +1,98 @@
+// The "Device" tab of the preferences window: device kind, channel layout,
+// the serial device of each port, opening and closing, detection, sampling
+// rate, device filter and recording length.
+//
+// The work and the settings are PortSettings' (process-wide); this pane only
+// shows them and passes its controls' actions on. The view-less shared
+// instance forwards the same operations. Control updates always happen on the
+// main thread, whatever thread changed the settings.
+#pragma once
+
+#include "NQSerialFFT/PortSettings.h"
+#include "platform/appkit/Nib.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace studio {
+
+// Registers "SetPortView" with the nib loader.
+void registerSetPortViewNibClass();
+
+class SetPortView : public QObject, public platform::appkit::NibObject {
+public:
+    explicit SetPortView(QObject* parent = nullptr);
+    ~SetPortView() override;
+
+    static SetPortView* sharedSetPortView();
+    PortSettings& settings() { return PortSettings::sharedPortSettings(); }
+
+    void init() { settings().init(); }
+    void nibConnections(platform::appkit::NibConnections& c) override;
+    void awakeFromNib() override;
+
+    // Brings every control in line with the settings (main thread).
+    void refresh();
+
+    // Actions of the controls.
+    void DeviceSelect(QObject* matrix);
+    void DeviceConfigSelect(QObject* matrix);
+    void OutDeviceSelect(QObject* matrix);
+    void samplingF(QObject* matrix);
+    void GetINPort(QObject*);
+    void GetOUTPort(QObject*);
+    void selectPort(PortChoice which, QObject* popup);
+    void selectFilterHCRatio(QObject* popup);
+    void sendTextFilterHCRatioField(QObject* field);
+    void sendTextcutOffFrequncyField(QObject* field);
+
+    QLabel* displayINPortField() const { return displayINPortHere; }
+    QLabel* displayOUTPorField() const { return displayOUTPortHere; }
+    QLabel* FilterHCRatioField() const { return displayHereFilterHCRatio; }
+    QLabel* cutOffFrequncyField() const { return displayHerecutOffFrequncy; }
+
+private:
+    void scheduleRefresh();
+    void fillPortPopups(const std::vector<std::string>& names);
+
+    std::atomic<bool> refreshPending_{false};
+    std::vector<std::string> shownNames_;
+    bool namesShown_ = false;
+
+    QWidget* setDeviceSelect = nullptr;
+    QWidget* setDeviceConfigSelect = nullptr;
+    QWidget* setOutDeviceSelect = nullptr;
+    QWidget* setsamplingF = nullptr;
+    QWidget* filterGroup = nullptr;
+    QComboBox* popupBvelmP = nullptr;
+    QComboBox* popupVelmP[4] = {};
+    QComboBox* popupNvelmP = nullptr;
+    QComboBox* popupOutPort = nullptr;
+    QComboBox* popupOutNPort = nullptr;
+    QComboBox* popupVELMchannel = nullptr;
+    QComboBox* popupFilterHCRatio = nullptr;
+    QAbstractButton* onButtons[4] = {};   // setonSerialX, setonSerial2X..
+    QAbstractButton* offButtons[4] = {};  // setoffSerialX, setoffSerial2X..
+    QLabel* displayINPortHere = nullptr;
+    QLabel* displayOUTPortHere = nullptr;
+    QLabel* chOn[4] = {};
+    QLabel* chOff[4] = {};
+    QLabel* CommentUSB = nullptr;
+    QLabel* commentsWireless[6] = {};
+    QLineEdit* FilterHCRatioFieldIn = nullptr;
+    QLineEdit* cutOffFrequncyFieldIn = nullptr;
+    QLabel* displayHereFilterHCRatio = nullptr;
+    QLabel* displayHerecutOffFrequncy = nullptr;
+};
+
+} // namespace studio

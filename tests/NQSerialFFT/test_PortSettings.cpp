@@ -1,0 +1,325 @@
+// The port pane's work without its controls: rate, filter and length rules
+// on the real store, the device listing, automatic detection and opening
+// against eegsim devices in a private device folder.
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/PortWatchdog.h"
+#include "NQSerialFFT/TypeTextHere.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include "EegsimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+using namespace studio;
+
+namespace {
+
+bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+
+class PortSettingsTest : public ::testing::Test {
+protected:
+    PortSettings& pane = PortSettings::sharedPortSettings();
+    NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
+
+    void SetUp() override
+    {
+        pane.setoffSerialALL();
+        SampleSpeed = 120;
+        maxploop = 432000;
+        MAXbuffer = 6912000;
+        store.initMalloc(maxploop);
+        store.recCleare();
+        ploop = 0;
+        setRecModeX = 0;
+        setPauseX = 0;
+        SelectDevice = 0;
+        DeviceConfig = 1;
+        oldBluetooth = 0;
+        FilterHCRatioX = 0.3333f;
+        tlongE = 2;
+        onSerialByManualy = 0;
+        offSerialByManualy = 0;
+        autoReONportX = 0;
+        for (auto c : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2, PortChoice::Out})
+            storePortName(c, kNoPort);
+        setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
+        store.handshakeTimeoutMs = 3000;
+    }
+    void TearDown() override { pane.setoffSerialALL(); }
+};
+
+// ---------------------------------------------------------------------------
+// Rate, filter and recording length.
+
+TEST_F(PortSettingsTest, RateChangeKeepsSecondsAndClearsTheNewTail)
+{
+    store.putIntToBuffer(1, 1000, 77);
+    store.putIntToBuffer(1, 433000, 99);  // in the spare entries beyond the old length
+    int step = -1;
+    pane.tploopHook = [&](int s) { step = s; };
+
+    pane.setsamplingF(0);  // 128 per second
+    EXPECT_EQ(SampleSpeed.load(), 128);
+    EXPECT_EQ(maxploop.load(), 460800);
+    EXPECT_GE(store.bufferEntries(1), 460800 + 2000);
+    EXPECT_EQ(store.getIntFromBuffer(1, 1000), 77);
+    EXPECT_EQ(store.getIntFromBuffer(1, 433000), 0) << "the grown store keeps stale samples";
+    EXPECT_EQ(pane.inputStatus(), "128");
+    EXPECT_EQ(step, 8);
+
+    SampleSpeed = 120;
+    maxploop = 432000;
+    pane.setsamplingF(10);  // 1920 per second
+    EXPECT_EQ(maxploop.load(), 6912000);
+    maxploop = 864000;
+    SampleSpeed = 120;
+    pane.setsamplingF(10);
+    EXPECT_EQ(maxploop.load(), 6912000) << "longer stores stop at MAXbuffer";
+    pane.tploopHook = nullptr;
+}
+
+TEST_F(PortSettingsTest, WaterfallStepFollowsRateAndSpeed)
+{
+    const struct {
+        int rate, speed, step;
+    } cases[] = {{120, 2, 8},   {128, 2, 8},  {240, 2, 16},  {256, 2, 16}, {480, 2, 32}, {512, 2, 32},
+                 {960, 2, 64},  {1024, 2, 64}, {1200, 2, 80}, {1440, 2, 96}, {1920, 2, 128},
+                 {120, 0, 4},   {120, 1, 4},  {120, 5, 64},  {120, 9, 128}, {120, 10, 33}, {240, -1, 33}};
+    for (const auto& c : cases)
+        EXPECT_EQ(waterfallStep(c.rate, c.speed, 33), c.step) << c.rate << " at speed " << c.speed;
+}
+
+TEST_F(PortSettingsTest, UnknownRateItemStillResizesAndResendsTheRatio)
+{
+    testing::internal::CaptureStdout();
+    pane.setsamplingF(11);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SampleSpeed.load(), 120);
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_NE(out.find("ratio = FR 0.3333\r"), std::string::npos);
+    EXPECT_EQ(samplingModeX.load(), 11);
+}
+
+TEST_F(PortSettingsTest, TypedRatioAndCutoffAreClamped)
+{
+    const struct {
+        const char* typed;
+        float ratio;
+        int item;
+    } ratios[] = {{"0.05", 0.1f, 3}, {"2", 1.0f, 3},   {"0.3333", 0.3333f, 0}, {"0.1667", 0.1667f, 3},
+                  {"", 0.1f, 3},     {"abc", 0.1f, 3}, {"nan", 0.1f, 3},       {"inf", 0.1f, 3}};
+    for (const auto& c : ratios) {
+        pane.sendTextFilterHCRatio(c.typed);
+        EXPECT_FLOAT_EQ(FilterHCRatioX.load(), c.ratio) << '"' << c.typed << '"';
+        EXPECT_EQ(setFilterHCRatio.load(), c.item) << '"' << c.typed << '"';
+        EXPECT_FLOAT_EQ(pane.ratioDisplay(), c.ratio);
+    }
+
+    const struct {
+        float hz;
+        int shown;
+        float ratio;
+        int item;
+    } cuts[] = {{5, 12, 0.1f, 3}, {200, 120, 1.0f, 3}, {40, 40, 40.0f / 120.0f, 0}, {NAN, 12, 0.1f, 3}};
+    for (const auto& c : cuts) {
+        pane.setTextcutOffFrequncy(c.hz);
+        EXPECT_EQ(pane.cutoffDisplay(), c.shown) << c.hz;
+        EXPECT_FLOAT_EQ(FilterHCRatioX.load(), c.ratio) << c.hz;
+        EXPECT_EQ(setFilterHCRatio.load(), c.item) << c.hz;
+    }
+
+    pane.setFilterHCRatioX(1);
+    EXPECT_FLOAT_EQ(FilterHCRatioX.load(), 0.16665f);
+    EXPECT_FLOAT_EQ(setTextcutOffFrequncyA.load(), 120 * 0.16665f);
+    pane.setFilterHCRatioX(3);  // a typed ratio: kept
+    EXPECT_FLOAT_EQ(FilterHCRatioX.load(), 0.16665f);
+    EXPECT_EQ(setFilterHCRatio.load(), 3);
+}
+
+TEST_F(PortSettingsTest, RecordingLengthAlwaysResizesTheStore)
+{
+    store.putIntToBuffer(2, 433500, 5);
+    pane.setMaxTimeAction(5);  // 2 hours
+    EXPECT_EQ(maxploop.load(), 864000);
+    EXPECT_GE(store.bufferEntries(2), 866000);
+    EXPECT_EQ(store.getIntFromBuffer(2, 433500), 0);
+    pane.setMaxTimeAction(42);  // not an item: the length stays
+    EXPECT_EQ(maxploop.load(), 864000);
+    SampleSpeed = 1920;
+    pane.setMaxTimeAction(9);
+    EXPECT_EQ(maxploop.load(), 6912000);
+    EXPECT_GE(store.bufferEntries(0), 6912000 + 2000);
+    SampleSpeed = 120;
+    pane.setMaxTimeAction(0);
+    EXPECT_EQ(maxploop.load(), 21600);
+}
+
+TEST_F(PortSettingsTest, LayoutPostsItsNotificationAndKindOneForces120)
+{
+    auto& centre = platform::foundation::NotificationCenter::defaultCenter();
+    std::vector<int> posted;
+    const int owner = 0;
+    for (int n = 1; n <= 4; ++n)
+        centre.addObserver("SevDevConfig" + std::to_string(n), [&posted, n] { posted.push_back(n); }, &owner);
+    std::vector<std::pair<int, int>> channels;
+    pane.exportChannelHook = [&](int ch, int on) { channels.push_back({ch, on}); };
+
+    pane.setDeviceConfigSelect(2);
+    pane.setDeviceConfigSelect(7);  // outside 0..3: nothing changes, nothing posted
+    EXPECT_EQ(posted, std::vector<int>{3});
+    EXPECT_EQ(DeviceConfig.load(), 2);
+    EXPECT_EQ(channels, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 0}}));
+
+    pane.setsamplingF(5);
+    setRecModeX = 1;
+    ploop = 500;
+    pane.DeviceSelect(1);
+    EXPECT_EQ(SampleSpeed.load(), 120);
+    EXPECT_EQ(TypeTextHere::sharedTypeTextHere().samplingModeXZ.load(), 4);
+    EXPECT_EQ(ploop.load(), 0);
+    pane.setDeviceSelect(9);  // not a kind: the stored one stays
+    EXPECT_EQ(SelectDevice.load(), 1);
+
+    centre.removeObserversOf(&owner);
+    pane.exportChannelHook = nullptr;
+}
+
+TEST(PortPaneVisibility, FollowsKindLayoutAndOpenPorts)
+{
+    const std::array<bool, 4> open{true, false, true, false};
+    const auto wireless = portPaneVisibility(0, 3, open);
+    EXPECT_TRUE(wireless.popupBvelm && wireless.filterGroup && wireless.samplingMatrix && !wireless.commentUSB);
+    EXPECT_TRUE(wireless.chOn[0] && !wireless.chOff[0]);
+    EXPECT_FALSE(wireless.chOn[2] || wireless.chOff[2]);
+
+    const auto twoChannels = portPaneVisibility(1, 1, open);
+    EXPECT_EQ(twoChannels.popupVelm, (std::array<bool, 4>{true, true, false, false}));
+    EXPECT_EQ(twoChannels.onOffPort, (std::array<bool, 3>{true, false, false}));
+    EXPECT_TRUE(twoChannels.chOff[1] && !twoChannels.chOn[2] && !twoChannels.chOff[2]);
+    EXPECT_FALSE(twoChannels.filterGroup || twoChannels.samplingMatrix || twoChannels.popupBvelm);
+
+    const auto wired = portPaneVisibility(2, 0, open);
+    EXPECT_EQ(wired.popupVelm, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_TRUE(wired.chOn[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Devices.
+
+struct Devices {
+    velmtest::DeviceFolder folder;
+    std::vector<std::unique_ptr<velmtest::Eegsim>> sims;
+    void add(const std::string& kind, const std::string& name)
+    {
+        sims.push_back(std::make_unique<velmtest::Eegsim>(
+            std::vector<std::string>{"--kind", kind, "--battery", "6.0", "--dir", folder.path, "--name", name}));
+        EXPECT_FALSE(sims.back()->ttyPath.empty()) << name;
+    }
+};
+
+TEST_F(PortSettingsTest, ListingHoldsExactlyTheDevicesPresent)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    Devices d;
+    d.add("0", "Wendr-one");
+    d.add("1", "USA19H-two");
+    d.add("1", "usbserial-three");
+    EXPECT_EQ(pane.setGetINPort(), (std::vector<std::string>{"USA19H-two", "Wendr-one", "usbserial-three"}));
+    EXPECT_EQ(pane.inputStatus(), "total Port number : 3");
+
+    d.sims.erase(d.sims.begin() + 1);  // USA19H-two unplugged
+    EXPECT_EQ(pane.setGetINPort(), (std::vector<std::string>{"Wendr-one", "usbserial-three"}));
+    EXPECT_EQ(pane.listedNames().size(), 2u) << "an old entry stayed in the table";
+}
+
+TEST_F(PortSettingsTest, DetectionOpensWhatTheTableChooses)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    {
+        // Kind 0 on entry: the wireless name wins over an adapter listed first.
+        Devices d;
+        d.add("1", "USA19H-a");
+        d.add("0", "Wendr-b");
+        SelectDevice = 0;
+        pane.setAutoPortON();
+        EXPECT_EQ(SelectDevice.load(), 0);
+        EXPECT_EQ(DeviceConfig.load(), 1);
+        EXPECT_EQ(storedPortName(PortChoice::Bvelm), "Wendr-b");
+        EXPECT_EQ(setBvelmPNumber.load(), 1);
+        EXPECT_EQ(openPort.load(), 1);
+        EXPECT_EQ(pane.inputStatus(), "Port 1 initialized successfully");
+        EXPECT_EQ(onSerialByManualy.load(), 1);
+        EXPECT_EQ(std::filesystem::read_symlink(d.folder.path + "/cu.Wendr-b").string(),
+                  d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/")));
+        pane.setoffSerialALL();
+    }
+    {
+        // Kind 1 on entry: the first adapter is port 1, the next one port 2.
+        Devices d;
+        d.add("1", "KeySerial-a");
+        d.add("1", "USA28X-b");
+        SelectDevice = 1;
+        pane.setAutoPortON();
+        EXPECT_EQ(SelectDevice.load(), 1);
+        EXPECT_EQ(DeviceConfig.load(), 1);
+        EXPECT_EQ(storedPortName(PortChoice::Velm1), "KeySerial-a");
+        EXPECT_EQ(storedPortName(PortChoice::Velm2), "USA28X-b");
+        EXPECT_EQ(openPort.load(), 1);
+        EXPECT_EQ(openPort2.load(), 1);
+        EXPECT_EQ(pane.inputStatus(), "Port 2 initialized successfully");
+        EXPECT_NE(fileDescriptor.load(), fileDescriptor2.load());
+    }
+}
+
+TEST_F(PortSettingsTest, PortOpensItsStoredDeviceOrFails)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    Devices d;
+    d.add("2", "USA49-a");
+    d.add("2", "USA49-b");
+    SelectDevice = 2;
+    DeviceConfig = 1;
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm1, 0, "USA49-a");
+    pane.setonSerialX(1);
+    EXPECT_EQ(openPort.load(), 1);
+    // Port 2 of kind 2 opens its own device, not port 1's.
+    pane.choosePort(PortChoice::Velm2, 1, "USA49-b");
+    pane.setonSerial2X(1);
+    EXPECT_EQ(openPort2.load(), 1);
+    EXPECT_EQ(pane.inputStatus(), "Port 2 initialized successfully");
+
+    // A stored device that is gone is not replaced by another one.
+    pane.setoffSerialX(1);
+    EXPECT_EQ(pane.inputStatus(), "Port closed");
+    pane.choosePort(PortChoice::Velm1, 0, "USA49-gone");
+    pane.setonSerialX(1);
+    EXPECT_EQ(pane.inputStatus(), "Could not initialize Port");
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(fileDescriptor.load(), -1);
+}
+
+TEST_F(PortSettingsTest, OnButtonWhileOnByHandOnlyCancelsTheReopen)
+{
+    onSerialByManualy = 1;
+    offSerialByManualy = 0;
+    autoReONportX = 1;
+    pane.setTextcutOffFrequncy(40);
+    const std::string before = pane.inputStatus();
+    pane.onSerialX();
+    EXPECT_EQ(pane.inputStatus(), before) << "port 1 was opened again";
+    EXPECT_EQ(autoReONportX.load(), 0);
+    pane.offSerialX();
+    EXPECT_EQ(offSerialByManualy.load(), 1);
+    EXPECT_EQ(onSerialByManualy.load(), 0);
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+// The brain-switch mixer window, loaded from its nib under the test display:
+// opening and closing, live level indicators, editing the table, the defaults
+// and the decorative path.
+#include "studio/mixer/BezierView.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Controls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/mixer/LevelIndicator.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "tests/studio/analysis/BrainSwitchTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSlider>
+#include <QTest>
+
+#include <iostream>
+#include <thread>
+#include <vector>
+
+namespace studio {
+namespace {
+
+namespace appkit = platform::appkit;
+using platform::foundation::NotificationCenter;
+
+struct Box {
+    int box;
+    float PL, PH, FL, FH;
+};
+
+class Mixer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing::resetEvaluator();
+        ShowWindow3DWaterFallBS = 0;
+        DeviceConfig = 3;
+        brainSWZ = brainSWX[0];
+        for (int s = 0; s < kBrainSources; ++s) {
+            brainSWX[s].setSource(s);
+            for (int k = 0; k < kBrainSwitches; ++k) WarningValueBS[s][k] = 0.0f;
+        }
+        setmaxBScountSaveX = 0;
+        setcoherenceSWoffsetSaveX = 0;
+        setBSMaxVsliderSaveX = 3;
+        setsetBSMaxFsliderSaveX = 3;
+        thisIsMainWindow = 0;
+        needsUpdateX = false;
+        setBSrectangleHandler() = [this](int box, float PL, float PH, float FL, float FH) {
+            boxes.push_back({box, PL, PH, FL, FH});
+        };
+        mixerScriptRunner() = [this](const std::string& s) {
+            scripts.push_back(s);
+            return -50;
+        };
+    }
+    void TearDown() override
+    {
+        for (BezierView* v : BezierView::openMixers()) v->closeXWindow();
+        QTRY_VERIFY(BezierView::openMixers().empty());
+        setBSrectangleHandler() = nullptr;
+        mixerScriptRunner() = [](const std::string&) { return -50; };
+        for (int k = 0; k < kBrainSwitches; ++k) brainSWX[0].setAction(k + 1, 0);
+    }
+
+    // Opens a mixer on `source` and returns its view.
+    BezierView* open(int source)
+    {
+        brainSWZ.setSource(source);
+        window = BezierView::openMixerWindow(nullptr);
+        if (!window)
+            return nullptr;
+        return window->findChild<BezierView*>("BezierView");
+    }
+    template <class T>
+    T* control(const char* name) const
+    {
+        return window->findChild<T*>(name);
+    }
+    void moveSlider(const char* name, float v)
+    {
+        auto* s = control<QSlider>(name);
+        ASSERT_TRUE(s) << name;
+        s->setValue(int(std::lround(v * s->property("scale").toDouble())));
+    }
+    void typeInto(const char* name, const QString& text)
+    {
+        auto* f = control<QLineEdit>(name);
+        ASSERT_TRUE(f) << name;
+        f->setText(text);
+        emit f->editingFinished();
+    }
+
+    QPointer<QWidget> window;
+    std::vector<Box> boxes;
+    std::vector<std::string> scripts;
+};
+
+TEST_F(Mixer, OpensOnTheSourceOfTheEditCopy)
+{
+    BezierView* view = open(6);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(ShowWindowBSmixer.load(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(639, 650));
+    EXPECT_TRUE(view->timerRunning());
+    EXPECT_EQ(view->brainChannel(), 6);
+    auto* sources = control<QComboBox>("BrainChannelpopup");
+    ASSERT_EQ(sources->count(), 10);
+    EXPECT_EQ(sources->currentText(), "CH 1 & CH 3 Coherence");
+    EXPECT_EQ(control<QComboBox>("BS1popup")->count(), 7);
+    // Coherence power shows ten times the cell; power sliders range 0..10.
+    EXPECT_EQ(control<QLineEdit>("PL1Field")->text(), "86.5");
+    EXPECT_EQ(control<QSlider>("PLaSlider")->maximum(), 10 * 1000);
+    EXPECT_EQ(control<QSlider>("FLaSlider")->maximum(), 50 * 1000);
+}
+
+TEST_F(Mixer, ASourceNumberOutsideTheTenOpensSourceZero)
+{
+    for (int bad : {10, -1, 1000}) {
+        SCOPED_TRACE(bad);
+        BezierView* view = open(bad);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->brainChannel(), 0);
+        EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->currentIndex(), 0);
+        view->closeXWindow();
+        QTRY_VERIFY(window.isNull());
+    }
+    // The window-less instance reloads the same way.
+    brainSWZ.setSource(77);
+    BezierView::sharedBezierView().setReloadSW(1);
+    EXPECT_EQ(BezierView::sharedBezierView().brainChannel(), 0);
+}
+
+TEST_F(Mixer, ConfigurationListsAndTheirSelection)
+{
+    DeviceConfig = 1;
+    ASSERT_TRUE(open(2));
+    EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->currentText(), "CH 1 (L) Play only");
+    EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->count(), 8);
+    // A list shorter than the source leaves nothing selected.
+    window->findChild<BezierView*>()->setBrainChannel(9);
+    EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->currentIndex(), -1);
+}
+
+TEST_F(Mixer, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
+{
+    // Samples in the store, analysed by the engine between the ticks; every
+    // window of CH2 counts any non-zero power.
+    testing::fillChannel(2, testing::sine(6.0, 4000.0));
+    for (int k = 1; k <= kBrainSwitches; ++k) {
+        brainSWX[1].setPL(k, 1e-6f);
+        brainSWX[1].setPH(k, 1e9f);
+    }
+    BezierView* view = open(1);
+    ASSERT_TRUE(view);
+    std::vector<float> seen;
+    for (int tick = 0; tick < 5; ++tick) {
+        ploop = ploop + 12;
+        NQFFT::sharedNQFFT().timerUpdate();
+        view->timerUpdate();
+        const BrainSwitchResultBlock block = NQ3DSpectrum::resultBlock(1);
+        for (int k = 1; k <= kBrainSwitches; ++k) {
+            auto* level = control<LevelIndicator>(QString("BScountLevel%1").arg(k).toLatin1());
+            ASSERT_TRUE(level);
+            EXPECT_EQ(level->doubleValue(), block.count(k)) << "BS" << k;
+            EXPECT_EQ(level->maxValue(), 64.0);
+        }
+        seen.push_back(control<LevelIndicator>("BScountLevel3")->doubleValue());
+    }
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 4, 5}));
+
+    // The timer does the same on its own.
+    const float before = control<LevelIndicator>("BScountLevel3")->doubleValue();
+    QTRY_VERIFY_WITH_TIMEOUT(control<LevelIndicator>("BScountLevel3")->doubleValue() > before, 3000);
+}
+
+TEST_F(Mixer, MovingAValueSliderPostsBeforeStoring)
+{
+    BezierView* view = open(4);
+    ASSERT_TRUE(view);
+    std::vector<float> cellAtPost;
+    NotificationCenter::defaultCenter().addObserver(
+        WaterfallBSupdateNotification, [&] { cellAtPost.push_back(brainSWX[4].floatCell(18)); }, this);
+    const float old = brainSWX[4].PL(1);
+    moveSlider("PLaSlider", 0.5f);
+    NotificationCenter::defaultCenter().removeObserversOf(this);
+
+    EXPECT_EQ(cellAtPost, std::vector<float>{old});
+    EXPECT_FLOAT_EQ(brainSWX[4].floatCell(18), 0.5f);
+    EXPECT_FLOAT_EQ(view->lastSliderValue(BezierView::PLValue, 1), 0.5f);
+    EXPECT_EQ(control<QLineEdit>("PL1Field")->text(), "5.0");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box, 8);
+    EXPECT_FLOAT_EQ(boxes[0].PL, 0.5f);
+
+    // A frequency slider of BS8 moves box 1.
+    moveSlider("FHhSlider", 33.25f);
+    EXPECT_FLOAT_EQ(brainSWX[4].FH(8), 33.25f);
+    EXPECT_EQ(boxes.back().box, 1);
+}
+
+TEST_F(Mixer, TypedValuesAreStoredAndUntouchedFieldsKeepTheirCells)
+{
+    ASSERT_TRUE(open(4));
+    NotificationCenter::defaultCenter().addObserver(WaterfallBSupdateNotification, [this] { ADD_FAILURE(); }, this);
+    typeInto("PH3Field", "50");
+    EXPECT_FLOAT_EQ(brainSWX[4].floatCell(28), 5.0f);
+    // The other fields show rounded values; their cells keep the exact ones.
+    EXPECT_FLOAT_EQ(brainSWX[4].PL(1), 8.6486f);
+    EXPECT_EQ(boxes.size(), 8u);
+    EXPECT_TRUE(needsUpdateX.load());
+
+    typeInto("FL2Field", "3.25");
+    EXPECT_FLOAT_EQ(brainSWX[4].FL(2), 3.25f);
+    EXPECT_FLOAT_EQ(brainSWX[4].FH(2), 4.855f);
+    // Text that is no number leaves the cell as it was.
+    const float fh = brainSWX[4].FH(5);
+    control<QLineEdit>("FH5Field")->setText("-");
+    typeInto("FL5Field", "12.5");
+    EXPECT_FLOAT_EQ(brainSWX[4].FH(5), fh);
+    EXPECT_FLOAT_EQ(brainSWX[4].FL(5), 12.5f);
+    NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+TEST_F(Mixer, ActionPopupsOnlyWriteTheirCell)
+{
+    ASSERT_TRUE(open(0));
+    NotificationCenter::defaultCenter().addObserver(WaterfallBSupdateNotification, [this] { ADD_FAILURE(); }, this);
+    auto* popup = control<QComboBox>("BS3popup");
+    popup->setCurrentIndex(4);
+    emit popup->activated(4);
+    EXPECT_EQ(brainSWX[0].action(3), 4);
+    EXPECT_TRUE(boxes.empty());
+    NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+TEST_F(Mixer, PopupTablesAndTheirSavedIndexes)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    auto* history = control<QComboBox>("BSMAxTotalCountpopup");
+    history->setCurrentIndex(9);
+    emit history->activated(9);
+    EXPECT_EQ(maxBScount.load(), 24);
+    EXPECT_EQ(control<LevelIndicator>("BScountLevel5")->maxValue(), 24.0);
+    view->setReloadSW(1);
+    EXPECT_EQ(maxBScount.load(), 24);
+    EXPECT_EQ(history->currentIndex(), 9);
+
+    auto* power = control<QComboBox>("BSMaxVsliderpopup");
+    power->setCurrentIndex(0);
+    emit power->activated(0);
+    EXPECT_EQ(control<QSlider>("PHdSlider")->maximum(), 200 * 1000);
+    // A slider range change keeps the record's values.
+    const float pl = brainSWX[0].PL(1);
+    power->setCurrentIndex(5);
+    emit power->activated(5);
+    EXPECT_FLOAT_EQ(brainSWX[0].PL(1), pl);
+    // Selecting another source resets the power range for its kind.
+    view->setBrainChannel(7);
+    EXPECT_EQ(control<QSlider>("PHdSlider")->maximum(), 10 * 1000);
+    EXPECT_EQ(brainSWZ.source(), 7);
+    EXPECT_EQ(TargetBrainCH.load(), 7);
+
+    auto* freq = control<QComboBox>("BSMaxFXsliderpopup");
+    freq->setCurrentIndex(4);
+    emit freq->activated(4);
+    EXPECT_EQ(FSlider_Max_value.load(), 25.0f);
+    EXPECT_EQ(control<QSlider>("FLbSlider")->maximum(), 25 * 1000);
+    maxBScount = 64;
+}
+
+TEST_F(Mixer, DefaultsForOneSourceOrAll)
+{
+    BezierView* view = open(6);
+    ASSERT_TRUE(view);
+    brainSWX[6].setPL(2, 1.0f);
+    brainSWX[6].setTL(3, 9.0f);
+    brainSWX[6].setAction(1, 5);
+    WarningValueBS[7][0] = 3.0f;
+    control<QSlider>("BS1Slider")->setValue(120); // warning 12.0 on source 6
+    EXPECT_FLOAT_EQ(WarningValueBS[6][0].load(), 12.0f);
+    setmaxBScountSaveX = 9;
+
+    view->SetDefaultThisChannel();
+    EXPECT_EQ(maxBScount.load(), 64);
+    EXPECT_FLOAT_EQ(brainSWX[6].PL(2), 8.6486f);
+    EXPECT_FLOAT_EQ(brainSWX[6].PH(2), 10.0f);
+    EXPECT_FLOAT_EQ(brainSWX[6].FL(8), 27.464f);
+    EXPECT_EQ(brainSWX[6].TL(3), 0.0f);
+    EXPECT_EQ(brainSWX[6].action(1), 5);
+    for (int k = 0; k < kBrainSwitches; ++k) EXPECT_EQ(WarningValueBS[6][k].load(), 32.0f);
+    EXPECT_EQ(WarningValueBS[7][0].load(), 3.0f);
+    // The warning slider stays where the user left it.
+    EXPECT_EQ(control<QSlider>("BS1Slider")->value(), 120);
+    view->timerUpdate();
+    EXPECT_EQ(control<LevelIndicator>("BScountLevel1")->warningValue(), 32.0);
+
+    // Defaults for source 3 whose record names source 0: the mixer then shows 0.
+    brainSWX[3].setSource(0);
+    brainSWX[3].setPH(1, 1.0f);
+    view->setBrainChannel(3);
+    view->SetDefaultThisChannel();
+    EXPECT_FLOAT_EQ(brainSWX[3].PH(1), 15.05f);
+    EXPECT_EQ(view->brainChannel(), 0);
+
+    brainSWX[2].setFL(1, 44.0f);
+    view->SetDefaultAllChannel();
+    EXPECT_FLOAT_EQ(brainSWX[2].FL(1), 0.29f);
+    EXPECT_EQ(WarningValueBS[6][0].load(), 32.0f);
+}
+
+TEST_F(Mixer, TheTickDrivesThePlayerFromEverySource)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    view->setBS(1, 2); // play when over the warning value
+    {
+        std::lock_guard lock(NQ3DSpectrum::blockMutex(5));
+        peakSWcoherenceCount[5].marker[1][0].value = 40.0f;
+    }
+    WarningValueBS[5][0] = 32.0f;
+    for (int tick = 0; tick < 3; ++tick) view->timerUpdate();
+    EXPECT_EQ(scripts, std::vector<std::string>{playerScript(PlayerCommand::Play)});
+    EXPECT_EQ(view->player().PlayiTuneX, 1);
+    std::lock_guard lock(NQ3DSpectrum::blockMutex(5));
+    peakSWcoherenceCount[5].marker[1][0].value = 0.0f;
+}
+
+TEST_F(Mixer, TheCloseNotificationClosesEveryMixerOnTheMainThread)
+{
+    ASSERT_TRUE(open(0));
+    QPointer<QWidget> first = window;
+    ASSERT_TRUE(open(1));
+    QPointer<QWidget> second = window;
+    EXPECT_EQ(BezierView::openMixers().size(), 2u);
+
+    std::thread patch([] { NotificationCenter::defaultCenter().postNotificationName(BSMixerCloseWindowNotification); });
+    patch.join();
+    QTRY_VERIFY(first.isNull() && second.isNull());
+    EXPECT_EQ(ShowWindowBSmixer.load(), 0);
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(BSMixerCloseWindowNotification), 0);
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(didchangeBSfromBrainNoteNotification), 0);
+    // Work queued after the close finds no view.
+    NotificationCenter::defaultCenter().postNotificationName(BSMixerCloseWindowNotification);
+    QTest::qWait(50);
+}
+
+TEST_F(Mixer, ClosingStoresTheFrameAndAReloadReachesTheOpenMixer)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    window->move(40, 60);
+    brainSWZ.setSource(8);
+    BezierView::sharedBezierView().setReloadSW(1); // a document loader
+    EXPECT_TRUE(needsUpdateX.load());
+    view->windowDidUpdate();
+    EXPECT_EQ(view->brainChannel(), 8);
+    // Until the mixer becomes main, each update reloads it again.
+    EXPECT_TRUE(needsUpdateX.load());
+    view->windowDidBecomeMain();
+    view->windowDidUpdate();
+    EXPECT_FALSE(needsUpdateX.load());
+
+    view->closeXWindow();
+    QTRY_VERIFY(window.isNull());
+    EXPECT_EQ(boundsBSMixer.width, 639.0f);
+    EXPECT_EQ(ShowWindowBSmixer.load(), 0);
+}
+
+TEST(MixerPath, ShapesAndDashes)
+{
+    const QRectF square = BezierView::shapePath(0, 600, 400).boundingRect();
+    EXPECT_NEAR(square.width(), 360.0 / std::sqrt(2.0), 1e-6);
+    EXPECT_NEAR(square.center().x(), 0.0, 1e-9);
+    const QPainterPath arc = BezierView::shapePath(2, 600, 400);
+    EXPECT_NEAR(arc.pointAtPercent(0).x(), 180.0, 1e-6);
+    EXPECT_NEAR(arc.pointAtPercent(1).x(), 180.0 * std::cos(M_PI / 4), 1e-3);
+    EXPECT_TRUE(BezierView::shapePath(9, 600, 400).isEmpty());
+
+    BezierView view;
+    view.setLineWidth(2.7f);
+    EXPECT_EQ(view.lineWidthValue(), 2.0f);
+    view.changeLineType(1);
+    view.changeLineType(0);
+    EXPECT_EQ(view.dashCountValue(), 0.0f);
+    EXPECT_EQ(view.dashPattern()[0], 5.0f);
+    view.changeLineType(7);
+    EXPECT_EQ(view.dashCountValue(), 0.0f);
+
+    view.resize(300, 200);
+    view.setZoom(2.0f);
+    EXPECT_EQ(view.size(), QSize(600, 400));
+    EXPECT_EQ(view.boundsSize(), QSizeF(300, 200));
+}
+
+TEST(MixerPath, DrawsTheSquareAroundTheCentre)
+{
+    BezierView view;
+    view.resize(600, 400);
+    view.setBackgroundColor(Qt::white);
+    view.setLineColor(Qt::black);
+    view.setFillColor(Qt::red);
+    view.setLineWidth(3);
+    view.setFilled(true);
+    const QImage img = view.grab().toImage();
+    const double half = 360.0 / std::sqrt(2.0) / 2;
+    EXPECT_EQ(img.pixelColor(300, 200), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(int(300 - half), 200).red() < 100, true);
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
+}
+
+// Not a check: a picture of the mixer with live levels, to look at.
+// Run with --gtest_also_run_disabled_tests; writes <tmp>/velm-shots/mixer.png.
+TEST_F(Mixer, DISABLED_Screenshot)
+{
+    for (int b : {0, 1, 3, 4}) testing::setBins(b, [](int k) { return (k % 7) < 4 ? 5.0 : 0.5; });
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    for (int k = 0; k < kBrainSwitches; ++k) WarningValueBS[0][k] = 10.0f + 6.0f * k;
+    control<QSlider>("angleSlider")->setValue(20);
+    for (int tick = 0; tick < 40; ++tick) {
+        NQ3DSpectrum::sharedNQ3DSpectrum().setGridValue(kGridCH1, 0, tick % 60, 0.0);
+        view->timerUpdate();
+    }
+    QTest::qWait(200);
+    const QString dir = QDir::temp().filePath("velm-shots");
+    QDir().mkpath(dir);
+    const QString file = QDir(dir).filePath("mixer.png");
+    EXPECT_TRUE(window->grab().save(file));
+    std::cout << file.toStdString() << "\n";
+}
+
+} // namespace
+} // namespace studio
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    platform::appkit::setAlertRecordMode(true);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

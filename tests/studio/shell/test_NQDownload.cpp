@@ -1,0 +1,341 @@
+#include "studio/shell/NQDownload.h"
+
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Controls.h"
+#include "studio/shell/HelpMenu.h"
+#include "tests/servers/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace studio;
+namespace appkit = platform::appkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- the version text ----
+
+struct VersionCase {
+    const char* name;
+    std::string text;
+    std::optional<VersionTexts> expected;
+};
+
+class VersionTextTable : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(VersionTextTable, ReadsThreeFieldsOrRefuses)
+{
+    const VersionCase& c = GetParam();
+    // An exact-size copy, so a read past the end would leave the buffer.
+    std::vector<char> bytes(c.text.begin(), c.text.end());
+    const auto got = parseVersionText(std::string_view(bytes.data(), bytes.size()));
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (got) {
+        EXPECT_EQ(got->velm4, c.expected->velm4);
+        EXPECT_EQ(got->qc, c.expected->qc);
+        EXPECT_EQ(got->au, c.expected->au);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VersionTextTable,
+    ::testing::Values(VersionCase{"Blanks", "4.9.4 4.9.4 1.2.0", VersionTexts{"4.9.4", "4.9.4", "1.2.0"}},
+                      VersionCase{"OtherSeparators", "4.9.4x4.9.4|1.2.0", VersionTexts{"4.9.4", "4.9.4", "1.2.0"}},
+                      VersionCase{"TailIgnored", "5.0.1 4.9.8 1.3.0\nnotes follow",
+                                  VersionTexts{"5.0.1", "4.9.8", "1.3.0"}},
+                      VersionCase{"SixteenBytes", "4.9.4 4.9.4 1.2.", std::nullopt},
+                      VersionCase{"OneField", "4.9.4", std::nullopt},
+                      VersionCase{"Empty", "", std::nullopt},
+                      VersionCase{"LineBreakInField", "4.9.4 4.9\n4 1.2.0", std::nullopt},
+                      VersionCase{"NulInField", std::string("4.9.4 4.9.4 1.2\0000", 17), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the file name a server suggests ----
+
+TEST(SuggestedName, ReducedToBaseNameInsideTheFolder)
+{
+    struct Case {
+        const char* header;
+        const char* safe;
+    };
+    const Case cases[] = {
+        {"attachment; filename=\"VELM4uf.zip\"", "VELM4uf.zip"},
+        {"attachment; filename=\"../../.bashrc\"", "bashrc"},
+        {"attachment; filename=/etc/cron.d/job", "job"},
+        {"attachment; filename=\"..\\\\..\\\\win.zip\"", "win.zip"},
+        {"attachment; filename=\"..\"", ""},
+        {"attachment; filename=\"a\x01\x1f b.zip\"", "a b.zip"},
+        {"attachment; filename=\"plain.zip\"; filename*=UTF-8''%2E%2E%2Fext.zip", "ext.zip"},
+        {"attachment", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(safeBaseName(suggestedFileName(c.header)), c.safe);
+    }
+}
+
+// ---- the window against a loopback server ----
+
+std::vector<std::string> folderEntries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+NQDownload* controllerOf(QWidget* window)
+{
+    for (QObject* o : window->findChildren<QObject*>())
+        if (auto* d = dynamic_cast<NQDownload*>(o))
+            return d;
+    return nullptr;
+}
+
+class UpdateWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { velm4test::clearProxyEnvironment(); }
+
+    void SetUp() override
+    {
+        appkit::clearRecordedAlerts();
+        timerPause = -1;
+        updateWindowLinks() = {};
+        updateWindowLinks().setTimerPause = [this](int v) { timerPause = v; };
+        root.write("VELMversion.txt", "4.9.4 4.9.4 1.2.0\n");
+        std::string archive(300 * 1024, '\0');
+        for (size_t i = 0; i < archive.size(); ++i)
+            archive[i] = static_cast<char>((i * 131 + 7) & 0xff);
+        root.write("VELM4uf.zip", archive);
+        root.write("VELM4qcf.zip", "PK small plug-in archive");
+        server.emplace("http_server.py", std::vector<std::string>{"--root", root.path().string()});
+        ASSERT_TRUE(server->running());
+    }
+
+    void TearDown() override
+    {
+        for (auto& w : windows)
+            delete w.data();
+        setUpdateBaseAddress("");
+        updateWindowLinks() = {};
+    }
+
+    NQDownload* open(const std::string& base)
+    {
+        setUpdateBaseAddress(base);
+        QWidget* w = help.setOpenDownload();
+        if (!w)
+            return nullptr;
+        windows.push_back(w);
+        NQDownload* d = controllerOf(w);
+        if (d)
+            d->setDestinationDirectory(dest.path().string());
+        return d;
+    }
+
+    static bool idle(NQDownload* d)
+    {
+        return QTest::qWaitFor([d] { return !d->busy(); }, 15000);
+    }
+
+    std::string base(const std::string& prefix) const { return server->base("http") + prefix; }
+
+    velm4test::TempDir root, dest;
+    std::optional<velm4test::ServerProcess> server;
+    HelpMenu help;
+    std::vector<QPointer<QWidget>> windows;
+    int timerPause = -1;
+};
+
+TEST_F(UpdateWindow, WithoutAddressSaysSoAndStartsNothing)
+{
+    NQDownload* d = open("");
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->busy());
+    EXPECT_EQ(appkit::stringValue(d->controls().statusField), "No update address is configured.");
+    EXPECT_EQ(appkit::stringValue(d->controls().VELM4versionField), "4.9.3");
+    EXPECT_EQ(appkit::stringValue(d->controls().newVELM4versionField), "");
+
+    d->downloadOrCancel();
+    EXPECT_FALSE(d->busy());
+    EXPECT_TRUE(d->controls().downloadCancelQCButton->isVisibleTo(d->window()));
+    EXPECT_TRUE(folderEntries(dest.path()).empty());
+}
+
+TEST_F(UpdateWindow, BadAddressShowsInvalidUrl)
+{
+    NQDownload* d = open("file:///etc");
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->busy());
+    const auto alerts = appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Invalid or unsupported URL");
+    EXPECT_EQ(alerts[0].message, "The entered URL is either invalid or unsupported.");
+}
+
+TEST_F(UpdateWindow, VersionCheckFillsFieldsAndClosingResumesTimedSaving)
+{
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(timerPause, 1);
+    EXPECT_EQ(d->FromdownloadVersion(), 1);
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(appkit::stringValue(d->controls().newVELM4versionField), "4.9.4");
+    EXPECT_EQ(appkit::stringValue(d->controls().newQCversionField), "4.9.4");
+    EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "1.2.0");
+    EXPECT_EQ(appkit::stringValue(d->controls().updateInfoButton), "Update Info...");
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+
+    d->closeXWindow();
+    EXPECT_EQ(timerPause, 0);
+}
+
+TEST_F(UpdateWindow, ShortVersionTextLeavesFieldsAsTheyWere)
+{
+    root.write("VELMversion.txt", "4.9.4 4.9");
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(appkit::stringValue(d->controls().newVELM4versionField), "");
+    EXPECT_EQ(appkit::stringValue(d->controls().statusField), "The version text could not be read.");
+}
+
+TEST_F(UpdateWindow, ArchiveDownloadReachesFullProgressAndNeverReplacesAFile)
+{
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    int highest = 0;
+    QObject::connect(d->controls().progressIndicator, &QProgressBar::valueChanged,
+                     [&](int v) { highest = std::max(highest, v); });
+
+    d->downloadOrCancel();
+    EXPECT_EQ(d->FromdownloadVersion(), 0);
+    EXPECT_TRUE(d->isDownloading());
+    EXPECT_EQ(appkit::stringValue(d->controls().downloadCancelButton), "Cancel");
+    EXPECT_FALSE(d->controls().downloadCancelQCButton->isVisibleTo(d->window()));
+    ASSERT_TRUE(idle(d));
+
+    EXPECT_EQ(highest, d->controls().progressIndicator->maximum()); // 100 %
+    EXPECT_EQ(appkit::stringValue(d->controls().URLField), QString::number(300 * 1024));
+    const std::string first = (dest.path() / "VELM4uf.zip").string();
+    EXPECT_EQ(d->savedFilePath(), first);
+    EXPECT_EQ(dest.read("VELM4uf.zip"), root.read("VELM4uf.zip"));
+    EXPECT_EQ(appkit::stringValue(d->controls().statusField), QString::fromStdString("Saved to " + first));
+    EXPECT_EQ(appkit::stringValue(d->controls().downloadCancelButton), "Download VELM4");
+    EXPECT_TRUE(d->controls().downloadCancelQCButton->isVisibleTo(d->window()));
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+
+    // The same archive again: the first file stays, the new one takes a free name.
+    dest.write("VELM4uf.zip", "kept");
+    d->downloadOrCancel();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(dest.read("VELM4uf.zip"), "kept");
+    EXPECT_EQ(d->savedFilePath(), (dest.path() / "VELM4uf-1.zip").string());
+    EXPECT_EQ(dest.read("VELM4uf-1.zip"), root.read("VELM4uf.zip"));
+    EXPECT_EQ(folderEntries(dest.path()), (std::vector<std::string>{"VELM4uf-1.zip", "VELM4uf.zip"}));
+}
+
+TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
+{
+    root.write("VELM4qcf.zip", std::string(200, 'q')); // 40 s at the slow route's pace
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    setUpdateBaseAddress(base("/slow"));
+
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(QTest::qWaitFor([d] { return d->receivedContentLength() > 0; }, 10000));
+    EXPECT_FALSE(d->controls().downloadCancelButton->isVisibleTo(d->window()));
+    EXPECT_FALSE(folderEntries(dest.path()).empty()); // the partial file
+
+    d->downloadOrCancelQC();
+    EXPECT_FALSE(d->isDownloading());
+    EXPECT_FALSE(d->busy());
+    EXPECT_EQ(d->receivedContentLength(), 0);
+    EXPECT_EQ(appkit::stringValue(d->controls().downloadCancelQCButton), "Download QC plugin");
+    EXPECT_TRUE(d->controls().downloadCancelButton->isVisibleTo(d->window()));
+    EXPECT_TRUE(d->controls().downloadCancelAUButton->isVisibleTo(d->window()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folderEntries(dest.path()).empty(); }, 10000));
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+}
+
+TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
+{
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    setUpdateBaseAddress(base("/public/missing"));
+
+    d->downloadOrCancelAU();
+    ASSERT_TRUE(idle(d));
+    const auto alerts = appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Download Failed");
+    EXPECT_EQ(alerts[0].message, "An error occured during download.");
+    EXPECT_TRUE(folderEntries(dest.path()).empty());
+    EXPECT_EQ(d->savedFilePath(), "");
+    // Back to idle with every button offered again.
+    EXPECT_EQ(appkit::stringValue(d->controls().downloadCancelAUButton), "Download AU plugin");
+    EXPECT_TRUE(d->controls().downloadCancelButton->isVisibleTo(d->window()));
+}
+
+TEST_F(UpdateWindow, ServerSuggestedNameStaysInsideTheFolder)
+{
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    setUpdateBaseAddress(base("/attach/..%2F..%2Fescaped.zip"));
+
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(d->savedFilePath(), (dest.path() / "escaped.zip").string());
+    EXPECT_EQ(folderEntries(dest.path()), std::vector<std::string>{"escaped.zip"});
+    EXPECT_FALSE(fs::exists(dest.path().parent_path() / "escaped.zip"));
+    EXPECT_FALSE(fs::exists(dest.path().parent_path().parent_path() / "escaped.zip"));
+}
+
+TEST_F(UpdateWindow, EachOpeningChecksOnItsOwn)
+{
+    NQDownload* a = open(base("/public"));
+    NQDownload* b = open(base("/public"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    ASSERT_TRUE(idle(a));
+    ASSERT_TRUE(idle(b));
+    EXPECT_EQ(appkit::stringValue(a->controls().newAUversionField), "1.2.0");
+    EXPECT_EQ(appkit::stringValue(b->controls().newAUversionField), "1.2.0");
+}
+
+TEST_F(UpdateWindow, ClosingDuringADownloadStopsItCleanly)
+{
+    root.write("VELM4qcf.zip", std::string(200, 'q'));
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    setUpdateBaseAddress(base("/slow"));
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(QTest::qWaitFor([d] { return d->receivedContentLength() > 0; }, 10000));
+
+    QPointer<QWidget> w = d->window();
+    d->closeXWindow(); // the window and its controller go away
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(folderEntries(dest.path()).empty());
+    EXPECT_EQ(timerPause, 0);
+}
+
+} // namespace
