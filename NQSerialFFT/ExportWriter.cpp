@@ -140,6 +140,39 @@ void ExportWriter::put(const std::string& s) { put(s.data(), s.size()); }
 
 void ExportWriter::putChar(char c) { put(&c, 1); }
 
+void ExportWriter::putField(const std::string& s)
+{
+    put(s);
+    putChar(p_.delimiter);
+}
+
+template <class Field> void ExportWriter::putFieldLine(long count, Field field)
+{
+    std::string line;
+    for (long j = 0; j < count; ++j) {
+        line += field(j);
+        line += p_.delimiter;
+    }
+    if (!line.empty())
+        line.back() = CR;
+    put(line);
+}
+
+void ExportWriter::averageLead(long e)
+{
+    putField("AL");
+    putField(fitInt("%05ld", e / p_.sampleSpeed, 5));
+}
+
+void ExportWriter::averageTail(const float (&values)[8], const std::string& title)
+{
+    for (float v : values)
+        putField(spectralDecimalField(v));
+    putField("%");
+    put(title);
+    putChar(CR);
+}
+
 void ExportWriter::flush()
 {
     if (buffer_.empty() || failed_)
@@ -372,46 +405,28 @@ void ExportWriter::WriteFileComent()
 
 void ExportWriter::ExWrightLineNumber(long c, long n, long ad)
 {
-    const char D = p_.delimiter;
-    if (p_.showLine) {
-        put(eightDigits(c));
-        putChar(D);
-    }
-    if (p_.showSample) {
-        put(eightDigits(ad == 0 ? c * n : c * n + ad - 1));
-        putChar(D);
-    }
-    if (p_.showRelative) {
-        put(timeText(c * n + ad));
-        putChar(D);
-    }
-    if (p_.showBuffer) {
-        put(timeText(c * n + ad + p_.begin));
-        putChar(D);
-    }
+    if (p_.showLine)
+        putField(eightDigits(c));
+    if (p_.showSample)
+        putField(eightDigits(ad == 0 ? c * n : c * n + ad - 1));
+    if (p_.showRelative)
+        putField(timeText(c * n + ad));
+    if (p_.showBuffer)
+        putField(timeText(c * n + ad + p_.begin));
 }
 
 void ExportWriter::leadingLabels()
 {
-    const char D = p_.delimiter;
     putChar(CR);
     putChar(CR);
-    if (p_.showLine) {
-        put("Lines        ");
-        putChar(D);
-    }
-    if (p_.showSample) {
-        put("Sampling  ");
-        putChar(D);
-    }
-    if (p_.showRelative) {
-        put("Relative Time");
-        putChar(D);
-    }
-    if (p_.showBuffer) {
-        put("Buffer Time");
-        putChar(D);
-    }
+    if (p_.showLine)
+        putField("Lines        ");
+    if (p_.showSample)
+        putField("Sampling  ");
+    if (p_.showRelative)
+        putField("Relative Time");
+    if (p_.showBuffer)
+        putField("Buffer Time");
 }
 
 void ExportWriter::setLineSampleForSample()
@@ -420,8 +435,7 @@ void ExportWriter::setLineSampleForSample()
     for (int i = 0; i < p_.valuesPerLine; ++i) {
         if (p_.integerFields == 0)
             put("      ");
-        put(fitInt("%04ld", i, 4));
-        putChar(p_.delimiter);
+        putField(fitInt("%04ld", i, 4));
     }
     put("Number");
     putChar(CR);
@@ -450,17 +464,11 @@ void ExportWriter::setSampling(int ch, long e, int n)
     const long L = N / n;
     const long R = N - L * n;
     auto& store = NQSerialPort::sharedNQSerialPort();
-    std::string line;
     auto fields = [&](long first, long count) {
-        line.clear();
-        for (long j = 0; j < count; ++j) {
+        putFieldLine(count, [&](long j) {
             const int32_t s = store.getIntFromBuffer(ch + 1, first + j);
-            line += p_.integerFields ? integerSampleField(s) : decimalSampleField(s);
-            line += p_.delimiter;
-        }
-        if (!line.empty())
-            line.back() = CR;
-        put(line);
+            return p_.integerFields ? integerSampleField(s) : decimalSampleField(s);
+        });
     };
     for (long k = 0; k < L && keepGoing(); ++k) {
         ExWrightLineNumber(k, n, 0);
@@ -565,18 +573,13 @@ void ExportWriter::setFFTpower(int ch, long e, int n)
     channelTitle(ch);
     const long L = (e - p_.begin) / n;
     ExportBin frame[kFramePoints];
-    std::string line;
     for (long k = 0; k < L && keepGoing(); ++k) {
         ExWrightLineNumber(k, n, 0);
         windowedFrame(ch, p_.begin + k * n, frame);
         powerStep(frame);
-        line.clear();
-        for (int i = 0; i < n; ++i) {
-            line += p_.integerFields ? spectralIntegerField(frame[i].x) : spectralDecimalField(frame[i].x);
-            line += p_.delimiter;
-        }
-        line.back() = CR;
-        put(line);
+        putFieldLine(n, [&](long i) {
+            return p_.integerFields ? spectralIntegerField(frame[i].x) : spectralDecimalField(frame[i].x);
+        });
         lineDone();
     }
 }
@@ -588,17 +591,10 @@ void ExportWriter::setCoherence(int pair, long e, int n)
     n = std::min(n, kFramePoints / 2);
     pairTitle(pair);
     const long L = (e - p_.begin) / n;
-    std::string line;
     for (long k = 0; k < L && keepGoing(); ++k) {
         ExWrightLineNumber(k, n, 0);
         pairFrames(pair, p_.begin + k * n);
-        line.clear();
-        for (int i = 0; i < n; ++i) {
-            line += spectralDecimalField(pairCoherence(pair, i));
-            line += p_.delimiter;
-        }
-        line.back() = CR;
-        put(line);
+        putFieldLine(n, [&](long i) { return spectralDecimalField(pairCoherence(pair, static_cast<int>(i))); });
         lineDone();
     }
 }
@@ -607,18 +603,13 @@ void ExportWriter::setCoherence(int pair, long e, int n)
 
 void ExportWriter::setBrainRhythm()
 {
-    const char D = p_.delimiter;
     putChar(CR);
     putChar(CR);
-    put("Ev");
-    putChar(D);
-    put("Time");
-    putChar(D);
+    putField("Ev");
+    putField("Time");
     for (const char* label : {"Eye       ", "Delta     ", "Theta     ", "Alpha     ", "Beta L    ", "Beta M    ",
-                              "Beta H    ", "Gamma     "}) {
-        put(label);
-        putChar(D);
-    }
+                              "Beta H    ", "Gamma     "})
+        putField(label);
     put("    ");
 }
 
@@ -631,11 +622,7 @@ void ExportWriter::setBrainRhythmPower(int ch, long e, int n)
     const long L = (e - p_.begin) / n;
     if (L <= 0)
         return;
-    const char D = p_.delimiter;
-    put("AL");
-    putChar(D);
-    put(fitInt("%05ld", e / p_.sampleSpeed, 5));
-    putChar(D);
+    averageLead(e);
     float OutL16FFT[8] = {};
     long long CountLRec[8] = {};
     ExportBin frame[kFramePoints];
@@ -662,14 +649,10 @@ void ExportWriter::setBrainRhythmPower(int ch, long e, int n)
         total += a[b];
     }
     const float T = total <= 0 ? 1.0f : static_cast<float>(total);
-    for (int b = 0; b < 8; ++b) {
-        put(spectralDecimalField(static_cast<float>(a[b]) * 100.0f / T));
-        putChar(D);
-    }
-    put("%");
-    putChar(D);
-    put("Total Average of Left Channel " + std::to_string(ch + 1));
-    putChar(CR);
+    float percent[8];
+    for (int b = 0; b < 8; ++b)
+        percent[b] = static_cast<float>(a[b]) * 100.0f / T;
+    averageTail(percent, "Total Average of Left Channel " + std::to_string(ch + 1));
 }
 
 void ExportWriter::setBrainRhythmCoherence(int pair, long e, int n)
@@ -681,11 +664,7 @@ void ExportWriter::setBrainRhythmCoherence(int pair, long e, int n)
     const long L = (e - p_.begin) / n;
     if (L <= 0)
         return;
-    const char D = p_.delimiter;
-    put("AL");
-    putChar(D);
-    put(fitInt("%05ld", e / p_.sampleSpeed, 5));
-    putChar(D);
+    averageLead(e);
     double OutL16FFT[8] = {};
     long long CountLRec[8] = {};
     for (long k = 0; k < L && keepGoing(); ++k) {
@@ -701,15 +680,10 @@ void ExportWriter::setBrainRhythmCoherence(int pair, long e, int n)
     }
     if (!keepGoing())
         return;
-    for (int b = 0; b < 8; ++b) {
-        const float v = CountLRec[b] > 0 ? static_cast<float>(OutL16FFT[b] / CountLRec[b]) : 0.0f;
-        put(spectralDecimalField(v));
-        putChar(D);
-    }
-    put("%");
-    putChar(D);
-    put(kPairs[pair].total);
-    putChar(CR);
+    float mean[8];
+    for (int b = 0; b < 8; ++b)
+        mean[b] = CountLRec[b] > 0 ? static_cast<float>(OutL16FFT[b] / CountLRec[b]) : 0.0f;
+    averageTail(mean, kPairs[pair].total);
 }
 
 // --- driver order -------------------------------------------------------------------

@@ -155,6 +155,15 @@ private:
     void put(const std::string& s);
     void put(const char* s, size_t n);
     void putChar(char c);
+    // A field and its delimiter.
+    void putField(const std::string& s);
+    // One data line of count fields, field(j) the text of the j-th; the last
+    // delimiter becomes the line end.
+    template <class Field> void putFieldLine(long count, Field field);
+    // The "AL" lead and end-time field of a band-average line, then its
+    // eight values, "%" and the title.
+    void averageLead(long e);
+    void averageTail(const float (&values)[8], const std::string& title);
     void flush();
     void lineDone();
     bool keepGoing();

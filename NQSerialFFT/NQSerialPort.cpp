@@ -84,8 +84,10 @@ inline void storeSample(T& x, T v)
 
 NQSerialPort& NQSerialPort::sharedNQSerialPort()
 {
-    static NQSerialPort instance;
-    return instance;
+    // Never destroyed: worker threads, timers and transfers may still touch
+    // the store while the process exits.
+    static NQSerialPort* instance = new NQSerialPort;
+    return *instance;
 }
 
 NQSerialPort::NQSerialPort()

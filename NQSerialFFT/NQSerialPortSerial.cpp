@@ -223,6 +223,20 @@ ssize_t writeCommand(const std::string& command)
     return platform::serial::writeAll(fd, command.data(), command.size());
 }
 
+// A settings command on the command port under its lock, its outcome logged.
+void writeLoggedCommand(std::mutex& commandMutex, const char* command)
+{
+    ssize_t written;
+    {
+        std::lock_guard lock(commandMutex);
+        written = writeCommand(command);
+    }
+    if (written < 0)
+        printErrno("Error writing to modem - %s(%d).\n");
+    else
+        std::printf("Wrote %d bytes \"%s\"\n", static_cast<int>(written), LogString(command).c_str());
+}
+
 } // namespace
 
 int NQSerialPort::SampleSpeedSet(int rate)
@@ -230,15 +244,7 @@ int NQSerialPort::SampleSpeedSet(int rate)
     if (openPort == 1 && SelectDevice == DevicePacket && !setNoPortAccess) {
         char command[32];
         std::snprintf(command, sizeof command, "SR %d\r", rate);
-        ssize_t written;
-        {
-            std::lock_guard lock(commandMutex_);
-            written = writeCommand(command);
-        }
-        if (written < 0)
-            printErrno("Error writing to modem - %s(%d).\n");
-        else
-            std::printf("Wrote %d bytes \"%s\"\n", static_cast<int>(written), LogString(command).c_str());
+        writeLoggedCommand(commandMutex_, command);
         std::printf("Speed set for \"%s\"\n", LogString(command).c_str());
         std::fflush(stdout);
     }
@@ -257,15 +263,7 @@ float NQSerialPort::FilterHCRatioSet(float ratio)
     end[1] = '\0';
     std::printf("ratio = %s\n", command);
     if (openPort == 1 && SelectDevice == DevicePacket && !oldBluetooth && !setNoPortAccess) {
-        ssize_t written;
-        {
-            std::lock_guard lock(commandMutex_);
-            written = writeCommand(command);
-        }
-        if (written < 0)
-            printErrno("Error writing to modem - %s(%d).\n");
-        else
-            std::printf("Wrote %d bytes \"%s\"\n", static_cast<int>(written), LogString(command).c_str());
+        writeLoggedCommand(commandMutex_, command);
         std::printf("FilterHCRatioSet \"%s\"\n", LogString(command).c_str());
     }
     std::fflush(stdout);

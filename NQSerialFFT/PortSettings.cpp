@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortTabDefaults.h"
 #include "NQSerialFFT/PortWatchdog.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -203,8 +204,9 @@ PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<boo
 
 PortSettings& PortSettings::sharedPortSettings()
 {
-    static PortSettings instance;
-    return instance;
+    // Never destroyed: the worker threads' hooks reach it while the process exits.
+    static PortSettings* instance = new PortSettings;
+    return *instance;
 }
 
 void PortSettings::init()
@@ -221,14 +223,18 @@ void PortSettings::init()
             transport.setsamplingFHook = [this](int item) { setsamplingF(item); };
         if (!transport.setMaxTimeHook)
             transport.setMaxTimeHook = [this] { setMaxTime(); };
+        auto calendar = [] { TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate(); };
+        if (!transport.setCalendarDateHook)
+            transport.setCalendarDateHook = calendar;
+        if (!transport.panelRefreshHook)
+            transport.panelRefreshHook = [] { TransportPanelTexts::sharedTransportPanelTexts().refreshTick(); };
+        if (!calendarHook)
+            calendarHook = calendar;
     });
     NQInputStream::sharedNQInputStream().initializeThred();
     // The defaults go in once: later runs (the nib's, the start-up's) must
     // not undo settings that were loaded in between.
-    if (!defaultsApplied_) {
-        defaultsApplied_ = true;
-        applyPortTabDefaults();
-    }
+    std::call_once(defaultsOnce_, [] { applyPortTabDefaults(); });
 }
 
 void PortSettings::setChangedHook(std::function<void()> hook)
@@ -636,8 +642,16 @@ void PortSettings::setoffSerialOutX(int)
 // ---------------------------------------------------------------------------
 // Automatic detection.
 
-void PortSettings::setAutoPortON()
+void PortSettings::setAutoPortON() { detectPorts(false); }
+
+void PortSettings::setAutoPortONX() { detectPorts(true); }
+
+void PortSettings::detectPorts(bool anyKind)
 {
+    // The variant also takes the "Keysp" adapters, whatever the kind on entry.
+    auto adapter = [anyKind](const std::string& name) {
+        return prefixKind(name) == PortPrefixKind::Adapter || (anyKind && prefixOf(name) == "Keysp");
+    };
     const std::vector<std::string> names = setGetINPort();
     auto nameAt = [&](int i) { return i < static_cast<int>(names.size()) ? names[i] : std::string(); };
     for (int i = 0; i < kListedPortsMax; ++i) {
@@ -663,7 +677,7 @@ void PortSettings::setAutoPortON()
             wireless = true;
             break;
         }
-        if (entryKind == 1 && k == PortPrefixKind::Adapter) {
+        if ((entryKind == 1 || anyKind) && adapter(nameAt(i))) {
             setVelm1PNumber = i;
             DeviceConfig = 0;
             oldBluetooth = 0;
@@ -677,7 +691,7 @@ void PortSettings::setAutoPortON()
     bool apply = wireless;
     if (!wireless) {
         for (int j = setVelm1PNumber + 1; j < kListedPortsMax; ++j) {
-            if (prefixKind(nameAt(j)) == PortPrefixKind::Adapter) {
+            if (adapter(nameAt(j))) {
                 SelectDevice = 1;
                 DeviceConfig = 1;
                 oldBluetooth = 0;
@@ -757,6 +771,8 @@ void PortSettings::samplingF(int item)
 
 void PortSettings::setsamplingF(int item)
 {
+    // The length in seconds is read and the store re-sized as one step.
+    std::lock_guard lock(lengthMutex_);
     auto& sp = NQSerialPort::sharedNQSerialPort();
     samplingModeX = item;
     const int oldRate = SampleSpeed;
@@ -831,6 +847,7 @@ void PortSettings::setTextcutOffFrequncy(float hz)
 
 void PortSettings::setMaxTimeAction(int item)
 {
+    std::lock_guard lock(lengthMutex_);
     const long seconds = maxTimeSeconds(item);
     const long n = seconds >= 0 ? seconds * SampleSpeed : static_cast<long>(maxploop);
     // The store always follows the length: never shorter than maxploop, and

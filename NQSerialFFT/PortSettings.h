@@ -126,6 +126,8 @@ public:
     void setonSerialOutX(int ignored = 1);
     void setoffSerialOutX(int ignored = 1);
     void setAutoPortON();
+    // The detection's second edition (nothing calls it).
+    void setAutoPortONX();
 
     // --- rate, filter, length ---
     void samplingF(int item);              // the matrix
@@ -159,6 +161,7 @@ public:
 
 private:
     PortSettings() = default;
+    void detectPorts(bool anyKind);
     void openInput(int port);
     void closeInput(int port, bool report = true);
     void closeDescriptor(int fd);
@@ -172,6 +175,7 @@ private:
     mutable std::mutex stateMutex_;
     std::function<void()> changedHook_;
     std::recursive_mutex portMutex_;
+    std::recursive_mutex lengthMutex_;  // rate and length changes
     std::string inputStatus_, outputStatus_;
     std::vector<std::string> listed_;
     std::atomic<float> ratioDisplay_{0.3333f};
@@ -183,7 +187,7 @@ private:
     };
     std::vector<Parked> parked_;
     std::once_flag hooksOnce_;
-    bool defaultsApplied_ = false;
+    std::once_flag defaultsOnce_;
 };
 
 } // namespace studio

@@ -32,8 +32,10 @@ void autoReONport(int request) { autoReONportX = request; }
 
 PortWatchdog& PortWatchdog::sharedPortWatchdog()
 {
-    static PortWatchdog instance;
-    return instance;
+    // Never destroyed: the watchdog thread may first make it after the exit
+    // guard exists, and would then outlive a static instance.
+    static PortWatchdog* instance = new PortWatchdog;
+    return *instance;
 }
 
 void PortWatchdog::showWaitBattery()

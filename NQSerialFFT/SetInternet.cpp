@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "NQSerialFFT/NQFTPTransfer.h"
@@ -60,6 +61,13 @@ void SetInternet::init() {
     stopping_ = false;
     if (carrier_.empty()) carrier_ = makeCarrier();
     ticks_ = std::thread([this] { tickLoop(); });
+    // The shared relay is never destroyed, but its tick thread must not run
+    // on while the process tears down what it uses.
+    static const bool stopAtExit = [] {
+        std::atexit([] { SetInternet::sharedSetInternet().stop(); });
+        return true;
+    }();
+    (void)stopAtExit;
     std::printf("SetInternet init\n");
 }
 

@@ -73,8 +73,9 @@ bool startStampDue(long ploopNow, long ploopStartNow, int firstTime)
 
 TransportPanelTexts& TransportPanelTexts::sharedTransportPanelTexts()
 {
-    static TransportPanelTexts instance;
-    return instance;
+    // Never destroyed: the transport's tick reaches it while the process exits.
+    static TransportPanelTexts* instance = new TransportPanelTexts;
+    return *instance;
 }
 
 void TransportPanelTexts::changed()

@@ -330,31 +330,16 @@ void TypeTextHere::setStartTimeSlider(float v)
         ploop = ploopStart.load();
         setTimeSlider(static_cast<float>(ploop));
     }
-    if (setupSlider == 1)
-        reanchorBlock();
-    {
-        std::lock_guard lock(clockMutex);
-        TimeSlider = static_cast<double>(samplesToSeconds(static_cast<float>(ploop))) + waitTime;
-    }
-    setToCurrentTimeMovie();
+    followPloop();
     if (ploopStart == 0 && setCalendarDateHook)
         setCalendarDateHook();
     startStamp(ploopStart);
     redraw();
 }
 
-void TypeTextHere::setSetDatepicker(int d)
+// After a jump of ploop: the block re-anchored, the clock and the movie on ploop.
+void TypeTextHere::followPloop()
 {
-    const long S = std::max(1, SampleSpeed.load());
-    long p = (ploop / S + d) * S;
-    if (p > maxploop)
-        p = maxploop;
-    if (p < ploopStart) {
-        p = ploopStart;
-        tploopAA = 0;
-        tploopBB = 0;
-    }
-    ploop = static_cast<int>(p);
     if (setupSlider == 1)
         reanchorBlock();
     {
@@ -362,16 +347,37 @@ void TypeTextHere::setSetDatepicker(int d)
         TimeSlider = static_cast<double>(samplesToSeconds(static_cast<float>(ploop))) + waitTime;
     }
     setToCurrentTimeMovie();
+}
+
+namespace {
+
+// The whole second of sample index from, moved by d seconds; no later than
+// the last sample.
+long stepWholeSeconds(long from, int d)
+{
+    const long S = std::max(1, SampleSpeed.load());
+    return std::min<long>((from / S + d) * S, maxploop);
+}
+
+} // namespace
+
+void TypeTextHere::setSetDatepicker(int d)
+{
+    long p = stepWholeSeconds(ploop, d);
+    if (p < ploopStart) {
+        p = ploopStart;
+        tploopAA = 0;
+        tploopBB = 0;
+    }
+    ploop = static_cast<int>(p);
+    followPloop();
     timerStamp(ploop, maxploop);
     redraw();
 }
 
 void TypeTextHere::setSetDatepickerStart(int d)
 {
-    const long S = std::max(1, SampleSpeed.load());
-    long p = (ploopStart / S + d) * S;
-    if (p > maxploop)
-        p = maxploop;
+    long p = stepWholeSeconds(ploopStart, d);
     if (p < 0)
         p = 0;
     ploopStart = static_cast<int>(p);

@@ -144,6 +144,7 @@ public:
 private:
     void bookPauseTime();
     void reanchorBlock();  // block R
+    void followPloop();
     void redraw();
     void postMovie(const char* name);
 

@@ -215,18 +215,23 @@ void URLController::go() {
     platform::net::startHttp(std::move(rq), std::move(ev));
 }
 
-void URLController::save() {
-    const std::string url = urlTextField;
-    if (url.empty()) {
-        appendStatusString("Could not create URL for " + url, url);
-        return;
-    }
+std::string URLController::saveToPrivateFolder(const std::string& url) {
     std::string path = savePathForURL(url);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         CstrTmpName_ = path;
     }
     beginCFStreamDownload(url, path);
+    return path;
+}
+
+void URLController::save() {
+    const std::string url = urlTextField;
+    if (url.empty()) {
+        appendStatusString("Could not create URL for " + url, url);
+        return;
+    }
+    saveToPrivateFolder(url);
 }
 
 void URLController::saveVELM4() {
@@ -236,12 +241,7 @@ void URLController::saveVELM4() {
         return;
     }
     // Saved in the private folder like save(), never in a shared or system one.
-    std::string path = savePathForURL(url);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        CstrTmpName_ = path;
-    }
-    beginCFStreamDownload(url, path);
+    const std::string path = saveToPrivateFolder(url);
     std::printf("end of saveVELM4 CstrTmpName=%s\n", path.c_str());
 }
 

@@ -114,6 +114,9 @@ public:
 private:
     struct Download;
     void finishDownload(Download& d, const platform::net::TransferResult& r);
+    // Downloads url to its private save path, remembered as the last saved
+    // one; returns that path.
+    std::string saveToPrivateFolder(const std::string& url);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable idle_;

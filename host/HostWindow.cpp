@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -107,6 +108,11 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
                     [this] { saveComposition(); });
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { close(); });
+    // Each loaded patch may bring menus of its own.
+    for (auto& owned : runner_->patches())
+        for (QMenu* menu : owned->plugIn->menus(this))
+            if (menu)
+                menuBar()->addMenu(menu);
 
     buildPortsPanel();
     connect(tree_, &QTreeWidget::currentItemChanged, this,

@@ -6,8 +6,9 @@ namespace platform::foundation {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: threads may post while the process exits.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 int NotificationCenter::addObserver(const std::string& name, Handler handler, const void* owner)

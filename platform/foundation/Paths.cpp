@@ -73,7 +73,13 @@ std::string preferencesDir()
 
 std::string backupsDir()
 {
-    return ensureDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VELM4/VELM4Backups");
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VELM4";
+    QDir().mkpath(parent);
+    // Owner-only from the moment it exists: no window in which others could
+    // enter it. An existing folder is left as it is (the backup writer checks).
+    const std::string dir = parent.toStdString() + "/VELM4Backups";
+    mkdir(dir.c_str(), 0700);
+    return withSlash(dir);
 }
 
 std::string desktopDir()

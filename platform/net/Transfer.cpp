@@ -223,16 +223,23 @@ struct TransferRunner {
         transfer->cv_.notify_all();
     }
 
-    void runHttp(const HttpRequest& rq) {
+    // A handle with the options every transfer shares, aimed at url; false
+    // (the failure already delivered) when none can be made.
+    bool open(const std::string& url, long connectTimeout, long timeout) {
         curl = curl_easy_init();
         if (!curl) {
             TransferResult r;
             r.error = "cannot create a transfer";
             deliver(std::move(r));
-            return;
+            return false;
         }
-        common(rq.connectTimeoutSeconds, rq.timeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_URL, rq.url.c_str());
+        common(connectTimeout, timeout);
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        return true;
+    }
+
+    void runHttp(const HttpRequest& rq) {
+        if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
         // A typed address without a scheme never silently goes out in clear.
         curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "https");
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
@@ -265,15 +272,7 @@ struct TransferRunner {
     }
 
     void runFtp(const FtpRequest& rq) {
-        curl = curl_easy_init();
-        if (!curl) {
-            TransferResult r;
-            r.error = "cannot create a transfer";
-            deliver(std::move(r));
-            return;
-        }
-        common(rq.connectTimeoutSeconds, rq.timeoutSeconds);
-        curl_easy_setopt(curl, CURLOPT_URL, rq.url.c_str());
+        if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
         // ftp:// moves to TLS (AUTH TLS) whenever the server offers it, so the
         // password and data are not sent in clear there; ftps:// is TLS from
         // the first byte. A certificate that fails verification fails the

@@ -39,6 +39,11 @@ QWidget* QCPlugIn::createViewController(QWidget*)
     return nullptr;
 }
 
+QList<QMenu*> QCPlugIn::menus(QWidget*)
+{
+    return {};
+}
+
 bool QCPlugIn::startExecution(QCPlugInContext*)
 {
     return true;

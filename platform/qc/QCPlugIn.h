@@ -38,6 +38,7 @@
 #include "platform/qc/QCTypes.h"
 
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,6 +47,7 @@
 #include <vector>
 
 class QWidget;
+class QMenu;
 
 namespace platform::qc {
 
@@ -94,6 +96,11 @@ public:
     // A new view for the settings of this patch, owned by parent; null when
     // the patch has none.
     virtual QWidget* createViewController(QWidget* parent);
+
+    // ---- menus ----
+    // Menus the patch offers the host's menu bar while it is loaded, owned by
+    // parent; the host asks once per patch. None by default.
+    virtual QList<QMenu*> menus(QWidget* parent);
 
     // ---- execution (host's main thread, GL context current) ----
     virtual bool startExecution(QCPlugInContext* context);

@@ -6,8 +6,8 @@
 #include "engine/DeviceInput.h"
 #include "engine/EngineStore.h"
 #include "engine/FFTCore.h"
-#include "platform/qc/QCPlugInViewController.h"
 #include "plugins/image/GLImage.h"
+#include "plugins/solid/DataStringInput.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -25,18 +25,9 @@ namespace {
 
 using platform::qc::Color;
 using platform::qc::PortAttributes;
+using platform::qc::PortSpec;
 using platform::qc::PortType;
 using platform::qc::Value;
-
-struct PortSpec {
-    const char* key;
-    PortType type;
-    bool input;
-    const char* name;
-    std::optional<Value> def;
-    std::optional<double> max;
-    QStringList menu;
-};
 
 const std::vector<PortSpec>& portSpecs()
 {
@@ -162,14 +153,9 @@ QString timeText(int n, int rate)
     return QString::fromLatin1(buf);
 }
 
-VelmImagePlugIn::VelmImagePlugIn()
+VelmImagePlugIn::VelmImagePlugIn() : QCTextPlugIn(QStringLiteral("velmimage"))
 {
-    for (const PortSpec& p : portSpecs()) {
-        if (p.input)
-            addInputPort(QString::fromLatin1(p.key), p.type);
-        else
-            addOutputPort(QString::fromLatin1(p.key), p.type);
-    }
+    addPorts(portSpecs());
     setText(QStringLiteral("Bonjour"));
 }
 
@@ -200,57 +186,12 @@ platform::qc::PlugInAttributes VelmImagePlugIn::attributes() const
 
 std::optional<PortAttributes> VelmImagePlugIn::attributesForPropertyPortWithKey(const QString& k) const
 {
-    for (const PortSpec& p : portSpecs())
-        if (k == QLatin1String(p.key))
-            return PortAttributes{QString::fromLatin1(p.name), p.def, p.max, p.menu};
-    return std::nullopt;
-}
-
-QString VelmImagePlugIn::text() const
-{
-    std::lock_guard<std::mutex> lock(textMutex_);
-    return text_;
-}
-
-void VelmImagePlugIn::setText(const QString& t)
-{
-    std::lock_guard<std::mutex> lock(textMutex_);
-    text_ = t;
-}
-
-QVariant VelmImagePlugIn::valueForPlugInKey(const QString& k) const
-{
-    if (k == QLatin1String("text"))
-        return text();
-    return QCPlugIn::valueForPlugInKey(k);
-}
-
-void VelmImagePlugIn::setValueForPlugInKey(const QString& k, const QVariant& value)
-{
-    if (k == QLatin1String("text"))
-        setText(value.toString());
-    else
-        QCPlugIn::setValueForPlugInKey(k, value);
-}
-
-QWidget* VelmImagePlugIn::createViewController(QWidget* parent)
-{
-    return platform::qc::QCPlugInViewController::create(this, QStringLiteral("velmimage"),
-                                                        QStringLiteral("SimpleTextSettings"),
-                                                        parent);
+    return platform::qc::portAttributes(portSpecs(), k);
 }
 
 void VelmImagePlugIn::NSStringToCX2(const QString& s)
 {
-    if (s.isNull()) {
-        std::lock_guard<std::mutex> lock(engine::bufferInputMutex);
-        engine::bufferInputZ[0] = 0;
-        return;
-    }
-    const QByteArray bytes = s.toLocal8Bit();
-    // The engine takes a text below its buffer size and drops a longer one.
-    if (engine::putDataInputText(bytes.constData(), static_cast<size_t>(bytes.size())))
-        engine::getFromDataInput();
+    velmsolid::handDataStringToEngine(s);
 }
 
 void VelmImagePlugIn::timerStamp(int n)
@@ -370,11 +311,8 @@ bool VelmImagePlugIn::execute(platform::qc::QCPlugInContext* context, double, co
         const QString s = inputString(QStringLiteral("inputVELM4DataString"));
         // A text is decoded once, and not while this bundle's own port feeds
         // the shared sample store: either would store the same samples twice.
-        if (engine::openPort == 0 && (!handedOver_ || s != lastHandedText_)) {
-            NSStringToCX2(s);
-            lastHandedText_ = s;
-            handedOver_ = true;
-        }
+        if (engine::openPort == 0)
+            dataStringInput_.offer(s);
         setOutputString(QStringLiteral("outputString"), s);
         setText(s);
     }

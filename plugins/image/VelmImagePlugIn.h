@@ -4,11 +4,11 @@
 // per side, the battery, the sample clock, the raw text and a brain-wave image.
 #pragma once
 
-#include "platform/qc/QCPlugIn.h"
+#include "platform/qc/QCTextPlugIn.h"
+#include "plugins/solid/DataStringInput.h"
 
 #include <QString>
 
-#include <mutex>
 
 namespace velmimage {
 
@@ -25,7 +25,7 @@ void relativeBands(double v[kBands], unsigned mode);
 // " HH:MM:SS.mmm" of sample index n at `rate` samples per second.
 QString timeText(int n, int rate);
 
-class VelmImagePlugIn final : public platform::qc::QCPlugIn {
+class VelmImagePlugIn final : public platform::qc::QCTextPlugIn {
 public:
     VelmImagePlugIn();
     ~VelmImagePlugIn() override;
@@ -38,10 +38,6 @@ public:
         return platform::qc::ExecutionMode::Processor;
     }
     platform::qc::TimeMode timeMode() const override { return platform::qc::TimeMode::None; }
-    QStringList plugInKeys() const override { return {QStringLiteral("text")}; }
-    QVariant valueForPlugInKey(const QString& key) const override;
-    void setValueForPlugInKey(const QString& key, const QVariant& value) override;
-    QWidget* createViewController(QWidget* parent) override;
 
     bool startExecution(platform::qc::QCPlugInContext* context) override;
     bool execute(platform::qc::QCPlugInContext* context, double time,
@@ -51,22 +47,16 @@ public:
     // Hands a data string to the engine's record parser.
     void NSStringToCX2(const QString& s);
 
-    QString text() const;
-    void setText(const QString& t);
-
     // Last published values, left and right: the nine bands (after the
     // Output Gain), then peak voltage and peak frequency.
     double leftValues[11] = {};
     double rightValues[11] = {};
 
 private:
-    mutable std::mutex textMutex_;
-    QString text_;
     char inputPortONX = 0;
     unsigned inputFFTwindowingX = 0;
     unsigned inputFFTpointX = 0;
-    bool handedOver_ = false;
-    QString lastHandedText_;
+    velmsolid::DataStringInput dataStringInput_;
 };
 
 } // namespace velmimage

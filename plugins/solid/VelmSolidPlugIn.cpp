@@ -3,7 +3,6 @@
 #include "engine/ChannelAnalysis.h"
 #include "engine/DeviceInput.h"
 #include "engine/FFTCore.h"
-#include "platform/qc/QCPlugInViewController.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -20,58 +19,51 @@ namespace {
 
 using platform::qc::Color;
 using platform::qc::PortAttributes;
+using platform::qc::PortSpec;
 using platform::qc::PortType;
 using platform::qc::Value;
-
-struct PortSpec {
-    const char* key;
-    PortType type;
-    const char* name;
-    std::optional<Value> def;
-    std::optional<double> max;
-    QStringList menu;
-};
 
 const std::vector<PortSpec>& portSpecs()
 {
     static const std::vector<PortSpec> specs = {
-        {"inputImage", PortType::Image, "Image", {}, {}, {}},
-        {"inputColor", PortType::Color, "Color", {}, {}, {}},
-        {"inputVELM4DataString", PortType::String, "VELM4 Data String Input",
+        {"inputImage", PortType::Image, true, "Image", {}, {}, {}},
+        {"inputColor", PortType::Color, true, "Color", {}, {}, {}},
+        {"inputVELM4DataString", PortType::String, true, "VELM4 Data String Input",
          Value(QStringLiteral("VELM4 Data String Input")), {}, {}},
-        {"inputX", PortType::Number, "X Offset", Value(-0.4), 100.0, {}},
-        {"inputY", PortType::Number, "Y Offset", Value(-0.4), 100.0, {}},
-        {"inputZ", PortType::Number, "Z Offset", Value(-0.4), 100.0, {}},
-        {"inputRX", PortType::Number, "X Rotate", Value(0.0), 360.0, {}},
-        {"inputRY", PortType::Number, "Y Rotate", Value(0.0), 360.0, {}},
-        {"inputRZ", PortType::Number, "Z Rotate", Value(0.0), 360.0, {}},
-        {"inputScale", PortType::Number, "Scale", Value(1.0), 100.0, {}},
-        {"inputColorMode", PortType::Index, "Color Mode", Value(1u), 11.0,
+        {"inputX", PortType::Number, true, "X Offset", Value(-0.4), 100.0, {}},
+        {"inputY", PortType::Number, true, "Y Offset", Value(-0.4), 100.0, {}},
+        {"inputZ", PortType::Number, true, "Z Offset", Value(-0.4), 100.0, {}},
+        {"inputRX", PortType::Number, true, "X Rotate", Value(0.0), 360.0, {}},
+        {"inputRY", PortType::Number, true, "Y Rotate", Value(0.0), 360.0, {}},
+        {"inputRZ", PortType::Number, true, "Z Rotate", Value(0.0), 360.0, {}},
+        {"inputScale", PortType::Number, true, "Scale", Value(1.0), 100.0, {}},
+        {"inputColorMode", PortType::Index, true, "Color Mode", Value(1u), 11.0,
          {"Power Color 1", "Power Color 2", "Power Color 3", "Power Color 4", "Power Color 5",
           "Power Color 6", "Frequency Color 1", "Frequency Color 2", "Frequency Color 3",
           "Frequency Color 4", "Frequency Color 5", "Frequency Color 6"}},
-        {"inputPowerColor1", PortType::Color, "Power Color 1", Value(Color{1, 1, 1, 1}), {}, {}},
-        {"inputFrequencyColor1", PortType::Color, "Frequency Color 1", Value(Color{0, 0, 1, 1}),
-         {}, {}},
-        {"inputUpdateSpeed", PortType::Index, "Update Speed", Value(2u), 100.0, {}},
-        {"inputWireFrame", PortType::Index, "Wireframe Mode", Value(3u), 4.0,
+        {"inputPowerColor1", PortType::Color, true, "Power Color 1", Value(Color{1, 1, 1, 1}), {},
+         {}},
+        {"inputFrequencyColor1", PortType::Color, true, "Frequency Color 1",
+         Value(Color{0, 0, 1, 1}), {}, {}},
+        {"inputUpdateSpeed", PortType::Index, true, "Update Speed", Value(2u), 100.0, {}},
+        {"inputWireFrame", PortType::Index, true, "Wireframe Mode", Value(3u), 4.0,
          {"WIREFRAME", "HIDDENLINE", "FLATSHADED", "SMOOTHSHADED", "TEXTURED"}},
-        {"inputFFTwindowing", PortType::Index, "FFT Windowing", Value(3u), 4.0,
+        {"inputFFTwindowing", PortType::Index, true, "FFT Windowing", Value(3u), 4.0,
          {"Rectunguler", "Triangle", "Hamming", "Hanning", "blackman"}},
-        {"inputFFTpoint", PortType::Index, "FFT Point", Value(1u), 6.0,
+        {"inputFFTpoint", PortType::Index, true, "FFT Point", Value(1u), 6.0,
          {"128 Point FFT", "256 Point FFT", "512 Point FFT", "1024 Point FFT", "2048 Point FFT",
           "4096 Point FFT", "8192 Point FFT"}},
-        {"inputFFT512Band", PortType::Boolean, "FFT 512 Band Mode", {}, {}, {}},
-        {"inputOutputGain", PortType::Number, "Output Gain", Value(1.0), 100.0, {}},
-        {"inputImageOutput", PortType::Index, "Image Output Mode", Value(10u), 10.0,
+        {"inputFFT512Band", PortType::Boolean, true, "FFT 512 Band Mode", {}, {}, {}},
+        {"inputOutputGain", PortType::Number, true, "Output Gain", Value(1.0), 100.0, {}},
+        {"inputImageOutput", PortType::Index, true, "Image Output Mode", Value(10u), 10.0,
          {"FLAT", "SPIKE", "HOLE", "DIAGONALWALL", "SIDEWALL", "DIAGONALBLOCK", "MIDDLEBLOCK",
           "CORNERBLOCK", "HILL", "HILLFOUR", "Brain Wave Waterfall"}},
-        {"inputSetBrainChannel", PortType::Index, "Set Brain Channel", Value(0u), 9.0,
+        {"inputSetBrainChannel", PortType::Index, true, "Set Brain Channel", Value(0u), 9.0,
          {"CH 1 (Left)", "CH 2 (Right)", "CH 3 (Left)", "CH 4 (Right)",
           "CH 1 (Left) & CH 2 (Right)", "CH 3 (Left) & CH 4 (Right)", "Coherence (CH 1 - CH 2)",
           "Coherence (CH 3 - CH 4)", "CH 1, CH 2 & Coherence", "CH 3, CH 4 & Coherence"}},
-        {"inputPortON", PortType::Boolean, "Port ON", {}, {}, {}},
-        {"inputUpdate", PortType::Boolean, "Output Update", {}, {}, {}},
+        {"inputPortON", PortType::Boolean, true, "Port ON", {}, {}, {}},
+        {"inputUpdate", PortType::Boolean, true, "Output Update", {}, {}, {}},
     };
     return specs;
 }
@@ -86,10 +78,10 @@ Rgba rgbaOf(const Color& c)
 
 } // namespace
 
-VelmSolidPlugIn::VelmSolidPlugIn() : scene_(std::make_unique<SolidScene>())
+VelmSolidPlugIn::VelmSolidPlugIn()
+    : QCTextPlugIn(QStringLiteral("velmsolid")), scene_(std::make_unique<SolidScene>())
 {
-    for (const PortSpec& p : portSpecs())
-        addInputPort(QString::fromLatin1(p.key), p.type);
+    addPorts(portSpecs());
     setText(QStringLiteral("Bonjour"));
 }
 
@@ -114,57 +106,12 @@ platform::qc::PlugInAttributes VelmSolidPlugIn::attributes() const
 
 std::optional<PortAttributes> VelmSolidPlugIn::attributesForPropertyPortWithKey(const QString& key) const
 {
-    for (const PortSpec& p : portSpecs())
-        if (key == QLatin1String(p.key))
-            return PortAttributes{QString::fromLatin1(p.name), p.def, p.max, p.menu};
-    return std::nullopt;
-}
-
-QString VelmSolidPlugIn::text() const
-{
-    std::lock_guard<std::mutex> lock(textMutex_);
-    return text_;
-}
-
-void VelmSolidPlugIn::setText(const QString& t)
-{
-    std::lock_guard<std::mutex> lock(textMutex_);
-    text_ = t;
-}
-
-QVariant VelmSolidPlugIn::valueForPlugInKey(const QString& key) const
-{
-    if (key == QLatin1String("text"))
-        return text();
-    return QCPlugIn::valueForPlugInKey(key);
-}
-
-void VelmSolidPlugIn::setValueForPlugInKey(const QString& key, const QVariant& value)
-{
-    if (key == QLatin1String("text"))
-        setText(value.toString());
-    else
-        QCPlugIn::setValueForPlugInKey(key, value);
-}
-
-QWidget* VelmSolidPlugIn::createViewController(QWidget* parent)
-{
-    return platform::qc::QCPlugInViewController::create(this, QStringLiteral("velmsolid"),
-                                                        QStringLiteral("SimpleTextSettings"),
-                                                        parent);
+    return platform::qc::portAttributes(portSpecs(), key);
 }
 
 void VelmSolidPlugIn::NSStringToCX2(const QString& s)
 {
-    if (s.isNull()) {
-        std::lock_guard<std::mutex> lock(engine::bufferInputMutex);
-        engine::bufferInputZ[0] = 0;
-        return;
-    }
-    const QByteArray bytes = s.toLocal8Bit();
-    // The engine takes a text below its buffer size and drops a longer one.
-    if (engine::putDataInputText(bytes.constData(), static_cast<size_t>(bytes.size())))
-        engine::getFromDataInput();
+    velmsolid::handDataStringToEngine(s);
 }
 
 SolidInputs VelmSolidPlugIn::readInputs() const
@@ -265,12 +212,7 @@ bool VelmSolidPlugIn::execute(platform::qc::QCPlugInContext* context, double, co
             setText(QString::fromLocal8Bit(batch.c_str())); // read as a C string
     } else if (engine::bufferInputZN == 0) {
         const QString s = inputString(QStringLiteral("inputVELM4DataString"));
-        // The patch runs every frame, but a batch on the input is decoded once.
-        if (!handedOver_ || s != lastHandedText_) {
-            NSStringToCX2(s);
-            lastHandedText_ = s;
-            handedOver_ = true;
-        }
+        dataStringInput_.offer(s);
         setText(s);
     }
 

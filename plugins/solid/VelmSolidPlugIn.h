@@ -3,14 +3,14 @@
 // composition's OpenGL context on every frame.
 #pragma once
 
-#include "platform/qc/QCPlugIn.h"
+#include "platform/qc/QCTextPlugIn.h"
+#include "plugins/solid/DataStringInput.h"
 #include "plugins/solid/EngineFeed.h"
 #include "plugins/solid/SolidScene.h"
 
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 namespace velmsolid {
 
@@ -18,7 +18,7 @@ namespace velmsolid {
 // the meshes.
 extern int firsttimestartmainloop;
 
-class VelmSolidPlugIn final : public platform::qc::QCPlugIn {
+class VelmSolidPlugIn final : public platform::qc::QCTextPlugIn {
 public:
     VelmSolidPlugIn();
     ~VelmSolidPlugIn() override;
@@ -31,18 +31,12 @@ public:
         return platform::qc::ExecutionMode::Consumer;
     }
     platform::qc::TimeMode timeMode() const override { return platform::qc::TimeMode::None; }
-    QStringList plugInKeys() const override { return {QStringLiteral("text")}; }
-    QVariant valueForPlugInKey(const QString& key) const override;
-    void setValueForPlugInKey(const QString& key, const QVariant& value) override;
-    QWidget* createViewController(QWidget* parent) override;
 
     bool startExecution(platform::qc::QCPlugInContext* context) override;
     bool execute(platform::qc::QCPlugInContext* context, double time,
                  const QVariantMap& arguments) override;
     void stopExecution(platform::qc::QCPlugInContext* context) override;
 
-    QString text() const;
-    void setText(const QString& t);
     // Hands a data string to the engine's record parser.
     void NSStringToCX2(const QString& s);
     void timerStamp(int) {}
@@ -52,14 +46,11 @@ public:
 private:
     SolidInputs readInputs() const;
 
-    mutable std::mutex textMutex_;
-    QString text_;
     char inputPortONX = 0;
     unsigned inputFFTwindowingX = 0;
     unsigned inputFFTpointX = 0;
     bool sceneStarted_ = false;
-    bool handedOver_ = false;
-    QString lastHandedText_;
+    DataStringInput dataStringInput_;
     std::unique_ptr<SolidScene> scene_;
     EngineFeed engine_;
 };

@@ -3,16 +3,32 @@
 // shared variables or other singletons. Its menu items are outlets a nib sets;
 // an update of an outlet that is not connected is skipped.
 //
-// This file holds its one-time set-up (observers, serial-output defaults),
-// the serial-output option setters that set-up uses and the test-signal menus.
+// The one-time set-up (observers, serial-output defaults), the serial-output
+// option setters and the test-signal menus are in NQAppController.cpp; the
+// other menus in NQAppController<Theme>.cpp.
 #pragma once
+
+#include "platform/appkit/Nib.h"
 
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include <QList>
+#include <QPointer>
+
 class QAction;
+class QImage;
+class QLineEdit;
+class QMenu;
+class QAbstractButton;
+class QTimer;
+class QWidget;
 
 namespace studio {
 
@@ -51,6 +67,46 @@ VELM4_SWITCH_FAMILY(VELM4_DECLARE_SWITCH)
 extern std::atomic<int> PhaseN;      // EEG test offset in samples
 extern std::atomic<int> SoundPhaseN; // sound test phase number
 
+// ---- grabs, open modes, timed saving (image window state) ----
+extern std::atomic<int> GrabSound;              // 1: grabs make a capture sound
+extern std::atomic<int> AutoSaveWindowImage;    // timed save started from the window item
+extern std::atomic<int> OpenMainReducer;        // image windows opened
+extern std::atomic<int> saveGrabImageX;         // a grabbed image waits to be saved
+extern std::atomic<int> showImageReducerWindow; // the image window is shown
+extern std::atomic<int> TimerStop;              // timed image saving stopped, 1
+extern std::atomic<int> TimerPause;             // timed image saving paused, 1
+extern std::atomic<int> setOpenPreferencesOnlyActionX;
+extern std::atomic<int> setOpenPreferencesOnlyAndPortActionX;
+extern std::atomic<int> setOpenPortRecordingActionX;
+extern std::string stringDateTime;              // name formed for a video recording (main thread)
+
+// ---- swap and backup folder (main thread) ----
+extern std::atomic<int> DataSwap;               // swap byte order of loaded brain data
+extern std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
+inline constexpr std::size_t kOutCharsSize = 256;
+extern char outCHARs[kOutCharsSize];
+
+// ---- pure rules of the menus ----
+// Store length for a time in seconds at a rate: 64-bit product, at least one
+// sample, at most cap.
+long samplesForSeconds(long long seconds, long long samplesPerSecond, long cap);
+// Seconds of h:m:s with 64-bit arithmetic, saturated (no overflow).
+long long secondsOfFields(long long h, long long m, long long s);
+// Integer of a dialog field: leading blanks, an optional sign and digits;
+// anything else reads as 0; saturates instead of overflowing.
+long long fieldInteger(const std::string& text);
+// "VELMddmmyyyy-hhmmssAM" from the transport's date-time text
+// ("%a %d/%m/%Y %I:%M:%S %p"); nullopt when the text is shorter than 26.
+std::optional<std::string> datedDocumentName(const std::string& dateTimeText);
+// The script that makes the eight brain-switch boxes at a y position and height.
+std::string boxPresetScript(int y, int height);
+// Copies s and a NUL into out (size bytes); false and an empty text when it
+// does not fit.
+bool NSStringToCX(const std::string& s, char* out, std::size_t size);
+
+// Counts changes of the application's clipboard (the pasteboard change count).
+long pasteboardChangeCount();
+
 // Names of the notifications the controller observes.
 extern const char* const setEndofBufferNotification;
 extern const char* const openMovieAndPlaywithBrainwaveNotification;
@@ -61,10 +117,11 @@ extern const char* const setOptionModeNotification;
 extern const char* const setDistributeONXNotification;
 extern const char* const setDistributeOFFXNotification;
 
-class NQAppController {
+class NQAppController : public platform::appkit::NibObject {
 public:
     static NQAppController& sharedNQAppController();
     NQAppController() = default;
+    ~NQAppController() override; // stops the timed image saving of this instance
     NQAppController(const NQAppController&) = delete;
     NQAppController& operator=(const NQAppController&) = delete;
 
@@ -74,8 +131,8 @@ public:
     void timerUpdate() {}
 
     // ---- observed notifications (filled in by their subsystems) ----
-    void EndofBufferQ() {}
-    void openMovieAndPlaywithBrainwaveQ() {}
+    void EndofBufferQ();
+    void openMovieAndPlaywithBrainwaveQ();
     void DistributeONMenuItemXQ() {}
     void DistributeOFFMenuItemXQ() {}
     void setOptionPortQ() {}
@@ -138,7 +195,208 @@ public:
     // The fourteen offsets, in menu order.
     static constexpr std::array<int, 14> kPhases{0, 50, 60, 80, 30, 45, 70, 90, 135, 180, 225, 270, 315, 360};
 
+    // ======== transport and recording length ========
+    void setRecBeginToMaxAction();
+    void setRecModeAction() { setRecMode(); }
+    void setRecMode();
+    void setPlayModeAction();
+    void setPlayMode();
+    void setPauseAction();
+    void setPause(int n);
+    void setLoopModeAction();
+    void setGoToBeginningAction();
+    void setGoToEndAction();
+    void setGoToTimePointAction() {}
+    void setNewMenuAction();
+    void setSaveStartToMaxAction();
+    void setClear3DWaterFallImageAction() { setClear3DWaterFallImage(); }
+    void setClear3DWaterFallImage();
+    void setClear3DWaterFallMixerImageAction() { setClear3DWaterFallMixerImage(); }
+    void setClear3DWaterFallMixerImage();
+    // setMaxTime3mAction: .. setMaxTime24hAction: (item 0..9).
+    void setMaxTimeItemAction(int item);
+    void setMaxTime3mAction() { setMaxTimeItemAction(0); }
+    void setMaxTime5mAction() { setMaxTimeItemAction(1); }
+    void setMaxTime10mAction() { setMaxTimeItemAction(2); }
+    void setMaxTime30mAction() { setMaxTimeItemAction(3); }
+    void setMaxTime1hAction() { setMaxTimeItemAction(4); }
+    void setMaxTime2hAction() { setMaxTimeItemAction(5); }
+    void setMaxTime4hAction() { setMaxTimeItemAction(6); }
+    void setMaxTime8hAction() { setMaxTimeItemAction(7); }
+    void setMaxTime16hAction() { setMaxTimeItemAction(8); }
+    void setMaxTime24hAction() { setMaxTimeItemAction(9); }
+    void offAllMaxTime();
+    static constexpr std::array<long, 10> kMaxTimeSeconds{180, 300, 600, 1800, 3600, 7200, 14400, 28800, 57600, 86400};
+    // Resizes the store to n samples and clears what is new, with the
+    // acquisition threads held off; false (and an alert) when the memory
+    // could not be had, the store then as it was.
+    bool resizeStore(long n);
+    int showWarning();
+    int showEventWarning();
+    void setAllBufferClearAction();
+    void setEventBufferClearAction();
+    void setPortONAction();
+    void setPortONandLoadPrefAction();
+    void setPortOFFAction();
+
+    // ======== grabs, open modes, box presets, dated names ========
+    enum class Capture { Screen, Selection, Window, TimedScreen };
+    void setGrabScreenAction() { grabToImageWindow(Capture::Screen); }
+    void setGrabSelectionAction() { grabToImageWindow(Capture::Selection); }
+    void setGrabWindowAction() { grabToImageWindow(Capture::Window); }
+    void setGrabTimedScreenAction() { grabToImageWindow(Capture::TimedScreen); }
+    void setCopyWindowAction();
+    void setCopySelectionAction();
+    void setGrabSoundAction();
+    void setPrintGrabImageAction();
+    void setSaveGrabImageAction();
+    void setOnWindowScriptAction();
+    void setRunAppleScriptAction();
+    void setOpenBrainDataOnlyAction();
+    void setOpenPreferencesOnlyAction();
+    void setOpenPreferencesOnlyAndPortAction();
+    void setOpenPortRecordingAction();
+    void set8BSRhythmLRBrainNoteDefault() { boxPreset(133, 139); }
+    void set8BSRhythmLRBrainNote() { boxPreset(78, 177); }
+    void set8BSRhythmCoherenceBrainNoteDefault() { boxPreset(189, 15); }
+    void set8BSRhythmCoherenceBrainNote() { boxPreset(189, 5); }
+    void setEraseAllBS();
+    void saveDocumentwithDate(const std::string& dateTimeText);
+    void saveDocumentwithDateVideo(const std::string& dateTimeText);
+    // Puts an image of the capture on the clipboard; false when nothing was
+    // captured (cancelled, no screen).
+    bool capture(Capture what);
+
+    // ======== timed image and data saving, video with brain-wave ========
+    void setAutoSaveWindowImage() { startTimedImageSaving(true); }
+    void setAutoScreenImage() { startTimedImageSaving(false); }
+    void setTimerStop();
+    void setTimerPause();
+    void offAllAutoSaveSetMenu();
+    void setTimerSeconds(float seconds); // setTimer01: .. setTimer600:
+    void offAllTimerMenu();
+    bool getpboardToclipboard();
+    void setPrintWindowImage();
+    void setSaveWindowImage() {}
+    void setSaveScreenImage() {}
+    void setPrintScreenImage() {}
+    void setAutoSaveMinutes(int minutes); // setAutoSaveOFF: .. setAutoSaveEvery60min:
+    void offAllAutoSaveMenu();
+    void setStartRecordVideoandBrainwave();
+    void setPauseRecordVideoandBrainwave();
+    void setStopRecordVideoandBrainwave() { AutoSaveWhenRecEnd(); }
+    void AutoSaveWhenRecEnd();
+    void setPlayVideoandBrainwave() { PlayVideoandBrainwave(); }
+    void PlayVideoandBrainwave();
+    void setPauseVideoandBrainwave();
+    static constexpr std::array<float, 8> kTimerSeconds{10, 20, 30, 60, 120, 180, 300, 600};
+    static constexpr std::array<int, 8> kAutoSaveMinutes{0, 1, 2, 5, 10, 20, 30, 60};
+
+    // The image window's timed saving (stands in for the image window until
+    // it exists): every tick while neither stopped nor paused it counts, and
+    // once past the interval less 3 s grabs the front window (window item) or
+    // the screen and writes "GrabOutput%d.jpg" to the desktop folder.
+    void setTimeforAutoSaveImages(float seconds);
+    float autoSaveImageSeconds() const { return autoSaveImageSeconds_; }
+    void imageSaveTick();
+    // Path of the last image written; empty when none was.
+    std::string lastSavedImage() const { return lastSavedImage_; }
+    int imageTickMs = 1000;
+
+    // ======== MIDI, sound, swap, backups, dialogs ========
+    void setONMIDIout();
+    void setOFFMIDIout();
+    void setMIDIInstrument();
+    void setSimpleMIDIplay(int n); // setSimpleMIDIplayOFF: (0) .. setSimpleMIDIplay6:
+    void offAllSimpleMIDIplayMenu();
+    void setStartAllSound();
+    void setStopAllSound();
+    void setResetSoundBankIndex();
+    void setCloseUpdateInfoWindow();
+    void setDataSwap();
+    void setDataSwapOFF();
+    void setselectOpenAction();
+    void setselectSaveAction();
+    void setBackupFile();
+    void browseBackupFile();
+    // Answer of the backup-folder panel: 1 OK with the chosen file name.
+    void browseCaptureFilePanelDidEnd(int returnCode, const std::string& fileName);
+    void setgotoTimePoint();
+    void selectsetOKGoToTimePoint();
+    void selectsetCancelGoToTimePoint();
+    void setMaxBufferTimeOthers();
+    void selectsetOKSetMaxBuffer();
+    void selectsetCancelSetMaxBuffer();
+    void showTheWindow(QWidget* window);
+
+    void nibConnections(platform::appkit::NibConnections& c) override;
+
+    // ======== velmstudio's menus, built on this controller ========
+    // New menus (owned by parent) whose items call this controller's actions
+    // and fill its menu-item outlets.
+    QList<QMenu*> buildMenus(QWidget* parent);
+
+    // ---- menu-item outlets (set by the menus; may be null) ----
+    QAction *setNewMenuItem = nullptr, *setRecModeMenuItem = nullptr, *setPlayModeMenuItem = nullptr,
+            *setPauseMenuItem = nullptr, *setLoopModeMenuItem = nullptr, *setGoToBeginningMenuItem = nullptr;
+    std::array<QAction*, 10> maxTimeMenuItems{};   // setMaxTime3mMenuItem .. setMaxTime24hMenuItem
+    QAction *setClear3DWaterFallImageMenuItem = nullptr, *setClear3DWaterFallMixerImageMenuItem = nullptr;
+    QAction *setPortONMenuItem = nullptr, *setPortOFFMenuItem = nullptr;
+    std::array<QAction*, 8> timerMenuItems{};      // setTimer10MenuItem .. setTimer600MenuItem
+    std::array<QAction*, 4> autoSaveSetMenuItems{}; // selection, screen, stop, pause
+    std::array<QAction*, 8> autoSaveMenuItems{};   // setAutoSaveOFFMenuItem .. setAutoSaveEvery60minMenuItem
+    std::array<QAction*, 7> simpleMIDIplayMenuItems{}; // OFF, 1..6
+    QAction *setDataSwapONMenuItem = nullptr, *setDataSwapOFFMenuItem = nullptr;
+    QAction* menuItem_New = nullptr;
+    // ---- dialog outlets (from the nibs "GoToTimePoint", "SetMaxBuffer", "BackupPath") ----
+    QWidget* GoToTimePointWindow = nullptr;
+    QLineEdit *GoToTimePointHHField = nullptr, *GoToTimePointMMField = nullptr, *GoToTimePointSSField = nullptr;
+    QAbstractButton *setOKGoToTimePoint = nullptr, *setCancelGoToTimePoint = nullptr;
+    QWidget* SetMaxBufferWindow = nullptr;
+    QLineEdit *SetMaxBufferHHField = nullptr, *SetMaxBufferMMField = nullptr, *SetMaxBufferSSField = nullptr;
+    QAbstractButton *setOKSetMaxBuffer = nullptr, *setCancelSetMaxBuffer = nullptr;
+    QWidget* BackupPathWindow = nullptr;
+    QLineEdit* BackupPathText = nullptr;
+    QAbstractButton* setOKBackupPathText = nullptr;
+
+    // ---- neighbours that live elsewhere (default: nothing, or as noted) ----
+    // Runs a script; SimpleRunAppleScript when empty.
+    static std::function<int(const std::string&)> scriptRunner;
+    std::function<void()> clear3DWaterFallHook;            // NQ2DSpectrum initPositionZ
+    std::function<void()> redisplayHook;                   // _glView redisplay
+    std::function<void(int tab)> openPreferencesTabHook;   // preferences window on a tab
+    std::function<void(const std::string&)> loadPreferencesHook; // openDataForAllPreference:
+    std::function<void()> saveGrabImageHook;               // MainController saveGrabImage
+    std::function<void()> showSelectFileRunPanelHook;      // media browser for a script
+    // The image window ("Imaging and Save"); empty: the timed saver above
+    // takes the grabbed image itself. Returns false when it could not open.
+    std::function<bool()> openImageWindowHook;
+    std::function<bool(const char* nib)> loadWindowNibHook; // "MainMenuTV", "NQDrawerMovie", "NQCopy"
+    std::function<void(int)> easyplaySetupHook;            // SetMIDI easyplaySetup:
+    std::function<void()> sendMidiBackONHook, sendMidiTemporalyOFFHook, setProgramChangeToAllSetupAHook;
+    std::function<void()> resetSoundBankIndexHook;         // NQSoundController
+    // The backup-folder panel: the chosen file name, nullopt when cancelled.
+    std::function<std::optional<std::string>(const std::string& folder, const std::string& name)> backupSavePanelHook;
+    // Allocates the store (NQSerialPort initMalloc when empty; tests make it fail).
+    std::function<void(long)> initMallocHook;
+    // Milliseconds the timed screen grab waits before it captures.
+    int timedGrabDelayMs = 10000;
+
 private:
+    void grabToImageWindow(Capture what);
+    void boxPreset(int y, int height);
+    int runScript(const std::string& script);
+    void startTimedImageSaving(bool windowItem);
+    bool openImageWindow();
+    bool saveImageNow();
+    QWidget* dialog(QWidget*& window, const char* nib);
+
+    float autoSaveImageSeconds_ = 10.0f;
+    int imageTickCount_ = 0;
+    int imageFileNumber_ = 0;
+    std::string lastSavedImage_;
+    QPointer<QTimer> imageTimer_;
+
     void sinWaveItem(int item, double c);
     void testPowerItem(int item, float microvolts);
 };

@@ -5,6 +5,7 @@
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/shell/SetFFTController.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <mutex>
 
 namespace studio {
 
@@ -52,9 +54,16 @@ std::string formatted(const char* f, double v)
     return buf;
 }
 
-// The analysis engine's first peaks feed the transport panel's noise check.
+// The neighbours this library reaches: the analysis engine's first peaks
+// feed the transport panel's noise check, a rate change refreshes the FFT
+// pane's resolution field. Once, before the worker threads start.
 void wireNoisePeaks()
 {
+    static std::once_flag once;
+    std::call_once(once, [] {
+    auto& pane = PortSettings::sharedPortSettings();
+    if (!pane.frequencyResolutionHook)
+        pane.frequencyResolutionHook = [] { SetFFTController::sharedSetFFTController()->setFrequencyResolutionField(); };
     auto& panel = TransportPanelTexts::sharedTransportPanelTexts();
     if (panel.peaksHook)
         return;
@@ -66,6 +75,7 @@ void wireNoisePeaks()
         }
         return r;
     };
+    });
 }
 
 } // namespace
@@ -302,6 +312,12 @@ void SetPortView::refresh()
         setShown(onButtons[p], v.onOffPort[p - 1]);
         setShown(offButtons[p], v.onOffPort[p - 1]);
     }
+    // The labels of ports 2..4 go with their pop-ups.
+    if (auto* top = qobject_cast<QWidget*>(parent())) {
+        setShown(top->findChild<QLabel*>(QStringLiteral("portLabelW")), v.popupBvelm);
+        for (int p = 2; p <= 4; ++p)
+            setShown(top->findChild<QLabel*>(QStringLiteral("portLabel%1").arg(p)), v.popupVelm[p - 1]);
+    }
     for (int ch = 0; ch < 4; ++ch) {
         setShown(chOn[ch], v.chOn[ch]);
         setShown(chOff[ch], v.chOff[ch]);
@@ -314,6 +330,8 @@ void SetPortView::refresh()
     setText(displayHerecutOffFrequncy, formatted("%.0f", s.cutoffDisplay()));
     if (FilterHCRatioFieldIn && !FilterHCRatioFieldIn->hasFocus())
         FilterHCRatioFieldIn->setText(QString::fromStdString(ratio));
+    if (cutOffFrequncyFieldIn && !cutOffFrequncyFieldIn->hasFocus())
+        cutOffFrequncyFieldIn->setText(QString::number(s.cutoffDisplay()));
 }
 
 void SetPortView::DeviceSelect(QObject* matrix) { settings().DeviceSelect(appkit::selectedTag(matrix)); }

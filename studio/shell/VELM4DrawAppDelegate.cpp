@@ -1,15 +1,21 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQController.h"
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/MainThread.h"
 #include "platform/appkit/Nib.h"
+#include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -21,16 +27,39 @@ namespace {
 // guard is made after all of them, so it is destroyed first when the bundle
 // unloads or the process exits, and stops the threads before their data goes.
 struct WorkerShutdown {
-    ~WorkerShutdown()
-    {
-        NQInputStream::sharedNQInputStream().stopThreads();
-        NQController::sharedNQController().stop();
-    }
+    ~WorkerShutdown() { stopVelmStudioWorkers(); }
 };
 
-void stopWorkersAtExit() { static WorkerShutdown guard; }
+void stopWorkersAtExit()
+{
+    static WorkerShutdown guard;
+    // Earlier still: while the application object is being destroyed, so no
+    // worker outlives it or reaches for it (its post routines run first).
+    static const bool beforeApp = [] {
+        if (QCoreApplication::instance())
+            qAddPostRoutine(stopVelmStudioWorkers);
+        return true;
+    }();
+    (void)beforeApp;
+}
+
+// Set once the start-up sequence has made the analysis engine.
+std::atomic<bool> analysisStarted{false};
 
 } // namespace
+
+void stopVelmStudioWorkers()
+{
+    NQInputStream::sharedNQInputStream().stopThreads();
+    NQController::sharedNQController().stop();
+    // The relay's tick thread, then whatever transfer it or a pane started.
+    SetInternet::sharedSetInternet().stop();
+    platform::net::cancelAllTransfers();
+    // The analysis timer lives on the main thread; only an event loop that
+    // still exists can stop it (after the application object it never fires).
+    if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
+        NQFFT::sharedNQFFT().stopTimer();
+}
 
 std::atomic<int> applicationisOpened{0};
 std::atomic<int> scriptWindow{0};
@@ -73,6 +102,9 @@ void VELM4DrawAppDelegate::initAPstart(int mode)
     }
     auto& store = NQSerialPort::sharedNQSerialPort();
     store.initMalloc(maxploop.load());
+    // The backup thread's 60 s tick writes the backup files.
+    if (!store.saveDataBackupHook)
+        store.saveDataBackupHook = saveDataBackup;
     // The store's table step builds the analysis tables for the current size
     // and window; set before any worker thread reads the hook.
     if (!store.fftInitHook)
@@ -89,6 +121,7 @@ void VELM4DrawAppDelegate::initAPstart(int mode)
     NQAppController::sharedNQAppController().init();
     stepSoundPlayerNames();
     NQFFT::sharedNQFFT().init();
+    analysisStarted = true;
     stepSecondSerialOutput();
     stopWorkersAtExit();
     std::printf("firstTimeRunAplication\n");

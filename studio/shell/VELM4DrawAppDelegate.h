@@ -19,6 +19,11 @@ extern std::atomic<int> scriptWindow;                   // the script document e
 extern std::atomic<int> setDisableMultiApModeWhenOpenX; // preset flags of the documents
 extern std::atomic<int> setMultiApModeWhenOpenFileSaveX;
 
+// Stops and joins the acquisition workers, the hand-over thread, the relay and
+// every network transfer, and stops the analysis timer: the bundle's unload
+// and the exit guard of initAPstart. Safe to call more than once.
+void stopVelmStudioWorkers();
+
 class VELM4DrawAppDelegate {
 public:
     static VELM4DrawAppDelegate& sharedVELM4DrawAppDelegate();

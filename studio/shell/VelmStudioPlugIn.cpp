@@ -1,5 +1,6 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
+#include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -245,6 +246,10 @@ VelmStudioNeighbours defaultNeighbours()
     n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
     n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
     n.loadNib = [](const QString& name, platform::appkit::NibObject* owner) -> QWidget* {
+        // The export window registers its class and connects the export to
+        // the analysis settings before it loads.
+        if (name == QLatin1String("MainExportdata"))
+            return showSelectEasyExportBrainData(owner);
         registerShellNibClasses();
         QWidget* w = platform::appkit::loadNibNamed(name, owner);
         if (w && w->isWindow() && !w->isVisible())

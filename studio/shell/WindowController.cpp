@@ -3,8 +3,10 @@
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "NQSerialFFT/InternetPane/SetInternetView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/SetFFTController.h"
+#include "studio/shell/SetPortView.h"
 #include "studio/shell/SetOthers.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
@@ -81,9 +83,11 @@ void registerShellNibClasses()
     registerNibClass("WindowController", [](QWidget* parent) -> QObject* { return new WindowController(parent); });
     registerNibClass<SetDisplay>("SetDisplay");
     registerSetFFTNibClass();
+    registerSetPortViewNibClass();
     registerNibClass<TextFormattingView>("TextFormattingView");
     registerNibClass<SetOthers>("SetOthers");
     registerNibClass<platform::appkit::ColorWell>("ColorWell");
+    registerSetInternetNibClass();
 }
 
 // Loading the library makes the classes known, so a nib can name them even

@@ -4,11 +4,11 @@
 
 #include "engine/Decoders.h"
 #include "platform/serial/SerialPorts.h"
+#include "tests/support/EegsimProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,33 +18,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace studio;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A private device folder for the test.
-struct DeviceFolder {
-    std::string path;
-    DeviceFolder()
-    {
-        std::string templ = (fs::temp_directory_path() / "velm-serial-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-        platform::serial::setDeviceDir(path);
-    }
-    ~DeviceFolder()
-    {
-        platform::serial::setDeviceDir("");
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // The device end of a pseudo-terminal, linked as DIR/cu.NAME.
 struct FakeDevice {
@@ -94,7 +73,7 @@ struct FakeDevice {
 class NQSerialPortSerialTest : public ::testing::Test {
 protected:
     NQSerialPort& port = NQSerialPort::sharedNQSerialPort();
-    DeviceFolder folder;
+    velmtest::DeviceFolder folder;
     std::vector<std::pair<std::string, std::string>> alerts;
 
     void SetUp() override
@@ -319,57 +298,11 @@ TEST_F(NQSerialPortSerialTest, EachPortGetsItsOwnAttributesBack)
     }
 }
 
-namespace {
-
-// eegsim as a child process; stopped by its own pid.
-struct Simulator {
-    pid_t pid = -1;
-    int out = -1;
-    std::string ttyPath;
-    Simulator(const std::string& exe, std::vector<std::string> args)
-    {
-        int pipefd[2];
-        if (::pipe(pipefd) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-        args.insert(args.begin(), exe);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipefd[1]);
-        out = pipefd[0];
-        // First line: the terminal's path.
-        char c;
-        struct pollfd p {out, POLLIN, 0};
-        while (::poll(&p, 1, 5000) > 0 && ::read(out, &c, 1) == 1 && c != '\n')
-            ttyPath += c;
-    }
-    ~Simulator()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            ::close(out);
-    }
-};
-
-} // namespace
-
 TEST_F(NQSerialPortSerialTest, RecordsFromEegsim)
 {
-    const std::string exe = VELM4_BINARY_DIR "/bin/eegsim";
-    if (::access(exe.c_str(), X_OK) != 0)
+    if (::access(velmtest::eegsimPath().c_str(), X_OK) != 0)
         GTEST_SKIP() << "eegsim not built";
-    Simulator sim(exe, {"--kind", "0", "--dir", folder.path, "--name", "Wendr-sim", "--battery", "4.6", "--seconds",
+    velmtest::Eegsim sim({"--kind", "0", "--dir", folder.path, "--name", "Wendr-sim", "--battery", "4.6", "--seconds",
                         "30"});
     ASSERT_FALSE(sim.ttyPath.empty());
 

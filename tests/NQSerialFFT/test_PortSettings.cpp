@@ -307,6 +307,29 @@ TEST_F(PortSettingsTest, PortOpensItsStoredDeviceOrFails)
     EXPECT_EQ(fileDescriptor.load(), -1);
 }
 
+TEST_F(PortSettingsTest, ClosedDescriptorNumberIsNeverAnotherDevice)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    Devices d;
+    d.add("2", "USA49-a");
+    d.add("2", "USA49-b");
+    SelectDevice = 2;
+    pane.choosePort(PortChoice::Velm1, 0, "USA49-a");
+    pane.choosePort(PortChoice::Velm2, 1, "USA49-b");
+    pane.setonSerialX(1);
+    const int old = fileDescriptor;
+    ASSERT_GE(old, 0);
+    pane.setoffSerialX(1);
+    // A reader still holding the old number reads end of file...
+    char c;
+    EXPECT_EQ(::read(old, &c, 1), 0);
+    // ...and the next port opened does not get that number.
+    pane.setonSerial2X(1);
+    ASSERT_EQ(openPort2.load(), 1);
+    EXPECT_NE(fileDescriptor2.load(), old);
+}
+
 TEST_F(PortSettingsTest, OnButtonWhileOnByHandOnlyCancelsTheReopen)
 {
     onSerialByManualy = 1;

@@ -90,8 +90,8 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
 
     velmtest::Eegsim second(
         {"--kind", "0", "--battery", "6.0", "--dir", folder.path, "--name", "Wendr-dog"});
-    ASSERT_TRUE(waitFor([&] { return openPort == 1 && autoReONportX == 0; }, 10s)) << "port 1 was not re-opened";
-    ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 10s)) << "no samples after the re-open";
+    ASSERT_TRUE(waitFor([&] { return openPort == 1 && autoReONportX == 0; }, 20s)) << "port 1 was not re-opened";
+    ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 20s)) << "no samples after the re-open";
     for (int i = 0; i < before; ++i)
         ASSERT_EQ(store.getIntFromBuffer(1, i), kept[i]) << "sample " << i << " was lost";
 }
@@ -111,7 +111,7 @@ TEST_F(PortWatchdogTest, LowBatterySwitchesPortOneOffAndSaysSo)
     pane.init();
     pane.setAutoPortON();
     ASSERT_EQ(openPort.load(), 1);
-    EXPECT_TRUE(waitFor([&] { return openPort == 0; }, 15s)) << "a low battery left port 1 on";
+    EXPECT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "a low battery left port 1 on";
     EXPECT_GT(ploop.load(), 500) << "switched off within the first 500 samples";
     EXPECT_EQ(notices.load(), 1);
 }

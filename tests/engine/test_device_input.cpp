@@ -5,6 +5,7 @@
 #include "engine/DeviceInput.h"
 #include "engine/EngineStore.h"
 #include "platform/serial/SerialPorts.h"
+#include "tests/support/EegsimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,9 @@
 #endif
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -278,10 +275,8 @@ protected:
             engine::mainCloseSerial(engine::fileDescriptor2);
         engine::openPort2 = 0;
         engine::fileDescriptor2 = -1;
-        for (Sim& s : sims_) {
-            kill(s.pid, SIGTERM);
-            waitpid(s.pid, nullptr, 0);
-        }
+        for (Sim& s : sims_)
+            velmtest::stopChild(s.pid);
         platform::serial::setDeviceDir("");
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -290,33 +285,16 @@ protected:
     // Starts eegsim and waits for its device link.
     Sim start(std::vector<std::string> args)
     {
-        const std::string program = VELM4_BINARY_DIR "/bin/eegsim";
-        args.insert(args.begin(), {program, "--dir", dir_});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), {"--dir", dir_});
         const std::string log = dir_ + "/eegsim" + std::to_string(sims_.size()) + ".log";
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         Sim sim;
-        EXPECT_EQ(posix_spawn(&sim.pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        int out = -1;
+        EXPECT_EQ(velmtest::spawnEegsim(std::move(args), sim.pid, out, log), 0);
         sims_.push_back(sim);
-        pollfd p{out[0], POLLIN, 0};
-        char line[256] = {};
-        if (poll(&p, 1, 5000) == 1) {
-            ssize_t n = read(out[0], line, sizeof line - 1);
-            if (n > 0)
-                sim.slave.assign(line, static_cast<size_t>(n));
+        if (out >= 0) {
+            sim.slave = velmtest::readFirstLine(out);
+            close(out);
         }
-        close(out[0]);
         EXPECT_FALSE(sim.slave.empty()) << "eegsim did not start";
         sims_.back() = sim;
         return sim;

@@ -1,5 +1,6 @@
 #include "engine/Decoders.h"
 #include "platform/serial/SerialPorts.h"
+#include "tests/support/EegsimProcess.h"
 #include "tools/eegsim/DeviceSignal.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -96,38 +93,18 @@ protected:
     }
     void TearDown() override
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        velmtest::stopChild(pid_);
         fs::remove_all(dir_);
     }
     std::string start(std::vector<std::string> args)
     {
-        const std::string program = VELM4_BINARY_DIR "/bin/eegsim";
-        args.insert(args.begin(), {program, "--dir", dir_});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char buf[256];
-        if (poll(&p, 1, 5000) == 1) {
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n > 0)
-                line.assign(buf, static_cast<size_t>(n));
-        }
-        close(out[0]);
+        args.insert(args.begin(), {"--dir", dir_});
+        int out = -1;
+        EXPECT_EQ(velmtest::spawnEegsim(std::move(args), pid_, out), 0);
+        if (out < 0)
+            return {};
+        const std::string line = velmtest::readFirstLine(out);
+        close(out);
         return line;
     }
     int exitCode(std::chrono::milliseconds limit)

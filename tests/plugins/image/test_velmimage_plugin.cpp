@@ -7,14 +7,11 @@
 #include "engine/DeviceInput.h"
 #include "platform/serial/SerialPorts.h"
 
+#include "tests/support/OffscreenGL.h"
+
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -185,15 +182,11 @@ TEST(VelmImageBands, TimeText)
 
 // ---- rendering ----------------------------------------------------------------
 
-class VelmImageRender : public ::testing::Test {
+class VelmImageRender : public velm4test::OffscreenGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "velmimage_plugin_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        velm4test::startGuiApp("velmimage_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
         static char dir[] = "/tmp/velmimage-devXXXXXX";
         if (mkdtemp(dir))
@@ -202,29 +195,8 @@ protected:
 
     void SetUp() override
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        gl = std::make_unique<QOpenGLContext>();
-        gl->setFormat(fmt);
-        ASSERT_TRUE(gl->create());
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(gl->format());
-        surface->create();
-        ASSERT_TRUE(gl->makeCurrent(surface.get()));
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(256, 256, ff);
-        ASSERT_TRUE(fbo->bind());
+        ASSERT_NO_FATAL_FAILURE(OffscreenGLTest::SetUp());
         context = platform::qc::QCPlugInContext(gl.get(), QRectF(0, 0, 256, 256));
-    }
-
-    void TearDown() override
-    {
-        fbo.reset();
-        if (gl)
-            gl->doneCurrent();
     }
 
     // Renders the provider as the host does, onto a projection the host left
@@ -261,9 +233,6 @@ protected:
                                &centre, mode, 0, left, 1, right);
     }
 
-    std::unique_ptr<QOpenGLContext> gl;
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
     platform::qc::QCPlugInContext context;
 };
 

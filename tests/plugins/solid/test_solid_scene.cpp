@@ -4,14 +4,11 @@
 
 #include "FakeFeedEngine.h"
 
+#include "tests/support/OffscreenGL.h"
+
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -97,44 +94,18 @@ TEST(SolidSceneLogic, ImageOutputModeSwitchesBetweenFeedAndSprings)
     EXPECT_EQ(scene->surface.wavingdb, 1);
 }
 
-// Offscreen GL: a compatibility-profile context and a 256 x 256 FBO.
-class SolidSceneRender : public ::testing::Test {
+class SolidSceneRender : public velm4test::OffscreenGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "velmsolid_scene_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            app = new QGuiApplication(argc, argv);
+        velm4test::startGuiApp("velmsolid_scene_test");
     }
 
     void SetUp() override
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        ctx = std::make_unique<QOpenGLContext>();
-        ctx->setFormat(fmt);
-        ASSERT_TRUE(ctx->create());
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(ctx->format());
-        surface->create();
-        ASSERT_TRUE(ctx->makeCurrent(surface.get()));
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(256, 256, ff);
-        ASSERT_TRUE(fbo->bind());
+        ASSERT_NO_FATAL_FAILURE(OffscreenGLTest::SetUp());
         griddb = 64;
         ppointZ = 0;
-    }
-
-    void TearDown() override
-    {
-        fbo.reset();
-        if (ctx)
-            ctx->doneCurrent();
     }
 
     // One frame as the patch draws it: projection selected, colour set.
@@ -160,20 +131,6 @@ protected:
         return fbo->toImage();
     }
 
-    // Pixel at normalised device coordinates (x, y).
-    static QColor at(const QImage& img, double x, double y)
-    {
-        const int px = static_cast<int>((x + 1.0) / 2.0 * 256);
-        const int py = 255 - static_cast<int>((y + 1.0) / 2.0 * 256);
-        return img.pixelColor(px, py);
-    }
-
-    static bool near(const QColor& c, int r, int g, int b, int tol = 4)
-    {
-        return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol &&
-               std::abs(c.blue() - b) <= tol;
-    }
-
     static int litPixels(const QImage& img)
     {
         int n = 0;
@@ -184,10 +141,6 @@ protected:
         return n;
     }
 
-    static inline QGuiApplication* app = nullptr;
-    std::unique_ptr<QOpenGLContext> ctx;
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
     FakeFeedEngine eng;
 };
 

@@ -6,14 +6,11 @@
 #include "engine/DeviceInput.h"
 #include "platform/serial/SerialPorts.h"
 
+#include "tests/support/OffscreenGL.h"
+
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
@@ -98,15 +95,11 @@ public:
     std::vector<std::string> log;
 };
 
-class VelmSolidRender : public ::testing::Test {
+class VelmSolidRender : public velm4test::OffscreenGLTest {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "velmsolid_plugin_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            new QGuiApplication(argc, argv);
+        velm4test::startGuiApp("velmsolid_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
         static char dir[] = "/tmp/velmsolid-devXXXXXX";
         if (mkdtemp(dir))
@@ -115,21 +108,7 @@ protected:
 
     void SetUp() override
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        gl = std::make_unique<QOpenGLContext>();
-        gl->setFormat(fmt);
-        ASSERT_TRUE(gl->create());
-        surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(gl->format());
-        surface->create();
-        ASSERT_TRUE(gl->makeCurrent(surface.get()));
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(256, 256, ff);
-        ASSERT_TRUE(fbo->bind());
+        ASSERT_NO_FATAL_FAILURE(OffscreenGLTest::SetUp());
         context = platform::qc::QCPlugInContext(gl.get(), QRectF(0, 0, 256, 256));
         patch = std::make_unique<VelmSolidPlugIn>();
         patch->applyPortDefaults();
@@ -138,9 +117,7 @@ protected:
     void TearDown() override
     {
         patch.reset();
-        fbo.reset();
-        if (gl)
-            gl->doneCurrent();
+        OffscreenGLTest::TearDown();
     }
 
     // One host frame: identity matrices, the model-view matrix selected.
@@ -158,21 +135,6 @@ protected:
         return fbo->toImage();
     }
 
-    static QColor at(const QImage& img, double x, double y)
-    {
-        return img.pixelColor(static_cast<int>((x + 1.0) / 2.0 * 256),
-                              255 - static_cast<int>((y + 1.0) / 2.0 * 256));
-    }
-
-    static bool near(const QColor& c, int r, int g, int b, int tol = 4)
-    {
-        return std::abs(c.red() - r) <= tol && std::abs(c.green() - g) <= tol &&
-               std::abs(c.blue() - b) <= tol;
-    }
-
-    std::unique_ptr<QOpenGLContext> gl;
-    std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
     platform::qc::QCPlugInContext context;
     std::unique_ptr<VelmSolidPlugIn> patch;
 };

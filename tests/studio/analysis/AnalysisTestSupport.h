@@ -14,15 +14,9 @@ namespace studio::testing {
 inline constexpr long kStoreSamples = 20000;
 inline constexpr long kIndex = 12000; // analysis position: the samples before it are read
 
-// Settings as the process starts, 256 points at 120 samples per second.
-inline void resetAnalysis(int points = 256, char window = 'n', int rate = 120)
+// Gains, scales, cuts, averaging and peak mode as the process starts.
+inline void resetAnalysisSettings()
 {
-    SampleSpeed = rate;
-    fftp = points;
-    int bits = 0;
-    while ((1 << bits) < points) ++bits;
-    fftpX = bits;
-    windSape = window;
     fftp512Band = 0;
     setGain1Number = setGain2Number = setGain3Number = setGain4Number = 5;
     scalerX = 1.575;
@@ -36,6 +30,18 @@ inline void resetAnalysis(int points = 256, char window = 'n', int rate = 120)
     AverageTime = 1;
     AutoGain = 0;
     calculatePeakSelectX = 1;
+}
+
+// Settings as the process starts, 256 points at 120 samples per second.
+inline void resetAnalysis(int points = 256, char window = 'n', int rate = 120)
+{
+    SampleSpeed = rate;
+    fftp = points;
+    int bits = 0;
+    while ((1 << bits) < points) ++bits;
+    fftpX = bits;
+    windSape = window;
+    resetAnalysisSettings();
     for (int c = 0; c < 4; ++c) {
         UsePeakModeX[c] = 0;
         LowFX[c] = 0.0f;

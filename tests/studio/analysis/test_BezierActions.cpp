@@ -93,7 +93,7 @@ TEST(BezierActions, WhenMaxMeansSixtyFourAndOverIsStrict)
     }
 }
 
-class PlayerTest : public ::testing::Test {
+class BezierPlayer : public ::testing::Test {
 protected:
     std::vector<std::string> sent;
     BrainSwitchPlayer player{[this](const std::string& s) {
@@ -104,7 +104,7 @@ protected:
     BrainSwitchRecord record;
 };
 
-TEST_F(PlayerTest, PlayAndPauseAreSentOnlyWhenTheStateChanges)
+TEST_F(BezierPlayer, PlayAndPauseAreSentOnlyWhenTheStateChanges)
 {
     const std::string play = "tell application \"itunes\"\nplay\nend tell";
     const std::string pause = "tell application \"itunes\"\npause\nend tell";
@@ -122,7 +122,7 @@ TEST_F(PlayerTest, PlayAndPauseAreSentOnlyWhenTheStateChanges)
     EXPECT_EQ(player.PauseiTuneX, 0);
 }
 
-TEST_F(PlayerTest, OverWarningOfAnySourceFiresTheSelectedRecordsAction)
+TEST_F(BezierPlayer, OverWarningOfAnySourceFiresTheSelectedRecordsAction)
 {
     record.setAction(1, 2); // BS1: play when over the warning value
     counts[5][0] = 40.0f;
@@ -138,7 +138,7 @@ TEST_F(PlayerTest, OverWarningOfAnySourceFiresTheSelectedRecordsAction)
     EXPECT_TRUE(sent.empty());
 }
 
-TEST_F(PlayerTest, NextTrackRepeatsEveryTickAndPauseWaitsForMax)
+TEST_F(BezierPlayer, NextTrackRepeatsEveryTickAndPauseWaitsForMax)
 {
     record.setAction(2, 6); // BS2 next track when over
     record.setAction(3, 3); // BS3 pause when max

@@ -38,7 +38,7 @@ struct Box {
     float PL, PH, FL, FH;
 };
 
-class Mixer : public ::testing::Test {
+class BezierViewWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -106,7 +106,7 @@ protected:
     std::vector<std::string> scripts;
 };
 
-TEST_F(Mixer, OpensOnTheSourceOfTheEditCopy)
+TEST_F(BezierViewWindow, OpensOnTheSourceOfTheEditCopy)
 {
     BezierView* view = open(6);
     ASSERT_TRUE(view);
@@ -125,7 +125,7 @@ TEST_F(Mixer, OpensOnTheSourceOfTheEditCopy)
     EXPECT_EQ(control<QSlider>("FLaSlider")->maximum(), 50 * 1000);
 }
 
-TEST_F(Mixer, ASourceNumberOutsideTheTenOpensSourceZero)
+TEST_F(BezierViewWindow, ASourceNumberOutsideTheTenOpensSourceZero)
 {
     for (int bad : {10, -1, 1000}) {
         SCOPED_TRACE(bad);
@@ -142,7 +142,7 @@ TEST_F(Mixer, ASourceNumberOutsideTheTenOpensSourceZero)
     EXPECT_EQ(BezierView::sharedBezierView().brainChannel(), 0);
 }
 
-TEST_F(Mixer, ConfigurationListsAndTheirSelection)
+TEST_F(BezierViewWindow, ConfigurationListsAndTheirSelection)
 {
     DeviceConfig = 1;
     ASSERT_TRUE(open(2));
@@ -153,7 +153,7 @@ TEST_F(Mixer, ConfigurationListsAndTheirSelection)
     EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->currentIndex(), -1);
 }
 
-TEST_F(Mixer, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
+TEST_F(BezierViewWindow, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
 {
     // Samples in the store, analysed by the engine between the ticks; every
     // window of CH2 counts any non-zero power.
@@ -185,7 +185,7 @@ TEST_F(Mixer, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
     QTRY_VERIFY_WITH_TIMEOUT(control<LevelIndicator>("BScountLevel3")->doubleValue() > before, 3000);
 }
 
-TEST_F(Mixer, MovingAValueSliderPostsBeforeStoring)
+TEST_F(BezierViewWindow, MovingAValueSliderPostsBeforeStoring)
 {
     BezierView* view = open(4);
     ASSERT_TRUE(view);
@@ -210,7 +210,7 @@ TEST_F(Mixer, MovingAValueSliderPostsBeforeStoring)
     EXPECT_EQ(boxes.back().box, 1);
 }
 
-TEST_F(Mixer, TypedValuesAreStoredAndUntouchedFieldsKeepTheirCells)
+TEST_F(BezierViewWindow, TypedValuesAreStoredAndUntouchedFieldsKeepTheirCells)
 {
     ASSERT_TRUE(open(4));
     NotificationCenter::defaultCenter().addObserver(WaterfallBSupdateNotification, [this] { ADD_FAILURE(); }, this);
@@ -233,7 +233,7 @@ TEST_F(Mixer, TypedValuesAreStoredAndUntouchedFieldsKeepTheirCells)
     NotificationCenter::defaultCenter().removeObserversOf(this);
 }
 
-TEST_F(Mixer, ActionPopupsOnlyWriteTheirCell)
+TEST_F(BezierViewWindow, ActionPopupsOnlyWriteTheirCell)
 {
     ASSERT_TRUE(open(0));
     NotificationCenter::defaultCenter().addObserver(WaterfallBSupdateNotification, [this] { ADD_FAILURE(); }, this);
@@ -245,7 +245,7 @@ TEST_F(Mixer, ActionPopupsOnlyWriteTheirCell)
     NotificationCenter::defaultCenter().removeObserversOf(this);
 }
 
-TEST_F(Mixer, PopupTablesAndTheirSavedIndexes)
+TEST_F(BezierViewWindow, PopupTablesAndTheirSavedIndexes)
 {
     BezierView* view = open(0);
     ASSERT_TRUE(view);
@@ -281,7 +281,7 @@ TEST_F(Mixer, PopupTablesAndTheirSavedIndexes)
     maxBScount = 64;
 }
 
-TEST_F(Mixer, DefaultsForOneSourceOrAll)
+TEST_F(BezierViewWindow, DefaultsForOneSourceOrAll)
 {
     BezierView* view = open(6);
     ASSERT_TRUE(view);
@@ -321,7 +321,7 @@ TEST_F(Mixer, DefaultsForOneSourceOrAll)
     EXPECT_EQ(WarningValueBS[6][0].load(), 32.0f);
 }
 
-TEST_F(Mixer, TheTickDrivesThePlayerFromEverySource)
+TEST_F(BezierViewWindow, TheTickDrivesThePlayerFromEverySource)
 {
     BezierView* view = open(0);
     ASSERT_TRUE(view);
@@ -338,7 +338,7 @@ TEST_F(Mixer, TheTickDrivesThePlayerFromEverySource)
     peakSWcoherenceCount[5].marker[1][0].value = 0.0f;
 }
 
-TEST_F(Mixer, TheCloseNotificationClosesEveryMixerOnTheMainThread)
+TEST_F(BezierViewWindow, TheCloseNotificationClosesEveryMixerOnTheMainThread)
 {
     ASSERT_TRUE(open(0));
     QPointer<QWidget> first = window;
@@ -357,7 +357,7 @@ TEST_F(Mixer, TheCloseNotificationClosesEveryMixerOnTheMainThread)
     QTest::qWait(50);
 }
 
-TEST_F(Mixer, ClosingStoresTheFrameAndAReloadReachesTheOpenMixer)
+TEST_F(BezierViewWindow, ClosingStoresTheFrameAndAReloadReachesTheOpenMixer)
 {
     BezierView* view = open(0);
     ASSERT_TRUE(view);
@@ -377,9 +377,21 @@ TEST_F(Mixer, ClosingStoresTheFrameAndAReloadReachesTheOpenMixer)
     QTRY_VERIFY(window.isNull());
     EXPECT_EQ(boundsBSMixer.width, 639.0f);
     EXPECT_EQ(ShowWindowBSmixer.load(), 0);
+    // The timer went with the window: the history of source 8 stands still.
+    const double newest = NQ3DSpectrum::sharedNQ3DSpectrum().gridValue(gridOfSource(8), 0, 0);
+    NQ3DSpectrum::sharedNQ3DSpectrum().setGridValue(gridOfSource(8), 0, 0, 123.0);
+    QTest::qWait(700);
+    EXPECT_EQ(NQ3DSpectrum::sharedNQ3DSpectrum().gridValue(gridOfSource(8), 0, 0), 123.0);
+    NQ3DSpectrum::sharedNQ3DSpectrum().setGridValue(gridOfSource(8), 0, 0, newest);
+
+    // A frame handed over before opening is applied once.
+    BezierView::sharedBezierView().setWframe({30, 40, 700, 600});
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(window->size(), QSize(700, 600));
+    EXPECT_EQ(setWframeCotrolBSmixer.load(), 0);
 }
 
-TEST(MixerPath, ShapesAndDashes)
+TEST(BezierViewPath, ShapesAndDashes)
 {
     const QRectF square = BezierView::shapePath(0, 600, 400).boundingRect();
     EXPECT_NEAR(square.width(), 360.0 / std::sqrt(2.0), 1e-6);
@@ -405,7 +417,7 @@ TEST(MixerPath, ShapesAndDashes)
     EXPECT_EQ(view.boundsSize(), QSizeF(300, 200));
 }
 
-TEST(MixerPath, DrawsTheSquareAroundTheCentre)
+TEST(BezierViewPath, DrawsTheSquareAroundTheCentre)
 {
     BezierView view;
     view.resize(600, 400);
@@ -423,7 +435,7 @@ TEST(MixerPath, DrawsTheSquareAroundTheCentre)
 
 // Not a check: a picture of the mixer with live levels, to look at.
 // Run with --gtest_also_run_disabled_tests; writes <tmp>/velm-shots/mixer.png.
-TEST_F(Mixer, DISABLED_Screenshot)
+TEST_F(BezierViewWindow, DISABLED_Screenshot)
 {
     for (int b : {0, 1, 3, 4}) testing::setBins(b, [](int k) { return (k % 7) < 4 ? 5.0 : 0.5; });
     BezierView* view = open(0);

@@ -33,6 +33,8 @@ struct VersionCase {
     std::optional<VersionTexts> expected;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
 class VersionTextTable : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionTextTable, ReadsThreeFieldsOrRefuses)

@@ -2,7 +2,9 @@
 // (its File's Owner included) declares finds an object of the right type.
 //
 // To cover a new nib, add one row to `nibs` below.
+#include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "platform/appkit/Nib.h"
+#include "studio/mixer/BezierView.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/WindowController.h"
 
@@ -33,6 +35,7 @@ struct NibRow {
     const char* nib;
     Owner owner;
     const char* codeObject; // name of the object the nib must build from our class
+    std::set<std::string> optional = {}; // outlets the class accepts missing ("holder.outlet")
 };
 
 const NibRow nibs[] = {
@@ -40,6 +43,12 @@ const NibRow nibs[] = {
     {"SetDisplay", Owner::Pane, "view"},
     {"SetFFT", Owner::Pane, "SetFFTController"},
     {"SetPort", Owner::Pane, "SetPortView"},
+    // The pane takes either of its two sets of switches; this nib has the first.
+    {"SetInternet", Owner::Pane, "view",
+     {"view.setUploadStartB", "view.setDownLoadStartB", "view.setUploadB", "view.setUploadErrorB",
+      "view.setDownLoadB", "view.setDownLoadErrorB"}},
+    {"MainExportdata", Owner::None, "DataExport"},
+    {"MainMenuBezierPath", Owner::None, "BezierView"},
 };
 
 QObject* findNamed(const QList<QObject*>& all, const QString& name)
@@ -82,6 +91,9 @@ std::vector<std::string> unboundOutlets(QWidget* top, appkit::NibObject* owner)
 
 TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
 {
+    studio::registerMixerNibClasses();
+    // The export window's class is registered when the window is first asked for.
+    studio::DataExport::registerClass();
     studio::TabNX = 0;
     for (const NibRow& row : nibs) {
         SCOPED_TRACE(row.nib);
@@ -101,7 +113,8 @@ TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
         EXPECT_TRUE(dynamic_cast<appkit::NibObject*>(code)) << row.codeObject << " is not built from its class";
         const auto missing = unboundOutlets(top, owner);
         for (const auto& m : missing)
-            ADD_FAILURE() << "unbound outlet " << m;
+            if (!row.optional.count(m))
+                ADD_FAILURE() << "unbound outlet " << m;
 
         if (row.owner == Owner::Pane) {
             delete top.data();

@@ -6,6 +6,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/WindowController.h"
+#include "tests/studio/analysis/AnalysisTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +41,7 @@ void resetSettings()
     fftp = 256;
     fftpX = 8;
     windSape = 'n';
-    fftp512Band = 0;
-    setGain1Number = setGain2Number = setGain3Number = setGain4Number = 5;
-    scalerX = 1.575;
-    scalerY = 0.390625;
-    LOGpowerONed = 0;
-    DCcutONed = 1;
-    setDCNumber = 0;
-    ACcutONed = 0;
-    setACNumber = 1;
-    calculationSelectX = 0;
-    AverageTime = 1;
-    AutoGain = 0;
-    calculatePeakSelectX = 1;
+    studio::testing::resetAnalysisSettings();
     SampleSpeed = 120;
 }
 
@@ -74,9 +63,9 @@ TEST(FFTSettings, StartUpStateAndFirstShowingRestoresIt)
 {
     resetSettings();
     SetFFTController* shared = SetFFTController::sharedSetFFTController();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     shared->setWindowSetup(1); // what the start-up sequence sends
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(fftp, 256);
     EXPECT_EQ(fftpX, 8);

@@ -137,9 +137,9 @@ TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
 
     // A pane whose nib is missing leaves the tab as it was, is recorded, and
     // is tried again on the next visit.
-    tabs->setCurrentIndex(2);
-    EXPECT_EQ(o.controller->paneView(3), nullptr);
-    EXPECT_EQ(o.controller->tabViewItemidentifierValue(), 3);
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(o.controller->paneView(2), nullptr);
+    EXPECT_EQ(o.controller->tabViewItemidentifierValue(), 2);
 
     tabs->setCurrentIndex(4);
     EXPECT_EQ(o.controller->paneView(5), pane.data()); // kept, not rebuilt

@@ -1,0 +1,178 @@
+// velmstudio's menus in the host's menu bar: every item calls an action of
+// the menu controller, and the items with check marks become its outlets.
+#include "studio/shell/NQAppController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace studio {
+
+namespace {
+
+template <class F>
+QAction* item(QMenu* menu, const QString& title, F&& action)
+{
+    QAction* a = menu->addAction(title);
+    QObject::connect(a, &QAction::triggered, menu, std::forward<F>(action));
+    return a;
+}
+
+QAction* checkItem(QMenu* menu, const QString& title, std::function<void()> action)
+{
+    QAction* a = item(menu, title, std::move(action));
+    a->setCheckable(true);
+    return a;
+}
+
+} // namespace
+
+QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
+{
+    QList<QMenu*> menus;
+    NQAppController* c = this;
+
+    // ---- Recorder ----
+    auto* rec = new QMenu(QStringLiteral("Recorder"), parent);
+    setNewMenuItem = menuItem_New = item(rec, QStringLiteral("New Recording"), [c] { c->setRecBeginToMaxAction(); });
+    setRecModeMenuItem = item(rec, QStringLiteral("Record"), [c] { c->setRecModeAction(); });
+    setPlayModeMenuItem = item(rec, QStringLiteral("Play"), [c] { c->setPlayModeAction(); });
+    setPauseMenuItem = item(rec, QStringLiteral("Pause"), [c] { c->setPauseAction(); });
+    setLoopModeMenuItem = item(rec, QStringLiteral("Loop"), [c] { c->setLoopModeAction(); });
+    setGoToBeginningMenuItem = item(rec, QStringLiteral("Go to Beginning"), [c] { c->setGoToBeginningAction(); });
+    item(rec, QStringLiteral("Go to End"), [c] { c->setGoToEndAction(); });
+    item(rec, QStringLiteral("Go to Time Point..."), [c] { c->setgotoTimePoint(); });
+    item(rec, QStringLiteral("Save Recording"), [c] { c->setSaveStartToMaxAction(); });
+    rec->addSeparator();
+    auto* maxTime = rec->addMenu(QStringLiteral("Max Recording Time"));
+    const char* const maxTitles[10] = {"3 min", "5 min", "10 min", "30 min", "1 hour",
+                                       "2 hours", "4 hours", "8 hours", "16 hours", "24 hours"};
+    for (int i = 0; i < 10; ++i)
+        maxTimeMenuItems[i] = checkItem(maxTime, QString::fromLatin1(maxTitles[i]), [c, i] { c->setMaxTimeItemAction(i); });
+    maxTime->addSeparator();
+    item(maxTime, QStringLiteral("Others..."), [c] { c->setMaxBufferTimeOthers(); });
+    rec->addSeparator();
+    item(rec, QStringLiteral("Clear All Data Buffer..."), [c] { c->setAllBufferClearAction(); });
+    item(rec, QStringLiteral("Clear Event Buffer..."), [c] { c->setEventBufferClearAction(); });
+    setClear3DWaterFallImageMenuItem =
+        item(rec, QStringLiteral("Clear 3D Waterfall Image"), [c] { c->setClear3DWaterFallImageAction(); });
+    setClear3DWaterFallMixerImageMenuItem =
+        item(rec, QStringLiteral("Clear BS Mix Waterfall Image"), [c] { c->setClear3DWaterFallMixerImageAction(); });
+    rec->addSeparator();
+    setPortONMenuItem = item(rec, QStringLiteral("Port ON"), [c] { c->setPortONAction(); });
+    item(rec, QStringLiteral("Port ON and Load Preferences"), [c] { c->setPortONandLoadPrefAction(); });
+    setPortOFFMenuItem = item(rec, QStringLiteral("Port OFF"), [c] { c->setPortOFFAction(); });
+    rec->addSeparator();
+    auto* autoData = rec->addMenu(QStringLiteral("Auto Save Data"));
+    const char* const dataTitles[8] = {"OFF", "Every 1 min", "Every 2 min", "Every 5 min",
+                                       "Every 10 min", "Every 20 min", "Every 30 min", "Every 60 min"};
+    for (int i = 0; i < 8; ++i) {
+        const int minutes = kAutoSaveMinutes[i];
+        autoSaveMenuItems[i] = checkItem(autoData, QString::fromLatin1(dataTitles[i]), [c, minutes] { c->setAutoSaveMinutes(minutes); });
+    }
+    item(rec, QStringLiteral("Save Backup..."), [c] { c->setselectSaveAction(); });
+    item(rec, QStringLiteral("Load Backup..."), [c] { c->setselectOpenAction(); });
+    item(rec, QStringLiteral("Backup Folder..."), [c] { c->setBackupFile(); });
+    setDataSwapONMenuItem = checkItem(rec, QStringLiteral("Data Swap ON"), [c] { c->setDataSwap(); });
+    setDataSwapOFFMenuItem = checkItem(rec, QStringLiteral("Data Swap OFF"), [c] { c->setDataSwapOFF(); });
+    menus << rec;
+
+    // ---- Grab ----
+    auto* grab = new QMenu(QStringLiteral("Grab"), parent);
+    item(grab, QStringLiteral("Screen"), [c] { c->setGrabScreenAction(); });
+    item(grab, QStringLiteral("Selection"), [c] { c->setGrabSelectionAction(); });
+    item(grab, QStringLiteral("Window"), [c] { c->setGrabWindowAction(); });
+    item(grab, QStringLiteral("Timed Screen"), [c] { c->setGrabTimedScreenAction(); });
+    item(grab, QStringLiteral("Copy Window"), [c] { c->setCopyWindowAction(); });
+    item(grab, QStringLiteral("Copy Selection"), [c] { c->setCopySelectionAction(); });
+    QAction* sound = checkItem(grab, QStringLiteral("Grab Sound"), [c] { c->setGrabSoundAction(); });
+    sound->setChecked(GrabSound.load() != 0);
+    item(grab, QStringLiteral("Print Grab Image"), [c] { c->setPrintGrabImageAction(); });
+    item(grab, QStringLiteral("Save Grab Image"), [c] { c->setSaveGrabImageAction(); });
+    grab->addSeparator();
+    auto* autoImage = grab->addMenu(QStringLiteral("Auto Save Image"));
+    autoSaveSetMenuItems[0] = checkItem(autoImage, QStringLiteral("Window"), [c] { c->setAutoSaveWindowImage(); });
+    autoSaveSetMenuItems[1] = checkItem(autoImage, QStringLiteral("Screen"), [c] { c->setAutoScreenImage(); });
+    autoSaveSetMenuItems[2] = checkItem(autoImage, QStringLiteral("Stop"), [c] { c->setTimerStop(); });
+    autoSaveSetMenuItems[3] = checkItem(autoImage, QStringLiteral("Pause"), [c] { c->setTimerPause(); });
+    autoImage->addSeparator();
+    for (float s : {1.0f, 2.0f, 5.0f})
+        item(autoImage, QStringLiteral("Every %1 s").arg(static_cast<int>(s)), [c, s] { c->setTimerSeconds(s); });
+    for (int i = 0; i < 8; ++i) {
+        const float s = kTimerSeconds[i];
+        timerMenuItems[i] = checkItem(autoImage, QStringLiteral("Every %1 s").arg(static_cast<int>(s)), [c, s] { c->setTimerSeconds(s); });
+    }
+    grab->addSeparator();
+    auto* video = grab->addMenu(QStringLiteral("Video with Brainwave"));
+    item(video, QStringLiteral("Record"), [c] { c->setStartRecordVideoandBrainwave(); });
+    item(video, QStringLiteral("Pause Recording"), [c] { c->setPauseRecordVideoandBrainwave(); });
+    item(video, QStringLiteral("Stop Recording"), [c] { c->setStopRecordVideoandBrainwave(); });
+    item(video, QStringLiteral("Play"), [c] { c->setPlayVideoandBrainwave(); });
+    item(video, QStringLiteral("Pause"), [c] { c->setPauseVideoandBrainwave(); });
+    menus << grab;
+
+    // ---- Brain Note ----
+    auto* note = new QMenu(QStringLiteral("Brain Note"), parent);
+    item(note, QStringLiteral("Open Brain Data Only"), [c] { c->setOpenBrainDataOnlyAction(); });
+    item(note, QStringLiteral("Open Preferences Only"), [c] { c->setOpenPreferencesOnlyAction(); });
+    item(note, QStringLiteral("Open Preferences and Port"), [c] { c->setOpenPreferencesOnlyAndPortAction(); });
+    item(note, QStringLiteral("Open Port Recording"), [c] { c->setOpenPortRecordingAction(); });
+    note->addSeparator();
+    item(note, QStringLiteral("8 BS Rhythm L/R (Default)"), [c] { c->set8BSRhythmLRBrainNoteDefault(); });
+    item(note, QStringLiteral("8 BS Rhythm L/R"), [c] { c->set8BSRhythmLRBrainNote(); });
+    item(note, QStringLiteral("8 BS Rhythm Coherence (Default)"), [c] { c->set8BSRhythmCoherenceBrainNoteDefault(); });
+    item(note, QStringLiteral("8 BS Rhythm Coherence"), [c] { c->set8BSRhythmCoherenceBrainNote(); });
+    item(note, QStringLiteral("Erase All BS"), [c] { c->setEraseAllBS(); });
+    note->addSeparator();
+    item(note, QStringLiteral("Script Window"), [c] { c->setOnWindowScriptAction(); });
+    item(note, QStringLiteral("Run AppleScript..."), [c] { c->setRunAppleScriptAction(); });
+    menus << note;
+
+    // ---- MIDI and sound ----
+    auto* midi = new QMenu(QStringLiteral("MIDI"), parent);
+    item(midi, QStringLiteral("MIDI Out ON"), [c] { c->setONMIDIout(); });
+    item(midi, QStringLiteral("MIDI Out OFF"), [c] { c->setOFFMIDIout(); });
+    item(midi, QStringLiteral("Set Instrument"), [c] { c->setMIDIInstrument(); });
+    auto* simple = midi->addMenu(QStringLiteral("Simple MIDI Play"));
+    for (int n = 0; n <= 6; ++n)
+        simpleMIDIplayMenuItems[n] = checkItem(simple, n == 0 ? QStringLiteral("OFF") : QStringLiteral("%1").arg(n),
+                                               [c, n] { c->setSimpleMIDIplay(n); });
+    menus << midi;
+    auto* sounds = new QMenu(QStringLiteral("Sound"), parent);
+    item(sounds, QStringLiteral("Start All Sound"), [c] { c->setStartAllSound(); });
+    item(sounds, QStringLiteral("Stop All Sound"), [c] { c->setStopAllSound(); });
+    item(sounds, QStringLiteral("Reset Sound Bank"), [c] { c->setResetSoundBankIndex(); });
+    item(sounds, QStringLiteral("Close Update Info"), [c] { c->setCloseUpdateInfoWindow(); });
+    menus << sounds;
+
+    // ---- Test signal ----
+    auto* test = new QMenu(QStringLiteral("Test Signal"), parent);
+    const char* const waveTitles[10] = {"Eye", "Delta", "Theta", "Alpha", "Beta L",
+                                        "Beta M", "Beta H", "Gamma", "AC 50 Hz", "AC 60 Hz"};
+    void (NQAppController::*const waves[10])() = {
+        &NQAppController::setEyeSinWave,   &NQAppController::setDeltaSinWave,  &NQAppController::setThetaSinWave,
+        &NQAppController::setAlphaSinWave, &NQAppController::setBetaLSinWave,  &NQAppController::setBetaMSinWave,
+        &NQAppController::setBetaHSinWave, &NQAppController::setGammaSinWave,  &NQAppController::setAC50HzSinWave,
+        &NQAppController::setAC60HzSinWave};
+    for (int i = 0; i < 10; ++i) {
+        auto f = waves[i];
+        sinWaveMenuItems[i] = checkItem(test, QString::fromLatin1(waveTitles[i]), [c, f] { (c->*f)(); });
+    }
+    test->addSeparator();
+    void (NQAppController::*const powers[4])() = {&NQAppController::set5microV, &NQAppController::set10microV,
+                                                  &NQAppController::set20microV, &NQAppController::set30microV};
+    const int microvolts[4] = {5, 10, 20, 30};
+    for (int i = 0; i < 4; ++i) {
+        auto f = powers[i];
+        testPowerMenuItems[i] = checkItem(test, QStringLiteral("%1 \u00b5V").arg(microvolts[i]), [c, f] { (c->*f)(); });
+    }
+    auto* phase = test->addMenu(QStringLiteral("Phase"));
+    for (int i = 0; i < static_cast<int>(kPhases.size()); ++i) {
+        const int p = kPhases[i];
+        phaseMenuItems[i] = checkItem(phase, QStringLiteral("%1").arg(p), [c, p] { c->setPhase(p); });
+    }
+    menus << test;
+    return menus;
+}
+
+} // namespace studio

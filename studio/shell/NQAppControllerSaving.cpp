@@ -1,0 +1,345 @@
+// The menu controller's timed image saving, data auto-save intervals and the
+// video-with-brain-wave record, stop and play. The image window's timed
+// saver lives here too until that window exists.
+#include "studio/shell/NQAppController.h"
+
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace studio {
+
+std::atomic<int> TimerStop{1};
+std::atomic<int> TimerPause{1};
+
+namespace {
+
+void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
+
+template <std::size_t N>
+void checkOnly(const std::array<QAction*, N>& items, int on)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (items[i]) {
+            items[i]->setCheckable(true);
+            items[i]->setChecked(static_cast<int>(i) == on);
+        }
+}
+
+// Loads a window nib with the controller as owner and shows it; false (after
+// the loader's log line and beep) when it cannot.
+bool loadWindow(NQAppController& c, const char* nib)
+{
+    if (c.loadWindowNibHook)
+        return c.loadWindowNibHook(nib);
+    QWidget* w = platform::appkit::loadNibNamed(QString::fromLatin1(nib), &c);
+    if (!w)
+        return false;
+    w->show();
+    return true;
+}
+
+// The application's front window: the active one, else the last visible one.
+QWidget* frontWindow()
+{
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow() && w->objectName() != QLatin1String("captureOverlay"))
+            found = w;
+    return found;
+}
+
+constexpr const char* kSaveFirstDocumentScript =
+    "tell application \"VELM4\"\nset myName to name of the first document\nsave document myName\nend tell";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Image auto-save.
+
+NQAppController::~NQAppController()
+{
+    delete imageTimer_.data();
+}
+
+void NQAppController::startTimedImageSaving(bool windowItem)
+{
+    TimerStop = 0;
+    TimerPause = 0;
+    OpenMainReducer = 0;
+    AutoSaveWindowImage = windowItem ? 1 : 0;
+    if (!getpboardToclipboard())
+        return;
+    if (showImageReducerWindow.load() != 0)
+        runScript("tell application \"VELM4\"\ntry\nclose the window \"Imaging and Save\"\nend try\nend tell");
+    OpenMainReducer = 1;
+    saveGrabImageX = 1;
+    if (!openImageWindow())
+        return;
+    post("setcloseXwindowGrabNotification");
+    // The window item's "NQCopy" window has no content of its own here.
+    offAllAutoSaveSetMenu();
+    if (autoSaveSetMenuItems[windowItem ? 0 : 1]) {
+        autoSaveSetMenuItems[windowItem ? 0 : 1]->setCheckable(true);
+        autoSaveSetMenuItems[windowItem ? 0 : 1]->setChecked(true);
+    }
+}
+
+bool NQAppController::openImageWindow()
+{
+    if (openImageWindowHook)
+        return openImageWindowHook();
+    // Stand-in for the image window: take the image waiting on the clipboard
+    // and start the 1 s tick of timed saving.
+    if (saveGrabImageX.load() != 0)
+        saveImageNow();
+    if (!imageTimer_ && QCoreApplication::instance()) {
+        imageTimer_ = new QTimer(QCoreApplication::instance());
+        QObject::connect(imageTimer_, &QTimer::timeout, [this] { imageSaveTick(); });
+    }
+    if (imageTimer_) {
+        imageTimer_->setInterval(imageTickMs);
+        imageTimer_->start();
+    }
+    return true;
+}
+
+bool NQAppController::saveImageNow()
+{
+    saveGrabImageX = 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QImage image = QGuiApplication::clipboard()->image();
+    if (image.isNull())
+        return false;
+    const std::string dir = platform::foundation::desktopDir();
+    // Never replace a file already there.
+    std::string path;
+    do {
+        ++imageFileNumber_;
+        char name[64];
+        std::snprintf(name, sizeof name, "GrabOutput%d.jpg", imageFileNumber_);
+        path = dir + name;
+    } while (std::filesystem::exists(path));
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
+        std::printf("could not save %s\n", path.c_str());
+        std::fflush(stdout);
+        platform::appkit::beep();
+        return false;
+    }
+    lastSavedImage_ = path;
+    return true;
+}
+
+void NQAppController::imageSaveTick()
+{
+    if (TimerStop.load() != 0 || TimerPause.load() != 0)
+        return;
+    if (++imageTickCount_ <= autoSaveImageSeconds_ - 3.0f)
+        return;
+    imageTickCount_ = 0;
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    const bool pauseHere = setRecModeX.load() == 0 && setPauseX.load() == 0;
+    if (pauseHere)
+        transport.setPause(2);
+    bool grabbed = false;
+    if (AutoSaveWindowImage.load() != 0) {
+        if (QWidget* w = frontWindow()) {
+            const QImage image = w->grab().toImage();
+            if (!image.isNull()) {
+                QGuiApplication::clipboard()->setImage(image);
+                grabbed = true;
+            }
+        }
+    } else {
+        grabbed = capture(Capture::Screen);
+    }
+    if (grabbed)
+        saveImageNow();
+    if (pauseHere)
+        transport.setPause(2);
+}
+
+void NQAppController::setTimeforAutoSaveImages(float seconds) { autoSaveImageSeconds_ = seconds; }
+
+void NQAppController::setTimerStop()
+{
+    TimerStop = 1;
+    OpenMainReducer = 0;
+    TimerPause = 0;
+    offAllAutoSaveSetMenu();
+    checkOnly(autoSaveSetMenuItems, 2);
+}
+
+void NQAppController::setTimerPause()
+{
+    TimerPause = 1;
+    TimerStop = 0;
+    offAllAutoSaveSetMenu();
+    checkOnly(autoSaveSetMenuItems, 3);
+}
+
+void NQAppController::offAllAutoSaveSetMenu() { checkOnly(autoSaveSetMenuItems, -1); }
+
+void NQAppController::setTimerSeconds(float seconds)
+{
+    setTimeforAutoSaveImages(seconds);
+    for (std::size_t i = 0; i < kTimerSeconds.size(); ++i)
+        if (kTimerSeconds[i] == seconds) {
+            offAllTimerMenu();
+            checkOnly(timerMenuItems, static_cast<int>(i));
+        }
+}
+
+void NQAppController::offAllTimerMenu() { checkOnly(timerMenuItems, -1); }
+
+bool NQAppController::getpboardToclipboard()
+{
+    const long a = pasteboardChangeCount();
+    std::printf("changeCount A %ld\n", a);
+    capture(Capture::Screen);
+    const long b = pasteboardChangeCount();
+    std::printf("changeCount B %ld\n", b);
+    std::fflush(stdout);
+    return a != b;
+}
+
+void NQAppController::setPrintWindowImage()
+{
+    runScript("tell application \"FreeSnap\"\nactivate\nchange destination to file\nchange format to TIF\n"
+              "change location capture boundaries to x 792 y 70 width 785 height 437\nsnap fixed selection\n"
+              "end tell");
+}
+
+// ---------------------------------------------------------------------------
+// Data auto-save.
+
+void NQAppController::setAutoSaveMinutes(int minutes)
+{
+    offAllAutoSaveMenu();
+    for (std::size_t i = 0; i < kAutoSaveMinutes.size(); ++i)
+        if (kAutoSaveMinutes[i] == minutes)
+            checkOnly(autoSaveMenuItems, static_cast<int>(i));
+    NQInputStream::sharedNQInputStream().setTimeforAutoSaveData(minutes);
+}
+
+void NQAppController::offAllAutoSaveMenu() { checkOnly(autoSaveMenuItems, -1); }
+
+// ---------------------------------------------------------------------------
+// Video with brain-wave.
+
+void NQAppController::setStartRecordVideoandBrainwave()
+{
+    if (!loadWindow(*this, "MainMenuTV"))
+        return;
+    // A recording not saved yet would be lost by the clear: ask first.
+    if (ploop.load() > 0) {
+        const int r = platform::appkit::runAlertPanel(
+            QStringLiteral("Do you like to clear all data buffer ?"),
+            QStringLiteral("A new recording with video starts from zero. The current brain data will be cleared. "
+                           "Can not undo."),
+            QStringLiteral("OK"), QStringLiteral("CANCEL"));
+        if (r != platform::appkit::AlertDefaultReturn)
+            return;
+    }
+    NQSerialPort::sharedNQSerialPort().recCleare();
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    transport.setRecBeginToMax(1);
+    setRecModeX = 1;
+    setPauseX = 0;
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    saveDocumentwithDateVideo(texts.getdataTimeTextStr());
+    post("setStartRecordVideoandBrainwaveNotification");
+    post("setOptionNotification");
+    post("setOptionNotification");
+    runScript("tell application \"VELM4\"\nset NameofDocument to name of the document 1\nset x to 0\n"
+              "if NameofDocument is equal to \"Untitled\" then\nset x to 0\n"
+              "else if NameofDocument is equal to \"script\" then\nset x to 1\nend if\n"
+              "if x is equal to 0 then\ntry\nclose document 1\nend try\nend if\nend tell");
+    saveDocumentwithDate(texts.getdataTimeTextStr());
+    runScript(kSaveFirstDocumentScript);
+    AutoSaveX = 1;
+    std::printf("set AutoSaveX = %d\n", 1);
+    std::fflush(stdout);
+}
+
+void NQAppController::setPauseRecordVideoandBrainwave()
+{
+    TypeTextHere::sharedTypeTextHere().setPause(1);
+    post("setStartRecordVideoandBrainwaveNotification");
+}
+
+void NQAppController::AutoSaveWhenRecEnd()
+{
+    ploopSyncXZ = ploopSyncX.load();
+    OpenQTZ = OpenQT.load();
+    setPauseX = 0;
+    TypeTextHere::sharedTypeTextHere().setPause(1);
+    ploopSyncX = 1;
+    OpenQT = 1;
+    runScript(kSaveFirstDocumentScript);
+    post("setStopRecordVideoandBrainwaveNotification");
+    OpenQT = OpenQTZ.load();
+    ploopSyncX = ploopSyncXZ.load();
+    AutoSaveX = 0;
+}
+
+void NQAppController::PlayVideoandBrainwave()
+{
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    transport.SetselectsetGotoBeginning(1);
+    ploop = 0;
+    setPauseX = 1;
+    setRecModeX = 0;
+    transport.setPause(0);
+    transport.setPlayMovie();
+}
+
+void NQAppController::setPauseVideoandBrainwave()
+{
+    TypeTextHere::sharedTypeTextHere().setPause(2);
+    if (OpenQT.load() > 0) {
+        runScript("tell application \"QuickTime Player\"\nactivate\ntry\n"
+                  "if not (exists movie 1) then error \"No movies are open.\"\ntell movie 1\npause\nend tell\n"
+                  "end try\nend tell");
+        return;
+    }
+    post("setPauseMovieNotification");
+}
+
+void NQAppController::EndofBufferQ()
+{
+    if (AutoSaveX.load() == 1) {
+        AutoSaveWhenRecEnd();
+        AutoSaveX = 0;
+    }
+}
+
+void NQAppController::openMovieAndPlaywithBrainwaveQ()
+{
+    loadWindow(*this, "NQDrawerMovie"); // plays from the start even without the movie
+    PlayVideoandBrainwave();
+}
+
+} // namespace studio

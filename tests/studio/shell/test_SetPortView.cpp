@@ -1,0 +1,184 @@
+// The "Device" tab driven through its controls, with eegsim devices in a
+// private device folder.
+#include "studio/shell/SetPortView.h"
+
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortTabDefaults.h"
+#include "NQSerialFFT/PortWatchdog.h"
+#include "studio/shell/SubViewController.h"
+
+#include "../../NQSerialFFT/EegsimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace studio;
+
+namespace {
+
+bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+
+QStringList itemsOf(QComboBox* c)
+{
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i)
+        r << c->itemText(i);
+    return r;
+}
+
+class SetPortViewTest : public ::testing::Test {
+protected:
+    velmtest::DeviceFolder folder;
+    std::vector<std::unique_ptr<velmtest::Eegsim>> sims;
+    std::unique_ptr<SubViewController> owner;
+    QPointer<QWidget> view;
+
+    void SetUp() override
+    {
+        SelectDevice = 0;
+        DeviceConfig = 1;
+        SampleSpeed = 120;
+        maxploop = 432000;
+        NQSerialPort::sharedNQSerialPort().initMalloc(maxploop);
+        FilterHCRatioX = 0.3333f;
+        storePortName(PortChoice::Bvelm, kNoPort);
+        if (!haveEegsim())
+            return;
+        for (auto [kind, name] : {std::pair{"0", "Wendr-pane"}, std::pair{"1", "USA19H-pane"}})
+            sims.push_back(std::make_unique<velmtest::Eegsim>(std::vector<std::string>{
+                "--kind", kind, "--battery", "6.0", "--dir", folder.path, "--name", name}));
+    }
+    void TearDown() override
+    {
+        PortSettings::sharedPortSettings().setoffSerialALL();
+        NQInputStream::sharedNQInputStream().stopThreads();
+        delete view.data();
+    }
+    void load()
+    {
+        registerSetPortViewNibClass();
+        owner = std::make_unique<SubViewController>("SetPort", nullptr);
+        view = owner->view();
+        ASSERT_TRUE(view);
+        view->resize(view->sizeHint());
+        view->show();
+        QTest::qWait(400);  // the pane lists the devices once more after 0.3 s
+    }
+    template <class T>
+    T* find(const char* name)
+    {
+        T* w = view->findChild<T*>(name);
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    void settle() { QTest::qWait(50); }
+};
+
+TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    load();
+    auto* wireless = find<QComboBox>("popupBvelmP");
+    EXPECT_EQ(itemsOf(wireless), (QStringList{"USA19H-pane", "Wendr-pane", "no port"}));
+    EXPECT_TRUE(wireless->isVisible());
+    EXPECT_FALSE(find<QComboBox>("popupVelm1P")->isVisible());
+    EXPECT_EQ(itemsOf(find<QComboBox>("popupNvelmP")).size(), 6);
+    EXPECT_EQ(itemsOf(find<QComboBox>("popupFilterHCRatio")).first(), "Default (0.3333)");
+
+    wireless->setCurrentIndex(1);
+    emit wireless->activated(1);
+    EXPECT_EQ(storedPortName(PortChoice::Bvelm), "Wendr-pane");
+    find<QAbstractButton>("setonSerialX")->click();
+    settle();
+    auto* status = find<QLabel>("displayINPortHere");
+    EXPECT_EQ(status->text(), "Port 1 initialized successfully");
+    EXPECT_EQ(openPort.load(), 1);
+    EXPECT_TRUE(find<QLabel>("CH1ON")->isVisible());
+    EXPECT_FALSE(find<QLabel>("CH1OFF")->isVisible());
+
+    // Not a check: the pane as the user sees it.
+    const QString dir = QDir::temp().filePath("velm-shots");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(view->grab().save(QDir(dir).filePath("setport-wireless.png")));
+
+    find<QAbstractButton>("setoffSerialX")->click();
+    settle();
+    EXPECT_EQ(status->text(), "Port closed");
+    EXPECT_EQ(offSerialByManualy.load(), 1);
+    EXPECT_TRUE(find<QLabel>("CH1OFF")->isVisible());
+
+    find<QAbstractButton>("setGetOUTPort")->click();
+    settle();
+    EXPECT_NE(find<QLabel>("displayOUTPortHere")->text(), "ufoifo");
+
+    // Kind 1: port pop-ups by layout, the rate back at 120.
+    find<QRadioButton>("setDeviceSelectCell1")->click();
+    settle();
+    EXPECT_EQ(SelectDevice.load(), 1);
+    EXPECT_EQ(SampleSpeed.load(), 120);
+    EXPECT_TRUE(find<QComboBox>("popupVelm2P")->isVisible());
+    EXPECT_FALSE(find<QComboBox>("popupVelm3P")->isVisible());
+    EXPECT_FALSE(find<QWidget>("filterGroup")->isVisible());
+
+    // Both devices, one on each port.
+    auto* second = find<QComboBox>("popupVelm2P");
+    second->setCurrentIndex(1);
+    emit second->activated(1);
+    auto* first = find<QComboBox>("popupVelm1P");
+    first->setCurrentIndex(0);
+    emit first->activated(0);
+    settle();
+    EXPECT_EQ(storedPortName(PortChoice::Velm2), "Wendr-pane");
+    EXPECT_EQ(first->currentText(), "USA19H-pane");
+    EXPECT_EQ(second->currentText(), "Wendr-pane");
+    EXPECT_TRUE(view->grab().save(QDir(dir).filePath("setport.png")));
+}
+
+TEST_F(SetPortViewTest, RateAndFilterFields)
+{
+    load();
+    find<QRadioButton>("setsamplingFCell0")->click();  // 128 per second
+    settle();
+    EXPECT_EQ(SampleSpeed.load(), 128);
+    EXPECT_EQ(maxploop.load(), 460800);
+
+    auto* ratio = find<QLineEdit>("FilterHCRatioField");
+    ratio->setText("0.05");
+    emit ratio->editingFinished();
+    settle();
+    EXPECT_EQ(find<QLabel>("displayHereFilterHCRatio")->text(), "0.1000");
+    EXPECT_EQ(find<QComboBox>("popupFilterHCRatio")->currentIndex(), 3);
+
+    auto* cut = find<QLineEdit>("cutOffFrequncyField");
+    cut->setText("5");
+    emit cut->editingFinished();
+    settle();
+    EXPECT_EQ(find<QLabel>("displayHerecutOffFrequncy")->text(), "13");  // 128 / 10, whole hertz
+}
+
+TEST_F(SetPortViewTest, LoadingThePaneAgainKeepsLoadedSettings)
+{
+    load();
+    // What a settings reader puts in after the first start-up.
+    OptionOutputSendBSPPXint[3][5] = 77;
+    setOptionOutputSendBSPPXstr(3, 5, "AHX");
+    delete view.data();
+    load();
+    EXPECT_EQ(OptionOutputSendBSPPXint[3][5].load(), 77);
+    EXPECT_EQ(optionOutputSendBSPPXstr(3, 5), "AHX");
+    EXPECT_EQ(optionOutputSendBSPPXstr(0, 0), "AHB, ALB");
+}
+
+} // namespace
