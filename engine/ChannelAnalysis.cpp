@@ -51,6 +51,11 @@ namespace {
 bool averagingRowsWritten = false;
 } // namespace
 
+void noteAveragingRowsWritten()
+{
+    averagingRowsWritten = true;
+}
+
 void clearAveragingRows()
 {
     if (!averagingRowsWritten)

@@ -35,6 +35,9 @@ extern double peakFFTEav[kAverageRows];
 
 // Zeroes the averaging rows of all four channels (fftinit does this).
 void clearAveragingRows();
+// Another analysis that fills the averaging rows (velmstudio's) says so, so
+// that fftinit clears them and an average never mixes two FFT sizes.
+void noteAveragingRowsWritten();
 
 // ---- results ----------------------------------------------------------------
 extern PeakPair peakFFTA[3];

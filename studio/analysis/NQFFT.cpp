@@ -357,6 +357,7 @@ void NQFFT::channelStep(int c, long index, int CO, int BS)
         double (*rows)[kFFTBins] = averageRows(c);
         int r = avCount[c];
         if (r < 0 || r >= T) r = 0; // AverageTime shrank since the last frame
+        engine::noteAveragingRowsWritten();
         for (int k = 0; k < half; ++k) rows[r][k] = workS_[k].x;
         avCount[c] = (r + 1 >= T) ? 0 : r + 1;
         for (int k = 0; k < half; ++k) workS_[k].x = 0.0;

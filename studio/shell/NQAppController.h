@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
+#include "studio/shell/HelpMenu.h"
 
 #include <array>
 #include <atomic>
@@ -335,6 +336,8 @@ public:
     // New menus (owned by parent) whose items call this controller's actions
     // and fill its menu-item outlets.
     QList<QMenu*> buildMenus(QWidget* parent);
+    // The Help menu's actions (manual pages, update window).
+    HelpMenu helpMenu;
 
     // ---- menu-item outlets (set by the menus; may be null) ----
     QAction *setNewMenuItem = nullptr, *setRecModeMenuItem = nullptr, *setPlayModeMenuItem = nullptr,

@@ -172,6 +172,24 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         phaseMenuItems[i] = checkItem(phase, QStringLiteral("%1").arg(p), [c, p] { c->setPhase(p); });
     }
     menus << test;
+
+    // ---- Help ----
+    auto* help = new QMenu(QStringLiteral("Help"), parent);
+    HelpMenu* h = &helpMenu;
+    for (int i = 0; i < static_cast<int>(helpPages().size()); ++i) {
+        QString title = QString::fromLatin1(helpPages()[i].page);
+        title.chop(5); // ".html"
+        if (i == 30)
+            help->addSeparator();
+        if (i < 30)
+            item(help, title, [h, i] { h->setOpenManual(i); });
+        else
+            item(help, title, [h, i] { i == 30 ? h->setOpenUpdateInfo() : h->setOpenTarnwick(); });
+    }
+    item(help, QStringLiteral("Scripting Definition"), [h] { h->setOpenApplescript(); });
+    item(help, QStringLiteral("Check for Updates..."), [h] { h->setOpenDownload(); });
+    item(help, QStringLiteral("If Help Does Not Work"), [h] { h->setIfHelpNotWork(); });
+    menus << help;
     return menus;
 }
 

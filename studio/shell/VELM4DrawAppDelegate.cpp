@@ -1,9 +1,11 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQController.h"
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/MainThread.h"
@@ -174,9 +176,16 @@ void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 
 void VELM4DrawAppDelegate::stepPortPane()
 {
-    // What the port pane's init does with the parts that exist: the
-    // acquisition workers and the transport panel.
-    NQInputStream::sharedNQInputStream().initializeThred();
+    // The port pane's init: its hooks go in before the acquisition workers
+    // start, so the port watchdog (battery queries, re-opening) runs.
+    auto& ports = PortSettings::sharedPortSettings();
+    if (!ports.exportChannelHook)
+        ports.exportChannelHook = [](int ch, int on) {
+            std::atomic<int>* const channels[4] = {&setCH1X, &setCH2X, &setCH3X, &setCH4X};
+            if (ch >= 1 && ch <= 4)
+                *channels[ch - 1] = on;
+        };
+    ports.init(); // starts the workers (initializeThred)
     TypeTextHere::sharedTypeTextHere().init();
 }
 

@@ -2,13 +2,12 @@
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/qc/QCPlugInViewController.h"
-#include "platform/serial/SerialPorts.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
@@ -24,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace studio {
@@ -63,15 +63,7 @@ constexpr unsigned kMaxSource = 9;
 constexpr unsigned kMaxSwitch = 7;
 constexpr float kBandFloor = 0.000001f;
 
-struct PortSpec {
-    const char* key;
-    PortType type;
-    bool input;
-    const char* name;
-    std::optional<Value> def;
-    std::optional<double> max;
-    QStringList menu;
-};
+using platform::qc::PortSpec;
 
 const std::vector<PortSpec>& portSpecs()
 {
@@ -159,82 +151,20 @@ const WindowInput kWindowInputs[8] = {
     {"inputAutoIphoneConnection", "NQDrawerSoundX", AutoIphoneConnectionCloseWindowNotification},
 };
 
-// First five characters of the callout names of each device kind.
-constexpr const char* kWirelessNames[] = {"Wendr", "Pilax"};
-constexpr const char* kAdapterNames[] = {"USA19", "USA28", "USA49", "KeySe", "usbse"};
-
-bool namedLike(const std::string& name, const char* const* prefixes, std::size_t n)
+// The mixer window lives in a library that links this one; the bundle
+// hands its opener in at load (see setMixerWindowOpener).
+std::function<QWidget*(platform::appkit::NibObject*)>& mixerWindowOpener()
 {
-    for (std::size_t i = 0; i < n; ++i)
-        if (engine::strComp(name.c_str(), prefixes[i]) == 1)
-            return true;
-    return false;
-}
-
-// Opens one input port; false (and the port left closed) on failure.
-bool openInputPort(const std::string& path, std::atomic<int>& fd, std::atomic<int>& open)
-{
-    const int d = NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    if (d < 0) {
-        open = 0;
-        return false;
-    }
-    fd = d;
-    open = 1;
-    return true;
-}
-
-// The port pane's automatic port-on: recognise the devices by name, set the
-// device kind, open port 1 (and port 2 for a second adapter of the two-channel
-// layout) when closed.
-void autoPortON()
-{
-    std::vector<platform::serial::CalloutDevice> wireless, adapters;
-    for (const auto& d : platform::serial::calloutDevices()) {
-        if (namedLike(d.name, kWirelessNames, std::size(kWirelessNames)))
-            wireless.push_back(d);
-        else if (namedLike(d.name, kAdapterNames, std::size(kAdapterNames)))
-            adapters.push_back(d);
-    }
-    if (wireless.empty() && adapters.empty()) {
-        std::printf("No modem port found.\n");
-        std::fflush(stdout);
-        return;
-    }
-    if (!wireless.empty()) {
-        SelectDevice = DevicePacket;
-        if (!openPort.load() && openInputPort(wireless.front().path, fileDescriptor, openPort)) {
-            onSerialByManualy = 1;
-            offSerialByManualy = 0;
-        }
-        return;
-    }
-    SelectDevice = DeviceOneByte;
-    if (!openPort.load() && openInputPort(adapters[0].path, fileDescriptor, openPort)) {
-        onSerialByManualy = 1;
-        offSerialByManualy = 0;
-    }
-    if (adapters.size() >= 2 && DeviceConfig.load() == 1 && !openPort2.load())
-        openInputPort(adapters[1].path, fileDescriptor2, openPort2);
-}
-
-void closeInputPort(std::atomic<int>& fd, std::atomic<int>& open, const char* message)
-{
-    // The reader checks the flag before it reads: clear it first.
-    open = 0;
-    const int d = fd.exchange(-1);
-    if (d >= 0)
-        NQSerialPort::sharedNQSerialPort().mainCloseSerial(d);
-    std::printf("%s\n", message);
-    std::fflush(stdout);
+    static std::function<QWidget*(platform::appkit::NibObject*)> f;
+    return f;
 }
 
 VelmStudioNeighbours defaultNeighbours()
 {
     VelmStudioNeighbours n;
-    n.setAutoPortON = autoPortON;
-    n.setoffSerialX = [] { closeInputPort(fileDescriptor, openPort, "Port closed"); };
-    n.setoffSerial2X = [] { closeInputPort(fileDescriptor2, openPort2, "Port 2 closed"); };
+    n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
+    n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
+    n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
     n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
     n.waven3DBSQC = [](int m) {
         // The window-less view: no BS mix window shows, so only the pause stops it.
@@ -251,12 +181,28 @@ VelmStudioNeighbours defaultNeighbours()
         if (name == QLatin1String("MainExportdata"))
             return showSelectEasyExportBrainData(owner);
         registerShellNibClasses();
+        if (name == QLatin1String("MainMenuBezierPath") && mixerWindowOpener())
+            return mixerWindowOpener()(owner);
         QWidget* w = platform::appkit::loadNibNamed(name, owner);
         if (w && w->isWindow() && !w->isVisible())
             w->show();
         return w;
     };
     return n;
+}
+
+// The menu controller's hooks whose targets this library holds; the others
+// stay unset until their subsystems arrive. Set-if-unset: tests may replace them.
+void wireMenuControllerHooks()
+{
+    auto& c = NQAppController::sharedNQAppController();
+    if (!c.openPreferencesTabHook)
+        c.openPreferencesTabHook = [](int tab) {
+            WindowController::sharedWindowController()->setTabN(tab);
+            velmStudioNeighbours().loadNib(QStringLiteral("Preferences"), nullptr);
+        };
+    if (!c.clear3DWaterFallHook)
+        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
 }
 
 } // namespace
@@ -268,6 +214,11 @@ VelmStudioNeighbours& velmStudioNeighbours()
 }
 
 void resetVelmStudioNeighbours() { velmStudioNeighbours() = defaultNeighbours(); }
+
+void setMixerWindowOpener(std::function<QWidget*(platform::appkit::NibObject*)> opener)
+{
+    mixerWindowOpener() = std::move(opener);
+}
 
 QString timeStampText(long i, int r)
 {
@@ -299,14 +250,10 @@ std::optional<std::string> preferenceFilePath(const QString& name)
 // ---------------------------------------------------------------------------
 
 VelmStudioPlugIn::VelmStudioPlugIn()
-    : text_(QStringLiteral("Bonjour"))
+    : QCTextPlugIn(QStringLiteral("velmstudio"))
 {
-    for (const auto& s : portSpecs()) {
-        if (s.input)
-            addInputPort(QString::fromLatin1(s.key), s.type);
-        else
-            addOutputPort(QString::fromLatin1(s.key), s.type);
-    }
+    setText(QStringLiteral("Bonjour"));
+    addPorts(portSpecs());
 }
 
 VelmStudioPlugIn::~VelmStudioPlugIn()
@@ -338,47 +285,12 @@ std::optional<PortAttributes> VelmStudioPlugIn::attributesForPropertyPortWithKey
 {
     if (key == QLatin1String("inputSelectAV"))
         return PortAttributes{QStringLiteral("Show Peak Power Out"), {}, {}, {}};
-    for (const auto& s : portSpecs()) {
-        if (key != QLatin1String(s.key))
-            continue;
-        if (!s.name)
-            return std::nullopt;
-        return PortAttributes{QString::fromLatin1(s.name), s.def, s.max, s.menu};
-    }
-    return std::nullopt;
+    return platform::qc::portAttributes(portSpecs(), key);
 }
 
-QString VelmStudioPlugIn::text() const
+QList<QMenu*> VelmStudioPlugIn::menus(QWidget* parent)
 {
-    std::lock_guard lock(textMutex_);
-    return text_;
-}
-
-void VelmStudioPlugIn::setText(const QString& t)
-{
-    std::lock_guard lock(textMutex_);
-    text_ = t;
-}
-
-QVariant VelmStudioPlugIn::valueForPlugInKey(const QString& key) const
-{
-    if (key == QLatin1String("text"))
-        return text();
-    return QCPlugIn::valueForPlugInKey(key);
-}
-
-void VelmStudioPlugIn::setValueForPlugInKey(const QString& key, const QVariant& value)
-{
-    if (key == QLatin1String("text"))
-        setText(value.toString());
-    else
-        QCPlugIn::setValueForPlugInKey(key, value);
-}
-
-QWidget* VelmStudioPlugIn::createViewController(QWidget* parent)
-{
-    return platform::qc::QCPlugInViewController::create(this, QStringLiteral("velmstudio"),
-                                                        QStringLiteral("SimpleTextSettings"), parent);
+    return NQAppController::sharedNQAppController().buildMenus(parent);
 }
 
 unsigned VelmStudioPlugIn::source() const
@@ -415,6 +327,7 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
 

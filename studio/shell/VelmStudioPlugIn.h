@@ -5,8 +5,9 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
-#include "platform/qc/QCPlugIn.h"
+#include "platform/qc/QCTextPlugIn.h"
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -71,8 +72,12 @@ struct VelmStudioNeighbours {
 VelmStudioNeighbours& velmStudioNeighbours();
 // Back to the defaults.
 void resetVelmStudioNeighbours();
+// The "BS Mixer" window's opener, used by the default loadNib for
+// "MainMenuBezierPath" (the mixer library links this one, so the bundle sets
+// it at load). Survives resetVelmStudioNeighbours.
+void setMixerWindowOpener(std::function<QWidget*(platform::appkit::NibObject*)> opener);
 
-class VelmStudioPlugIn final : public platform::qc::QCPlugIn, public platform::appkit::NibObject {
+class VelmStudioPlugIn final : public platform::qc::QCTextPlugIn, public platform::appkit::NibObject {
 public:
     VelmStudioPlugIn();
     ~VelmStudioPlugIn() override;
@@ -85,10 +90,8 @@ public:
         return platform::qc::ExecutionMode::Processor;
     }
     platform::qc::TimeMode timeMode() const override { return platform::qc::TimeMode::None; }
-    QStringList plugInKeys() const override { return {QStringLiteral("text")}; }
-    QVariant valueForPlugInKey(const QString& key) const override;
-    void setValueForPlugInKey(const QString& key, const QVariant& value) override;
-    QWidget* createViewController(QWidget* parent) override;
+    // velmhost shows the analyzer's menus while the patch is loaded.
+    QList<QMenu*> menus(QWidget* parent) override;
 
     bool startExecution(platform::qc::QCPlugInContext* context) override;
     bool execute(platform::qc::QCPlugInContext* context, double time, const QVariantMap& arguments) override;
@@ -99,9 +102,6 @@ public:
     void needUpdateQCDataBuffer();
     void setBStoQC();
     bool inputPortONState() const { return inputBool(QStringLiteral("inputPortON")); }
-
-    QString text() const;
-    void setText(const QString& t);
 
     // Copies of the last band outputs (eye .. AC).
     double eyePeakX = 0, deltaPeakX = 0, thetaPeakX = 0, alphaPeakX = 0, lowbetaPeakX = 0,
@@ -115,8 +115,6 @@ private:
     void updateOutputs(unsigned mode, unsigned source);
     void postCloseNotification(const char* name);
 
-    mutable std::mutex textMutex_;
-    QString text_;
     bool inputPortONX = false, inputSendStringToOutportX = false;
     unsigned inputSetBrainChannelX = 0, inputBrainSWNumberX = 0;
     bool inputPreferencesX = false, inputRawdataX = false, inputBarGraphX = false, inputWaterFallX = false,

@@ -163,6 +163,25 @@ TEST(Averaging, RampsUpThenHoldsTheMeanAndSurvivesAShorterAverage)
     EXPECT_NEAR(binValue(0, 20), plain, plain * 1e-12);
 }
 
+// Rows averaged at one size must not leak into the average at the next: a
+// 9.375 Hz peak (bin 20 at 256 points) would show at half the frequency.
+TEST(Averaging, ANewSizeNeverAveragesRowsOfTheOldOne)
+{
+    resetAnalysis(256);
+    fillAll(sine(20 * binWidth(), 1000));
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    calculationSelectX = 1;
+    AverageTime = 5;
+    for (int i = 0; i < 5; ++i) fft.timerUpdate();
+    ASSERT_FLOAT_EQ(fft.peaks(0)[0].frequency, 9.375f);
+
+    fftp = 1024;
+    fftpX = 10;
+    NQFFT::fftinit(10, 'n');
+    fft.timerUpdate();
+    EXPECT_FLOAT_EQ(fft.peaks(0)[0].frequency, 9.375f);
+}
+
 // Averaging rows and gain slots: each counter wraps when it reaches its
 // length (at most the 64 rows) and restarts at 0 when the length changes.
 TEST(Counters, WrapAtTheirLengthAndRestartOnANewOne)

@@ -49,6 +49,7 @@ const NibRow nibs[] = {
       "view.setDownLoadB", "view.setDownLoadErrorB"}},
     {"MainExportdata", Owner::None, "DataExport"},
     {"MainMenuBezierPath", Owner::None, "BezierView"},
+    {"NQDownload", Owner::None, "NQDownload"},
 };
 
 QObject* findNamed(const QList<QObject*>& all, const QString& name)
