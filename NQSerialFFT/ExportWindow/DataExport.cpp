@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Controls.h"
+#include "platform/appkit/Window.h"
 #include "studio/analysis/NQFFT.h"
 
 #include <QAbstractButton>
@@ -519,13 +520,7 @@ void DataExport::didEndSaveSheet(int returnCode, const std::string& path)
 
 void DataExport::showTheWindow(QWidget* window)
 {
-    if (!window)
-        return;
-    if (!window->isVisible())
-        window->setGeometry(window->geometry());
-    window->show();
-    window->raise();
-    window->activateWindow();
+    platform::appkit::showWindow(window);
 }
 
 QWidget* showSelectEasyExportBrainData(appkit::NibObject* owner)

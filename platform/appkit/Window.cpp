@@ -83,7 +83,7 @@ void WindowControllerBase::watchWindow(QWidget* window)
         window_->installEventFilter(this);
 }
 
-void WindowControllerBase::showTheWindow(QWidget* window)
+void showWindow(QWidget* window)
 {
     if (!window)
         return;
@@ -92,6 +92,11 @@ void WindowControllerBase::showTheWindow(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void WindowControllerBase::showTheWindow(QWidget* window)
+{
+    showWindow(window);
 }
 
 void WindowControllerBase::closeTheWindow(QWidget* window)

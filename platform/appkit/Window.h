@@ -29,6 +29,10 @@ void setWindowAlpha(QWidget* window, float alpha);
 void setStatusLevel(QWidget* window, bool status);
 bool isStatusLevel(const QWidget* window);
 
+// Shows, raises and activates a window, keeping the frame it was given while
+// hidden. Every window controller's showTheWindow does this.
+void showWindow(QWidget* window);
+
 class WindowControllerBase : public QObject {
 public:
     explicit WindowControllerBase(QObject* parent = nullptr);

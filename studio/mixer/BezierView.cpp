@@ -303,13 +303,7 @@ void BezierView::showBSWindow() { showTheWindow(BSWindow); }
 
 void BezierView::showTheWindow(QWidget* window)
 {
-    if (!window)
-        return;
-    if (!window->isVisible())
-        appkit::setFrame(window, appkit::frameOf(window));
-    window->show();
-    window->raise();
-    window->activateWindow();
+    appkit::showWindow(window);
 }
 
 void BezierView::setTheXWindow(QWidget* window, int SW)

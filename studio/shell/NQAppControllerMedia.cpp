@@ -7,6 +7,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Nib.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QAbstractButton>
@@ -240,13 +241,7 @@ QWidget* NQAppController::dialog(QWidget*& window, const char* nib)
 
 void NQAppController::showTheWindow(QWidget* window)
 {
-    if (!window)
-        return;
-    if (!window->isVisible())
-        window->setGeometry(window->geometry());
-    window->show();
-    window->raise();
-    window->activateWindow();
+    platform::appkit::showWindow(window);
 }
 
 void NQAppController::setgotoTimePoint()
