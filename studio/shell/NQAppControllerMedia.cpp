@@ -325,6 +325,7 @@ void NQAppController::nibConnections(platform::appkit::NibConnections& c)
         if (BackupPathWindow)
             BackupPathWindow->close();
     });
+    serialOutputConnections(c);
 }
 
 } // namespace studio
