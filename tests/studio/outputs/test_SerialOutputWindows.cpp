@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "platform/appkit/Alert.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/NQAppController.h"
@@ -225,6 +226,11 @@ protected:
         ASSERT_GE(master, 0);
         ASSERT_EQ(::grantpt(master), 0);
         ASSERT_EQ(::unlockpt(master), 0);
+        // The device's own settings, which closing the output port gives back.
+        termios t{};
+        ASSERT_EQ(::tcgetattr(master, &t), 0);
+        cfsetspeed(&t, B4800);
+        ASSERT_EQ(::tcsetattr(master, TCSANOW, &t), 0);
         std::filesystem::create_symlink(::ptsname(master), folder.path + "/cu.usbserial-OUT");
     }
     void TearDown() override
@@ -367,4 +373,21 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     readLines(300);
     velmStudioNeighbours().sendSerialOutBS("hello device");
     EXPECT_EQ(readLines(400), (std::vector<std::string>{"hello device"}));
+
+    // Port 1 opened again after the output port: closing the output port
+    // still restores the output device's own settings, and says nothing about
+    // a pending switch-on of port 1.
+    inPane<QAbstractButton>("setonSerialX")->click();
+    QTest::qWait(100);
+    platform::appkit::clearRecordedAlerts();
+    PortONActionX = 1;
+    inPane<QAbstractButton>("offSerialOutX")->click();
+    EXPECT_EQ(openPort5.load(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPane<QLabel>("displayOUTPortHere")->text() == "Out Port closed"; }, 1000));
+    termios after{};
+    ASSERT_EQ(::tcgetattr(master, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), B4800);
+    QTest::qWait(100);
+    EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+    PortONActionX = 0;
 }
