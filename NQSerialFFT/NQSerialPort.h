@@ -185,6 +185,10 @@ public:
     // threads never split them. sendSerialOutBS then sleeps the delay
     // (0..10000 ms) outside the lock.
     void sendSerialOutBS(const std::string& text);
+    // The bytes as they are, whole, under the port's lock (every writer of
+    // the output port goes through it). True while the port is closed; false
+    // with errno set when the write failed.
+    bool writeSerialOut(const std::string& bytes);
     void sendSerialOutBSZ(const std::string& text);
     void sendSerialOutBSReturn();
     // For the main thread (windows, panes, the patch): the text goes to

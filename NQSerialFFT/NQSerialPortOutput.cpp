@@ -118,16 +118,6 @@ PostedWriter& postedWriter()
     return writer;
 }
 
-// Writes one whole piece to the output port; false (errno set) on failure.
-// Nothing is written, and true returned, while the port is closed.
-bool writePiece(const std::string& bytes, int timeoutMs)
-{
-    std::lock_guard lock(outPortMutex);
-    if (openPort5.load() != 1)
-        return true;
-    return writeWithin(fileDescriptor5.load(), bytes.data(), bytes.size(), timeoutMs);
-}
-
 void reportWriteError(int e)
 {
     std::printf("Error writing to modem sendSerialOutBS - %s(%d).\n", std::strerror(e), e);
@@ -274,12 +264,20 @@ int NQSerialPort::OpenSerialOutPort(const char* path)
     return fd;
 }
 
+bool NQSerialPort::writeSerialOut(const std::string& bytes)
+{
+    std::lock_guard lock(outPortMutex);
+    if (openPort5.load() != 1)
+        return true;
+    return writeWithin(fileDescriptor5.load(), bytes.data(), bytes.size(), outWriteTimeoutMs.load());
+}
+
 void NQSerialPort::sendSerialOutBS(const std::string& text)
 {
     if (openPort5.load() != 1)
         return;
     const std::string bytes = terminatedText(text, setReturnCharX.load() != 0, setNewLineCharX.load() != 0);
-    if (!writePiece(bytes, outWriteTimeoutMs.load()))
+    if (!writeSerialOut(bytes))
         reportWriteError(errno);
     const int delay = std::clamp(DelayTimeSendStringX.load(), 0, kMaxDelayMs);
     if (delay > 0)
@@ -290,7 +288,7 @@ void NQSerialPort::sendSerialOutBSZ(const std::string& text)
 {
     if (openPort5.load() != 1)
         return;
-    if (!writePiece(text, outWriteTimeoutMs.load()))
+    if (!writeSerialOut(text))
         reportWriteError(errno);
 }
 
@@ -298,7 +296,7 @@ void NQSerialPort::sendSerialOutBSReturn()
 {
     if (openPort5.load() != 1 || setReturnCharX.load() == 0)
         return;
-    if (!writePiece("\r", outWriteTimeoutMs.load()))
+    if (!writeSerialOut("\r"))
         reportWriteError(errno);
 }
 
