@@ -37,6 +37,11 @@ Flags& flags()
     return f;
 }
 
+int startValue(std::string_view name)
+{
+    return name == "iPhoneAutoReconnect" || name == "firstTimeOpenpreference" ? 1 : 0;
+}
+
 } // namespace
 
 void registerWindowOpener(const QString& nib, WindowOpener opener)
@@ -80,8 +85,7 @@ std::atomic<int>& windowFlag(std::string_view name)
         return *it->second;
     auto it = f.own.find(name);
     if (it == f.own.end())
-        it = f.own.emplace(std::string(name), std::make_unique<std::atomic<int>>(name == "iPhoneAutoReconnect" ? 1 : 0))
-                 .first;
+        it = f.own.emplace(std::string(name), std::make_unique<std::atomic<int>>(startValue(name))).first;
     return *it->second;
 }
 

@@ -43,7 +43,8 @@ QWidget* openWindowNib(const QString& nib, platform::appkit::NibObject* owner, b
 bool setWindowFrameFor(const QString& nib, const platform::appkit::Rect& frame);
 
 // The flag of that name: the bound variable, else one the shell keeps
-// (starting at the flag's start value: iPhoneAutoReconnect 1, others 0).
+// (starting at the flag's start value: iPhoneAutoReconnect and
+// firstTimeOpenpreference 1, others 0).
 std::atomic<int>& windowFlag(std::string_view name);
 void bindWindowFlag(std::string_view name, std::atomic<int>& variable);
 

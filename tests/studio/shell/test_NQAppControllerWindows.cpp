@@ -175,6 +175,20 @@ TEST_F(Windows, RegisteredOpenerServesItsNib)
     registerWindowOpener(QStringLiteral("NQtobellogo"), nullptr);
 }
 
+TEST(WindowFlags, StartValuesThenTheVariableItsSubsystemBinds)
+{
+    EXPECT_EQ(windowFlag("firstTimeOpenpreference").load(), 1);
+    EXPECT_EQ(windowFlag("iPhoneAutoReconnect").load(), 1);
+    EXPECT_EQ(windowFlag("showFFTPanelFront").load(), 0);
+    static std::atomic<int> front{5}; // outlives the test: the binding stays
+    bindWindowFlag("showFFTPanelFront", front);
+    EXPECT_EQ(&windowFlag("showFFTPanelFront"), &front);
+    NQAppController c;
+    c.loadWindowNibHook = [](const char*) { return true; };
+    c.showWindowAction("showFFTPanelFront");
+    EXPECT_EQ(front.load(), 1);
+}
+
 TEST(PreferencesFrame, CascadesByTabSlotAndScreen)
 {
     struct Case {
