@@ -460,8 +460,21 @@ TEST_F(Windows, WindowMenuItemsReachTheirActions)
     EXPECT_EQ(TabNX, 3);
     QAction* hoverlune = find(window, QStringLiteral("Hoverlune"));
     ASSERT_NE(hoverlune, nullptr);
+    QAction on, off;
+    off.setCheckable(true);
+    off.setChecked(true);
+    c.setDistributeONMenuItem = &on;
+    c.setDistributeOFFMenuItem = &off;
+    int distributeOn = 0;
+    platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        setDistributeONXNotification, [&] { ++distributeOn; }, this);
     hoverlune->trigger();
     EXPECT_EQ(scripts.back(), "tell application \"Hoverlune\"\ntry\nactivate\nend try\nend tell");
+    EXPECT_EQ(windowFlag("LRVX").load(), 1);
+    EXPECT_EQ(distributeOn, 1);
+    EXPECT_TRUE(on.isChecked());
+    EXPECT_FALSE(off.isChecked());
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
     QAction* layout = find(find(window, QStringLiteral("Screen Layout"))->menu(), QStringLiteral("1024"));
     ASSERT_NE(layout, nullptr);
     testing::internal::CaptureStdout();
