@@ -3,6 +3,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/shell/StringHelpers.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QAction>
 
@@ -23,8 +24,6 @@ std::atomic<int> OptionOutputSendRawdataX{0}, OptionOutputSendCoherenceX{0}, Opt
 std::atomic<int> brainChannelX{0};
 std::atomic<int> firstTimesetOptionPortQ{1}, firstTimesetOptionModeQ{1}, firstTimeneedupdateSerialOutNotification{1};
 
-float OldPeakSWfftCountV[kSwitchSources], OldPeakSWfftCountF[kSwitchSources];
-float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[kSwitchSources];
 
 #define VELM4_DEFINE_SWITCH(n)                             \
     int BS##n##XA[kSwitchSources];                         \
@@ -114,6 +113,8 @@ NQAppController& NQAppController::init()
     center.addObserver(setDistributeONXNotification, [this] { DistributeONXQ(); }, this);
     center.addObserver(setDistributeOFFXNotification, [this] { DistributeOFFXQ(); }, this);
 
+    // Starting Hoverlune switches the peak-voltage levels on through this flag.
+    bindWindowFlag("LRVX", LRVX);
     if (openfromFileOutputPortX.load() == 0)
         applySerialOutputResets();
     firstTimeInitDeviceX = 0;

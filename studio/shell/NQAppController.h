@@ -55,8 +55,16 @@ extern std::atomic<int> brainChannelX;           // data source being edited
 // One-time resets; all applied once at start-up (see init).
 extern std::atomic<int> firstTimesetOptionPortQ, firstTimesetOptionModeQ, firstTimeneedupdateSerialOutNotification;
 
-extern float OldPeakSWfftCountV[kSwitchSources], OldPeakSWfftCountF[kSwitchSources];
-extern float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[kSwitchSources];
+// ---- level publisher (read by the publish worker thread). BS0XA..BS8XA
+// below (per data source: publish switch n) are guarded by serialOutputMutex. ----
+extern std::atomic<int> PublishAllX;                 // nothing is published while 0
+extern std::atomic<int> LRVX, LRFX, LRV2X, LRF2X;    // peak voltage / frequency of CH1,2 and CH3,4
+extern std::atomic<int> BS0X, BS1X, BS2X, BS3X, BS4X, BS5X, BS6X, BS7X, BS8X; // the window's nine switches
+extern std::atomic<int> AllBSONX;                    // the all-switches toggle
+extern std::atomic<int> VELMchannelY;                // data source the window edits
+extern std::atomic<int> DistributeTimingX;           // rate index 0..6 of the publish worker (2)
+// The publish switch of switch n (0..8) for data source s, read under the lock.
+bool publishSwitch(int n, int source);
 
 // The per-switch families BS0..BS8, declared one name each.
 #define VELM4_SWITCH_FAMILY(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8)
@@ -157,10 +165,37 @@ public:
     // ---- observed notifications (filled in by their subsystems) ----
     void EndofBufferQ();
     void openMovieAndPlaywithBrainwaveQ();
-    void DistributeONMenuItemXQ() {}
-    void DistributeOFFMenuItemXQ() {}
-    void DistributeONXQ() {}
-    void DistributeOFFXQ() {}
+    void DistributeONMenuItemXQ() { setDistributeONMenuItemX(); }
+    void DistributeOFFMenuItemXQ() { setDistributeOFFMenuItemX(); }
+    void DistributeONXQ();
+    void DistributeOFFXQ();
+
+    // ======== level publisher: its window and menu items ========
+    int setDistributeTiming() const { return DistributeTimingX.load(); }
+    void setPublishAll(int v);
+    void setLRV(int v);
+    void setLRF(int v);
+    void setLR2V(int v);
+    void setLR2F(int v);
+    // setBS0: .. setBS8: (switch 0..8) of the source VELMchannelY.
+    void setBS(int switchNumber, int v);
+    void setAllBSON(int v);
+    void setpopupVELMchannel(int source);
+    void setpopupDistributeTiming(int index);
+    void setDistributeONMenuItemX();
+    void setDistributeOFFMenuItemX();
+    void setONDistributeVorlatNotifications();
+    void setOFFDistributeVorlatNotifications();
+    void setShowVorlatNotificationsSetup();
+    void CloseDistributedVorlatNotifications();
+    // Outlets of the publishing window (null until its nib loads).
+    struct PublishingControls {
+        QWidget* DistributedVorlatWindow = nullptr;
+        QAbstractButton *setPublishAll = nullptr, *setLRV = nullptr, *setLRF = nullptr, *setLR2V = nullptr,
+                        *setLR2F = nullptr, *setAllBSON = nullptr;
+        std::array<QAbstractButton*, 9> setBS{};
+        QComboBox *popupVELMchannel = nullptr, *popupDistributeTiming = nullptr;
+    } publishing;
 
     // ======== serial text output options and their windows ========
     // The port window and the output-mode window (observers of
@@ -558,6 +593,7 @@ public:
 
 private:
     void serialOutputConnections(platform::appkit::NibConnections& c);
+    void publishingConnections(platform::appkit::NibConnections& c);
     void applySerialOutputResets();
     QWidget* serialOutputWindow(QWidget*& window, const char* nib);
 

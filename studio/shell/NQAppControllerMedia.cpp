@@ -326,6 +326,7 @@ void NQAppController::nibConnections(platform::appkit::NibConnections& c)
             BackupPathWindow->close();
     });
     serialOutputConnections(c);
+    publishingConnections(c);
 }
 
 } // namespace studio

@@ -122,8 +122,6 @@ void NQAppController::applySerialOutputResets()
     {
         std::lock_guard lock(serialOutputMutex);
         for (int i = 0; i < kSwitchSources; ++i) {
-            OldPeakSWfftCountV[i] = OldPeakSWfftCountF[i] = 0;
-            OldPeakSWcoherenceCountV[i] = OldPeakSWcoherenceCountF[i] = 0;
 #define VELM4_DEFAULTS(n)                                                \
     BS##n##XA[i] = 0;                                                    \
     OptionOutputSendBS##n##X[i] = 0;                                     \
