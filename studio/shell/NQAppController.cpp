@@ -3,7 +3,6 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/shell/StringHelpers.h"
-#include "studio/shell/WindowOpeners.h"
 
 #include <QAction>
 
@@ -113,8 +112,6 @@ NQAppController& NQAppController::init()
     center.addObserver(setDistributeONXNotification, [this] { DistributeONXQ(); }, this);
     center.addObserver(setDistributeOFFXNotification, [this] { DistributeOFFXQ(); }, this);
 
-    // Starting Hoverlune switches the peak-voltage levels on through this flag.
-    bindWindowFlag("LRVX", LRVX);
     if (openfromFileOutputPortX.load() == 0)
         applySerialOutputResets();
     firstTimeInitDeviceX = 0;

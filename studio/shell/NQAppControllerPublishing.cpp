@@ -5,6 +5,7 @@
 
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +27,9 @@ std::atomic<int> VELMchannelY{0};
 std::atomic<int> DistributeTimingX{2};
 
 namespace {
+
+// The window openers know the peak-voltage switch by this flag name.
+[[maybe_unused]] const bool lrvBound = (bindWindowFlag("LRVX", LRVX), true);
 
 #define VELM4_XA(n) BS##n##XA,
 int* const kPublishArrays[9] = {VELM4_SWITCH_FAMILY(VELM4_XA)};
