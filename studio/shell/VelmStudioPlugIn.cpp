@@ -1,4 +1,5 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/VelmStudioWiring.h"
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -201,8 +202,9 @@ void wireMenuControllerHooks()
             WindowController::sharedWindowController()->setTabN(tab);
             velmStudioNeighbours().loadNib(QStringLiteral("Preferences"), nullptr);
         };
-    if (!c.clear3DWaterFallHook)
-        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
+    // stays unset until that window exists (the brain-switch histories and
+    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
 }
 
 } // namespace
@@ -327,6 +329,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    // Before anything of the start-up can reach a hook.
+    wireVelmStudioHooks();
     wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
