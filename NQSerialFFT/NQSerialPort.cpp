@@ -106,11 +106,9 @@ void NQSerialPort::modalAlert(const std::string& title, const std::string& messa
     }
     auto show = [t = QString::fromStdString(title), m = QString::fromStdString(message),
                  b = QString::fromStdString(second)] { platform::appkit::runAlertPanel(t, m, QStringLiteral("OK"), b); };
-    // A reader or watchdog thread must not wait for the user.
-    if (platform::appkit::isMainThread())
-        show();
-    else
-        platform::appkit::runOnMainThread(show);
+    // Queued even from the main thread: neither a reader or watchdog thread
+    // nor the action that found the closed port waits for the user.
+    platform::appkit::runOnMainThread(show);
 }
 
 NQSerialPort::NQSerialPort()

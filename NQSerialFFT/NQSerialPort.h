@@ -195,8 +195,7 @@ public:
     // Closed-port alert (title, message). By default modalAlert.
     std::function<void(const std::string&, const std::string&)> alertHook;
     // A modal alert panel (the default button, and a second one when named),
-    // run on the main thread (queued from any other); a log line without a
-    // GUI application.
+    // queued to the main thread; a log line without a GUI application.
     static void modalAlert(const std::string& title, const std::string& message, const std::string& second = {});
     // Port pane: switch input port 1 off (default: clears openPort).
     std::function<void(int)> setoffSerialXHook;

@@ -38,6 +38,7 @@ VELM4_SWITCH_FAMILY(VELM4_DEFINE_SWITCH)
 
 std::atomic<int> PhaseN{0};
 std::atomic<int> SoundPhaseN{0};
+std::atomic<int> firstTimeOpenpreference{1};
 
 const char* const setEndofBufferNotification = "setEndofBufferNotification";
 const char* const openMovieAndPlaywithBrainwaveNotification = "openMovieAndPlaywithBrainwaveNotification";

@@ -77,6 +77,8 @@ extern std::atomic<int> showImageReducerWindow; // the image window is shown
 extern std::atomic<int> TimerStop;              // timed image saving stopped, 1
 extern std::atomic<int> TimerPause;             // timed image saving paused, 1
 extern std::atomic<int> setOpenPreferencesOnlyActionX;
+// 1 until the preset pane has been set up (the document code clears it).
+extern std::atomic<int> firstTimeOpenpreference;
 extern std::atomic<int> setOpenPreferencesOnlyAndPortActionX;
 extern std::atomic<int> setOpenPortRecordingActionX;
 extern std::string stringDateTime;              // name formed for a video recording (main thread)

@@ -253,7 +253,8 @@ void NQAppController::setPortONAction()
 void NQAppController::setPortONandLoadPrefAction()
 {
     setPortONAction();
-    if (openPreferencesTabHook) {
+    // Only while the preset pane has not been set up.
+    if (firstTimeOpenpreference.load() == 1 && openPreferencesTabHook) {
         openPreferencesTabHook(2);
         runScript("tell application \"VELM4\"\ntry\nclose window \"PreSet\"\nend try\nend tell");
     }

@@ -143,6 +143,8 @@ TEST(ClosedPortAlert, IsAModalAlertWithTheDefaultButtonOnly)
 {
     appkit::clearRecordedAlerts();
     NQSerialPort::modalAlert("Can not open port. Port Closed", "Check battery, power switch and try again");
+    EXPECT_TRUE(appkit::recordedAlerts().empty()); // the caller does not wait for the user
+    QTRY_COMPARE(appkit::recordedAlerts().size(), size_t(1));
     const auto alerts = appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Can not open port. Port Closed"));
