@@ -20,13 +20,6 @@ namespace studio {
 
 namespace {
 
-template <class F, class G>
-void fill(F& hook, G&& with)
-{
-    if (!hook)
-        hook = std::forward<G>(with);
-}
-
 void logLine(const char* line)
 {
     std::printf("%s\n", line);
@@ -48,33 +41,51 @@ void wireVelmStudioHooks()
         auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
         // Going to the start: the brain-switch histories start again (the 3D
         // waterfall's history follows when that window exists).
-        fill(transport.initPositionHook, [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); });
-        fill(transport.clearOpenedFileTextsHook, [&texts] { texts.clearOpenedFileTexts(); });
-        fill(transport.startDateTextHook, [&texts](const std::string& date) { texts.startDateText(date); });
-        fill(transport.runAppleScriptHook, runScript);
-        fill(transport.controlsChangedHook, [] { TransportPanel::refreshAll(); });
-        fill(texts.changedHook, refreshPanels);
-        fill(texts.dateHook, localDateText);
+        if (!transport.initPositionHook)
+            transport.initPositionHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+        if (!transport.clearOpenedFileTextsHook)
+            transport.clearOpenedFileTextsHook = [&texts] { texts.clearOpenedFileTexts(); };
+        if (!transport.startDateTextHook)
+            transport.startDateTextHook = [&texts](const std::string& date) { texts.startDateText(date); };
+        if (!transport.runAppleScriptHook)
+            transport.runAppleScriptHook = runScript;
+        if (!transport.controlsChangedHook)
+            transport.controlsChangedHook = [] { TransportPanel::refreshAll(); };
+        if (!texts.changedHook)
+            texts.changedHook = refreshPanels;
+        if (!texts.dateHook)
+            texts.dateHook = localDateText;
         // The Part's panels for these do nothing; the log keeps the event.
-        fill(texts.showTooManyNoiseHook, [] { logLine("showTooManyNoise"); });
+        if (!texts.showTooManyNoiseHook)
+            texts.showTooManyNoiseHook = [] { logLine("showTooManyNoise"); };
         auto& watchdog = PortWatchdog::sharedPortWatchdog();
-        fill(watchdog.showWaitBatteryHook, [](const char* title, const char* message) {
-            NQSerialPort::modalAlert(title, message);
-        });
-        fill(watchdog.showWaitBluetoothHook, [] { logLine("Port 1 lost; re-opening it."); });
+        if (!watchdog.showWaitBatteryHook)
+            watchdog.showWaitBatteryHook = [](const char* title, const char* message) {
+                NQSerialPort::modalAlert(title, message);
+            };
+        if (!watchdog.showWaitBluetoothHook)
+            watchdog.showWaitBluetoothHook = [] { logLine("Port 1 lost; re-opening it."); };
 
-        fill(exportRecordingInfoHook, defaultExportRecordingInfo);
+        if (!exportRecordingInfoHook)
+            exportRecordingInfoHook = defaultExportRecordingInfo;
 
-        fill(WindowController::scriptRunner, runScript);
-        fill(VELM4DrawAppDelegate::scriptRunner, runScript);
-        fill(NQAppController::scriptRunner, runScript);
+        if (!WindowController::scriptRunner)
+            WindowController::scriptRunner = runScript;
+        if (!VELM4DrawAppDelegate::scriptRunner)
+            VELM4DrawAppDelegate::scriptRunner = runScript;
+        if (!NQAppController::scriptRunner)
+            NQAppController::scriptRunner = runScript;
         auto& menus = NQAppController::sharedNQAppController();
-        fill(menus.redisplayHook, refreshPanels);
-        fill(menus.initMallocHook, [](long n) { NQSerialPort::sharedNQSerialPort().initMalloc(n); });
-        fill(menus.backupSavePanelHook, [&menus](const std::string& folder, const std::string& name) {
-            return menus.runBackupSavePanel(folder, name);
-        });
-        fill(updateWindowLinks().setTimerPause, [](int v) { TimerPause = v; });
+        if (!menus.redisplayHook)
+            menus.redisplayHook = refreshPanels;
+        if (!menus.initMallocHook)
+            menus.initMallocHook = [](long n) { NQSerialPort::sharedNQSerialPort().initMalloc(n); };
+        if (!menus.backupSavePanelHook)
+            menus.backupSavePanelHook = [&menus](const std::string& folder, const std::string& name) {
+                return menus.runBackupSavePanel(folder, name);
+            };
+        if (!updateWindowLinks().setTimerPause)
+            updateWindowLinks().setTimerPause = [](int v) { TimerPause = v; };
     });
 }
 
