@@ -458,6 +458,8 @@ public:
     std::function<void()> resetSoundBankIndexHook;         // NQSoundController
     // The backup-folder panel: the chosen file name, nullopt when cancelled.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& name)> backupSavePanelHook;
+    // The real backup-folder save panel.
+    std::optional<std::string> runBackupSavePanel(const std::string& folder, const std::string& name);
     // Allocates the store (NQSerialPort initMalloc when empty; tests make it fail).
     std::function<void(long)> initMallocHook;
     // Milliseconds the timed screen grab waits before it captures.

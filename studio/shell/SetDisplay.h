@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+#include "studio/analysis/Rawwave.h"
+
 class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
@@ -20,8 +22,9 @@ class QLineEdit;
 
 namespace studio {
 
-// Check boxes (0/1).
-extern int DrawBothside, Draw2DBothside, rawwaveWindowing, autoGainRawData, ShowGrid2DBarX, ShowPeakHoldX,
+// Check boxes (0/1); the raw-wave switches are the raw-wave code's own
+// (studio/analysis/Rawwave.h).
+extern int DrawBothside, Draw2DBothside, ShowGrid2DBarX, ShowPeakHoldX,
     PeakHoldSizeX, UsePeakHoldColorX, ShowText, ShowPeakLine, ShowHorizontalLine, ShowTextBSMix, AlwaysUpdateBSX,
     showQTFront;
 // Pop-up indexes and the values derived from them.

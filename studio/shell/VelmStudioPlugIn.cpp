@@ -1,4 +1,5 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/VelmStudioWiring.h"
 
 #include "studio/shell/WindowOpeners.h"
 
@@ -205,8 +206,9 @@ void wireMenuControllerHooks()
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
         c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
-    if (!c.clear3DWaterFallHook)
-        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
+    // stays unset until that window exists (the brain-switch histories and
+    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
 }
 
 } // namespace
@@ -331,6 +333,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    // Before anything of the start-up can reach a hook.
+    wireVelmStudioHooks();
     wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
