@@ -34,10 +34,12 @@ protected:
         glDisable(GL_DEPTH_TEST);
     }
 
-    static Feedback record(const std::function<void()>& draw)
+    // With colours each vertex carries RGBA after x, y, z.
+    static Feedback record(const std::function<void()>& draw, bool colours = false)
     {
+        const int perVertex = colours ? 7 : 3;
         std::vector<float> buffer(4 * 1024 * 1024);
-        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), colours ? GL_3D_COLOR : GL_3D, buffer.data());
         glRenderMode(GL_FEEDBACK);
         draw();
         const GLint n = glRenderMode(GL_RENDER);
@@ -48,14 +50,14 @@ protected:
             if (token == GL_POLYGON_TOKEN) {
                 const int count = static_cast<int>(buffer[i + 1]);
                 ++f.polygons;
-                i += 2 + 3 * count;
+                i += 2 + perVertex * count;
             } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
                 ++f.lines;
                 f.lineResets += token == GL_LINE_RESET_TOKEN;
-                i += 1 + 6;
+                i += 1 + 2 * perVertex;
             } else if (token == GL_POINT_TOKEN) {
                 ++f.points;
-                i += 1 + 3;
+                i += 1 + perVertex;
             } else {
                 i += token == GL_PASS_THROUGH_TOKEN ? 2 : 1;
             }
