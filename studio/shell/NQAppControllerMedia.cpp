@@ -326,6 +326,8 @@ void NQAppController::nibConnections(platform::appkit::NibConnections& c)
         if (BackupPathWindow)
             BackupPathWindow->close();
     });
+    serialOutputConnections(c);
+    publishingConnections(c);
 }
 
 } // namespace studio

@@ -5,6 +5,7 @@
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -183,7 +184,11 @@ VelmStudioNeighbours defaultNeighbours()
     n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
     n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
     n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
-    n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
+    // On the writer thread: a write delay or a line held by flow control
+    // must not stall the host's execution.
+    n.sendSerialOutBS = [](const std::string& s) {
+        NQSerialPort::sharedNQSerialPort().postSerialOutBS(outputCFStringFromC(s.c_str()));
+    };
     n.waven3DBSQC = [](int m) {
         // The window-less view: no BS mix window shows, so only the pause stops it.
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
