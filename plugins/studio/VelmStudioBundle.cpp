@@ -1,6 +1,9 @@
 // The bundle's one exported entry point, and the wiring of the libraries the
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
+#if VELM4_HAVE_SOUND
+#include "NQDrawerSound/SoundWindows.h"
+#endif
 #include "platform/qc/QCBundle.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/shell/VelmStudioPlugIn.h"
@@ -18,6 +21,9 @@ const bool wired = [] {
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
+#if VELM4_HAVE_SOUND
+    studio::wireSoundWindows();
+#endif
     return true;
 }();
 

@@ -86,6 +86,10 @@ extern std::atomic<int> DataSwap;               // swap byte order of loaded bra
 extern std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 inline constexpr std::size_t kOutCharsSize = 256;
 extern char outCHARs[kOutCharsSize];
+// Absolute path of the media file last chosen (the browser, the Brain Note
+// reader, the movie window's fallback); UTF-8, copied in whole or not at all.
+inline constexpr std::size_t kOutCharSize = 4172;
+extern char outCHAR[kOutCharSize];
 
 // ---- pure rules of the menus ----
 // Store length for a time in seconds at a rate: 64-bit product, at least one
