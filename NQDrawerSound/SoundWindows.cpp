@@ -47,9 +47,6 @@ void wireSoundWindows()
                 return new NQDrawerSoundController(k, parent);
             });
         }
-        auto& app = NQAppController::sharedNQAppController();
-        if (!app.resetSoundBankIndexHook)
-            app.resetSoundBankIndexHook = [] { NQSoundController::sharedNQSoundController().ResetSoundBankIndex(); };
         return true;
     }();
     (void)once;

@@ -381,7 +381,6 @@ public:
     std::function<bool(const char* nib)> loadWindowNibHook; // "MainMenuTV", "NQDrawerMovie", "NQCopy"
     std::function<void(int)> easyplaySetupHook;            // SetMIDI easyplaySetup:
     std::function<void()> sendMidiBackONHook, sendMidiTemporalyOFFHook, setProgramChangeToAllSetupAHook;
-    std::function<void()> resetSoundBankIndexHook;         // NQSoundController
     // The backup-folder panel: the chosen file name, nullopt when cancelled.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& name)> backupSavePanelHook;
     // Allocates the store (NQSerialPort initMalloc when empty; tests make it fail).
