@@ -1,6 +1,8 @@
 #include "NQDrawerSound/SoundWindows.h"
 
+#include "NQDrawerSound/FrameStepper.h"
 #include "NQDrawerSound/NQDrawerSoundController.h"
+#include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
 #include "NQDrawerSound/SoundSlotTable.h"
 #include "platform/appkit/Nib.h"
@@ -36,7 +38,7 @@ QWidget* loadWindow(int k)
 
 } // namespace
 
-void wireSoundWindows()
+void wireMediaWindows()
 {
     static const bool once = [] {
         platform::appkit::registerNibClass<platform::media::MovieView>(QStringLiteral("MovieView"));
@@ -47,6 +49,8 @@ void wireSoundWindows()
                 return new NQDrawerSoundController(k, parent);
             });
         }
+        NQMovieController::registerNibClass();
+        registerFrameStepperNibClasses();
         return true;
     }();
     (void)once;
@@ -54,7 +58,7 @@ void wireSoundWindows()
 
 QWidget* openNextSoundWindow()
 {
-    wireSoundWindows();
+    wireMediaWindows();
     const int k = (openSound >= 0 && openSound < kSoundWindows) ? openSound : 0;
     openSound = (k + 1) % kSoundWindows;
     return loadWindow(k);
@@ -91,7 +95,7 @@ QWidget* openSoundFile(const std::string& path)
 
 void reopenSoundWindows()
 {
-    wireSoundWindows();
+    wireMediaWindows();
     firsttimeNQSoundController = 1;
     if (RowsCountA[0] <= 0)
         return; // with slot 0 empty no window is reopened

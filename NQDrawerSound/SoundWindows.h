@@ -10,9 +10,10 @@ class QWidget;
 
 namespace studio {
 
-// Makes the sound-window classes known to the nib loader and wires the menu
-// controller's sound items; done once when the bundle loads.
-void wireSoundWindows();
+// Makes the sound, movie and frame-stepper classes known to the nib loader
+// and links the display pane's movie transparency; done once when the bundle
+// loads.
+void wireMediaWindows();
 
 // Loads the nib of the window class `openSound` names, advancing the cycle
 // first (so the waking window k sees k + 1, the tenth 0). Null on failure

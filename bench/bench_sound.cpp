@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::media::setAudioOutput(platform::media::AudioOutput::Fake);
-    wireSoundWindows();
+    wireMediaWindows();
     QTemporaryDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 8; ++i) {

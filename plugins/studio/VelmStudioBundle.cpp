@@ -22,7 +22,7 @@ const bool wired = [] {
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
 #if VELM4_HAVE_SOUND
-    studio::wireSoundWindows();
+    studio::wireMediaWindows();
 #endif
     return true;
 }();

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::appkit::setAlertRecordMode(true);
     platform::media::setAudioOutput(platform::media::AudioOutput::Fake);
-    studio::wireSoundWindows();
+    studio::wireMediaWindows();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
