@@ -295,6 +295,7 @@ void NQMovieController::awakeFromNib()
         if (moviePropertiesWindow) {
             moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
             moviePropertiesWindow->setWindowTitle(QStringLiteral("Movie Properties"));
+            moviePropertiesWindow->resize(340, 300);
             moviePropertiesWindow->hide();
         }
         movieWindow->installEventFilter(this);
@@ -656,6 +657,7 @@ void NQMovieController::applyMagnification(double m)
 void NQMovieController::setMoviesizeNumber(int mode)
 {
     setMoviesizeNumberX = mode;
+    ak::selectItemAtIndex(popups[0], mode);
     if (!movieViewObject)
         return;
     switch (mode) {

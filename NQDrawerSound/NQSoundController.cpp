@@ -323,6 +323,7 @@ void NQSoundController::awakeFromNib()
             // The properties panel is a window of its own.
             moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
             moviePropertiesWindow->setWindowTitle(QStringLiteral("Sound Properties"));
+            moviePropertiesWindow->resize(340, 300);
             moviePropertiesWindow->hide();
         }
         showTheWindow(movieWindow);

@@ -316,7 +316,13 @@ void MediaPlayer::seekTo(long ms, float rate, bool accurate)
     waitForState();
 }
 
-void MediaPlayer::setCurrentTime(long ms) { seekTo(ms, rate_, true); }
+void MediaPlayer::setCurrentTime(long ms)
+{
+    seekTo(ms, rate_, true);
+    // At the duration the movie is at its end (the last frame stays shown).
+    if (d->playbin && d->duration > 0 && ms >= d->duration && rate_ >= 0)
+        d->atEnd = true;
+}
 
 void MediaPlayer::goToBeginning()
 {
@@ -328,10 +334,8 @@ void MediaPlayer::goToBeginning()
 
 void MediaPlayer::goToEnd()
 {
-    if (!d->playbin)
-        return;
-    seekTo(d->duration, rate_, true);
-    d->atEnd = true;
+    if (d->playbin)
+        setCurrentTime(d->duration);
 }
 
 bool MediaPlayer::isDone() const
