@@ -25,6 +25,8 @@ void MovieView::setMovie(std::unique_ptr<MediaPlayer> movie)
         movie_->setLooping(loop_);
         movie_->setPlaysSelectionOnly(selectionOnly_);
         movie_->frameChanged = [this](const QImage&) { update(); };
+        // A stream that fails while playing says so in the picture.
+        movie_->errorOccurred = [this](const std::string& text) { setCaption(QString::fromStdString(text)); };
     }
     update();
 }
