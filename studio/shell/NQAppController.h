@@ -296,8 +296,6 @@ public:
     void setStopRecordVideoandBrainwave() { AutoSaveWhenRecEnd(); }
     void AutoSaveWhenRecEnd();
     void setPlayVideoandBrainwave() { PlayVideoandBrainwave(); }
-    // The video mixer window with the frame stepper (nib "NQVideoMixer").
-    void showVideoMixer();
     void PlayVideoandBrainwave();
     void setPauseVideoandBrainwave();
     static constexpr std::array<float, 8> kTimerSeconds{10, 20, 30, 60, 120, 180, 300, 600};

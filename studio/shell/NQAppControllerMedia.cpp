@@ -145,13 +145,6 @@ void NQAppController::setResetSoundBankIndex()
     openSound = 0; // the media browser's next sound window is the first again
 }
 
-void NQAppController::showVideoMixer()
-{
-    // loadNibNamed reports "Failed to load NQVideoMixer.nib" and beeps.
-    if (QWidget* w = platform::appkit::loadNibNamed(QStringLiteral("NQVideoMixer"), this))
-        showTheWindow(w);
-}
-
 void NQAppController::setCloseUpdateInfoWindow() { post("setCloseWebWindowXNotification"); }
 
 // ---------------------------------------------------------------------------

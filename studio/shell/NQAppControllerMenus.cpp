@@ -111,8 +111,6 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(video, QStringLiteral("Stop Recording"), [c] { c->setStopRecordVideoandBrainwave(); });
     item(video, QStringLiteral("Play"), [c] { c->setPlayVideoandBrainwave(); });
     item(video, QStringLiteral("Pause"), [c] { c->setPauseVideoandBrainwave(); });
-    video->addSeparator();
-    item(video, QStringLiteral("Video Mixer"), [c] { c->showVideoMixer(); });
     menus << grab;
 
     // ---- Brain Note ----
