@@ -1,6 +1,7 @@
 #include "NQDrawerSound/SoundWindows.h"
 
 #include "NQDrawerSound/FrameStepper.h"
+#include "NQDrawerSound/MainController.h"
 #include "NQDrawerSound/NQDrawerSoundController.h"
 #include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
@@ -50,6 +51,7 @@ void wireMediaWindows()
             });
         }
         NQMovieController::registerNibClass();
+        MainController::registerNibClasses();
         registerFrameStepperNibClasses();
         return true;
     }();
