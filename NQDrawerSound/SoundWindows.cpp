@@ -1,5 +1,6 @@
 #include "NQDrawerSound/SoundWindows.h"
 
+#include "NQDrawerSound/EventMonitor.h"
 #include "NQDrawerSound/FrameStepper.h"
 #include "NQDrawerSound/MainController.h"
 #include "NQDrawerSound/NQDrawerSoundController.h"
@@ -9,6 +10,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/media/MovieView.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QWidget>
 
@@ -52,6 +54,12 @@ void wireMediaWindows()
         }
         NQMovieController::registerNibClass();
         MainController::registerNibClasses();
+        platform::appkit::registerNibClass<EventMonitor>(QStringLiteral("EventMonitor"));
+        // The video mixer starts the event monitor first.
+        registerWindowOpener(QStringLiteral("NQVideoMixer"), [](platform::appkit::NibObject* owner) -> QWidget* {
+            DomainEventMonitor();
+            return platform::appkit::loadNibNamed(QStringLiteral("NQVideoMixer"), owner);
+        });
         registerFrameStepperNibClasses();
         return true;
     }();
