@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
 
 namespace studio {
@@ -99,7 +100,10 @@ void HybridImageView::setBackgroundColor(const QColor& c)
 
 QPoint HybridImageView::originForCenteredImage(QSize image, QSize view)
 {
-    return {(view.width() - image.width()) / 2, (view.height() - image.height()) / 2};
+    if (image.isEmpty())
+        return {0, 0};
+    return {static_cast<int>(std::floor((view.width() - image.width()) * 0.5)),
+            static_cast<int>(std::floor((view.height() - image.height()) * 0.5))};
 }
 
 void HybridImageView::paintEvent(QPaintEvent*)
@@ -141,6 +145,8 @@ void MainController::registerNibClasses()
     ak::registerNibClass(QStringLiteral("MainController"), [](QWidget*) -> QObject* { return new MainController; });
     ak::registerNibClass<ImageReducer>(QStringLiteral("ImageReducer"));
     ak::registerNibClass<HybridImageView>(QStringLiteral("HybridImageView"));
+    ak::registerNibClass<AnimatingTabView>(QStringLiteral("AnimatingTabView"));
+    ak::registerNibClass<CollapsibleBox>(QStringLiteral("CollapsibleBox"));
 }
 
 void MainController::nibConnections(ak::NibConnections& c)
@@ -211,6 +217,10 @@ void MainController::awakeFromNib()
     observing_ = true;
     if (imageReducer)
         imageReducer->addObserver(this);
+    if (windowGrab)
+        for (QObject* o : windowGrab->findChildren<QObject*>())
+            if (auto* box = dynamic_cast<CollapsibleBox*>(o))
+                box->setAnimationDelegate(this);
     // The window is only hidden when it closes, so its controller runs the
     // timed save on; a newer grab window replaces both.
     if (windowGrab)
@@ -265,6 +275,12 @@ void MainController::reducerDidChange(const char* key)
         imageReducer->addsShadow() || (imageReducer->drawBorder() && imageReducer->borderCornerRadius() > 0);
     if (transparent && type_ != kPNG && type_ != kTIFF)
         setBitmapImageFileType(kPNG);
+}
+
+bool MainController::collapsibleBoxShouldAnimateToFrame(CollapsibleBox* box, const QRect& frame, bool)
+{
+    CollapsibleBox::animateViewAndSiblings(box, frame);
+    return false;
 }
 
 void MainController::setTimeforAutoSaveImages(float seconds) { timerX = autoSaveInterval(seconds); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "NQDrawerSound/GrabState.h"
+#include "NQDrawerSound/GrabViews.h"
 #include "NQDrawerSound/ImageReducer.h"
 #include "platform/appkit/Nib.h"
 
@@ -48,7 +49,8 @@ private:
 class MainController : public QObject,
                        public platform::appkit::NibObject,
                        public ImageReducerObserver,
-                       public GrabWindowLink {
+                       public GrabWindowLink,
+                       public CollapsibleBoxDelegate {
 public:
     explicit MainController(QObject* parent = nullptr);
     ~MainController() override;
@@ -61,6 +63,7 @@ public:
     void nibConnections(platform::appkit::NibConnections& c) override;
     void awakeFromNib() override;
     void reducerDidChange(const char* key) override;
+    bool collapsibleBoxShouldAnimateToFrame(CollapsibleBox* box, const QRect& frame, bool expanding) override;
 
     void setTimeforAutoSaveImages(float seconds);
     void autoSaveImages();
