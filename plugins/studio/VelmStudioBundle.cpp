@@ -1,6 +1,9 @@
 // The bundle's one exported entry point, and the wiring of the libraries the
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
+#if VELM4_HAVE_SOUND
+#include "NQDrawerSound/SoundWindows.h"
+#endif
 #include "platform/qc/QCBundle.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/outputs/OutputsWiring.h"
@@ -20,6 +23,9 @@ const bool wired = [] {
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
     studio::wireOutputs();
+#if VELM4_HAVE_SOUND
+    studio::wireMediaWindows();
+#endif
     return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
+
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQController.h"
@@ -171,7 +173,8 @@ void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSet
 void VELM4DrawAppDelegate::stepMIDIDefaults() {}
 void VELM4DrawAppDelegate::stepMIDIPortNames() {}
 void VELM4DrawAppDelegate::stepInitDisplays() {}
-void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
+// The sound windows' settings table holds its defaults from the start.
+void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 
 void VELM4DrawAppDelegate::stepPortPane()
