@@ -2,7 +2,10 @@
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
 #include "platform/qc/QCBundle.h"
+#include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -15,6 +18,10 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
+    studio::VELM4DrawAppDelegate::graphDisplaysInit() = [] {
+        studio::NQ2DBarGraphView::sharedNQ2DBarGraphView().initDisplay();
+        studio::NQRawwaveGraphView::sharedNQRawwaveGraphView().initDisplay();
+    };
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
