@@ -4,7 +4,10 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/analysis/Rawwave.h"
+#include "platform/appkit/Nib.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 
 #include <benchmark/benchmark.h>
@@ -15,17 +18,25 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 using namespace studio;
 
+// An EEG-like spectrum at 120 samples/s: a falling background with a
+// 10 Hz and a 20 Hz peak and some ripple.
 void fillSpectra()
 {
     fftp = 8192;
     for (int b : {0, 1, 3, 4})
-        for (int i = 0; i < 4096; ++i)
-            NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(b, i, 2.0 + std::sin(i * 0.01 * (b + 1)));
+        for (int i = 0; i < 4096; ++i) {
+            const double f = i * 120.0 / 8192;
+            const double p = 0.5 / (1.0 + f) + 6.0 * std::exp(-(f - 10) * (f - 10)) +
+                             3.0 * std::exp(-(f - 20) * (f - 20)) + 0.05 * (1 + std::sin(i * 0.37 * (b + 1)));
+            NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(b, i, p);
+        }
 }
 
 // Full-view redraws of a view in display mode 8 (all channels), as the
@@ -76,6 +87,45 @@ void BM_CompactHistoryBytes(benchmark::State& state)
     state.counters["limit_bytes"] = 10.0 * 300 * 32768 * sizeof(double) / 20;
 }
 BENCHMARK(BM_CompactHistoryBytes)->Unit(benchmark::kMillisecond);
+
+// One 10 ms tick of each open window's controller plus a full-view redraw of
+// both windows as they open (CH1/CH2 pair, starting gain): together inside
+// half a tick.
+void BM_WindowsTickAndRedraw(benchmark::State& state)
+{
+    fillSpectra();
+    registerGraphNibClasses();
+    struct Open {
+        GraphWindowController* controller;
+        QWidget* view;
+    };
+    std::vector<Open> windows;
+    for (auto [nib, name, view] : {std::tuple{"NQ2DBarGraph", "NQ2DBarGraphController", "bQ2DBarGraphView"},
+                                   std::tuple{"NQRawwaveGraph", "NQRawwaveGraphController", "bQRawwaveGraphView"}}) {
+        QWidget* w = platform::appkit::loadNibNamed(nib, nullptr);
+        auto* c = w ? dynamic_cast<GraphWindowController*>(w->findChild<QObject*>(name)) : nullptr;
+        if (!c) {
+            state.SkipWithError("nib did not load");
+            return;
+        }
+        w->resize(1280, 600);
+        c->windowDidResize(w);
+        c->selectX2(1); // full view
+        // The windows as they open: the left/right pair of CH1 and CH2.
+        windows.push_back({c, w->findChild<QWidget*>(view)});
+    }
+    QImage img(1280, 600, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (const Open& o : windows) {
+            o.controller->timerUpdate();
+            o.view->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+        }
+    }
+    state.counters["budget_ms"] = 5.0;
+    for (const Open& o : windows)
+        o.controller->graphWindow()->close();
+}
+BENCHMARK(BM_WindowsTickAndRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "studio/graphs/GraphStrokes.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -30,6 +31,17 @@ void untransformed(QPainter* context, std::vector<T>& batch, Draw draw)
 }
 
 } // namespace
+
+void fillGraphBackground(QPainter* context, const QRectF& rect, const QRectF& bounds, const QColor& background)
+{
+    if (!context)
+        return;
+    const bool covers = background.isValid() && background.alpha() == 255 && bounds.contains(rect);
+    if (!covers)
+        context->fillRect(rect, Qt::white);
+    if (background.isValid())
+        context->fillRect(bounds, background);
+}
 
 void strokeLines(QPainter* context, std::vector<QLineF>& lines)
 {
@@ -77,16 +89,37 @@ StrokeCanvas::StrokeCanvas(QPainter* context) : context_(context)
     transform_ = context_->worldTransform();
     if (transform_.type() > QTransform::TxScale)
         return;
-    const QSize size(context_->device()->width(), context_->device()->height());
+    // A raster painter on a 32-bit image (a widget's backing store, an image):
+    // opaque pixels go straight into it, inside the painter's clip.
+    QPaintEngine* engine = context_->paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster && context_->deviceTransform().type() <= QTransform::TxScale) {
+        auto* image = dynamic_cast<QImage*>(engine->paintDevice());
+        const auto f = image ? image->format() : QImage::Format_Invalid;
+        if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
+            target_ = image;
+            deviceTransform_ = context_->deviceTransform();
+            clip_ = image->rect();
+            if (!engine->systemClip().isEmpty())
+                clip_ &= engine->systemClip().boundingRect();
+            if (context_->hasClipping())
+                clip_ &= transform_.mapRect(context_->clipBoundingRect()).toAlignedRect();
+            return;
+        }
+    }
+    // Otherwise a transparent layer of the device's size, drawn on at the end.
     // One layer for every view: they all draw on the thread that runs the
     // windows, one frame at a time. It is left transparent after each frame.
+    const QSize size(context_->device()->width(), context_->device()->height());
     static QImage layer;
     if (layer.size() != size) {
         layer = QImage(size, QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
     }
-    if (!layer.isNull())
+    if (!layer.isNull()) {
         layer_ = &layer;
+        deviceTransform_ = transform_;
+        clip_ = layer.rect();
+    }
 }
 
 StrokeCanvas::~StrokeCanvas() { finish(); }
@@ -95,36 +128,58 @@ void StrokeCanvas::fill(const QRectF& rect, const QColor& colour)
 {
     if (!context_)
         return;
-    if (!layer_) {
+    QImage* into = layer_ ? layer_ : (target_ && colour.alpha() == 255 ? target_ : nullptr);
+    if (!into) {
+        flush();
         context_->fillRect(rect, colour);
         return;
     }
-    const QRectF d = transform_.mapRect(rect);
+    const QRectF d = deviceTransform_.mapRect(rect);
     // Pixels whose centres lie inside the rectangle, as an unsmoothed fill.
-    const int x0 = std::max(0, static_cast<int>(std::ceil(d.left() - 0.5)));
-    const int x1 = std::min(layer_->width(), static_cast<int>(std::ceil(d.right() - 0.5)));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(d.top() - 0.5)));
-    const int y1 = std::min(layer_->height(), static_cast<int>(std::ceil(d.bottom() - 0.5)));
+    const int x0 = std::max(clip_.left(), static_cast<int>(std::ceil(d.left() - 0.5)));
+    const int x1 = std::min(clip_.right() + 1, static_cast<int>(std::ceil(d.right() - 0.5)));
+    const int y0 = std::max(clip_.top(), static_cast<int>(std::ceil(d.top() - 0.5)));
+    const int y1 = std::min(clip_.bottom() + 1, static_cast<int>(std::ceil(d.bottom() - 0.5)));
     if (x0 >= x1 || y0 >= y1)
         return;
-    const QRgb p = qPremultiply(colour.rgba());
-    const qsizetype stride = layer_->bytesPerLine() / 4;
-    QRgb* row = reinterpret_cast<QRgb*>(layer_->bits()) + y0 * stride;
-    if (x1 - x0 == 1) {
-        for (int y = y0; y < y1; ++y, row += stride)
-            row[x0] = p;
-    } else {
-        for (int y = y0; y < y1; ++y, row += stride)
-            std::fill(row + x0, row + x1, p);
-    }
+    // Queued and written row by row a few dozen at a time: neighbouring
+    // narrow strokes then fill contiguous memory. Later strokes still win.
+    if (!pending_.empty() && pendingInto_ != into)
+        flush();
+    pendingInto_ = into;
+    pending_.push_back({x0, x1, y0, y1, qPremultiply(colour.rgba())});
+    if (pending_.size() >= 64)
+        flush();
+    if (into != layer_)
+        return;
     left_ = right_ < left_ ? x0 : std::min(left_, x0);
     right_ = std::max(right_, x1 - 1);
     top_ = bottom_ < top_ ? y0 : std::min(top_, y0);
     bottom_ = std::max(bottom_, y1 - 1);
 }
 
+void StrokeCanvas::flush()
+{
+    if (pending_.empty() || !pendingInto_)
+        return;
+    int top = pending_[0].y0, bottom = pending_[0].y1;
+    for (const Span& s : pending_) {
+        top = std::min(top, s.y0);
+        bottom = std::max(bottom, s.y1);
+    }
+    const qsizetype stride = pendingInto_->bytesPerLine() / 4;
+    QRgb* row = reinterpret_cast<QRgb*>(pendingInto_->bits()) + top * stride;
+    for (int y = top; y < bottom; ++y, row += stride)
+        for (const Span& s : pending_)
+            if (y >= s.y0 && y < s.y1)
+                std::fill(row + s.x0, row + s.x1, s.pixel);
+    pending_.clear();
+}
+
 void StrokeCanvas::finish()
 {
+    flush();
+    target_ = nullptr;
     if (!layer_)
         return;
     if (right_ >= left_ && bottom_ >= top_) {

@@ -252,7 +252,7 @@ void NQ2DBarGraphView::drawRect(QPainter* context, const QRectF& r)
 {
     if (!context)
         return;
-    FPSXX = meter_.tick();
+    FPSXX = meter_.measure();
     if (setDemoNumberBarDidChanged.load()) {
         const int n = setDemoNumberBarA.load();
         setDemoNumber(n);
@@ -269,9 +269,7 @@ void NQ2DBarGraphView::drawRect(QPainter* context, const QRectF& r)
         peakFFTX[k] = p.value / displayGain(k);
     }
     context->setRenderHint(QPainter::Antialiasing, true);
-    context->fillRect(r, Qt::white);
-    if (backgroundColor.isValid())
-        context->fillRect(QRectF(0, 0, width(), height()), backgroundColor);
+    fillGraphBackground(context, r, QRectF(0, 0, width(), height()), backgroundColor);
     draw2DBarGrid(context, r, GridSize2DBarX, ShowGrid2DBarX);
 
     static const Member members[10] = {

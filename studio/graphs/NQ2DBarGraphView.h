@@ -10,7 +10,8 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
-#include "studio/graphs/FrameRateMeter.h"
+#include "studio/glkit/FrameRateMeter.h"
+#include "studio/graphs/GraphViewControls.h"
 
 #include <QColor>
 #include <QRectF>
@@ -44,7 +45,7 @@ void draw2DBarGrid(QPainter* context, const QRectF& rect, int divisions, int sho
 double& peakHoldAt(int slot, int bin);
 void clearPeakHold();
 
-class NQ2DBarGraphView : public QWidget, public platform::appkit::NibObject {
+class NQ2DBarGraphView : public QWidget, public platform::appkit::NibObject, public GraphViewControls {
 public:
     explicit NQ2DBarGraphView(QWidget* parent = nullptr);
     ~NQ2DBarGraphView() override;
@@ -52,18 +53,23 @@ public:
     static NQ2DBarGraphView& sharedNQ2DBarGraphView();
 
     // ---- setters ----
-    void setDemoNumber(int n) { num = n; }
-    void setDemoNumber2(int n) { num2 = n; }
-    void setLineColor(const QColor& c);
-    void setBackgroundColor(const QColor& c);
-    void setCursorColor(const QColor& c);
+    void setDemoNumber(int n) override { num = n; }
+    void setDemoNumber2(int n) override { num2 = n; }
+    QWidget* viewWidget() override { return this; }
+    void setGainH(float v) override { setDBarH(v); }
+    void setWidthW(float v) override { setDBarW(v); }
+    void setCursorV(float v) override { setDBarV(v); }
+    void setCursorF(float v) override { setDBarF(v); }
+    void setLineColor(const QColor& c) override;
+    void setBackgroundColor(const QColor& c) override;
+    void setCursorColor(const QColor& c) override;
     void setDBarH(float g);
     void setDBarW(float w);
     void setDBarV(float v);
     void setDBarF(float f);
-    void setColorStyleType(int s);
-    void setLineStyleType(int t);
-    void setcursor(int on);
+    void setColorStyleType(int s) override;
+    void setLineStyleType(int t) override;
+    void setcursor(int on) override;
     void setBackgroundColorA(int component, float value);
     float getBackgroundColor(int component) const;
     void initDisplay();

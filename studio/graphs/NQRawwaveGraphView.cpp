@@ -229,7 +229,7 @@ void NQRawwaveGraphView::drawRect(QPainter* context, const QRectF& r)
         setDemoNumberB(setDemoNumberRawB.load());
         setDemoNumberRawBDidChanged = 0;
     }
-    FPSXXRawwave = meter_.tick();
+    FPSXXRawwave = meter_.measure();
     const long index = ploop.load();
     getARawwave(index);
     getBRawwave(index);
@@ -237,9 +237,7 @@ void NQRawwaveGraphView::drawRect(QPainter* context, const QRectF& r)
     getERawwave(index);
 
     context->setRenderHint(QPainter::Antialiasing, true);
-    context->fillRect(r, Qt::white);
-    if (backgroundColor.isValid())
-        context->fillRect(QRectF(0, 0, width(), height()), backgroundColor);
+    fillGraphBackground(context, r, QRectF(0, 0, width(), height()), backgroundColor);
     if (gridONed)
         drawRawWaveGrid(context, r, static_cast<int>(gridS), 1);
 

@@ -7,7 +7,8 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
-#include "studio/graphs/FrameRateMeter.h"
+#include "studio/glkit/FrameRateMeter.h"
+#include "studio/graphs/GraphViewControls.h"
 
 #include <QColor>
 #include <QRectF>
@@ -31,27 +32,32 @@ extern std::atomic<int> setDemoNumberRawB, setDemoNumberRawBDidChanged; // view/
 // nothing when enabled <= 0.
 void drawRawWaveGrid(QPainter* context, const QRectF& rect, int count, int enabled);
 
-class NQRawwaveGraphView : public QWidget, public platform::appkit::NibObject {
+class NQRawwaveGraphView : public QWidget, public platform::appkit::NibObject, public GraphViewControls {
 public:
     explicit NQRawwaveGraphView(QWidget* parent = nullptr);
     ~NQRawwaveGraphView() override;
 
     static NQRawwaveGraphView& sharedNQRawwaveGraphView();
 
-    void setDemoNumber(int n) { num = n; }
-    void setDemoNumber2(int n) { num2 = n; }
+    void setDemoNumber(int n) override { num = n; }
+    void setDemoNumber2(int n) override { num2 = n; }
+    QWidget* viewWidget() override { return this; }
+    void setGainH(float v) override { setRawwaveH(v); }
+    void setWidthW(float v) override { setRawwaveW(v); }
+    void setCursorV(float v) override { setRawwaveV(v); }
+    void setCursorF(float v) override { setRawwaveF(v); }
     void setRawwaveH(float a);
     void setRawwaveW(float a);
     void setRawwaveV(float v);
     void setRawwaveF(float f);
-    void setLineStyleType(int t);
-    void setColorStyleType(int t);
-    void setcursor(int on);
+    void setLineStyleType(int t) override;
+    void setColorStyleType(int t) override;
+    void setcursor(int on) override;
     void setgrid(int on);
     void setgridSlider(float s);
-    void setLineColor(const QColor& c);
-    void setBackgroundColor(const QColor& c);
-    void setCursorColor(const QColor& c);
+    void setLineColor(const QColor& c) override;
+    void setBackgroundColor(const QColor& c) override;
+    void setCursorColor(const QColor& c) override;
     void setgridColor(const QColor& c);
     void releaseALL();
     void setBackgroundColorA(int component, float value);

@@ -64,6 +64,11 @@ extern float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[
 VELM4_SWITCH_FAMILY(VELM4_DECLARE_SWITCH)
 #undef VELM4_DECLARE_SWITCH
 
+// ---- window openers ----
+// The graph windows open at the status level (in front) when set (0).
+extern std::atomic<int> showNQRawwaveGraphFront;
+extern std::atomic<int> showNQ2DBarGarphFront;
+
 // ---- test signals ----
 extern std::atomic<int> PhaseN;      // EEG test offset in samples
 extern std::atomic<int> SoundPhaseN; // sound test phase number
@@ -329,6 +334,12 @@ public:
     void selectsetOKSetMaxBuffer();
     void selectsetCancelSetMaxBuffer();
     void showTheWindow(QWidget* window);
+
+    // Window openers: each load of the nib opens another window.
+    void showNQRawwaveGraph(int unused = 0);
+    void showNQRawwaveGraphFront(int unused = 0);
+    void showNQ2DBarGarph(int unused = 0);
+    void showNQ2DBarGarphFront(int unused = 0);
 
     void nibConnections(platform::appkit::NibConnections& c) override;
 

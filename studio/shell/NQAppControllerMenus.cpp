@@ -173,6 +173,14 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     }
     menus << test;
 
+    // ---- Window ----
+    auto* windows = new QMenu(QStringLiteral("Window"), parent);
+    item(windows, QStringLiteral("Bar Graph"), [c] { c->showNQ2DBarGarph(1); });
+    item(windows, QStringLiteral("Bar Graph in Front"), [c] { c->showNQ2DBarGarphFront(1); });
+    item(windows, QStringLiteral("Raw Wave"), [c] { c->showNQRawwaveGraph(1); });
+    item(windows, QStringLiteral("Raw Wave in Front"), [c] { c->showNQRawwaveGraphFront(1); });
+    menus << windows;
+
     // ---- Help ----
     auto* help = new QMenu(QStringLiteral("Help"), parent);
     HelpMenu* h = &helpMenu;

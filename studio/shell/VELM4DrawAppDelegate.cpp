@@ -148,8 +148,7 @@ void VELM4DrawAppDelegate::applicationDidFinishLaunching()
 {
     if (applicationisOpened.load() == 0) {
         initAPstart(0);
-        // The raw-wave window opener of the menu controller.
-        platform::appkit::loadNibNamed(QStringLiteral("NQRawwaveGraph"), nullptr);
+        NQAppController::sharedNQAppController().showNQRawwaveGraph(1);
         applicationisOpened = 1;
     }
     std::printf("end of applicationDidFinishLaunching\n");
