@@ -2,13 +2,8 @@
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
 #include "platform/qc/QCBundle.h"
-#include "studio/graphs/NQ2DBarGraphController.h"
-#include "studio/graphs/NQ2DBarGraphView.h"
-#include "studio/graphs/NQRawwaveGraphController.h"
-#include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/mixer/BezierView.h"
-#include "studio/shell/SetDisplay.h"
-#include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -21,19 +16,7 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
-    studio::VELM4DrawAppDelegate::graphDisplaysInit() = [] {
-        studio::NQ2DBarGraphView::sharedNQ2DBarGraphView().initDisplay();
-        studio::NQRawwaveGraphView::sharedNQRawwaveGraphView().initDisplay();
-    };
-    // The graph windows: their nib classes, and the transparency the display
-    // pane leaves with their shared controllers.
-    studio::registerGraphNibClasses();
-    studio::windowAlphaLinks().bargraph = [](float a) {
-        studio::NQ2DBarGraphController::sharedNQ2DBarGraphController().setWindowAlphaValue(a);
-    };
-    studio::windowAlphaLinks().rawwave = [](float a) {
-        studio::NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowAlphaValue(a);
-    };
+    studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };

@@ -25,6 +25,7 @@ std::atomic<int> selectCHX{0};
 std::atomic<int> selectBCHX{0};
 std::atomic<int> firstTimw2DBarGraph{0};
 platform::appkit::Rect boundsBargraph;
+std::atomic<int> showNQ2DBarGarphFront{0};
 
 std::atomic<float> setWRawGain{10.0f};
 std::atomic<float> WRawAlphaValue{1.0f};
@@ -45,6 +46,7 @@ std::atomic<int> selectCHXX{0};
 std::atomic<int> selectBCHXX{0};
 std::atomic<int> firstTimwRawwave{0};
 platform::appkit::Rect boundsRawwave;
+std::atomic<int> showNQRawwaveGraphFront{0};
 
 std::atomic<double> FPSXX{0.0}, FPSXXRawwave{0.0};
 

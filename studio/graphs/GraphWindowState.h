@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/appkit/Window.h"
-#include "studio/shell/NQAppController.h" // the windows' front flags
 
 #include <QColor>
 
@@ -38,6 +37,7 @@ extern std::atomic<int> selectCHX;                 // channel choice (0)
 extern std::atomic<int> selectBCHX;                // alpha choice (0)
 extern std::atomic<int> firstTimw2DBarGraph;       // (0)
 extern platform::appkit::Rect boundsBargraph;      // last frame
+extern std::atomic<int> showNQ2DBarGarphFront;     // open at the status level (0)
 
 // ---- raw wave ----
 extern std::atomic<float> setWRawGain;
@@ -59,6 +59,7 @@ extern std::atomic<int> selectCHXX;
 extern std::atomic<int> selectBCHXX;
 extern std::atomic<int> firstTimwRawwave;
 extern platform::appkit::Rect boundsRawwave;
+extern std::atomic<int> showNQRawwaveGraphFront;
 
 // Smoothed frame rates of the views' redraws.
 extern std::atomic<double> FPSXX, FPSXXRawwave;

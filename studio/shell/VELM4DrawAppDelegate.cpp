@@ -148,7 +148,7 @@ void VELM4DrawAppDelegate::applicationDidFinishLaunching()
 {
     if (applicationisOpened.load() == 0) {
         initAPstart(0);
-        NQAppController::sharedNQAppController().showNQRawwaveGraph(1);
+        NQAppController::sharedNQAppController().showNQRawwaveGraph();
         applicationisOpened = 1;
     }
     std::printf("end of applicationDidFinishLaunching\n");
