@@ -5,6 +5,7 @@
 #include "NQDrawerSound/SoundWindows.h"
 #endif
 #include "platform/qc/QCBundle.h"
+#include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
@@ -19,6 +20,7 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
+    studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
