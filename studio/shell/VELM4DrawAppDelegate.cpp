@@ -13,6 +13,7 @@
 #include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
@@ -155,7 +156,7 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
 {
     std::printf("applicationWillTerminate\n");
     std::fflush(stdout);
-    // SetMIDI sendMidiShutDownALL arrives with the MIDI outputs.
+    SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
     runScript(kQuitCompanionScript);
 }
 
