@@ -3,12 +3,14 @@
 // every patch's ports (inputs editable, outputs live) and the settings view
 // of the selected patch.
 
+#include <QList>
 #include <QMainWindow>
 #include <QOpenGLWidget>
 
 #include <functional>
 #include <map>
 
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QStackedWidget;
@@ -48,6 +50,8 @@ public:
     HostView* view() const { return view_; }
     // Brings editors and output texts up to date with the patches.
     void refreshPorts();
+    // The patches' menus (owned elsewhere) after the window's own.
+    void addMenus(const QList<QMenu*>& menus);
 
 private:
     void buildPortsPanel();
