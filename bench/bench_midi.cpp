@@ -1,9 +1,11 @@
 // WriteVNote to a JACK port must stay well inside the 1 ms tick of the note
 // engines (aim: a tenth of it); the synthesiser must render 32 voices in a
-// quarter of real time or less (the counter audio_seconds_per_second >= 4).
+// quarter of real time or less (the counter audio_seconds_per_second >= 4);
+// a tick of the peak engine must take a quarter of its millisecond or less.
 #include "platform/midi/MidiClient.h"
 #include "platform/midi/Synthesiser.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "tests/support/MidiTestKit.h"
 
@@ -68,5 +70,36 @@ void BM_Synthesiser32Voices(benchmark::State& state)
 BENCHMARK(BM_Synthesiser32Voices)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// One 1 ms tick of the peak engine with all 128 setups on, playing all,
+// inputs steady (changed notes only): the budget is a quarter of the tick.
+void BM_PeakEngineTick128Setups(benchmark::State& state)
+{
+    velmtest::JackServer jack;
+    if (!jack.running()) {
+        state.SkipWithError("jackd did not start");
+        return;
+    }
+    platform::midi::MidiClient sink(platform::midi::Backend::Jack, "bench sink");
+    sink.openVirtualDestination("sink");
+    studio::SetMIDI& engine = *studio::SetMIDI::sharedSetMIDI();
+    engine.setSetToDefault(2);
+    engine.sendsetMIDIRestart();
+    for (size_t s = 0; s < size_t(studio::kMidiSetups); ++s) {
+        studio::MIDIportX[s] = 0;
+        studio::PlayOnlyNoteChangedX[s] = 1;
+        studio::MIDIoutONX[s] = 1;
+    }
+    studio::setSoloX = 1;
+    engine.timerUpdate(); // the first notes go out once
+    for (auto _ : state)
+        engine.timerUpdate();
+    state.counters["tick_fraction"] =
+        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto& on : studio::MIDIoutONX)
+        on = 0;
+    studio::disposeMidiClient();
+}
+BENCHMARK(BM_PeakEngineTick128Setups)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

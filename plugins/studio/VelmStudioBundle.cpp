@@ -3,7 +3,6 @@
 #include "NQSerialFFT/PortSettings.h"
 #include "platform/qc/QCBundle.h"
 #include "studio/mixer/BezierView.h"
-#include "studio/outputs/MidiWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -19,7 +18,6 @@ const bool wired = [] {
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
-    studio::wireMidiOutputs();
     return true;
 }();
 

@@ -63,8 +63,8 @@ public:
     static std::string outputCFStringFromC(const char* text);
 
     // Outlets (the tab's pop-ups; unconnected on the shared instance).
-    QPointer<QComboBox> popupMIDIport;
-    QPointer<QComboBox> popupSetupN;
+    QComboBox* popupMIDIport = nullptr;
+    QComboBox* popupSetupN = nullptr;
 
     // The tab's MIDI-off operation and port setter.
     virtual void setMIDIoff(int v);

@@ -69,14 +69,28 @@ public:
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
-        pid_ = spawnWithPipe({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"}, fd_);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
-            if (platform::midi::jackServerRunning()) {
-                running_ = true;
-                break;
+        // A server that ends at once (its shared memory still held by one
+        // that is going away) gets a second try.
+        for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
+                                 fd_);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+                if (platform::midi::jackServerRunning()) {
+                    running_ = true;
+                    break;
+                }
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!running_) {
+                stopChild(pid_, fd_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
         }
     }
     ~JackServer() { stopChild(pid_, fd_); }

@@ -1,7 +1,8 @@
 // midilisten: prints every MIDI message that arrives, one line of upper-case
 // hex bytes each ("90 3C 40"), from a named source (--source NAME) or from a
-// virtual destination it opens itself (--virtual NAME). The first line says
-// where it listens; --seconds N ends it after N seconds.
+// virtual destination it opens itself (--virtual NAME). A source that does
+// not exist yet is waited for (15 s). The first line says where it listens;
+// --seconds N ends it N seconds later.
 #include "platform/midi/MidiBackend.h"
 
 #include <RtMidi.h>
@@ -77,12 +78,18 @@ int main(int argc, char** argv)
             in.openVirtualPort(virtualName);
             std::printf("listening on %s\n", virtualName.c_str());
         } else {
+            // The source may not exist yet: wait for it up to 15 s.
             bool found = false;
-            for (unsigned i = 0; i < in.getPortCount() && !found; ++i)
-                if (platform::midi::splitPortName(backend, in.getPortName(i)).port == source) {
-                    in.openPort(i, "midilisten in");
-                    found = true;
-                }
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!found && !stopRequested && std::chrono::steady_clock::now() < giveUp) {
+                for (unsigned i = 0; i < in.getPortCount() && !found; ++i)
+                    if (platform::midi::splitPortName(backend, in.getPortName(i)).port == source) {
+                        in.openPort(i, "midilisten in");
+                        found = true;
+                    }
+                if (!found)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             if (!found) {
                 std::fprintf(stderr, "midilisten: no source named %s\n", source.c_str());
                 return 1;

@@ -19,6 +19,7 @@ namespace {
 // Answers the next picker: picks row (or cancels when row < 0), and notes
 // the prompt and the preset row it showed.
 struct Answer {
+    explicit Answer(int r) : row(r) {}
     int row;
     QString prompt;
     int preset = -2;
