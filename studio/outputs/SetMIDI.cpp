@@ -1056,6 +1056,15 @@ void SetMIDI::reSetsetInputFSlider() {}
 // ---------------------------------------------------------------------------
 // Presets
 
+// The outputs of the new windows: showing the setup sends its first note
+// before its value window is shown, which must not carry the old velocity.
+void SetMIDI::refreshOutputs(int s)
+{
+    const size_t i = at(s);
+    OutputFX[i] = mapOutput(InputFX[i], LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], OutputFX[i]);
+    OutputVX[i] = mapOutput(InputVX[i], LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], OutputVX[i]);
+}
+
 void SetMIDI::setSimpleSetup(int)
 {
     setSetupN(SetupNX.load());
@@ -1071,6 +1080,7 @@ void SetMIDI::setSimpleSetup(int)
     ONInputX[i] = 1;
     UseQTMIDIX[i] = 1;
     PlayOnlyNoteChangedX[i] = 1;
+    refreshOutputs(SetupNX.load());
     // On last: the engine must not play a half-written setup.
     MIDIoutONX[i] = 1;
     setMIDIsetupWindow(SetupNX.load());
@@ -1114,6 +1124,7 @@ void SetMIDI::easyplaySetup(int n)
         ONInputX[i] = 1;
         UseQTMIDIX[i] = 1;
         PlayOnlyNoteChangedX[i] = 1;
+        refreshOutputs(s);
         MIDIoutONX[i] = 1;
     };
     SetupNX = 0;

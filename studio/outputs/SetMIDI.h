@@ -156,6 +156,7 @@ private:
     void showF(int s);
     void showV(int s);
     void showSwitches(int s);
+    void refreshOutputs(int s);
     bool isPane() const;
 
     std::array<std::atomic<int>, 128> playNote_{}; // per setup: a note is sounding
