@@ -40,7 +40,7 @@ void TimedActions::runDue(long frame, double rate)
     if (frame < 1) return;
     // Tolerance: "@0.5" at 60 frames per second is frame 30, not 31.
     const double now = double(frame) / rate + 1e-9;
-    // An action may add none, but may run for a while: index, not iterator.
+    // Entries are sorted by time, so the due ones come first.
     for (size_t i = 0; i < entries_.size() && entries_[i].at <= now; ++i) {
         if (entries_[i].done) continue;
         entries_[i].done = true;

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
-#include <QOpenGLWidget>
-#include <QPainter>
 #include <QWidget>
 
 namespace velmhost {
@@ -23,19 +21,9 @@ QList<QWidget*> shownWindows(const QList<QWidget*>& excluded)
 
 QImage grabWindow(QWidget* window)
 {
-    QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    image.setDevicePixelRatio(1);
-    const qreal ratio = window->devicePixelRatioF();
-    // A widget grab does not always carry the GL views' framebuffers.
-    QPainter painter(&image);
-    for (QOpenGLWidget* gl : window->findChildren<QOpenGLWidget*>()) {
-        if (!gl->isVisible() || gl->window() != window) continue;
-        const QImage frame = gl->grabFramebuffer();
-        if (frame.isNull()) continue;
-        const QRect where(gl->mapTo(window, QPoint(0, 0)) * ratio, gl->size() * ratio);
-        painter.drawImage(where, frame);
-    }
-    return image;
+    // A widget grab renders the OpenGL views' framebuffers in place, under
+    // any widgets that lie over them.
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QString fileNameForTitle(const QString& title)

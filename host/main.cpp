@@ -117,8 +117,6 @@ QString defaultPluginFolder()
 
 }  // namespace
 
-using velmhost::TimedActions;
-
 int main(int argc, char** argv)
 {
     const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
@@ -226,7 +224,7 @@ int main(int argc, char** argv)
     velmhost::CompositionRunner runner;
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
-    TimedActions timed;
+    velmhost::TimedActions timed;
     for (const QString& argument : parser.values(setOpt)) {
         QString assignment;
         double at = -1;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
+#include "platform/appkit/Window.h"
 #include "studio/shell/HelpMenu.h"
 
 #include <array>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QList>
 #include <QPointer>
@@ -77,6 +79,8 @@ extern std::atomic<int> showImageReducerWindow; // the image window is shown
 extern std::atomic<int> TimerStop;              // timed image saving stopped, 1
 extern std::atomic<int> TimerPause;             // timed image saving paused, 1
 extern std::atomic<int> setOpenPreferencesOnlyActionX;
+// ---- window openers ----
+extern std::atomic<int> firsttimeOpenSoundWaterfall; // 1 until the sound waterfall first opened with its window
 extern std::atomic<int> setOpenPreferencesOnlyAndPortActionX;
 extern std::atomic<int> setOpenPortRecordingActionX;
 extern std::string stringDateTime;              // name formed for a video recording (main thread)
@@ -331,6 +335,80 @@ public:
     void showTheWindow(QWidget* window);
 
     void nibConnections(platform::appkit::NibConnections& c) override;
+
+    // ======== window openers, preference tabs, screen layouts ========
+    // One row per opener: the action, the nib it loads, the flag it sets
+    // before loading (null: none) to `value`, and its Window menu title.
+    struct WindowOpenerRow {
+        const char* action;
+        const char* nib;
+        const char* flag;
+        int value;
+        const char* title;
+    };
+    static const std::array<WindowOpenerRow, 29>& windowOpeners();
+    // The opener of that action (a row above); false when its nib did not load.
+    bool showWindowAction(std::string_view action);
+    void showNQRawwaveGraph() { showWindowAction("showNQRawwaveGraph"); }
+    void showNQ2DBarGarph() { showWindowAction("showNQ2DBarGarph"); }
+    void showNQ2DSpectrum() { showWindowAction("showNQ2DSpectrum"); }
+    void showFFTPanel() { showWindowAction("showFFTPanel"); }
+    // The four audio monitors.
+    void startAudioMonitor();
+    void startAudioRawwaveMonitor();
+    void startAudioBargraphMonitor();
+    void startAudioSpectrumMonitor();
+    // Loads a window nib with this controller as owner; false when it did not
+    // load (after the failure text and a beep unless reportFailure is false).
+    bool loadWindowNib(const char* nib, bool reportFailure = true);
+
+    void closeFrontWindowWave(); // closes the round overlay windows
+    void closeFrontWindowWaveB() {}
+    void showNQHoverlune();
+    void sendBrainRhythmToIphone();
+    void sendiPhoneAutoConnection();
+
+    // The preferences window on tab n (0..8; others open like tab 0).
+    void showPanelX(int n);
+    void showPanel();
+    void setControlPanelAction() { showPanelX(1); }
+    void setPreSetAction() { showPanelX(2); }
+    void setDeviceAction() { showPanelX(3); }
+    void setAnalyzeAction() { showPanelX(4); }
+    void setDisplayAction() { showPanelX(5); }
+    void setInternetAction() { showPanelX(6); }
+    void setBrainPeakMIDIAction() { showPanelX(7); }
+    void setBrainRhythmAction() { showPanelX(8); }
+    // Frame (x, y, width, height) of the preferences window for a tab, with
+    // `slot` windows cascaded on a screen `screenHeight` points high.
+    static platform::appkit::Rect preferencesFrame(int tab, int slot, int screenHeight);
+    void setLoadPreferenceAction();
+    void setSavePreferenceAction();
+
+    void closeAllWindow();
+    // The seven screen layouts: frames of preferences, raw wave, bar graph,
+    // 3D waterfall and BS mix waterfall, in that order.
+    struct ScreenLayout {
+        const char* action;
+        const char* title;
+        std::array<platform::appkit::Rect, 5> frames;
+        bool waterfallsFirst; // preferences, both waterfalls, raw wave, bar graph
+    };
+    static const std::array<ScreenLayout, 7>& screenLayouts();
+    void showScreenLayout(int layout);
+    void showAll1900() { showScreenLayout(0); }
+    void showAll1900B() { showScreenLayout(1); }
+    void showAll1600() { showScreenLayout(2); }
+    void showAll1440() { showScreenLayout(3); }
+    void showAll1280() { showScreenLayout(4); }
+    void showAll1280B() { showScreenLayout(5); }
+    void showAll1024() { showScreenLayout(6); }
+
+    // ---- outlets of the window menus (set by the menus; may be null) ----
+    // setControlPanelMenuItem, setPreSetMenuItem .. setBrainRhythmMenuItem (tab 1..8).
+    std::array<QAction*, 8> preferenceTabMenuItems{};
+    QAction *setDistributeONMenuItem = nullptr, *setDistributeOFFMenuItem = nullptr;
+    QAction *setsendBrainRhythmToIphoneMenuItem = nullptr, *setsendIphoneAutoConnectionMenuItem = nullptr;
 
     // ======== velmstudio's menus, built on this controller ========
     // New menus (owned by parent) whose items call this controller's actions

@@ -48,13 +48,7 @@ void checkOnly(const std::array<QAction*, N>& items, int on)
 // the loader's log line and beep) when it cannot.
 bool loadWindow(NQAppController& c, const char* nib)
 {
-    if (c.loadWindowNibHook)
-        return c.loadWindowNibHook(nib);
-    QWidget* w = platform::appkit::loadNibNamed(QString::fromLatin1(nib), &c);
-    if (!w)
-        return false;
-    w->show();
-    return true;
+    return c.loadWindowNib(nib);
 }
 
 // The application's front window: the active one, else the last visible one.

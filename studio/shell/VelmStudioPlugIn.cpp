@@ -1,5 +1,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
+#include "studio/shell/WindowOpeners.h"
+
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
@@ -159,6 +161,21 @@ std::function<QWidget*(platform::appkit::NibObject*)>& mixerWindowOpener()
     return f;
 }
 
+// Windows of this library that need more than loading their nib.
+const bool openersRegistered = [] {
+    // The export window registers its class and connects the export to the
+    // analysis settings before it loads.
+    registerWindowOpener(QStringLiteral("MainExportdata"),
+                         [](platform::appkit::NibObject* owner) { return showSelectEasyExportBrainData(owner); });
+    registerWindowOpener(QStringLiteral("MainMenuBezierPath"), [](platform::appkit::NibObject* owner) -> QWidget* {
+        if (mixerWindowOpener())
+            return mixerWindowOpener()(owner);
+        registerShellNibClasses();
+        return platform::appkit::loadNibNamed(QStringLiteral("MainMenuBezierPath"), owner);
+    });
+    return true;
+}();
+
 VelmStudioNeighbours defaultNeighbours()
 {
     VelmStudioNeighbours n;
@@ -176,17 +193,7 @@ VelmStudioNeighbours defaultNeighbours()
     n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
     n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
     n.loadNib = [](const QString& name, platform::appkit::NibObject* owner) -> QWidget* {
-        // The export window registers its class and connects the export to
-        // the analysis settings before it loads.
-        if (name == QLatin1String("MainExportdata"))
-            return showSelectEasyExportBrainData(owner);
-        registerShellNibClasses();
-        if (name == QLatin1String("MainMenuBezierPath") && mixerWindowOpener())
-            return mixerWindowOpener()(owner);
-        QWidget* w = platform::appkit::loadNibNamed(name, owner);
-        if (w && w->isWindow() && !w->isVisible())
-            w->show();
-        return w;
+        return openWindowNib(name, owner);
     };
     return n;
 }
@@ -197,10 +204,7 @@ void wireMenuControllerHooks()
 {
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
-        c.openPreferencesTabHook = [](int tab) {
-            WindowController::sharedWindowController()->setTabN(tab);
-            velmStudioNeighbours().loadNib(QStringLiteral("Preferences"), nullptr);
-        };
+        c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
     if (!c.clear3DWaterFallHook)
         c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
 }

@@ -666,7 +666,7 @@ TEST_F(Actions, MenusCallTheControllerAndFillItsOutlets)
     QStringList titles;
     for (QMenu* menu : menus)
         titles << menu->title();
-    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Help"}));
+    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Window", "Help"}));
     ASSERT_NE(m.maxTimeMenuItems[0], nullptr);
     ASSERT_NE(m.setDataSwapONMenuItem, nullptr);
     m.maxTimeMenuItems[0]->trigger();
