@@ -228,8 +228,7 @@ public:
     void selectSavemessage();
     // Milliseconds selectSavemessage waits before it asks (1000).
     std::atomic<int> saveMessageDelayMs{1000};
-    // The end-of-store alert (title, message); runs on the main thread. By
-    // default an alert panel when there is a GUI application, else a log line.
+    // The end-of-store alert (title, message). By default modalAlert with "CANCEL".
     std::function<void(const std::string&, const std::string&)> saveMessageAlertHook;
     // Backup files of the recording so far (written by the backup code).
     std::function<void()> saveDataBackupHook;
@@ -242,8 +241,11 @@ public:
 
     // --- hooks to neighbours that live elsewhere; replaceable ---
     // Set them before the worker threads start: they are read unlocked.
-    // Closed-port alert (title, message); prints by default.
+    // Closed-port alert (title, message). By default modalAlert.
     std::function<void(const std::string&, const std::string&)> alertHook;
+    // A modal alert panel (the default button, and a second one when named),
+    // queued to the main thread; a log line without a GUI application.
+    static void modalAlert(const std::string& title, const std::string& message, const std::string& second = {});
     // Port pane: switch input port 1 off (default: clears openPort).
     std::function<void(int)> setoffSerialXHook;
     // Port watchdog: request automatic re-opening of port 1 (default: nothing).
@@ -271,6 +273,7 @@ private:
     std::vector<uint8_t> recBufferPch_[5];
     std::mutex decodeMutex_;
     std::vector<uint8_t> carry_;  // packet device: bytes of an unfinished line or record
+    bool skipToLineEnd_ = false;  // packet device: inside an overlong line
     std::mutex commandMutex_;
     std::atomic<bool> saveMessagePending_{false};
     void publishBatch();  // kind 0: hand the gathered reads over for decoding

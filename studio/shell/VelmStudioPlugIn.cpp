@@ -1,4 +1,5 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/VelmStudioWiring.h"
 
 #include "studio/shell/WindowOpeners.h"
 
@@ -37,6 +38,8 @@ std::mutex bufferInputCXMutex;
 char bufferInputCX[256] = {};
 
 const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const BargraphCloseWindowNotification = "BargraphCloseWindowNotification";
+const char* const RawdataCloseWindowNotification = "RawdataCloseWindowNotification";
 const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
 const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
 const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
@@ -145,8 +148,8 @@ struct WindowInput {
 
 const WindowInput kWindowInputs[8] = {
     {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
-    {"inputRawdata", "NQRawwaveGraph", nullptr},
-    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputRawdata", "NQRawwaveGraph", RawdataCloseWindowNotification},
+    {"inputBarGraph", "NQ2DBarGraph", BargraphCloseWindowNotification},
     {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
     {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
     {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
@@ -210,8 +213,9 @@ void wireMenuControllerHooks()
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
         c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
-    if (!c.clear3DWaterFallHook)
-        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
+    // stays unset until that window exists (the brain-switch histories and
+    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
 }
 
 } // namespace
@@ -336,6 +340,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    // Before anything of the start-up can reach a hook.
+    wireVelmStudioHooks();
     wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
