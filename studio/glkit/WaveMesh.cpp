@@ -8,7 +8,9 @@ namespace {
 
 constexpr int kSizes[4] = {15, 31, 42, 63};
 
-float shapeHeight(int k, int i, int j, int g, float current)
+} // namespace
+
+float waveShapeHeight(int k, int i, int j, int g, float current)
 {
     switch (k) {
     case 1: return 0.0f;
@@ -36,8 +38,6 @@ float shapeHeight(int k, int i, int j, int g, float current)
     default: return current;
     }
 }
-
-} // namespace
 
 void WaveMesh::step()
 {
@@ -76,7 +76,7 @@ void WaveMesh::reset(int k)
         for (int j = 0; j < g; ++j) {
             veloc[i][j] = 0.0f;
             force[i][j] = 0.0f;
-            posit[i][j] = shapeHeight(shape, i, j, g, posit[i][j]);
+            posit[i][j] = waveShapeHeight(shape, i, j, g, posit[i][j]);
             if (i == 0 || j == 0 || i == g - 1 || j == g - 1)
                 posit[i][j] = 0.0f;
         }

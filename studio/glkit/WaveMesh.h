@@ -12,6 +12,10 @@
 
 namespace studio {
 
+// Height of reset shape k (1..10, the table at WaveMesh::reset) at (i, j) on
+// a g-sized grid; `current` for any other k.
+float waveShapeHeight(int k, int i, int j, int g, float current);
+
 struct WaveMesh {
     int grid = 15;      // live size: 15, 31, 42 or 63
     float dt = 0.004f;  // time step of the velocity update
