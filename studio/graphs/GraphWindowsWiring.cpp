@@ -1,5 +1,7 @@
 #include "studio/graphs/GraphWindowsWiring.h"
 
+#include "studio/graphs/NQunderwaterGLView.h"
+
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
@@ -14,6 +16,8 @@ namespace studio {
 void wireGraphWindows()
 {
     registerGraphNibClasses();
+    // The underwater scene, which the movement window's nib shows.
+    registerUnderwaterNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);
