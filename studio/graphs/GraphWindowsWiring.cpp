@@ -1,12 +1,11 @@
 #include "studio/graphs/GraphWindowsWiring.h"
 
-#include "studio/graphs/NQunderwaterGLView.h"
-
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/graphs/NQunderwaterGLView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
