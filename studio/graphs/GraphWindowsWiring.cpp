@@ -6,6 +6,7 @@
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -16,6 +17,7 @@ void wireGraphWindows()
 {
     registerGraphNibClasses();
     registerRoundOverlayNibClasses();
+    registerLogoNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);

@@ -27,6 +27,9 @@ NQRoundCustomWindow::NQRoundCustomWindow(QWidget* parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(1.0);
+    // The menu's "Close Round Wave" finds the open overlays by this name,
+    // however they were opened.
+    setProperty("nibName", QStringLiteral("NQRoundWindow"));
 }
 
 NQRoundCustomWindow::~NQRoundCustomWindow() = default;
