@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "studio/analysis/Rawwave.h"
+
 class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
