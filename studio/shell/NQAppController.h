@@ -105,6 +105,9 @@ extern std::atomic<int> saveGrabImageX;         // a grabbed image waits to be s
 extern std::atomic<int> showImageReducerWindow; // the image window is shown
 extern std::atomic<int> TimerStop;              // timed image saving stopped, 1
 extern std::atomic<int> TimerPause;             // timed image saving paused, 1
+// SelectSizeR: the rectangle timed saving captures (0, 0, 500, 500 at start).
+platform::appkit::Rect selectSizeR();
+void setSelectSizeR(const platform::appkit::Rect& r);
 extern std::atomic<int> setOpenPreferencesOnlyActionX;
 // ---- window openers ----
 extern std::atomic<int> firsttimeOpenSoundWaterfall; // 1 until the sound waterfall first opened with its window
