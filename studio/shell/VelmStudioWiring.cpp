@@ -35,6 +35,23 @@ void refreshPanels() { performOnMainThread([] { TransportPanel::refreshAll(); })
 
 } // namespace
 
+void wireUpdateWindowLinks()
+{
+    if (!updateWindowLinks().setTimerPause)
+        updateWindowLinks().setTimerPause = [](int v) { TimerPause = v; };
+    // The running version is the transport panel's version text once one
+    // was sent; "4.9.3" before.
+    if (!updateWindowLinks().runningVersion)
+        updateWindowLinks().runningVersion = [] {
+            std::string v = TransportPanelTexts::sharedTransportPanelTexts().storedText(HeaderItem::VELMversion);
+            return v.empty() ? std::string("4.9.3") : v;
+        };
+    if (!updateWindowLinks().setSelectSizeR)
+        updateWindowLinks().setSelectSizeR = [](float x, float y, float w, float h) {
+            setSelectSizeR({x, y, w, h});
+        };
+}
+
 void wireVelmStudioHooks()
 {
     static std::once_flag once;
@@ -86,19 +103,7 @@ void wireVelmStudioHooks()
             menus.backupSavePanelHook = [&menus](const std::string& folder, const std::string& name) {
                 return menus.runBackupSavePanel(folder, name);
             };
-        if (!updateWindowLinks().setTimerPause)
-            updateWindowLinks().setTimerPause = [](int v) { TimerPause = v; };
-        // The running version is the transport panel's version text once one
-        // was sent; "4.9.3" before.
-        if (!updateWindowLinks().runningVersion)
-            updateWindowLinks().runningVersion = [&texts] {
-                std::string v = texts.storedText(HeaderItem::VELMversion);
-                return v.empty() ? std::string("4.9.3") : v;
-            };
-        if (!updateWindowLinks().setSelectSizeR)
-            updateWindowLinks().setSelectSizeR = [](float x, float y, float w, float h) {
-                setSelectSizeR({x, y, w, h});
-            };
+        wireUpdateWindowLinks();
 
         // Fetches of old data files: status in the fetch window (or the log),
         // credentials asked in the authentication panel.
