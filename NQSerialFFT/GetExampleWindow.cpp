@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <map>
 
 namespace studio {
 
@@ -23,21 +22,12 @@ GetExampleWindow& GetExampleWindow::sharedGetExampleWindow()
     return *shared;
 }
 
-void GetExampleWindow::install(GetExampleDelegate& delegate)
+void GetExampleWindow::install()
 {
     // The delegate reports on its worker thread; windows change on the main one.
-    GetExampleDelegate* d = &delegate;
-    auto window = [d]() -> GetExampleWindow& {
-        if (d == &GetExampleDelegate::sharedGetExampleDelegate())
-            return sharedGetExampleWindow();
-        static std::map<GetExampleDelegate*, GetExampleWindow*> others;
-        auto& w = others[d];
-        if (!w)
-            w = new GetExampleWindow(*d);
-        return *w;
-    };
-    delegate.statusHook = [window] { appkit::runOnMainThread([window] { window().showStatus(); }); };
-    delegate.showAuthPanelHook = [window] { appkit::runOnMainThread([window] { window().showAuthPanel(); }); };
+    auto& delegate = GetExampleDelegate::sharedGetExampleDelegate();
+    delegate.statusHook = [] { appkit::runOnMainThread([] { sharedGetExampleWindow().showStatus(); }); };
+    delegate.showAuthPanelHook = [] { appkit::runOnMainThread([] { sharedGetExampleWindow().showAuthPanel(); }); };
 }
 
 GetExampleWindow::GetExampleWindow(GetExampleDelegate& delegate, QObject* parent)

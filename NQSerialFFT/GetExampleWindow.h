@@ -23,8 +23,8 @@ class GetExampleWindow : public QObject, public platform::appkit::NibObject {
 public:
     // The window of the shared delegate (main thread).
     static GetExampleWindow& sharedGetExampleWindow();
-    // Fills the delegate's status and panel hooks with this window's.
-    static void install(GetExampleDelegate& delegate);
+    // Fills the shared delegate's status and panel hooks with this window's.
+    static void install();
 
     explicit GetExampleWindow(GetExampleDelegate& delegate, QObject* parent = nullptr);
     ~GetExampleWindow() override;

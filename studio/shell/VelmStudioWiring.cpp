@@ -109,7 +109,7 @@ void wireVelmStudioHooks()
         // credentials asked in the authentication panel.
         auto& fetcher = GetExampleDelegate::sharedGetExampleDelegate();
         if (!fetcher.statusHook || !fetcher.showAuthPanelHook)
-            GetExampleWindow::install(fetcher);
+            GetExampleWindow::install();
         // The window-less downloader logs the user's downloads; the relay's
         // fetch every second stays out of the log (the Internet pane shows it).
         auto& downloads = URLController::sharedURLController();
