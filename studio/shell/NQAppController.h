@@ -120,6 +120,10 @@ extern std::atomic<int> DataSwap;               // swap byte order of loaded bra
 extern std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 inline constexpr std::size_t kOutCharsSize = 256;
 extern char outCHARs[kOutCharsSize];
+// Absolute path of the media file last chosen (the browser, the Brain Note
+// reader, the movie window's fallback); UTF-8, copied in whole or not at all.
+inline constexpr std::size_t kOutCharSize = 4172;
+extern char outCHAR[kOutCharSize];
 
 // ---- pure rules of the menus ----
 // Store length for a time in seconds at a rate: 64-bit product, at least one
@@ -431,16 +435,8 @@ public:
     static constexpr std::array<float, 8> kTimerSeconds{10, 20, 30, 60, 120, 180, 300, 600};
     static constexpr std::array<int, 8> kAutoSaveMinutes{0, 1, 2, 5, 10, 20, 30, 60};
 
-    // The image window's timed saving (stands in for the image window until
-    // it exists): every tick while neither stopped nor paused it counts, and
-    // once past the interval less 3 s grabs the front window (window item) or
-    // the screen and writes "GrabOutput%d.jpg" to the desktop folder.
+    // The interval of the grab window's timed saving (timerX, whole seconds).
     void setTimeforAutoSaveImages(float seconds);
-    float autoSaveImageSeconds() const { return autoSaveImageSeconds_; }
-    void imageSaveTick();
-    // Path of the last image written; empty when none was.
-    std::string lastSavedImage() const { return lastSavedImage_; }
-    int imageTickMs = 1000;
 
     // ======== MIDI, sound, swap, backups, dialogs ========
     void setONMIDIout();
@@ -581,15 +577,10 @@ public:
     std::function<void()> redisplayHook;                   // _glView redisplay
     std::function<void(int tab)> openPreferencesTabHook;   // preferences window on a tab
     std::function<void(const std::string&)> loadPreferencesHook; // openDataForAllPreference:
-    std::function<void()> saveGrabImageHook;               // MainController saveGrabImage
     std::function<void()> showSelectFileRunPanelHook;      // media browser for a script
-    // The image window ("Imaging and Save"); empty: the timed saver above
-    // takes the grabbed image itself. Returns false when it could not open.
-    std::function<bool()> openImageWindowHook;
     std::function<bool(const char* nib)> loadWindowNibHook; // "MainMenuTV", "NQDrawerMovie", "NQCopy"
     std::function<void(int)> easyplaySetupHook;            // SetMIDI easyplaySetup:
     std::function<void()> sendMidiBackONHook, sendMidiTemporalyOFFHook, setProgramChangeToAllSetupAHook;
-    std::function<void()> resetSoundBankIndexHook;         // NQSoundController
     // The backup-folder panel: the chosen file name, nullopt when cancelled.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& name)> backupSavePanelHook;
     // The real backup-folder save panel.
@@ -609,15 +600,10 @@ private:
     void boxPreset(int y, int height);
     int runScript(const std::string& script);
     void startTimedImageSaving(bool windowItem);
+    // Loads "MainReducer", the grab window ("Imaging and Save").
     bool openImageWindow();
-    bool saveImageNow();
     QWidget* dialog(QWidget*& window, const char* nib);
 
-    float autoSaveImageSeconds_ = 10.0f;
-    int imageTickCount_ = 0;
-    int imageFileNumber_ = 0;
-    std::string lastSavedImage_;
-    QPointer<QTimer> imageTimer_;
 
     void sinWaveItem(int item, double c);
     void testPowerItem(int item, float microvolts);

@@ -38,6 +38,8 @@ std::mutex bufferInputCXMutex;
 char bufferInputCX[256] = {};
 
 const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const BargraphCloseWindowNotification = "BargraphCloseWindowNotification";
+const char* const RawdataCloseWindowNotification = "RawdataCloseWindowNotification";
 const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
 const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
 const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
@@ -146,8 +148,8 @@ struct WindowInput {
 
 const WindowInput kWindowInputs[8] = {
     {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
-    {"inputRawdata", "NQRawwaveGraph", nullptr},
-    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputRawdata", "NQRawwaveGraph", RawdataCloseWindowNotification},
+    {"inputBarGraph", "NQ2DBarGraph", BargraphCloseWindowNotification},
     {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
     {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
     {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
