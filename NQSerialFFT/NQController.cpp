@@ -26,7 +26,6 @@ QWidget* NQController::showAboutPanel()
         infoPanel = platform::appkit::loadNibNamed(QStringLiteral("InfoPanel"), this);
     if (!infoPanel)
         return nullptr;
-    infoPanel->adjustSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = infoPanel->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPixmap>
+
+#include <cstdlib>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -19,6 +22,8 @@ TEST(AboutPanel, LoadsOnceCentredAndInFront)
     QTRY_VERIFY(panel->isVisible());
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((panel->frameGeometry().center() - centre).manhattanLength(), 4);
+    if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
+        panel->grab().save(QString::fromLatin1(shot) + "/AboutPanel.png");
 
     panel->move(0, 0);
     panel->hide();

@@ -120,6 +120,8 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
     QTRY_COMPARE_WITH_TIMEOUT(maxploop.load(), 1000, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Fetch is complete."), 20000);
     EXPECT_FALSE(panelShown());
+    if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
+        window->grab().save(QString::fromLatin1(shot) + "/FetchWindow.png");
     auto& store = NQSerialPort::sharedNQSerialPort();
     EXPECT_EQ(store.getIntFromBuffer(1, 1), 10 * 4 - 512);
     EXPECT_EQ(store.getIntFromBuffer(2, 999), 20 * 4 - 512);
