@@ -1,0 +1,37 @@
+// Process-wide variables the drawing shares with the canvas, the inspector
+// and the graph windows. All are used on the main thread only.
+#pragma once
+
+#include <QColor>
+
+#include <functional>
+
+namespace studio {
+
+// Canvas flags.
+extern int moveByX;        // a graphic changed or moved since the last switch announcement
+extern int isMovingObject; // a drag is moving selected graphics
+extern int mouseDownX;     // the canvas is handling a mouse press
+extern int numZ;           // box last announced as the selected brain switch (0..7)
+
+// Scripted graph-window boxes: which window a scripted box stands for
+// (1 raw wave, 2 bar graph, 3 3D waterfall, 4 BS waterfall, 0 none) and the
+// position and size last scripted, counted for the document's window set-up.
+extern int graphicWindowClass;
+extern int graphicWindowClassActive;
+extern int fillColorChanged;
+extern float setXPositionX, setYPositionX, setWidthX, setHeightX;
+extern int windowSetupActive;
+
+// Where a fill colour goes besides the graphic: the background colour shared
+// by the graph and waterfall windows, and the colour well of the window a
+// scripted box addresses. The graph windows fill these when they load; until
+// then the colour is kept in sketchWindowColor and the window request waits.
+struct SketchWindowLinks {
+    std::function<void(const QColor&)> storeWindowColor;
+    std::function<void(int windowClass, const QColor&)> setWindowColorValue;
+};
+SketchWindowLinks& sketchWindowLinks();
+extern QColor sketchWindowColor;
+
+} // namespace studio
