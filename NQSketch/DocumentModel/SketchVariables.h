@@ -13,6 +13,7 @@ extern int moveByX;        // a graphic changed or moved since the last switch a
 extern int isMovingObject; // a drag is moving selected graphics
 extern int mouseDownX;     // the canvas is handling a mouse press
 extern int numZ;           // box last announced as the selected brain switch (0..7)
+extern int numX;           // data source a new canvas starts with (0 none, 1..10)
 
 // Scripted graph-window boxes: which window a scripted box stands for
 // (1 raw wave, 2 bar graph, 3 3D waterfall, 4 BS waterfall, 0 none) and the
