@@ -369,8 +369,16 @@ std::optional<double> number(const Value& v)
 {
     if (auto* i = std::get_if<long long>(&v.v))
         return double(*i);
-    if (auto* d = std::get_if<double>(&v.v))
+    if (auto* d = std::get_if<double>(&v.v); d && std::isfinite(*d))
         return *d;
+    return std::nullopt;
+}
+
+// Run numbers and lengths are integers of the stream, never floats.
+std::optional<long long> wholeNumber(const Value& v)
+{
+    if (auto* i = std::get_if<long long>(&v.v))
+        return *i;
     return std::nullopt;
 }
 
@@ -511,15 +519,17 @@ std::optional<Text> decodeText(const Bytes& b)
     // Runs: (dictionary number, length) pairs; a number not seen before is
     // followed by its dictionary.
     std::vector<const Object*> dictionaries;
-    int location = 0;
+    long long location = 0;
+    const long long characters = text.string.size();
     for (std::size_t k = 1; k + 1 < o->values.size();) {
-        auto n = number(o->values[k]);
-        auto len = number(o->values[k + 1]);
-        if (!n || !len || *len < 0 || *len > 1e9)
+        auto n = wholeNumber(o->values[k]);
+        auto len = wholeNumber(o->values[k + 1]);
+        // Runs past the characters are not the text's.
+        if (!n || !len || *len < 0 || *len > characters - location)
             break;
         k += 2;
         const Object* dict = nullptr;
-        if (*n >= 1 && std::size_t(*n) <= dictionaries.size()) {
+        if (*n >= 1 && static_cast<unsigned long long>(*n) <= dictionaries.size()) {
             dict = dictionaries[std::size_t(*n) - 1];
         } else if (k < o->values.size()) {
             if (auto* d = std::get_if<ObjectRef>(&o->values[k].v)) {
@@ -529,7 +539,7 @@ std::optional<Text> decodeText(const Bytes& b)
             }
         }
         Run run;
-        run.location = location;
+        run.location = int(location);
         run.length = int(*len);
         if (dict)
             attributesOf(*dict, run);
