@@ -370,8 +370,12 @@ TEST_F(Canvas, DoubleClickEditsTextInPlace)
     auto text = VELM4Graphic::make<VELM4TextArea>();
     text->setBounds({50, 50, 100, 40});
     doc.insertGraphic(text, 0);
+    auto other = add({200});
+    canvas.selectGraphic(other[0].get());
+    click({60, 60}); // the first click of the two selects
     QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
     EXPECT_EQ(canvas.editingGraphic(), text.get());
+    EXPECT_FALSE(canvas.graphicIsSelected(other[0].get())) << canvas.selectedGraphics().size();
     ASSERT_NE(canvas.editorView(), nullptr);
     EXPECT_EQ(canvas.editorView()->parentWidget(), &canvas);
     click({300, 300});
