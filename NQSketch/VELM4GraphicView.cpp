@@ -5,6 +5,8 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4DrawGrid.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphColorRamps.h"
+#include "studio/graphs/NQ2DBarGraphView.h"
 
 #include <QGlyphRun>
 #include <QPaintEvent>
@@ -34,6 +36,8 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
         for (auto& g : selection_)
             invalidateGraphic(g.get());
     });
+    resetColor(2);
+    resetColor2DBar(2);
     num_ = numX;
     for (auto& gain : displayGainX)
         gain = 1.0f;
@@ -215,8 +219,13 @@ void VELM4GraphicView::drawBrainGraph(QPainter& p)
 {
     if (num_ <= 0)
         return;
-    // The live bar-graph layers are drawn here by the shared bar-graph view
-    // once the graph windows provide it; the scale labels follow.
+    // The live spectrum of the source under the drawing, by the shared
+    // bar-graph view, into this painter.
+    auto& bars = NQ2DBarGraphView::sharedNQ2DBarGraphView();
+    bars.draw2DBarX(&p, QRectF(40, 0, 450, 300), 0, 0.7f, 0.5f, num_);
+    bars.draw2DBarY(&p, QRectF(40, 0, 450, 350), 0, 0.7f, 0.5f, num_);
+    if (showFrequencyTimeSW_)
+        bars.draw2DBarZ(&p, QRectF(40, 0, 450, 540), 0, 0.7f, 0.5f, num_);
     struct Label {
         const char* text;
         int x, y;

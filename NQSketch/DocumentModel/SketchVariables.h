@@ -24,15 +24,13 @@ extern int fillColorChanged;
 extern float setXPositionX, setYPositionX, setWidthX, setHeightX;
 extern int windowSetupActive;
 
-// Where a fill colour goes besides the graphic: the background colour shared
-// by the graph and waterfall windows, and the colour well of the window a
-// scripted box addresses. The graph windows fill these when they load; until
-// then the colour is kept in sketchWindowColor and the window request waits.
+// A fill colour set on a scripted box addressing a waterfall window (3 the
+// 3D waterfall, 4 the BS mix waterfall) goes to that window's controller,
+// which fills this when it loads; unset, the request is dropped. The raw-wave
+// and bar-graph windows are told directly.
 struct SketchWindowLinks {
-    std::function<void(const QColor&)> storeWindowColor;
-    std::function<void(int windowClass, const QColor&)> setWindowColorValue;
+    std::function<void(int windowClass, const QColor&)> setWaterfallWindowColorValue;
 };
 SketchWindowLinks& sketchWindowLinks();
-extern QColor sketchWindowColor;
 
 } // namespace studio

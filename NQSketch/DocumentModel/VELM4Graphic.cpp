@@ -5,6 +5,9 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "platform/appkit/UndoManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
+#include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/shell/SetDisplay.h"
 
 #include <QGuiApplication>
@@ -115,13 +118,18 @@ void VELM4Graphic::setFillColor(const QColor& c)
         registerUndo([old = fillColor_](VELM4Graphic& g) { g.setFillColor(old); });
         fillColor_ = c;
         fillColorChanged = 1;
-        sketchWindowColor = c;
-        auto& links = sketchWindowLinks();
-        if (links.storeWindowColor)
-            links.storeWindowColor(c);
+        windowColor = c;
         if (graphicWindowClassActive) {
-            if (graphicWindowClass >= 1 && graphicWindowClass <= 4 && links.setWindowColorValue)
-                links.setWindowColorValue(graphicWindowClass, c);
+            auto& links = sketchWindowLinks();
+            switch (graphicWindowClass) {
+            case 1: NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowColorValue(c); break;
+            case 2: NQ2DBarGraphController::sharedNQ2DBarGraphController().setWindowColorValue(c); break;
+            case 3:
+            case 4:
+                if (links.setWaterfallWindowColorValue)
+                    links.setWaterfallWindowColorValue(graphicWindowClass, c);
+                break;
+            }
             graphicWindowClassActive = 0;
         }
         didChange();

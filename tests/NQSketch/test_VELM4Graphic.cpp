@@ -4,6 +4,7 @@
 #include "NQSketch/DocumentModel/VELM4Line.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/graphs/GraphWindowState.h"
 #include "studio/shell/SetDisplay.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(VELM4Graphic, NewGraphicHasTheDefaultsAndTellsTheWindows)
     EXPECT_GT(changed.count, 0);
     EXPECT_EQ(moveByX, 1);
     EXPECT_EQ(fillColorChanged, 1);
-    EXPECT_EQ(sketchWindowColor, QColor(Qt::white));
+    EXPECT_EQ(windowColor, QColor(Qt::white));
 }
 
 TEST(VELM4Graphic, KnobDragsAsTable)
@@ -217,21 +218,20 @@ TEST(VELM4Graphic, DragIsOneUndoStepAndPostsWhileBoundsAreRead)
 TEST(VELM4Graphic, FillColourGoesToTheAddressedWindow)
 {
     auto g = VELM4Graphic::make<VELM4Rectangle>();
-    QColor seen;
-    int seenClass = 0;
-    auto& links = sketchWindowLinks();
-    links.setWindowColorValue = [&](int c, const QColor& color) {
-        seenClass = c;
-        seen = color;
-    };
-    graphicWindowClass = 3;
+    windowColorBraChangedX = 0;
+    graphicWindowClass = 2;
     graphicWindowClassActive = 1;
     g->setFillColor(QColor(Qt::blue));
-    EXPECT_EQ(seenClass, 3);
-    EXPECT_EQ(seen, QColor(Qt::blue));
+    EXPECT_EQ(windowColor, QColor(Qt::blue));
     EXPECT_EQ(graphicWindowClassActive, 0);
-    EXPECT_EQ(sketchWindowColor, QColor(Qt::blue));
-    links.setWindowColorValue = nullptr;
+    // The bar-graph window takes the shared colour at its next ticks.
+    EXPECT_EQ(windowColorBraChangedX, 1);
+    EXPECT_EQ(setDemoNumberBraCCount, 3);
+    // Without an addressing accessor the window is not told.
+    windowColorBraChangedX = 0;
+    g->setFillColor(QColor(Qt::red));
+    EXPECT_EQ(windowColorBraChangedX, 0);
+    EXPECT_EQ(windowColor, QColor(Qt::red));
     graphicWindowClass = 0;
 }
 
