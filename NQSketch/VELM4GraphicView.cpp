@@ -38,6 +38,7 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
     });
     resetColor(2);
     resetColor2DBar(2);
+    resetBColor2DBar();
     num_ = numX;
     for (auto& gain : displayGainX)
         gain = 1.0f;

@@ -4,6 +4,7 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4GraphicView.h"
+#include "studio/analysis/NQFFT.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,28 @@ TEST_F(Canvas, DrawsBackToFrontAndPassesEveryBoxToTheInspector)
     canvas.setDemoNumber(0);
     paint();
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Canvas, BarGraphLayersUnderTheDrawing)
+{
+    for (int i = 0; i < 128; ++i)
+        NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, i, 0.5);
+    auto lowerLayerDrawn = [&](int showFrequencyTime) {
+        canvas.setShowFrequencyTime(showFrequencyTime);
+        QImage img(500, 560, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        canvas.drawRect(p, QRectF(0, 0, 500, 560));
+        for (int x = 41; x < 480; ++x)
+            if (img.pixelColor(x, 537) != QColor(Qt::white))
+                return true;
+        return false;
+    };
+    canvas.setDemoNumber(1);
+    EXPECT_FALSE(lowerLayerDrawn(0)); // two layers only
+    EXPECT_TRUE(lowerLayerDrawn(1));
+    canvas.setDemoNumber(0);
+    EXPECT_FALSE(lowerLayerDrawn(1)); // no source: no underlay
 }
 
 TEST_F(Canvas, SelectedSwitchAnnouncements)
