@@ -28,6 +28,7 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     setMouseTracking(false);
     unhideKnobsTimer_.setSingleShot(true);
     unhideKnobsTimer_.setInterval(500);

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QMimeData;
+
 #include <functional>
 #include <vector>
 
@@ -99,6 +101,16 @@ public:
     void snapsToGridMenuAction();
     void showsGridMenuAction();
 
+    // ---- pictures from files, the clipboard and drops ----
+    // Pasted pictures without a place of their own land here.
+    static constexpr QPointF kDefaultImagePosition{50.0, 250.0};
+    // A readable image file (by its extension and contents) at p.
+    bool makeNewImageFromContentsOfFile(const QString& path, QPointF p);
+    // The image among the data, its lower-left corner at p.
+    bool makeNewImageFromMimeData(const QMimeData* data, QPointF p);
+    // One local image file or an image from the clipboard.
+    void pasteImage();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -106,6 +118,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     enum class Tracking { None, Creating, Knob, Move, Rubberband, SwallowUntilUp };
@@ -116,6 +131,8 @@ private:
     void resetCascade() { pasteCascadeDelta_ = {10, 10}; }
     void selectionDidChange();
     bool drawnAsSelected(const VELM4Graphic* g) const;
+    Qt::DropAction dropActionFor(const QMimeData* data, QPointF p) const;
+    void insertNewImage(const QImage& image, QPointF topLeft);
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);

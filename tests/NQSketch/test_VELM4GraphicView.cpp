@@ -11,7 +11,12 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include <QUrl>
 
 using namespace studio;
 
@@ -403,4 +408,75 @@ TEST_F(Canvas, DoubleClickEditsTextInPlace)
     EXPECT_EQ(canvas.editorView()->parentWidget(), &canvas);
     click({300, 300});
     EXPECT_EQ(canvas.editingGraphic(), nullptr);
+}
+
+TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
+{
+    QTemporaryDir dir;
+    QImage pic(30, 20, QImage::Format_RGB32);
+    pic.fill(Qt::magenta);
+    const QString png = dir.filePath("p.png"), odd = dir.filePath("p.xyz"), broken = dir.filePath("b.png");
+    ASSERT_TRUE(pic.save(png, "PNG"));
+    ASSERT_TRUE(pic.save(odd, "PNG"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG broken");
+    f.close();
+
+    struct Case {
+        QString path;
+        bool made;
+    };
+    for (const Case& c : {Case{odd, false}, Case{broken, false}, Case{dir.filePath("none.png"), false}, Case{png, true}})
+        EXPECT_EQ(canvas.makeNewImageFromContentsOfFile(c.path, {5, 6}), c.made) << c.path.toStdString();
+    ASSERT_EQ(doc.graphics().size(), 1u);
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(5, 6, 30, 20));
+    EXPECT_TRUE(canvas.graphicIsSelected(doc.graphics()[0].get()));
+
+    // As a drag arrives: enter, then drop.
+    auto drop = [&](QMimeData* data, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(&canvas, &enter);
+        QDropEvent e(QPointF(at), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(&canvas, &e);
+    };
+    // One local image file lands at the drop point; a web address or two
+    // files do nothing.
+    for (auto urls : {QList<QUrl>{QUrl("http://example.org/p.png")},
+                      QList<QUrl>{QUrl::fromLocalFile(png), QUrl::fromLocalFile(png)},
+                      QList<QUrl>{QUrl::fromLocalFile(png)}}) {
+        QMimeData data;
+        data.setUrls(urls);
+        drop(&data, {200, 100});
+    }
+    ASSERT_EQ(doc.graphics().size(), 2u);
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(200, 100, 30, 20));
+
+    // A colour on a graphic whose fill is off is stored without showing.
+    auto box = add({300})[0];
+    ASSERT_FALSE(box->drawsFill());
+    QMimeData colour;
+    colour.setColorData(QColor(0, 255, 0, 100));
+    drop(&colour, {310, 20});
+    EXPECT_EQ(box->fillColor(), QColor(0, 255, 0));
+    EXPECT_FALSE(box->drawsFill());
+
+    // PNG bytes from another program: the lower-left corner at the drop.
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    QMimeData bytes;
+    bytes.setData("image/png", pngFile.readAll());
+    drop(&bytes, {100, 300});
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(100, 280, 30, 20));
+    QMimeData garbage;
+    garbage.setData("image/png", "\x89PNG not really");
+    const auto count = doc.graphics().size();
+    drop(&garbage, {100, 300});
+    EXPECT_EQ(doc.graphics().size(), count);
+
+    // An image on the clipboard: its lower-left corner at (50, 250).
+    QGuiApplication::clipboard()->setImage(pic);
+    canvas.pasteImage();
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(50, 230, 30, 20));
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
 }
