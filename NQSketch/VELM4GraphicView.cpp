@@ -7,6 +7,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphColorRamps.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
 #include <QGlyphRun>
 #include <QPaintEvent>
@@ -173,14 +174,9 @@ void VELM4GraphicView::announce(VELM4Graphic*, int k, bool selected)
         if (links.setBrainSWCH)
             links.setBrainSWCH(n);
     };
-    auto flashOn = [&](int n) {
-        if (links.flashOn)
-            links.flashOn(n, num_ - 1);
-    };
-    auto flashOff = [&] {
-        if (links.flashOff)
-            links.flashOff(numZ, num_ - 1);
-    };
+    // The BS mix waterfall highlights the announced switch.
+    auto flashOn = [&](int n) { setONFlashBSdisplay(n, num_ - 1); };
+    auto flashOff = [&] { setOffFlashBSdisplay(numZ, num_ - 1); };
     if (selected) {
         if (numZ != k) {
             announceState_ = 2;

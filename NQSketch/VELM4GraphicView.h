@@ -22,16 +22,14 @@ namespace studio {
 
 class VELM4DrawDocument;
 
-// What the canvas asks of the tool palette, the inspector, the Brain Note
-// window and the brain-switch waterfall. Their owners fill what is unset when
-// they load; an unset link does nothing (the tool is the arrow).
+// What the canvas asks of the tool palette, the inspector and the Brain Note
+// window. Their owners fill what is unset when they load; an unset link does
+// nothing (the tool is the arrow).
 struct VELM4CanvasLinks {
     std::function<QString()> currentGraphicClass;                      // empty: the arrow
     std::function<void(const QRectF&, int box, int source)> setBrainSWrect; // inspector
     std::function<void(int)> setBrainSWCH;                             // inspector
     std::function<void(int)> showSearchField;                          // window's switch field
-    std::function<void(int sw, int source)> flashOn;                   // BS waterfall
-    std::function<void(int sw, int source)> flashOff;
     std::function<void()> updateGridPanel;
 };
 VELM4CanvasLinks& canvasLinks();

@@ -5,6 +5,7 @@
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +157,9 @@ TEST_F(Canvas, SelectedSwitchAnnouncements)
         g->setBounds({30.0 * i, 10, 20, 20});
         doc.insertGraphic(g, 0);
     }
-    std::vector<int> said, flashedOn;
+    std::vector<int> said;
     canvasLinks().setBrainSWCH = [&](int n) { said.push_back(n); };
-    canvasLinks().flashOn = [&](int n, int) { flashedOn.push_back(n); };
+    canvas.setDemoNumber(2);
     canvas.show();
     canvas.activateWindow();
     if (!QTest::qWaitForWindowActive(&canvas))
@@ -177,7 +178,7 @@ TEST_F(Canvas, SelectedSwitchAnnouncements)
     // unless a graphic changed since (then only the change flag drops).
     numZ = 0;
     said.clear();
-    flashedOn.clear();
+    BSCHXX = 0;
     canvas.selectGraphic(atPosition(3));
     moveByX = 1;
     paint();
@@ -187,7 +188,10 @@ TEST_F(Canvas, SelectedSwitchAnnouncements)
     numZ = 0;
     paint();
     EXPECT_EQ(said, std::vector<int>{3});
-    EXPECT_EQ(flashedOn, std::vector<int>{3});
+    // The waterfall flashes switch 3 of source 1, then is told the flash of
+    // the switch before is over.
+    EXPECT_EQ(BrainCHXX, 1);
+    EXPECT_EQ(OffFlashBS, 1);
 
     // The back-most graphic while numZ is 0: nothing.
     canvas.clearSelection();
