@@ -83,6 +83,14 @@ public:
     void startEditingGraphic(VELM4Graphic* g, const QPointF* click);
     void endEditing();
 
+    // ---- rulers of the enclosing RulerScrollArea ----
+    bool rulersVisible() const override;
+    void updateRulers();
+    void toggleRuler();
+    void beginEchoingMoveToRulers(const QRectF& r) override;
+    void continueEchoingMoveToRulers(const QRectF& r) override;
+    void stopEchoingMoveToRulers() override;
+
     // ---- keys ----
     void moveSelectedGraphicsByPoint(QPointF d);
     void hideKnobsMomentarily();
@@ -148,6 +156,8 @@ private:
     QColor gridColor_ = QColor(Qt::lightGray);
     QTimer unhideKnobsTimer_;
     bool rubberbandIsDeselecting_ = false, snapsToGrid_ = false, showsGrid_ = false, knobsHidden_ = false;
+    bool initedRulers_ = false;
+    QRectF horizontalRulerLineRect_, verticalRulerLineRect_;
     int num_ = 0;
     int showFrequencyTimeSW_ = 0, showFrequencyTimePeakSW_ = 0;
 

@@ -37,6 +37,7 @@ void VELM4GraphicView::selectionDidChange()
 {
     resetCascade();
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicViewSelectionDidChange");
+    updateRulers();
 }
 
 void VELM4GraphicView::selectGraphic(VELM4Graphic* g)

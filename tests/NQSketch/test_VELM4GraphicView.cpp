@@ -4,6 +4,7 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4GraphicView.h"
+#include "platform/appkit/RulerView.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
@@ -483,4 +484,47 @@ TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
     canvas.pasteImage();
     EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(50, 230, 30, 20));
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
+}
+
+TEST(CanvasRulers, ToggleAndEchoAMoveOnBothRulers)
+{
+    VELM4DrawDocument doc;
+    platform::appkit::RulerScrollArea scroll;
+    auto* canvas = new VELM4GraphicView;
+    canvas->resize(600, 600);
+    scroll.setWidget(canvas);
+    scroll.resize(300, 300);
+    canvas->setDrawDocument(&doc);
+    auto g = VELM4Graphic::make<VELM4Rectangle>();
+    g->setBounds({10, 10, 20, 20});
+    doc.insertGraphic(g, 0);
+
+    EXPECT_FALSE(canvas->rulersVisible());
+    canvas->toggleRuler();
+    EXPECT_TRUE(canvas->rulersVisible());
+    EXPECT_EQ(scroll.horizontalRuler()->reservedThicknessForMarkers(), 8.0);
+    EXPECT_EQ(scroll.verticalRuler()->reservedThicknessForAccessoryView(), 10.0);
+    canvas->toggleRuler();
+    EXPECT_FALSE(canvas->rulersVisible());
+    scroll.horizontalRuler()->setReservedThicknessForMarkers(3);
+    canvas->toggleRuler(); // the thicknesses are set the first time only
+    EXPECT_EQ(scroll.horizontalRuler()->reservedThicknessForMarkers(), 3.0);
+
+    // A move drag: three lines on each ruler follow the selection.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 20));
+    for (QPoint p : {QPoint(25, 24), QPoint(40, 30)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), canvas->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+    }
+    const std::vector<double> h = {30, 40, 50}, v = {20, 30, 40};
+    auto sorted = [](std::vector<double> x) {
+        std::sort(x.begin(), x.end());
+        return x;
+    };
+    EXPECT_EQ(sorted(scroll.horizontalRuler()->rulerlines()), h);
+    EXPECT_EQ(sorted(scroll.verticalRuler()->rulerlines()), v);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_TRUE(scroll.horizontalRuler()->rulerlines().empty());
+    EXPECT_TRUE(scroll.verticalRuler()->rulerlines().empty());
+    EXPECT_EQ(g->storedBounds(), QRectF(30, 20, 20, 20));
 }
