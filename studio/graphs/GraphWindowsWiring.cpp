@@ -5,6 +5,8 @@
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -14,6 +16,8 @@ namespace studio {
 void wireGraphWindows()
 {
     registerGraphNibClasses();
+    registerRoundOverlayNibClasses();
+    registerLogoNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);
