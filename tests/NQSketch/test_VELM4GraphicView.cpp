@@ -201,6 +201,24 @@ TEST_F(Canvas, SelectedSwitchAnnouncements)
     canvas.selectGraphic(atPosition(0));
     paint();
     EXPECT_TRUE(said.empty());
+
+    // Another window in front: nothing is announced, every box still goes
+    // to the inspector.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        return;
+    int boxes = 0;
+    canvasLinks().setBrainSWrect = [&](const QRectF&, int, int) { ++boxes; };
+    canvas.clearSelection();
+    canvas.selectGraphic(atPosition(3));
+    numZ = 0;
+    moveByX = 0;
+    paint();
+    EXPECT_EQ(numZ, 0);
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(boxes, 12);
 }
 
 TEST_F(Canvas, ClicksSelectExtendAndRubberband)
