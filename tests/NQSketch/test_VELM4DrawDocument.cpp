@@ -4,10 +4,12 @@
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4RenderingView.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
+#include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/shell/WindowOpeners.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -252,6 +254,30 @@ TEST(VELM4DrawDocument, WindowSetUpFramesScriptedGraphWindows)
     graphicWindowClass = 0;
     windowSetupActive = 0;
     registerWindowFrameSetter("NQ2DBarGraph", nullptr);
+}
+
+TEST(VELM4DrawDocument, ScriptedBarGraphWindowOpensAtItsFrame)
+{
+    wireGraphWindows(); // as the bundle does at load
+    VELM4DrawDocument doc;
+    graphicWindowClass = 2;
+    windowSetupActive = 4;
+    setXPositionX = 120;
+    setYPositionX = 90;
+    setWidthX = 500;
+    setHeightX = 400;
+    doc.openGraphWindow();
+    EXPECT_EQ(graphicWindowClass, 0);
+    EXPECT_EQ(windowSetupActive, 0);
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Bar Graph"))
+            shown = w;
+    ASSERT_NE(shown, nullptr);
+    const platform::appkit::Rect frame = platform::appkit::frameOf(shown);
+    EXPECT_EQ(frame.width, 500);
+    EXPECT_EQ(frame.height, 400);
+    shown->close();
 }
 
 TEST(VELM4DrawDocument, StringTablesShowTheKeyWithoutAnEntry)
