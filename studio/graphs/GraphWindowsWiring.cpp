@@ -7,6 +7,7 @@
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/graphs/NQRoundController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
+#include "studio/graphs/NQunderwaterGLView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -18,6 +19,8 @@ void wireGraphWindows()
     registerGraphNibClasses();
     registerRoundOverlayNibClasses();
     registerLogoNibClasses();
+    // The underwater scene, which the movement window's nib shows.
+    registerUnderwaterNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);
