@@ -88,6 +88,8 @@ VELM4DrawWindowController::VELM4DrawWindowController(VELM4DrawDocument* document
 VELM4DrawWindowController::~VELM4DrawWindowController()
 {
     NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (document_)
+        document_->removeWindowController(this);
     timer_.stop();
     timerX_.stop();
     auto& list = shown();
@@ -201,6 +203,15 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     w->setProperty("nibName", QStringLiteral("DrawWindow"));
     w->setWindowTitle(QStringLiteral("Untitled"));
     window_ = w;
+    // The window may go first (closed by the user): forget its parts.
+    QObject::connect(w, &QObject::destroyed, [this] {
+        window_ = nullptr;
+        graphicView_ = nullptr;
+        scroll_ = nullptr;
+        popup_ = nullptr;
+        auto& list = shown();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    });
 
     auto* central = new QWidget(w);
     auto* column = new QVBoxLayout(central);
@@ -216,18 +227,18 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     showFrequencyTime_->setObjectName(QStringLiteral("ShowFrequencyTime"));
     QObject::connect(showFrequencyTime_, &QCheckBox::toggled, [this](bool on) { ShowFrequencyTime(on ? 1 : 0); });
     row->addWidget(showFrequencyTime_);
-    auto field = [&](const char* label, const char* name, QLabel*& value) {
+    auto field = [&](const char* label, const char* name, QLabel*& value, int width) {
         row->addWidget(new QLabel(QString::fromLatin1(label), central));
         value = new QLabel(central);
         value->setObjectName(QString::fromLatin1(name));
-        value->setMinimumWidth(60);
+        value->setMinimumWidth(width);
         row->addWidget(value);
     };
-    field("Time", "displayHereploop", displayHereploop_);
-    field("Length", "displayHereFPS", displayHereFPS_);
-    field("FFT", "displayHereFFTpoint", displayHereFFTpoint_);
-    field("Hz", "displayHereSampleSpeed", displayHereSampleSpeed_);
-    field("Resolution", "displayHereFez", displayHereFez_);
+    field("Time", "displayHereploop", displayHereploop_, 90);
+    field("Length", "displayHereFPS", displayHereFPS_, 90);
+    field("FFT", "displayHereFFTpoint", displayHereFFTpoint_, 40);
+    field("Hz", "displayHereSampleSpeed", displayHereSampleSpeed_, 40);
+    field("Resolution", "displayHereFez", displayHereFez_, 50);
     row->addStretch(1);
     column->addLayout(row);
 
@@ -257,6 +268,7 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
         scroll_->hide();
         popup_->hide();
         showFrequencyTime_->hide();
+        central->setMinimumSize(1, 1); // the status row may be cut off
         w->setGeometry(100, 100, 120, 40);
         scriptWindow = 0;
     } else {
@@ -371,6 +383,10 @@ void VELM4DrawWindowController::select(int i)
         }
     }
     std::fflush(stdout);
+    if (popup_ && i >= 0 && i < popup_->count() && popup_->currentIndex() != i) {
+        const QSignalBlocker block(popup_);
+        popup_->setCurrentIndex(i);
+    }
     if (graphicView_)
         graphicView_->setDemoNumber(i);
     if (i > 0 && i <= kBrainSources) {

@@ -154,11 +154,11 @@ void VELM4InspectorController::build()
     QObject::connect(lineCheckbox_, &QCheckBox::clicked, [this](bool on) { lineCheckboxAction(on); });
     QObject::connect(lineWell_, &platform::appkit::ColorWell::colorChanged, [this](const QColor& c) { lineColorWellAction(c); });
     QObject::connect(lineWidthSlider_, &QSlider::sliderMoved, [this](int v) { lineWidthSliderAction(v); });
-    QObject::connect(lineWidthField_, &QLineEdit::returnPressed, [this] { lineWidthTextFieldAction(); });
+    QObject::connect(lineWidthField_, &QLineEdit::editingFinished, [this] { lineWidthTextFieldAction(); });
     for (auto* b : bounds_)
-        QObject::connect(b, &QLineEdit::returnPressed, [this] { dimensionTextFieldAction(); });
+        QObject::connect(b, &QLineEdit::editingFinished, [this] { dimensionTextFieldAction(); });
     for (int f = 0; f < 4; ++f)
-        QObject::connect(thresholds_[f], &QLineEdit::returnPressed, [this] { FPTextFieldAction(); });
+        QObject::connect(thresholds_[f], &QLineEdit::editingFinished, [this] { FPTextFieldAction(); });
     QObject::connect(targetPopup_, &QComboBox::activated, [this](int i) { selectTargetBrainCHpopup(i); });
     QObject::connect(switchPopup_, &QComboBox::activated, [this](int i) { setBrainSWCH(i); });
     QObject::connect(autoInc_, &QCheckBox::clicked, [this](bool on) { setAutoIncBSCH(on ? 1 : 0); });
@@ -315,14 +315,23 @@ void VELM4InspectorController::lineWidthSliderAction(int w)
 
 void VELM4InspectorController::lineWidthTextFieldAction()
 {
-    const float w = lineWidthField_->text().toFloat();
+    bool ok = false;
+    const float w = lineWidthField_->text().toFloat(&ok);
+    if (!ok)
+        return; // "--" of a mixed selection, or nothing typed
     eachSelected("Set Line Width", [w](VELM4Graphic& g) { g.setStrokeLineWidth(w); });
 }
 
 void VELM4InspectorController::dimensionTextFieldAction()
 {
-    const QRectF r(bounds_[0]->text().toDouble(), bounds_[1]->text().toDouble(), bounds_[2]->text().toDouble(),
-                   bounds_[3]->text().toDouble());
+    double v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = bounds_[i]->text().toDouble(&ok);
+        if (!ok)
+            return;
+    }
+    const QRectF r(v[0], v[1], v[2], v[3]);
     if (!inspecting_ || inspecting_->selectedGraphics().empty())
         return;
     inspecting_->selectedGraphics().front()->setBounds(r);
