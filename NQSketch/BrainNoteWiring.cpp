@@ -18,13 +18,6 @@ namespace studio {
 
 namespace {
 
-template <class F, class G>
-void fillIfUnset(F& hook, G fn)
-{
-    if (!hook)
-        hook = std::move(fn);
-}
-
 // A new document with its window; both go when the window closes.
 QWidget* openBrainNote(platform::appkit::NibObject*)
 {
@@ -53,27 +46,40 @@ QWidget* openBrainNote(platform::appkit::NibObject*)
 void wireBrainNoteWindows()
 {
     auto& links = canvasLinks();
-    fillIfUnset(links.currentGraphicClass,
-                [] { return VELM4ToolPaletteController::sharedVELM4ToolPaletteController().currentGraphicClass(); });
-    fillIfUnset(links.setBrainSWrect, [](const QRectF& r, int box, int source) {
-        VELM4InspectorController::sharedInspectorController().setBrainSWrect(r, box, source);
-    });
-    fillIfUnset(links.setBrainSWCH,
-                [](int n) { VELM4InspectorController::sharedInspectorController().setBrainSWCH(n); });
-    fillIfUnset(links.showSearchField,
-                [](int n) { VELM4DrawWindowController::sharedVELM4DrawWindowController().ShowsearchFieldOutlet(n); });
-    fillIfUnset(links.updateGridPanel, [] { VELM4GridPanelController::sharedGridPanelController().updatePanel(); });
+    if (!links.currentGraphicClass)
+        links.currentGraphicClass = [] {
+            return VELM4ToolPaletteController::sharedVELM4ToolPaletteController().currentGraphicClass();
+        };
+    if (!links.setBrainSWrect)
+        links.setBrainSWrect = [](const QRectF& r, int box, int source) {
+            VELM4InspectorController::sharedInspectorController().setBrainSWrect(r, box, source);
+        };
+    if (!links.setBrainSWCH)
+        links.setBrainSWCH = [](int n) { VELM4InspectorController::sharedInspectorController().setBrainSWCH(n); };
+    if (!links.showSearchField)
+        links.showSearchField = [](int n) {
+            VELM4DrawWindowController::sharedVELM4DrawWindowController().ShowsearchFieldOutlet(n);
+        };
+    if (!links.updateGridPanel)
+        links.updateGridPanel = [] { VELM4GridPanelController::sharedGridPanelController().updatePanel(); };
 
-    fillIfUnset(setBSrectangleHandler(), [](int n, float pl, float ph, float fl, float fh) {
-        setBSrectangle(n, double(pl), double(ph), double(fl), double(fh));
-    });
+    // The mixer and the rhythm pane move boxes through this script.
+    if (!setBSrectangleHandler())
+        setBSrectangleHandler() = [](int n, float pl, float ph, float fl, float fh) {
+            setBSrectangle(n, double(pl), double(ph), double(fl), double(fh));
+        };
 
     auto& panels = VELM4DrawAppDelegate::panelActions();
-    fillIfUnset(panels.showToolPalette, [] { VELM4ToolPaletteController::sharedVELM4ToolPaletteController().showWindow(); });
-    fillIfUnset(panels.showInspectorPanel, [] { VELM4InspectorController::sharedInspectorController().showWindow(); });
-    fillIfUnset(panels.showGridPanel, [] { VELM4GridPanelController::sharedGridPanelController().showWindow(); });
-    fillIfUnset(panels.selectArrowTool,
-                [] { VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool(); });
+    if (!panels.showToolPalette)
+        panels.showToolPalette = [] { VELM4ToolPaletteController::sharedVELM4ToolPaletteController().showWindow(); };
+    if (!panels.showInspectorPanel)
+        panels.showInspectorPanel = [] { VELM4InspectorController::sharedInspectorController().showWindow(); };
+    if (!panels.showGridPanel)
+        panels.showGridPanel = [] { VELM4GridPanelController::sharedGridPanelController().showWindow(); };
+    if (!panels.selectArrowTool)
+        panels.selectArrowTool = [] {
+            VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool();
+        };
 
     registerWindowOpener(QStringLiteral("DrawWindow"), openBrainNote);
 }
