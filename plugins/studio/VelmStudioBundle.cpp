@@ -5,7 +5,9 @@
 #include "NQDrawerSound/SoundWindows.h"
 #endif
 #include "platform/qc/QCBundle.h"
+#include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -18,9 +20,11 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
+    studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
+    studio::wireOutputs();
 #if VELM4_HAVE_SOUND
     studio::wireMediaWindows();
 #endif

@@ -12,6 +12,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include "../../NQSerialFFT/EegsimProcess.h"
 
@@ -417,6 +418,25 @@ TEST_F(Actions, OpenModesSetOnlyTheirFlags)
     EXPECT_EQ(GrabSound.load(), 1);
 }
 
+TEST_F(Actions, PortOnAndLoadPreferencesOpensTabTwoOnlyBeforeThePresetPaneIsSetUp)
+{
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        std::vector<int> tabs;
+        std::vector<std::string> loaded;
+        c.openPreferencesTabHook = [&](int tab) { tabs.push_back(tab); };
+        c.loadPreferencesHook = [&](const std::string& f) { loaded.push_back(f); };
+        scripts.clear();
+        windowFlag("firstTimeOpenpreference") = first;
+        c.setPortONandLoadPrefAction();
+        EXPECT_EQ(tabs, first ? std::vector<int>{2} : std::vector<int>{});
+        EXPECT_EQ(scripts.size(), first ? 1u : 0u);
+        EXPECT_EQ(loaded, std::vector<std::string>{"com.tarnwick.VELM4.prefs.plist"});
+    }
+    windowFlag("firstTimeOpenpreference") = 1;
+    PortONActionX = 0;
+}
+
 // ---------------------------------------------------------------------------
 // Scripts: box presets and dated names.
 
@@ -606,7 +626,7 @@ TEST_F(Actions, MenusCallTheControllerAndFillItsOutlets)
     QStringList titles;
     for (QMenu* menu : menus)
         titles << menu->title();
-    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Window", "Help"}));
+    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Outputs", "Window", "Help"}));
     ASSERT_NE(m.maxTimeMenuItems[0], nullptr);
     ASSERT_NE(m.setDataSwapONMenuItem, nullptr);
     m.maxTimeMenuItems[0]->trigger();
