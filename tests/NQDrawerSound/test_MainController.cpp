@@ -174,6 +174,7 @@ TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)
     auto& nc = platform::foundation::NotificationCenter::defaultCenter();
     std::vector<std::string> names;
     for (int tick = 1; tick <= 4; ++tick) {
+        spin(60); // lets the X clipboard settle between captures
         const std::string before = c->lastSavedPath();
         nc.postNotificationName("setAutoSaveImagesNotification");
         if (c->lastSavedPath() != before)

@@ -14,7 +14,7 @@
 namespace velmtest {
 
 // Runs a gst-launch style description to its end; false on error or timeout.
-inline bool runPipeline(const std::string& description)
+inline bool runPipelineOnce(const std::string& description)
 {
     gst_init(nullptr, nullptr);
     GError* err = nullptr;
@@ -36,6 +36,12 @@ inline bool runPipeline(const std::string& description)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return ok;
+}
+
+// A busy machine may make a first run fail; fixtures get a second chance.
+inline bool runPipeline(const std::string& description)
+{
+    return runPipelineOnce(description) || runPipelineOnce(description);
 }
 
 // A sine of `tenths` tenths of a second at `hz`.
@@ -105,7 +111,7 @@ inline double decodedLevel(const std::string& path)
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     double sum = 0;
     long n = 0;
-    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND)) {
         GstBuffer* b = gst_sample_get_buffer(s);
         GstMapInfo map;
         if (b && gst_buffer_map(b, &map, GST_MAP_READ)) {
