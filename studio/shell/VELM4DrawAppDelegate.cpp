@@ -15,7 +15,9 @@
 #include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/shell/AppleScript.h"
+#include "studio/shell/MidiWiring.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
 
@@ -59,6 +61,7 @@ void stopVelmStudioWorkers()
     // The relay's tick thread, then whatever transfer it or a pane started.
     SetInternet::sharedSetInternet().stop();
     platform::net::cancelAllTransfers();
+    SetMIDI::stopEngine();
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -161,7 +164,7 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
 {
     std::printf("applicationWillTerminate\n");
     std::fflush(stdout);
-    // SetMIDI sendMidiShutDownALL arrives with the MIDI outputs.
+    SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
     runScript(kQuitCompanionScript);
 }
 
@@ -174,8 +177,15 @@ void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 
 void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSetFFTController()->setWindowSetup(1); }
 
-void VELM4DrawAppDelegate::stepMIDIDefaults() {}
-void VELM4DrawAppDelegate::stepMIDIPortNames() {}
+void VELM4DrawAppDelegate::stepMIDIDefaults()
+{
+    wireMidiOutputs();
+    SetMIDI* peak = SetMIDI::sharedSetMIDI();
+    peak->init();
+    peak->setSetToDefault(2);
+}
+
+void VELM4DrawAppDelegate::stepMIDIPortNames() { SetMIDI::sharedSetMIDI()->initPortStr(); }
 void VELM4DrawAppDelegate::stepInitDisplays()
 {
     // The waterfall views come first once they exist.
