@@ -254,10 +254,7 @@ int main(int argc, char** argv)
         }
         for (; reported < runner.messages().size(); ++reported)
             std::fprintf(stderr, "velmhost: %s\n", qPrintable(runner.messages()[reported]));
-        if (window) {
-            window->view()->update();
-            if (runner.frameCount() % 6 == 0) window->refreshPorts();
-        }
+        if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() >= frames) {
             clock.stop();
             app.quit();
