@@ -11,6 +11,7 @@
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
+#include "host/MemoryReuse.h"
 #include "tests/support/EegsimProcess.h"
 
 #include <QApplication>
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
 {
     // One render thread, as the figures of the host are compared.
     setenv("LP_NUM_THREADS", "0", 0);
+    velmhost::keepFreedMemoryForReuse();  // as velmhost does
     registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,6 +5,7 @@
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
+#include "host/MemoryReuse.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -114,6 +115,7 @@ QString defaultPluginFolder()
 
 int main(int argc, char** argv)
 {
+    velmhost::keepFreedMemoryForReuse();
     const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
