@@ -186,6 +186,16 @@ bool CompositionRunner::setInput(const QString& id, const QString& key, const Va
 
 bool CompositionRunner::setInputFromText(const QString& assignment, QString* error)
 {
+    PortRef ref;
+    Value v;
+    if (!parseInputFromText(assignment, &ref, &v, error)) return false;
+    patch(ref.patch)->plugIn->setValueForInputKey(ref.key, v);
+    return true;
+}
+
+bool CompositionRunner::parseInputFromText(const QString& assignment, PortRef* out, Value* value,
+                                           QString* error) const
+{
     const qsizetype eq = assignment.indexOf('=');
     PortRef ref;
     if (eq < 0 || !splitPortRef(assignment.left(eq), &ref)) {
@@ -201,7 +211,8 @@ bool CompositionRunner::setInputFromText(const QString& assignment, QString* err
         *error = QStringLiteral("--set %1: %2").arg(ref.text(), why);
         return false;
     }
-    patch(ref.patch)->plugIn->setValueForInputKey(ref.key, v);
+    *out = ref;
+    *value = v;
     return true;
 }
 

@@ -59,6 +59,9 @@ public:
 
     // "id.key=value" for an input; the value is read for the port's type.
     bool setInputFromText(const QString& assignment, QString* error);
+    // Checks and reads an assignment without applying it.
+    bool parseInputFromText(const QString& assignment, PortRef* ref, platform::qc::Value* value,
+                            QString* error) const;
     bool setInput(const QString& patch, const QString& key, const platform::qc::Value& v, QString* error);
 
     // Creates the OpenGL context (shared with Qt's global share context when

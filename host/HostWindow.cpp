@@ -110,17 +110,17 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
                     [this] { saveComposition(); });
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { close(); });
-    // Each loaded patch may bring menus of its own.
-    for (auto& owned : runner_->patches())
-        for (QMenu* menu : owned->plugIn->menus(this))
-            if (menu)
-                menuBar()->addMenu(menu);
 
     buildPortsPanel();
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { showSettings(item); });
     if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
     resize(1180, 700);
+}
+
+void HostWindow::addMenus(const QList<QMenu*>& menus)
+{
+    for (QMenu* menu : menus) menuBar()->addMenu(menu);
 }
 
 void HostWindow::buildPortsPanel()

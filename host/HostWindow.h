@@ -4,12 +4,14 @@
 // of the selected patch.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 #include <QOpenGLWindow>
 
 #include <functional>
 #include <map>
 
+class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QStackedWidget;
@@ -54,6 +56,8 @@ public:
     // After each frame of the runner: shows it when it changed, at most at
     // the display's refresh rate, and refreshes the ports.
     void frameRendered();
+    // The patches' menus (owned elsewhere) after the window's own.
+    void addMenus(const QList<QMenu*>& menus);
 
 private:
     void buildPortsPanel();

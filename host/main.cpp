@@ -6,13 +6,19 @@
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
 #include "host/MemoryReuse.h"
+#include "host/PatchMenus.h"
+#include "host/TimedActions.h"
+#include "host/WindowControls.h"
+#include "host/WindowSnapshots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -141,15 +147,39 @@ int main(int argc, char** argv)
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
     const QCommandLineOption secondsOpt("seconds", "Run S seconds of frames, then end.", "S");
     const QCommandLineOption framesOpt("frames", "Run N frames, then end.", "N");
-    const QCommandLineOption setOpt("set", "Set an input: id.key=value (repeatable).", "id.key=value");
+    const QCommandLineOption setOpt("set",
+                                    "Set an input: id.key=value (repeatable); id.key=value@S sets it at "
+                                    "composition time S seconds, after the patches' first start.",
+                                    "id.key=value[@S]");
+    const QCommandLineOption menuOpt("menu",
+                                     "Trigger a menu item of the patches, \"Menu/Sub/Item\", after the first "
+                                     "frame, in the order given (repeatable); \"Menu/Item@S\" triggers it at "
+                                     "composition time S seconds. An unknown item is an error.",
+                                     "Menu/Item[@S]");
+    const QCommandLineOption controlOpt("control",
+                                        "Operate a control of a shown window at composition time S seconds "
+                                        "(default: after the first frame), in the order given (repeatable): "
+                                        "click a button, choose a pop-up item or a tab by its title, type "
+                                        "into a field; \"=1\" or \"=0\" clicks a check box to that state. The window "
+                                        "is named by its title, the control by its object name.",
+                                        "Window/control[=value][@S]");
+    const QCommandLineOption listMenusOpt("list-menus", "Print the path of every menu item of the patches and end.");
+    const QCommandLineOption windowSnapshotOpt("window-snapshot",
+                                               "At the end, write the shown window titled TITLE as PNG "
+                                               "(repeatable).",
+                                               "TITLE=FILE");
+    const QCommandLineOption windowSnapshotsOpt("window-snapshots",
+                                                "At the end, write every shown window of the patches as PNG into "
+                                                "DIR, named by its title.",
+                                                "DIR");
     const QCommandLineOption snapshotOpt("snapshot", "Write the view at the end as PNG.", "FILE");
     const QCommandLineOption printOpt("print-outputs", "Print every output port at the end.");
     const QCommandLineOption saveOpt("save", "Write the composition with current inputs and keys at the end.", "FILE");
     const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
-    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, snapshotOpt, printOpt, saveOpt, deviceOpt,
-                       sizeOpt, noWindowOpt});
+    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
+                       windowSnapshotOpt, windowSnapshotsOpt, printOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) return fail("give one composition file (see --help)");
@@ -204,8 +234,60 @@ int main(int argc, char** argv)
     velmhost::CompositionRunner runner;
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
-    for (const QString& assignment : parser.values(setOpt))
-        if (!runner.setInputFromText(assignment, &error)) return fail(error);
+    velmhost::TimedActions timed;
+    for (const QString& argument : parser.values(setOpt)) {
+        QString assignment;
+        double at = -1;
+        if (!velmhost::splitTime(argument, -1, &assignment, &at, &error)) return fail("--set " + error);
+        if (at < 0) {
+            if (!runner.setInputFromText(assignment, &error)) return fail(error);
+            continue;
+        }
+        velmhost::PortRef ref;
+        platform::qc::Value value;
+        if (!runner.parseInputFromText(assignment, &ref, &value, &error)) return fail(error);
+        timed.add(at, "--set " + argument, [&runner, ref, value] {
+            runner.patch(ref.patch)->plugIn->setValueForInputKey(ref.key, value);
+        });
+    }
+
+    // The patches' menus, shared by the window's menu bar and --menu.
+    velmhost::PatchMenus menus(runner);
+    if (parser.isSet(listMenusOpt)) {
+        for (const QString& path : menus.paths()) std::printf("%s\n", qPrintable(path));
+        std::fflush(stdout);
+        return 0;
+    }
+    for (const QString& argument : parser.values(menuOpt)) {
+        QString path;
+        double at = 0;
+        if (!velmhost::splitTime(argument, 0, &path, &at, &error)) return fail("--menu " + error);
+        QAction* item = menus.find(path);
+        if (!item) return fail(QStringLiteral("--menu %1: no such menu item (see --list-menus)").arg(path));
+        QPointer<QAction> alive(item);
+        timed.add(at, "--menu " + argument, [alive, path] {
+            if (!alive) return;
+            if (!alive->isEnabled())
+                std::fprintf(stderr, "velmhost: --menu %s: the item is disabled\n", qPrintable(path));
+            alive->trigger();
+        });
+    }
+    for (const QString& argument : parser.values(controlOpt)) {
+        QString spec;
+        double at = 0;
+        if (!velmhost::splitTime(argument, 0, &spec, &at, &error)) return fail("--control " + error);
+        timed.add(at, "--control " + argument, [spec] {
+            QString why;
+            if (!velmhost::operateControl(spec, &why))
+                std::fprintf(stderr, "velmhost: --control %s: %s\n", qPrintable(spec), qPrintable(why));
+        });
+    }
+    QList<std::pair<QString, QString>> windowShots;
+    for (const QString& argument : parser.values(windowSnapshotOpt)) {
+        const qsizetype eq = argument.lastIndexOf('=');
+        if (eq <= 0 || eq == argument.size() - 1) return fail("--window-snapshot needs TITLE=FILE");
+        windowShots.append({argument.left(eq), argument.mid(eq + 1)});
+    }
     if (!runner.initializeGL(&error))
         return fail(error + (hasDisplay() ? QString() : QStringLiteral(" (no display: try xvfb-run)")), 1);
     runner.setFrameSize(size);
@@ -214,10 +296,28 @@ int main(int argc, char** argv)
     if (!noWindow) {
         window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
         if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
+        window->addMenus(menus.menus());
         window->show();
     }
 
     int exitCode = 0;
+    // While the windows are still shown: quitting closes them.
+    bool windowsShot = false;
+    auto shootWindows = [&] {
+        if (windowsShot) return;
+        windowsShot = true;
+        const QList<QWidget*> hostOwn{window.get()};
+        for (const auto& [title, file] : windowShots)
+            if (!velmhost::writeWindowSnapshot(title, file, hostOwn, &error)) {
+                std::fprintf(stderr, "velmhost: %s\n", qPrintable(error));
+                exitCode = 1;
+            }
+        if (parser.isSet(windowSnapshotsOpt) &&
+            !velmhost::writeWindowSnapshots(parser.value(windowSnapshotsOpt), hostOwn, nullptr, &error)) {
+            std::fprintf(stderr, "velmhost: %s\n", qPrintable(error));
+            exitCode = 1;
+        }
+    };
     auto finish = [&] {
         if (parser.isSet(snapshotOpt)) {
             const QImage image = runner.snapshot();
@@ -226,6 +326,9 @@ int main(int argc, char** argv)
                 exitCode = 1;
             }
         }
+        for (const QString& what : timed.pending())
+            std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
+        shootWindows();
         if (parser.isSet(printOpt)) {
             std::fputs(runner.printOutputs().toUtf8().constData(), stdout);
             std::fflush(stdout);
@@ -247,6 +350,7 @@ int main(int argc, char** argv)
     clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
     qsizetype reported = 0;
     QObject::connect(&clock, &QTimer::timeout, &app, [&] {
+        timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
         if (!runner.renderFrame()) {
             std::fprintf(stderr, "velmhost: OpenGL stopped working\n");
             exitCode = 1;
@@ -259,6 +363,7 @@ int main(int argc, char** argv)
         if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() >= frames) {
             clock.stop();
+            shootWindows();
             app.quit();
         }
     });

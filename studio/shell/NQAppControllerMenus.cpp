@@ -2,6 +2,8 @@
 // the menu controller, and the items with check marks become its outlets.
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/WindowOpeners.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -172,6 +174,78 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         phaseMenuItems[i] = checkItem(phase, QStringLiteral("%1").arg(p), [c, p] { c->setPhase(p); });
     }
     menus << test;
+
+    // ---- Sound test: frequency, level and phase of a test tone ----
+    auto* soundTest = new QMenu(QStringLiteral("Sound Test"), parent);
+    for (int i = 0; i < static_cast<int>(kSoundFrequencies.size()); ++i) {
+        const float hz = kSoundFrequencies[i];
+        soundSinWaveMenuItems[i] =
+            checkItem(soundTest, QStringLiteral("%1 Hz").arg(static_cast<double>(hz)), [c, hz] { c->setSoundSinWave(hz); });
+    }
+    soundTest->addSeparator();
+    const char* const levelTitles[6] = {"3 mV", "10 mV", "30 mV", "100 mV", "300 mV", "1 V"};
+    for (int i = 0; i < static_cast<int>(kSoundLevels.size()); ++i) {
+        const float v = kSoundLevels[i];
+        soundTestPowerMenuItems[i] =
+            checkItem(soundTest, QString::fromLatin1(levelTitles[i]), [c, v] { c->setSoundTestPower(v); });
+    }
+    auto* soundPhase = soundTest->addMenu(QStringLiteral("Phase"));
+    for (int i = 0; i < static_cast<int>(kPhases.size()); ++i) {
+        const int p = kPhases[i];
+        soundPhaseMenuItems[i] = checkItem(soundPhase, QStringLiteral("%1").arg(p), [c, p] { c->setSoundPhase(p); });
+    }
+    menus << soundTest;
+
+    // ---- Outputs: the level publisher switched on and off ----
+    auto* outputs = new QMenu(QStringLiteral("Outputs"), parent);
+    setDistributeONMenuItem = checkItem(outputs, QStringLiteral("Publish ON"), [c] { c->setONDistributeVorlatNotifications(); });
+    setDistributeOFFMenuItem =
+        checkItem(outputs, QStringLiteral("Publish OFF"), [c] { c->setOFFDistributeVorlatNotifications(); });
+    if (PublishAllX.load())
+        setDistributeONMenuItemX();
+    else
+        setDistributeOFFMenuItemX();
+    menus << outputs;
+
+    // ---- Window: one item per window opener, then the preferences, layouts,
+    // audio monitors and the phone-link switches ----
+    auto* window = new QMenu(QStringLiteral("Window"), parent);
+    for (const WindowOpenerRow& row : windowOpeners()) {
+        const std::string action = row.action;
+        item(window, QString::fromLatin1(row.title), [c, action] { c->showWindowAction(action); });
+    }
+    item(window, QStringLiteral("Hoverlune"), [c] { c->showNQHoverlune(); });
+    item(window, QStringLiteral("Publishing"), [c] { c->setShowVorlatNotificationsSetup(); });
+    item(window, QStringLiteral("Close Round Wave"), [c] { c->closeFrontWindowWave(); });
+    item(window, QStringLiteral("Close Round Wave B"), [c] { c->closeFrontWindowWaveB(); });
+    window->addSeparator();
+    item(window, QStringLiteral("Preferences\u2026"), [c] { c->showPanel(); });
+    auto* prefs = window->addMenu(QStringLiteral("Preferences"));
+    const char* const tabTitles[8] = {"Control Panel", "PreSet",   "Device",          "Analyze",
+                                      "Display",       "Internet", "Brain Peak MIDI", "Brain Rhythm"};
+    for (int tab = 1; tab <= 8; ++tab)
+        preferenceTabMenuItems[tab - 1] = item(prefs, QString::fromLatin1(tabTitles[tab - 1]), [c, tab] { c->showPanelX(tab); });
+    prefs->addSeparator();
+    item(prefs, QStringLiteral("Load Preferences"), [c] { c->setLoadPreferenceAction(); });
+    item(prefs, QStringLiteral("Save Preferences"), [c] { c->setSavePreferenceAction(); });
+    auto* layouts = window->addMenu(QStringLiteral("Screen Layout"));
+    for (int i = 0; i < static_cast<int>(screenLayouts().size()); ++i)
+        item(layouts, QString::fromLatin1(screenLayouts()[i].title), [c, i] { c->showScreenLayout(i); });
+    item(window, QStringLiteral("Close All Windows"), [c] { c->closeAllWindow(); });
+    window->addSeparator();
+    auto* monitors = window->addMenu(QStringLiteral("Audio Monitor"));
+    item(monitors, QStringLiteral("Play Through"), [c] { c->startAudioMonitor(); });
+    item(monitors, QStringLiteral("Sound Raw Wave"), [c] { c->startAudioRawwaveMonitor(); });
+    item(monitors, QStringLiteral("Sound Bar Graph"), [c] { c->startAudioBargraphMonitor(); });
+    item(monitors, QStringLiteral("Sound Waterfall"), [c] { c->startAudioSpectrumMonitor(); });
+    window->addSeparator();
+    setsendBrainRhythmToIphoneMenuItem =
+        checkItem(window, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
+    setsendBrainRhythmToIphoneMenuItem->setChecked(windowFlag("sendToIphoneY").load() == 1);
+    setsendIphoneAutoConnectionMenuItem =
+        checkItem(window, QStringLiteral("Phone Auto Connection"), [c] { c->sendiPhoneAutoConnection(); });
+    setsendIphoneAutoConnectionMenuItem->setChecked(windowFlag("iPhoneAutoReconnect").load() == 1);
+    menus << window;
 
     // ---- Help ----
     auto* help = new QMenu(QStringLiteral("Help"), parent);

@@ -1,5 +1,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
+
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQController.h"
@@ -13,7 +15,9 @@
 #include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/shell/AppleScript.h"
+#include "studio/shell/MidiWiring.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
 
@@ -57,6 +61,7 @@ void stopVelmStudioWorkers()
     // The relay's tick thread, then whatever transfer it or a pane started.
     SetInternet::sharedSetInternet().stop();
     platform::net::cancelAllTransfers();
+    SetMIDI::stopEngine();
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -69,6 +74,11 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 const char* const VELM4DrawAppDelegate::kScriptDocumentScript =
     "tell application \"VELM4\"\n"
@@ -143,8 +153,7 @@ void VELM4DrawAppDelegate::applicationDidFinishLaunching()
 {
     if (applicationisOpened.load() == 0) {
         initAPstart(0);
-        // The raw-wave window opener of the menu controller.
-        platform::appkit::loadNibNamed(QStringLiteral("NQRawwaveGraph"), nullptr);
+        NQAppController::sharedNQAppController().showNQRawwaveGraph();
         applicationisOpened = 1;
     }
     std::printf("end of applicationDidFinishLaunching\n");
@@ -155,7 +164,7 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
 {
     std::printf("applicationWillTerminate\n");
     std::fflush(stdout);
-    // SetMIDI sendMidiShutDownALL arrives with the MIDI outputs.
+    SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
     runScript(kQuitCompanionScript);
 }
 
@@ -168,10 +177,23 @@ void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 
 void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSetFFTController()->setWindowSetup(1); }
 
-void VELM4DrawAppDelegate::stepMIDIDefaults() {}
-void VELM4DrawAppDelegate::stepMIDIPortNames() {}
-void VELM4DrawAppDelegate::stepInitDisplays() {}
-void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
+void VELM4DrawAppDelegate::stepMIDIDefaults()
+{
+    wireMidiOutputs();
+    SetMIDI* peak = SetMIDI::sharedSetMIDI();
+    peak->init();
+    peak->setSetToDefault(2);
+}
+
+void VELM4DrawAppDelegate::stepMIDIPortNames() { SetMIDI::sharedSetMIDI()->initPortStr(); }
+void VELM4DrawAppDelegate::stepInitDisplays()
+{
+    // The waterfall views come first once they exist.
+    if (graphDisplaysInit())
+        graphDisplaysInit()();
+}
+// The sound windows' settings table holds its defaults from the start.
+void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 
 void VELM4DrawAppDelegate::stepPortPane()

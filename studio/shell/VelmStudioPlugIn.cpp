@@ -1,7 +1,11 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/VelmStudioWiring.h"
+
+#include "studio/shell/WindowOpeners.h"
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -34,6 +38,8 @@ std::mutex bufferInputCXMutex;
 char bufferInputCX[256] = {};
 
 const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const BargraphCloseWindowNotification = "BargraphCloseWindowNotification";
+const char* const RawdataCloseWindowNotification = "RawdataCloseWindowNotification";
 const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
 const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
 const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
@@ -142,8 +148,8 @@ struct WindowInput {
 
 const WindowInput kWindowInputs[8] = {
     {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
-    {"inputRawdata", "NQRawwaveGraph", nullptr},
-    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputRawdata", "NQRawwaveGraph", RawdataCloseWindowNotification},
+    {"inputBarGraph", "NQ2DBarGraph", BargraphCloseWindowNotification},
     {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
     {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
     {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
@@ -159,13 +165,32 @@ std::function<QWidget*(platform::appkit::NibObject*)>& mixerWindowOpener()
     return f;
 }
 
+// Windows of this library that need more than loading their nib.
+const bool openersRegistered = [] {
+    // The export window registers its class and connects the export to the
+    // analysis settings before it loads.
+    registerWindowOpener(QStringLiteral("MainExportdata"),
+                         [](platform::appkit::NibObject* owner) { return showSelectEasyExportBrainData(owner); });
+    registerWindowOpener(QStringLiteral("MainMenuBezierPath"), [](platform::appkit::NibObject* owner) -> QWidget* {
+        if (mixerWindowOpener())
+            return mixerWindowOpener()(owner);
+        registerShellNibClasses();
+        return platform::appkit::loadNibNamed(QStringLiteral("MainMenuBezierPath"), owner);
+    });
+    return true;
+}();
+
 VelmStudioNeighbours defaultNeighbours()
 {
     VelmStudioNeighbours n;
     n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
     n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
     n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
-    n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
+    // On the writer thread: a write delay or a line held by flow control
+    // must not stall the host's execution.
+    n.sendSerialOutBS = [](const std::string& s) {
+        NQSerialPort::sharedNQSerialPort().postSerialOutBS(outputCFStringFromC(s.c_str()));
+    };
     n.waven3DBSQC = [](int m) {
         // The window-less view: no BS mix window shows, so only the pause stops it.
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
@@ -176,17 +201,7 @@ VelmStudioNeighbours defaultNeighbours()
     n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
     n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
     n.loadNib = [](const QString& name, platform::appkit::NibObject* owner) -> QWidget* {
-        // The export window registers its class and connects the export to
-        // the analysis settings before it loads.
-        if (name == QLatin1String("MainExportdata"))
-            return showSelectEasyExportBrainData(owner);
-        registerShellNibClasses();
-        if (name == QLatin1String("MainMenuBezierPath") && mixerWindowOpener())
-            return mixerWindowOpener()(owner);
-        QWidget* w = platform::appkit::loadNibNamed(name, owner);
-        if (w && w->isWindow() && !w->isVisible())
-            w->show();
-        return w;
+        return openWindowNib(name, owner);
     };
     return n;
 }
@@ -197,12 +212,10 @@ void wireMenuControllerHooks()
 {
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
-        c.openPreferencesTabHook = [](int tab) {
-            WindowController::sharedWindowController()->setTabN(tab);
-            velmStudioNeighbours().loadNib(QStringLiteral("Preferences"), nullptr);
-        };
-    if (!c.clear3DWaterFallHook)
-        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+        c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
+    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
+    // stays unset until that window exists (the brain-switch histories and
+    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
 }
 
 } // namespace
@@ -285,7 +298,25 @@ std::optional<PortAttributes> VelmStudioPlugIn::attributesForPropertyPortWithKey
 {
     if (key == QLatin1String("inputSelectAV"))
         return PortAttributes{QStringLiteral("Show Peak Power Out"), {}, {}, {}};
+    if (key == QLatin1String("argument1") && port(key))
+        return PortAttributes{QStringLiteral("Peak PowerA"), {}, {}, {}};
     return platform::qc::portAttributes(portSpecs(), key);
+}
+
+void VelmStudioPlugIn::updateName(int n)
+{
+    const QString key = QStringLiteral("argument1");
+    if (n != 1) {
+        removeInputPort(key);
+    } else if (!port(key)) {
+        addInputPort(key, platform::qc::PortType::String);
+    }
+}
+
+VelmStudioPlugIn& VelmStudioPlugIn::sharedVelmStudioPlugIn()
+{
+    static auto* shared = new VelmStudioPlugIn; // lives for the process
+    return *shared;
 }
 
 QList<QMenu*> VelmStudioPlugIn::menus(QWidget* parent)
@@ -327,6 +358,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    // Before anything of the start-up can reach a hook.
+    wireVelmStudioHooks();
     wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
@@ -467,7 +500,7 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
 
     // 13. Data string.
     if (openPort.load() != 0) {
-        needUpdateQCDataBuffer();
+        copyRawDeviceText();
     } else {
         const QString in = inputString(QStringLiteral("inputVELM4DataString"));
         NSStringToCX2(in);
@@ -481,6 +514,12 @@ void VelmStudioPlugIn::needUpdateQCDataBuffer()
 {
     if (!platform::appkit::isMainThread() && QCoreApplication::instance())
         return; // ports belong to the host's thread; nothing posts this elsewhere
+    if (inputPortONState())
+        copyRawDeviceText();
+}
+
+void VelmStudioPlugIn::copyRawDeviceText()
+{
     std::string raw;
     {
         std::lock_guard lock(bufferInputMutex);

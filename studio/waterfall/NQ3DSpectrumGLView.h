@@ -5,6 +5,8 @@
 // shown (its own frame evaluates then) or the transport is paused.
 #pragma once
 
+#include "studio/glkit/FrameRateMeter.h"
+
 #include <atomic>
 
 namespace studio {
@@ -34,9 +36,15 @@ public:
     std::atomic<int> shapeChange{0};
     std::atomic<int> StartFrequencyXX{0};
 
+    // Smoothed frames per second, measured between this view's frames.
+    double displayFPSnewwave() { return fpsMeter_.measure(); }
+
     NQ3DSpectrumGLView() = default;
     NQ3DSpectrumGLView(const NQ3DSpectrumGLView&) = delete;
     NQ3DSpectrumGLView& operator=(const NQ3DSpectrumGLView&) = delete;
+
+private:
+    FrameRateMeter fpsMeter_;
 };
 
 } // namespace studio

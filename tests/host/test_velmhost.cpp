@@ -1,5 +1,6 @@
 // velmhost as a program: bundles from a folder, a composition file, headless
-// options, snapshots and errors.
+// options, timed inputs and menu items, snapshots of the view and of windows,
+// and errors.
 
 #include <QByteArray>
 #include <QDir>
@@ -74,6 +75,7 @@ TEST_P(Velmhost, RunsCompositionAndPrintsOutputsInOrder)
                                  "p.outputColor = rgba(0, 0.5, 1, 1)\n"
                                  "p.outputImage = image 64x32\n"
                                  "p.outputDeviceDir = \"%1\"\n"
+                                 "p.outputLog = \"A=10@0\"\n"
                                  "q.outputExecutions = 60\n"
                                  "q.outputImageSize = \"64x32\"\n")
                                  .arg(devices.path());
@@ -124,6 +126,53 @@ TEST_P(Velmhost, BundlesDrawGlutTextInHostContext)
     EXPECT_GT(white, 20);
 }
 
+TEST_P(Velmhost, TimedInputsAndMenuItemsRunAtTheirFramesInOrder)
+{
+    // The test patch logs "A=value@frame" when inputA changed and each menu
+    // item at the frame of the execution after it; it executes every frame.
+    const HostRun r = run(QStringList{kFixtures + "menus.json", "--frames", "40", "--print-outputs",
+                                      "--set", "p.inputA=10", "--set", "p.inputA=7@0.5",
+                                      "--set", "p.inputLabel=a@b",
+                                      "--menu", "Test/Counters/L/R@0.5", "--menu", "Test/Counters/Add One@0.5",
+                                      "--menu", "Test/Counters/Add One"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputLog = \"A=10@0,Add One@1,A=7@30,L/R@30,Add One@30\"\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputSum = 9\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputLabel = \"a@b Bonjour\"\n")) << r.out.toStdString();
+}
+
+TEST_P(Velmhost, ListsMenuItemsByPath)
+{
+    const HostRun r = run(QStringList{kFixtures + "menus.json", "--list-menus"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "Test/Open Window\nTest/Counters/Add One\nTest/Counters/L/R\n");
+}
+
+TEST_P(Velmhost, WindowSnapshotsShowPatchWindowsWithTheirGLViews)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("windows"), one = dir.filePath("one.png");
+    const HostRun r = run(QStringList{kFixtures + "menus.json", "--frames", "5", "--menu", "Test/Open Window",
+                                      "--menu", "Test/Open Window@0.05", "--window-snapshots", folder,
+                                      "--window-snapshot", "Test Window=" + one});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Two windows of one title; the host's own window is not among them.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({"Test Window 2.png", "Test Window.png"}));
+    for (const QString& path : {folder + "/Test Window.png", folder + "/Test Window 2.png", one}) {
+        const QImage shot(path);
+        ASSERT_EQ(shot.size(), QSize(200, 100)) << path.toStdString();
+        EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(255, 0, 0)) << path.toStdString();
+        EXPECT_EQ(QColor(shot.pixel(150, 50)), QColor(0, 255, 0)) << path.toStdString();
+    }
+
+    const HostRun missing = run(QStringList{kFixtures + "menus.json", "--frames", "2", "--window-snapshot",
+                                            "Nothing=" + dir.filePath("x.png"), "--menu", "Test/Open Window@9"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("no shown window is titled \"Nothing\" (shown: none)")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("--menu Test/Open Window@9: the run ended before its time")) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Velmhost, ::testing::Values(Mode::Window, Mode::Offscreen, Mode::NoDisplay),
                          [](const auto& info) {
                              return info.param == Mode::Window      ? "window"
@@ -148,6 +197,16 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
         {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputNope=1"},
          "no input port \"inputNope\""},
         {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputA=x"}, "not a number"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputQ=1@2"},
+         "no input port \"inputQ\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--set", "a.inputA=7@-1"},
+         "a.inputA=7@-1: the time after '@' must be 0..1000000 seconds"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--menu", "Test/Nope@2"},
+         "--menu Test/Nope: no such menu item"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--menu", "Test/Counters"},
+         "--menu Test/Counters: no such menu item"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--window-snapshot", "a.png"},
+         "--window-snapshot needs TITLE=FILE"},
         {nullptr, {}, "cannot read"},
     };
     int n = 0;

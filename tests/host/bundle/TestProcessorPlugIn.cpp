@@ -1,13 +1,20 @@
 // A processor patch for the host's tests: adds two numbers, counts its
 // executions, reports which inputs changed and publishes a coloured image.
+// Its menus open a window (red, with a green GL view on its right half) and
+// log their items; the log names the frame of the execution that follows.
 
 #include "platform/qc/QCBundle.h"
 #include "platform/qc/QCPlugInViewController.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPointer>
 #include <QStringList>
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +49,18 @@ private:
     bool split_;
 };
 
+class GreenView final : public QOpenGLWidget {
+public:
+    using QOpenGLWidget::QOpenGLWidget;
+
+protected:
+    void paintGL() override
+    {
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
 class TestProcessorPlugIn final : public QCPlugIn {
 public:
     TestProcessorPlugIn()
@@ -62,6 +81,7 @@ public:
         addOutputPort("outputColor", PortType::Color);
         addOutputPort("outputImage", PortType::Image);
         addOutputPort("outputDeviceDir", PortType::String);
+        addOutputPort("outputLog", PortType::String);
         setValueForPlugInKey("text", QStringLiteral("Bonjour"));
     }
 
@@ -85,6 +105,24 @@ public:
         return std::nullopt;
     }
 
+    ~TestProcessorPlugIn() override
+    {
+        for (const QPointer<QWidget>& w : windows_) delete w.data();
+    }
+
+    QList<QMenu*> menus(QWidget* parent) override
+    {
+        auto* test = new QMenu(QStringLiteral("&Test"), parent);
+        test->addAction(QStringLiteral("Open &Window"), test, [this] { openWindow(); });
+        test->addSeparator();
+        auto* sub = test->addMenu(QStringLiteral("Counters"));
+        for (const char* title : {"Add One", "L/R"}) {
+            const QString t = QString::fromLatin1(title);
+            sub->addAction(t, sub, [this, t] { pending_ << t; });
+        }
+        return {test};
+    }
+
     ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
     QStringList plugInKeys() const override { return {"text"}; }
 
@@ -98,13 +136,18 @@ public:
         return context && context->CGLContextObj() && QOpenGLContext::currentContext() == context->CGLContextObj();
     }
 
-    bool execute(QCPlugInContext* context, double, const QVariantMap&) override
+    bool execute(QCPlugInContext* context, double time, const QVariantMap&) override
     {
         if (QOpenGLContext::currentContext() != context->CGLContextObj()) return false;
         ++executions_;
         QStringList changed;
         for (const Port& p : ports())
             if (p.input && didValueForInputKeyChange(p.key)) changed << p.key;
+        const int frame = int(std::lround(time * 60));
+        if (didValueForInputKeyChange("inputA")) log_ << QStringLiteral("A=%1@%2").arg(inputNumber("inputA")).arg(frame);
+        for (const QString& item : pending_) log_ << QStringLiteral("%1@%2").arg(item).arg(frame);
+        pending_.clear();
+        setOutputString("outputLog", log_.join(','));
         setOutputNumber("outputSum", inputNumber("inputA") + inputNumber("inputB"));
         setOutputIndex("outputExecutions", executions_);
         setOutputString("outputChanged", changed.join(','));
@@ -123,8 +166,25 @@ public:
     }
 
 private:
+    void openWindow()
+    {
+        auto* w = new QWidget;
+        w->setWindowTitle(QStringLiteral("Test Window"));
+        w->setAutoFillBackground(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        w->setPalette(palette);
+        w->resize(200, 100);
+        auto* view = new GreenView(w);
+        view->setGeometry(100, 0, 100, 100);
+        w->show();
+        windows_ << w;
+    }
+
     unsigned inputWidth() const { return inputIndex("inputWidth"); }
     unsigned executions_ = 0;
+    QStringList pending_, log_;
+    QList<QPointer<QWidget>> windows_;
 };
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "studio/shell/SetDisplay.h"
 
+#include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQRoundCustomView.h"
+#include "studio/graphs/NQRoundCustomWindow.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
 #include "studio/shell/WindowController.h"
@@ -20,6 +25,8 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -245,6 +252,38 @@ TEST_F(DisplayPane, ControlsStoreTheirVariables)
     EXPECT_NEAR(GridColorX[2], 0.5f, 0.01f);
 }
 
+// The raw-wave check boxes switch what the raw-wave arrays receive.
+TEST_F(DisplayPane, RawwaveSwitchesReachTheRawwaveArrays)
+{
+    openPane();
+    NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
+    store.initMalloc(2000);
+    fftp = 256;
+    NQFFT::sharedNQFFT();
+    NQFFT::fftinit(8, 'n'); // the window table of 256 points
+    DCcutONed = 0;
+    setGain1Number = 5;
+    const long at = 1000;
+    for (long i = 0; i <= at; ++i)
+        store.putIntToBuffer(1, i, i % 2 ? 200 : 1000);
+    auto first = [&] {
+        getARawwave(at);
+        std::lock_guard lock(rawwaveMutex());
+        return std::pair{datarawA[0], datarawA[1]};
+    };
+    EXPECT_EQ(first(), (std::pair{250, 50}));
+    control<QAbstractButton>("setAutoGainrawwave")->click();
+    EXPECT_EQ(first(), (std::pair{50, 10})); // scaled to the fixed height
+    control<QAbstractButton>("setAutoGainrawwave")->click();
+
+    openPort = 1;
+    control<QAbstractButton>("setrawwaveWindowingDisplay")->click();
+    EXPECT_EQ(first().first, 0); // the window starts at zero
+    control<QAbstractButton>("setrawwaveWindowingDisplay")->click();
+    EXPECT_EQ(first(), (std::pair{250, 50}));
+    openPort = 0;
+}
+
 TEST_F(DisplayPane, GainAndOffsetEntriesClampAndSetAnimationToOther)
 {
     openPane();
@@ -341,16 +380,24 @@ TEST_F(DisplayPane, AlphaFieldsClampShowAndHandOver)
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, float>>{{"raw", 1.0f}, {"bar", 1.0f}, {"movie", 1.0f}}));
 }
 
-TEST_F(DisplayPane, MissingOverlayNibIsReportedAndStyleKept)
+TEST_F(DisplayPane, OverlayOpensInTheChosenStyle)
 {
+    registerRoundOverlayNibClasses();
     openPane();
     testing::internal::CaptureStdout();
     control<QAbstractButton>("openRoundC")->click();
     control<QAbstractButton>("openMediaBrowser")->click();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(WindowMode, 2);
-    EXPECT_NE(out.find("Failed to load NQRoundWindow.nib\n"), std::string::npos) << out;
+    const auto overlays = NQRoundCustomWindow::openOverlays();
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* view = dynamic_cast<NQRoundCustomView*>(overlays[0]->findChild<QWidget*>("view"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->circleImageValue().isNull());
+    EXPECT_EQ(out.find("Failed to load NQRoundWindow.nib\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Failed to load MainMenuB.nib\n"), std::string::npos) << out;
+    NQRoundCustomWindow::sharedNQRoundCustomWindow().closeWindow();
+    EXPECT_TRUE(NQRoundCustomWindow::openOverlays().empty());
 }
 
 TEST_F(DisplayPane, TextFormattingWellsFollowTheWindowTextField)

@@ -3,8 +3,11 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/BrainSwitchTable.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -78,15 +81,48 @@ TEST_F(StartUp, ApplicationModeChoosesItsDocumentScripts)
 
 TEST_F(StartUp, LaunchRunsTheSequenceOnce)
 {
+    registerGraphNibClasses();
     applicationisOpened = 0;
     testing::internal::CaptureStdout();
     d.applicationDidFinishLaunching();
     d.applicationDidFinishLaunching();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("firstTimeRunAplication"), log.rfind("firstTimeRunAplication"));
-    EXPECT_NE(log.find("Failed to load NQRawwaveGraph.nib"), std::string::npos);
+    // Application mode opens the raw-wave window once.
+    EXPECT_NE(log.find("OpenRawwave=1"), std::string::npos);
+    EXPECT_EQ(log.find("OpenRawwave="), log.rfind("OpenRawwave="));
     const auto first = log.find("end of applicationDidFinishLaunching");
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(log.rfind("end of applicationDidFinishLaunching"), first);
     EXPECT_EQ(applicationisOpened.load(), 1);
+}
+
+// The user defaults keep set values in a file (a second reader sees them) and
+// fall back to the registered ones.
+TEST(UserDefaults, SetValuesOutliveTheReaderAndRegisteredOnesFillIn)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    VELM4DrawAppDelegate d;
+    EXPECT_FALSE(d.defaultObjectForKey("rate").isValid());
+    d.registerDefaultObjects({120, QStringLiteral("Wendr1"), 7}, {"rate", "port"}); // 7 has no key
+    EXPECT_EQ(d.defaultObjectForKey("rate").toInt(), 120);
+    EXPECT_EQ(d.defaultObjectForKey("port").toString(), QStringLiteral("Wendr1"));
+
+    d.setDefaultObject(256, "rate");
+    VELM4DrawAppDelegate other; // another reader of the same file, no registrations
+    EXPECT_EQ(other.defaultObjectForKey("rate").toInt(), 256);
+    EXPECT_FALSE(other.defaultObjectForKey("port").isValid());
+
+    d.removeDefaultObjectForKey("rate");
+    EXPECT_EQ(d.defaultObjectForKey("rate").toInt(), 120);
+    EXPECT_FALSE(other.defaultObjectForKey("rate").isValid());
+
+    if (previous.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previous);
 }

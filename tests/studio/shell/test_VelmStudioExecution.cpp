@@ -10,6 +10,8 @@
 #include "platform/qc/QCPlugInContext.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/shell/NQAppController.h"
 
 #include <gtest/gtest.h>
@@ -304,6 +306,20 @@ TEST_F(Execution, DataStringPassesThroughAndItsCopyStaysInsideTheBuffer)
     run();
     EXPECT_EQ(outText("outputString"), QStringLiteral("1A0 200\r"));
     EXPECT_EQ(p.text(), QStringLiteral("1A0 200\r"));
+
+    // The notification copies the raw text only while "Port ON" is set.
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        set("inputPortON", Value(on));
+        {
+            std::lock_guard lock(bufferInputMutex);
+            std::memcpy(bufferInputX, on ? "2B\r\0" : "3C\r\0", 4);
+            bufferInputSizeXN = 4;
+        }
+        p.needUpdateQCDataBuffer();
+        EXPECT_EQ(outText("outputString"), on ? QStringLiteral("2B\r") : QStringLiteral("1A0 200\r"));
+        EXPECT_EQ(p.text(), outText("outputString"));
+    }
 }
 
 TEST_F(Execution, PreferenceFileIsABareNameInsideThePreferencesFolder)
@@ -374,16 +390,21 @@ TEST_F(Execution, CloseNotificationsFromAnotherThreadArriveOnTheMainThread)
     center.removeObserver(token);
 }
 
-TEST_F(Execution, MissingNibLogsItsNameAndTheLastSeenInputStaysOn)
+TEST_F(Execution, RisingInputOpensTheWindowOnceAndFallingClosesIt)
 {
     resetVelmStudioNeighbours();
+    registerGraphNibClasses();
     auto& n = velmStudioNeighbours();
     n.waven3DBSQC = [](int) {};
+    Open2DBarGraph = 0;
     set("inputBarGraph", Value(true));
     testing::internal::CaptureStdout();
     run();
     run(); // still on: not loaded again
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("Failed to load NQ2DBarGraph.nib"), std::string::npos);
-    EXPECT_EQ(log.find("Failed to load NQ2DBarGraph.nib"), log.rfind("Failed to load NQ2DBarGraph.nib"));
+    EXPECT_NE(log.find("Open2DBarGraph=1"), std::string::npos);
+    EXPECT_EQ(log.find("Open2DBarGraph="), log.rfind("Open2DBarGraph="));
+    set("inputBarGraph", Value(false));
+    run(); // posts the close notification
+    QTRY_COMPARE(Open2DBarGraph.load(), 0);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// What a headless run does at given composition times: set an input or
+// trigger a menu item. Actions run before the first frame whose time has
+// reached theirs, never before the patches' first start (frame 0), in the
+// order they were given when their times are equal.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace velmhost {
+
+// Splits a trailing "@S" (S seconds, a number >= 0 in the C locale) off an
+// argument. Without one, *at is `otherwise` and *body the whole text.
+// False (with *error) when an '@' is followed by something that reads as a
+// number but is not a usable time.
+bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error);
+
+class TimedActions {
+public:
+    void add(double at, QString what, std::function<void()> action);
+    // Runs what is due before frame `frame` (time frame / rate).
+    void runDue(long frame, double rate);
+    // Descriptions of the actions that never ran.
+    std::vector<QString> pending() const;
+
+private:
+    struct Entry {
+        double at;
+        QString what;
+        std::function<void()> action;
+        bool done = false;
+    };
+    std::vector<Entry> entries_;
+};
+
+}  // namespace velmhost

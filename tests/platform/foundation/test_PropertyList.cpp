@@ -1,0 +1,216 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using platform::foundation::parsePropertyList;
+using platform::foundation::PropertyList;
+using platform::foundation::PropertyListError;
+using platform::foundation::propertyListText;
+
+namespace {
+
+std::string readFixture(const std::string& name)
+{
+    std::ifstream in(std::string(VELM4_FIXTURES) + "/plist/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+PropertyList fixtureTree()
+{
+    using A = PropertyList::Array;
+    using D = PropertyList::Dictionary;
+    return D{
+        {"VELM4", "493"},
+        {"VELM4data", A{"4.9.3", "a \"quoted\" word", "tab\there", "line\nbreak", "caf\xC3\xA9", "AB",
+                        "back\\slash", "", "100%d", "bare-word_1.5:/$"}},
+        {"bytes", PropertyList::Data{1, 2, 3, 4, 5, 6, 0xff}},
+        {"empty", PropertyList::Data{}},
+        {"nested", D{{"inner", A{A{}, D{}, A{"one", "two"}}}, {"deep", D{{"deeper", D{{"deepest", "x"}}}}}}},
+        {"smile", "\xF0\x9F\x98\x80"},
+    };
+}
+
+} // namespace
+
+TEST(PropertyList, TheThreeSyntaxesOfOneFileGiveOneTree)
+{
+    for (const char* name : {"settings.txt", "settings.xml", "settings.bplist"}) {
+        SCOPED_TRACE(name);
+        PropertyListError error;
+        auto tree = parsePropertyList(readFixture(name), &error);
+        ASSERT_TRUE(tree) << error.message;
+        EXPECT_EQ(*tree, fixtureTree());
+    }
+}
+
+TEST(PropertyList, WriterEmitsSortedAsciiTextThatReadsBack)
+{
+    const PropertyList tree = fixtureTree();
+    const std::string text = propertyListText(tree);
+    for (unsigned char c : text) ASSERT_LT(c, 0x80) << text;
+    EXPECT_NE(text.find("\"caf\\U00E9\""), std::string::npos);
+    EXPECT_NE(text.find("\"\\UD83D\\UDE00\""), std::string::npos);
+    EXPECT_NE(text.find("<01020304 0506ff>"), std::string::npos);
+    EXPECT_LT(text.find("VELM4 ="), text.find("VELM4data ="));
+    EXPECT_LT(text.find("nested ="), text.find("smile ="));
+    auto back = parsePropertyList(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, tree);
+}
+
+TEST(PropertyList, WriterLayout)
+{
+    using A = PropertyList::Array;
+    using D = PropertyList::Dictionary;
+    const PropertyList tree = D{{"b", A{"x y", PropertyList::Data{0, 1, 2, 3, 4, 5, 6, 7}}}, {"a", D{}}, {"c", ""}};
+    EXPECT_EQ(propertyListText(tree), "{\n"
+                                      "\ta = {};\n"
+                                      "\tb = (\n"
+                                      "\t\t\"x y\",\n"
+                                      "\t\t<00010203 04050607>\n"
+                                      "\t);\n"
+                                      "\tc = \"\";\n"
+                                      "}\n");
+}
+
+TEST(PropertyList, TextsSurviveEscapingBothWays)
+{
+    const std::string samples[] = {
+        "100% \"sure\" \\ done", "\x01\x7f control", "tab\tnew\nline\rreturn", "K\xC3\xB6ln \xE2\x82\xAC",
+        "\xF0\x9F\x8E\xB5 notes", "/* not a comment */ // nor this", "http://host/a/*b", "",
+    };
+    for (const std::string& s : samples) {
+        SCOPED_TRACE(s);
+        auto back = parsePropertyList(propertyListText(PropertyList::Array{s}));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->array()->at(0), PropertyList(s));
+    }
+    auto magic = parsePropertyList(propertyListText(PropertyList("bplist00")));
+    ASSERT_TRUE(magic);
+    EXPECT_EQ(*magic->text(), "bplist00");
+    // Bytes that are not UTF-8 read as Latin-1 letters.
+    auto latin = parsePropertyList("\"caf\xE9\"");
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(*latin->text(), "caf\xC3\xA9");
+    auto escaped = parsePropertyList("\"caf\\\xE9\"");
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(*escaped->text(), "caf\xC3\xA9");
+}
+
+TEST(PropertyList, ErrorsNameTheLine)
+{
+    struct Case {
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "line 1: no property list"},
+        {"{\n a = \"open\n\n", "line 2: unterminated quoted string"},
+        {"{\n a = b\n c = d; }", "line 3: expected ';' after the value of \"a\""},
+        {"{ a = b; ", "line 1: unterminated dictionary"},
+        {"(a b)", "line 1: expected ',' or ')' in an array"},
+        {"(a,\n\n <0102 030>)", "line 3: data has an odd number of hex digits"},
+        {"<01 0 2>", "line 1: data has a hex digit split from its pair"},
+        {"\n<01zz>", "line 2: data holds a character that is not a hex digit"},
+        {"<0102", "line 1: unterminated data"},
+        {"/* open\n", "line 1: unterminated comment"},
+        {"{ a = b; } extra", "line 1: unexpected text after the property list"},
+        {"{ = b; }", "line 1: unexpected character '='"},
+        {"\"\\U\"", "line 1: \\U needs hex digits"},
+        {std::string(65, '(') + std::string(65, ')'), "line 1: nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        PropertyListError error;
+        EXPECT_FALSE(parsePropertyList(c.input, &error));
+        EXPECT_EQ(error.message, c.message);
+    }
+    // 64 levels of nesting are still read.
+    EXPECT_TRUE(parsePropertyList(std::string(64, '(') + std::string(64, ')')));
+}
+
+TEST(PropertyList, MalformedXmlAndBinaryAreErrors)
+{
+    const std::string xml = readFixture("settings.xml");
+    const std::string bin = readFixture("settings.bplist");
+    for (const std::string& bad : {xml.substr(0, xml.size() / 2), bin.substr(0, bin.size() - 20),
+                                   std::string("bplist00garbage")}) {
+        PropertyListError error;
+        EXPECT_FALSE(parsePropertyList(bad, &error));
+        EXPECT_FALSE(error.message.empty());
+    }
+}
+
+namespace {
+
+// A binary list of `objects` (their bytes), one-byte offsets and references,
+// object 0 at the top.
+std::string binaryList(const std::vector<std::string>& objects)
+{
+    std::string out = "bplist00";
+    std::string table;
+    for (const std::string& o : objects) {
+        table.push_back(static_cast<char>(out.size()));
+        out += o;
+    }
+    const std::size_t tableAt = out.size();
+    out += table;
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = static_cast<char>(objects.size());
+    trailer[31] = static_cast<char>(tableAt);
+    return out + trailer;
+}
+
+} // namespace
+
+TEST(PropertyList, HostileBinaryListsAreRefused)
+{
+    std::vector<std::string> fanOut; // each array holds its successor 8 times
+    for (int i = 0; i < 20; ++i) fanOut.push_back("\xA8" + std::string(8, static_cast<char>(i + 1)));
+    fanOut.push_back("\x51x");
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {binaryList({std::string("\xA1\x00", 2)}), "nested deeper than 64 levels"},
+        {binaryList(fanOut), "binary property list refers to its objects too often"},
+        {binaryList({"\xA1\x05"}), "binary property list refers to a missing object"},
+        {binaryList({"\x5Fx"}), "binary property list has a bad length"},
+        {binaryList({"\x4F\x13\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}), "truncated binary property list"},
+        {binaryList({"\xD1\x01\x01", "\xA0"}), "binary property list has a key that is not a text"},
+    };
+    for (const Case& c : cases) {
+        PropertyListError error;
+        EXPECT_FALSE(parsePropertyList(c.bytes, &error));
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
+TEST(PropertyList, BinaryTextWithANulReads)
+{
+    auto tree = parsePropertyList(readFixture("nul-text.bplist"));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(*tree->find("a"), PropertyList(std::string("x\0y", 3)));
+}
+
+TEST(PropertyList, RefusesInputOver512MiB)
+{
+    const std::size_t size = platform::foundation::kPropertyListMaxBytes + 1;
+    void* m = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    PropertyListError error;
+    EXPECT_FALSE(parsePropertyList(std::string_view(static_cast<const char*>(m), size), &error));
+    EXPECT_EQ(error.message, "property list larger than 512 MiB");
+    munmap(m, size);
+}
