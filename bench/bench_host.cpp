@@ -187,5 +187,6 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Host::shared().sim.reset();  // the simulator ends with us, whatever Qt does at exit
     return 0;
 }

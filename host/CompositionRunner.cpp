@@ -371,6 +371,7 @@ void CompositionRunner::drawShownImages(bool force)
         }
         if (!showSources_[i] || showSources_[i]->provider() != provider)
             showSources_[i] = std::make_shared<HostImageSource>(provider, framebuffers_);
+        beginDrawing();
         HostImageSource& src = *showSources_[i];
         const QRectF b = src.imageBounds();
         if (!src.lockTextureRepresentationWithColorSpace(plugInContext_.colorSpace(), b)) continue;
