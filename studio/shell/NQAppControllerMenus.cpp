@@ -147,6 +147,11 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(sounds, QStringLiteral("Close Update Info"), [c] { c->setCloseUpdateInfoWindow(); });
     menus << sounds;
 
+    // ---- Outputs (the Window menu holds the same item with its outlet) ----
+    auto* outputs = new QMenu(QStringLiteral("Outputs"), parent);
+    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
+    menus << outputs;
+
     // ---- Test signal ----
     auto* test = new QMenu(QStringLiteral("Test Signal"), parent);
     const char* const waveTitles[10] = {"Eye", "Delta", "Theta", "Alpha", "Beta L",

@@ -14,6 +14,7 @@
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/SetMIDI.h"
+#include "studio/outputs/SetMIDIband.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/MidiWiring.h"
 #include "studio/shell/NQAppController.h"
@@ -60,6 +61,7 @@ void stopVelmStudioWorkers()
     SetInternet::sharedSetInternet().stop();
     platform::net::cancelAllTransfers();
     SetMIDI::stopEngine();
+    SetMIDIband::stopEngine();
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -177,9 +179,14 @@ void VELM4DrawAppDelegate::stepMIDIDefaults()
     SetMIDI* peak = SetMIDI::sharedSetMIDI();
     peak->init();
     peak->setSetToDefault(2);
+    SetMIDIband::sharedSetMIDIband()->setSetToDefault(2);
 }
 
-void VELM4DrawAppDelegate::stepMIDIPortNames() { SetMIDI::sharedSetMIDI()->initPortStr(); }
+void VELM4DrawAppDelegate::stepMIDIPortNames()
+{
+    SetMIDI::sharedSetMIDI()->initPortStr();
+    SetMIDIband::sharedSetMIDIband()->initPortStr();
+}
 void VELM4DrawAppDelegate::stepInitDisplays() {}
 void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
