@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 
 namespace studio {
@@ -77,9 +78,30 @@ ExportRecordingInfo defaultExportRecordingInfo()
 {
     ExportRecordingInfo info;
     auto& transport = TypeTextHere::sharedTypeTextHere();
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    auto stored = [&texts](HeaderItem item) { return texts.storedText(item); };
+    info.startDateTime = texts.getdataTimeTextStr();
+    info.currentDateTime = texts.getdataTimeTextStrX();
     info.timeSinceStart = transport.getcurrentTimePointTextStrX();
+    info.name = stored(HeaderItem::Name);
+    info.version = stored(HeaderItem::VELMversion);
     info.deviceKind = SelectDevice.load();
     info.samplingMode = transport.samplingModeXZ.load();
+    info.cutoff = CutoffFNumberX.load();
+    info.totalChannels = texts.gettotalchannelnumberTextStr();
+    info.info = stored(HeaderItem::Info);
+    info.comment1 = stored(HeaderItem::Comment1);
+    info.comment2 = stored(HeaderItem::Comment2);
+    info.dataTimeOpen = stored(HeaderItem::DataTimeOpen);
+    info.lengthOpen = stored(HeaderItem::RecordingFiledataTimelengthOpen);
+    info.nameOpen = stored(HeaderItem::NameOpen);
+    info.versionOpen = stored(HeaderItem::VELMversionOpen);
+    info.blueToothIO = BlueToothIOX.load();
+    info.cutoffOpen = CutoffFNumberOpenX.load();
+    info.totalChannelsOpen = stored(HeaderItem::TotalChannelNumberOpen);
+    info.infoOpen = stored(HeaderItem::InfoOpen);
+    info.comment1Open = stored(HeaderItem::Comment1Open);
+    info.comment2Open = stored(HeaderItem::Comment2Open);
     return info;
 }
 

@@ -48,8 +48,9 @@ std::string getcurrentTimePointTextStr(long v);
 bool setCustomValuesPerLineText(const std::string& typed);
 bool setCustomDelimiterText(const std::string& typed);
 
-// Recording and opened-file texts for the header; the default provider fills
-// what the store and the transport know (rate, device kind, time since start).
+// Recording and opened-file texts for the header. The bundle sets
+// defaultExportRecordingInfo: the transport panel's texts, dates and device
+// fields, the store's device kind and the transport's time since start.
 extern std::function<ExportRecordingInfo()> exportRecordingInfoHook;
 ExportRecordingInfo defaultExportRecordingInfo();
 

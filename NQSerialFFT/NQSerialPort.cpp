@@ -1,6 +1,12 @@
 // The sample store of NQSerialPort and the process-wide acquisition state.
 #include "NQSerialFFT/NQSerialPort.h"
 
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/MainThread.h"
+
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,11 +96,26 @@ NQSerialPort& NQSerialPort::sharedNQSerialPort()
     return *instance;
 }
 
-NQSerialPort::NQSerialPort()
+void NQSerialPort::modalAlert(const std::string& title, const std::string& message, const std::string& second)
 {
-    alertHook = [](const std::string& title, const std::string& message) {
+    auto* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QApplication")) {
         std::printf("%s\n%s\n", title.c_str(), message.c_str());
         std::fflush(stdout);
+        return;
+    }
+    auto show = [t = QString::fromStdString(title), m = QString::fromStdString(message),
+                 b = QString::fromStdString(second)] { platform::appkit::runAlertPanel(t, m, QStringLiteral("OK"), b); };
+    // Queued even from the main thread: neither a reader or watchdog thread
+    // nor the action that found the closed port waits for the user.
+    platform::appkit::runOnMainThread(show);
+}
+
+NQSerialPort::NQSerialPort()
+{
+    alertHook = [](const std::string& title, const std::string& message) { modalAlert(title, message); };
+    saveMessageAlertHook = [](const std::string& title, const std::string& message) {
+        modalAlert(title, message, "CANCEL");
     };
     setoffSerialXHook = [](int off) {
         if (off)

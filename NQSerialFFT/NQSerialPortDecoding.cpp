@@ -181,6 +181,7 @@ void NQSerialPort::resetDecoderCarry()
 {
     std::lock_guard lock(decodeMutex_);
     carry_.clear();
+    skipToLineEnd_ = false;
 }
 
 void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
@@ -203,19 +204,6 @@ void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
         n = static_cast<int>(joined.size());
     }
 
-    if (oldBluetooth) {
-        // Fixed 20-byte records by position; the ragged tail waits for the
-        // rest of its record.
-        uint8_t record[20];
-        const int whole = n / 20;
-        for (int r = 0; r < whole; ++r) {
-            std::memcpy(record, s + 20 * r, 20);
-            printHNumber(record);
-        }
-        carry_.assign(s + 20 * whole, s + n);
-        return;
-    }
-
     if (startsWith(s, n, "sr") && n <= 8) {
         uint8_t reply[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         std::memcpy(reply, s, static_cast<size_t>(n));
@@ -231,32 +219,44 @@ void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
         return;
     }
 
-    uint8_t line[17] = {};
+    // Records are found by their line ends, never by position: a stream
+    // joined mid-record (after the handshake, a hang-up, a garbled byte)
+    // decodes right from the next whole record. A record is 16 bytes (new
+    // firmware) or 20 (old), its last the line end.
+    const int R = oldBluetooth ? 20 : 16;
+    uint8_t line[21] = {};
     int i = 0;
-    auto endLine = [&](int L, int len) {
+    auto endLine = [&](int L) {
         // Only the bytes of this line count; what is left of an earlier one does not.
-        std::memset(line + len, ' ', sizeof line - static_cast<size_t>(len));
-        if (startsWith(line, len, "sr") && L <= 8)
+        std::memset(line + L, ' ', sizeof line - static_cast<size_t>(L));
+        if (startsWith(line, L, "sr") && L <= 8)
             studioPrintHrsNumber(line, L - 4);
-        else if (startsWith(line, len, "fr") && L <= 14)
+        else if (startsWith(line, L, "fr") && L <= 14)
             ;
-        else if (L == 7 && startsWith(line, len, "bl"))
+        else if (L == 7 && startsWith(line, L, "bl"))
             studioPrintHblNumber(line);
-        else if (startsWith(line, len, "ov") && L >= 8 && L <= 14)
+        else if (startsWith(line, L, "ov") && L >= 8 && L <= 14)
             studioPrintHovBNumber(line, L - 4);
-        else if (L == 16)
+        else if (L == R)
             printHNumber(line);
     };
     for (int j = 0; j < n; ++j) {
+        if (skipToLineEnd_) {
+            // An overlong line is no record; whatever follows up to its line
+            // end belongs to it.
+            skipToLineEnd_ = s[j] != '\r';
+            continue;
+        }
         line[i] = s[j];
         if (s[j] == '\r') {
-            endLine(i + 1, i + 1);
+            endLine(i + 1);
             i = 0;
-        } else if (++i > 16) {
+        } else if (++i >= R) {
             i = 0;
+            skipToLineEnd_ = true;
         }
     }
-    // At most 16 bytes without a line end: the start of the next batch's line.
+    // Fewer than R bytes without a line end: the start of the next batch's line.
     if (i > 0)
         carry_.assign(line, line + i);
 }

@@ -104,14 +104,10 @@ void NQSerialPort::selectSavemessage()
     // Runs after the wait: ask only if the recording still wants saving.
     if (!AutoSaveX)
         return;
-    if (saveMessageAlertHook) {
+    if (saveMessageAlertHook)
         saveMessageAlertHook(kSaveTitle, kSaveMessage);
-    } else if (QCoreApplication::instance() && QCoreApplication::instance()->inherits("QApplication")) {
-        platform::appkit::runAlertPanel(QString::fromUtf8(kSaveTitle), QString::fromUtf8(kSaveMessage));
-    } else {
-        std::printf("%s\n%s\n", kSaveTitle, kSaveMessage);
-        std::fflush(stdout);
-    }
+    else
+        modalAlert(kSaveTitle, kSaveMessage, "CANCEL");
     AutoSaveX = 0;
 }
 

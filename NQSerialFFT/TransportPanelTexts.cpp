@@ -164,8 +164,31 @@ std::string TransportPanelTexts::getdataTimeTextStrX() const
 
 std::string TransportPanelTexts::dateNow(const char* format) const
 {
-    if (dateHook)
-        return dateHook(format);
+    return dateHook ? dateHook(format) : localDateText(format);
+}
+
+void TransportPanelTexts::startDateText(const std::string& date)
+{
+    NSStringToCX1(date);
+    {
+        std::lock_guard lock(mutex_);
+        shown_.dateText = date;
+    }
+    changed();
+}
+
+void TransportPanelTexts::clearOpenedFileTexts()
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (int i = static_cast<int>(HeaderItem::DataTimeOpen); i < kHeaderItems; ++i)
+            texts_[i].clear();
+    }
+    changed();
+}
+
+std::string localDateText(const char* format)
+{
     const std::time_t t = std::time(nullptr);
     std::tm tm {};
     localtime_r(&t, &tm);

@@ -36,6 +36,8 @@ struct NoiseResult {
 };
 NoiseResult noiseOfPeaks(const std::array<PeakReading, 4>& firstPeaks);
 std::string noiseText(double value);  // "%.1f"
+// The local date now in a strftime format, in the "C" locale.
+std::string localDateText(const char* format);
 // trunc(rate x ratio + 0.5), formed in single precision.
 int cutoffNumber(int rate, float ratio);
 // The start stamp is due while ploop < ploopStart + 300 with the flag set.
@@ -67,6 +69,10 @@ public:
 
     // Date texts, start stamp and battery display.
     void setCalendarDate();
+    // Going to the start: the date becomes the recording's start text.
+    void startDateText(const std::string& date);
+    // A new recording: the eight opened-file texts are emptied.
+    void clearOpenedFileTexts();
     // Device fields and the noise check: one tick of the panel.
     void refreshTick();
 
@@ -92,7 +98,7 @@ public:
     std::function<std::array<PeakReading, 4>()> peaksHook;  // first peaks of CH1..CH4
     std::function<void()> showTooManyNoiseHook;             // noise report (nothing)
     std::function<void()> changedHook;                      // shown values changed
-    // Date now as text in a strftime format (tests fix it).
+    // Date now as text in a strftime format (localDateText; tests fix it).
     std::function<std::string(const char*)> dateHook;
 
 private:

@@ -1,6 +1,6 @@
 #include "plugins/solid/SpringMesh.h"
 
-#include "studio/glkit/GlkitVec.h"
+#include "studio/glkit/MeshNormals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,80 +11,19 @@ namespace velmsolid {
 int griddb = 64;
 float dtdb = 0.004f;
 
-namespace {
-
-void addTo(float sum[3], const float v[3])
-{
-    sum[0] += v[0];
-    sum[1] += v[1];
-    sum[2] += v[2];
-}
-
-} // namespace
-
 void getFaceNormsdb(SpringMesh& m)
 {
-    const int g = griddb;
-    const auto& h = m.positdb;
-    for (int i = 0; i < g - 1; ++i)
-        for (int j = 0; j < g - 1; ++j) {
-            float* n0 = m.faceNormsdb[0][i][j];
-            n0[0] = h[i][j] - h[i + 1][j];
-            n0[1] = h[i][j] - h[i][j + 1];
-            n0[2] = 1.0f;
-            studio::norm(n0);
-            float* n1 = m.faceNormsdb[1][i][j];
-            n1[0] = h[i][j + 1] - h[i + 1][j + 1];
-            n1[1] = h[i + 1][j] - h[i + 1][j + 1];
-            n1[2] = 1.0f;
-            studio::norm(n1);
-        }
+    studio::meshFaceNormals(m.positdb, griddb, m.faceNormsdb);
 }
 
 void getVertNormsdb(SpringMesh& m)
 {
-    const int g = griddb;
-    const auto& f = m.faceNormsdb;
-    for (int i = 0; i < g; ++i)
-        for (int j = 0; j < g; ++j) {
-            float s[3] = {0.0f, 0.0f, 0.0f};
-            if (i < g - 1 && j < g - 1)
-                addTo(s, f[0][i][j]);
-            if (i > 0 && j < g - 1) {
-                addTo(s, f[0][i - 1][j]);
-                addTo(s, f[1][i - 1][j]);
-            }
-            if (j > 0 && i < g - 1) {
-                addTo(s, f[0][i][j - 1]);
-                addTo(s, f[1][i][j - 1]);
-            }
-            if (i > 0 && j > 0)
-                addTo(s, f[1][i - 1][j - 1]);
-            studio::norm(s);
-            std::copy(s, s + 3, m.vertNormsdb[i][j]);
-        }
+    studio::meshVertexNormals(m.faceNormsdb, griddb, m.vertNormsdb);
 }
 
 void getFaceNormSegsdb(SpringMesh& m)
 {
-    const int g = griddb;
-    const auto& h = m.positdb;
-    for (int i = 0; i < g - 1; ++i)
-        for (int j = 0; j < g - 1; ++j) {
-            // Triangle 0 is B, C, A; triangle 1 is C, A, D.
-            const float B[3] = {float(i), float(j), h[i][j]};
-            const float A[3] = {float(i), float(j + 1), h[i][j + 1]};
-            const float C[3] = {float(i + 1), float(j), h[i + 1][j]};
-            const float D[3] = {float(i + 1), float(j + 1), h[i + 1][j + 1]};
-            const float* tri[2][3] = {{B, C, A}, {C, A, D}};
-            for (int t = 0; t < 2; ++t)
-                for (int n = 0; n < 3; ++n) {
-                    const float c = static_cast<float>(
-                        (tri[t][0][n] + tri[t][1][n] + tri[t][2][n]) / 3.0);
-                    m.faceNormSegsdb[t][0][i][j][n] = c;
-                    m.faceNormSegsdb[t][1][i][j][n] = c + m.faceNormsdb[t][i][j][n];
-                }
-        }
+    studio::meshFaceNormalSegments(m.positdb, m.faceNormsdb, griddb, m.faceNormSegsdb);
 }
 
 float shapeHeight(int shape, int i, int j, int g, float current)
@@ -157,14 +96,8 @@ void MeshSurface::setSpeeddnb(int index)
 
 void MeshSurface::getTexCoordsdb()
 {
-    const int g = griddb;
-    const float d = static_cast<float>(g - 1);
     for (int n = 0; n < meshCount_; ++n)
-        for (int i = 0; i < g; ++i)
-            for (int j = 0; j < g; ++j) {
-                meshes_[n]->texCoordsdb[i][j][0] = static_cast<float>(j) / d;
-                meshes_[n]->texCoordsdb[i][j][1] = static_cast<float>(i) / d;
-            }
+        studio::meshTexCoords(griddb, meshes_[n]->texCoordsdb);
 }
 
 void MeshSurface::resetdnb(int shape)

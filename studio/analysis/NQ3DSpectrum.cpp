@@ -12,7 +12,7 @@ namespace studio {
 
 BrainSwitchResultBlock peakSWfftCount[kBrainSources];
 BrainSwitchResultBlock peakSWcoherenceCount[kBrainSources];
-int positAX[kBrainGridSide][kBrainGridSide]{};
+float positAX[kBrainGridSide][kBrainGridSide]{};
 int timeRec[kBrainGridSide + 1]{};
 
 namespace {
@@ -283,6 +283,13 @@ void NQ3DSpectrum::copySwitchSurface(int n, Surface& out) const
     std::lock_guard lock(surfacesMutex());
     if (n < 0 || n >= kBrainGrids) std::memset(out, 0, sizeof(Surface));
     else std::memcpy(out, positX_[n], sizeof(Surface));
+}
+
+void NQ3DSpectrum::copyMotion(Surface& force, Surface& veloc) const
+{
+    std::lock_guard lock(surfacesMutex());
+    std::memcpy(force, force_, sizeof(Surface));
+    std::memcpy(veloc, veloc_, sizeof(Surface));
 }
 
 void NQ3DSpectrum::copyBaseSurface(Surface& out) const

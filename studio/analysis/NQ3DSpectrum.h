@@ -61,7 +61,7 @@ extern BrainSwitchResultBlock peakSWfftCount[kBrainSources];
 extern BrainSwitchResultBlock peakSWcoherenceCount[kBrainSources];
 
 // Drawing-side state cleared with the history.
-extern int positAX[kBrainGridSide][kBrainGridSide]; // guarded by surfacesMutex()
+extern float positAX[kBrainGridSide][kBrainGridSide]; // guarded by surfacesMutex()
 extern int timeRec[kBrainGridSide + 1];             // guarded by surfacesMutex()
 
 // Separator levels of the switch pictures.
@@ -123,6 +123,15 @@ public:
     void copyDisplaySurface(int n, Surface& out) const;
     void copySwitchSurface(int n, Surface& out) const;
     void copyBaseSurface(Surface& out) const; // posit0
+    void copyMotion(Surface& force, Surface& veloc) const;
+
+    // The mesh reset's writer: f(posit, force, veloc) under surfacesMutex.
+    template <class F>
+    void writeMesh(F&& f)
+    {
+        std::lock_guard lock(surfacesMutex());
+        f(posit_[kGridCH1], force_, veloc_);
+    }
 
     static std::mutex& gridMutex(int g);
     static std::mutex& surfacesMutex();

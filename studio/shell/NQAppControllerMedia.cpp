@@ -3,6 +3,7 @@
 // dialogs.
 #include "studio/shell/NQAppController.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
@@ -25,6 +26,7 @@ namespace studio {
 std::atomic<int> DataSwap{0};
 std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 char outCHARs[kOutCharsSize];
+char outCHAR[kOutCharSize];
 
 namespace {
 
@@ -140,8 +142,7 @@ void NQAppController::setStopAllSound() { post("SetSoundStopNotification"); }
 
 void NQAppController::setResetSoundBankIndex()
 {
-    if (resetSoundBankIndexHook)
-        resetSoundBankIndexHook();
+    openSound = 0; // the media browser's next sound window is the first again
 }
 
 void NQAppController::setCloseUpdateInfoWindow() { post("setCloseWebWindowXNotification"); }
@@ -194,17 +195,18 @@ void NQAppController::browseBackupFile()
     ensureBackupPaths();
     const std::string current = BackupPathText ? BackupPathText->text().toStdString() : BackupPathText0EX;
     const std::string folder = folderOf(current), name = lastComponent(current);
-    std::optional<std::string> chosen;
-    if (backupSavePanelHook) {
-        chosen = backupSavePanelHook(folder, name);
-    } else {
-        const QString f = QFileDialog::getSaveFileName(BackupPathWindow, QString(),
-                                                       QString::fromStdString(folder + "/" + name), QString(),
-                                                       nullptr, QFileDialog::DontConfirmOverwrite);
-        if (!f.isEmpty())
-            chosen = f.toStdString();
-    }
+    const std::optional<std::string> chosen =
+        backupSavePanelHook ? backupSavePanelHook(folder, name) : runBackupSavePanel(folder, name);
     browseCaptureFilePanelDidEnd(chosen ? 1 : 0, chosen.value_or(std::string()));
+}
+
+std::optional<std::string> NQAppController::runBackupSavePanel(const std::string& folder, const std::string& name)
+{
+    const QString f = QFileDialog::getSaveFileName(BackupPathWindow, QString(), QString::fromStdString(folder + "/" + name),
+                                                   QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    if (f.isEmpty())
+        return std::nullopt;
+    return f.toStdString();
 }
 
 void NQAppController::browseCaptureFilePanelDidEnd(int returnCode, const std::string& fileName)
@@ -325,6 +327,8 @@ void NQAppController::nibConnections(platform::appkit::NibConnections& c)
         if (BackupPathWindow)
             BackupPathWindow->close();
     });
+    serialOutputConnections(c);
+    publishingConnections(c);
 }
 
 } // namespace studio

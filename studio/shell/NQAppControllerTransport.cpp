@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/AppleScript.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QAction>
 
@@ -253,7 +254,8 @@ void NQAppController::setPortONAction()
 void NQAppController::setPortONandLoadPrefAction()
 {
     setPortONAction();
-    if (openPreferencesTabHook) {
+    // Only while the preset pane has not been set up.
+    if (windowFlag("firstTimeOpenpreference").load() == 1 && openPreferencesTabHook) {
         openPreferencesTabHook(2);
         runScript("tell application \"VELM4\"\ntry\nclose window \"PreSet\"\nend try\nend tell");
     }

@@ -18,7 +18,7 @@ namespace studio {
 
 namespace appkit = platform::appkit;
 
-int DrawBothside = 1, Draw2DBothside = 1, rawwaveWindowing = 0, autoGainRawData = 0, ShowGrid2DBarX = 1,
+int DrawBothside = 1, Draw2DBothside = 1, ShowGrid2DBarX = 1,
     ShowPeakHoldX = 0, PeakHoldSizeX = 0, UsePeakHoldColorX = 0, ShowText = 1, ShowPeakLine = 0,
     ShowHorizontalLine = 1, ShowTextBSMix = 1, AlwaysUpdateBSX = 0, showQTFront = 0;
 int setGridSize2DBarNumberX = 0, GridSize2DBarX = 20;

@@ -5,12 +5,15 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
+#include "studio/analysis/Rawwave.h"
 
 #include <QColor>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+#include "studio/analysis/Rawwave.h"
 
 class QAbstractButton;
 class QAbstractSlider;
@@ -20,8 +23,9 @@ class QLineEdit;
 
 namespace studio {
 
-// Check boxes (0/1).
-extern int DrawBothside, Draw2DBothside, rawwaveWindowing, autoGainRawData, ShowGrid2DBarX, ShowPeakHoldX,
+// Check boxes (0/1). The raw-wave switches rawwaveWindowing and
+// autoGainRawData are the analysis's own (studio/analysis/Rawwave.h).
+extern int DrawBothside, Draw2DBothside, ShowGrid2DBarX, ShowPeakHoldX,
     PeakHoldSizeX, UsePeakHoldColorX, ShowText, ShowPeakLine, ShowHorizontalLine, ShowTextBSMix, AlwaysUpdateBSX,
     showQTFront;
 // Pop-up indexes and the values derived from them.

@@ -1,5 +1,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
+
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQController.h"
@@ -74,6 +76,11 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 const char* const VELM4DrawAppDelegate::kScriptDocumentScript =
     "tell application \"VELM4\"\n"
@@ -148,8 +155,7 @@ void VELM4DrawAppDelegate::applicationDidFinishLaunching()
 {
     if (applicationisOpened.load() == 0) {
         initAPstart(0);
-        // The raw-wave window opener of the menu controller.
-        platform::appkit::loadNibNamed(QStringLiteral("NQRawwaveGraph"), nullptr);
+        NQAppController::sharedNQAppController().showNQRawwaveGraph();
         applicationisOpened = 1;
     }
     std::printf("end of applicationDidFinishLaunching\n");
@@ -187,8 +193,14 @@ void VELM4DrawAppDelegate::stepMIDIPortNames()
     SetMIDI::sharedSetMIDI()->initPortStr();
     SetMIDIband::sharedSetMIDIband()->initPortStr();
 }
-void VELM4DrawAppDelegate::stepInitDisplays() {}
-void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
+void VELM4DrawAppDelegate::stepInitDisplays()
+{
+    // The waterfall views come first once they exist.
+    if (graphDisplaysInit())
+        graphDisplaysInit()();
+}
+// The sound windows' settings table holds its defaults from the start.
+void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 
 void VELM4DrawAppDelegate::stepPortPane()

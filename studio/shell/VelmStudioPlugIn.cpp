@@ -1,9 +1,11 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/VelmStudioWiring.h"
 
 #include "studio/shell/WindowOpeners.h"
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -36,6 +38,8 @@ std::mutex bufferInputCXMutex;
 char bufferInputCX[256] = {};
 
 const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const BargraphCloseWindowNotification = "BargraphCloseWindowNotification";
+const char* const RawdataCloseWindowNotification = "RawdataCloseWindowNotification";
 const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
 const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
 const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
@@ -144,8 +148,8 @@ struct WindowInput {
 
 const WindowInput kWindowInputs[8] = {
     {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
-    {"inputRawdata", "NQRawwaveGraph", nullptr},
-    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputRawdata", "NQRawwaveGraph", RawdataCloseWindowNotification},
+    {"inputBarGraph", "NQ2DBarGraph", BargraphCloseWindowNotification},
     {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
     {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
     {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
@@ -182,7 +186,11 @@ VelmStudioNeighbours defaultNeighbours()
     n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
     n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
     n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
-    n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
+    // On the writer thread: a write delay or a line held by flow control
+    // must not stall the host's execution.
+    n.sendSerialOutBS = [](const std::string& s) {
+        NQSerialPort::sharedNQSerialPort().postSerialOutBS(outputCFStringFromC(s.c_str()));
+    };
     n.waven3DBSQC = [](int m) {
         // The window-less view: no BS mix window shows, so only the pause stops it.
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
@@ -205,8 +213,9 @@ void wireMenuControllerHooks()
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
         c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
-    if (!c.clear3DWaterFallHook)
-        c.clear3DWaterFallHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
+    // stays unset until that window exists (the brain-switch histories and
+    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
 }
 
 } // namespace
@@ -331,6 +340,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         }
     }
 
+    // Before anything of the start-up can reach a hook.
+    wireVelmStudioHooks();
     wireMenuControllerHooks();
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();

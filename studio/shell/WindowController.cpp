@@ -1,5 +1,8 @@
 #include "studio/shell/WindowController.h"
 
+#include "NQSerialFFT/TransportPanel.h"
+#include "studio/shell/AppleScript.h"
+
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -88,6 +91,7 @@ void registerShellNibClasses()
     registerNibClass<SetOthers>("SetOthers");
     registerNibClass<platform::appkit::ColorWell>("ColorWell");
     registerSetInternetNibClass();
+    registerTransportPanelNibClass();
 }
 
 // Loading the library makes the classes known, so a nib can name them even
@@ -367,10 +371,13 @@ void WindowController::setTheXWindow(QWidget* w, int small)
         w->setWindowTitle(QString::fromLatin1(title));
 
     if (smallWindowNeedClose && small != 0) {
-        if (TabNX >= 0 && TabNX <= 8 && scriptRunner) {
+        if (TabNX >= 0 && TabNX <= 8) {
             const std::string script = std::string("tell application \"VELM4\"\ntry\nclose the window \"")
                 + smallTitleOf(TabNX) + "\"\nend try\nend tell";
-            scriptRunner(script);
+            if (scriptRunner)
+                scriptRunner(script);
+            else
+                SimpleRunAppleScript(script);
         }
         smallWindowNeedClose = 0;
     }

@@ -150,29 +150,47 @@ TEST_F(NQSerialPortDecodingTest, PacketReplies)
 
 TEST_F(NQSerialPortDecodingTest, PacketOldFirmwareRecords)
 {
-    oldBluetooth = 1;
-    const std::string rec0 = "800 FFF 000 7FF 123\r";
-    const std::string rec1 = "7FF,001,800,000,FFFx";  // byte 19 is not examined
+    const std::string rec0 = "800 FFF 000 7FF 123\r";  // -1, 0, 2047, 291
+    const std::string rec1 = "7FF,001,800,000,FFF\r";  // 1, -2048, 0, -1
     const std::string rec2 = "000 000 000 000 000\r";
+    const Sample s0{0, -1, 0, 2047, 291}, s1{0, 1, -2048, 0, -1}, s2{0, 0, 0, 0, 0};
+    auto at = [](Sample s, long i) { return s.at = i, s; };
+    std::string garbledEnd = rec0;
+    garbledEnd[19] = 'Q';
     struct Case {
-        std::string batch;
-        int advance;
-    } cases[] = {{rec0, 1}, {rec0 + rec1 + rec2, 3}, {(rec0 + rec1 + rec2).substr(0, 59), 2}, {rec0.substr(0, 19), 0},
-                 {(rec0 + rec1).substr(0, 30), 1}};
+        const char* name;
+        std::vector<std::string> batches;
+        std::vector<Sample> expect;  // in store order; ploop ends at its size
+    };
+    const Case cases[] = {
+        {"one record", {rec0}, {s0}},
+        {"three records", {rec0 + rec1 + rec2}, {s0, at(s1, 1), at(s2, 2)}},
+        {"the unfinished record waits", {(rec0 + rec1 + rec2).substr(0, 59)}, {s0, at(s1, 1)}},
+        {"no line end yet", {rec0.substr(0, 19)}, {}},
+        {"joined mid-record", {rec0.substr(7) + rec1 + rec2}, {s1, at(s2, 1)}},
+        {"joined mid-record, the tail in the next batch", {rec0.substr(13), rec1.substr(0, 5), rec1.substr(5)}, {s1}},
+        {"a byte too many", {rec0 + rec1.substr(0, 8) + "7" + rec1.substr(8) + rec2}, {s0, at(s2, 1)}},
+        {"a byte lost", {rec0 + rec1.substr(0, 8) + rec1.substr(9) + rec2}, {s0, at(s2, 1)}},
+        {"a garbled line end", {garbledEnd + rec1 + rec2}, {s2}},
+        {"a stray line end", {rec0.substr(0, 6) + "\r" + rec0.substr(6) + rec1}, {s1}},
+        {"replies between records", {rec0 + "sr 120\r" + rec1}, {s0, at(s1, 1)}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.batch.size());
+        SCOPED_TRACE(c.name);
         SetUp();
         oldBluetooth = 1;
-        feed(c.batch);
-        EXPECT_EQ(ploop.load(), c.advance);
+        for (const auto& b : c.batches)
+            feed(b);
+        EXPECT_EQ(ploop.load(), static_cast<long>(c.expect.size()));
+        for (const auto& e : c.expect)
+            expectSample(e);
     }
+
     SetUp();
     oldBluetooth = 1;
     feed(rec0 + rec1);
     EXPECT_EQ(store.getIntFromBuffer(0, 0), -2048);
-    expectSample({0, -1, 0, 2047, 291});
     EXPECT_EQ(store.getIntFromBuffer(0, 1), 2047);
-    expectSample({1, 1, -2048, 0, -1});
 
     SetUp();
     oldBluetooth = 1;
@@ -180,15 +198,21 @@ TEST_F(NQSerialPortDecodingTest, PacketOldFirmwareRecords)
     feed(rec0);
     expectSample({0, -1, 0, 0, 0});
 
-    // Records cut anywhere across batches keep their places.
-    SetUp();
-    oldBluetooth = 1;
-    const std::string stream = rec0 + rec1 + rec2;
-    for (size_t at = 0; at < stream.size(); at += 7)
-        feed(stream.substr(at, 7));
-    EXPECT_EQ(ploop.load(), 3);
-    expectSample({1, 1, -2048, 0, -1});
-    expectSample({2, 0, 0, 0, 0});
+    // Records cut anywhere across batches keep their places, from whichever
+    // byte the stream was joined at.
+    for (size_t join = 0; join < rec0.size(); ++join) {
+        SCOPED_TRACE(join);
+        SetUp();
+        oldBluetooth = 1;
+        const std::string stream = rec0.substr(join) + rec1 + rec2 + rec0;
+        for (size_t from = 0; from < stream.size(); from += 7)
+            feed(stream.substr(from, 7));
+        const long first = join == 0 ? 1 : 0;
+        EXPECT_EQ(ploop.load(), 3 + first);
+        expectSample(at(s1, first));
+        expectSample(at(s2, first + 1));
+        expectSample(at(s0, first + 2));
+    }
 }
 
 TEST_F(NQSerialPortDecodingTest, OneByteDevice)

@@ -1,8 +1,10 @@
 #include "studio/shell/SetDisplay.h"
 
+#include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/NQFFT.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
 #include "studio/shell/WindowController.h"
@@ -20,6 +22,8 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -243,6 +247,38 @@ TEST_F(DisplayPane, ControlsStoreTheirVariables)
     emit grey->colorChanged(grey->color());
     EXPECT_NEAR(GridColorX[0], 0.5f, 0.01f);
     EXPECT_NEAR(GridColorX[2], 0.5f, 0.01f);
+}
+
+// The raw-wave check boxes switch what the raw-wave arrays receive.
+TEST_F(DisplayPane, RawwaveSwitchesReachTheRawwaveArrays)
+{
+    openPane();
+    NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
+    store.initMalloc(2000);
+    fftp = 256;
+    NQFFT::sharedNQFFT();
+    NQFFT::fftinit(8, 'n'); // the window table of 256 points
+    DCcutONed = 0;
+    setGain1Number = 5;
+    const long at = 1000;
+    for (long i = 0; i <= at; ++i)
+        store.putIntToBuffer(1, i, i % 2 ? 200 : 1000);
+    auto first = [&] {
+        getARawwave(at);
+        std::lock_guard lock(rawwaveMutex());
+        return std::pair{datarawA[0], datarawA[1]};
+    };
+    EXPECT_EQ(first(), (std::pair{250, 50}));
+    control<QAbstractButton>("setAutoGainrawwave")->click();
+    EXPECT_EQ(first(), (std::pair{50, 10})); // scaled to the fixed height
+    control<QAbstractButton>("setAutoGainrawwave")->click();
+
+    openPort = 1;
+    control<QAbstractButton>("setrawwaveWindowingDisplay")->click();
+    EXPECT_EQ(first().first, 0); // the window starts at zero
+    control<QAbstractButton>("setrawwaveWindowingDisplay")->click();
+    EXPECT_EQ(first(), (std::pair{250, 50}));
+    openPort = 0;
 }
 
 TEST_F(DisplayPane, GainAndOffsetEntriesClampAndSetAnimationToOther)

@@ -1,0 +1,10 @@
+// Fills the hooks of the acquisition, analysis and shell code whose targets
+// this library holds, at the patch's first start. Set-if-unset: a test may have
+// put its own in place first.
+#pragma once
+
+namespace studio {
+
+void wireVelmStudioHooks();
+
+} // namespace studio

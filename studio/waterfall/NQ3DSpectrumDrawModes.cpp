@@ -1,0 +1,213 @@
+#include "studio/waterfall/NQ3DSpectrumDrawModes.h"
+
+#include "studio/glkit/ColourMapEditions.h"
+#include "studio/glkit/MaterialPresets.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
+
+#include <GL/gl.h>
+
+namespace studio {
+
+namespace {
+
+constexpr int kSmoothStrips = 63; // the smooth mode's fixed row count
+
+// The heights of surfaces 0..19; false for every other number.
+bool historySurface(int s, MeshHeights& z)
+{
+    return s >= 0 && s < 20 && NQ3DSpectrumMesh::surfaceSnapshot(s, z);
+}
+
+// One triangle strip per row pair i, i + 1: per column j the vertex (i, j)
+// then (i + 1, j), or the pair reversed. vertex(i, row, j) emits what goes
+// with the vertex of `row` in strip i.
+template <class Vertex>
+void stripWalk(int strips, int columns, bool reversed, Vertex&& vertex)
+{
+    for (int i = 0; i < strips; ++i) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int j = 0; j < columns; ++j) {
+            vertex(i, reversed ? i + 1 : i, j);
+            vertex(i, reversed ? i : i + 1, j);
+        }
+        glEnd();
+    }
+}
+
+enum class PercentRule { Twenty, HundredLessTen };
+
+PercentRule percentRule(int s, int towBrain, int shapeC)
+{
+    const auto switching = [towBrain](bool twentyWhenSet) {
+        return (towBrain != 0) == twentyWhenSet ? PercentRule::Twenty : PercentRule::HundredLessTen;
+    };
+    switch (s) {
+    case 0:
+    case 20: return shapeC == 6 || shapeC == 7 ? PercentRule::Twenty : PercentRule::HundredLessTen;
+    case 1:
+    case 21:
+    case 10:
+    case 11:
+    case 13:
+    case 14: return PercentRule::HundredLessTen;
+    case 2:
+    case 22:
+    case 12: return PercentRule::Twenty;
+    case 3:
+    case 4:
+    case 23:
+    case 24: return switching(false);
+    default: return switching(true); // 5..9, 15..19, 25..27
+    }
+}
+
+} // namespace
+
+int smoothShadedPercent(int s, int towBrain, int shapeC, float H)
+{
+    return percentRule(s, towBrain, shapeC) == PercentRule::Twenty ? static_cast<int>(20.0f * H)
+                                                                   : 100 - static_cast<int>(10.0f * H);
+}
+
+void drawSmoothShaded(int s, int textureMode, int towBrain, int shapeC, float PColor, float FColor)
+{
+    if (s < 0)
+        return;
+    const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    const int g = grid;
+    setMaterial(setBSMaterialX);
+    if (s == 30) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int c = 0; c < g; ++c) {
+            sirel_textureNX(0);
+            glNormal3fv(mesh.vertNorms[0][0]);
+            glVertex3f(0.0f, static_cast<float>(c), 0.0f);
+        }
+        glEnd();
+        setMaterial(setBSMaterialX);
+        return;
+    }
+    MeshHeights z{}, colour{};
+    const bool drawn = s <= 27 && NQ3DSpectrumMesh::surfaceSnapshot(s, z) &&
+                       NQ3DSpectrumMesh::surfaceSnapshot(s >= 20 ? s - 20 : s, colour);
+    const PercentRule rule = percentRule(s, towBrain, shapeC);
+    const int ramp = static_cast<int>(PColor), table = static_cast<int>(FColor);
+    const float offset = ColorOffsetBSMixSliderX, gain = ColorGainBSMixSliderX;
+    const int columns = drawn ? g : 0;
+    const auto vertex = [&](int i, int c) {
+        const float H = colour[i][c];
+        if (textureMode == 0) {
+            sirel_CtextureNX(static_cast<int>(10.0f * H + offset), ramp);
+        } else if (textureMode == 1) {
+            const int pct = rule == PercentRule::Twenty ? static_cast<int>(20.0f * H)
+                                                        : 100 - static_cast<int>(10.0f * H);
+            sirel_CBtextureNX(static_cast<int>(static_cast<float>(g - c - 1) * gain), pct, table);
+        }
+        glNormal3fv(mesh.vertNorms[i][c]);
+        glVertex3f(static_cast<float>(i), static_cast<float>(c), z[i][c]);
+    };
+    // Front pass, then (both sides on) the reversed back pass; the strip of
+    // rows 62 and 63 of the last pass takes preset 5.
+    const bool bothSides = DrawBothside != 0;
+    for (int pass = 0; pass < (bothSides ? 2 : 1); ++pass) {
+        const bool lastPass = pass == (bothSides ? 1 : 0);
+        for (int r = 0; r < kSmoothStrips; ++r) {
+            if (lastPass && r == kSmoothStrips - 1)
+                setMaterial(5);
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int c = 0; c < columns; ++c) {
+                vertex(pass == 0 ? r : r + 1, c);
+                vertex(pass == 0 ? r + 1 : r, c);
+            }
+            glEnd();
+        }
+    }
+    setMaterial(setBSMaterialX);
+}
+
+void drawWireframe(int s)
+{
+    if (s < 0)
+        return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    MeshHeights z;
+    const int g = historySurface(s, z) ? grid : 0;
+    for (int r = 0; r < g; ++r) {
+        glBegin(GL_LINE_STRIP);
+        for (int c = 0; c < g; ++c)
+            glVertex3f(static_cast<float>(r), static_cast<float>(c), z[r][c]);
+        glEnd();
+    }
+    for (int c = 0; c < g; ++c) {
+        glBegin(GL_LINE_STRIP);
+        for (int r = 0; r < g; ++r)
+            glVertex3f(static_cast<float>(r), static_cast<float>(c), z[r][c]);
+        glEnd();
+    }
+}
+
+void drawFlatShaded(int s)
+{
+    if (s < 0)
+        return;
+    const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    MeshHeights z;
+    const bool drawn = historySurface(s, z);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glColor3f(0.8f, 0.2f, 0.8f);
+    // Flat for real: the view selects smooth shading at every frame start.
+    glShadeModel(GL_FLAT);
+    if (drawn)
+        stripWalk(grid - 1, grid, false, [&](int i, int row, int j) {
+            // Each triangle's normal comes with its last vertex.
+            if (j > 0)
+                glNormal3fv(mesh.faceNorms[row == i ? 0 : 1][i][j - 1]);
+            glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
+        });
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void drawHiddenLine(int s)
+{
+    if (s < 0)
+        return;
+    MeshHeights z;
+    const int strips = historySurface(s, z) ? grid - 1 : 0;
+    const auto plain = [&](int, int row, int j) {
+        glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
+    };
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glColor3f(0.8f, 0.2f, 0.8f);
+    stripWalk(strips, grid, false, plain);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    stripWalk(strips, grid, false, plain);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+void drawTextured(int s)
+{
+    if (s < 0)
+        return;
+    const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    MeshHeights z;
+    const int strips = historySurface(s, z) ? grid - 1 : 0;
+    const auto textured = [&](int, int row, int j) {
+        glNormal3fv(mesh.vertNorms[row][j]);
+        glTexCoord2fv(mesh.texCoords[row][j]);
+        glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
+    };
+    // Once with the fronts on the +z side, once on the -z side: with back
+    // faces culled the image shows from above and below.
+    for (bool reversed : {false, true}) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glEnable(GL_TEXTURE_2D);
+        stripWalk(strips, grid, reversed, textured);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+} // namespace studio

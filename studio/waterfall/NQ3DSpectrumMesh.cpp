@@ -1,0 +1,320 @@
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
+
+#include "platform/appkit/GLView.h"
+#include "studio/glkit/ColourMapEditions.h"
+#include "studio/glkit/ShadowApp.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace studio {
+
+int grid = 64;
+int drawFaceNorms = 0;
+int antialias = 0;
+int envMap = 0;
+int waving = 0;
+int editing = 0;
+float dt = 0.004f;
+GLuint texId1 = 0, texId2 = 0;
+int resetnMode = 7;
+float lightPosition[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+MeshFaceNormals faceNormsAX{};
+MeshFaceNormalSegments faceNormSegsAX{};
+MeshVertexNormals vertNormsAX{};
+
+namespace {
+
+// What glutPostRedisplay would do: the current view draws again. No GLUT
+// window exists, so nothing reaches freeglut; idle-function requests have no
+// view to go to and are dropped.
+void redisplay()
+{
+    platform::appkit::postRedisplay();
+}
+
+void drawSegments(const MeshFaceNormalSegments& segs, int g)
+{
+    glColor3f(1.0f, 1.0f, 1.0f);
+    for (int i = 0; i < g - 1; ++i)
+        for (int j = 0; j < g - 1; ++j)
+            for (int t = 0; t < 2; ++t) {
+                glBegin(GL_LINES);
+                glVertex3fv(segs[t][0][i][j]);
+                glVertex3fv(segs[t][1][i][j]);
+                glEnd();
+            }
+}
+
+void snapshotAX(MeshHeights& out)
+{
+    std::lock_guard lock(NQ3DSpectrum::surfacesMutex());
+    std::memcpy(out, positAX, sizeof(MeshHeights));
+}
+
+} // namespace
+
+NQ3DSpectrumMesh& NQ3DSpectrumMesh::shared()
+{
+    static NQ3DSpectrumMesh* mesh = new NQ3DSpectrumMesh(); // lives for the process
+    return *mesh;
+}
+
+bool NQ3DSpectrumMesh::surfaceSnapshot(int s, MeshHeights& out)
+{
+    NQ3DSpectrum& model = NQ3DSpectrum::sharedNQ3DSpectrum();
+    if (s < 0)
+        return false;
+    if (s < kBrainGrids)
+        model.copyDisplaySurface(s, out);
+    else if (s < 2 * kBrainGrids)
+        model.copySwitchSurface(s - kBrainGrids, out);
+    else
+        model.copyBaseSurface(out);
+    return true;
+}
+
+void NQ3DSpectrumMesh::getFaceNorms(int s)
+{
+    if (!surfaceSnapshot(s, heights))
+        return;
+    meshFaceNormals(heights, grid, faceNorms);
+}
+
+void NQ3DSpectrumMesh::getVertNorms()
+{
+    meshVertexNormals(faceNorms, grid, vertNorms);
+}
+
+void NQ3DSpectrumMesh::getFaceNormSegs(int s)
+{
+    if (!surfaceSnapshot(s, heights))
+        return;
+    meshFaceNormalSegments(heights, faceNorms, grid, faceNormSegs);
+}
+
+void NQ3DSpectrumMesh::drawFaceNormals() const
+{
+    drawSegments(faceNormSegs, grid);
+}
+
+void NQ3DSpectrumMesh::getTexCoords()
+{
+    meshTexCoords(grid, texCoords);
+}
+
+void NQ3DSpectrumMesh::setSizen(int n)
+{
+    static constexpr int kSizes[4] = {16, 32, 42, 64};
+    const int old = grid;
+    if (n >= 0 && n < 4)
+        grid = kSizes[n];
+    if (old > grid)
+        resetn(resetnMode);
+    getTexCoords();
+    redisplay();
+}
+
+void NQ3DSpectrumMesh::gon()
+{
+    waving = 1;
+    editing = 0;
+}
+
+void NQ3DSpectrumMesh::reverse()
+{
+    const int g = grid;
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([g](auto&, auto&, auto& veloc) {
+        for (int i = 1; i < g - 1; ++i)
+            for (int j = 1; j < g - 1; ++j)
+                veloc[i][j] = -veloc[i][j];
+    });
+    if (!waving)
+        gon();
+}
+
+float resetShapeHeight(int shape, int i, int j, int g, float current)
+{
+    const float fg = static_cast<float>(g);
+    const bool inBox = g / 3 < i && i < 2 * g / 3 && g / 3 < j && j < 2 * g / 3;
+    switch (shape) {
+    case 1: return 0.0f;
+    case 2: return i == g / 2 && j == g / 2 ? 1.5f * fg : 0.0f;
+    case 3: return i + j == g - 1 || i + j == g - 2 ? fg / 6.0f : 0.0f;
+    case 4: return i == 1 ? 0.25f * fg : 0.0f;
+    case 5: return inBox ? 0.0f : 0.25f * fg;
+    case 6: return inBox ? 0.25f * fg : 0.0f;
+    case 7: return i + j >= g - 2 ? fg / 6.0f : 0.0f;
+    case 8: return i > 3 * g / 4 && j > 3 * g / 4 ? 0.25f * fg : 0.0f;
+    case 9:
+    case 10: {
+        const double k = shape == 9 ? M_PI : 2.0 * M_PI;
+        const double fi = static_cast<float>(i) / fg;
+        const double fj = static_cast<float>(j) / fg;
+        return static_cast<float>(g * (std::sin(k * fi) + std::sin(k * fj)) / 6.0);
+    }
+    default: return current;
+    }
+}
+
+void NQ3DSpectrumMesh::resetn(int shape)
+{
+    if (waving)
+        waving = 0;
+    if (shape != 0)
+        resetnMode = shape;
+    const int g = grid, mode = resetnMode;
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([g, mode](auto& posit, auto& force, auto& veloc) {
+        for (int i = 0; i < g; ++i)
+            for (int j = 0; j < g; ++j) {
+                force[i][j] = 0.0f;
+                veloc[i][j] = 0.0f;
+                posit[i][j] = resetShapeHeight(mode, i, j, g, posit[i][j]);
+                if (i == 0 || j == 0 || i == g - 1 || j == g - 1)
+                    posit[i][j] = 0.0f;
+            }
+    });
+    redisplay();
+}
+
+void NQ3DSpectrumMesh::setMain(int n)
+{
+    switch (n) {
+    case 1:
+        waving = 0;
+        editing = 1;
+        break;
+    case 2: gon(); break;
+    case 3: waving = 0; break;
+    case 4: reverse(); break;
+    default: break;
+    }
+}
+
+void NQ3DSpectrumMesh::mainNewave()
+{
+    AppInitAX();
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glPolygonOffset(1.0f, 1.0f);
+    glEnable(GL_CULL_FACE);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT, GL_DIFFUSE);
+    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glEnable(GL_LIGHT0);
+    reInitColorX();
+    setSizen(3);
+    dt = 0.004f;
+    setDisplayn(3);
+    resetn(1);
+}
+
+void setOther(int option)
+{
+    switch (option) {
+    case 1: drawFaceNorms = drawFaceNorms == 0 ? 1 : 0; break;
+    case 2:
+        antialias = antialias == 0 ? 1 : 0;
+        if (antialias) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_LINE_SMOOTH);
+            glLineWidth(1.5f);
+        } else {
+            glDisable(GL_BLEND);
+            glDisable(GL_LINE_SMOOTH);
+            glLineWidth(1.0f);
+        }
+        break;
+    case 3:
+        envMap = envMap == 0 ? 1 : 0;
+        if (envMap) {
+            glBindTexture(GL_TEXTURE_2D, texId2);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, texId1);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+        }
+        break;
+    default: break; // 0 would ask for full screen: there is no GLUT window
+    }
+    redisplay();
+}
+
+void setSpeedn(int n)
+{
+    static constexpr float kSteps[3] = {0.001f, 0.004f, 0.008f};
+    if (n >= 0 && n < 3)
+        dt = kSteps[n];
+}
+
+void stopn()
+{
+    waving = 0;
+}
+
+void edit()
+{
+    waving = 0;
+    editing = 1;
+}
+
+void setDisplayn(int m)
+{
+    switch (m) {
+    case 0:
+    case 1:
+        glShadeModel(GL_FLAT);
+        glDisable(GL_LIGHTING);
+        break;
+    case 2:
+        glShadeModel(GL_FLAT);
+        glEnable(GL_LIGHTING);
+        break;
+    case 3:
+    case 4:
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_LIGHTING);
+        break;
+    default: break;
+    }
+    redisplay();
+}
+
+void getFaceNormsAX()
+{
+    MeshHeights h;
+    snapshotAX(h);
+    meshFaceNormals(h, kMeshSide, faceNormsAX);
+}
+
+void getVertNormsAX()
+{
+    meshVertexNormals(faceNormsAX, kMeshSide, vertNormsAX);
+}
+
+void getFaceNormSegsAX()
+{
+    MeshHeights h;
+    snapshotAX(h);
+    meshFaceNormalSegments(h, faceNormsAX, kMeshSide, faceNormSegsAX);
+}
+
+void drawFaceNormalsAX()
+{
+    drawSegments(faceNormSegsAX, kMeshSide);
+}
+
+} // namespace studio

@@ -1,0 +1,156 @@
+// The transport panel in the preferences window's "Control Panel" tab, wired
+// the way the bundle wires it.
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortWatchdog.h"
+#include "NQSerialFFT/TransportPanel.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "engine/Decoders.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Nib.h"
+#include "studio/shell/VelmStudioWiring.h"
+#include "studio/shell/WindowController.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTest>
+
+#include <thread>
+
+using namespace studio;
+namespace appkit = platform::appkit;
+
+namespace {
+
+class TransportPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wireVelmStudioHooks();
+        NQSerialPort::sharedNQSerialPort().initMalloc(2400);
+        SampleSpeed = 120;
+        ploop = 0;
+        ploopStart = 0;
+        setPauseX = 1;
+        setRecModeX = 1;
+        setLoopModeX = 0;
+        SelectDevice = DevicePacket;
+        oldBluetooth = 0;
+        TransportPanelTexts::sharedTransportPanelTexts().releaseAll();
+        WindowController::sharedWindowController()->setTabN(1);
+        window = appkit::loadNibNamed(QStringLiteral("Preferences"), nullptr);
+        ASSERT_TRUE(window);
+        auto* controller = dynamic_cast<WindowController*>(window->findChild<QObject*>("WindowController"));
+        ASSERT_TRUE(controller);
+        panel = dynamic_cast<TransportPanel*>(controller->paneView(1));
+        ASSERT_TRUE(panel);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+    template <class T>
+    T* control(const char* name)
+    {
+        auto* o = panel->findChild<T*>(QLatin1String(name));
+        EXPECT_TRUE(o) << name;
+        return o;
+    }
+    QString label(const char* name) { return control<QLabel>(name)->text(); }
+
+    QPointer<QWidget> window;
+    TransportPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(TransportPanelTest, ButtonsDriveTheTransportAndShowItsState)
+{
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    control<QAbstractButton>("setPlay")->click();
+    EXPECT_EQ(setRecModeX.load(), 0);
+    QTRY_COMPARE(control<QAbstractButton>("setPlay")->text(), QStringLiteral(">"));
+    EXPECT_EQ(control<QAbstractButton>("setRec")->text(), QString());
+
+    control<QAbstractButton>("setLoopMode")->click();
+    EXPECT_EQ(setLoopModeX.load(), 1);
+    QTRY_COMPARE(control<QAbstractButton>("setLoopMode")->text(), QStringLiteral("-"));
+
+    // A position set elsewhere reaches the slider and the time text, and
+    // moving the slider moves the position.
+    transport.setTimeSlider(600);
+    QTRY_COMPARE(control<QAbstractSlider>("setTimeSlider")->value(), 600);
+    QTRY_COMPARE(label("displayHerecurrentTimePoint"), QStringLiteral(" 00:00:05.000"));
+    control<QAbstractSlider>("setTimeSlider")->setValue(1200);
+    EXPECT_EQ(ploop.load(), 1200);
+
+    control<QAbstractButton>("setRec")->click();
+    EXPECT_EQ(setRecModeX.load(), 1);
+    control<QAbstractButton>("setLoopMode")->click();
+    EXPECT_EQ(setLoopModeX.load(), 0);
+}
+
+TEST_F(TransportPanelTest, HeaderFieldsStoreTheirTextsAndRecordingClearsTheOpenedOnes)
+{
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    auto* field = control<QLineEdit>("comment1Text");
+    field->setText(QStringLiteral("eyes closed"));
+    emit field->editingFinished();
+    EXPECT_EQ(texts.storedText(HeaderItem::Comment1), "eyes closed");
+    EXPECT_EQ(label("displayHerecomment1"), QStringLiteral("eyes closed"));
+
+    texts.sendText(HeaderItem::NameOpen, "last file");
+    QTRY_COMPARE(label("displayHerenameOpen"), QStringLiteral("last file"));
+    control<QAbstractButton>("setRec")->click(); // a new recording
+    EXPECT_EQ(texts.storedText(HeaderItem::NameOpen), "");
+    EXPECT_EQ(texts.storedText(HeaderItem::Comment1), "eyes closed");
+    QTRY_COMPARE(label("displayHerenameOpen"), QString());
+}
+
+TEST_F(TransportPanelTest, DeviceFieldsBatteryAndStartDate)
+{
+    engine::batteryMonitor = 4.6;
+    ploop = 900;
+    TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
+    TransportPanelTexts::sharedTransportPanelTexts().refreshTick();
+    QTRY_COMPARE(label("batteryText"), QStringLiteral("4.60"));
+    EXPECT_EQ(control<QProgressBar>("BatteryValue")->value(), 460);
+    EXPECT_EQ(label("SamplingFNumber"), QStringLiteral("120"));
+    EXPECT_TRUE(control<QWidget>("batteryText")->isVisibleTo(panel));
+
+    // Going to the start stamps the recording's start date.
+    TypeTextHere::sharedTypeTextHere().SetselectsetGotoBeginning(1);
+    const std::string start = TransportPanelTexts::sharedTransportPanelTexts().getdataTimeTextStr();
+    EXPECT_FALSE(start.empty());
+    QTRY_COMPARE(label("dataTimeTextField"), QString::fromStdString(start));
+
+    SelectDevice = DeviceOneByte;
+    TransportPanelTexts::sharedTransportPanelTexts().refreshTick();
+    QTRY_VERIFY(!control<QWidget>("batteryText")->isVisibleTo(panel));
+    SelectDevice = DevicePacket;
+    engine::batteryMonitor = 0.0;
+}
+
+TEST(ClosedPortAlert, IsAModalAlertWithTheDefaultButtonOnly)
+{
+    appkit::clearRecordedAlerts();
+    NQSerialPort::modalAlert("Can not open port. Port Closed", "Check battery, power switch and try again");
+    EXPECT_TRUE(appkit::recordedAlerts().empty()); // the caller does not wait for the user
+    QTRY_COMPARE(appkit::recordedAlerts().size(), size_t(1));
+    const auto alerts = appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Can not open port. Port Closed"));
+    EXPECT_EQ(alerts[0].buttons, QStringList{QStringLiteral("OK")});
+    // From another thread the alert waits for the main thread.
+    std::thread([] { NQSerialPort::sharedNQSerialPort().alertHook("T", "M"); }).join();
+    EXPECT_EQ(appkit::recordedAlerts().size(), 1u);
+    QTRY_COMPARE(appkit::recordedAlerts().size(), size_t(2));
+}

@@ -1,0 +1,69 @@
+// Offscreen context for the BS mix drawing tests, with a feedback recorder
+// that counts what a draw call emits.
+#pragma once
+
+#include "tests/support/OffscreenGL.h"
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <vector>
+
+namespace bsmixtest {
+
+// Primitives of one draw call as GL_FEEDBACK reports them (GL_3D).
+struct Feedback {
+    int polygons = 0, lines = 0, lineResets = 0, points = 0;
+    std::vector<float> raw;
+};
+
+class BsmixGLTest : public velm4test::OffscreenGLTest {
+protected:
+    // A view that shows the whole 64 x 64 mesh from above; no culling unless
+    // a test turns it on.
+    static void topView()
+    {
+        glViewport(0, 0, kSize, kSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 65, -1, 65, -200, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // With colours each vertex carries RGBA after x, y, z.
+    static Feedback record(const std::function<void()>& draw, bool colours = false)
+    {
+        const int perVertex = colours ? 7 : 3;
+        std::vector<float> buffer(4 * 1024 * 1024);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), colours ? GL_3D_COLOR : GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        Feedback f;
+        f.raw.assign(buffer.begin(), buffer.begin() + std::max(n, 0));
+        for (GLint i = 0; i < n;) {
+            const int token = static_cast<int>(buffer[i]);
+            if (token == GL_POLYGON_TOKEN) {
+                const int count = static_cast<int>(buffer[i + 1]);
+                ++f.polygons;
+                i += 2 + perVertex * count;
+            } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                ++f.lines;
+                f.lineResets += token == GL_LINE_RESET_TOKEN;
+                i += 1 + 2 * perVertex;
+            } else if (token == GL_POINT_TOKEN) {
+                ++f.points;
+                i += 1 + perVertex;
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN ? 2 : 1;
+            }
+        }
+        return f;
+    }
+};
+
+} // namespace bsmixtest

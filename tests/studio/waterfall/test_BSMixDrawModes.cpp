@@ -1,0 +1,291 @@
+// The five draw modes over known surfaces: primitives counted with
+// GL_FEEDBACK, colours and sides checked by pixels, and a PNG of each mode
+// over a ridge written for review (build/tests/bsmix-mode-*.png).
+#include "studio/waterfall/NQ3DSpectrumDrawModes.h"
+
+#include "studio/glkit/ColourMapEditions.h"
+#include "studio/glkit/MaterialPresets.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
+
+#include "BsmixGLTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+using studio::NQ3DSpectrum;
+using studio::NQ3DSpectrumMesh;
+
+void setPosit(float v)
+{
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([v](auto& posit, auto&, auto&) {
+        for (auto& row : posit)
+            for (float& h : row)
+                h = v;
+    });
+}
+
+class BSMixDrawModeTest : public bsmixtest::BsmixGLTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(BsmixGLTest::SetUp());
+        NQ3DSpectrum::sharedNQ3DSpectrum().initPosition();
+        studio::reInitColorX();
+        studio::grid = 64;
+        studio::DrawBothside = 1;
+        studio::setBSMaterialX = 3;
+        NQ3DSpectrumMesh::shared().getTexCoords();
+    }
+
+    void normals(int s)
+    {
+        NQ3DSpectrumMesh::shared().getFaceNorms(s);
+        NQ3DSpectrumMesh::shared().getVertNorms();
+    }
+
+    // Lit by light 0's ambient alone, so a lit pixel shows the material's
+    // ambient colour.
+    static void ambientOnlyLight()
+    {
+        const float none[4] = {0, 0, 0, 1}, full[4] = {1, 1, 1, 1};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, full);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, none);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+    }
+
+    // The mesh point (row, column) in the top view's normalised coordinates.
+    static QColor pixelAt(const QImage& img, float row, float column)
+    {
+        return at(img, (row + 1) / 66.0 * 2 - 1, (column + 1) / 66.0 * 2 - 1);
+    }
+};
+
+TEST_F(BSMixDrawModeTest, SmoothDrawsSixtyThreeStripsWhateverTheGrid)
+{
+    normals(0);
+    topView();
+    for (int both : {0, 1})
+        for (int g : {64, 16}) {
+            studio::DrawBothside = both;
+            studio::grid = g;
+            const auto f = record([] { studio::drawSmoothShaded(0, 0, 0, 0, 1, 1); });
+            EXPECT_EQ(f.polygons, (both ? 2 : 1) * 63 * 2 * (g - 1)) << both << " " << g;
+        }
+    // Surfaces beyond the table and negative numbers draw nothing.
+    for (int s : {28, 29, -1})
+        EXPECT_EQ(record([s] { studio::drawSmoothShaded(s, 0, 0, 0, 1, 1); }).polygons, 0) << s;
+}
+
+TEST_F(BSMixDrawModeTest, SmoothColourComesFromTheRampAtOffsetLevel)
+{
+    setPosit(2.5f);
+    normals(0);
+    studio::setBSMaterialX = 1;
+    studio::DrawBothside = 0;
+    studio::ColorOffsetBSMixSliderX = 35.0f;
+    topView();
+    ambientOnlyLight();
+    struct Case { float pcolor; int r, g, b; };
+    // Level trunc(10 x 2.5 + 35) = 60 reads entry 61: ramp 1 (0, 24/57, 32/57),
+    // ramp 2 (32/57, 24/57, 0).
+    const Case cases[] = {{1.0f, 0, 107, 143}, {2.9f, 143, 107, 0}};
+    for (const Case& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        studio::drawSmoothShaded(0, 0, 0, 0, c.pcolor, 1);
+        const QColor px = pixelAt(fbo->toImage(), 30, 30);
+        EXPECT_TRUE(near(px, c.r, c.g, c.b, 3)) << c.pcolor << " " << px.red() << "," << px.green() << "," << px.blue();
+    }
+}
+
+TEST_F(BSMixDrawModeTest, PresetFiveMarksTheLastStripOfTheLastPass)
+{
+    setPosit(0.0f);
+    normals(0);
+    topView();
+    ambientOnlyLight();
+    glEnable(GL_CULL_FACE);
+    glColor3f(1, 0, 0); // the glow's ambient follows the current colour
+    for (int both : {0, 1}) {
+        studio::DrawBothside = both;
+        glClear(GL_COLOR_BUFFER_BIT);
+        studio::drawSmoothShaded(0, 2, 0, 0, 1, 1);
+        const QImage img = fbo->toImage();
+        const bool marked = pixelAt(img, 62.5f, 30) != pixelAt(img, 30.5f, 30);
+        // Seen from above, the back pass is culled.
+        EXPECT_EQ(marked, both == 0) << both;
+    }
+}
+
+TEST_F(BSMixDrawModeTest, PercentRules)
+{
+    struct Case { int s, towBrain, shapeC; float H; int pct; };
+    const Case cases[] = {
+        {1, 0, 0, 3.0f, 70},   {2, 0, 0, 3.0f, 60},   {1, 0, 0, 12.0f, -20}, {2, 0, 0, 12.0f, 240},
+        {0, 0, 6, 3.0f, 60},   {0, 0, 7, 3.0f, 60},   {0, 0, 8, 3.0f, 70},   {20, 0, 6, 3.0f, 60},
+        {12, 0, 6, 3.0f, 60},  {12, 1, 8, 3.0f, 60},  {3, 1, 0, 3.0f, 70},   {3, 0, 0, 3.0f, 60},
+        {13, 0, 0, 3.0f, 70},  {13, 1, 0, 3.0f, 70},  {15, 1, 0, 3.0f, 60},  {15, 0, 0, 3.0f, 70},
+        {25, 1, 0, 3.0f, 60},  {23, 1, 0, 3.0f, 70},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(studio::smoothShadedPercent(c.s, c.towBrain, c.shapeC, c.H), c.pct)
+            << c.s << " " << c.towBrain << " " << c.shapeC << " " << c.H;
+}
+
+TEST_F(BSMixDrawModeTest, WireframeDrawsEveryRowAndColumn)
+{
+    studio::grid = 16;
+    topView();
+    for (int s : {3, 8, 9, 18}) {
+        const auto f = record([s] { studio::drawWireframe(s); });
+        // 16 row lines and 16 column lines of 15 segments each.
+        EXPECT_EQ(f.lines, 32 * 15) << s;
+    }
+    for (int s : {20, 30, -1})
+        EXPECT_EQ(record([s] { studio::drawWireframe(s); }).lines, 0) << s;
+    float c[4];
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    EXPECT_EQ(c[0], 1.0f);
+    EXPECT_EQ(c[1], 1.0f);
+}
+
+TEST_F(BSMixDrawModeTest, FlatModeShadesEachTriangleWithOneColour)
+{
+    // Rough ground: neighbouring vertex normals differ a lot.
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([](auto& posit, auto&, auto&) {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                posit[i][j] = static_cast<float>((i * 7 + j * 13) % 5) * 0.4f;
+    });
+    normals(0);
+    // Zoom onto cell (20, 20); triangle 0 is its lower-left half.
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(20, 21, 20, 21, -200, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    const float none[4] = {0, 0, 0, 1}, full[4] = {1, 1, 1, 1}, dir[4] = {0.3f, 0.5f, 1, 0};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, full);
+    glLightfv(GL_LIGHT0, GL_POSITION, dir);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    studio::setMaterial(1);
+    const auto sameInTriangle = [this] {
+        const QImage img = fbo->toImage();
+        return at(img, -0.8, -0.8) == at(img, 0.1, -0.7) && at(img, -0.8, -0.8) == at(img, -0.7, 0.1);
+    };
+    glShadeModel(GL_SMOOTH);
+    glClear(GL_COLOR_BUFFER_BIT);
+    studio::drawTextured(0); // smooth, with vertex normals: the colour varies
+    EXPECT_FALSE(sameInTriangle());
+    glClear(GL_COLOR_BUFFER_BIT);
+    studio::drawFlatShaded(0);
+    EXPECT_TRUE(sameInTriangle());
+
+    topView();
+    EXPECT_EQ(record([] { studio::drawFlatShaded(0); }).polygons, 63 * 126);
+    GLint shade = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_SMOOTH);
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+}
+
+TEST_F(BSMixDrawModeTest, HiddenLineFillsThenOutlines)
+{
+    studio::grid = 16;
+    topView();
+    const auto f = record([] { studio::drawHiddenLine(0); });
+    EXPECT_EQ(f.polygons, 15 * 30);
+    EXPECT_GT(f.lines, 15 * 30);
+    // The fill pass comes first: the first token is a polygon, the last a line.
+    ASSERT_FALSE(f.raw.empty());
+    EXPECT_EQ(static_cast<int>(f.raw[0]), GL_POLYGON_TOKEN);
+    // A line mode left by earlier drawing is fill afterwards.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    studio::drawHiddenLine(0);
+    GLint mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+    EXPECT_EQ(mode[1], GL_FILL);
+    EXPECT_EQ(record([] { studio::drawHiddenLine(25); }).polygons, 0);
+}
+
+TEST_F(BSMixDrawModeTest, TexturedShowsTheImageFromAboveAndBelow)
+{
+    normals(0);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    const unsigned char red[4 * 4] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    topView();
+    glEnable(GL_CULL_FACE);
+    for (bool below : {false, true}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glLoadIdentity();
+        if (below) {
+            glTranslatef(0, 64, 0);
+            glRotatef(180, 1, 0, 0);
+        }
+        studio::drawTextured(0);
+        EXPECT_TRUE(near(pixelAt(fbo->toImage(), 30, 30), 255, 0, 0)) << below;
+    }
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glDeleteTextures(1, &tex);
+}
+
+TEST_F(BSMixDrawModeTest, PicturesOfEachModeOverARidge)
+{
+    NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    mesh.mainNewave();
+    mesh.resetn(3);
+    normals(0);
+    const QString dir = QStringLiteral(VELM4_BINARY_DIR "/tests");
+    QDir().mkpath(dir);
+    for (int mode = 0; mode <= 4; ++mode) {
+        glViewport(0, 0, kSize, kSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-50, 50, -50, 50, -200, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(-60, 1, 0, 0);
+        glRotatef(-30, 0, 0, 1);
+        glTranslatef(-32, -32, 0);
+        glScalef(1, 1, 2);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        studio::setDisplayn(mode);
+        const float lightPos[4] = {0.3f, 0.4f, 1, 0}, dim[4] = {0.2f, 0.2f, 0.2f, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, lightPos);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, dim);
+        studio::setMaterial(studio::setBSMaterialX); // as the surface dispatch does
+        switch (mode) {
+        case 0: studio::drawWireframe(0); break;
+        case 1: studio::drawHiddenLine(0); break;
+        case 2: studio::drawFlatShaded(0); break;
+        case 3: studio::drawSmoothShaded(0, 0, 0, 0, 1, 1); break;
+        case 4: studio::drawTextured(0); break;
+        }
+        const QImage img = fbo->toImage();
+        EXPECT_TRUE(img.save(dir + QStringLiteral("/bsmix-mode-%1.png").arg(mode)));
+        int lit = 0;
+        for (int y = 0; y < img.height(); y += 4)
+            for (int x = 0; x < img.width(); x += 4)
+                lit += img.pixelColor(x, y) != QColor(0, 0, 0);
+        EXPECT_GT(lit, 50) << mode;
+    }
+}
+
+} // namespace
