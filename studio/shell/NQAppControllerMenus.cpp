@@ -147,11 +147,6 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(sounds, QStringLiteral("Close Update Info"), [c] { c->setCloseUpdateInfoWindow(); });
     menus << sounds;
 
-    // ---- Outputs (the Window menu holds the same item with its outlet) ----
-    auto* outputs = new QMenu(QStringLiteral("Outputs"), parent);
-    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
-    menus << outputs;
-
     // ---- Test signal ----
     auto* test = new QMenu(QStringLiteral("Test Signal"), parent);
     const char* const waveTitles[10] = {"Eye", "Delta", "Theta", "Alpha", "Beta L",
@@ -189,6 +184,9 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         setDistributeONMenuItemX();
     else
         setDistributeOFFMenuItemX();
+    // The band push to the phone (the Window menu holds the same item with its outlet).
+    outputs->addSeparator();
+    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
     menus << outputs;
 
     // ---- Window: one item per window opener, then the preferences, layouts,
