@@ -26,10 +26,12 @@ void NQ3DSpectrumGLView::waven3DBSQC(int m)
 
 void NQ3DSpectrumGLView::waven3DBS()
 {
-    auto evaluate = [this] {
-        NQ3DSpectrum::sharedNQ3DSpectrum().waven(oneBrainwave.load(), towBrainwave.load(), shapeChange.load(),
-                                                 StartFrequencyXX.load());
-    };
+    takeRowWhenDue(oneBrainwave.load(), towBrainwave.load(), shapeChange.load(), StartFrequencyXX.load());
+}
+
+void takeRowWhenDue(int oneBrain, int towBrain, int shapeC, int startFrequency)
+{
+    auto evaluate = [&] { NQ3DSpectrum::sharedNQ3DSpectrum().waven(oneBrain, towBrain, shapeC, startFrequency); };
     if (setRecX.load() != 0) {
         const int now = ploop.load();
         if (now - tploopBB.load() < tploop.load()) return;

@@ -16,6 +16,11 @@ extern std::atomic<int> ShowWindow3DWaterFallBS;
 // Samples per waterfall row in record mode (4).
 extern std::atomic<int> tploop;
 
+// The row gate of the BS mix history: in record mode a row is due every
+// tploop samples (taken only with port 1 open and not paused, tploopBB
+// following ploop either way); in play mode every call while not paused.
+void takeRowWhenDue(int oneBrain, int towBrain, int shapeC, int startFrequency);
+
 class NQ3DSpectrumGLView {
 public:
     // The window-less shared view; it never gets a window and never draws.
