@@ -4,6 +4,7 @@
 #include "platform/qc/QCBundle.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 namespace {
@@ -15,6 +16,7 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
+    studio::wireBSMixWindow();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };

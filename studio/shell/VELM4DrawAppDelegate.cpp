@@ -69,6 +69,11 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
+{
+    static std::function<void()> f; // set at bundle load, before any static order matters
+    return f;
+}
 
 const char* const VELM4DrawAppDelegate::kScriptDocumentScript =
     "tell application \"VELM4\"\n"
@@ -170,7 +175,11 @@ void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSet
 
 void VELM4DrawAppDelegate::stepMIDIDefaults() {}
 void VELM4DrawAppDelegate::stepMIDIPortNames() {}
-void VELM4DrawAppDelegate::stepInitDisplays() {}
+void VELM4DrawAppDelegate::stepInitDisplays()
+{
+    if (initDisplayBSMix())
+        initDisplayBSMix()();
+}
 void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 

@@ -43,6 +43,10 @@ public:
     void selectArrowToolAction() {}
     void showPreferencesPanelAction() {}
 
+    // The display windows' start-up defaults (their initDisplay), set by the
+    // bundle that links them.
+    static std::function<void()>& initDisplayBSMix();
+
     // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
     static std::function<int(const std::string& script)> scriptRunner;
 
