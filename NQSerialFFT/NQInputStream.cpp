@@ -173,10 +173,9 @@ void NQInputStream::subscribeVelm()
     // A "velm" symbol acknowledges pending device data; only this process
     // may send it, so another program cannot make the reader drop a batch.
     const int token = DistributedNotificationCenter::defaultCenter().addObserver(
-        kVelmLevelNotification,
+        kVelmLevelNotification, {},
         [](const DistributedNotificationCenter::Notification& n) {
-            auto it = n.userInfo.find(kVelmSymbolKey);
-            if (it != n.userInfo.end() && it->second == "velm")
+            if (n.text(kVelmSymbolKey) == "velm")
                 putToDataX();
         },
         true);

@@ -67,7 +67,7 @@ public:
     std::function<int()> serialOutRateHook;         // serial text rate index (0)
     std::function<int()> movementRateHook;          // movement rate index (3)
     std::function<void(NQInputStream&)> watchdogHook;  // port watchdog body (idles 10 s a pass)
-    std::function<void()> listenerHook;             // listener subscription (the "velm" acknowledgement)
+    std::function<void()> listenerHook;             // listener subscription (NQObserver addVelm; default: the "velm" acknowledgement alone)
 
     // Tick lengths, shortened by tests.
     std::atomic<long> readIntervalMicros{15000};

@@ -65,6 +65,31 @@ extern std::atomic<int> modemN;
 extern std::atomic<float> FilterHCRatioX;    // device filter ratio, 0.3333
 extern struct termios gOriginalTTYAttrs;     // attributes of the port opened last (each port's own are kept for its close)
 
+// Serial output port options, edited in the menu controller's option windows.
+// The port options are read when the port opens, the others at every write.
+extern std::atomic<int> OutportBPS;             // speed index 0..7 (2: 9600)
+extern std::atomic<int> OutportDatabit;         // 0, 1, 2: 6, 7, 8 data bits
+extern std::atomic<int> OutportParity;          // 0 none, 1 odd, 2 even
+extern std::atomic<int> OutportCTSflowControl;  // 1: output waits for CTS
+extern std::atomic<int> setReturnCharX;         // "\r" after each text sent (1)
+extern std::atomic<int> setNewLineCharX;        // "\n" after each text sent (0)
+extern std::atomic<int> DelayTimeSendStringX;   // ms slept after each text sent
+
+// Bits per second of a speed index 0..7; 0 for any other index.
+int outPortSpeed(int index);
+// Applies the output port's settings to attributes read from the device: raw
+// mode with VMIN 1 and VTIME 10, the speed of a speed index 0..7 (another
+// index keeps the device's), and data bits, parity and CTS flow control when
+// both the parity and the data-bits index are in 0..2.
+void configureOutPort(struct termios& t, int speedIndex, int parity, int databit, int cts);
+// The bytes one text makes on the line: the text, then "\r" and "\n" as asked.
+std::string terminatedText(const std::string& text, bool returnChar, bool newLine);
+// Writes all of data to fd, finishing short writes. While the line cannot
+// take more (flow control), waits at most timeoutMs in all, then gives up:
+// false with errno set (ETIMEDOUT for the wait). The descriptor's blocking
+// mode is left as found.
+bool writeWithin(int fd, const char* data, size_t size, int timeoutMs);
+
 // ---------------------------------------------------------------------------
 // Raw device text.
 
@@ -149,6 +174,30 @@ public:
     void sendBL();
     void putCHtoCurrentPort(const char* ch);
     void initbitrevAndFFT();
+
+    // --- serial output port (port 5) ---
+    // Opens and configures the output port from the port options; the
+    // descriptor or -1. SerialOpenOutPort is the port pane's entry.
+    int SerialOpenOutPort(const char* path);
+    int OpenSerialOutPort(const char* path);
+    // Writers; each does nothing unless openPort5 is 1. A text and its
+    // terminators go out whole, under the port's lock, so writers on other
+    // threads never split them. sendSerialOutBS then sleeps the delay
+    // (0..10000 ms) outside the lock.
+    void sendSerialOutBS(const std::string& text);
+    // The bytes as they are, whole, under the port's lock (every writer of
+    // the output port goes through it). True while the port is closed; false
+    // with errno set when the write failed.
+    bool writeSerialOut(const std::string& bytes);
+    void sendSerialOutBSZ(const std::string& text);
+    void sendSerialOutBSReturn();
+    // For the main thread (windows, panes, the patch): the text goes to
+    // sendSerialOutBS on the output writer thread, in the order posted.
+    void postSerialOutBS(const std::string& text);
+    // Waits until every posted text has been written.
+    void flushPostedSerialOut();
+    // Longest wait of one write for a line held by flow control.
+    std::atomic<int> outWriteTimeoutMs{2000};
 
     // --- reading and decoding ---
     void getFromModemNew(int descriptor, int port);

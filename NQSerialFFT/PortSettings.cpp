@@ -445,7 +445,7 @@ void PortSettings::releaseParked(bool all)
     }
 }
 
-void PortSettings::closeDescriptor(int fd)
+void PortSettings::closeDescriptor(int fd, bool inputPort)
 {
     if (fd < 0)
         return;
@@ -469,7 +469,14 @@ void PortSettings::closeDescriptor(int fd)
             ::close(device);
         if (null >= 0)
             ::close(null);
-        NQSerialPort::sharedNQSerialPort().mainCloseSerial(fd);
+        auto& port = NQSerialPort::sharedNQSerialPort();
+        if (inputPort) {
+            port.mainCloseSerial(fd);
+        } else {
+            platform::serial::closeSerialPort(fd, known ? &attrs : nullptr);
+            std::printf("Modem port closed.\n");
+            std::fflush(stdout);
+        }
         return;
     }
     ::close(null);
@@ -479,7 +486,8 @@ void PortSettings::closeDescriptor(int fd)
     platform::serial::closeSerialPort(device, known ? &attrs : nullptr);
     std::printf("Modem port closed.\n");
     std::fflush(stdout);
-    if (PortONActionX) {
+    // The alert is about a pending switch-on of the input port.
+    if (inputPort && PortONActionX) {
         NQSerialPort::sharedNQSerialPort().showModemportclosed();
         PortONActionX = 0;
     }
@@ -610,12 +618,12 @@ void PortSettings::setonSerialOutX(int)
     const std::string path = pathOfChoice(PortChoice::Out, setOutPortNumber);
     if (openPort5 || fileDescriptor5 > 0) {
         openPort5 = 0;
-        closeDescriptor(fileDescriptor5.exchange(-1));
+        closeDescriptor(fileDescriptor5.exchange(-1), false);
     }
     int fd = -1;
     if (!path.empty())
         fd = openOutPortHook ? openOutPortHook(path.c_str())
-                             : platform::serial::openSerialPort(path.c_str(), 9600, nullptr);
+                             : NQSerialPort::sharedNQSerialPort().SerialOpenOutPort(path.c_str());
     std::printf("setonSerialOutX fileDescriptor5 %d\n", fd);
     std::fflush(stdout);
     fileDescriptor5 = fd;
@@ -623,6 +631,11 @@ void PortSettings::setonSerialOutX(int)
         openPort5 = 0;
         setOutputStatus("Could not initialize Port");
         return;
+    }
+    {
+        // Its close restores the output port's own attributes.
+        std::lock_guard a(attrsMutex);
+        portAttrs[fd] = gOriginalTTYAttrs;
     }
     openPort5 = 1;
     setOutputStatus(format("%d", fd));
@@ -635,7 +648,7 @@ void PortSettings::setoffSerialOutX(int)
     openPort5 = 0;
     const int fd = fileDescriptor5.exchange(-1);
     if (fd > 0)
-        closeDescriptor(fd);
+        closeDescriptor(fd, false);
     setOutputStatus("Out Port closed");
 }
 

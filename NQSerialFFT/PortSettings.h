@@ -154,7 +154,7 @@ public:
     std::function<void(int)> tploopHook;               // the waterfall step changed
     std::function<void(int, int)> exportChannelHook;   // setCH1:..setCH4: (channel 1..4, on)
     std::function<void()> frequencyResolutionHook;     // FFT pane's resolution field
-    std::function<int(const char*)> openOutPortHook;   // SerialOpenOutPort: (default: fails)
+    std::function<int(const char*)> openOutPortHook;   // SerialOpenOutPort: (default: NQSerialPort's)
     std::function<void()> calendarHook;                // transport panel's setCalendarDate
     // How long a closed descriptor number stays parked.
     std::chrono::milliseconds parkTime{1000};
@@ -164,7 +164,8 @@ private:
     void detectPorts(bool anyKind);
     void openInput(int port);
     void closeInput(int port, bool report = true);
-    void closeDescriptor(int fd);
+    // inputPort: a pending switch-on of the input port is reported.
+    void closeDescriptor(int fd, bool inputPort = true);
     void releaseParked(bool all);
     std::string pathOfChoice(PortChoice which, int index);
     void setInputStatus(const std::string& s);

@@ -4,7 +4,7 @@
 # One GoogleTest program; its cases are listed when ctest runs, so a program
 # that needs a display is only started under the test runner's X server.
 function(velm4_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -15,11 +15,16 @@ function(velm4_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # RESOURCE_LOCK: tests that share something of the machine run one at a time.
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${lock})
 endfunction()
 
 # velm4_bundle(NAME SOURCES ... LIBS ...): a plug-in bundle lib<NAME>.so in

@@ -7,6 +7,7 @@
 #include "host/HostWindow.h"
 #include "host/PatchMenus.h"
 #include "host/TimedActions.h"
+#include "host/WindowControls.h"
 #include "host/WindowSnapshots.h"
 
 #include <QAction>
@@ -153,6 +154,13 @@ int main(int argc, char** argv)
                                      "frame, in the order given (repeatable); \"Menu/Item@S\" triggers it at "
                                      "composition time S seconds. An unknown item is an error.",
                                      "Menu/Item[@S]");
+    const QCommandLineOption controlOpt("control",
+                                        "Operate a control of a shown window at composition time S seconds "
+                                        "(default: after the first frame), in the order given (repeatable): "
+                                        "click a button, choose a pop-up item or a tab by its title, type "
+                                        "into a field; \"=1\" or \"=0\" clicks a check box to that state. The window "
+                                        "is named by its title, the control by its object name.",
+                                        "Window/control[=value][@S]");
     const QCommandLineOption listMenusOpt("list-menus", "Print the path of every menu item of the patches and end.");
     const QCommandLineOption windowSnapshotOpt("window-snapshot",
                                                "At the end, write the shown window titled TITLE as PNG "
@@ -168,7 +176,7 @@ int main(int argc, char** argv)
     const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
-    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, listMenusOpt, snapshotOpt,
+    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
@@ -260,6 +268,16 @@ int main(int argc, char** argv)
             if (!alive->isEnabled())
                 std::fprintf(stderr, "velmhost: --menu %s: the item is disabled\n", qPrintable(path));
             alive->trigger();
+        });
+    }
+    for (const QString& argument : parser.values(controlOpt)) {
+        QString spec;
+        double at = 0;
+        if (!velmhost::splitTime(argument, 0, &spec, &at, &error)) return fail("--control " + error);
+        timed.add(at, "--control " + argument, [spec] {
+            QString why;
+            if (!velmhost::operateControl(spec, &why))
+                std::fprintf(stderr, "velmhost: --control %s: %s\n", qPrintable(spec), qPrintable(why));
         });
     }
     QList<std::pair<QString, QString>> windowShots;

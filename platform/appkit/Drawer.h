@@ -1,10 +1,15 @@
 // A drawer: a side panel attached to one edge of its window. It follows the
-// window when that moves or resizes and hides with it.
+// window when that moves or resizes and hides with it. Offsets shorten it
+// from the two ends of its edge (leading: top or left); its content size is
+// kept between a minimum and a maximum and may be vetted by a delegate.
+// Opening and closing take one turn of the event loop.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace platform::appkit {
 
@@ -16,10 +21,32 @@ public:
     Drawer(QWidget* window, QWidget* content, Edge edge = Right);
     ~Drawer() override;
 
+    enum State { Closed, Opening, Open, Closing };
+
     void open();
     void close();
+    // Closes an opening or open drawer, opens a closed or closing one.
     void toggle();
     bool isOpen() const { return open_; }
+    State state() const { return state_; }
+
+    void setLeadingOffset(int v);
+    void setTrailingOffset(int v);
+    int leadingOffset() const { return leading_; }
+    int trailingOffset() const { return trailing_; }
+
+    // Content size: width of a side drawer, height of a top or bottom one
+    // (the other extent follows the window). Kept within min .. max.
+    QSize contentSize() const { return content_; }
+    void setContentSize(QSize s);
+    void setMinContentSize(QSize s);
+    void setMaxContentSize(QSize s);
+    QSize minContentSize() const { return min_; }
+    QSize maxContentSize() const { return max_; }
+    // Asks the delegate what size a requested content size may take, then
+    // takes it (the delegate's drawerWillResizeContents:toSize:).
+    void resizeContents(QSize requested);
+    std::function<QSize(Drawer*, QSize)> willResizeContents;
 
     Edge edge() const { return edge_; }
     void setEdge(Edge e);
@@ -35,6 +62,9 @@ private:
     QPointer<QWidget> panel_;
     Edge edge_;
     bool open_ = false;
+    State state_ = Closed;
+    int leading_ = 0, trailing_ = 0;
+    QSize content_, min_{0, 0}, max_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
 };
 
 } // namespace platform::appkit

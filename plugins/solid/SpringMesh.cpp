@@ -1,6 +1,7 @@
 #include "plugins/solid/SpringMesh.h"
 
 #include "studio/glkit/MeshNormals.h"
+#include "studio/glkit/WaveMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,36 +29,8 @@ void getFaceNormSegsdb(SpringMesh& m)
 
 float shapeHeight(int shape, int i, int j, int g, float current)
 {
-    const bool inBox = g / 3 < i && i < (2 * g) / 3 && g / 3 < j && j < (2 * g) / 3;
-    switch (shape) {
-    case 0:
-        return 0.0f;
-    case 1:
-        return i == g / 2 && j == g / 2 ? static_cast<float>(g * 1.5) : 0.0f;
-    case 2: {
-        const int d = g - i - j - 1;
-        return d == 0 || d == 1 ? static_cast<float>(g / 6) : 0.0f;
-    }
-    case 3:
-        return i == 1 ? static_cast<float>(g / 4) : 0.0f;
-    case 4:
-        return inBox ? 0.0f : static_cast<float>(g / 4);
-    case 5:
-        return inBox ? static_cast<float>(g / 4) : 0.0f;
-    case 6:
-        return g - i - j <= 2 ? static_cast<float>(g / 6) : 0.0f;
-    case 7:
-        return i > (3 * g) / 4 && j > (3 * g) / 4 ? static_cast<float>(g / 4) : 0.0f;
-    case 8:
-    case 9: {
-        const double k = shape == 8 ? 3.141592653589793 : 6.283185307179586;
-        const double fi = static_cast<float>(i) / static_cast<float>(g);
-        const double fj = static_cast<float>(j) / static_cast<float>(g);
-        return static_cast<float>((std::sin(k * fi) + std::sin(k * fj)) * g / 6.0);
-    }
-    default:
-        return current;
-    }
+    // The wave-mesh table, numbered from 0 here.
+    return studio::waveShapeHeight(shape + 1, i, j, g, current);
 }
 
 MeshSurface::MeshSurface(Edition edition, int meshCount)

@@ -1,8 +1,13 @@
 // The bundle's one exported entry point, and the wiring of the libraries the
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
+#if VELM4_HAVE_SOUND
+#include "NQDrawerSound/SoundWindows.h"
+#endif
 #include "platform/qc/QCBundle.h"
+#include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -17,9 +22,14 @@ const bool wired = [] {
         return studio::BezierView::openMixerWindow(owner);
     });
     studio::wireBSMixWindow();
+    studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
+    studio::wireOutputs();
+#if VELM4_HAVE_SOUND
+    studio::wireMediaWindows();
+#endif
     return true;
 }();
 

@@ -15,15 +15,14 @@ std::mutex serialOutputMutex;
 std::atomic<int> firstTimeInitDeviceX{1};
 std::atomic<int> openfromFileOutputPortX{0};
 std::atomic<int> SerialOutX{0};
-std::atomic<int> DelayTimeSendStringX{0};
-std::atomic<int> setNewLineCharX{0};
-std::atomic<int> OutportDatabit{2};
-std::atomic<int> OptionOutputFormatX{0};
+std::atomic<int> SerialOutTimingX{0};
+std::atomic<int> OptionOutputFormatX{2};
 std::atomic<int> OptionBrainRhythmFormatX{0};
+std::atomic<int> OptionOutput64X{0};
+std::atomic<int> OptionOutputSendRawdataX{0}, OptionOutputSendCoherenceX{0}, OptionOutputSendLRCoherenceX{0};
 std::atomic<int> brainChannelX{0};
+std::atomic<int> firstTimesetOptionPortQ{1}, firstTimesetOptionModeQ{1}, firstTimeneedupdateSerialOutNotification{1};
 
-float OldPeakSWfftCountV[kSwitchSources], OldPeakSWfftCountF[kSwitchSources];
-float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[kSwitchSources];
 
 #define VELM4_DEFINE_SWITCH(n)                             \
     int BS##n##XA[kSwitchSources];                         \
@@ -49,11 +48,6 @@ const char* const setDistributeONXNotification = "setDistributeONXNotification";
 const char* const setDistributeOFFXNotification = "setDistributeOFFXNotification";
 
 namespace {
-
-// Per-switch arrays of one family, indexed by switch number 0..8.
-#define VELM4_ADDR(n) BS##n##ConditionX,
-int* const conditionArrays[9] = {VELM4_SWITCH_FAMILY(VELM4_ADDR)};
-#undef VELM4_ADDR
 
 void setChecks(QAction* const* items, std::size_t n, int on)
 {
@@ -118,90 +112,10 @@ NQAppController& NQAppController::init()
     center.addObserver(setDistributeONXNotification, [this] { DistributeONXQ(); }, this);
     center.addObserver(setDistributeOFFXNotification, [this] { DistributeOFFXQ(); }, this);
 
-    if (openfromFileOutputPortX.load() == 0) {
-        std::printf("openfromFileOutputPortX = %d\n", openfromFileOutputPortX.load());
-        std::fflush(stdout);
-        SerialOutX = 0;
-        setSerialOutputON(0);
-        setOptionOutputData6bit(0);
-        setOptionOutputData7bit(0);
-        setOptionOutputData8bit(1);
-        setOptionOutputFormat3(2);
-        setOptionBrainRhythmFormat1(0);
-        for (int s = 0; s < 9; ++s)
-            setpopupBSCondition(s, 2);
-        DelayTimeSendStringX = 0;
-
-        std::lock_guard lock(serialOutputMutex);
-        for (int i = 0; i < kSwitchSources; ++i) {
-            OldPeakSWfftCountV[i] = OldPeakSWfftCountF[i] = 0;
-            OldPeakSWcoherenceCountV[i] = OldPeakSWcoherenceCountF[i] = 0;
-#define VELM4_DEFAULTS(n)                                                        \
-    BS##n##XA[i] = 0;                                                            \
-    OptionOutputSendBS##n##X[i] = 0;                                             \
-    BS##n##ConditionEX[i] = 0;                                                   \
-    OptionOutputSendBS##n##Xstr[i] = outputCFStringFromC("string" #n);           \
-    OptionOutputSendBS##n##EXstr[i] = outputCFStringFromC("stringX" #n);         \
-    OptionOutputSendBS##n##Xint[i] = 13;                                         \
-    BS##n##ConditionX[i] = 2;
-            VELM4_SWITCH_FAMILY(VELM4_DEFAULTS)
-#undef VELM4_DEFAULTS
-        }
-    }
+    if (openfromFileOutputPortX.load() == 0)
+        applySerialOutputResets();
     firstTimeInitDeviceX = 0;
     return *this;
-}
-
-// ---------------------------------------------------------------------------
-// Serial-output options (their controls arrive with the option windows).
-
-void NQAppController::setNewLineChar(int v)
-{
-    setNewLineCharX = v;
-    std::printf("setNewLineChar = %d \n", v);
-    std::fflush(stdout);
-}
-
-void NQAppController::setSerialOutputON(int n)
-{
-    SerialOutX = n != 0 ? 1 : 0;
-    std::printf("setSerialOutputON = %d SerialOutX = %d\n", n, SerialOutX.load());
-    std::fflush(stdout);
-}
-
-void NQAppController::setOptionOutputData6bit(int n)
-{
-    if (n)
-        OutportDatabit = 0;
-    std::printf("setOptionOutputData6bit = %d\n", n);
-}
-
-void NQAppController::setOptionOutputData7bit(int n)
-{
-    if (n)
-        OutportDatabit = 1;
-    std::printf("setOptionOutputData7bit = %d\n", n);
-}
-
-void NQAppController::setOptionOutputData8bit(int n)
-{
-    if (n)
-        OutportDatabit = 2;
-    std::printf("setOptionOutputData8bit = %d\n", n);
-    std::fflush(stdout);
-}
-
-void NQAppController::setOptionOutputFormat3(int /*n*/) { OptionOutputFormatX = 2; }
-
-void NQAppController::setOptionBrainRhythmFormat1(int /*n*/) { OptionBrainRhythmFormatX = 0; }
-
-void NQAppController::setpopupBSCondition(int switchNumber, int n)
-{
-    const int source = brainChannelX.load();
-    if (switchNumber < 0 || switchNumber > 8 || source < 0 || source >= kSwitchSources)
-        return;
-    std::lock_guard lock(serialOutputMutex);
-    conditionArrays[switchNumber][source] = n;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // other menus in NQAppController<Theme>.cpp.
 #pragma once
 
+#include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 #include "studio/shell/HelpMenu.h"
@@ -30,6 +31,7 @@ class QImage;
 class QLineEdit;
 class QMenu;
 class QAbstractButton;
+class QComboBox;
 class QTimer;
 class QWidget;
 
@@ -38,20 +40,31 @@ namespace studio {
 inline constexpr int kSwitchSources = 12; // arrays indexed by data source; 0..9 used
 
 // ---- serial text output (read by the output threads; lock serialOutputMutex
-// around the arrays and strings) ----
+// around the arrays and strings). The port options, terminators and delay
+// are NQSerialPort's (NQSerialFFT/NQSerialPort.h). ----
 extern std::mutex serialOutputMutex;
 extern std::atomic<int> firstTimeInitDeviceX;    // 1 until the first init
 extern std::atomic<int> openfromFileOutputPortX; // settings came from a file
-extern std::atomic<int> SerialOutX;
-extern std::atomic<int> DelayTimeSendStringX;    // ms after each text sent
-extern std::atomic<int> setNewLineCharX;         // line feed after each text sent
-extern std::atomic<int> OutportDatabit;          // 0, 1, 2: 6, 7, 8 data bits
-extern std::atomic<int> OptionOutputFormatX;
-extern std::atomic<int> OptionBrainRhythmFormatX;
+extern std::atomic<int> SerialOutX;              // the serial text output runs
+extern std::atomic<int> SerialOutTimingX;        // tick period index 0..6
+extern std::atomic<int> OptionOutputFormatX;     // number format 0..3 of the reports (2)
+extern std::atomic<int> OptionBrainRhythmFormatX; // 0 six bands, 1 nine bands
+extern std::atomic<int> OptionOutput64X;         // coherence report of 64 values
+extern std::atomic<int> OptionOutputSendRawdataX, OptionOutputSendCoherenceX, OptionOutputSendLRCoherenceX;
 extern std::atomic<int> brainChannelX;           // data source being edited
+// One-time resets; all applied once at start-up (see init).
+extern std::atomic<int> firstTimesetOptionPortQ, firstTimesetOptionModeQ, firstTimeneedupdateSerialOutNotification;
 
-extern float OldPeakSWfftCountV[kSwitchSources], OldPeakSWfftCountF[kSwitchSources];
-extern float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[kSwitchSources];
+// ---- level publisher (read by the publish worker thread). BS0XA..BS8XA
+// below (per data source: publish switch n) are guarded by serialOutputMutex. ----
+extern std::atomic<int> PublishAllX;                 // nothing is published while 0
+extern std::atomic<int> LRVX, LRFX, LRV2X, LRF2X;    // peak voltage / frequency of CH1,2 and CH3,4
+extern std::atomic<int> BS0X, BS1X, BS2X, BS3X, BS4X, BS5X, BS6X, BS7X, BS8X; // the window's nine switches
+extern std::atomic<int> AllBSONX;                    // the all-switches toggle
+extern std::atomic<int> VELMchannelY;                // data source the window edits
+extern std::atomic<int> DistributeTimingX;           // rate index 0..6 of the publish worker (2)
+// The publish switch of switch n (0..8) for data source s, read under the lock.
+bool publishSwitch(int n, int source);
 
 // The per-switch families BS0..BS8, declared one name each.
 #define VELM4_SWITCH_FAMILY(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8)
@@ -65,6 +78,20 @@ extern float OldPeakSWcoherenceCountV[kSwitchSources], OldPeakSWcoherenceCountF[
     extern int BS##n##ConditionX[kSwitchSources];
 VELM4_SWITCH_FAMILY(VELM4_DECLARE_SWITCH)
 #undef VELM4_DECLARE_SWITCH
+
+// The settings of one serial-output switch of one source, as the tick reads them.
+struct SerialSwitchSetting {
+    int send = 0;      // OptionOutputSendBSnX
+    int value = 0;     // OptionOutputSendBSnXint
+    int condition = 0; // BSnConditionX
+    int elseOn = 0;    // BSnConditionEX
+    std::string text, elseText;
+};
+using SerialSwitchSettings = std::array<std::array<SerialSwitchSetting, 9>, 10>;
+// Every switch of the sources 0..9, copied under serialOutputMutex.
+void copySerialSwitchSettings(SerialSwitchSettings& out);
+// Source whose switches the output-mode window edits: brainChannelX held in 0..9.
+int serialOutputSource();
 
 // ---- test signals ----
 extern std::atomic<int> PhaseN;      // EEG test offset in samples
@@ -90,6 +117,10 @@ extern std::atomic<int> DataSwap;               // swap byte order of loaded bra
 extern std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 inline constexpr std::size_t kOutCharsSize = 256;
 extern char outCHARs[kOutCharsSize];
+// Absolute path of the media file last chosen (the browser, the Brain Note
+// reader, the movie window's fallback); UTF-8, copied in whole or not at all.
+inline constexpr std::size_t kOutCharSize = 4172;
+extern char outCHAR[kOutCharSize];
 
 // ---- pure rules of the menus ----
 // Store length for a time in seconds at a rate: 64-bit product, at least one
@@ -138,23 +169,124 @@ public:
     // ---- observed notifications (filled in by their subsystems) ----
     void EndofBufferQ();
     void openMovieAndPlaywithBrainwaveQ();
-    void DistributeONMenuItemXQ() {}
-    void DistributeOFFMenuItemXQ() {}
-    void setOptionPortQ() {}
-    void setOptionModeQ() {}
-    void DistributeONXQ() {}
-    void DistributeOFFXQ() {}
+    void DistributeONMenuItemXQ() { setDistributeONMenuItemX(); }
+    void DistributeOFFMenuItemXQ() { setDistributeOFFMenuItemX(); }
+    void DistributeONXQ();
+    void DistributeOFFXQ();
 
-    // ---- serial-output options ----
-    void setNewLineChar(int v);
+    // ======== level publisher: its window and menu items ========
+    int setDistributeTiming() const { return DistributeTimingX.load(); }
+    void setPublishAll(int v);
+    void setLRV(int v);
+    void setLRF(int v);
+    void setLR2V(int v);
+    void setLR2F(int v);
+    // setBS0: .. setBS8: (switch 0..8) of the source VELMchannelY.
+    void setBS(int switchNumber, int v);
+    void setAllBSON(int v);
+    void setpopupVELMchannel(int source);
+    void setpopupDistributeTiming(int index);
+    void setDistributeONMenuItemX();
+    void setDistributeOFFMenuItemX();
+    void setONDistributeVorlatNotifications();
+    void setOFFDistributeVorlatNotifications();
+    void setShowVorlatNotificationsSetup();
+    void CloseDistributedVorlatNotifications();
+    // Outlets of the publishing window (null until its nib loads).
+    struct PublishingControls {
+        QWidget* DistributedVorlatWindow = nullptr;
+        QAbstractButton *setPublishAll = nullptr, *setLRV = nullptr, *setLRF = nullptr, *setLR2V = nullptr,
+                        *setLR2F = nullptr, *setAllBSON = nullptr;
+        std::array<QAbstractButton*, 9> setBS{};
+        QComboBox *popupVELMchannel = nullptr, *popupDistributeTiming = nullptr;
+    } publishing;
+
+    // ======== serial text output options and their windows ========
+    // The port window and the output-mode window (observers of
+    // "setOptionPortNotification" and "setOptionModeNotification").
+    void setOptionPortQ();
+    void setOptionModeQ();
+    // Output-mode window.
     void setSerialOutputON(int n);
-    void setOptionOutputData6bit(int n);
-    void setOptionOutputData7bit(int n);
-    void setOptionOutputData8bit(int n);
-    void setOptionOutputFormat3(int n);
-    void setOptionBrainRhythmFormat1(int n);
-    // setpopupBS0Condition: .. setpopupBS8Condition: (switchNumber 0..8).
+    void setOptionOutputSendRawdata(int n);
+    void setOptionOutputSendCoherence(int n);
+    void setOptionOutputSendLRCoherence(int n);
+    void setOptionOutput64(int n);
+    // Band set: 0 six bands (setOptionBrainRhythmFormat1:), 1 nine bands.
+    void setOptionBrainRhythmFormat(int set, int state);
+    void setOptionBrainRhythmFormat1(int n) { setOptionBrainRhythmFormat(0, n); }
+    void setOptionBrainRhythmFormat2(int n) { setOptionBrainRhythmFormat(1, n); }
+    // Number format 0..3 (setOptionOutputFormat1: .. setOptionOutputFormat4:).
+    void setOptionOutputFormat(int format, int state);
+    void setOptionOutputFormat1(int n) { setOptionOutputFormat(0, n); }
+    void setOptionOutputFormat2(int n) { setOptionOutputFormat(1, n); }
+    void setOptionOutputFormat3(int n) { setOptionOutputFormat(2, n); }
+    void setOptionOutputFormat4(int n) { setOptionOutputFormat(3, n); }
+    void setReturnChar(int v);
+    void setNewLineChar(int v);
+    void DelayTimeStr(const std::string& typed);
+    void setpopupSerialOutputTiming(int index);
+    void setpopupBrainChannel(int source);
+    // Per-switch controls of the current source (switchNumber 0..8):
+    // setOptionOutputSendBSn: writes the switch's string when turned on,
+    // setOptionOutputXSendBSn: its else string.
+    void setOptionOutputSendBS(int switchNumber, int v);
+    void setOptionOutputXSendBS(int switchNumber, int v);
+    void sendBSStr(int switchNumber, const std::string& typed);
+    void sendBSXStr(int switchNumber, const std::string& typed);
+    void sendBSInt(int switchNumber, const std::string& typed);
+    // setpopupBS0Condition: .. setpopupBS8Condition:.
     void setpopupBSCondition(int switchNumber, int n);
+    void setSetAllOutputOFFSetup(int ignored = 0);
+    // Port window. The radio groups act only on a non-zero value.
+    void setpopupOutportBPS(int index);
+    void setOptionOutputDatabit(int databit, int v);
+    void setOptionOutputData6bit(int n) { setOptionOutputDatabit(0, n); }
+    void setOptionOutputData7bit(int n) { setOptionOutputDatabit(1, n); }
+    void setOptionOutputData8bit(int n) { setOptionOutputDatabit(2, n); }
+    void setOptionOutputParity(int parity, int v);
+    void setOptionOutputNoParity(int n) { setOptionOutputParity(0, n); }
+    void setOptionOutputOddParity(int n) { setOptionOutputParity(1, n); }
+    void setOptionOutputEvenParity(int n) { setOptionOutputParity(2, n); }
+    void setOptionOutputCTSflow(int on, int v);
+    void setOptionOutputCTSflowOFF(int n) { setOptionOutputCTSflow(0, n); }
+    void setOptionOutputCTSflowON(int n) { setOptionOutputCTSflow(1, n); }
+    void OptionOutputSetToDefault();
+    // Closing the port window opens the output port again with its options.
+    void CloseOptionPortSetup();
+    void CloseOptionOutputModeSetup();
+    void OptionOutputFormat();     // shows FormatWindow
+    void SetOptionOutputFormat();  // closes it
+    void OptionOutputHelp();       // shows HelpWindow
+    void SetOptionOutputHelp();    // closes it
+    // Getters read by the port and the output threads.
+    int getSerialOutputTiming() const { return SerialOutTimingX.load(); }
+    int getReturnChar() const { return setReturnCharX.load(); }
+    int getNewLineChar() const { return setNewLineCharX.load(); }
+    int getOptionOutput64() const { return OptionOutput64X.load(); }
+    int getpopupOutportBPS() const { return OutportBPS.load(); }
+    int getOutportDatabit() const { return OutportDatabit.load(); }
+    int getOutportParity() const { return OutportParity.load(); }
+    int getOutportCTSflowControl() const { return OutportCTSflowControl.load(); }
+
+    // Outlets of the four serial-output windows (null until their nibs load).
+    struct SerialOutputControls {
+        QWidget *OptionPortWindow = nullptr, *OptionOutPutWindow = nullptr, *FormatWindow = nullptr,
+                *HelpWindow = nullptr;
+        QAbstractButton *setSerialOutputON = nullptr, *setOptionOutputSendRawdata = nullptr,
+                        *setOptionOutputSendCoherence = nullptr, *setOptionOutputSendLRCoherence = nullptr,
+                        *setOptionOutput64 = nullptr, *setReturnChar = nullptr, *setNewLineChar = nullptr;
+        std::array<QAbstractButton*, 2> setOptionBrainRhythmFormat{}; // 1, 2
+        std::array<QAbstractButton*, 4> setOptionOutputFormat{};      // 1..4
+        QLineEdit* OptionOutputDelayTimeStr = nullptr;
+        QComboBox *popupSerialOutputTiming = nullptr, *popupBrainChannel = nullptr, *popupOutportBPS = nullptr;
+        std::array<QAbstractButton*, 9> setOptionOutputSendBS{}, setOptionOutputXSendBS{};
+        std::array<QLineEdit*, 9> OptionOutputSendBSStr{}, OptionOutputSendBSXStr{}, OptionOutputSendBSInt{};
+        std::array<QComboBox*, 9> popupBSCondition{};
+        std::array<QAbstractButton*, 3> setOptionOutputData{};   // 6, 7, 8 bit
+        std::array<QAbstractButton*, 3> setOptionOutputParity{}; // none, odd, even
+        std::array<QAbstractButton*, 2> setOptionOutputCTSflow{}; // OFF, ON
+    } serialOut;
 
     // ---- EEG test signal: frequency items ----
     void setEyeSinWave();
@@ -297,16 +429,8 @@ public:
     static constexpr std::array<float, 8> kTimerSeconds{10, 20, 30, 60, 120, 180, 300, 600};
     static constexpr std::array<int, 8> kAutoSaveMinutes{0, 1, 2, 5, 10, 20, 30, 60};
 
-    // The image window's timed saving (stands in for the image window until
-    // it exists): every tick while neither stopped nor paused it counts, and
-    // once past the interval less 3 s grabs the front window (window item) or
-    // the screen and writes "GrabOutput%d.jpg" to the desktop folder.
+    // The interval of the grab window's timed saving (timerX, whole seconds).
     void setTimeforAutoSaveImages(float seconds);
-    float autoSaveImageSeconds() const { return autoSaveImageSeconds_; }
-    void imageSaveTick();
-    // Path of the last image written; empty when none was.
-    std::string lastSavedImage() const { return lastSavedImage_; }
-    int imageTickMs = 1000;
 
     // ======== MIDI, sound, swap, backups, dialogs ========
     void setONMIDIout();
@@ -447,15 +571,10 @@ public:
     std::function<void()> redisplayHook;                   // _glView redisplay
     std::function<void(int tab)> openPreferencesTabHook;   // preferences window on a tab
     std::function<void(const std::string&)> loadPreferencesHook; // openDataForAllPreference:
-    std::function<void()> saveGrabImageHook;               // MainController saveGrabImage
     std::function<void()> showSelectFileRunPanelHook;      // media browser for a script
-    // The image window ("Imaging and Save"); empty: the timed saver above
-    // takes the grabbed image itself. Returns false when it could not open.
-    std::function<bool()> openImageWindowHook;
     std::function<bool(const char* nib)> loadWindowNibHook; // "MainMenuTV", "NQDrawerMovie", "NQCopy"
     std::function<void(int)> easyplaySetupHook;            // SetMIDI easyplaySetup:
     std::function<void()> sendMidiBackONHook, sendMidiTemporalyOFFHook, setProgramChangeToAllSetupAHook;
-    std::function<void()> resetSoundBankIndexHook;         // NQSoundController
     // The backup-folder panel: the chosen file name, nullopt when cancelled.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& name)> backupSavePanelHook;
     // The real backup-folder save panel.
@@ -466,19 +585,19 @@ public:
     int timedGrabDelayMs = 10000;
 
 private:
+    void serialOutputConnections(platform::appkit::NibConnections& c);
+    void publishingConnections(platform::appkit::NibConnections& c);
+    void applySerialOutputResets();
+    QWidget* serialOutputWindow(QWidget*& window, const char* nib);
+
     void grabToImageWindow(Capture what);
     void boxPreset(int y, int height);
     int runScript(const std::string& script);
     void startTimedImageSaving(bool windowItem);
+    // Loads "MainReducer", the grab window ("Imaging and Save").
     bool openImageWindow();
-    bool saveImageNow();
     QWidget* dialog(QWidget*& window, const char* nib);
 
-    float autoSaveImageSeconds_ = 10.0f;
-    int imageTickCount_ = 0;
-    int imageFileNumber_ = 0;
-    std::string lastSavedImage_;
-    QPointer<QTimer> imageTimer_;
 
     void sinWaveItem(int item, double c);
     void testPowerItem(int item, float microvolts);

@@ -6,6 +6,8 @@
 // counter tells whether an image arrived.
 #include "studio/shell/NQAppController.h"
 
+#include "NQDrawerSound/GrabState.h"
+
 #include "platform/appkit/Nib.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
@@ -260,10 +262,9 @@ void NQAppController::setPrintGrabImageAction()
 
 void NQAppController::setSaveGrabImageAction()
 {
-    if (saveGrabImageHook)
-        saveGrabImageHook();
-    else
-        saveImageNow();
+    // The result of the grab window opened last; without one there is nothing to save.
+    if (!lastGrabWindow || !lastGrabWindow->saveGrabImage())
+        platform::appkit::beep();
 }
 
 void NQAppController::setOnWindowScriptAction()

@@ -3,6 +3,7 @@
 // dialogs.
 #include "studio/shell/NQAppController.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
@@ -25,6 +26,7 @@ namespace studio {
 std::atomic<int> DataSwap{0};
 std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 char outCHARs[kOutCharsSize];
+char outCHAR[kOutCharSize];
 
 namespace {
 
@@ -140,8 +142,7 @@ void NQAppController::setStopAllSound() { post("SetSoundStopNotification"); }
 
 void NQAppController::setResetSoundBankIndex()
 {
-    if (resetSoundBankIndexHook)
-        resetSoundBankIndexHook();
+    openSound = 0; // the media browser's next sound window is the first again
 }
 
 void NQAppController::setCloseUpdateInfoWindow() { post("setCloseWebWindowXNotification"); }
@@ -326,6 +327,8 @@ void NQAppController::nibConnections(platform::appkit::NibConnections& c)
         if (BackupPathWindow)
             BackupPathWindow->close();
     });
+    serialOutputConnections(c);
+    publishingConnections(c);
 }
 
 } // namespace studio

@@ -175,6 +175,17 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     }
     menus << test;
 
+    // ---- Outputs: the level publisher switched on and off ----
+    auto* outputs = new QMenu(QStringLiteral("Outputs"), parent);
+    setDistributeONMenuItem = checkItem(outputs, QStringLiteral("Publish ON"), [c] { c->setONDistributeVorlatNotifications(); });
+    setDistributeOFFMenuItem =
+        checkItem(outputs, QStringLiteral("Publish OFF"), [c] { c->setOFFDistributeVorlatNotifications(); });
+    if (PublishAllX.load())
+        setDistributeONMenuItemX();
+    else
+        setDistributeOFFMenuItemX();
+    menus << outputs;
+
     // ---- Window: one item per window opener, then the preferences, layouts,
     // audio monitors and the phone-link switches ----
     auto* window = new QMenu(QStringLiteral("Window"), parent);
@@ -183,6 +194,7 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         item(window, QString::fromLatin1(row.title), [c, action] { c->showWindowAction(action); });
     }
     item(window, QStringLiteral("Hoverlune"), [c] { c->showNQHoverlune(); });
+    item(window, QStringLiteral("Publishing"), [c] { c->setShowVorlatNotificationsSetup(); });
     item(window, QStringLiteral("Close Round Wave"), [c] { c->closeFrontWindowWave(); });
     item(window, QStringLiteral("Close Round Wave B"), [c] { c->closeFrontWindowWaveB(); });
     window->addSeparator();

@@ -3,6 +3,9 @@
 // saver lives here too until that window exists.
 #include "studio/shell/NQAppController.h"
 
+#include "NQDrawerSound/GrabState.h"
+#include "studio/shell/WindowOpeners.h"
+
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
@@ -71,10 +74,7 @@ constexpr const char* kSaveFirstDocumentScript =
 // ---------------------------------------------------------------------------
 // Image auto-save.
 
-NQAppController::~NQAppController()
-{
-    delete imageTimer_.data();
-}
+NQAppController::~NQAppController() = default;
 
 void NQAppController::startTimedImageSaving(bool windowItem)
 {
@@ -101,81 +101,11 @@ void NQAppController::startTimedImageSaving(bool windowItem)
 
 bool NQAppController::openImageWindow()
 {
-    if (openImageWindowHook)
-        return openImageWindowHook();
-    // Stand-in for the image window: take the image waiting on the clipboard
-    // and start the 1 s tick of timed saving.
-    if (saveGrabImageX.load() != 0)
-        saveImageNow();
-    if (!imageTimer_ && QCoreApplication::instance()) {
-        imageTimer_ = new QTimer(QCoreApplication::instance());
-        QObject::connect(imageTimer_, &QTimer::timeout, [this] { imageSaveTick(); });
-    }
-    if (imageTimer_) {
-        imageTimer_->setInterval(imageTickMs);
-        imageTimer_->start();
-    }
-    return true;
+    // "Failed to load MainReducer.nib" and a beep when it cannot.
+    return openWindowNib(QStringLiteral("MainReducer"), this) != nullptr;
 }
 
-bool NQAppController::saveImageNow()
-{
-    saveGrabImageX = 0;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    const QImage image = QGuiApplication::clipboard()->image();
-    if (image.isNull())
-        return false;
-    const std::string dir = platform::foundation::desktopDir();
-    // Never replace a file already there.
-    std::string path;
-    do {
-        ++imageFileNumber_;
-        char name[64];
-        std::snprintf(name, sizeof name, "GrabOutput%d.jpg", imageFileNumber_);
-        path = dir + name;
-    } while (std::filesystem::exists(path));
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPG") || !file.commit()) {
-        std::printf("could not save %s\n", path.c_str());
-        std::fflush(stdout);
-        platform::appkit::beep();
-        return false;
-    }
-    lastSavedImage_ = path;
-    return true;
-}
-
-void NQAppController::imageSaveTick()
-{
-    if (TimerStop.load() != 0 || TimerPause.load() != 0)
-        return;
-    if (++imageTickCount_ <= autoSaveImageSeconds_ - 3.0f)
-        return;
-    imageTickCount_ = 0;
-    auto& transport = TypeTextHere::sharedTypeTextHere();
-    const bool pauseHere = setRecModeX.load() == 0 && setPauseX.load() == 0;
-    if (pauseHere)
-        transport.setPause(2);
-    bool grabbed = false;
-    if (AutoSaveWindowImage.load() != 0) {
-        if (QWidget* w = frontWindow()) {
-            const QImage image = w->grab().toImage();
-            if (!image.isNull()) {
-                QGuiApplication::clipboard()->setImage(image);
-                grabbed = true;
-            }
-        }
-    } else {
-        grabbed = capture(Capture::Screen);
-    }
-    if (grabbed)
-        saveImageNow();
-    if (pauseHere)
-        transport.setPause(2);
-}
-
-void NQAppController::setTimeforAutoSaveImages(float seconds) { autoSaveImageSeconds_ = seconds; }
+void NQAppController::setTimeforAutoSaveImages(float seconds) { timerX = autoSaveInterval(seconds); }
 
 void NQAppController::setTimerStop()
 {

@@ -152,8 +152,7 @@ void NQAppController::closeFrontWindowWave()
 void NQAppController::showNQHoverlune()
 {
     runScript("tell application \"Hoverlune\"\ntry\nactivate\nend try\nend tell");
-    // setLRV: 1, the peak-voltage publishing switch (the publisher binds LRVX).
-    windowFlag("LRVX") = 1;
+    setLRV(1);
     post(setDistributeONXNotification);
     check(setDistributeONMenuItem, true);
     check(setDistributeOFFMenuItem, false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/appkit/Nib.h"
+#include "studio/analysis/Rawwave.h"
 
 #include <QColor>
 #include <QWidget>
@@ -22,8 +23,8 @@ class QLineEdit;
 
 namespace studio {
 
-// Check boxes (0/1); the raw-wave switches are the raw-wave code's own
-// (studio/analysis/Rawwave.h).
+// Check boxes (0/1). The raw-wave switches rawwaveWindowing and
+// autoGainRawData are the analysis's own (studio/analysis/Rawwave.h).
 extern int DrawBothside, Draw2DBothside, ShowGrid2DBarX, ShowPeakHoldX,
     PeakHoldSizeX, UsePeakHoldColorX, ShowText, ShowPeakLine, ShowHorizontalLine, ShowTextBSMix, AlwaysUpdateBSX,
     showQTFront;

@@ -4,7 +4,9 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
 
 #include <QAbstractButton>
@@ -181,6 +183,15 @@ void SetPortView::nibConnections(appkit::NibConnections& c)
     c.action("offSerial4X", [&s](QObject*) { s.setoffSerial4X(1); });
     c.action("onSerialOutX", [&s](QObject*) { s.setonSerialOutX(1); });
     c.action("offSerialOutX", [&s](QObject*) { s.setoffSerialOutX(1); });
+    // The serial text output's two option windows belong to the menu controller.
+    c.action("OptionPortSetup", [](QObject*) {
+        NQAppController::sharedNQAppController();  // its observers
+        platform::foundation::NotificationCenter::defaultCenter().postNotificationName("setOptionPortNotification");
+    });
+    c.action("OptionOutputMode", [](QObject*) {
+        NQAppController::sharedNQAppController();
+        platform::foundation::NotificationCenter::defaultCenter().postNotificationName("setOptionModeNotification");
+    });
 }
 
 void SetPortView::awakeFromNib()

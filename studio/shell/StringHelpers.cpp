@@ -79,7 +79,11 @@ std::string outputCFStringFromC(const char* text)
 {
     if (!text)
         return {};
-    const std::size_t n = ::strnlen(text, kCFStringBufferSize - 1);
+    std::size_t n = ::strnlen(text, kCFStringBufferSize - 1);
+    // A cut never splits a UTF-8 character.
+    if (text[n] != '\0')
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     return std::string(text, n);
 }
 

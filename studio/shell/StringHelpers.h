@@ -39,7 +39,8 @@ void PtoCstr2(const unsigned char* source, char* dest, std::size_t size);
 // end of a text count as zero), else 0.
 int strComp11(std::string_view a, std::string_view b);
 
-// A new string of the C text, as kept in a 512-byte buffer (cut at 511 bytes).
+// A new string of the C text, as kept in a 512-byte buffer: cut to at most
+// 511 bytes, at a UTF-8 character boundary.
 std::string outputCFStringFromC(const char* text);
 std::string outputCFStringFromNSString(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
+
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQController.h"
@@ -13,7 +15,9 @@
 #include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/shell/AppleScript.h"
+#include "studio/shell/MidiWiring.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
 
@@ -57,6 +61,7 @@ void stopVelmStudioWorkers()
     // The relay's tick thread, then whatever transfer it or a pane started.
     SetInternet::sharedSetInternet().stop();
     platform::net::cancelAllTransfers();
+    SetMIDI::stopEngine();
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -73,6 +78,11 @@ std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
 {
     static std::function<void()> f; // set at bundle load, before any static order matters
     return f;
+}
+std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 const char* const VELM4DrawAppDelegate::kScriptDocumentScript =
@@ -148,8 +158,7 @@ void VELM4DrawAppDelegate::applicationDidFinishLaunching()
 {
     if (applicationisOpened.load() == 0) {
         initAPstart(0);
-        // The raw-wave window opener of the menu controller.
-        platform::appkit::loadNibNamed(QStringLiteral("NQRawwaveGraph"), nullptr);
+        NQAppController::sharedNQAppController().showNQRawwaveGraph();
         applicationisOpened = 1;
     }
     std::printf("end of applicationDidFinishLaunching\n");
@@ -160,7 +169,7 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
 {
     std::printf("applicationWillTerminate\n");
     std::fflush(stdout);
-    // SetMIDI sendMidiShutDownALL arrives with the MIDI outputs.
+    SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
     runScript(kQuitCompanionScript);
 }
 
@@ -173,14 +182,25 @@ void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 
 void VELM4DrawAppDelegate::stepSetFFTWindowSetup() { SetFFTController::sharedSetFFTController()->setWindowSetup(1); }
 
-void VELM4DrawAppDelegate::stepMIDIDefaults() {}
-void VELM4DrawAppDelegate::stepMIDIPortNames() {}
+void VELM4DrawAppDelegate::stepMIDIDefaults()
+{
+    wireMidiOutputs();
+    SetMIDI* peak = SetMIDI::sharedSetMIDI();
+    peak->init();
+    peak->setSetToDefault(2);
+}
+
+void VELM4DrawAppDelegate::stepMIDIPortNames() { SetMIDI::sharedSetMIDI()->initPortStr(); }
 void VELM4DrawAppDelegate::stepInitDisplays()
 {
+    // The waterfall views come first.
     if (initDisplayBSMix())
         initDisplayBSMix()();
+    if (graphDisplaysInit())
+        graphDisplaysInit()();
 }
-void VELM4DrawAppDelegate::stepSoundPlayerNames() {}
+// The sound windows' settings table holds its defaults from the start.
+void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
 void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
 
 void VELM4DrawAppDelegate::stepPortPane()

@@ -49,6 +49,10 @@ public:
 
     // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
     static std::function<int(const std::string& script)> scriptRunner;
+    // initDisplay of the shared bar-graph and raw-wave views, in that order;
+    // the bundle sets it at load (the graphs link this library, not back).
+    // An accessor, so a bundle's static initialiser may set it.
+    static std::function<void()>& graphDisplaysInit();
 
     // The scripts of application mode, lines joined by line feeds.
     static const char* const kScriptDocumentScript;

@@ -5,6 +5,7 @@
 
 #include "NQSerialFFT/ExportWindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -37,6 +38,8 @@ std::mutex bufferInputCXMutex;
 char bufferInputCX[256] = {};
 
 const char* const PreferenceCloseWindowNotification = "PreferenceCloseWindowNotification";
+const char* const BargraphCloseWindowNotification = "BargraphCloseWindowNotification";
+const char* const RawdataCloseWindowNotification = "RawdataCloseWindowNotification";
 const char* const WaterfallCloseWindowNotification = "WaterfallCloseWindowNotification";
 const char* const WaterfallBSCloseWindowNotification = "WaterfallBSCloseWindowNotification";
 const char* const BSMixerCloseWindowNotification = "BSMixerCloseWindowNotification";
@@ -145,8 +148,8 @@ struct WindowInput {
 
 const WindowInput kWindowInputs[8] = {
     {"inputPreferences", "Preferences", PreferenceCloseWindowNotification},
-    {"inputRawdata", "NQRawwaveGraph", nullptr},
-    {"inputBarGraph", "NQ2DBarGraph", nullptr},
+    {"inputRawdata", "NQRawwaveGraph", RawdataCloseWindowNotification},
+    {"inputBarGraph", "NQ2DBarGraph", BargraphCloseWindowNotification},
     {"inputWaterFall", "NQ2DSpectrum", WaterfallCloseWindowNotification},
     {"inputBSWaterFall", "NQ3DSpectrum", WaterfallBSCloseWindowNotification},
     {"inputBSMixer", "MainMenuBezierPath", BSMixerCloseWindowNotification},
@@ -183,7 +186,11 @@ VelmStudioNeighbours defaultNeighbours()
     n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
     n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
     n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
-    n.sendSerialOutBS = [](const std::string&) {}; // arrives with the serial outputs
+    // On the writer thread: a write delay or a line held by flow control
+    // must not stall the host's execution.
+    n.sendSerialOutBS = [](const std::string& s) {
+        NQSerialPort::sharedNQSerialPort().postSerialOutBS(outputCFStringFromC(s.c_str()));
+    };
     n.waven3DBSQC = [](int m) {
         // The window-less view: no BS mix window shows, so only the pause stops it.
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))

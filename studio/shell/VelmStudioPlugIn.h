@@ -32,6 +32,8 @@ extern const char* const WaterfallCloseWindowNotification;
 extern const char* const WaterfallBSCloseWindowNotification;
 extern const char* const BSMixerCloseWindowNotification;
 extern const char* const AutoIphoneConnectionCloseWindowNotification;
+extern const char* const BargraphCloseWindowNotification;
+extern const char* const RawdataCloseWindowNotification;
 extern const char* const needUpdateQCDataBufferNotification;
 extern const char* const didchangeBSfromBrainNoteNotification;
 

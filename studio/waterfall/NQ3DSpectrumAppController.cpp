@@ -8,6 +8,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
@@ -47,8 +49,6 @@ std::atomic<int> setDemoNumber3DBSCA{0}, setDemoNumber3DBSACount{5}, setDemoNumb
 std::atomic<int> setDemoNumber3DBSCB{0}, setDemoNumber3DBSBCount{5}, setDemoNumber3DBSCBDidChanged{0};
 std::atomic<int> selectBXCHNX{0}, selectX3CHNX{0}, viewA3DXX{0}, viewA3DX{0}, reloadTexture{0};
 std::atomic<int> ColorGainBSMixSliderXUp{1}, ColorOffsetBSMixSliderXUp{1};
-QColor windowColor;
-std::atomic<int> startToSaveData{0};
 std::atomic<int> MaxTextureDN{0}, LoadTextuerF{0};
 std::atomic<int> showFFTPanelFront{0};
 

@@ -49,9 +49,6 @@ extern std::atomic<int> setDemoNumber3DBSCA, setDemoNumber3DBSACount, setDemoNum
 extern std::atomic<int> setDemoNumber3DBSCB, setDemoNumber3DBSBCount, setDemoNumber3DBSCBDidChanged; // (0, 5, 0)
 extern std::atomic<int> selectBXCHNX, selectX3CHNX, viewA3DXX, viewA3DX, reloadTexture;
 extern std::atomic<int> ColorGainBSMixSliderXUp, ColorOffsetBSMixSliderXUp; // (1, 1)
-// Window colour handed in by the documents, and their "writing" flag.
-extern QColor windowColor;
-extern std::atomic<int> startToSaveData;
 // Raise the window to the status level when it opens (a shell flag).
 extern std::atomic<int> showFFTPanelFront;
 // Media browser's texture-load state (written by the browser).

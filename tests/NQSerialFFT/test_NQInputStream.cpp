@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -360,14 +362,14 @@ TEST_F(NQInputStreamTest, VelmAcknowledgementIsAcceptedOnlyFromThisProcess)
     onBuffer = 1;
     for (int i = 0; i < 100 && onBuffer; ++i) {
         ASSERT_TRUE(
-            center.postNotification(kVelmLevelNotification, {{kVelmSymbolKey, "velm"}, {kVelmLevelKey, "1.0"}}));
+            center.postNotification(kVelmLevelNotification, "velm", {{kVelmSymbolKey, "velm"}, {kVelmLevelKey, 1.0}}));
         spinMainLoop(100ms);
     }
     EXPECT_EQ(onBuffer.load(), 0);
 
     // Another program's does not.
     std::atomic<int> foreignSeen{0};
-    const int token = center.addObserver(kVelmLevelNotification, [&](const auto& n) {
+    const int token = center.addObserver(kVelmLevelNotification, {}, [&](const auto& n) {
         if (!n.fromThisProcess)
             ++foreignSeen;
     });
@@ -375,12 +377,15 @@ TEST_F(NQInputStreamTest, VelmAcknowledgementIsAcceptedOnlyFromThisProcess)
     onBuffer = 1;
     QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "velm-test-other");
     ASSERT_TRUE(other.isConnected());
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> info;
-    info.insert(kVelmSymbolKey, "velm");
+    QDBusArgument info;
+    info.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QDBusVariant>());
+    info.beginMapEntry();
+    info << QString(kVelmSymbolKey) << QDBusVariant(QString("velm"));
+    info.endMapEntry();
+    info.endMap();
     QDBusMessage m = QDBusMessage::createSignal("/org/velm4/DistributedNotificationCenter",
                                                 "org.velm4.DistributedNotificationCenter", "Notification");
-    m << QString(kVelmLevelNotification) << QVariant::fromValue(info);
+    m << QString(kVelmLevelNotification) << QString("velm") << QVariant::fromValue(info);
     for (int i = 0; i < 100 && !foreignSeen; ++i) {
         ASSERT_TRUE(other.send(m));
         spinMainLoop(100ms);

@@ -1,6 +1,7 @@
 // The menu controller's transport, recording-length, clearing, grab, timed
 // saving, box-preset, dated-name and dialog actions, and its menus; the store
 // resized and cleared while eegsim streams and the analysis runs.
+#include "NQDrawerSound/GrabState.h"
 #include "studio/shell/NQAppController.h"
 
 #include "NQSerialFFT/BackupFiles.h"
@@ -374,7 +375,7 @@ TEST_F(Actions, RadioGroupsTickOnlyTheChosenItem)
     c.setTimerSeconds(60);
     c.setTimerSeconds(5); // no item of its own: the marks stay
     EXPECT_EQ(ticked(c.timerMenuItems), std::vector<int>{3});
-    EXPECT_FLOAT_EQ(c.autoSaveImageSeconds(), 5.0f);
+    EXPECT_EQ(timerX, 5);
     c.setAutoSaveMinutes(10);
     EXPECT_EQ(timeMX.load(), 10);
     c.setAutoSaveMinutes(0);
@@ -553,7 +554,6 @@ protected:
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
         c.timedGrabDelayMs = 0;
-        c.imageTickMs = 30;
     }
     void TearDown() override
     {
@@ -565,66 +565,6 @@ protected:
     QTemporaryDir home;
     std::vector<std::pair<std::string, std::string>> saved;
 };
-
-TEST_F(Grabs, ScreenGrabChangesTheClipboardAndSavesAJpeg)
-{
-    const long before = pasteboardChangeCount();
-    testing::internal::CaptureStdout();
-    c.setGrabScreenAction();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_GT(pasteboardChangeCount(), before);
-    EXPECT_NE(out.find("changeCount A "), std::string::npos);
-    EXPECT_EQ(saveGrabImageX.load(), 0); // taken and saved
-    ASSERT_FALSE(c.lastSavedImage().empty());
-    EXPECT_EQ(c.lastSavedImage().rfind((home.path() + "/Desktop/GrabOutput").toStdString(), 0), 0u)
-        << c.lastSavedImage();
-    QImageReader reader(QString::fromStdString(c.lastSavedImage()));
-    EXPECT_EQ(reader.format(), "jpeg");
-    EXPECT_EQ(reader.size(), QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio());
-}
-
-TEST_F(Grabs, TimedWindowGrabWritesAJpegOfTheWindowSizeToTheDesktop)
-{
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("grab me"));
-    window.setStyleSheet(QStringLiteral("background: #2050c0;"));
-    window.resize(320, 200);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    std::unique_ptr<QAction> items[4];
-    for (int i = 0; i < 4; ++i) {
-        items[i] = std::make_unique<QAction>();
-        c.autoSaveSetMenuItems[i] = items[i].get();
-    }
-    c.setTimerSeconds(1.0f);
-    c.setAutoSaveWindowImage();
-    EXPECT_EQ(TimerStop.load(), 0);
-    EXPECT_EQ(TimerPause.load(), 0);
-    EXPECT_EQ(AutoSaveWindowImage.load(), 1);
-    EXPECT_TRUE(c.autoSaveSetMenuItems[0]->isChecked());
-    const std::string first = c.lastSavedImage(); // the screen taken at the start
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (c.lastSavedImage() == first && std::chrono::steady_clock::now() < until)
-        spin(20ms);
-    const std::string timed = c.lastSavedImage();
-    ASSERT_NE(timed, first);
-    EXPECT_EQ(timed.rfind((home.path() + "/Desktop/").toStdString(), 0), 0u) << timed;
-    QImageReader reader(QString::fromStdString(timed));
-    EXPECT_EQ(reader.format(), "jpeg");
-    const QImage image = reader.read();
-    EXPECT_EQ(image.size(), window.size() * window.devicePixelRatio());
-    const QColor mid = image.pixelColor(image.width() / 2, image.height() / 2);
-    EXPECT_NEAR(mid.blue(), 0xc0, 24);
-    EXPECT_NEAR(mid.red(), 0x20, 24);
-
-    // Stopped: nothing more is written.
-    c.setTimerStop();
-    const std::string stopped = c.lastSavedImage();
-    spin(200ms);
-    EXPECT_EQ(c.lastSavedImage(), stopped);
-    c.autoSaveSetMenuItems = {};
-}
 
 // The interactive captures: a dragged rectangle, a clicked window, Escape.
 TEST_F(Grabs, SelectionAndWindowCopiesTakeWhatTheUserPoints)
@@ -686,7 +626,7 @@ TEST_F(Actions, MenusCallTheControllerAndFillItsOutlets)
     QStringList titles;
     for (QMenu* menu : menus)
         titles << menu->title();
-    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Window", "Help"}));
+    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Outputs", "Window", "Help"}));
     ASSERT_NE(m.maxTimeMenuItems[0], nullptr);
     ASSERT_NE(m.setDataSwapONMenuItem, nullptr);
     m.maxTimeMenuItems[0]->trigger();

@@ -3,6 +3,7 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/BrainSwitchTable.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,16 @@ TEST_F(StartUp, ApplicationModeChoosesItsDocumentScripts)
 
 TEST_F(StartUp, LaunchRunsTheSequenceOnce)
 {
+    registerGraphNibClasses();
     applicationisOpened = 0;
     testing::internal::CaptureStdout();
     d.applicationDidFinishLaunching();
     d.applicationDidFinishLaunching();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.find("firstTimeRunAplication"), log.rfind("firstTimeRunAplication"));
-    EXPECT_NE(log.find("Failed to load NQRawwaveGraph.nib"), std::string::npos);
+    // Application mode opens the raw-wave window once.
+    EXPECT_NE(log.find("OpenRawwave=1"), std::string::npos);
+    EXPECT_EQ(log.find("OpenRawwave="), log.rfind("OpenRawwave="));
     const auto first = log.find("end of applicationDidFinishLaunching");
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(log.rfind("end of applicationDidFinishLaunching"), first);

@@ -10,6 +10,8 @@
 #include "platform/qc/QCPlugInContext.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/shell/NQAppController.h"
 
 #include <gtest/gtest.h>
@@ -374,16 +376,21 @@ TEST_F(Execution, CloseNotificationsFromAnotherThreadArriveOnTheMainThread)
     center.removeObserver(token);
 }
 
-TEST_F(Execution, MissingNibLogsItsNameAndTheLastSeenInputStaysOn)
+TEST_F(Execution, RisingInputOpensTheWindowOnceAndFallingClosesIt)
 {
     resetVelmStudioNeighbours();
+    registerGraphNibClasses();
     auto& n = velmStudioNeighbours();
     n.waven3DBSQC = [](int) {};
+    Open2DBarGraph = 0;
     set("inputBarGraph", Value(true));
     testing::internal::CaptureStdout();
     run();
     run(); // still on: not loaded again
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("Failed to load NQ2DBarGraph.nib"), std::string::npos);
-    EXPECT_EQ(log.find("Failed to load NQ2DBarGraph.nib"), log.rfind("Failed to load NQ2DBarGraph.nib"));
+    EXPECT_NE(log.find("Open2DBarGraph=1"), std::string::npos);
+    EXPECT_EQ(log.find("Open2DBarGraph="), log.rfind("Open2DBarGraph="));
+    set("inputBarGraph", Value(false));
+    run(); // posts the close notification
+    QTRY_COMPARE(Open2DBarGraph.load(), 0);
 }

@@ -1,0 +1,882 @@
+#include "NQDrawerSound/NQMovieController.h"
+
+#include "NQDrawerSound/MovieControlRules.h"
+#include "NQDrawerSound/SoundSelection.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/MainThread.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/MovieUtilities.h"
+#include "platform/media/MovieView.h"
+#include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace studio {
+
+namespace ak = platform::appkit;
+using platform::media::MediaPlayer;
+using platform::media::MovieView;
+
+std::atomic<int> OpenQTX{0};
+std::atomic<int> ShowQTWindow{0};
+float SmallSizeR[4] = {200, 100, 655, 552};
+std::atomic<float> WQTAlphaValue{1.0f};
+std::string documentNameX;
+
+namespace {
+
+constexpr const char* kPopupNames[7] = {"Moviesize", "SoundBrain", "SoundPFC", "FrameBrain",
+                                        "FramePFC",  "SpeedBrain", "SpeedPFC"};
+constexpr const char* kPopupActions[7] = {"selectMoviesize", "selectSoundBrain", "selectSoundPFC", "selectFrameBain",
+                                          "selectFramePFC",  "selectSpeedBain",  "selectSpeedPFC"};
+constexpr const char* kSwitchNames[7] = {"RateON",       "SoundFrameSpeedControl", "SoundControl", "FrameControl",
+                                         "SpeedControl", "OptionControl",          "FrameChangeBS"};
+constexpr const char* kFactorNames[4] = {"RateSlider", "SoundSlider", "FrameSlider", "SpeedSlider"};
+constexpr const char* kBandSliderNames[8] = {"EyedeltaLSlider", "EyedeltaHSlider", "ThetaLSlider", "ThetaHSlider",
+                                             "AlphaLSlider",    "AlphaHSlider",    "BetaLSlider",  "BetaHSlider"};
+constexpr const char* kBandButtonNames[8] = {"FrameEyeBS", "FrameDeltaBS", "FrameThetaBS", "FrameAplhaBS",
+                                             "FrameSMRBS", "FrameBetaMBS", "FrameBetaBS",  "FrameGammaBS"};
+
+std::string lastComponent(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void setButtonState(QAbstractButton* b, int v)
+{
+    if (!b)
+        return;
+    const bool blocked = b->blockSignals(true);
+    b->setCheckable(true);
+    b->setChecked(v != 0);
+    b->blockSignals(blocked);
+}
+
+// Runs a notification's work on the main thread, for this controller only
+// while it exists.
+void onMain(NQMovieController* c, void (NQMovieController::*work)())
+{
+    QPointer<NQMovieController> self(c);
+    ak::runOnMainThread([self, work] {
+        if (self)
+            ((*self).*work)();
+    });
+}
+
+} // namespace
+
+NQMovieController::NQMovieController(QObject* parent)
+    : QObject(parent)
+{
+    if (OpenQTX.load() == 0) {
+        NomalQTSizeR[0] = 400;
+        NomalQTSizeR[1] = 400;
+        NomalQTSizeR[2] = 655;
+        NomalQTSizeR[3] = 552;
+    }
+    SmallSizeR[0] = 200;
+    SmallSizeR[1] = 100;
+    SmallSizeR[2] = 655;
+    SmallSizeR[3] = 552;
+    timer = new QTimer(this);
+    timer->setInterval(300);
+    connect(timer, &QTimer::timeout, this, [this] { timerUpdate(); });
+    timer->start();
+}
+
+NQMovieController::~NQMovieController() { teardown(); }
+
+NQMovieController& NQMovieController::sharedNQMovieController()
+{
+    static NQMovieController* shared = new NQMovieController;
+    return *shared;
+}
+
+void NQMovieController::registerNibClass()
+{
+    ak::registerNibClass<NQMovieController>(QStringLiteral("NQMovieController"));
+    // The display pane's transparency reaches the shared instance.
+    auto& links = windowAlphaLinks();
+    if (!links.movie)
+        links.movie = [](float a) { NQMovieController::sharedNQMovieController().setWindowAlphaValue(a); };
+    if (!links.movieAlpha)
+        links.movieAlpha = [] { return WQTAlphaValue.load(); };
+}
+
+MediaPlayer* NQMovieController::movie() const { return movieViewObject ? movieViewObject->movie() : nullptr; }
+
+void NQMovieController::nibConnections(ak::NibConnections& c)
+{
+    c.outlet("movieViewObject", movieViewObject);
+    c.outlet("movieWindow", movieWindow);
+    c.outlet("moviePropertiesWindow", moviePropertiesWindow);
+    c.outlet("playButton", playButton);
+    c.outlet("goToBeginningButton", goToBeginningButton);
+    c.outlet("goToEndButton", goToEndButton);
+    c.outlet("stepBackButton", stepBackButton);
+    c.outlet("stepForwardButton", stepForwardButton);
+    c.outlet("setVolumeSlider", setVolumeSliderC);
+    c.outlet("setPloopSync", setPloopSyncC);
+    c.outlet("displayHereploop", displayHereploop);
+    c.outlet("displayHereRate", displayHereRate);
+    c.outlet("movieDurationTime", movieDurationTime);
+    c.outlet("movieCurrnetTime", movieCurrnetTime);
+    c.outlet("movieCurrnetTimeA", movieCurrnetTimeA);
+    c.outlet("autoPlayEnabled", autoPlayEnabled);
+    c.outlet("trackCount", trackCount);
+    c.outlet("movieTimeScale", movieTimeScale);
+    c.outlet("movieDuration", movieDuration);
+    c.outlet("movieFileName", movieFileName);
+    c.outlet("movieTrackMediaTypes", movieTrackMediaTypes);
+    c.outlet("setPlaymodeMatrix", setPlaymodeMatrixC);
+    for (int i = 0; i < 7; ++i) {
+        c.outlet(kPopupNames[i], popups[static_cast<std::size_t>(i)]);
+        c.action(kPopupActions[i], [this, i](QObject* s) { popupAction(i, s); });
+        c.outlet(QStringLiteral("set") + kSwitchNames[i], switches[static_cast<std::size_t>(i)]);
+        c.action(kSwitchNames[i], [this, i](QObject* s) {
+            const int v = ak::integerValue(s);
+            switch (i) {
+            case 0: setRateON(v); break;
+            case 1: setSoundFrameSpeedControl(v); break;
+            case 2: setSoundControl(v); break;
+            case 3: setFrameControl(v); break;
+            case 4: setSpeedControl(v); break;
+            case 5: setOptionControl(v); break;
+            default: setFrameChangeBS(v); break;
+            }
+        });
+    }
+    for (int i = 0; i < 4; ++i) {
+        c.outlet(QStringLiteral("set") + kFactorNames[i], factorSliders[static_cast<std::size_t>(i)]);
+        c.action(kFactorNames[i], [this, i](QObject* s) {
+            const float v = ak::floatValue(s);
+            float* fields[4] = {&RateSlider_value, &SoundSlider_value, &FrameSlider_value, &SpeedSlider_value};
+            *fields[i] = v;
+        });
+    }
+    for (int b = 0; b < 8; ++b) {
+        c.outlet(QStringLiteral("set") + kBandSliderNames[b], bandSliders[static_cast<std::size_t>(b)]);
+        c.outlet(QStringLiteral("set") + kBandButtonNames[b], bandButtons[static_cast<std::size_t>(b)]);
+        c.action(kBandSliderNames[b], [this, b](QObject* s) { setBandSlider(b, ak::floatValue(s)); });
+        c.action(kBandButtonNames[b], [this, b](QObject*) {
+            // Lights this band's lamp alone and jumps to its time point.
+            setBandButton(b, 1);
+            platform::media::QTUDrawVideoFrameAtTime(movie(), static_cast<long>(bandTime[static_cast<std::size_t>(b)]));
+        });
+    }
+    c.action("PlaymodeMatrix", [this](QObject* s) { setPlaymodeMatrix(ak::selectedTag(s)); });
+    c.action("PloopSync", [this](QObject* s) { setPloopSync(ak::integerValue(s)); });
+    c.action("play", [this](QObject* s) {
+        if (playButton && playButton->property("stopAction").toBool())
+            stop(s);
+        else
+            play(s);
+    });
+    c.action("stop", [this](QObject* s) { stop(s); });
+    c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
+    c.action("goToEnd", [this](QObject*) { goToEnd(); });
+    c.action("stepBack", [this](QObject*) { stepBack(); });
+    c.action("stepForward", [this](QObject*) { stepForward(); });
+    c.action("movieProperties", [this](QObject*) { movieProperties(); });
+    c.action("newWindow", [this](QObject*) { newWindow(); });
+}
+
+bool NQMovieController::openMovie()
+{
+    // Path 1: outCHAR; path 2: its name beside the current Brain Note.
+    const std::string path1 = outCHAR;
+    fileNameString = lastComponent(path1);
+    const std::string path2 = documentNameX.empty() ? std::string() : folderOf(documentNameX) + "/" + fileNameString;
+    std::printf("outCHAR in the movie= %s\n", outCHAR);
+    std::fflush(stdout);
+    auto player = std::make_unique<MediaPlayer>();
+    if (!player->open(path1)) {
+        if (path2.empty() || fileNameString.empty() || !player->open(path2))
+            return false;
+        NSStringToCX(path2, outCHAR, kOutCharSize);
+    }
+    MovieLength = player->duration();
+    std::printf("MovieLength = %ld\n", MovieLength);
+    std::fflush(stdout);
+    QPointer<NQMovieController> self(this);
+    player->completion = [self] {
+        if (self)
+            self->resetPlayButtonForMovieStopState();
+    };
+    if (movieViewObject)
+        movieViewObject->setMovie(std::move(player));
+    return true;
+}
+
+void NQMovieController::fail()
+{
+    std::printf("can not open movie file\n");
+    std::fflush(stdout);
+    ak::runAlertPanel(QStringLiteral("Can not open movie file. Brain Note file only open."),
+                      QStringLiteral("Movie File Path: %1").arg(QString::fromUtf8(outCHAR)));
+    OpenQT = 0;
+    ploopSyncX = 0;
+    // A failed open leaves nothing behind: window, timer and controller go.
+    if (timer)
+        timer->stop();
+    if (movieWindow) {
+        movieWindow->setAttribute(Qt::WA_DontShowOnScreen); // an opener's show() shows nothing
+        movieWindow->hide();
+        movieWindow->deleteLater();
+    }
+}
+
+void NQMovieController::awakeFromNib()
+{
+    hasWindow_ = movieWindow != nullptr;
+    OpenQT = OpenQT.load() + 1;
+    std::printf("OpenQT=%d\n", OpenQT.load());
+    SoundSlider_value = 2.0f;
+    SpeedSlider_value = 32.0f;
+    setMoviesizeNumberX = setSoundBrainNumberX = setSoundPFCNumberX = setFrameBrainNumberX = setFramePFCNumberX =
+        setSpeedBrainNumberX = setSpeedPFCNumberX = 0;
+    BSpeakFrequencyZ = 0;
+    if (!openMovie()) {
+        fail();
+        return;
+    }
+    opened_ = true;
+    // Band k at k/8 of the length.
+    bandTime = movieBandTimePoints(MovieLength);
+    for (std::size_t k = 0; k < 8; ++k)
+        if (QSlider* s = bandSliders[k]) {
+            const bool blocked = s->blockSignals(true);
+            s->setRange(0, static_cast<int>(std::min<long>(MovieLength, 1 << 30)));
+            s->setValue(static_cast<int>(bandTime[k]));
+            s->blockSignals(blocked);
+        }
+    if (setVolumeSliderC && movie())
+        ak::setIntegerValue(setVolumeSliderC, movie()->volume());
+    setMoviePropertyWindowControlValues();
+    if (movieViewObject) {
+        movieViewObject->setLoopMode(true);
+        movieViewObject->setEditable(true);
+    }
+    std::printf("NSQTMovieLoopingPlayback \n");
+    fillPopups();
+    std::printf("before showTheWindow \n");
+    std::fflush(stdout);
+    if (movieWindow) {
+        movieWindow->setWindowTitle(QStringLiteral("Movie Window"));
+        if (moviePropertiesWindow) {
+            moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
+            moviePropertiesWindow->setWindowTitle(QStringLiteral("Movie Properties"));
+            moviePropertiesWindow->resize(340, 300);
+            moviePropertiesWindow->hide();
+        }
+        movieWindow->installEventFilter(this);
+        ak::showWindow(movieWindow);
+        ak::setWindowAlpha(movieWindow, WQTAlphaValue.load());
+        if (showQTFront != 0)
+            ak::setStatusLevel(movieWindow, true);
+    }
+    std::printf("ploopSyncX in the movie = %d \n", ploopSyncX.load());
+    setPloopSync(ploopSyncX.load());
+    setTheWindow(0);
+    std::printf("setTheWindow \n");
+    auto& nc = platform::foundation::NotificationCenter::defaultCenter();
+    nc.addObserver("setPlayMovieNotification", [this] { onMain(this, &NQMovieController::setPlayQ); }, this);
+    nc.addObserver("setPauseMovieNotification", [this] { onMain(this, &NQMovieController::setPauseQ); }, this);
+    nc.addObserver("setCurrentTimeMovieNotification", [this] { onMain(this, &NQMovieController::setCurrentTimeQ); },
+                   this);
+    nc.addObserver("setPauseAnywayMovieNotification", [this] { onMain(this, &NQMovieController::setPauseAnywayQ); },
+                   this);
+    nc.addObserver("setMovieSpeedNotification", [this] { onMain(this, &NQMovieController::setMovieSpeedQ); }, this);
+    ShowQTWindow = 1;
+    std::printf("ShowQTWindow=%d\n", ShowQTWindow.load());
+    std::fflush(stdout);
+}
+
+void NQMovieController::fillPopups()
+{
+    if (QComboBox* p = popups[0]) {
+        ak::removeAllItems(p);
+        for (const char* t : {"Size to fit window", "Normal Size", "Half Size", "Double Size", "by peak power",
+                              "by peak frequency"})
+            ak::addItemWithTitle(p, QString::fromLatin1(t));
+        ak::selectItemAtIndex(p, 0);
+    }
+    static const std::vector<const char*> layouts[4] = {
+        {"CH 1", "---", "---", "---", "---", "---"},
+        {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"},
+        {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"},
+        {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence", "CH 1 & CH 3 Coherence",
+         "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"}};
+    int config = DeviceConfig.load();
+    if (config < 0 || config > 3)
+        config = 3;
+    for (std::size_t i : {1u, 3u, 5u}) {
+        if (QComboBox* p = popups[i]) {
+            ak::removeAllItems(p);
+            for (const char* t : layouts[config])
+                ak::addItemWithTitle(p, QString::fromLatin1(t));
+            ak::selectItemAtIndex(p, 0);
+        }
+        if (QComboBox* p = popups[i + 1]) {
+            ak::removeAllItems(p);
+            for (int s = 0; s <= 8; ++s)
+                ak::addItemWithTitle(p, QStringLiteral("BS %1").arg(s));
+            ak::selectItemAtIndex(p, 0);
+        }
+    }
+}
+
+void NQMovieController::popupAction(int which, QObject* sender)
+{
+    const int index = ak::indexOfSelectedItem(sender);
+    switch (which) {
+    case 0: setMoviesizeNumber(index); break;
+    case 1: setSoundBrainNumberX = index; break;
+    case 2: setSoundPFCNumberX = index; break;
+    case 3: setFrameBrainNumberX = index; break;
+    case 4: setFramePFCNumberX = index; break;
+    case 5: setSpeedBrainNumberX = index; break;
+    default: setSpeedPFCNumberX = index; break;
+    }
+}
+
+void NQMovieController::setWindowAlphaValue(float alpha)
+{
+    WQTAlphaValue = alpha;
+    std::printf("WQTAlphaValue in setWindowAlphaValue =%f\n", alpha);
+    std::fflush(stdout);
+}
+
+void NQMovieController::setTheWindow(int sw)
+{
+    if (!movieWindow)
+        return;
+    const float* r = sw ? SmallSizeR : NomalQTSizeR;
+    ak::setFrame(movieWindow, ak::Rect{r[0], r[1], r[2], r[3]});
+    std::printf("W state=%d \n", sw);
+    std::fflush(stdout);
+}
+
+std::string NQMovieController::getoutCHAR() const { return outCHAR; }
+
+void NQMovieController::putoutCHAR(const char* text)
+{
+    if (text)
+        NSStringToCX(text, outCHAR, kOutCharSize);
+}
+
+bool NQMovieController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == movieWindow) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize: {
+            const ak::Rect r = ak::frameOf(movieWindow);
+            NomalQTSizeR[0] = r.x;
+            NomalQTSizeR[1] = r.y;
+            NomalQTSizeR[2] = r.width;
+            NomalQTSizeR[3] = r.height;
+            break;
+        }
+        case QEvent::Close:
+            windowWillClose();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void NQMovieController::windowWillClose()
+{
+    if (torndown_)
+        return;
+    if (movieViewObject)
+        movieViewObject->stop();
+    if (moviePropertiesWindow)
+        moviePropertiesWindow->close();
+    ShowQTWindow = 0;
+    // Never below 0: a window opened without synchronisation already left it at 0.
+    OpenQT = std::max(0, OpenQT.load() - 1);
+    std::printf("windowWillClose OpenQT=%d\n", OpenQT.load());
+    std::fflush(stdout);
+    teardown();
+}
+
+void NQMovieController::teardown()
+{
+    if (torndown_)
+        return;
+    torndown_ = true;
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (!hasWindow_)
+        return;
+    if (MediaPlayer* m = movie())
+        m->completion = nullptr;
+    std::printf("dealloc DisposeCallBack\n");
+    ploopSyncX = 0;
+    if (timer)
+        timer->stop();
+    std::printf("dealloc timer\n");
+    std::printf("dealloc window\n");
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------
+// Playback.
+
+QString NQMovieController::playButtonTitle() const { return playButton ? playButton->text() : QString(); }
+
+namespace {
+void setPlayButton(QAbstractButton* b, bool playing)
+{
+    if (!b)
+        return;
+    b->setText(playing ? QStringLiteral("||") : QStringLiteral(">"));
+    b->setProperty("stopAction", playing);
+}
+} // namespace
+
+void NQMovieController::play(QObject* sender)
+{
+    if (MediaPlayer* m = movie(); m && m->isDone())
+        movieViewObject->gotoBeginning();
+    if (movieViewObject)
+        movieViewObject->isPlaying() ? movieViewObject->stop() : movieViewObject->start();
+    setPlayButton(qobject_cast<QAbstractButton*>(sender) ? qobject_cast<QAbstractButton*>(sender) : playButton, true);
+}
+
+void NQMovieController::stop(QObject*)
+{
+    if (movieViewObject)
+        movieViewObject->stop();
+    resetPlayButtonForMovieStopState();
+}
+
+void NQMovieController::resetPlayButtonForMovieStopState() { setPlayButton(playButton, false); }
+
+void NQMovieController::saveCurrentMoviePlayingState()
+{
+    gIsMoviePlaying = movieViewObject && movieViewObject->isPlaying();
+    gMoviePlaybackRate = movieViewObject ? movieViewObject->rate() : 1.0f;
+}
+
+void NQMovieController::restoreMoviePlayingState()
+{
+    if (!movieViewObject)
+        return;
+    if (gIsMoviePlaying)
+        movieViewObject->start();
+    movieViewObject->setRate(gMoviePlaybackRate);
+}
+
+void NQMovieController::goToBeginning()
+{
+    saveCurrentMoviePlayingState();
+    if (movieViewObject)
+        movieViewObject->gotoBeginning();
+    restoreMoviePlayingState();
+}
+
+void NQMovieController::goToEnd()
+{
+    if (movieViewObject)
+        movieViewObject->gotoEnd();
+}
+
+void NQMovieController::stepBack()
+{
+    saveCurrentMoviePlayingState();
+    if (movieViewObject)
+        movieViewObject->stepBackward();
+    restoreMoviePlayingState();
+}
+
+void NQMovieController::stepForward()
+{
+    if (MediaPlayer* m = movie(); m && m->isDone())
+        movieViewObject->gotoBeginning();
+    saveCurrentMoviePlayingState();
+    if (movieViewObject)
+        movieViewObject->stepForward();
+    restoreMoviePlayingState();
+}
+
+void NQMovieController::movieProperties() { ak::showWindow(moviePropertiesWindow); }
+
+void NQMovieController::newWindow() { ak::showWindow(movieWindow); }
+
+void NQMovieController::setgoToBeginning() { goToBeginning(); }
+
+void NQMovieController::setplay()
+{
+    if (MediaPlayer* m = movie(); m && m->isDone())
+        movieViewObject->gotoBeginning();
+    if (movieViewObject)
+        movieViewObject->start();
+    setPlayButton(playButton, true);
+}
+
+void NQMovieController::setPause()
+{
+    if (MediaPlayer* m = movie(); m && m->isDone())
+        movieViewObject->gotoBeginning();
+    if (!movieViewObject)
+        return;
+    if (movieViewObject->isPlaying()) {
+        movieViewObject->stop();
+        setPlayButton(playButton, false);
+    } else {
+        movieViewObject->start();
+        setPlayButton(playButton, true);
+    }
+}
+
+void NQMovieController::setPauseAnyway()
+{
+    if (movieViewObject && movieViewObject->isPlaying()) {
+        movieViewObject->stop();
+        setPlayButton(playButton, false);
+    }
+}
+
+void NQMovieController::setPlaymodeMatrix(int tag)
+{
+    ak::selectCellWithTag(setPlaymodeMatrixC, tag);
+    if (tag < 0 || tag > 3 || !movieViewObject) {
+        if (tag >= 0 && tag <= 3)
+            PlaymodeX = tag;
+        return;
+    }
+    PlaymodeX = tag;
+    switch (tag) {
+    case 0: movieViewObject->setLoopMode(false); break;
+    case 1: movieViewObject->setLoopMode(true); break;
+    case 2: movieViewObject->setPlaysSelectionOnly(true); break;
+    default: movieViewObject->setPlaysSelectionOnly(false); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Properties.
+
+void NQMovieController::setMoviePropertyWindowControlValues()
+{
+    MediaPlayer* m = movie();
+    ak::setStringValue(autoPlayEnabled,
+                       platform::media::QTUtils_IsAutoPlayMovie(m) ? QStringLiteral("Yes") : QStringLiteral("No"));
+    ak::setStringValue(trackCount, QString::number(m ? m->trackCount() : 0));
+    movieTrackMediaTypesArray.clear();
+    if (m)
+        movieTrackMediaTypesArray = m->trackMediaTypes();
+    if (movieTrackMediaTypes) {
+        movieTrackMediaTypes->setColumnCount(1);
+        movieTrackMediaTypes->setRowCount(numberOfRowsInTableView());
+        for (int r = 0; r < numberOfRowsInTableView(); ++r) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(movieTrackMediaTypesArray[static_cast<std::size_t>(r)]));
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            movieTrackMediaTypes->setItem(r, 0, item);
+        }
+    }
+    // Duration in the duration field, time scale in the time-scale field.
+    ak::setStringValue(movieDuration, QString::number(platform::media::GetMovieDurationN(m)));
+    ak::setStringValue(movieTimeScale, QString::number(platform::media::GetMovieTimeScaleN(m)));
+    ak::setStringValue(movieFileName, QString::fromStdString(fileNameString));
+}
+
+// ---------------------------------------------------------------------------
+// The control step.
+
+void NQMovieController::timerUpdate()
+{
+    if (!movie())
+        return;
+    MovieSizeControl();
+    MovieSpeedControl();
+    MovieSoundVolumeControl();
+    MovieFrameControl();
+    setcurrentTimePointTextStrX();
+    setmovieDurationTimeTextStrX();
+}
+
+double NQMovieController::magnification() const { return movieViewObject ? movieViewObject->magnification() : 1.0; }
+
+void NQMovieController::applyMagnification(double m)
+{
+    if (!movieViewObject)
+        return;
+    MediaPlayer* p = movie();
+    const QSize natural = p ? p->naturalSize() : QSize();
+    if (!natural.isEmpty()) {
+        // Between a tenth of the natural size and what the screen has free.
+        QSize free(1920, 1080);
+        if (QScreen* s = movieWindow && movieWindow->screen() ? movieWindow->screen() : QGuiApplication::primaryScreen())
+            free = s->availableGeometry().size();
+        const double most = std::min(double(free.width()) / natural.width(),
+                                     double(free.height() - MovieView::kBarHeight) / natural.height());
+        m = std::clamp(m != m ? 0.1 : m, 0.1, std::max(0.1, most));
+    }
+    movieViewObject->setFitsWindow(false);
+    movieViewObject->setMagnification(m);
+    if (movieWindow && !natural.isEmpty()) {
+        const QSize extra = movieWindow->size() - movieViewObject->size();
+        movieWindow->resize(movieViewObject->sizeHint() + extra);
+    }
+}
+
+void NQMovieController::setMoviesizeNumber(int mode)
+{
+    setMoviesizeNumberX = mode;
+    ak::selectItemAtIndex(popups[0], mode);
+    if (!movieViewObject)
+        return;
+    switch (mode) {
+    case 0:
+        movieViewObject->setControllerVisible(true);
+        movieViewObject->setMagnification(1.0);
+        movieViewObject->setFitsWindow(true);
+        break;
+    case 1:
+    case 2:
+    case 3:
+        movieViewObject->setControllerVisible(true);
+        applyMagnification(mode == 1 ? 1.0 : mode == 2 ? 0.5 : 2.0);
+        break;
+    case 4:
+    case 5:
+        movieViewObject->setControllerVisible(false);
+        MovieSizeControl();
+        break;
+    default:
+        break;
+    }
+}
+
+void NQMovieController::MovieSizeControl()
+{
+    if (setMoviesizeNumberX != 4 && setMoviesizeNumberX != 5)
+        return;
+    PeakPair peak{};
+    {
+        std::lock_guard lock(NQFFT::resultsMutex());
+        peak = peakFFTA[0];
+    }
+    applyMagnification(movieMagnification(setMoviesizeNumberX, peak.value, peak.frequency, FrameSlider_value,
+                                          RateSlider_value, OptionControlX != 0, RateONX != 0));
+}
+
+void NQMovieController::MovieSpeedControl()
+{
+    if (!SpeedControlX)
+        return;
+    const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
+    const float rate = brainRate(c, SpeedSlider_value);
+    if (movieViewObject)
+        movieViewObject->setRate(rate);
+    showRate(rate);
+}
+
+void NQMovieController::MovieSoundVolumeControl()
+{
+    if (!SoundControlX)
+        return;
+    const float c = NQ3DSpectrum::resultBlock(setSoundBrainNumberX).count(setSoundPFCNumberX);
+    const int v = brainVolume(c, SoundSlider_value);
+    if (MediaPlayer* m = movie())
+        m->setVolume(v);
+    showVolume(v);
+}
+
+void NQMovieController::MovieFrameControl()
+{
+    if (!FrameChangeBSX)
+        return;
+    NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().waven3DBSQC(setFrameBrainNumberX);
+    const float f = NQ3DSpectrum::resultBlock(setFrameBrainNumberX).frequency(setFramePFCNumberX);
+    const int b = rhythmBandOfFrequency(f);
+    if (b == BSpeakFrequencyZ)
+        return;
+    setBSrhythmStateAllOff();
+    platform::media::QTUDrawVideoFrameAtTime(movie(), static_cast<long>(bandTime[static_cast<std::size_t>(b)]));
+    setBandButton(b, 1);
+    BSpeakFrequencyZ = b;
+}
+
+QString NQMovieController::durationText() const { return movieDurationTime ? movieDurationTime->text() : QString(); }
+QString NQMovieController::currentTimeText() const { return movieCurrnetTime ? movieCurrnetTime->text() : QString(); }
+
+void NQMovieController::setcurrentTimePointTextStrX()
+{
+    MediaPlayer* m = movie();
+    const QString t = QString::fromStdString(
+        movieCurrentTimeText(m ? m->currentTime() : 0, platform::media::GetMovieTimeScaleN(m)));
+    ak::setStringValue(movieCurrnetTime, t);
+    ak::setStringValue(movieCurrnetTimeA, t);
+}
+
+void NQMovieController::setmovieDurationTimeTextStrX()
+{
+    MediaPlayer* m = movie();
+    ak::setStringValue(movieDurationTime, QString::fromStdString(movieDurationText(
+                                              m ? m->duration() : 0, platform::media::GetMovieTimeScaleN(m))));
+}
+
+void NQMovieController::showRate(float rate)
+{
+    currentRate = rate;
+    ak::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
+}
+
+void NQMovieController::showVolume(int v)
+{
+    currentVolume = v;
+    ak::setStringValue(displayHereploop, QString::number(v));
+}
+
+void NQMovieController::setSoundControl(int v)
+{
+    setButtonState(switches[2], v);
+    SoundControlX = v;
+    if (!v) {
+        if (MediaPlayer* m = movie())
+            m->setVolume(100);
+        showVolume(100);
+    }
+}
+
+void NQMovieController::setSpeedControl(int v)
+{
+    setButtonState(switches[4], v);
+    SpeedControlX = v;
+    if (!v) {
+        if (movieViewObject)
+            movieViewObject->setRate(1.0f);
+        showRate(1.0f);
+    }
+}
+
+void NQMovieController::setRateON(int v) { setButtonState(switches[0], v); RateONX = v; }
+void NQMovieController::setSoundFrameSpeedControl(int v) { setButtonState(switches[1], v); SoundFrameSpeedControlX = v; }
+void NQMovieController::setFrameControl(int v) { setButtonState(switches[3], v); FrameControlX = v; }
+void NQMovieController::setOptionControl(int v) { setButtonState(switches[5], v); OptionControlX = v; }
+void NQMovieController::setFrameChangeBS(int v) { setButtonState(switches[6], v); FrameChangeBSX = v; }
+
+void NQMovieController::setBandSlider(int band, float t)
+{
+    if (band < 0 || band > 7)
+        return;
+    bandTime[static_cast<std::size_t>(band)] = t;
+    platform::media::QTUDrawVideoFrameAtTime(movie(), static_cast<long>(t));
+}
+
+void NQMovieController::setBandButton(int band, int state)
+{
+    if (band < 0 || band > 7)
+        return;
+    setBSrhythmStateAllOff();
+    setButtonState(bandButtons[static_cast<std::size_t>(band)], state);
+    bandLamp[static_cast<std::size_t>(band)] = state;
+}
+
+void NQMovieController::setBSrhythmStateAllOff()
+{
+    for (std::size_t b = 0; b < 8; ++b) {
+        setButtonState(bandButtons[b], 0);
+        bandLamp[b] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation.
+
+void NQMovieController::setPloopSync(int m)
+{
+    setButtonState(setPloopSyncC, m);
+    ploopSyncX = m;
+    std::printf("setPloopSync mode = %d\n", m);
+    std::fflush(stdout);
+    OpenQT = m ? 1 : 0;
+    for (QAbstractButton* b : {goToBeginningButton, goToEndButton, playButton, stepBackButton, stepForwardButton})
+        if (b)
+            b->setVisible(m == 0);
+    setPlaymodeMatrix(m ? 0 : 1);
+}
+
+int NQMovieController::getPloopSync() const { return ploopSyncX.load(); }
+
+void NQMovieController::ploopSyncQT(long p)
+{
+    MediaPlayer* m = movie();
+    if (!m || !ploopSyncX.load())
+        return;
+    const long t = movieTimeOfPlayPosition(p, SampleSpeed.load(), m->duration(), m->timeScale(),
+                                           setLoopModeX.load() != 0);
+    platform::media::QTUDrawVideoFrameAtTime(m, t); // past the end: refused, the picture stays
+    setcurrentTimePointTextStrX();
+}
+
+void NQMovieController::setMovieSpeedQT(int item)
+{
+    if (!ploopSyncX.load())
+        return;
+    const float rate = movieRateOfSpeedItem(item);
+    if (movie() && movieViewObject) {
+        movieViewObject->setRate(rate);
+        currentRate = rate;
+    }
+    // A local copy is clamped; the transport's ploop is not written here.
+    long p = ploop.load();
+    p = std::min<long>(p, maxploop.load());
+    ploopSyncQT(p);
+}
+
+void NQMovieController::setPlayQ()
+{
+    setgoToBeginning();
+    setplay();
+}
+
+void NQMovieController::setPauseQ() { setPause(); }
+
+void NQMovieController::setCurrentTimeQ()
+{
+    long p = ploop.load();
+    p = std::min<long>(p, maxploop.load());
+    ploopSyncQT(p);
+}
+
+void NQMovieController::setPauseAnywayQ() { setPauseAnyway(); }
+
+void NQMovieController::setMovieSpeedQ() { setMovieSpeedQT(tlongE.load()); }
+
+} // namespace studio

@@ -1,0 +1,122 @@
+#include "NQDrawerSound/SoundWindows.h"
+
+#include "NQDrawerSound/EventMonitor.h"
+#include "NQDrawerSound/FrameStepper.h"
+#include "NQDrawerSound/MainController.h"
+#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "NQDrawerSound/NQMovieController.h"
+#include "NQDrawerSound/NQSoundController.h"
+#include "NQDrawerSound/SoundSlotTable.h"
+#include "platform/appkit/Nib.h"
+#include "platform/media/MovieView.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/WindowOpeners.h"
+
+#include <QWidget>
+
+#include <cstdio>
+
+namespace studio {
+
+namespace {
+
+std::string lastComponent(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+QWidget* loadWindow(int k)
+{
+    QWidget* w = platform::appkit::loadNibNamed(NQSoundController::nibName(k), nullptr, QStringLiteral("velmstudio"),
+                                                false);
+    if (!w) {
+        // Every sound window reports the first one's nib.
+        std::printf("Failed to load NQDrawerSound.nib\n");
+        std::fflush(stdout);
+        platform::appkit::beep();
+    }
+    return w;
+}
+
+} // namespace
+
+void wireMediaWindows()
+{
+    static const bool once = [] {
+        platform::appkit::registerNibClass<platform::media::MovieView>(QStringLiteral("MovieView"));
+        for (int k = 0; k < kSoundWindows; ++k) {
+            platform::appkit::registerNibClass(NQSoundController::className(k),
+                                               [k](QWidget* parent) -> QObject* { return new NQSoundController(k, parent); });
+            platform::appkit::registerNibClass(NQDrawerSoundController::className(k), [k](QWidget* parent) -> QObject* {
+                return new NQDrawerSoundController(k, parent);
+            });
+        }
+        NQMovieController::registerNibClass();
+        MainController::registerNibClasses();
+        platform::appkit::registerNibClass<EventMonitor>(QStringLiteral("EventMonitor"));
+        // The video mixer starts the event monitor first.
+        registerWindowOpener(QStringLiteral("NQVideoMixer"), [](platform::appkit::NibObject* owner) -> QWidget* {
+            DomainEventMonitor();
+            return platform::appkit::loadNibNamed(QStringLiteral("NQVideoMixer"), owner);
+        });
+        registerFrameStepperNibClasses();
+        return true;
+    }();
+    (void)once;
+}
+
+QWidget* openNextSoundWindow()
+{
+    wireMediaWindows();
+    const int k = (openSound >= 0 && openSound < kSoundWindows) ? openSound : 0;
+    openSound = (k + 1) % kSoundWindows;
+    return loadWindow(k);
+}
+
+QWidget* openSoundFolder(const std::string& folder, const std::vector<std::string>& paths)
+{
+    soundNameArrayX.clear();
+    soundNameArrayS.clear();
+    for (const std::string& p : paths) {
+        if (soundNameArrayX.size() >= static_cast<std::size_t>(kSoundPaths))
+            break; // the path list holds 128
+        soundNameArrayX.push_back(p);
+        soundNameArrayS.push_back(lastComponent(p));
+    }
+    LastRowsCount = static_cast<int>(soundNameArrayX.size());
+    openFromSFolder = 1;
+    // A folder whose name does not fit is refused, not cut.
+    NSStringToCX(lastComponent(folder), outCHARs, kOutCharsSize);
+    return openNextSoundWindow();
+}
+
+QWidget* openSoundFile(const std::string& path)
+{
+    // A path that does not fit is refused; the buffer keeps the last one.
+    if (path.size() >= kOutCharSize)
+        return nullptr;
+    NSStringToCX(path, outCHAR, kOutCharSize);
+    NSStringToCX(lastComponent(path), outCHARs, kOutCharsSize);
+    LastRowsCount = 0;
+    openFromSFolder = 0;
+    return openNextSoundWindow();
+}
+
+void reopenSoundWindows()
+{
+    wireMediaWindows();
+    firsttimeNQSoundController = 1;
+    if (RowsCountA[0] <= 0)
+        return; // with slot 0 empty no window is reopened
+    SoundOpenFromFile = 1;
+    for (int k = 0; k < kSoundWindows; ++k) {
+        if (RowsCountA[k] <= 0)
+            continue;
+        openSound = (k + 1) % kSoundWindows;
+        loadWindow(k);
+    }
+    SoundOpenFromFile = 0;
+}
+
+} // namespace studio

@@ -1,0 +1,5 @@
+if(TARGET studio_sound)
+  add_executable(bench_sound ${CMAKE_CURRENT_LIST_DIR}/bench_sound.cpp)
+  target_link_libraries(bench_sound PRIVATE studio_sound benchmark::benchmark PkgConfig::GST)
+  target_include_directories(bench_sound PRIVATE ${CMAKE_SOURCE_DIR})
+endif()

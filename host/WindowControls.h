@@ -1,0 +1,16 @@
+#pragma once
+// Operating a control of a shown window as a person would (--control): a
+// button is clicked, a pop-up chooses the item of a title, a tab view shows
+// the tab of a title, a text field is typed into and left. "Window/control" names the window by its title (or
+// object name) and the control by its object name; "=value" gives the item
+// or tab title or the text, and for a check box "1" or "0" the state to click it to.
+
+#include <QString>
+
+namespace velmhost {
+
+// False (with *error) when the window or the control is not there, or a
+// pop-up has no such item.
+bool operateControl(const QString& spec, QString* error);
+
+}  // namespace velmhost

@@ -1,0 +1,115 @@
+#include "platform/midi/MidiBackend.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <unistd.h>
+
+namespace platform::midi {
+
+namespace {
+void quietJack(const char*) {}
+} // namespace
+
+bool jackServerRunning()
+{
+    // libjack prints its connection attempts on standard error; a missing
+    // server is an expected answer here, not an error worth those lines.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function(quietJack);
+        jack_set_info_function(quietJack);
+    });
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open("VELM MIDI probe", JackNoStartServer, &status);
+    if (!c)
+        return false;
+    jack_client_close(c);
+    return true;
+}
+
+double jackPeriodSeconds()
+{
+    jackServerRunning(); // quietens libjack first
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open("VELM MIDI probe", JackNoStartServer, &status);
+    if (!c)
+        return 0;
+    const double rate = jack_get_sample_rate(c);
+    const double period = rate > 0 ? jack_get_buffer_size(c) / rate : 0;
+    jack_client_close(c);
+    return period;
+}
+
+Backend chooseBackend(const char* seqDevice)
+{
+    if (seqDevice && *seqDevice) {
+        const int fd = ::open(seqDevice, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return Backend::Alsa;
+        }
+    }
+    return jackServerRunning() ? Backend::Jack : Backend::None;
+}
+
+const char* backendName(Backend b)
+{
+    switch (b) {
+    case Backend::Alsa: return "ALSA sequencer";
+    case Backend::Jack: return "JACK";
+    case Backend::None: break;
+    }
+    return "none";
+}
+
+PortName splitPortName(Backend b, const std::string& listed)
+{
+    std::string s = listed;
+    if (b == Backend::Alsa) {
+        // Drop the trailing " client:port" numbers.
+        const auto sp = s.find_last_of(' ');
+        if (sp != std::string::npos) {
+            const std::string nums = s.substr(sp + 1);
+            const auto colon = nums.find(':');
+            bool digits = colon != std::string::npos && colon > 0 && colon + 1 < nums.size();
+            for (size_t i = 0; digits && i < nums.size(); ++i)
+                digits = i == colon || (nums[i] >= '0' && nums[i] <= '9');
+            if (digits)
+                s.erase(sp);
+        }
+    }
+    const auto colon = s.find(':');
+    if (colon == std::string::npos)
+        return {{}, s};
+    return {s.substr(0, colon), s.substr(colon + 1)};
+}
+
+bool isOwnClient(const std::string& client, const std::string& ownClient)
+{
+    if (client == ownClient)
+        return true;
+    if (client.size() <= ownClient.size() + 1 || client.compare(0, ownClient.size(), ownClient) != 0 ||
+        client[ownClient.size()] != '-')
+        return false;
+    for (size_t i = ownClient.size() + 1; i < client.size(); ++i)
+        if (client[i] < '0' || client[i] > '9')
+            return false;
+    return true;
+}
+
+void logOnce(const std::string& key, const std::string& text)
+{
+    static std::mutex m;
+    static std::set<std::string> seen;
+    std::lock_guard lock(m);
+    if (!seen.insert(key).second)
+        return;
+    std::printf("MIDI: %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace platform::midi

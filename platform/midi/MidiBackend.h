@@ -1,0 +1,36 @@
+// Which MIDI system the program talks to, and the small helpers every user
+// of the layer shares: how a listed port is named and one-time failure lines.
+#pragma once
+
+#include <string>
+
+namespace platform::midi {
+
+enum class Backend { None, Alsa, Jack };
+
+// The ALSA sequencer when its device opens, else a running JACK server,
+// else None. seqDevice is a setting so that tests can pretend either way.
+Backend chooseBackend(const char* seqDevice = "/dev/snd/seq");
+// True while a JACK server answers (never starts one).
+bool jackServerRunning();
+const char* backendName(Backend b);
+// Length of one JACK process cycle in seconds; 0 without a server.
+double jackPeriodSeconds();
+
+// Client and port parts of a name as the backend lists it: ALSA gives
+// "client:port 128:0", JACK "client:port".
+struct PortName {
+    std::string client;
+    std::string port;
+};
+PortName splitPortName(Backend b, const std::string& listed);
+
+// True for the clients this program opens ("VELM MIDI", which JACK may
+// number "VELM MIDI-01" when several of our clients are open).
+bool isOwnClient(const std::string& client, const std::string& ownClient);
+
+// Prints "MIDI: text" on standard output the first time key is seen in this
+// process; later failures under the same key stay silent.
+void logOnce(const std::string& key, const std::string& text);
+
+} // namespace platform::midi

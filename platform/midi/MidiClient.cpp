@@ -1,0 +1,307 @@
+#include "platform/midi/MidiClient.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <exception>
+#include <set>
+
+namespace platform::midi {
+
+namespace {
+
+RtMidi::Api apiOf(Backend b)
+{
+    return b == Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+// RtMidi reports through this instead of throwing or printing.
+void onRtMidiError(RtMidiError::Type type, const std::string& text, void*)
+{
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
+        return;
+    logOnce("rtmidi:" + text, text);
+}
+
+void dropInput(double, std::vector<unsigned char>*, void*) {}
+
+template <class F>
+auto guarded(const char* what, F&& f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        logOnce(std::string(what) + ":" + e.what(), std::string(what) + ": " + e.what());
+    }
+    return decltype(f())();
+}
+
+} // namespace
+
+MidiClient::MidiClient(Backend backend, std::string clientName)
+    : backend_(backend), clientName_(std::move(clientName))
+{
+    if (backend_ == Backend::Jack)
+        period_ = jackPeriodSeconds();
+}
+
+bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* bytes, size_t n)
+{
+    // A JACK output holds about 16 KB between two process cycles and drops
+    // what does not fit, silently. A shutdown sends thousands of note-offs at
+    // once: after 1024 messages, wait two cycles for the buffer to empty.
+    constexpr int kBurst = 1024;
+    if (backend_ == Backend::Jack && period_ > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto settle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(2 * period_ + 0.001));
+        if (now - burst.start >= settle) {
+            burst = {0, now};
+        } else if (burst.count >= kBurst) {
+            std::this_thread::sleep_until(burst.start + settle);
+            burst = {0, std::chrono::steady_clock::now()};
+        }
+        ++burst.count;
+    }
+    return guarded("sending MIDI", [&] {
+        out.sendMessage(bytes, n);
+        return true;
+    });
+}
+
+MidiClient::~MidiClient()
+{
+    // RtMidi closes its ports in its destructors; keep any failure inside.
+    guarded("closing MIDI ports", [&] {
+        dests_.clear();
+        inputs_.clear();
+        virtualDest_.reset();
+        virtualSource_.reset();
+        lister_.reset();
+        sourceLister_.reset();
+        return 0;
+    });
+}
+
+std::unique_ptr<RtMidiOut> MidiClient::newOut()
+{
+    if (backend_ == Backend::None)
+        return nullptr;
+    return guarded("MIDI output", [&] {
+        auto out = std::make_unique<RtMidiOut>(apiOf(backend_), clientName_);
+        out->setErrorCallback(onRtMidiError, nullptr);
+        return out;
+    });
+}
+
+std::unique_ptr<RtMidiIn> MidiClient::newIn()
+{
+    if (backend_ == Backend::None)
+        return nullptr;
+    return guarded("MIDI input", [&] {
+        auto in = std::make_unique<RtMidiIn>(apiOf(backend_), clientName_);
+        in->setErrorCallback(onRtMidiError, nullptr);
+        in->setCallback(dropInput, nullptr);
+        return in;
+    });
+}
+
+bool MidiClient::openVirtualDestination(const std::string& name)
+{
+    auto in = newIn();
+    if (!in)
+        return false;
+    const bool ok = guarded("virtual destination", [&] {
+        in->openVirtualPort(name);
+        return true;
+    });
+    if (ok) {
+        virtualDest_ = std::move(in);
+        virtualDestName_ = name;
+    }
+    return ok;
+}
+
+bool MidiClient::openVirtualSource(const std::string& name)
+{
+    auto out = newOut();
+    if (!out)
+        return false;
+    const bool ok = guarded("virtual source", [&] {
+        out->openVirtualPort(name);
+        return true;
+    });
+    if (ok) {
+        std::lock_guard lock(virtualSourceLock_);
+        virtualSource_ = std::move(out);
+        virtualSourceName_ = name;
+    }
+    return ok;
+}
+
+bool MidiClient::sendFromVirtualSource(const unsigned char* bytes, size_t n)
+{
+    std::lock_guard lock(virtualSourceLock_);
+    if (!virtualSource_)
+        return false;
+    return sendPaced(*virtualSource_, virtualSourceBurst_, bytes, n);
+}
+
+std::vector<MidiClient::Listed> MidiClient::listPorts(bool outputs)
+{
+    std::vector<Listed> ports;
+    if (backend_ == Backend::None)
+        return ports;
+    guarded("listing MIDI ports", [&] {
+        RtMidi* lister = nullptr;
+        if (outputs) {
+            if (!lister_)
+                lister_ = newOut();
+            lister = lister_.get();
+        } else {
+            if (!sourceLister_) {
+                sourceLister_ = newIn();
+                // A lister has no port: stop it from queueing anything.
+            }
+            lister = sourceLister_.get();
+        }
+        if (!lister)
+            return 0;
+        const unsigned n = lister->getPortCount();
+        for (unsigned i = 0; i < n; ++i) {
+            const std::string full = lister->getPortName(i);
+            if (!full.empty())
+                ports.push_back({full, splitPortName(backend_, full)});
+        }
+        return 0;
+    });
+    return ports;
+}
+
+std::vector<std::string> MidiClient::listSources()
+{
+    std::vector<std::string> names;
+    for (const auto& p : listPorts(false))
+        if (!isOwnClient(p.parts.client, clientName_))
+            names.push_back(p.parts.port);
+    return names;
+}
+
+std::vector<std::string> MidiClient::connectSources(const std::string& portName)
+{
+    inputs_.clear();
+    std::vector<std::string> names;
+    for (const auto& p : listPorts(false)) {
+        if (isOwnClient(p.parts.client, clientName_))
+            continue;
+        auto in = newIn();
+        if (!in)
+            break;
+        const bool ok = guarded("connecting a MIDI source", [&] {
+            // Port numbers move as clients come and go: find ours by name.
+            const unsigned n = in->getPortCount();
+            for (unsigned i = 0; i < n; ++i)
+                if (in->getPortName(i) == p.listed) {
+                    in->openPort(i, portName);
+                    return true;
+                }
+            return false;
+        });
+        names.push_back(p.parts.port);
+        if (ok)
+            inputs_.push_back(std::move(in));
+    }
+    return names;
+}
+
+std::vector<std::string> MidiClient::listDestinations()
+{
+    std::vector<std::string> names, own;
+    for (const auto& p : listPorts(true)) {
+        if (!isOwnClient(p.parts.client, clientName_))
+            names.push_back(p.parts.port);
+        else if (!virtualDestName_.empty() && p.parts.port == virtualDestName_)
+            own.push_back(p.parts.port);
+    }
+    names.insert(names.end(), own.begin(), own.end());
+    return names;
+}
+
+std::vector<std::string> MidiClient::connectDestinations(const std::string& portName)
+{
+    std::vector<Destination> old = std::move(dests_);
+    dests_.clear();
+    std::vector<Destination> own;
+    for (const auto& p : listPorts(true)) {
+        const bool ours = isOwnClient(p.parts.client, clientName_);
+        if (ours && (virtualDestName_.empty() || p.parts.port != virtualDestName_))
+            continue;
+        Destination d;
+        d.listed = p.listed;
+        d.name = p.parts.port;
+        d.own = ours;
+        d.lock = std::make_unique<std::mutex>();
+        if (!ours) {
+            auto kept = std::find_if(old.begin(), old.end(), [&](const Destination& o) {
+                return o.listed == p.listed && o.out;
+            });
+            if (kept != old.end()) {
+                d.out = std::move(kept->out);
+            } else if (auto out = newOut()) {
+                const bool ok = guarded("connecting a MIDI destination", [&] {
+                    const unsigned n = out->getPortCount();
+                    for (unsigned i = 0; i < n; ++i)
+                        if (out->getPortName(i) == p.listed) {
+                            out->openPort(i, portName);
+                            return true;
+                        }
+                    return false;
+                });
+                if (ok)
+                    d.out = std::move(out);
+            }
+        }
+        (ours ? own : dests_).push_back(std::move(d));
+    }
+    for (auto& d : own)
+        dests_.push_back(std::move(d));
+    guarded("closing MIDI ports", [&] {
+        old.clear();
+        return 0;
+    });
+    std::vector<std::string> names;
+    for (const auto& d : dests_)
+        names.push_back(d.name);
+    return names;
+}
+
+size_t MidiClient::destinationCount() const { return dests_.size(); }
+
+bool MidiClient::send(size_t index, const unsigned char* bytes, size_t n)
+{
+    if (index >= dests_.size())
+        return false;
+    Destination& d = dests_[index];
+    if (d.own)
+        return true; // our own destination drops what it receives
+    if (!d.out)
+        return false;
+    std::lock_guard lock(*d.lock);
+    return sendPaced(*d.out, d.burst, bytes, n);
+}
+
+std::vector<std::string> MidiClient::listDevices()
+{
+    std::set<std::string> seen;
+    std::vector<std::string> devices;
+    for (bool outputs : {false, true})
+        for (const auto& p : listPorts(outputs))
+            if (!isOwnClient(p.parts.client, clientName_) && !p.parts.client.empty() &&
+                seen.insert(p.parts.client).second)
+                devices.push_back(p.parts.client);
+    return devices;
+}
+
+} // namespace platform::midi

@@ -1,0 +1,377 @@
+#include "studio/outputs/MidiOutput.h"
+
+#include "platform/midi/MidiBackend.h"
+#include "platform/midi/MidiClient.h"
+#include "platform/midi/Synthesiser.h"
+#include "studio/outputs/MidiSetupTables.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+namespace studio {
+
+std::atomic<int> runMIDI{0};
+std::atomic<int> findPortCountE{0};
+std::array<std::atomic<int>, 16> mProgram{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+std::array<std::string, 16> mProgramText{};
+
+namespace {
+
+using platform::midi::MidiClient;
+using platform::midi::Synthesiser;
+
+constexpr int kMinNames = 24;
+constexpr int kSlots = 10;
+constexpr int kChannels = 16;
+
+// Exclusive: building, restarting, listing. Shared: every send.
+std::shared_mutex midiLock;
+std::unique_ptr<MidiClient> midiClient;   // client, ports, endpoints, destination table
+std::unique_ptr<Synthesiser> synthGraph;  // the built-in synthesiser
+std::vector<std::string> portNames(kMinNames, "VELM");
+
+// Last-note table: setup 0..127, channel, destination index, slot 0..9.
+int notePorts = kMinNames;
+std::unique_ptr<std::atomic<int>[]> noteOld;
+
+size_t noteCells(int ports) { return size_t(kMidiSetups) * kChannels * ports * kSlots; }
+
+void resizeNoteTable(int ports, bool keep)
+{
+    auto fresh = std::make_unique<std::atomic<int>[]>(noteCells(ports));
+    for (size_t i = 0; i < noteCells(ports); ++i)
+        fresh[i] = 0;
+    if (keep && noteOld)
+        for (int s = 0; s < kMidiSetups; ++s)
+            for (int c = 0; c < kChannels; ++c)
+                for (int p = 0; p < std::min(ports, notePorts); ++p)
+                    for (int k = 0; k < kSlots; ++k)
+                        fresh[((size_t(s) * kChannels + c) * ports + p) * kSlots + k] =
+                            noteOld[((size_t(s) * kChannels + c) * notePorts + p) * kSlots + k].load();
+    noteOld = std::move(fresh);
+    notePorts = ports;
+}
+
+// Caller holds midiLock (either way). Null for a cell outside the table.
+std::atomic<int>* noteCell(int setup, int channel, int port, int slot)
+{
+    if (!noteOld || setup < 0 || setup >= kMidiSetups || port < 0 || port >= notePorts || slot < 0 ||
+        slot >= kSlots)
+        return nullptr;
+    return &noteOld[((size_t(setup) * kChannels + channel) * notePorts + port) * kSlots + slot];
+}
+
+int clamp7(int v) { return std::clamp(v, 0, 127); }
+int clampChannel(int c) { return std::clamp(c, 0, 15); }
+
+// Caller holds midiLock shared.
+void sendLocked(int port, const unsigned char* bytes, size_t n)
+{
+    if (!midiClient || port < 0)
+        return;
+    midiClient->send(size_t(port), bytes, n);
+    if (port == findPortCountE.load() - 1)
+        midiClient->sendFromVirtualSource(bytes, n);
+}
+
+void sendMessage(int port, const unsigned char* bytes, size_t n)
+{
+    std::shared_lock lock(midiLock);
+    sendLocked(port, bytes, n);
+}
+
+void printBytes(const unsigned char* bytes, size_t n)
+{
+    char line[32];
+    size_t len = 0;
+    for (size_t i = 0; i < n; ++i)
+        len += size_t(std::snprintf(line + len, sizeof line - len, "%02X ", bytes[i]));
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+bool synthRoute(int setup, int port, int useSynth)
+{
+    if (!useSynth)
+        return false;
+    const int s = std::clamp(setup, 0, kMidiSetups - 1);
+    return UseQTMIDIX[s].load() == 1 || port == findPortCountE.load();
+}
+
+using ChannelWriter = int (*)(int note, int on, int velocity);
+constexpr ChannelWriter kChannelWriters[kChannels] = {
+    WriteVNoteCAQtMidi,  WriteVNoteCBQtMidi,  WriteVNoteCCQtMidi,  WriteVNoteCDQtMidi,
+    WriteVNoteCEQtMidi,  WriteVNoteCFQtMidi,  WriteVNoteCGQtMidi,  WriteVNoteCHQtMidi,
+    WriteVNoteCA2QtMidi, WriteVNoteCB2QtMidi, WriteVNoteCC2QtMidi, WriteVNoteCD2QtMidi,
+    WriteVNoteCE2QtMidi, WriteVNoteCF2QtMidi, WriteVNoteCG2QtMidi, WriteVNoteCH2QtMidi,
+};
+
+void buildClientLocked()
+{
+    static std::once_flag noBackendLine;
+    midiClient.reset();
+    const auto backend = platform::midi::chooseBackend();
+    if (backend == platform::midi::Backend::None) {
+        std::call_once(noBackendLine, [] {
+            std::printf("no MIDI backend\n");
+            std::fflush(stdout);
+        });
+        return;
+    }
+    auto c = std::make_unique<MidiClient>(backend, "VELM MIDI");
+    c->openVirtualDestination("VELM");
+    c->openVirtualSource("from VELM");
+
+    const auto devices = c->listDevices();
+    std::printf("%d Devices\n", int(devices.size()));
+    for (const auto& d : devices)
+        std::printf("name=%.255s, manuf=%s, model=%s\n", d.c_str(), "", "");
+    const auto sources = c->connectSources("VELM MIDI in port");
+    std::printf("%d sources\n", int(sources.size()));
+    for (const auto& s : sources)
+        std::printf("name=%.255s \n", s.c_str());
+    const auto dests = c->connectDestinations("VELM MIDI out port");
+    std::printf("%d Destinations\n", int(dests.size()));
+    for (size_t i = dests.size(); i-- > 0;)
+        std::printf("name=%.255s \n", dests[i].c_str());
+    std::printf("%d ExternalDevices\n", 0);
+    std::fflush(stdout);
+    midiClient = std::move(c);
+}
+
+} // namespace
+
+int mainMidi()
+{
+    if (runMIDI.load() == 0) {
+        {
+            std::unique_lock lock(midiLock);
+            resizeNoteTable(std::max(notePorts, kMinNames), false);
+            for (int s = 0; s < 8; ++s) {
+                MIDIportX[s] = 0;
+                MIDIportEX[s] = 0;
+            }
+            buildClientLocked();
+        }
+        AUMIDIsetInit();
+        AUMIDIsetOn(0, mProgram[0].load() & 0xFF);
+    }
+    runMIDI = 1;
+    return 0;
+}
+
+void setMIDIRestart()
+{
+    // The MIDI system is chosen again by the next mainMidi: a JACK server may
+    // have started or the sequencer appeared since.
+    disposeMidiClient();
+}
+
+void disposeMidiClient()
+{
+    std::unique_lock lock(midiLock);
+    midiClient.reset();
+}
+
+std::vector<std::string> strMIDIport()
+{
+    std::shared_lock lock(midiLock);
+    return portNames;
+}
+
+std::vector<std::string> listMidiDestinations()
+{
+    std::unique_lock lock(midiLock);
+    std::vector<std::string> names;
+    if (midiClient)
+        names = midiClient->connectDestinations("VELM MIDI out port");
+    const int n = int(names.size());
+    findPortCountE = n;
+    // One more than the destinations: the synthesiser's index.
+    if (n + 1 > notePorts)
+        resizeNoteTable(n + 1, true);
+    // Several system synthesisers share one name: number them.
+    portNames.assign(std::max<size_t>(kMinNames, names.size()), "VELM");
+    int synths = 0;
+    for (int i = 0; i < n; ++i) {
+        std::string text = names[size_t(i)];
+        if (text == "DLSMusicDevice")
+            text += ":" + std::to_string(++synths);
+        if (text.size() > 255)
+            text.resize(255);
+        std::printf("name=%s \n", text.c_str());
+        portNames[size_t(i)] = text;
+    }
+    std::fflush(stdout);
+    return std::vector<std::string>(portNames.begin(), portNames.begin() + n);
+}
+
+int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth)
+{
+    const int n = clamp7(note), v = clamp7(velocity), c = clampChannel(channel);
+    const unsigned char bytes[3] = {static_cast<unsigned char>((on ? 0x90 : 0x80) + c),
+                                    static_cast<unsigned char>(n),
+                                    static_cast<unsigned char>(on ? v : 0)};
+    sendMessage(port, bytes, 3);
+    if (synthRoute(setup, port, useSynth))
+        kChannelWriters[c](n, on, v);
+    return 0;
+}
+
+int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth)
+{
+    return WriteVNote(note, 1, velocity, setup, channel, port, useSynth);
+}
+
+int MidiOutOff(int note, int setup, int channel, int port, int useSynth)
+{
+    return WriteVNote(note, 0, 0, setup, channel, port, useSynth);
+}
+
+namespace {
+// Swaps the remembered note of a slot; returns the one it held, or -1 when
+// the slot is outside the table.
+int exchangeNote(int setup, int channel, int port, int slot, int note)
+{
+    std::shared_lock lock(midiLock);
+    std::atomic<int>* cell = noteCell(setup, clampChannel(channel), port, slot);
+    return cell ? cell->exchange(note) : -1;
+}
+} // namespace
+
+int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+{
+    const int n = clamp7(note);
+    if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n) == n)
+        return 0;
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+    WriteVNote(n, 0, 0, setup, channel, port, useSynth);
+    return 0;
+}
+
+int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+{
+    const int n = clamp7(note);
+    if (slot >= 0 && slot < kSlots) {
+        const int old = exchangeNote(setup, channel, port, slot, n);
+        if (old == n)
+            return 0;
+        WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth);
+        WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+        return 0;
+    }
+    // Every time: the note of slot - 10 goes off, the new one is kept there.
+    const int old = slot >= kSlots ? exchangeNote(setup, channel, port, (slot - kSlots) % kSlots, n) : -1;
+    WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth);
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+    return 0;
+}
+
+int MidiCprogram(int program, int setup, int channel, int port, int useSynth)
+{
+    const int p = clamp7(program), c = clampChannel(channel);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(0xC0 + c), static_cast<unsigned char>(p)};
+    sendMessage(port, bytes, 2);
+    printBytes(bytes, 2);
+    if (synthRoute(setup, port, useSynth))
+        AUMIDIsetOn(c, p);
+    return 0;
+}
+
+int MidiCpitch(int value, int setup, int channel, int port, int useSynth)
+{
+    const int v = clamp7(value), c = clampChannel(channel);
+    const unsigned char bytes[3] = {static_cast<unsigned char>(0xE0 + c), 0, static_cast<unsigned char>(v)};
+    sendMessage(port, bytes, 3);
+    printBytes(bytes, 3);
+    if (synthRoute(setup, port, useSynth)) {
+        std::shared_lock lock(midiLock);
+        if (synthGraph)
+            synthGraph->pitchBend(c, v << 7);
+    }
+    return 0;
+}
+
+int MidiControlChange(int number, int value, int /*setup*/, int channel, int port, int /*useSynth*/)
+{
+    const int c = clampChannel(channel);
+    const unsigned char bytes[3] = {static_cast<unsigned char>(0xB0 + c), static_cast<unsigned char>(clamp7(number)),
+                                    static_cast<unsigned char>(clamp7(value))};
+    sendMessage(port, bytes, 3);
+    printBytes(bytes, 3);
+    return 0;
+}
+
+double mtimeatMIDIs()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int strCompX(const char* a, const char* b)
+{
+    if (!a || !b)
+        return a == b ? 1 : 0;
+    return std::strcmp(a, b) == 0 ? 1 : 0;
+}
+
+int CreateAUGraph(Synthesiser*& graph)
+{
+    delete graph;
+    graph = nullptr;
+    auto synth = std::make_unique<Synthesiser>();
+    if (!synth->valid())
+        return -1;
+    const int rc = synth->loadSoundFont();
+    graph = synth.release();
+    return rc;
+}
+
+int AUMIDIsetInit()
+{
+    std::unique_lock lock(midiLock);
+    // The old synthesiser goes before a new one is built beside it.
+    Synthesiser* graph = synthGraph.release();
+    const int rc = CreateAUGraph(graph);
+    synthGraph.reset(graph);
+    return rc;
+}
+
+int AUMIDIsetOn(int channel, int program)
+{
+    std::shared_lock lock(midiLock);
+    if (!synthGraph)
+        return -1;
+    const int c = clampChannel(channel);
+    synthGraph->controlChange(c, 0, 0);
+    synthGraph->programChange(c, clamp7(program));
+    return synthGraph->startAudio();
+}
+
+int WriteVNoteAUMidi(int channel, int /*program*/, int note, int velocity)
+{
+    std::shared_lock lock(midiLock);
+    if (synthGraph)
+        synthGraph->noteOn(clampChannel(channel), clamp7(note), clamp7(velocity));
+    return 0;
+}
+
+Synthesiser* midiSynthesiser()
+{
+    std::shared_lock lock(midiLock);
+    return synthGraph.get();
+}
+
+int lastMidiNote(int setup, int channel, int port, int slot)
+{
+    std::shared_lock lock(midiLock);
+    const std::atomic<int>* cell = noteCell(setup, clampChannel(channel), port, slot);
+    return cell ? cell->load() : 0;
+}
+
+} // namespace studio

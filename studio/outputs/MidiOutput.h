@@ -1,0 +1,96 @@
+// velmstudio's process-wide MIDI layer: the client "VELM MIDI" with its
+// ports and virtual endpoints on the MIDI system, the destination table that
+// every send addresses by index, the send functions, and the built-in
+// synthesiser. The peak and rhythm MIDI engines send from their own threads
+// while the main thread lists or restarts: sends hold a shared lock, the
+// restart and the listing an exclusive one.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace platform::midi {
+class Synthesiser;
+}
+
+namespace studio {
+
+extern std::atomic<int> runMIDI;        // 1 once mainMidi has built the client
+extern std::atomic<int> findPortCountE; // destinations at the last listing
+// Program of the synthesiser's channels 0..15 (mProgram0 .. mProgram15) and
+// the name last picked for each (m0ProgramText .. m15ProgramText).
+extern std::array<std::atomic<int>, 16> mProgram;
+extern std::array<std::string, 16> mProgramText;
+
+// Builds the client, its ports and endpoints, lists what it finds and starts
+// the synthesiser, once until the next restart; returns 0.
+int mainMidi();
+// Drops the client with its ports and endpoints and forgets the backend, so
+// the next mainMidi opens the MIDI system again (it may have changed).
+void setMIDIRestart();
+void disposeMidiClient();
+
+// Destination names of the last listing, at least 24 entries ("VELM" past
+// the last destination). Main thread.
+std::vector<std::string> strMIDIport();
+// Lists the destinations again, connects to each, stores and prints their
+// names (a second "DLSMusicDevice" becomes "DLSMusicDevice:2") and sets
+// findPortCountE; returns the names of the destinations.
+std::vector<std::string> listMidiDestinations();
+
+int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth);
+int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth);
+int MidiOutOff(int note, int setup, int channel, int port, int useSynth);
+int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth);
+int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth);
+int MidiCprogram(int program, int setup, int channel, int port, int useSynth);
+int MidiCpitch(int value, int setup, int channel, int port, int useSynth);
+int MidiControlChange(int number, int value, int setup, int channel, int port, int useSynth);
+
+// Seconds on a monotonic clock: the engines use only differences.
+double mtimeatMIDIs();
+// 1 when both texts are the same bytes (two empty texts too), else 0.
+int strCompX(const char* a, const char* b);
+
+// The synthesiser. graph receives a new synthesiser (the old one is disposed
+// first); 0 or the failing step's status.
+int CreateAUGraph(platform::midi::Synthesiser*& graph);
+int AUMIDIsetInit();
+// Bank 0 and the program on a channel, then starts the audio output.
+int AUMIDIsetOn(int channel, int program);
+// One note-on event (velocity 0: off) on the synthesiser; program unused.
+int WriteVNoteAUMidi(int channel, int program, int note, int velocity);
+// The synthesiser in use (null before the first mainMidi). For rendering
+// and voice counts; do not keep it over a restart.
+platform::midi::Synthesiser* midiSynthesiser();
+
+// Channel writers: the note on the synthesiser's channel C, velocity 0 for off.
+template <int C>
+int WriteVNoteChannelQtMidi(int note, int on, int velocity)
+{
+    static_assert(C >= 0 && C < 16);
+    return WriteVNoteAUMidi(C, 0, note, on ? velocity : 0);
+}
+inline constexpr auto WriteVNoteCAQtMidi = &WriteVNoteChannelQtMidi<0>;
+inline constexpr auto WriteVNoteCBQtMidi = &WriteVNoteChannelQtMidi<1>;
+inline constexpr auto WriteVNoteCCQtMidi = &WriteVNoteChannelQtMidi<2>;
+inline constexpr auto WriteVNoteCDQtMidi = &WriteVNoteChannelQtMidi<3>;
+inline constexpr auto WriteVNoteCEQtMidi = &WriteVNoteChannelQtMidi<4>;
+inline constexpr auto WriteVNoteCFQtMidi = &WriteVNoteChannelQtMidi<5>;
+inline constexpr auto WriteVNoteCGQtMidi = &WriteVNoteChannelQtMidi<6>;
+inline constexpr auto WriteVNoteCHQtMidi = &WriteVNoteChannelQtMidi<7>;
+inline constexpr auto WriteVNoteCA2QtMidi = &WriteVNoteChannelQtMidi<8>;
+inline constexpr auto WriteVNoteCB2QtMidi = &WriteVNoteChannelQtMidi<9>;
+inline constexpr auto WriteVNoteCC2QtMidi = &WriteVNoteChannelQtMidi<10>;
+inline constexpr auto WriteVNoteCD2QtMidi = &WriteVNoteChannelQtMidi<11>;
+inline constexpr auto WriteVNoteCE2QtMidi = &WriteVNoteChannelQtMidi<12>;
+inline constexpr auto WriteVNoteCF2QtMidi = &WriteVNoteChannelQtMidi<13>;
+inline constexpr auto WriteVNoteCG2QtMidi = &WriteVNoteChannelQtMidi<14>;
+inline constexpr auto WriteVNoteCH2QtMidi = &WriteVNoteChannelQtMidi<15>;
+
+// The remembered note of a changed-notes-only slot (tests and displays).
+int lastMidiNote(int setup, int channel, int port, int slot);
+
+} // namespace studio

@@ -1,0 +1,205 @@
+#include "studio/outputs/MidiPortControl.h"
+
+#include "studio/outputs/MidiOutput.h"
+
+#include <QComboBox>
+
+#include <cstring>
+
+namespace studio {
+
+MidiPortControl::MidiPortControl(Tables tables, Differences differences) : t_(std::move(tables)), d_(differences)
+{
+}
+
+MidiPortControl::~MidiPortControl() = default;
+
+void MidiPortControl::setCoreMIDI() { mainMidi(); }
+
+void MidiPortControl::sendMidiOutOn(int note, int velocit, int SetupN, int channel, int MIDIport, int UseQT)
+{
+    MidiOutOn(note, velocit, SetupN, channel, MIDIport, UseQT);
+}
+
+void MidiPortControl::sendMidiOutOff(int note, int SetupN, int channel, int MIDIport, int UseQT)
+{
+    MidiOutOff(note, SetupN, channel, MIDIport, UseQT);
+}
+
+void MidiPortControl::sendMidiOutOnOff(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN,
+                                       int UseQT)
+{
+    MidiOutOnOff(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT);
+}
+
+void MidiPortControl::sendMidiOutOffOn(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN,
+                                       int UseQT)
+{
+    MidiOutOffOn(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT);
+}
+
+void MidiPortControl::sendMidiCprogram(int program, int SetupN, int channel, int MIDIport, int UseQT)
+{
+    MidiCprogram(program, SetupN, channel, MIDIport, UseQT);
+}
+
+void MidiPortControl::sendMidiCpitch(int value, int SetupN, int channel, int MIDIport, int UseQT)
+{
+    MidiCpitch(value, SetupN, channel, MIDIport, UseQT);
+}
+
+void MidiPortControl::sendMidiControlChange(int value, int number, int SetupN, int channel, int MIDIport, int UseQT)
+{
+    MidiControlChange(number, value, SetupN, channel, MIDIport, UseQT);
+}
+
+int MidiPortControl::midiPortReturn(int setup) const
+{
+    if (setup < 0 || setup >= kMidiSetups)
+        return 0;
+    const int p = (*t_.port)[size_t(setup)].load();
+    return p < findPortCountE.load() ? p : 0;
+}
+
+void MidiPortControl::silenceSetup(int setup)
+{
+    const int flag = d_.peakTab ? 1 : 0;
+    const int port = midiPortReturn(setup);
+    for (MidiSetupInts* channels : t_.channels) {
+        const int channel = (*channels)[size_t(setup)].load();
+        for (int note = 0; note < 128; ++note)
+            sendMidiOutOff(note, setup, channel, port, flag);
+    }
+}
+
+void MidiPortControl::sendMidiShutDown()
+{
+    if (d_.peakTab && runMIDI.load() == 0)
+        return;
+    for (int s = 0; s < kMidiSetups; ++s)
+        if ((*t_.outOn)[size_t(s)].load() == 1)
+            silenceSetup(s);
+    const int current = t_.current->load();
+    if (current >= 0 && current < kMidiSetups)
+        silenceSetup(current);
+}
+
+void MidiPortControl::sendMidiShutDownALL()
+{
+    if (!d_.peakTab || runMIDI.load() == 0)
+        return;
+    for (int s = 0; s < kMidiSetups; ++s)
+        if ((*t_.outOn)[size_t(s)].load() == 1)
+            silenceSetup(s);
+}
+
+void MidiPortControl::sendMidiTemporalyOFF()
+{
+    if (!d_.peakTab || !t_.outOnTemp || setToOff.load() == 1)
+        return;
+    for (int s = 0; s < kMidiSetups; ++s) {
+        const int on = (*t_.outOn)[size_t(s)].load();
+        (*t_.outOnTemp)[size_t(s)] = on;
+        if (on == 1)
+            silenceSetup(s);
+    }
+    const int current = t_.current->load();
+    if (current >= 0 && current < kMidiSetups)
+        silenceSetup(current);
+    for (auto& on : *t_.outOn)
+        on = 0;
+    setToOff = 1;
+}
+
+void MidiPortControl::sendMidiBackON()
+{
+    if (!d_.peakTab || !t_.outOnTemp)
+        return;
+    setToOff = 0;
+    for (int s = 0; s < kMidiSetups; ++s)
+        if ((*t_.outOnTemp)[size_t(s)].load() == 1)
+            (*t_.outOn)[size_t(s)] = 1;
+}
+
+void MidiPortControl::sendsetMIDIRestart()
+{
+    if (d_.peakTab)
+        setMIDIoff(1);
+    setMIDIRestart();
+    disposeMidiClient();
+    runMIDI = 0;
+    setCoreMIDI();
+    setGetOutMIDIPort();
+    convertPortNameToInt();
+    setMIDIport(midiPortReturn(t_.current->load()));
+}
+
+void MidiPortControl::setGetOutMIDIPort()
+{
+    const std::vector<std::string> names = listMidiDestinations();
+    if (popupMIDIport) {
+        popupMIDIport->clear();
+        for (const auto& n : names)
+            popupMIDIport->addItem(QString::fromStdString(n));
+    }
+}
+
+void MidiPortControl::convertPortNameToInt()
+{
+    setGetOutMIDIPort();
+    const std::vector<std::string> names = strMIDIport();
+    const int count = findPortCountE.load();
+    for (int s = 0; s < kMidiSetups; ++s) {
+        const std::string& stored = (*t_.portName)[size_t(s)];
+        int index = count > 0 ? count - 1 : 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (strCompX(names[k].c_str(), stored.c_str())) {
+                index = int(k);
+                break;
+            }
+        (*t_.port)[size_t(s)] = index;
+    }
+}
+
+void MidiPortControl::setGetSetup()
+{
+    for (int s = 0; s < kMidiSetups; ++s)
+        (*t_.names)[size_t(s)] = std::to_string(s + 1);
+    setSetupPopup();
+}
+
+void MidiPortControl::setSetupPopup()
+{
+    if (popupSetupN) {
+        popupSetupN->clear();
+        for (const auto& name : *t_.names) {
+            if (name.empty())
+                break;
+            popupSetupN->addItem(QString::fromStdString(name));
+        }
+        popupSetupN->setCurrentIndex(t_.current->load());
+    }
+    setNeedsDisplay();
+}
+
+std::string MidiPortControl::outputCFStringFromC(const char* text)
+{
+    if (!text)
+        return {};
+    // Bytes past ASCII are kept, so a UTF-8 port name still matches itself.
+    return std::string(text, strnlen(text, 511));
+}
+
+void MidiPortControl::setMIDIoff(int) { sendMidiShutDown(); }
+
+void MidiPortControl::setMIDIport(int port)
+{
+    const int s = t_.current->load();
+    if (s < 0 || s >= kMidiSetups)
+        return;
+    if (popupMIDIport && port >= 0 && port < popupMIDIport->count())
+        popupMIDIport->setCurrentIndex(port);
+    setOutMIDIPort(port);
+}
+
+} // namespace studio

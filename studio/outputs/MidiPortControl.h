@@ -1,0 +1,81 @@
+// What both MIDI tabs do between their setup tables and the MIDI layer:
+// message wrappers, the port of a setup, silencing notes, the restart, the
+// destination list and its names, and the setup names. The tabs differ only
+// in their tables and in the points of Differences.
+#pragma once
+
+#include "studio/outputs/MidiSetupTables.h"
+
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+namespace studio {
+
+class MidiPortControl {
+public:
+    struct Tables {
+        MidiSetupInts* outOn;                  // output on
+        MidiSetupInts* outOnTemp;              // copy during a temporary off (peak tab only)
+        std::vector<MidiSetupInts*> channels;  // one per setup, or one per band
+        MidiSetupInts* port;                   // destination index
+        MidiSetupTexts* portName;              // destination name
+        MidiSetupTexts* names;                 // setup names
+        std::atomic<int>* current;             // current setup
+    };
+    // The peak tab: shutdown only once MIDI is built, synthesiser flag 1,
+    // shutdown of all, temporary off, restart begins with its MIDI-off.
+    struct Differences {
+        bool peakTab;
+    };
+    MidiPortControl(Tables tables, Differences differences);
+    virtual ~MidiPortControl();
+
+    void setCoreMIDI();
+
+    void sendMidiOutOn(int note, int velocit, int SetupN, int channel, int MIDIport, int UseQT);
+    void sendMidiOutOff(int note, int SetupN, int channel, int MIDIport, int UseQT);
+    void sendMidiOutOnOff(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN, int UseQT);
+    void sendMidiOutOffOn(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN, int UseQT);
+    void sendMidiCprogram(int program, int SetupN, int channel, int MIDIport, int UseQT);
+    void sendMidiCpitch(int value, int SetupN, int channel, int MIDIport, int UseQT);
+    // The value comes first, the controller number second.
+    void sendMidiControlChange(int value, int number, int SetupN, int channel, int MIDIport, int UseQT);
+
+    // The setup's stored index while below the destination count, else 0.
+    int midiPortReturn(int setup) const;
+
+    void sendMidiShutDown();
+    void sendMidiShutDownALL();
+    void sendMidiTemporalyOFF();
+    void sendMidiBackON();
+
+    void sendsetMIDIRestart();
+    void setGetOutMIDIPort();
+    void convertPortNameToInt();
+    void setGetSetup();
+    void setSetupPopup();
+    void setOutMIDIPort(int) {}
+    // The text as a new string, up to 511 bytes.
+    static std::string outputCFStringFromC(const char* text);
+
+    // Outlets (the tab's pop-ups; unconnected on the shared instance).
+    QComboBox* popupMIDIport = nullptr;
+    QComboBox* popupSetupN = nullptr;
+
+    // The tab's MIDI-off operation and port setter.
+    virtual void setMIDIoff(int v);
+    virtual void setMIDIport(int port);
+
+protected:
+    virtual void setNeedsDisplay() {}
+    void silenceSetup(int setup);
+
+    Tables t_;
+    Differences d_;
+};
+
+} // namespace studio

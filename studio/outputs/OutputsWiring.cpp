@@ -1,0 +1,40 @@
+#include "studio/outputs/OutputsWiring.h"
+
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
+#include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/NQObserver.h"
+#include "studio/outputs/SwitchStringOutput.h"
+#include "studio/shell/NQAppController.h"
+
+#include <mutex>
+
+namespace studio {
+
+void wireOutputs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Set-if-unset: tests may have put their own in.
+        auto& workers = NQInputStream::sharedNQInputStream();
+        if (!workers.serialOutTickHook)
+            workers.serialOutTickHook = [] { needupdateSerialOutNotification(); };
+        if (!workers.serialOutRateHook)
+            workers.serialOutRateHook = [] { return NQAppController::sharedNQAppController().getSerialOutputTiming(); };
+        if (!workers.publishTickHook)
+            workers.publishTickHook = [] { needupdateNotification(); };
+        if (!workers.publishRateHook)
+            workers.publishRateHook = [] { return NQAppController::sharedNQAppController().setDistributeTiming(); };
+        // The listener subscribes the analyzer's observer of the level notification.
+        if (!workers.listenerHook)
+            workers.listenerHook = [] { NQObserver::sharedNQObserver().addVelm(1); };
+        auto& ports = PortSettings::sharedPortSettings();
+        if (!ports.openOutPortHook)
+            ports.openOutPortHook = [](const char* path) {
+                return NQSerialPort::sharedNQSerialPort().SerialOpenOutPort(path);
+            };
+    });
+}
+
+} // namespace studio

@@ -1,0 +1,9 @@
+// Connects the MIDI outputs to the menu controller, the transport and the
+// preferences window: called by the start-up sequence, before the menus.
+#pragma once
+
+namespace studio {
+
+void wireMidiOutputs();
+
+} // namespace studio

@@ -1,0 +1,19 @@
+// Sound windows need an application object and the nib classes; sound goes
+// to a fake sink.
+#include "NQDrawerSound/SoundWindows.h"
+#include "platform/appkit/Alert.h"
+#include "platform/media/MediaPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    platform::appkit::setAlertRecordMode(true);
+    platform::media::setAudioOutput(platform::media::AudioOutput::Fake);
+    studio::wireMediaWindows();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

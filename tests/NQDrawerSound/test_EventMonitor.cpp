@@ -1,0 +1,89 @@
+#include "NQDrawerSound/EventMonitor.h"
+#include "platform/appkit/Nib.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace studio;
+
+namespace {
+
+EventMonitor* monitorOf(QWidget* w)
+{
+    for (QObject* o : w->findChildren<QObject*>())
+        if (auto* m = dynamic_cast<EventMonitor*>(o))
+            return m;
+    return nullptr;
+}
+
+QAbstractButton* box(QWidget* w, const char* command)
+{
+    return w->findChild<QAbstractButton*>(QStringLiteral("check") + command);
+}
+
+} // namespace
+
+TEST(EventMonitor, LinesOfEveryClassAndKind)
+{
+    EXPECT_EQ(eventMonitorLine(fourCC("keyb"), 1, "keycode - 0 - "), "keycode - 0 - event class = Keyboard, kind = KeyDown");
+    EXPECT_EQ(eventMonitorLine(fourCC("mous"), 5, "location - 120, 300 - "),
+              "location - 120, 300 - event class = Mouse, kind = MouseMoved");
+    for (int kind : {3, 4, 7, 8, 9})
+        EXPECT_EQ(eventMonitorLine(fourCC("mous"), kind, ""), "event class = Mouse, kind = <unknown>") << kind;
+    EXPECT_EQ(eventMonitorLine(fourCC("tblt"), 2, ""), "event class = Tablet, kind = TabletProximity");
+    EXPECT_EQ(eventMonitorLine(fourCC("appl"), 1, ""), "event class = <unknown>, kind = <unknown>");
+}
+
+TEST(EventMonitor, ReportsOurOwnEventsOnlyWithForeOnAndStopsWhenClosed)
+{
+    QPointer<QWidget> w = DomainEventMonitor();
+    ASSERT_TRUE(w);
+    EventMonitor* m = monitorOf(w);
+    ASSERT_TRUE(m);
+    QLineEdit target;
+    target.show();
+    gApplicationActive = 1;
+
+    box(w, "KYDN")->click();
+    box(w, "MOMO")->click();
+    EXPECT_TRUE(m->isReporting(fourCC("keyb"), 1));
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&target, Qt::Key_A);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // 'FORE' off
+
+    box(w, "FORE")->click();
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&target, Qt::Key_A);
+    QTest::mouseMove(&target, QPoint(10, 5));
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("keycode - 0 - event class = Keyboard, kind = KeyDown\n"), std::string::npos) << out;
+    const QPoint g = target.mapToGlobal(QPoint(10, 5));
+    EXPECT_NE(out.find("location - " + std::to_string(g.y()) + ", " + std::to_string(g.x()) +
+                       " - event class = Mouse, kind = MouseMoved\n"),
+              std::string::npos)
+        << out;
+
+    // In the background: nothing; unchecked: that type is gone.
+    m->SuspendResumeHandler(false);
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&target, Qt::Key_A);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    m->SuspendResumeHandler(true);
+    box(w, "KYDN")->click();
+    EXPECT_FALSE(m->isReporting(fourCC("keyb"), 1));
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&target, Qt::Key_A);
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find("KeyDown"), std::string::npos) << out;
+
+    box(w, "KYDN")->click();
+    w->close();
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&target, Qt::Key_A);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // a closed window reports nothing
+    gProcessForegroundEvents = 0;
+}

@@ -1,0 +1,139 @@
+#include "NQDrawerSound/ImageReducer.h"
+#include "studio/shell/NQAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include <cmath>
+
+using namespace studio;
+
+namespace {
+
+// A picture whose colour tells where a pixel came from.
+QImage gradient(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), 60));
+    return img;
+}
+
+QImage solid(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(c);
+    return img;
+}
+
+} // namespace
+
+TEST(ImageReducer, DefaultsGiveTheDecoratedBitmapOfThePins)
+{
+    ImageReducer r;
+    EXPECT_FALSE(r.scalesImage());
+    EXPECT_EQ(r.maxPixelsWide(), 400);
+    EXPECT_EQ(r.maxPixelsHigh(), 1000);
+    EXPECT_TRUE(r.drawBorder());
+    EXPECT_FLOAT_EQ(r.borderThickness(), 2.0f);
+    EXPECT_FLOAT_EQ(r.borderCornerRadius(), 0.0f);
+    EXPECT_TRUE(r.addsShadow());
+    EXPECT_EQ(r.shadowOffset(), QPointF(6, -4));
+    EXPECT_DOUBLE_EQ(r.shadowBlurRadius(), 9.0);
+    EXPECT_TRUE(r.outputBitmapImageRep().isNull()); // no input, no bitmap
+
+    r.setInputBitmapImageRep(solid(640, 480, QColor(200, 30, 30)));
+    const QImage out = r.outputBitmapImageRep();
+    ASSERT_EQ(out.size(), QSize(655, 493));
+    EXPECT_EQ(imageDestinationRectX, (ReducerRect{0, 13, 670, 540}));
+    // Origin bottom left: the image at (0, 13, 640, 480) is rows 0..479 here;
+    // the border rectangle (1, 14, 638, 478) stroked 2 wide covers columns 0..1.
+    EXPECT_EQ(out.pixel(100, 100), qRgb(200, 30, 30));
+    for (QPoint white : {QPoint(0, 200), QPoint(1, 200), QPoint(639, 200), QPoint(300, 0), QPoint(300, 479)})
+        EXPECT_EQ(out.pixel(white), qRgb(255, 255, 255)) << white.x() << "," << white.y();
+    EXPECT_EQ(out.pixel(2, 200), qRgb(200, 30, 30));
+    EXPECT_EQ(qAlpha(out.pixel(654, 0)), 0);       // transparent corner
+    EXPECT_GT(qAlpha(out.pixel(643, 300)), 10);     // shadow to the right
+    EXPECT_EQ(qRed(out.pixel(643, 300)), 0);        // black shadow
+
+    // Without shadow and border the bitmap is the picture itself.
+    r.setAddsShadow(false);
+    r.setDrawBorder(false);
+    const QImage plain = r.outputBitmapImageRep();
+    EXPECT_EQ(plain.size(), QSize(640, 480));
+    EXPECT_EQ(plain.pixel(0, 0), qRgb(200, 30, 30));
+}
+
+TEST(ImageReducer, ScalingNeverEnlargesAndTheShadowAddsItsMargins)
+{
+    ImageReducer r;
+    r.setScalesImage(true);
+    const struct {
+        int w, h;
+        double factor;
+    } factors[] = {{1600, 1200, 0.25}, {200, 100, 1.0}};
+    for (const auto& f : factors) {
+        r.setInputBitmapImageRep(solid(f.w, f.h, Qt::gray));
+        EXPECT_DOUBLE_EQ(r.scaleFactor(), f.factor) << f.w;
+    }
+    r.setInputBitmapImageRep(gradient(1600, 1000));
+    EXPECT_EQ(QSize(r.outputPixelsWide(), r.outputPixelsHigh()), QSize(415, 263));
+    EXPECT_EQ(r.outputImage().size(), QSize(400, 250));
+    r.setAddsShadow(false);
+    EXPECT_EQ(QSize(r.outputPixelsWide(), r.outputPixelsHigh()), QSize(400, 250));
+    EXPECT_EQ(r.outputBitmapImageRep().size(), QSize(400, 250));
+    // Lanczos keeps a smooth ramp where it was (the middle of the picture).
+    const QImage small = r.outputImage();
+    EXPECT_NEAR(qRed(small.pixel(200, 125)), 128, 3);
+    EXPECT_NEAR(qGreen(small.pixel(200, 125)), 128, 3);
+
+    const int before = r.rebuildCount();
+    r.setMaxPixelsWide(400); // unchanged: no rebuild
+    EXPECT_EQ(r.rebuildCount(), before);
+    r.setMaxPixelsWide(200);
+    EXPECT_EQ(r.rebuildCount(), before + 1);
+    EXPECT_EQ(r.outputImage().size(), QSize(200, 125));
+}
+
+TEST(ImageReducer, UnsharpMaskSteepensAnEdgeAndLeavesFlatAreas)
+{
+    QImage edge = solid(40, 10, QColor(100, 100, 100));
+    QPainter(&edge).fillRect(20, 0, 20, 10, QColor(160, 160, 160));
+    const QImage sharp = unsharpMasked(edge, 2.5, 0.5);
+    EXPECT_EQ(qRed(sharp.pixel(2, 5)), 100);
+    EXPECT_EQ(qRed(sharp.pixel(37, 5)), 160);
+    EXPECT_LT(qRed(sharp.pixel(19, 5)), 100); // darker before the edge
+    EXPECT_GT(qRed(sharp.pixel(20, 5)), 160); // brighter after it
+}
+
+TEST(ImageReducer, RoundedRectanglesAndTheSelectionArea)
+{
+    EXPECT_DOUBLE_EQ(roundedRectRadius(60, 40, 50), 20.0);
+    EXPECT_TRUE(bezierPathWithRoundedRect(QRectF(0, 0, 0, 10), 5).isEmpty());
+    const QPainterPath plain = bezierPathWithRoundedRect(QRectF(0, 0, 60, 40), 0);
+    EXPECT_TRUE(plain.contains(QPointF(0.5, 0.5))); // square corner
+    const QPainterPath round = bezierPathWithRoundedRect(QRectF(0, 0, 60, 40), 50);
+    EXPECT_FALSE(round.contains(QPointF(1, 1)));
+    EXPECT_TRUE(round.contains(QPointF(20, 1)));
+
+    // A timed auto-save of the selection reads the selection only, origin bottom left.
+    ImageReducer r;
+    TimerStop = 0;
+    TimerPause = 0;
+    AutoSaveWindowImage = 1;
+    SelectSizeR = {100, 100, 300, 200};
+    r.setInputImage(gradient(1000, 800));
+    EXPECT_EQ(r.inputBitmapImageRep().size(), QSize(300, 200));
+    EXPECT_EQ(r.inputBitmapImageRep().pixel(0, 199), gradient(1000, 800).pixel(100, 699));
+    // Outside the picture it is cut to the picture.
+    SelectSizeR = {900, -50, 300, 200};
+    r.setInputImage(gradient(1000, 800));
+    EXPECT_EQ(r.inputBitmapImageRep().size(), QSize(100, 150));
+    TimerStop = 1;
+    TimerPause = 1;
+    AutoSaveWindowImage = 0;
+    r.setInputImage(gradient(1000, 800));
+    EXPECT_EQ(r.inputBitmapImageRep().size(), QSize(1000, 800));
+}

@@ -1,0 +1,70 @@
+// --control: the controls of a shown window operated by name.
+#include "host/WindowControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TEST(WindowControls, ButtonsPopUpsTabsAndFields)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Serial Output Mode");
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton("Close", &window);
+    auto* box = new QCheckBox("On", &window);
+    auto* popup = new QComboBox(&window);
+    auto* field = new QLineEdit(&window);
+    auto* tabs = new QTabWidget(&window);
+    button->setObjectName("close");
+    box->setObjectName("on");
+    popup->setObjectName("timing");
+    field->setObjectName("value");
+    tabs->setObjectName("tabs");
+    popup->addItems({"1 s", "0.5 s"});
+    tabs->addTab(new QWidget, "Control Panel");
+    tabs->addTab(new QWidget, "Device");
+    for (QWidget* w : std::initializer_list<QWidget*>{button, box, popup, field, tabs})
+        layout->addWidget(w);
+    int clicks = 0, chosen = -1;
+    QString typed;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(popup, &QComboBox::activated, [&](int i) { chosen = i; });
+    QObject::connect(field, &QLineEdit::editingFinished, [&] { typed = field->text(); });
+    window.show();
+
+    QString error;
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/close", &error)) << error.toStdString();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/timing=0.5 s", &error));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/value=-1", &error));
+    EXPECT_EQ(typed, "-1");
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/tabs=Device", &error));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    // A check box is clicked only when it is not yet in the state asked for.
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/on=1", &error));
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/on=1", &error));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/on=0", &error));
+    EXPECT_FALSE(box->isChecked());
+
+    const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
+                           "Serial Output Mode/tabs=Nope", "close"};
+    for (const char* spec : wrong) {
+        error.clear();
+        EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
+        EXPECT_FALSE(error.isEmpty()) << spec;
+    }
+    window.hide();
+    EXPECT_FALSE(velmhost::operateControl("Serial Output Mode/close", &error));
+}

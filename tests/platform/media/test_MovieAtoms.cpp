@@ -1,0 +1,58 @@
+#include "platform/media/MovieAtoms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+using platform::media::autoPlayByte;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes atom(const char* type, const Bytes& body)
+{
+    const std::uint32_t size = static_cast<std::uint32_t>(body.size() + 8);
+    Bytes a = {std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size),
+               std::uint8_t(type[0]), std::uint8_t(type[1]), std::uint8_t(type[2]), std::uint8_t(type[3])};
+    a.insert(a.end(), body.begin(), body.end());
+    return a;
+}
+
+Bytes cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(MovieAtoms, FindsThePlayItemUnderMovieUserDataOnly)
+{
+    const Bytes ftyp = atom("ftyp", {'q', 't', ' ', ' '});
+    const Bytes mdat = atom("mdat", Bytes(40, 0xAA));
+    Bytes truncated = atom("moov", atom("udta", atom("play", {1})));
+    truncated[3] += 4; // the movie atom claims more than the file holds
+    Bytes hugeChild = atom("moov", atom("udta", atom("play", {1})));
+    hugeChild[8 + 8 + 3] = 0xFF; // 'play' larger than its parent
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::optional<std::uint8_t> expected;
+    } cases[] = {
+        {"play 1 after other atoms", cat(cat(ftyp, mdat), atom("moov", cat(atom("mvhd", Bytes(20)), atom("udta", atom("play", {1}))))), 1},
+        {"play 0", atom("moov", atom("udta", atom("play", {0}))), 0},
+        {"no user data", cat(ftyp, atom("moov", atom("mvhd", Bytes(20)))), std::nullopt},
+        {"user data without play", atom("moov", atom("udta", atom("name", {'x'}))), std::nullopt},
+        {"play outside the movie", cat(atom("udta", atom("play", {1})), atom("moov", {})), std::nullopt},
+        {"empty play item", atom("moov", atom("udta", atom("play", {}))), std::nullopt},
+        {"truncated movie atom", truncated, std::nullopt},
+        {"child larger than parent", hugeChild, std::nullopt},
+        {"size below header", Bytes{0, 0, 0, 4, 'm', 'o', 'o', 'v'}, std::nullopt},
+        {"empty file", Bytes{}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(autoPlayByte(c.file), c.expected) << c.name;
+}

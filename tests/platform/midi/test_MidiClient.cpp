@@ -1,0 +1,102 @@
+// The client on a real MIDI system: a private JACK server, and the ALSA
+// sequencer too where its device opens.
+#include "platform/midi/MidiClient.h"
+
+#include "tests/support/MidiTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace platform::midi;
+
+namespace {
+
+class MidiClientOn : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Alsa) {
+            if (chooseBackend() != Backend::Alsa)
+                GTEST_SKIP() << "no ALSA sequencer here";
+        } else {
+            jack_ = std::make_unique<velmtest::JackServer>();
+            ASSERT_TRUE(jack_->running()) << "jackd did not start";
+        }
+    }
+    std::unique_ptr<velmtest::JackServer> jack_;
+};
+
+} // namespace
+
+TEST_P(MidiClientOn, OwnPortsLeftOutButTheVirtualDestinationComesLast)
+{
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    MidiClient client(GetParam());
+    ASSERT_TRUE(client.openVirtualDestination("VELM"));
+    ASSERT_TRUE(client.openVirtualSource("from VELM"));
+    client.connectSources("VELM MIDI in port");
+
+    const auto names = client.connectDestinations("VELM MIDI out port");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "VELM");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "VELM"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "VELM MIDI in port"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "VELM MIDI out port"), 0);
+    const auto at = std::find(names.begin(), names.end(), "probe");
+    ASSERT_NE(at, names.end());
+    EXPECT_EQ(client.listDestinations(), names);
+    EXPECT_EQ(std::count(client.listSources().begin(), client.listSources().end(), "from VELM"), 0)
+        << "our own source is not one to listen to";
+
+    const unsigned char on[3] = {0x90, 0x3C, 0x40};
+    EXPECT_TRUE(client.send(size_t(at - names.begin()), on, 3));
+    EXPECT_EQ(probe.readLine(), "90 3C 40");
+    EXPECT_FALSE(client.send(names.size(), on, 3)) << "past the list";
+    EXPECT_TRUE(probe.drain(200).empty());
+}
+
+TEST_P(MidiClientOn, VirtualSourceReachesAListener)
+{
+    MidiClient client(GetParam());
+    ASSERT_TRUE(client.openVirtualSource("from VELM"));
+    velmtest::MidiListener listener("--source", "from VELM");
+    ASSERT_TRUE(listener.ready());
+    const unsigned char cc[3] = {0xB0, 0x07, 0x40};
+    EXPECT_TRUE(client.sendFromVirtualSource(cc, 3));
+    EXPECT_EQ(listener.readLine(), "B0 07 40");
+}
+
+TEST_P(MidiClientOn, BurstOfNoteOffsArrivesWhole)
+{
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    MidiClient client(GetParam());
+    const auto names = client.connectDestinations("VELM MIDI out port");
+    const auto at = std::find(names.begin(), names.end(), "probe");
+    ASSERT_NE(at, names.end());
+    // A shutdown sends thousands of messages at once; none may be lost.
+    for (int i = 0; i < 4096; ++i) {
+        const unsigned char off[3] = {0x80, static_cast<unsigned char>(i % 128), 0};
+        ASSERT_TRUE(client.send(size_t(at - names.begin()), off, 3)) << i;
+    }
+    size_t got = 0;
+    while (!probe.readLine(2000).empty())
+        ++got;
+    EXPECT_EQ(got, 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MidiClientOn, ::testing::Values(Backend::Jack, Backend::Alsa),
+                         [](const auto& info) { return std::string(info.param == Backend::Jack ? "Jack" : "Alsa"); });
+
+TEST(MidiClient, WithoutBackendNothingOpensAndSendsGoNowhere)
+{
+    MidiClient client(Backend::None);
+    EXPECT_FALSE(client.openVirtualDestination("VELM"));
+    EXPECT_FALSE(client.openVirtualSource("from VELM"));
+    EXPECT_TRUE(client.connectDestinations("VELM MIDI out port").empty());
+    const unsigned char on[3] = {0x90, 0x3C, 0x40};
+    EXPECT_FALSE(client.send(0, on, 3));
+    EXPECT_FALSE(client.sendFromVirtualSource(on, 3));
+}

@@ -1,0 +1,297 @@
+// The bar-graph and raw-wave windows loaded from their nibs: opening with the
+// device layout's lists, read-outs of the tick, log power, resizing, frames,
+// alpha choices and animation, requests, grid colour and closing.
+#include "studio/graphs/NQ2DBarGraphController.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/ColorWell.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/graphs/NQRawwaveGraphController.h"
+#include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/VelmStudioPlugIn.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+
+#include <string>
+
+namespace studio {
+namespace {
+
+namespace appkit = platform::appkit;
+
+class GraphWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerGraphNibClasses();
+        DeviceConfig = 3;
+        SampleSpeed = 120;
+        fftp = 256;
+        LOGpowerONed = 0;
+        for (auto* g : {&setGain1Number, &setGain2Number, &setGain3Number, &setGain4Number})
+            *g = 5;
+        Open2DBarGraph = 0;
+        OpenRawwave = 0;
+        for (auto* c : {&setDemoNumberBarACount, &setDemoNumberBarBCount, &setDemoNumberBraCCount,
+                        &setDemoNumberRawACount, &setDemoNumberRawBCount, &setDemoNumberRawCCount})
+            *c = 0;
+        setWBarGain = 10.0f;
+        setWRawGain = 10.0f;
+        viewABarX = viewAX = 0;
+        selectCHX = selectCHXX = 0;
+        selectBCHX = selectBCHXX = 0;
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        QApplication::processEvents();
+    }
+
+    // The nib object is named after its class.
+    template <class C>
+    C* open(const char* nib, const char* controller)
+    {
+        QWidget* w = appkit::loadNibNamed(nib, nullptr);
+        return w ? dynamic_cast<C*>(w->findChild<QObject*>(controller)) : nullptr;
+    }
+    NQ2DBarGraphController* openBar() { return open<NQ2DBarGraphController>("NQ2DBarGraph", "NQ2DBarGraphController"); }
+    NQRawwaveGraphController* openRaw()
+    {
+        return open<NQRawwaveGraphController>("NQRawwaveGraph", "NQRawwaveGraphController");
+    }
+};
+
+TEST_F(GraphWindows, TimeReadout)
+{
+    struct {
+        long index;
+        int speed;
+        const char* text;
+    } cases[] = {{432000, 120, "01:00:00.000"}, {750, 120, "00:00:06.250"}, {1000, 256, "00:00:03.906"}};
+    for (auto c : cases)
+        EXPECT_EQ(timeStamp(c.index, c.speed).toStdString(), c.text);
+}
+
+TEST_F(GraphWindows, ValueScaleFollowsGainAndChannelFactor)
+{
+    auto* bar = openBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->graphWindow()->windowTitle(), "Bar Graph");
+    struct {
+        int gainIndex;
+        float H;
+        const char* maxV;
+        float displayGain;
+    } cases[] = {{5, 10, "6.000", 1}, {5, 0, "206.000", 1}, {0, 10, "0.600", 10}, {42, 10, "6.000", 1}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.gainIndex);
+        setGain1Number = c.gainIndex;
+        bar->setWBarGainValue(c.H);
+        bar->timerUpdate();
+        EXPECT_EQ(bar->readout("maxV").toStdString(), c.maxV);
+        EXPECT_FLOAT_EQ(displayGainX[0], c.displayGain);
+    }
+}
+
+TEST_F(GraphWindows, SecondAxisAndResolution)
+{
+    auto* bar = openBar();
+    auto* raw = openRaw();
+    ASSERT_TRUE(bar && raw);
+    bar->timerUpdate();
+    raw->timerUpdate();
+    EXPECT_EQ(bar->readout("maxF").toStdString(), "60.000");
+    EXPECT_EQ(bar->readout("Fez").toStdString(), "0.469");
+    EXPECT_EQ(raw->readout("maxF").toStdString(), "1.067");
+    EXPECT_EQ(bar->readout("FFTpoint").toStdString(), "256");
+}
+
+TEST_F(GraphWindows, LogPowerPinsTheGain)
+{
+    auto* bar = openBar();
+    ASSERT_NE(bar, nullptr);
+    LOGpowerONed = 1;
+    auto* slider = bar->graphWindow()->findChild<QAbstractSlider*>("DBarHSlider");
+    struct {
+        float cursor;
+        const char* value;
+    } cases[] = {{100, "100.694"}, {50, "3.173"}};
+    for (auto c : cases) {
+        appkit::setFloatValue(slider, 2.0f);
+        auto* v = bar->graphWindow()->findChild<QAbstractSlider*>("VSlider");
+        appkit::setFloatValue(v, c.cursor);
+        bar->changeVSlider(v);
+        bar->timerUpdate();
+        EXPECT_NEAR(appkit::floatValue(slider), 8.8f, 0.01f);
+        EXPECT_EQ(bar->readout("maxV").toStdString(), "100.000");
+        EXPECT_EQ(bar->readout("currentV").toStdString(), c.value);
+    }
+    LOGpowerONed = 0;
+}
+
+TEST_F(GraphWindows, NarrowWindowsHideTheWells)
+{
+    auto* bar = openBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* w = bar->graphWindow();
+    struct {
+        int width;
+        bool line, others;
+    } cases[] = {{591, false, false}, {592, true, false}, {700, true, true}};
+    for (auto c : cases) {
+        w->resize(c.width, 500);
+        bar->windowDidResize(w);
+        EXPECT_EQ(!w->findChild<QWidget*>("lineColorWell")->isHidden(), c.line) << c.width;
+        for (const char* name : {"backgroundColorWell", "cursorColorWell", "cursorON", "BackField"})
+            EXPECT_EQ(!w->findChild<QWidget*>(name)->isHidden(), c.others) << c.width << name;
+    }
+}
+
+TEST_F(GraphWindows, OneChannelLayoutStartsOnCh1)
+{
+    DeviceConfig = 0;
+    auto* bar = openBar();
+    auto* raw = openRaw();
+    ASSERT_TRUE(bar && raw);
+    struct {
+        GraphWindowController* c;
+        const char* view;
+        QStringList head;
+        int mode;
+    } cases[] = {{bar, "nQ2DBarGraphView", {"-", "--", "---", "----", "CH 1"}, 4},
+                 {raw, "nQRawwaveGraphView", {"-", "--", "CH 1", "---", "CH 1 Play only"}, 2}};
+    for (const auto& c : cases) {
+        auto* popup = c.c->graphWindow()->findChild<QComboBox*>("popup");
+        for (int i = 0; i < c.head.size(); ++i)
+            EXPECT_EQ(popup->itemText(i), c.head[i]);
+        EXPECT_EQ(popup->currentText(), "CH 1");
+        QWidget* v = c.c->graphWindow()->findChild<QWidget*>(c.view);
+        const int mode = c.mode == 4 ? static_cast<NQ2DBarGraphView*>(v)->demoNumber()
+                                     : static_cast<NQRawwaveGraphView*>(v)->demoNumber();
+        EXPECT_EQ(mode, c.mode);
+    }
+}
+
+TEST_F(GraphWindows, RequestedFrameServesOneOpening)
+{
+    auto& shared = NQ2DBarGraphController::sharedNQ2DBarGraphController();
+    EXPECT_TRUE(shared.isShared());
+    shared.setWframe({40, 50, 700, 480});
+    auto* first = openBar();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(appkit::frameOf(first->graphWindow()), (appkit::Rect{40, 50, 700, 480}));
+    auto* second = openBar();
+    EXPECT_EQ(second->graphWindow()->width(), 840);
+    EXPECT_EQ(Open2DBarGraph.load(), 2);
+}
+
+TEST_F(GraphWindows, AlphaChoicesAndAnimation)
+{
+    auto* bar = openBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* w = bar->graphWindow();
+    WBarAlphaValue = 0.5f;
+    deltaBar = 0.01f;
+    bar->selectX2(8); // "Alpha Animation 1.0 .. 0.2"
+    float last = WBarAlphaValue;
+    bool fell = false;
+    for (int tick = 0; tick < 200; ++tick) {
+        bar->timerUpdate();
+        const float now = WBarAlphaValue;
+        EXPECT_NEAR(std::abs(now - last), 0.01f, 1e-4);
+        EXPECT_LE(now, 1.0f + 0.0101f);
+        EXPECT_GE(now, 0.2f - 0.0101f);
+        fell = fell || now < last;
+        last = now;
+    }
+    EXPECT_TRUE(fell);
+    // The window-less instance never animates: one step per tick.
+    NQ2DBarGraphController::sharedNQ2DBarGraphController().selectX2(8);
+    const float before = WBarAlphaValue;
+    NQ2DBarGraphController::sharedNQ2DBarGraphController().timerUpdate();
+    EXPECT_FLOAT_EQ(WBarAlphaValue, before);
+
+    const float stored = WBarAlphaValue;
+    bar->selectX2(5); // "Alpha 0.4"
+    bar->timerUpdate();
+    EXPECT_NEAR(w->windowOpacity(), 0.4, 0.01);
+    EXPECT_FLOAT_EQ(WBarAlphaValue, stored);
+    EXPECT_EQ(bar->animationMode(), 0);
+}
+
+TEST_F(GraphWindows, ChannelRequestAppliesForItsCount)
+{
+    auto* raw = openRaw();
+    ASSERT_NE(raw, nullptr);
+    NQRawwaveGraphController::sharedNQRawwaveGraphController().setDemoNumberAtoC(5);
+    EXPECT_EQ(setDemoNumberRawACount.load(), 5);
+    for (int tick = 0; tick < 5; ++tick)
+        raw->timerUpdate();
+    EXPECT_EQ(setDemoNumberRawACount.load(), 0);
+    auto* popup = raw->graphWindow()->findChild<QComboBox*>("popup");
+    EXPECT_EQ(popup->currentIndex(), 5);
+    EXPECT_TRUE(raw->graphWindow()->findChild<QWidget*>("ppPowerRField")->isHidden());
+    // The drop flag discards what is still pending.
+    NQRawwaveGraphController::sharedNQRawwaveGraphController().setDemoNumberAtoC(1);
+    windowColorRawNOX = 1;
+    raw->timerUpdate();
+    EXPECT_EQ(setDemoNumberRawACount.load(), 0);
+    EXPECT_EQ(popup->currentIndex(), 5);
+}
+
+TEST_F(GraphWindows, GridWellDrawsTheGrid)
+{
+    auto* raw = openRaw();
+    ASSERT_NE(raw, nullptr);
+    auto* well = raw->graphWindow()->findChild<appkit::ColorWell*>("gridColorWell");
+    well->setColor(QColor(255, 0, 0));
+    raw->changegridColor(well);
+    EXPECT_FLOAT_EQ(GridColorY[0], 1.0f);
+    EXPECT_FLOAT_EQ(GridColorY[1], 0.0f);
+    raw->selectX2(1);
+    EXPECT_TRUE(raw->graphWindow()->findChild<QWidget*>("gridSlider")->isHidden());
+    raw->selectX2(0);
+    EXPECT_FALSE(raw->graphWindow()->findChild<QWidget*>("gridSlider")->isHidden());
+}
+
+TEST_F(GraphWindows, ClosingSavesFramesAndEndsTheController)
+{
+    QSettings settings;
+    settings.remove("RawwaveGraph 0");
+    settings.remove("RawwaveGraph 1");
+    QPointer<NQRawwaveGraphController> a = openRaw();
+    QPointer<NQRawwaveGraphController> b = openRaw();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(OpenRawwave.load(), 2);
+    testing::internal::CaptureStdout();
+    a->graphWindow()->close();
+    EXPECT_FALSE(a->timerRunning());
+    a->timerUpdate(); // a tick after closing changes nothing
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName(RawdataCloseWindowNotification);
+    QTRY_VERIFY(b.isNull() || !b->graphWindow()->isVisible());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LT(log.find("windowWillClose OpenRawwave=1"), log.find("windowWillClose OpenRawwave=0"));
+    EXPECT_TRUE(settings.contains("RawwaveGraph 1"));
+    EXPECT_TRUE(settings.contains("RawwaveGraph 0"));
+    EXPECT_EQ(FrameUsingName[1], "RawwaveGraph 1");
+    EXPECT_EQ(OpenRawwave.load(), 0);
+    QTRY_VERIFY(a.isNull());
+}
+
+} // namespace
+} // namespace studio

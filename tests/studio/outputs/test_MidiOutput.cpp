@@ -1,0 +1,203 @@
+// The MIDI layer on real ports: a private JACK server, and the ALSA sequencer
+// as well where its device opens. Every message is read back by midilisten.
+#include "studio/outputs/MidiOutput.h"
+
+#include "platform/midi/Synthesiser.h"
+#include "studio/outputs/MidiSetupTables.h"
+#include "studio/outputs/SetMIDI.h"
+#include "tests/support/MidiTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace studio;
+using platform::midi::Backend;
+
+namespace {
+
+// A fresh layer on a JACK server of the test's own, with a probe destination
+// listed: index probe is where the probe listens.
+class MidiLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack_.running());
+        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
+        ASSERT_TRUE(probe_->ready());
+        SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
+        const auto names = strMIDIport();
+        const int n = findPortCountE.load();
+        const auto at = std::find(names.begin(), names.begin() + n, "probe");
+        ASSERT_NE(at, names.begin() + n);
+        probe = int(at - names.begin());
+    }
+    std::vector<std::string> sent() { return probe_->drain(300); }
+
+    velmtest::JackServer jack_;
+    std::unique_ptr<velmtest::MidiListener> probe_;
+    int probe = -1;
+};
+
+} // namespace
+
+TEST_F(MidiLayer, ProbeIsListedAndNotesReachIt)
+{
+    const auto names = strMIDIport();
+    ASSERT_GE(names.size(), 24u);
+    const int n = findPortCountE.load();
+    EXPECT_EQ(names[size_t(n - 1)], "VELM") << "our own destination is last";
+    EXPECT_EQ(names[size_t(n)], "VELM") << "past the list";
+
+    MidiOutOn(60, 64, 0, 0, probe, 0);
+    EXPECT_EQ(sent(), std::vector<std::string>{"90 3C 40"});
+    MidiOutOn(60, 64, 0, 0, n, 0);     // the synthesiser's index: no port
+    MidiOutOn(60, 64, 0, 0, n + 5, 0); // past the list
+    MidiOutOn(60, 64, 0, 0, -1, 0);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MidiLayer, LastIndexAlsoLeavesThroughFromVELM)
+{
+    velmtest::MidiListener fromVelm("--source", "from VELM");
+    ASSERT_TRUE(fromVelm.ready());
+    MidiOutOn(62, 70, 0, 1, findPortCountE.load() - 1, 0);
+    EXPECT_EQ(fromVelm.readLine(), "91 3E 46");
+    MidiOutOn(62, 70, 0, 1, probe, 0);
+    EXPECT_EQ(probe_->readLine(), "91 3E 46");
+    EXPECT_TRUE(fromVelm.drain(200).empty()) << "other indexes stay off \"from VELM\"";
+}
+
+TEST_F(MidiLayer, ValuesAreClampedNeverRefused)
+{
+    struct Case {
+        int note, velocity, channel;
+        const char* bytes;
+    } cases[] = {
+        {200, 64, 0, "90 7F 40"}, {60, -5, 0, "90 3C 00"}, {60, 64, 16, "9F 3C 40"}, {60, 64, -1, "90 3C 40"},
+    };
+    for (const auto& c : cases) {
+        MidiOutOn(c.note, c.velocity, 0, c.channel, probe, 0);
+        EXPECT_EQ(probe_->readLine(), c.bytes) << c.note << " " << c.velocity << " " << c.channel;
+    }
+    MidiOutOff(-3, 0, 2, probe, 0);
+    EXPECT_EQ(probe_->readLine(), "82 00 00");
+}
+
+TEST_F(MidiLayer, ControllerMessagesAreSentAndPrinted)
+{
+    ::testing::internal::CaptureStdout();
+    MidiCprogram(5, 0, 2, probe, 0);
+    MidiControlChange(7, 64, 0, 0, probe, 0);
+    MidiCpitch(300, 0, 3, probe, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "C2 05 \nB0 07 40 \nE3 00 7F \n");
+    EXPECT_EQ(sent(), (std::vector<std::string>{"C2 05", "B0 07 40", "E3 00 7F"}));
+}
+
+TEST_F(MidiLayer, ChangedNotesOnlyForms)
+{
+    // Short notes: slot 0 plays a repeated note once, slot 10 every time.
+    MidiOutOnOff(60, 90, 3, 0, probe, 0, 0);
+    MidiOutOnOff(60, 90, 3, 0, probe, 0, 0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"90 3C 5A", "80 3C 00"}));
+    MidiOutOnOff(60, 90, 3, 0, probe, 10, 0);
+    MidiOutOnOff(60, 90, 3, 0, probe, 10, 0);
+    EXPECT_EQ(sent().size(), 4u);
+
+    // Off-on: the remembered note goes off, the new one on.
+    MidiOutOffOn(60, 80, 3, 0, probe, 1, 0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"80 00 00", "90 3C 50"}));
+    MidiOutOffOn(64, 80, 3, 0, probe, 1, 0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"80 3C 00", "90 40 50"}));
+    MidiOutOffOn(64, 80, 3, 0, probe, 1, 0);
+    EXPECT_TRUE(sent().empty());
+
+    // Every time (slot 11) switches off the note of slot 1 and keeps the new one there.
+    MidiOutOffOn(67, 80, 3, 0, probe, 11, 0);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"80 40 00", "90 43 50"}));
+    EXPECT_EQ(lastMidiNote(3, 0, probe, 1), 67);
+}
+
+TEST_F(MidiLayer, LastNotesOfDistantSetupsAndPortsDoNotAlias)
+{
+    // Setups past 7 and slots past 2 once shared cells with other ports.
+    MidiOutOffOn(50, 80, 100, 5, probe, 9, 0);
+    MidiOutOffOn(70, 80, 0, 5, probe + 1, 0, 0);
+    EXPECT_EQ(lastMidiNote(100, 5, probe, 9), 50);
+    EXPECT_EQ(lastMidiNote(0, 5, probe + 1, 0), 70);
+    EXPECT_EQ(lastMidiNote(100, 5, probe + 1, 9), 0);
+    sent();
+    MidiOutOffOn(50, 80, 100, 5, probe, 9, 0);
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MidiLayer, RestartClearsTheLastNotes)
+{
+    MidiOutOffOn(50, 80, 1, 0, probe, 0, 0);
+    ASSERT_EQ(lastMidiNote(1, 0, probe, 0), 50);
+    SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
+    EXPECT_EQ(lastMidiNote(1, 0, probe, 0), 0);
+    EXPECT_EQ(runMIDI.load(), 1);
+    // A second mainMidi without a restart changes nothing.
+    MidiOutOffOn(50, 80, 1, 0, probe, 0, 0);
+    mainMidi();
+    EXPECT_EQ(lastMidiNote(1, 0, probe, 0), 50);
+}
+
+TEST_F(MidiLayer, SynthesiserPlaysWhenTheSetupAsks)
+{
+    platform::midi::Synthesiser* synth = midiSynthesiser();
+    ASSERT_NE(synth, nullptr);
+    const int n = findPortCountE.load();
+    UseQTMIDIX[4] = 0;
+    MidiOutOn(60, 100, 4, 0, probe, 1);
+    EXPECT_EQ(probe_->readLine(), "90 3C 64");
+    EXPECT_EQ(synth->activeVoices(), 0) << "a setup without the synthesiser switch";
+    MidiOutOn(60, 100, 4, 0, n, 0);
+    EXPECT_EQ(synth->activeVoices(), 0) << "useSynth 0 never reaches it";
+    MidiOutOn(60, 100, 4, 0, n, 1);
+    EXPECT_GT(synth->activeVoices(), 0) << "the synthesiser's own index";
+    UseQTMIDIX[4] = 1;
+    MidiOutOn(64, 100, 4, 1, probe, 1);
+    EXPECT_EQ(probe_->readLine(), "91 40 64") << "and still to the destination";
+    UseQTMIDIX[4] = 0;
+}
+
+TEST(MidiLayerHelpers, TextsAndClock)
+{
+    EXPECT_EQ(strCompX("VELM", "VELM"), 1);
+    EXPECT_EQ(strCompX("VELM", "VELM MIDI"), 0);
+    EXPECT_EQ(strCompX("", ""), 1);
+    const double a = mtimeatMIDIs(), b = mtimeatMIDIs();
+    EXPECT_GE(b, a);
+}
+
+TEST(MidiLayerWithoutBackend, OneLineAndSendsGoNowhere)
+{
+    ::setenv("JACK_DEFAULT_SERVER", "velm-no-such-server", 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    if (platform::midi::chooseBackend() != Backend::None)
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    ::testing::internal::CaptureStdout();
+    mainMidi();
+    SetMIDI::sharedSetMIDI()->setGetOutMIDIPort();
+    MidiOutOn(60, 64, 0, 0, 0, 0);
+    MidiOutOn(60, 64, 0, 0, 0, 1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("no MIDI backend\n"), std::string::npos);
+    EXPECT_EQ(out.find("Destinations"), std::string::npos);
+    EXPECT_EQ(findPortCountE.load(), 0);
+    EXPECT_EQ(runMIDI.load(), 1);
+
+    // The synthesiser still plays (index 0 is its index with no destination).
+    platform::midi::Synthesiser* synth = midiSynthesiser();
+    ASSERT_NE(synth, nullptr);
+    std::vector<float> l(4410), r(4410);
+    synth->render(l.data(), r.data(), 4410);
+    float peak = 0;
+    for (float x : l)
+        peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.0f);
+}

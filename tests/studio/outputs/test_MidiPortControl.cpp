@@ -1,0 +1,173 @@
+// Both MIDI tabs' port control on a private JACK server whose destinations
+// are two listeners, "A" and "DLSMusicDevice", and our own "VELM".
+#include "studio/outputs/MidiPortControl.h"
+
+#include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/SetMIDI.h"
+#include "studio/outputs/SetMIDIband.h"
+#include "tests/support/MidiTestKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace studio;
+
+namespace {
+
+class PortControl : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack_.running());
+        a_ = std::make_unique<velmtest::MidiListener>("--virtual", "A");
+        ASSERT_TRUE(a_->ready());
+        dls_ = std::make_unique<velmtest::MidiListener>("--virtual", "DLSMusicDevice");
+        ASSERT_TRUE(dls_->ready());
+        for (int s = 0; s < kMidiSetups; ++s) {
+            MIDIoutONX[size_t(s)] = 0;
+            MIDIoutONEX[size_t(s)] = 0;
+        }
+        SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
+        ASSERT_EQ(findPortCountE.load(), 3);
+    }
+
+    velmtest::JackServer jack_;
+    std::unique_ptr<velmtest::MidiListener> a_, dls_;
+};
+
+} // namespace
+
+TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
+{
+    auto names = strMIDIport();
+    ASSERT_EQ(names.size(), 24u);
+    EXPECT_EQ(names[0], "A");
+    EXPECT_EQ(names[1], "DLSMusicDevice:1");
+    for (size_t i = 2; i < 24; ++i)
+        EXPECT_EQ(names[i], "VELM") << i;
+
+    MIDIportXstr[0] = "DLSMusicDevice:1";
+    MIDIportXstr[1] = "nowhere";
+    MIDIportXstr[2] = "A";
+    MIDIportEXstr[7] = "A";
+    SetMIDI::sharedSetMIDI()->convertPortNameToInt();
+    SetMIDIband::sharedSetMIDIband()->convertPortNameToInt();
+    EXPECT_EQ(MIDIportX[0].load(), 1);
+    EXPECT_EQ(MIDIportX[1].load(), 2) << "an unmatched name takes the last destination";
+    EXPECT_EQ(MIDIportX[2].load(), 0);
+    EXPECT_EQ(MIDIportX[3].load(), 2) << "\"VELM\" is our destination, listed last";
+    EXPECT_EQ(MIDIportEX[7].load(), 0);
+
+    MIDIportX[9] = 5;
+    EXPECT_EQ(SetMIDI::sharedSetMIDI()->midiPortReturn(9), 0) << "a stored port past the list sends to 0";
+    EXPECT_EQ(SetMIDI::sharedSetMIDI()->midiPortReturn(-1), 0);
+}
+
+TEST_F(PortControl, PopupsListDestinationsAndSetups)
+{
+    int argc = 1;
+    char arg0[] = "test";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    SetMIDI& tab = *SetMIDI::sharedSetMIDI();
+    QComboBox ports, setups;
+    tab.popupMIDIport = &ports;
+    tab.popupSetupN = &setups;
+    tab.setGetOutMIDIPort();
+    ASSERT_EQ(ports.count(), 3);
+    EXPECT_EQ(ports.itemText(1), "DLSMusicDevice:1");
+    EXPECT_EQ(ports.itemText(2), "VELM");
+    SetupNX = 41;
+    tab.setGetSetup();
+    ASSERT_EQ(setups.count(), 128);
+    EXPECT_EQ(setups.itemText(0), "1");
+    EXPECT_EQ(setups.itemText(127), "128");
+    EXPECT_EQ(setups.currentIndex(), 41);
+    SetupNX = 0;
+    tab.popupMIDIport = nullptr;
+    tab.popupSetupN = nullptr;
+}
+
+TEST_F(PortControl, PeakShutdownSilencesSetupsThatAreOnAndTheCurrentOne)
+{
+    MIDIoutONX[2] = 1;
+    MIDIchannelX[2] = 3;
+    MIDIportX[2] = 0; // A
+    SetupNX = 6;
+    MIDIchannelX[6] = 4;
+    MIDIportX[6] = 5; // past the list: port 0 as well
+    SetMIDI::sharedSetMIDI()->sendMidiShutDown();
+    std::map<std::string, int> counts;
+    for (const auto& l : a_->drain(500))
+        ++counts[l.substr(0, 2)];
+    EXPECT_EQ(counts["83"], 128);
+    EXPECT_EQ(counts["84"], 128);
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_TRUE(dls_->drain(200).empty());
+
+    ::testing::internal::CaptureStdout();
+    SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(a_->drain(500).size(), 128u) << "only the setups that are on";
+    SetupNX = 0;
+    MIDIoutONX[2] = 0;
+}
+
+TEST_F(PortControl, RhythmShutdownSilencesEveryBandChannel)
+{
+    MIDIoutONEX[3] = 1;
+    MIDIportEX[3] = 1; // DLSMusicDevice
+    SetupBandNX = 9;
+    MIDIportEX[9] = 1;
+    for (int b = 0; b < kRhythmBands; ++b) {
+        MIDIchannelBandX[size_t(b)][3] = b;
+        MIDIchannelBandX[size_t(b)][9] = 8 + b;
+    }
+    SetMIDIband::sharedSetMIDIband()->sendMidiShutDown();
+    std::map<std::string, int> perChannel;
+    size_t total = 0;
+    for (const auto& l : dls_->drain(800)) {
+        ++perChannel[l.substr(0, 2)];
+        ++total;
+    }
+    EXPECT_EQ(total, 2u * 8 * 128);
+    EXPECT_EQ(perChannel.size(), 16u);
+    EXPECT_EQ(perChannel["80"], 128);
+    EXPECT_EQ(perChannel["8F"], 128);
+    MIDIoutONEX[3] = 0;
+    SetupBandNX = 0;
+}
+
+TEST_F(PortControl, TemporaryOffsKeepTheFirstOnFlags)
+{
+    SetMIDI& tab = *SetMIDI::sharedSetMIDI();
+    MIDIoutONX[1] = 1;
+    MIDIoutONX[5] = 1;
+    tab.sendMidiTemporalyOFF();
+    EXPECT_EQ(setToOff.load(), 1);
+    EXPECT_EQ(MIDIoutONX[1].load(), 0);
+    MIDIoutONX[7] = 1; // switched on while off: kept by the back-on
+    tab.sendMidiTemporalyOFF();
+    tab.sendMidiBackON();
+    EXPECT_EQ(setToOff.load(), 0);
+    for (int s = 0; s < kMidiSetups; ++s)
+        EXPECT_EQ(MIDIoutONX[size_t(s)].load(), (s == 1 || s == 5 || s == 7) ? 1 : 0) << s;
+    a_->drain(300);
+    for (int s = 0; s < kMidiSetups; ++s)
+        MIDIoutONX[size_t(s)] = 0;
+}
+
+TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)
+{
+    ASSERT_EQ(runMIDI.load(), 0);
+    MIDIoutONX[0] = 1;
+    SetMIDI::sharedSetMIDI()->sendMidiShutDown(); // nothing built: nothing to do, nothing breaks
+    SetMIDIband::sharedSetMIDIband()->sendMidiShutDown();
+    MIDIoutONX[0] = 0;
+    EXPECT_EQ(MidiPortControl::outputCFStringFromC("VELM"), "VELM");
+    EXPECT_EQ(MidiPortControl::outputCFStringFromC(std::string(600, 'x').c_str()).size(), 511u);
+}

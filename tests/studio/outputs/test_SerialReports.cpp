@@ -1,0 +1,186 @@
+// The report texts, and the raw and coherence reports on a pipe standing in
+// for the output port.
+#include "studio/outputs/SerialReports.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
+#include "studio/shell/NQAppController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace studio;
+
+namespace {
+
+struct PipePort {
+    int fd[2] = {-1, -1};
+    PipePort()
+    {
+        NQAppController::sharedNQAppController();  // start-up values first
+        EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0);
+        fileDescriptor5 = fd[1];
+        openPort5 = 1;
+        setReturnCharX = 1;
+        setNewLineCharX = 0;
+    }
+    ~PipePort()
+    {
+        openPort5 = 0;
+        fileDescriptor5 = -1;
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
+    std::vector<std::string> lines()
+    {
+        std::string out;
+        char buf[65536];
+        struct pollfd p {fd[0], POLLIN, 0};
+        while (::poll(&p, 1, 50) > 0) {
+            const ssize_t n = ::read(fd[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        std::vector<std::string> r;
+        size_t from = 0;
+        for (size_t at; (at = out.find('\r', from)) != std::string::npos; from = at + 1)
+            r.push_back(out.substr(from, at - from));
+        return r;
+    }
+};
+
+} // namespace
+
+TEST(SerialReportTexts, RawLinesTimesAndIndexes)
+{
+    const int32_t three[] = {12, -3, 101};
+    EXPECT_EQ(rawDataLine("R1::", 12345, three), "R1::00000012345::0012,-003,0101,;");
+    EXPECT_EQ(rawDataLine("R2::", 7, {}), "R2::00000000007::;");
+    const struct {
+        long index;
+        int rate;
+        const char* text;
+    } times[] = {{432000, 120, "01:00:00.00"}, {119, 120, "00:00:00.00"}, {36787, 120, "00:05:06.00"},
+                 {3600L * 256 * 100, 256, "100:00:00.00"}, {50, 0, "00:00:00.00"}};
+    for (const auto& t : times)
+        EXPECT_EQ(timePointText(t.index, t.rate), t.text) << t.index << " at " << t.rate;
+    const double percents[] = {5.9, 100.0, 0.0};
+    EXPECT_EQ(coherenceLine("00:00:01.00", percents), "CA::00:00:01.00::005,100,000,;");
+}
+
+TEST(SerialReportTexts, Headers)
+{
+    const struct {
+        int set, format;
+        const char* header;
+    } cases[] = {
+        {0, 0, "::EYE;DEL;THE;ALP;BET;ACN;"},
+        {0, 1, "::EYE;DEL;THE;ALP;BET;ACN;"},
+        {0, 2, "::EYE..;DEL..;THE..;ALP..;BET..;ACN..;"},
+        {0, 3, "::EYE MOVE.;DELTA....;THETA....;ALPHA....;BETA.....;AC NOISE.;"},
+        {1, 0, "::EYE;DEL;THE;ALP;BEL;BEM;BEH;GAM;ACN;"},
+        {1, 1, "::EYE;DEL;THE;ALP;BEL;BEM;BEH;GAM;ACN;"},
+        {1, 2, "::EYE..;DEL..;THE..;ALP..;BET L;BET M;BET H;GAMMA;ACN..;"},
+        {1, 3, "::EYE MOVE.;DELTA....;THETA....;ALPHA....;BETA LOW.;BETA MID.;BETA HIGH;GAMMA....;AC NOISE.;"},
+        {1, 5, ""},
+        {0, -1, ""},
+        {2, 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rhythmHeader(c.set, c.format), c.header) << c.set << "/" << c.format;
+}
+
+TEST(SerialReportTexts, BandLines)
+{
+    using V = std::vector<float>;
+    const struct {
+        V values;
+        int set, format;
+        bool coherence;
+        const char* line;
+    } cases[] = {
+        // Relative: divided by the line's largest, floored at 0.0001.
+        {V(6, 0.0f), 0, 0, false, "0.0;0.0;0.0;0.0;0.0;0.0;"},
+        {{1, 2, 4, 8, 2, 0}, 0, 0, false, "0.1;0.2;0.5;1.0;0.2;0.0;"},
+        // Integer: truncated.
+        {{12.9f, 8.2f, 4, 21.7f, 3, 0}, 0, 1, false, "012;008;004;021;003;000;"},
+        // Fixed, six bands: five characters, capped; beta hidden while alpha leads.
+        {{5.234f, 0, 12.34f, 40, 30, 1}, 0, 2, false, "05.23;00.00;12.34;40.00;00.00;01.00;"},
+        {{5.234f, 0, 12.34f, 20, 30, 1}, 0, 2, false, "05.23;00.00;12.34;20.00;30.00;01.00;"},
+        {{1, 1, 1, 120, 150, 1}, 0, 2, false, "01.00;01.00;01.00;99.99;00.00;01.00;"},
+        {{5.3f, 45.2f, 100, 99.995f, 0, 7}, 0, 2, true, "005.3;045.2;100.0;100.0;000.0;007.0;"},
+        // Fixed, nine bands: no padding, beta kept.
+        {{5.234f, 0, 1, 40, 30, 2, 3, 4, 5}, 1, 2, false, "5.23;0.00;1.00;40.00;30.00;2.00;3.00;4.00;5.00;"},
+        {{5.3f, 0, 1, 100, 3, 2, 3, 4, 5}, 1, 2, true, "5.3;0.0;1.0;100.0;3.0;2.0;3.0;4.0;5.0;"},
+        // Five decimals.
+        {{1.5f, 0, 0, 0, 0, 2}, 0, 3, false, "1.50000;0.00000;0.00000;0.00000;0.00000;2.00000;"},
+        // Out of range: an empty line.
+        {V(6, 1.0f), 0, 5, false, ""},
+        {V(9, 1.0f), 2, 1, false, ""},
+        {V(6, 1.0f), 1, 1, false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bandLine(c.values, c.set, c.format, c.coherence), c.line)
+            << "set " << c.set << " format " << c.format << (c.coherence ? " coherence" : "");
+}
+
+TEST(SerialReports, RawReportSendsOnlyTheNewestSamples)
+{
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    maxploop = 20000;
+    store.initMalloc(maxploop);
+    for (long i = 0; i < 20000; ++i) {
+        store.putIntToBuffer(1, i, static_cast<int32_t>(i % 1000));
+        store.putIntToBuffer(2, i, -static_cast<int32_t>(i % 1000));
+    }
+    PipePort line;
+    ploopZA = 1000;
+    ploop = 6000;  // 5000 new: only the newest 1024 go out
+    SerialReports::OutputSendRawdata(2);
+    auto got = line.lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].rfind("R1::00000006000::0976,0977,", 0), 0u) << got[0].substr(0, 40);
+    EXPECT_EQ(std::count(got[0].begin(), got[0].end(), ','), 1024);
+    EXPECT_TRUE(got[0].ends_with("0998,0999,;"));
+    EXPECT_EQ(got[1].rfind("R2::00000006000::-976,-977,", 0), 0u);
+    EXPECT_EQ(ploopZA.load(), 6000);
+    // Nothing new, then a rewind: lines without samples.
+    SerialReports::OutputSendRawdata(2);
+    ploop = 10;
+    SerialReports::OutputSendRawdata(2);
+    got = line.lines();
+    EXPECT_EQ(got, (std::vector<std::string>{"R1::00000006000::;", "R2::00000006000::;", "R1::00000000010::;",
+                                             "R2::00000000010::;"}));
+    // The port closed: nothing written, the report still moves on.
+    openPort5 = 0;
+    ploop = 40;
+    SerialReports::OutputSendRawdata(2);
+    EXPECT_EQ(ploopZA.load(), 40);
+    openPort5 = 1;
+    EXPECT_TRUE(line.lines().empty());
+    ploop = 0;
+    ploopZA = 0;
+}
+
+TEST(SerialReports, CoherenceReportWidth)
+{
+    PipePort line;
+    ploop = 120 * 61;
+    for (int wide : {0, 1}) {
+        OptionOutput64X = wide;
+        SerialReports::OutputSendCoherence(2);
+        const auto got = line.lines();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].rfind("CA::00:01:01.00::", 0), 0u);
+        EXPECT_EQ(std::count(got[0].begin(), got[0].end(), ','), wide ? 64 : 32);
+    }
+    OptionOutput64X = 0;
+    ploop = 0;
+}

@@ -1,0 +1,322 @@
+// Brain-peak MIDI: the setups, their engine and presets, on a private JACK
+// server whose probe destination every setup sends to.
+#include "studio/outputs/SetMIDI.h"
+
+#include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "tests/support/MidiTestKit.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace studio;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+class PeakMidi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack_.running());
+        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
+        ASSERT_TRUE(probe_->ready());
+        ::testing::internal::CaptureStdout();
+        tab().setSetToDefault(2);
+        tab().initPortStr();
+        tab().sendsetMIDIRestart();
+        startup_ = ::testing::internal::GetCapturedStdout();
+        const auto names = strMIDIport();
+        probe = int(std::find(names.begin(), names.end(), "probe") - names.begin());
+        ASSERT_LT(probe, findPortCountE.load());
+        for (int s = 0; s < kMidiSetups; ++s) {
+            MIDIportX[size_t(s)] = probe;
+            MIDIportXstr[size_t(s)] = "probe";
+        }
+        probe_->drain(200);
+    }
+    void TearDown() override
+    {
+        for (auto& on : MIDIoutONX)
+            on = 0;
+        SetupNX = 0;
+        setSoloX = 1;
+        startToSaveData = 0;
+    }
+    static SetMIDI& tab() { return *SetMIDI::sharedSetMIDI(); }
+    std::vector<std::string> sent() { return probe_->drain(300); }
+    // The note-ons among the lines.
+    static std::vector<std::string> ons(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> v;
+        for (const auto& l : lines)
+            if (l[0] == '9')
+                v.push_back(l);
+        return v;
+    }
+
+    velmtest::JackServer jack_;
+    std::unique_ptr<velmtest::MidiListener> probe_;
+    std::string startup_;
+    int probe = -1;
+};
+
+} // namespace
+
+TEST_F(PeakMidi, DefaultsAfterStartUp)
+{
+    EXPECT_NE(startup_.find("SetToDefault MIDI peak\n"), std::string::npos);
+    for (size_t s : {size_t(0), size_t(77), size_t(127)}) {
+        EXPECT_EQ(MIDIoutONX[s].load(), 0) << s;
+        EXPECT_EQ(MIDIchannelX[s].load(), 0);
+        EXPECT_EQ(ProgramChangeXXX[s].load(), 0);
+        EXPECT_EQ(MIDIportXstrZ[s], "VELM");
+        EXPECT_EQ(LowFX[s].load(), 0.0f);
+        EXPECT_EQ(HighFX[s].load(), 40.0f);
+        EXPECT_EQ(LowFNX[s].load(), 30.0f);
+        EXPECT_EQ(HighFNX[s].load(), 90.0f);
+        EXPECT_EQ(HighVX[s].load(), 20.0f);
+        EXPECT_EQ(HighVNX[s].load(), 127.0f);
+        EXPECT_EQ(NoteOffOnX[s].load(), 1);
+        EXPECT_EQ(SendMIDItimingX[s].load(), 3);
+        EXPECT_EQ(tlongX[s].load(), 0.0) << "every pass until a period is chosen";
+    }
+    EXPECT_FLOAT_EQ(OutputFX[0].load(), 45.0f) << "setup 1 was shown: 10 Hz mapped";
+    EXPECT_FLOAT_EQ(OutputFX[1].load(), 43.333f);
+}
+
+TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
+{
+    tab().setMIDIoutON(1); // setup 1, shown: notes off, then its program
+    EXPECT_EQ(sent().back(), "C0 00");
+    tab().timerUpdate();
+    tab().timerUpdate();
+    // Each tick: the F side's note, then the V side's, every time (off, then on).
+    const auto lines = sent();
+    EXPECT_EQ(ons(lines), (std::vector<std::string>{"90 2D 3F", "90 2D 3F", "90 2D 3F", "90 2D 3F"}));
+
+    PlayOnlyNoteChangedX[0] = 1;
+    tab().timerUpdate();
+    tab().timerUpdate();
+    EXPECT_TRUE(ons(sent()).empty()) << "the changed-only slot already holds note 45";
+
+    InputFX[0] = 45.0f; // outside 0..40 Hz
+    PlayOnlyNoteChangedX[0] = 0;
+    tab().timerUpdate();
+    tab().timerUpdate();
+    EXPECT_EQ(sent(), std::vector<std::string>{"80 2D 00"}) << "one note-off, then silence";
+
+    InputFX[0] = 10.0f;
+    startToSaveData = 1; // a document saves: one all-off, then the engine waits
+    tab().timerUpdate();
+    const auto offs = sent();
+    EXPECT_EQ(offs.size(), 128u);
+    tab().timerUpdate();
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(PeakMidi, EnginePlaysWithItsOwnIndexAndKeepsSwitches)
+{
+    MIDIoutONX[5] = 1;
+    MIDIoutONX[9] = 1;
+    MIDIchannelX[9] = 1;
+    SetupNX = 3;
+    tab().timerUpdate();
+    EXPECT_EQ(SetupNX.load(), 3) << "the pane's setup is not stepped";
+    EXPECT_EQ(ons(sent()).size(), 4u) << "two setups, two notes each";
+    // Each setup its own sounding flag: leaving the window silences only it.
+    InputFX[5] = 50.0f;
+    tab().timerUpdate();
+    const auto lines = sent();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "80 2B 00"), 1) << "43.333, never shown";
+    EXPECT_EQ(ons(lines), (std::vector<std::string>{"91 2B 3F", "91 2B 3F"}));
+    InputFX[5] = 10.0f;
+    MIDIchannelX[9] = 0;
+}
+
+TEST_F(PeakMidi, TimingItemsAndThreePeaks)
+{
+    struct Case {
+        int item;
+        float tempo;
+        double period;
+    } cases[] = {{0, 120, 0.0}, {3, 120, 0.5}, {9, 30, 1.0}, {13, 120, 0.5}, {13, 0.5f, 60.0}, {13, 300, 0.25},
+                 {14, 120, 0.0}, {-1, 120, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(SetMIDItiming(c.item, c.tempo), c.period) << c.item << " " << c.tempo;
+    // A load recomputes every period from its own item and tempo.
+    SendMIDItimingX[4] = 9;
+    TempoX[4] = 120;
+    SendMIDItimingX[6] = 13;
+    TempoX[6] = 60;
+    tab().initTempo();
+    EXPECT_DOUBLE_EQ(tlongX[4].load(), 1.0);
+    EXPECT_DOUBLE_EQ(tlongX[6].load(), 1.0);
+    for (size_t s : {size_t(4), size_t(6)}) {
+        SendMIDItimingX[s] = 3;
+        tlongX[s] = 0.0;
+    }
+
+    // Three peaks, changed notes only: slots 0, 1 and 2 each remember the note.
+    MIDIoutONX[2] = 1;
+    Play3PeaksX[2] = 1;
+    PlayOnlyNoteChangedX[2] = 1;
+    tab().timerUpdate();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(lastMidiNote(2, 0, probe, k), 43) << k; // 43.333 truncated
+    Play3PeaksX[2] = 0;
+    PlayOnlyNoteChangedX[2] = 0;
+}
+
+TEST_F(PeakMidi, MappingOfTheInputs)
+{
+    struct Case {
+        float input, lo, hi, outLo, outHi, keep, out;
+    } cases[] = {
+        {20, 0, 40, 30, 90, 0, 60}, {50, 0, 40, 30, 90, 0, 90}, {-5, 0, 40, 30, 90, 0, 30},
+        {10, 0, 40, 90, 30, 0, 75}, {0, 0, 40, 90, 30, 0, 90},
+        {12, 10, 10, 30, 90, 44, 44}, // empty window keeps the output
+        {12, 10, 10, 30, 90, 0, 30},  // the display-only form: 0, clamped
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(SetMIDI::mapOutput(c.input, c.lo, c.hi, c.outLo, c.outHi, c.keep), c.out)
+            << c.input << " over " << c.lo << ".." << c.hi << " onto " << c.outLo << ".." << c.outHi;
+
+    // The output setters invert; an empty output window keeps the input.
+    tab().setOutputFSlider(60);
+    EXPECT_FLOAT_EQ(InputFX[0].load(), 20.0f);
+    LowFNX[0] = 50;
+    HighFNX[0] = 50;
+    tab().setOutputFSlider(70);
+    EXPECT_FLOAT_EQ(InputFX[0].load(), 20.0f);
+    EXPECT_TRUE(std::isfinite(InputFX[0].load()));
+    LowFNX[0] = 30;
+    HighFNX[0] = 90;
+}
+
+TEST_F(PeakMidi, WindowPresetsAndInputModes)
+{
+    QApplication app(argc, argv);
+    struct Case {
+        int tag;
+        float low, high;
+    } cases[] = {{7, 21, 30}, {4, 8, 12}, {10, 8, 12}, {11, 0, 40}, {-3, 0, 40}};
+    for (const auto& c : cases) {
+        tab().setInputFrequencyRange(c.tag);
+        EXPECT_EQ(LowFX[0].load(), c.low) << c.tag;
+        EXPECT_EQ(HighFX[0].load(), c.high) << c.tag;
+    }
+    // The pane as the nib builds it.
+    QWidget* view = platform::appkit::loadNibNamed(QStringLiteral("SetMIDI"), nullptr);
+    ASSERT_NE(view, nullptr);
+    SetMIDI* pane = nullptr;
+    for (QObject* o : view->findChildren<QObject*>())
+        if (!pane)
+            pane = dynamic_cast<SetMIDI*>(o);
+    ASSERT_NE(pane, nullptr);
+    pane->setUsePeakMode(2); // a new mode: the value input starts at 50
+    EXPECT_EQ(view->findChild<QLabel*>("displayHereName")->text(), "Peak Total Count");
+    EXPECT_EQ(view->findChild<QLabel*>("displayHereMaxInput")->text(), "64");
+    EXPECT_EQ(UsePeakModeX[0].load(), 2);
+    EXPECT_FLOAT_EQ(InputVX[0].load(), 50.0f);
+    pane->selectVELMchannel(4); // a coherence pair switches to the BS0 mode
+    EXPECT_EQ(UsePeakModeX[0].load(), 3);
+    delete view;
+}
+
+TEST_F(PeakMidi, TypedValuesAreClamped)
+{
+    struct Channel {
+        int typed, stored;
+    } channels[] = {{0, 0}, {1, 0}, {-4, 0}, {17, 15}, {16, 15}};
+    for (const auto& c : channels) {
+        tab().sendTextMIDIchannelField(c.typed);
+        EXPECT_EQ(MIDIchannelX[0].load(), c.stored) << c.typed;
+    }
+    struct Setup {
+        int typed, stored;
+    } setups[] = {{200, 127}, {0, 0}, {5, 4}};
+    for (const auto& c : setups) {
+        tab().sendTextSetupNinputField(c.typed);
+        EXPECT_EQ(SetupNX.load(), c.stored) << c.typed;
+    }
+    SetupNX = 0;
+    struct Tempo {
+        float typed, tempo;
+        double period;
+    } tempos[] = {{0.5f, 1, 60.0}, {300, 240, 0.25}, {120, 120, 0.5}, {std::nanf(""), 1, 60.0}};
+    for (const auto& c : tempos) {
+        tab().sendTextTempoField(c.typed);
+        EXPECT_EQ(TempoX[0].load(), c.tempo) << c.typed;
+        EXPECT_EQ(SendMIDItimingX[0].load(), 13);
+        EXPECT_DOUBLE_EQ(tlongX[0].load(), c.period);
+    }
+    tlongX[0] = 0.0;
+    SendMIDItimingX[0] = 3;
+}
+
+TEST_F(PeakMidi, PresetTwoThenOff)
+{
+    int notified = 0;
+    const int token = platform::foundation::NotificationCenter::defaultCenter().addObserver(
+        "needUpdateSetupNotification", [&] { ++notified; });
+    tab().easyplaySetup(2);
+    EXPECT_EQ(setSoloX.load(), 1);
+    EXPECT_EQ(SetupNX.load(), 1);
+    EXPECT_GE(notified, 1);
+    struct Expect {
+        size_t s;
+        int source, channel, program;
+    } ex[] = {{0, 0, 0, 40}, {1, 1, 1, 98}};
+    for (const auto& e : ex) {
+        EXPECT_EQ(MIDIoutONX[e.s].load(), 1);
+        EXPECT_EQ(VELMchannelX[e.s].load(), e.source);
+        EXPECT_EQ(MIDIchannelX[e.s].load(), e.channel);
+        EXPECT_EQ(ProgramChangeXXX[e.s].load(), e.program);
+        EXPECT_EQ(UsePeakModeX[e.s].load(), 1);
+        EXPECT_EQ(LowFX[e.s].load(), 13.0f);
+        EXPECT_EQ(HighFX[e.s].load(), 30.0f);
+        EXPECT_EQ(LowVX[e.s].load(), 0.0f);
+        EXPECT_EQ(HighVX[e.s].load(), 3.0f);
+        EXPECT_EQ(UseQTMIDIX[e.s].load(), 1);
+        EXPECT_EQ(tlongX[e.s].load(), 0.0);
+    }
+    const auto programs = sent();
+    EXPECT_NE(std::find(programs.begin(), programs.end(), "C0 28"), programs.end());
+    EXPECT_NE(std::find(programs.begin(), programs.end(), "C1 62"), programs.end());
+
+    notified = 0;
+    tab().easyplaySetup(0);
+    EXPECT_EQ(MIDIoutONX[0].load(), 0);
+    EXPECT_EQ(MIDIoutONX[1].load(), 0);
+    EXPECT_EQ(ProgramChangeXXX[1].load(), 98) << "other fields kept";
+    EXPECT_EQ(SetupNX.load(), 0);
+    EXPECT_EQ(notified, 0);
+    platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(PeakMidi, SetAndCancel)
+{
+    SetupNX = 5;
+    MIDIportX[5] = 0;
+    MIDIcontrolchangeNVX[5] = 1;
+    tab().setSet(1);
+    MIDIportX[5] = 2;
+    MIDIportXstr[5] = "elsewhere";
+    MIDIcontrolchangeNVX[5] = 0;
+    tab().setCancel(1);
+    EXPECT_EQ(MIDIportX[5].load(), 0);
+    EXPECT_EQ(MIDIportXstr[5], "VELM") << "the name comes back from its own copy";
+    EXPECT_EQ(MIDIcontrolchangeNVX[5].load(), 1);
+    SetupNX = 0;
+}

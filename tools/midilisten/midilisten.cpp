@@ -1,0 +1,108 @@
+// midilisten: prints every MIDI message that arrives, one line of upper-case
+// hex bytes each ("90 3C 40"), from a named source (--source NAME) or from a
+// virtual destination it opens itself (--virtual NAME). A source that does
+// not exist yet is waited for (15 s). The first line says where it listens;
+// --seconds N ends it N seconds later.
+#include "platform/midi/MidiBackend.h"
+
+#include <RtMidi.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A terminated listener still closes its client, so a JACK server does not
+// wait for a client that is gone.
+volatile std::sig_atomic_t stopRequested = 0;
+void requestStop(int) { stopRequested = 1; }
+
+void printMessage(double, std::vector<unsigned char>* message, void*)
+{
+    std::string line;
+    char hex[4];
+    for (unsigned char b : *message) {
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        line += hex;
+    }
+    if (!line.empty())
+        line.pop_back();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: midilisten (--source NAME | --virtual NAME) [--seconds N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string source, virtualName;
+    double seconds = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--source" && i + 1 < argc)
+            source = argv[++i];
+        else if (a == "--virtual" && i + 1 < argc)
+            virtualName = argv[++i];
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else
+            return usage();
+    }
+    if (source.empty() == virtualName.empty())
+        return usage();
+
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    const auto backend = platform::midi::chooseBackend();
+    if (backend == platform::midi::Backend::None) {
+        std::fprintf(stderr, "midilisten: no MIDI backend\n");
+        return 1;
+    }
+    try {
+        RtMidiIn in(backend == platform::midi::Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, "midilisten");
+        in.ignoreTypes(false, false, false);
+        in.setCallback(printMessage, nullptr);
+        if (!virtualName.empty()) {
+            in.openVirtualPort(virtualName);
+            std::printf("listening on %s\n", virtualName.c_str());
+        } else {
+            // The source may not exist yet: wait for it up to 15 s.
+            bool found = false;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!found && !stopRequested && std::chrono::steady_clock::now() < giveUp) {
+                for (unsigned i = 0; i < in.getPortCount() && !found; ++i)
+                    if (platform::midi::splitPortName(backend, in.getPortName(i)).port == source) {
+                        in.openPort(i, "midilisten in");
+                        found = true;
+                    }
+                if (!found)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!found) {
+                std::fprintf(stderr, "midilisten: no source named %s\n", source.c_str());
+                return 1;
+            }
+            std::printf("listening to %s\n", source.c_str());
+        }
+        std::fflush(stdout);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!stopRequested && (seconds <= 0 || std::chrono::steady_clock::now() < end))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } catch (const RtMidiError& e) {
+        std::fprintf(stderr, "midilisten: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
