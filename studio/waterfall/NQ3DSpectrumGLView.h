@@ -17,12 +17,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace platform::appkit {
 class GLView;
 }
 
 namespace studio {
+
+class NQ3DSpectrumOverlays;
 
 // 1 while a BS mix window is shown (written by its window controller).
 extern std::atomic<int> ShowWindow3DWaterFallBS;
@@ -162,6 +165,9 @@ public:
     int viewWidth = 0, viewHeight = 0;
     float shapeSize = 0;
     bool fInfo = false, fDrawHelp = false, fAnimate = false, fGLInit = false;
+
+    // The view's text slots (made at its first overlay pass).
+    std::shared_ptr<NQ3DSpectrumOverlays> overlays;
 
     // Camera values the scene gets this frame (the glide's step while one runs).
     struct Camera {
