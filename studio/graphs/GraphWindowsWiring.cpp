@@ -6,6 +6,7 @@
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQnewaveAppController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
@@ -18,6 +19,7 @@ void wireGraphWindows()
     registerGraphNibClasses();
     registerRoundOverlayNibClasses();
     registerLogoNibClasses();
+    registerCubicTunnelNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);
@@ -36,6 +38,9 @@ void wireGraphWindows()
     };
     windowAlphaLinks().rawwave = [](float a) {
         NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowAlphaValue(a);
+    };
+    windowAlphaLinks().cubicTunnel = [](float a) {
+        NQnewaveAppController::sharedNQnewaveAppController().setWindowAlphaValue(a);
     };
     VELM4DrawAppDelegate::graphDisplaysInit() = [] {
         NQ2DBarGraphView::sharedNQ2DBarGraphView().initDisplay();
