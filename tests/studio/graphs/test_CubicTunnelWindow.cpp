@@ -318,8 +318,9 @@ TEST(TunnelWindowClose, TimerStopsBeforeTheWindowGoes)
         dynamic_cast<NQnewaveAppController*>(w->findChild<QObject*>("NQnewaveAppController"));
     ASSERT_TRUE(controller);
     w->close();
-    if (controller)
+    if (controller) {
         EXPECT_FALSE(controller->timerRunning());
+    }
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
