@@ -1,32 +1,32 @@
-// Per-frame mesh work of the cubic tunnel at grid 63: one spring step, then
-// face and vertex normals once per wall (four walls). Budget: 1/10 of the
-// 1/30 s frame; the counter frame_share reports the fraction.
-#include "studio/graphs/NQnewave.h"
+// One frame of the underwater floor's mesh work at 42 points a side: a
+// physics step, then the face and vertex normals twice (the floor pass and
+// the caustic pass). It should take at most a twentieth of the scene's 10 ms
+// tick.
+#include "studio/glkit/WaveMesh.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void BM_TunnelStepAndFourWalls(benchmark::State& state)
+void BM_UnderwaterMeshFrame(benchmark::State& state)
 {
-    studio::NQnewave& mesh = studio::NQnewave::sharedNQnewave();
-    mesh.setdSized(3);
-    mesh.resetdn(9);
-    mesh.godn();
+    studio::WaveMesh m;
+    m.setSize(static_cast<int>(state.range(0)));
+    m.reset(2);
+    m.waving = true;
     for (auto _ : state) {
-        mesh.wavedn();
-        for (int wall = 0; wall < 4; ++wall) {
-            mesh.getFaceNormsd();
-            mesh.getVertNormsd();
+        m.step();
+        for (int pass = 0; pass < 2; ++pass) {
+            m.computeFaceNormals();
+            m.computeVertexNormals();
         }
-        benchmark::DoNotOptimize(mesh.vertNormsd[31][31][2]);
+        benchmark::DoNotOptimize(m.vertNorms[20][20][2]);
     }
-    state.counters["frame_share"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 30.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TunnelStepAndFourWalls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// Size 2 is 42 points a side; 3 is the largest, 63.
+BENCHMARK(BM_UnderwaterMeshFrame)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

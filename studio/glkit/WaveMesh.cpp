@@ -93,4 +93,30 @@ void waveMeshReverse(MeshHeights& veloc, int g)
             veloc[i][j] = -veloc[i][j];
 }
 
+void WaveMesh::step()
+{
+    if (waving)
+        waveMeshStep(posit, force, veloc, grid, dt);
+}
+
+void WaveMesh::reset(int k)
+{
+    waving = false;
+    if (k != 0)
+        shape = k;
+    waveMeshReset(posit, force, veloc, grid, shape);
+}
+
+void WaveMesh::setSize(int s)
+{
+    static constexpr int kSizes[4] = {15, 31, 42, 63};
+    if (s >= 0 && s < 4) {
+        const int before = grid;
+        grid = kSizes[s];
+        if (grid < before)
+            reset(shape);
+    }
+    computeTexCoords();
+}
+
 } // namespace studio

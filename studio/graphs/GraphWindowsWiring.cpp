@@ -8,6 +8,7 @@
 #include "studio/graphs/NQRoundController.h"
 #include "studio/graphs/NQnewaveAppController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
+#include "studio/graphs/NQunderwaterGLView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -20,6 +21,8 @@ void wireGraphWindows()
     registerRoundOverlayNibClasses();
     registerLogoNibClasses();
     registerCubicTunnelNibClasses();
+    // The underwater scene, which the movement window's nib shows.
+    registerUnderwaterNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);

@@ -34,6 +34,23 @@ std::atomic<int> TimerStop{1};
 std::atomic<int> TimerPause{1};
 
 namespace {
+std::mutex selectSizeRMutex;
+platform::appkit::Rect SelectSizeR{0, 0, 500, 500};
+} // namespace
+
+platform::appkit::Rect selectSizeR()
+{
+    std::lock_guard lock(selectSizeRMutex);
+    return SelectSizeR;
+}
+
+void setSelectSizeR(const platform::appkit::Rect& r)
+{
+    std::lock_guard lock(selectSizeRMutex);
+    SelectSizeR = r;
+}
+
+namespace {
 
 void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
 
