@@ -205,6 +205,9 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         setDistributeONMenuItemX();
     else
         setDistributeOFFMenuItemX();
+    // The band push to the phone (the Window menu holds the same item with its outlet).
+    outputs->addSeparator();
+    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
     menus << outputs;
 
     // ---- Window: one item per window opener, then the preferences, layouts,
