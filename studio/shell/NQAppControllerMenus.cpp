@@ -248,6 +248,8 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     setsendIphoneAutoConnectionMenuItem =
         checkItem(window, QStringLiteral("Phone Auto Connection"), [c] { c->sendiPhoneAutoConnection(); });
     setsendIphoneAutoConnectionMenuItem->setChecked(windowFlag("iPhoneAutoReconnect").load() == 1);
+    // The reconnection switch also sits with the other outputs (one action, one check mark).
+    outputs->addAction(setsendIphoneAutoConnectionMenuItem);
     menus << window;
 
     // ---- Help ----
