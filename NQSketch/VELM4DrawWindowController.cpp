@@ -9,6 +9,7 @@
 #include "platform/appkit/RulerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
+#include "studio/mixer/BezierView.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/NQAppController.h"
@@ -64,6 +65,22 @@ std::vector<VELM4DrawWindowController*>& shown()
 }
 
 constexpr const char* kControllerProperty = "velm4DrawWindowController";
+
+// The window becoming the active one tells the brain-switch mixer to reload.
+class BecameMainFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowActivate) {
+            std::printf("windowDidBecomeMainDrawWindowController: \n");
+            std::fflush(stdout);
+            thisIsMainWindow = 0;
+            needsUpdateX = true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
 
 } // namespace
 
@@ -283,6 +300,7 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     numX = 0;
     shown().push_back(this);
     w->setProperty(kControllerProperty, true);
+    w->installEventFilter(new BecameMainFilter(w));
     return w;
 }
 

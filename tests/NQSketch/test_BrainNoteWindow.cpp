@@ -1,6 +1,8 @@
 // The Brain Note window and its panels as the bundle wires them: opened
 // through the window openers, drawn on with the palette's tools, inspected.
+#include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/NQAppController.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -182,6 +184,24 @@ TEST_F(BrainNoteWindow, StatusFieldsAndTheScriptForm)
     c->timerUpdate();
     EXPECT_EQ(c->searchFieldOutlet()->text(), QStringLiteral("7"));
     EXPECT_NE(c->window()->findChild<QToolBar*>(), nullptr);
+
+    // A window sets backups to every 2 minutes unless the user chose an interval.
+    timeMX = 0;
+    open();
+    EXPECT_EQ(timeMX.load(), 2);
+    autoSaveDataChosen = 1;
+    timeMX = 30;
+    open();
+    EXPECT_EQ(timeMX.load(), 30);
+    autoSaveDataChosen = 0;
+
+    // Activation tells the mixer to reload.
+    thisIsMainWindow = 1;
+    needsUpdateX = false;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(c->window(), &activate);
+    EXPECT_EQ(thisIsMainWindow.load(), 0);
+    EXPECT_TRUE(needsUpdateX.load());
 
     scriptWindow = 1;
     auto* small = open();
