@@ -10,8 +10,7 @@
 // then) or the transport is paused.
 #pragma once
 
-#include "NQDrawerSound/MediaBrowserTextures.h" // getMaxOpen: the browser's image count
-
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "studio/glkit/FrameRateMeter.h"
 
 #include <QColor>
