@@ -12,6 +12,7 @@
 #include "studio/outputs/SetMIDI.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
@@ -184,6 +185,8 @@ void NQ3DSpectrumAppController::registerNibClasses()
     appkit::registerNibClass("NQ3DSpectrumAppController",
                              [](QWidget* parent) -> QObject* { return new NQ3DSpectrumAppController(parent); });
     appkit::registerNibClass<appkit::ColorWell>("ColorWell");
+    appkit::registerNibClass("NQ3DSpectrumController",
+                             [](QWidget* parent) -> QObject* { return new NQ3DSpectrumController(parent); });
 }
 
 QWidget* NQ3DSpectrumAppController::openWindow(appkit::NibObject* owner)
@@ -197,6 +200,7 @@ QWidget* NQ3DSpectrumAppController::openWindow(appkit::NibObject* owner)
 
 void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
 {
+    c.outlet("NQ3DSpectrumController", drawers_);
     c.outlet("_glView", _glView);
     c.outlet("_gl3View", _gl3View);
     c.outlet("popup", popup);
@@ -478,7 +482,13 @@ void NQ3DSpectrumAppController::windowDidMove()
         boundsWaterFallBS = appkit::frameOf(myParentWindow);
 }
 
-void NQ3DSpectrumAppController::windowDidResize() { windowDidMove(); }
+void NQ3DSpectrumAppController::windowDidResize()
+{
+    windowDidMove();
+    // The window's delegate passes the resize on to its drawers.
+    if (drawers_)
+        drawers_->windowDidResize();
+}
 
 void NQ3DSpectrumAppController::setWframe(const appkit::Rect& r)
 {

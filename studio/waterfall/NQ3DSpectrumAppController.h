@@ -31,6 +31,7 @@ class ColorWell;
 
 namespace studio {
 
+class NQ3DSpectrumController;
 class NQ3DSpectrumGLView;
 class NQ3DSpectrumGLWidget;
 
@@ -143,6 +144,7 @@ private:
     void stopObserving();
     void applyViewMode();
 
+    NQ3DSpectrumController* drawers_ = nullptr;
     NQ3DSpectrumGLWidget* _glView = nullptr;
     NQ3DSpectrumGLWidget* _gl3View = nullptr;
     QComboBox *popup = nullptr, *popup2 = nullptr, *popup3 = nullptr;
