@@ -2,6 +2,7 @@
 // and the nib loaded under Xvfb with its controls driven.
 #include "BsmixGLTest.h"
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
@@ -266,6 +267,9 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
 // line and the band legend; the frame is written for review.
 TEST_F(BSMixWindow, SingleSourceDisplayShowsItsOverlays)
 {
+    // The first ticks re-apply the start-up requests (display 0); after them
+    // the choice stays.
+    QTest::qWait(400);
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
     popup->setCurrentIndex(2);
