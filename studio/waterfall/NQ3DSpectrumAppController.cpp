@@ -421,6 +421,9 @@ void NQ3DSpectrumAppController::awakeFromNib()
         NQ3DSpectrumGLWidget* w = viewA3DX.load() != 0 ? _gl3View : _glView;
         if (w)
             w->view().setTextureModeX(2);
+        for (NQ3DSpectrumGLWidget* v : {_glView, _gl3View})
+            if (v)
+                v->view().keepSpriteImages = true;
         reloadTexture = 2;
     }
     center.addObserver("setMovieSpeedNotification", [this] { setSpeedPopupMenu(tlongE.load()); }, this);

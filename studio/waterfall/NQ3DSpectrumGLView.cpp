@@ -289,7 +289,7 @@ void NQ3DSpectrumGLView::initGL()
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
     NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
-    mesh.mainNewave();
+    mesh.mainNewave(keepSpriteImages);
     mesh.gon();
     drawSW = 1;
     drawSWMain = 1;

@@ -2,7 +2,9 @@
 // and the nib loaded under Xvfb with its controls driven.
 #include "BsmixGLTest.h"
 
+#include "NQDrawerSound/MediaBrowserPaths.h"
 #include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/glkit/ShadowApp.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -95,6 +98,27 @@ TEST_F(BSMixView, FirstFrameSetsUpOnceAndGlidesToThePreset)
     EXPECT_FLOAT_EQ(view.Xposition, target[2]);
     EXPECT_FLOAT_EQ(view.Yposition, target[3]);
     EXPECT_FLOAT_EQ(view.sdepth, target[4]);
+}
+
+// A window reopened for a texture load keeps the images loaded meanwhile
+// through its first frame; a plain first frame empties the table.
+TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
+{
+    QTemporaryDir dir;
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString path = dir.filePath("g.png");
+    ASSERT_TRUE(img.save(path));
+    outCHAR = path.toStdString();
+    for (const bool keep : {true, false}) {
+        ASSERT_TRUE(shadow_appAX.InitAXS(0));
+        NQ3DSpectrumGLView reopened;
+        reopened.keepSpriteImages = keep;
+        reopened.drawRect(400, 300);
+        EXPECT_EQ(shadow_appAX.sprite(0) != nullptr, keep) << "keep " << keep;
+    }
+    shadow_appAX.Empty();
+    outCHAR.clear();
 }
 
 TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
