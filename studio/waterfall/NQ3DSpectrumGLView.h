@@ -10,6 +10,8 @@
 // then) or the transport is paused.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserTextures.h" // getMaxOpen: the browser's image count
+
 #include "studio/glkit/FrameRateMeter.h"
 
 #include <QColor>
