@@ -21,7 +21,7 @@ protected:
                 GTEST_SKIP() << "no ALSA sequencer here";
         } else {
             jack_ = std::make_unique<velmtest::JackServer>();
-            ASSERT_TRUE(jack_->running()) << "jackd did not start";
+            ASSERT_TRUE(jack_->running()) << jack_->log();
         }
     }
     std::unique_ptr<velmtest::JackServer> jack_;
