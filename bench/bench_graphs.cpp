@@ -8,6 +8,9 @@
 #include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphController.h"
+#include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQRoundCustomView.h"
+#include "studio/shell/SetDisplay.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 
 #include <benchmark/benchmark.h>
@@ -126,6 +129,29 @@ void BM_WindowsTickAndRedraw(benchmark::State& state)
         o.controller->graphWindow()->close();
 }
 BENCHMARK(BM_WindowsTickAndRedraw)->Unit(benchmark::kMillisecond);
+
+// One frame of the round overlay (picture, refill, left/right pair) at 8192
+// points on its 600 x 600 see-through window: within a quarter of 1/30 s.
+void BM_RoundOverlayFrame(benchmark::State& state)
+{
+    fftp = 8192;
+    registerRoundOverlayNibClasses();
+    WindowMode = 2;
+    QWidget* w = platform::appkit::loadNibNamed("NQRoundWindow", nullptr);
+    auto* view = w ? dynamic_cast<NQRoundCustomView*>(w->findChild<QWidget*>("view")) : nullptr;
+    if (!view) {
+        state.SkipWithError("nib did not load");
+        return;
+    }
+    QImage img(600, 600, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&img);
+        view->drawRect(&p);
+    }
+    state.counters["budget_ms"] = 1000.0 / 30 / 4;
+    w->close();
+}
+BENCHMARK(BM_RoundOverlayFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "plugins/solid/SpringMesh.h"
 
 #include "studio/glkit/MeshNormals.h"
+#include "studio/glkit/WaveMesh.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace velmsolid {
@@ -28,36 +28,8 @@ void getFaceNormSegsdb(SpringMesh& m)
 
 float shapeHeight(int shape, int i, int j, int g, float current)
 {
-    const bool inBox = g / 3 < i && i < (2 * g) / 3 && g / 3 < j && j < (2 * g) / 3;
-    switch (shape) {
-    case 0:
-        return 0.0f;
-    case 1:
-        return i == g / 2 && j == g / 2 ? static_cast<float>(g * 1.5) : 0.0f;
-    case 2: {
-        const int d = g - i - j - 1;
-        return d == 0 || d == 1 ? static_cast<float>(g / 6) : 0.0f;
-    }
-    case 3:
-        return i == 1 ? static_cast<float>(g / 4) : 0.0f;
-    case 4:
-        return inBox ? 0.0f : static_cast<float>(g / 4);
-    case 5:
-        return inBox ? static_cast<float>(g / 4) : 0.0f;
-    case 6:
-        return g - i - j <= 2 ? static_cast<float>(g / 6) : 0.0f;
-    case 7:
-        return i > (3 * g) / 4 && j > (3 * g) / 4 ? static_cast<float>(g / 4) : 0.0f;
-    case 8:
-    case 9: {
-        const double k = shape == 8 ? 3.141592653589793 : 6.283185307179586;
-        const double fi = static_cast<float>(i) / static_cast<float>(g);
-        const double fj = static_cast<float>(j) / static_cast<float>(g);
-        return static_cast<float>((std::sin(k * fi) + std::sin(k * fj)) * g / 6.0);
-    }
-    default:
-        return current;
-    }
+    // The core numbers the shapes from 1.
+    return studio::waveShapeHeight(shape + 1, i, j, g, current, studio::ShapeDivision::Integer);
 }
 
 MeshSurface::MeshSurface(Edition edition, int meshCount)
@@ -106,31 +78,15 @@ void MeshSurface::resetdnb(int shape)
         stopdnb();
     if (edition_ == Edition::Solid || shape != 0)
         resetdnModedb = shape;
-    // The image edition counts its shapes from 1.
-    const int s = edition_ == Edition::Image ? resetdnModedb - 1 : resetdnModedb;
-    const int g = griddb;
+    // The image edition counts its shapes from 1 like the core, the solid one from 0.
+    const int s = edition_ == Edition::Image ? resetdnModedb : resetdnModedb + 1;
     SpringMesh& m = *meshes_[0];
-    for (int i = 0; i < g; ++i)
-        for (int j = 0; j < g; ++j) {
-            m.forcedb[i][j] = 0.0f;
-            m.velocdb[i][j] = 0.0f;
-            m.positdb[i][j] = shapeHeight(s, i, j, g, m.positdb[i][j]);
-        }
-    for (int k = 0; k < g; ++k) {
-        m.positdb[0][k] = 0.0f;
-        m.positdb[g - 1][k] = 0.0f;
-        m.positdb[k][0] = 0.0f;
-        m.positdb[k][g - 1] = 0.0f;
-    }
+    studio::waveMeshReset(m.positdb, m.forcedb, m.velocdb, griddb, s, studio::ShapeDivision::Integer);
 }
 
 void MeshSurface::reversedb()
 {
-    const int g = griddb;
-    SpringMesh& m = *meshes_[0];
-    for (int i = 1; i < g - 1; ++i)
-        for (int j = 1; j < g - 1; ++j)
-            m.velocdb[i][j] = -m.velocdb[i][j];
+    studio::waveMeshReverse(meshes_[0]->velocdb, griddb);
     if (!wavingdb)
         godnb();
 }
@@ -138,27 +94,10 @@ void MeshSurface::reversedb()
 void MeshSurface::getforcedb()
 {
     const int g = griddb;
-    for (int n = 0; n < meshCount_; ++n)
+    for (int n = 1; n < meshCount_; ++n)
         for (int i = 0; i < g; ++i)
             std::fill(meshes_[n]->forcedb[i], meshes_[n]->forcedb[i] + g, 0.0f);
-    SpringMesh& m = *meshes_[0];
-    auto& p = m.positdb;
-    auto& f = m.forcedb;
-    static constexpr int kDi[8] = {0, -1, 0, 1, 1, -1, 1, -1};
-    static constexpr int kDj[8] = {-1, 0, 1, 0, 1, -1, -1, 1};
-    for (int i = 2; i < g - 2; ++i)
-        for (int j = 2; j < g - 2; ++j) {
-            const float P = p[i][j];
-            for (int k = 0; k < 8; ++k) {
-                const int ni = i + kDi[k];
-                const int nj = j + kDj[k];
-                float d = P - p[ni][nj];
-                if (k >= 4)
-                    d = static_cast<float>(d / 1.414213562);
-                f[i][j] -= d;
-                f[ni][nj] += d;
-            }
-        }
+    studio::waveMeshForces(meshes_[0]->positdb, meshes_[0]->forcedb, g);
 }
 
 void MeshSurface::getvelocditydb()
@@ -182,8 +121,8 @@ void MeshSurface::getpositdiondb()
 void MeshSurface::springStep()
 {
     getforcedb();
-    getvelocditydb();
-    getpositdiondb();
+    for (int n = 0; n < meshCount_; ++n)
+        studio::waveMeshIntegrate(meshes_[n]->forcedb, meshes_[n]->velocdb, meshes_[n]->positdb, griddb, dtdb);
 }
 
 void MeshSurface::clearMeshes()

@@ -5,6 +5,10 @@
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQnewaveAppController.h"
+#include "studio/graphs/NQtobellogoAppController.h"
+#include "studio/graphs/NQunderwaterGLView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -14,6 +18,11 @@ namespace studio {
 void wireGraphWindows()
 {
     registerGraphNibClasses();
+    registerRoundOverlayNibClasses();
+    registerLogoNibClasses();
+    registerCubicTunnelNibClasses();
+    // The underwater scene, which the movement window's nib shows.
+    registerUnderwaterNibClasses();
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);
@@ -32,6 +41,9 @@ void wireGraphWindows()
     };
     windowAlphaLinks().rawwave = [](float a) {
         NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowAlphaValue(a);
+    };
+    windowAlphaLinks().cubicTunnel = [](float a) {
+        NQnewaveAppController::sharedNQnewaveAppController().setWindowAlphaValue(a);
     };
     VELM4DrawAppDelegate::graphDisplaysInit() = [] {
         NQ2DBarGraphView::sharedNQ2DBarGraphView().initDisplay();

@@ -18,36 +18,46 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace velmtest {
 
 // Starts a child with its standard output on a pipe (read end in out) and
-// its errors dropped, or written to errorLog. Returns the pid, or -1.
+// its errors dropped, or written to errorLog. The child is killed when the
+// test process dies, so a crashed test leaves no server behind to trouble the
+// next one. Returns the pid, or -1.
 inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::string& errorLog = {})
 {
     out = -1;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, errorLog.empty() ? "/dev/null" : errorLog.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    const char* const errors = errorLog.empty() ? "/dev/null" : errorLog.c_str();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(fds[1], 1);
+        const int err = ::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0)
+            ::dup2(err, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
     ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return -1;
+    }
     out = fds[0];
     return pid;
 }

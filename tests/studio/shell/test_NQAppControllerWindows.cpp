@@ -141,14 +141,13 @@ TEST_F(Windows, EachOpenerSetsItsFlagThenLoadsItsNib)
 TEST_F(Windows, MissingNibLogsTheFailureAndChangesNothingElse)
 {
     c.loadWindowNibHook = nullptr;
+    // Two of the nibs that are only loaded and never built.
     const auto before = QApplication::topLevelWidgets().size();
-    windowFlag("showNQ2DBarGarphFront") = 0;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(c.showWindowAction("showNQ2DBarGarphFront"));
+    EXPECT_FALSE(c.showWindowAction("showNQVideo"));
     EXPECT_FALSE(c.showWindowAction("showNQStrasBrain"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Failed to load NQ2DBarGraph.nib\nFailed to load NQStrasBrain.nib\n");
-    EXPECT_EQ(windowFlag("showNQ2DBarGarphFront").load(), 1); // set before the load, kept
+              "Failed to load MainMenuTV.nib\nFailed to load NQStrasBrain.nib\n");
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
     EXPECT_TRUE(scripts.empty());
 }

@@ -5,6 +5,9 @@
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQRoundCustomView.h"
+#include "studio/graphs/NQRoundCustomWindow.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
 #include "studio/shell/WindowController.h"
@@ -377,16 +380,24 @@ TEST_F(DisplayPane, AlphaFieldsClampShowAndHandOver)
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, float>>{{"raw", 1.0f}, {"bar", 1.0f}, {"movie", 1.0f}}));
 }
 
-TEST_F(DisplayPane, MissingOverlayNibIsReportedAndStyleKept)
+TEST_F(DisplayPane, OverlayOpensInTheChosenStyle)
 {
+    registerRoundOverlayNibClasses();
     openPane();
     testing::internal::CaptureStdout();
     control<QAbstractButton>("openRoundC")->click();
     control<QAbstractButton>("openMediaBrowser")->click();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(WindowMode, 2);
-    EXPECT_NE(out.find("Failed to load NQRoundWindow.nib\n"), std::string::npos) << out;
+    const auto overlays = NQRoundCustomWindow::openOverlays();
+    ASSERT_EQ(overlays.size(), 1u);
+    auto* view = dynamic_cast<NQRoundCustomView*>(overlays[0]->findChild<QWidget*>("view"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->circleImageValue().isNull());
+    EXPECT_EQ(out.find("Failed to load NQRoundWindow.nib\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Failed to load MainMenuB.nib\n"), std::string::npos) << out;
+    NQRoundCustomWindow::sharedNQRoundCustomWindow().closeWindow();
+    EXPECT_TRUE(NQRoundCustomWindow::openOverlays().empty());
 }
 
 TEST_F(DisplayPane, TextFormattingWellsFollowTheWindowTextField)

@@ -1,0 +1,99 @@
+#include "studio/graphs/UnderwaterTextures.h"
+
+#include "studio/graphs/SGIImage.h"
+#include "studio/graphs/UnderwaterPictures.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace studio {
+
+namespace {
+
+// One luminance texture from the first channel of an image; 0 when it
+// cannot be read.
+unsigned loadLuminance(const std::string& path)
+{
+    auto image = ImageOpen(path.c_str());
+    if (!image)
+        return 0;
+    const size_t w = image->width, h = image->height;
+    std::vector<uint8_t> pixels(w * h);
+    for (unsigned y = 0; y < h; ++y)
+        if (!ImageGetRow(*image, pixels.data() + y * w, y, 0))
+            return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_LUMINANCE, static_cast<GLint>(w), static_cast<GLint>(h), GL_LUMINANCE,
+                      GL_UNSIGNED_BYTE, pixels.data());
+    return name;
+}
+
+} // namespace
+
+UnderwaterTextures::UnderwaterTextures()
+{
+    for (int k = 0; k < kCausticFrames; ++k)
+        causticPaths[k] = causticPicturePath(k);
+    floorPath = sphereMapPath();
+}
+
+unsigned UnderwaterTextures::caustic(int frame) const
+{
+    return frame >= 0 && frame < kCausticFrames ? caustics_[frame] : 0;
+}
+
+void UnderwaterTextures::load()
+{
+    release();
+    for (const std::string& p : causticPaths)
+        std::printf("filePath: %s\n", p.c_str());
+    std::printf("filePath: %s\n", floorPath.c_str());
+    std::printf("loading RGB textures: floor");
+    std::fflush(stdout);
+    unsigned w = 0, h = 0;
+    const auto block = read_rgb_texture(floorPath.c_str(), &w, &h);
+    std::printf(".\n");
+    std::fflush(stdout);
+    if (!block) {
+        std::fprintf(stderr, "%s: could not load image file\n", floorPath.c_str());
+    } else {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, static_cast<GLint>(w), static_cast<GLint>(h), GL_RGB, GL_UNSIGNED_BYTE,
+                          block->data());
+        floor_ = name;
+    }
+    for (int k = 0; k < kCausticFrames; ++k)
+        caustics_[k] = loadLuminance(causticPaths[k]);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void UnderwaterTextures::release()
+{
+    if (floor_) {
+        GLuint name = floor_;
+        glDeleteTextures(1, &name);
+        floor_ = 0;
+    }
+    for (unsigned& c : caustics_)
+        if (c) {
+            GLuint name = c;
+            glDeleteTextures(1, &name);
+            c = 0;
+        }
+}
+
+} // namespace studio
