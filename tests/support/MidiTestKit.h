@@ -157,6 +157,10 @@ private:
     bool running_ = false;
 };
 
+// A connection another process just made takes effect from a later JACK
+// cycle: give the server a few before sending through it.
+inline void settleJackConnections() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
 // midilisten as a child: lines come back through readLine.
 class MidiListener {
 public:

@@ -63,6 +63,7 @@ TEST_P(MidiClientOn, VirtualSourceReachesAListener)
     ASSERT_TRUE(client.openVirtualSource("from VELM"));
     velmtest::MidiListener listener("--source", "from VELM");
     ASSERT_TRUE(listener.ready());
+    velmtest::settleJackConnections();
     const unsigned char cc[3] = {0xB0, 0x07, 0x40};
     EXPECT_TRUE(client.sendFromVirtualSource(cc, 3));
     EXPECT_EQ(listener.readLine(), "B0 07 40");

@@ -62,6 +62,7 @@ TEST_F(MidiLayer, LastIndexAlsoLeavesThroughFromVELM)
 {
     velmtest::MidiListener fromVelm("--source", "from VELM");
     ASSERT_TRUE(fromVelm.ready());
+    velmtest::settleJackConnections();
     MidiOutOn(62, 70, 0, 1, findPortCountE.load() - 1, 0);
     EXPECT_EQ(fromVelm.readLine(), "91 3E 46");
     MidiOutOn(62, 70, 0, 1, probe, 0);
