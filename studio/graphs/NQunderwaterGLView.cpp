@@ -1,5 +1,7 @@
 #include "studio/graphs/NQunderwaterGLView.h"
 
+#include "studio/outputs/NQunderwaterAppController.h"
+
 #include "platform/appkit/KeyCodes.h"
 #include "platform/appkit/Nib.h"
 #include "studio/graphs/UnderwaterWaveMesh.h"
@@ -358,6 +360,14 @@ void NQunderwaterGLView::getKey(int keyCode)
 {
     std::printf("Key = %x\n", keyCode);
     std::fflush(stdout);
+    static const struct {
+        int code;
+        Movement m;
+    } keys[] = {{0x7E, Movement::Front}, {0x7D, Movement::Back}, {0x7B, Movement::Left},
+                {0x7C, Movement::Right}, {0x2B, Movement::Fly},  {0x2F, Movement::Stop}};
+    for (const auto& k : keys)
+        if (k.code == keyCode)
+            NQunderwaterAppController::sharedNQunderwaterAppController().pressFromKey(k.m);
 }
 
 void NQunderwaterGLView::mousePressEvent(QMouseEvent* e)

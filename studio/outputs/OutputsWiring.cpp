@@ -6,7 +6,9 @@
 #include "studio/outputs/LevelPublisher.h"
 #include "studio/outputs/NQObserver.h"
 #include "studio/outputs/SwitchStringOutput.h"
+#include "studio/outputs/NQunderwaterAppController.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include <mutex>
 
@@ -29,6 +31,19 @@ void wireOutputs()
         // The listener subscribes the analyzer's observer of the level notification.
         if (!workers.listenerHook)
             workers.listenerHook = [] { NQObserver::sharedNQObserver().addVelm(1); };
+        // The movement-command output: its tick, rate and start-up values.
+        if (!workers.movementTickHook)
+            workers.movementTickHook = [] {
+                NQunderwaterAppController::sharedNQunderwaterAppController().needupdateSerialOutNotification();
+            };
+        if (!workers.movementRateHook)
+            workers.movementRateHook = [] {
+                return NQunderwaterAppController::sharedNQunderwaterAppController().getSerialOutputTiming();
+            };
+        if (!VELM4DrawAppDelegate::secondSerialOutputInit())
+            VELM4DrawAppDelegate::secondSerialOutputInit() = [] {
+                NQunderwaterAppController::sharedNQunderwaterAppController().initSL();
+            };
         auto& ports = PortSettings::sharedPortSettings();
         if (!ports.openOutPortHook)
             ports.openOutPortHook = [](const char* path) {

@@ -74,6 +74,12 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::secondSerialOutputInit()
+{
+    static std::function<void()> init;
+    return init;
+}
+
 std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
 {
     static std::function<void()> hook;
@@ -194,7 +200,11 @@ void VELM4DrawAppDelegate::stepInitDisplays()
 }
 // The sound windows' settings table holds its defaults from the start.
 void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
-void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
+void VELM4DrawAppDelegate::stepSecondSerialOutput()
+{
+    if (secondSerialOutputInit())
+        secondSerialOutputInit()();
+}
 
 void VELM4DrawAppDelegate::stepPortPane()
 {
