@@ -495,6 +495,14 @@ TEST(UnderwaterWindow, StartUpValuesSurviveReopeningAndControlsWrite)
     EXPECT_EQ(port.drain(), "AHB\rALB\rALC\rALD\rALE\r");
     EXPECT_FALSE(child<QAbstractButton>(w, "setFrontButton")->isChecked());
     EXPECT_EQ(StopSate.load(), 1);
+    // The scene's keys press through the shared controller; other keys only log.
+    auto* view = child<NQunderwaterGLView>(w, "_glView");
+    ASSERT_TRUE(view);
+    for (int code : {0x7E, 0x00, 0x2B, 0x7B})
+        view->getKey(code);
+    MovementCommands::shared().flush();
+    EXPECT_EQ(port.drain(), "AHB\rAHF50000\rAHC\r");
+    EXPECT_EQ(FlyState.load(), 1);
     delete w.data();
 }
 
