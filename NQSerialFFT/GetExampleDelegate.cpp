@@ -276,6 +276,12 @@ void GetExampleDelegate::answerAuthPanel(const std::string& user, const std::str
     refetchUrl();
 }
 
+void GetExampleDelegate::closeAuthPanel() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    panel_.authPass.clear();
+    panel_.visible = false;
+}
+
 void GetExampleDelegate::refetchUrl() {
     HttpRequest request;
     {

@@ -71,6 +71,8 @@ public:
     // OK of the credentials panel: takes the typed name, password and domain.
     void answerAuthPanel(const std::string& user, const std::string& password, const std::string& domain = "");
     void refetchUrl();
+    // Cancel of the credentials panel: the panel closes, nothing is fetched.
+    void closeAuthPanel();
     bool fetch(platform::net::HttpRequest request);
 
     // Decodes the staged body into CH1 and CH2; returns the samples per channel.

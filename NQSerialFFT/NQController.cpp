@@ -1,6 +1,10 @@
 #include "NQSerialFFT/NQController.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace studio {
 
@@ -14,6 +18,23 @@ NQController& NQController::sharedNQController()
         return c;
     }();
     return *controller;
+}
+
+QWidget* NQController::showAboutPanel()
+{
+    if (!infoPanel)
+        infoPanel = platform::appkit::loadNibNamed(QStringLiteral("InfoPanel"), this);
+    if (!infoPanel)
+        return nullptr;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = infoPanel->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        infoPanel->move(frame.topLeft());
+    }
+    platform::appkit::showWindow(infoPanel);
+    infoPanel->raise();
+    infoPanel->activateWindow();
+    return infoPanel;
 }
 
 void NQController::init()

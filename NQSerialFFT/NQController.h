@@ -6,6 +6,11 @@
 // at most once: putToData takes the waiting flag with an atomic exchange.
 #pragma once
 
+#include "platform/appkit/Nib.h"
+
+#include <QPointer>
+#include <QWidget>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -21,7 +26,7 @@ public:
     std::atomic<long> transferCount{0};
 };
 
-class NQController {
+class NQController : public platform::appkit::NibObject {
 public:
     // Created and started (init) on first use.
     static NQController& sharedNQController();
@@ -32,6 +37,9 @@ public:
     void doSomethingSlow(int sender = 1);
     void doSomethingSlower(int sender = 1);
     void outputString(int) {}
+    // The about panel (nib "InfoPanel"), loaded once, centred and brought to
+    // front; nullptr when the nib fails (main thread).
+    QWidget* showAboutPanel();
     // Stops the server thread (bundle unload, tests); init starts it again.
     void stop();
     bool serverReady() const { return transferServer_.load() != nullptr; }
@@ -51,6 +59,7 @@ private:
     long pendingSlow_ = 0;
     NQTransferServer server_;
     std::atomic<NQTransferServer*> transferServer_{nullptr};
+    QPointer<QWidget> infoPanel;
 };
 
 } // namespace studio

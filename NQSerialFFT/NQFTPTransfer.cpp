@@ -7,11 +7,14 @@
 #include <functional>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "NQSerialFFT/FTPListing.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/net/Transfer.h"
@@ -107,7 +110,7 @@ FtpRequest makeRequest(FtpRequest::Mode mode, const std::string& url, const char
     if (user && *user) rq.credentials = {user, password ? password : "", ""};
     // The environment's proxy settings stand for the system's.
     rq.proxy.mode = platform::net::Proxy::Mode::System;
-    rq.passive = true;
+    rq.passive = MyFTPPassiveMode();
     rq.timeoutSeconds = 60;
     return rq;
 }
@@ -163,8 +166,7 @@ int startUpload(const std::string& url, const char* name, const char* user, cons
             upComplete = 0;
             UploadStart = 0;
             firsttimemainCFFTP = 1;
-            // A failed transfer has ended too: the next start may follow.
-            uploadComplete = 1;
+            // uploadComplete stays clear: switching upload on again re-arms it.
         }
     });
     return 0;
@@ -211,20 +213,42 @@ int startDownloadInto(const std::string& url, const char* user, const char* pass
     return 0;
 }
 
+// Prints the entries of complete listing lines; false after a line that is
+// no listing line (the transfer then stops).
+bool printListing(const std::vector<std::string>& lines) {
+    const std::time_t now = std::time(nullptr);
+    for (const auto& line : lines) {
+        auto entry = parseFTPListingLine(line, now);
+        if (!entry) {
+            std::fprintf(stderr, "CFFTPCreateParsedResourceListing parse failure\n");
+            return false;
+        }
+        if (!entry->skip) std::fputs(formatFTPListingEntry(*entry).c_str(), stderr);
+    }
+    return true;
+}
+
 int startListing(const std::string& url, const char* user, const char* password) {
-    auto info = std::make_shared<MyStreamInfo>();
+    struct Listing {
+        MyStreamInfo info;
+        bool failed = false;
+    };
+    auto listing = std::make_shared<Listing>();
     auto rq = makeRequest(FtpRequest::Mode::List, withSlash(url), user, password);
     TransferEvents ev;
     ev.onStart = [](long, int64_t) { std::fprintf(stderr, "Open complete\n"); };
-    ev.onData = [info](const char* data, size_t n) {
-        for (const auto& entry : MyDirectoryListingParse(*info, data, n))
-            std::fprintf(stderr, "%s\n", entry.c_str());
-        return true;
+    ev.onData = [listing](const char* data, size_t n) {
+        if (!printListing(MyDirectoryListingParse(listing->info, data, n))) listing->failed = true;
+        return !listing->failed;
     };
-    launch(rq, std::move(ev), [info](const TransferResult& r) {
+    launch(rq, std::move(ev), [listing](const TransferResult& r) {
+        if (listing->failed) return; // reported; the transfer was stopped
+        auto& info = listing->info;
         if (r.ok) {
-            if (info->pendingCount > 0)
-                std::fprintf(stderr, "%.*s\n", info->pendingCount, reinterpret_cast<const char*>(info->buffer));
+            if (info.pendingCount > 0 &&
+                !printListing({std::string(reinterpret_cast<const char*>(info.buffer),
+                                           static_cast<size_t>(info.pendingCount))}))
+                return;
             std::fprintf(stderr, "Listing complete\n");
         } else {
             printError(r);
@@ -339,6 +363,17 @@ int mainCFFTP(int mode, const char* url, const char* name, const char* user, con
     }
     firsttimemainCFFTP = 0;
     return result;
+}
+
+bool MyFTPPassiveMode() {
+    const char* v = std::getenv("FTP_PASSIVE");
+    if (!v || !*v) return true;
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v, &end, 10);
+    // Not a number: the transfer goes on with the default, passive.
+    if (end == v || *end != '\0' || errno != 0) return true;
+    return n != 0;
 }
 
 int getNetUpState() { return upComplete.load(); }

@@ -48,6 +48,10 @@ struct MyStreamInfo {
 int mainCFFTP(int mode, const char* url, const char* name, const char* user, const char* password,
               const char* localPath);
 
+// Passive mode as the environment's FTP setting says: FTP_PASSIVE non-zero
+// (or unset) passive, 0 active.
+bool MyFTPPassiveMode();
+
 int getNetUpState();
 int getNetDownState();
 

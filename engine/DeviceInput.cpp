@@ -519,6 +519,28 @@ void setMaxTimeAction(int index)
 void setMaxTime() { setMaxTimeAction(4); }
 void autosavewhenMax() {}
 
+int32_t sinwaveT[kStoreEntries];
+
+void sinwaveTest(float f)
+{
+    if (f == 0.0f)
+        return; // every sample would divide by zero
+    const int n = std::clamp(maxploop, 0, kStoreEntries);
+    for (int i = 0; i < n; ++i)
+        sinwaveT[i] = static_cast<int32_t>(std::trunc(61.44 * std::sin(static_cast<double>(static_cast<float>(i) / f))));
+}
+
+bool saveBraindata(const char* path)
+{
+    if (!path)
+        return false;
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    const bool whole = std::fwrite(recBufferP1ch, 1, kStoreSamples, f) == static_cast<size_t>(kStoreSamples);
+    return std::fclose(f) == 0 && whole;
+}
+
 void recCleare()
 {
     for (int b = 0; b <= 4; ++b)

@@ -108,5 +108,12 @@ void printHXNumberEX(const unsigned char* bytes, int n, int port);
 void recCleare();
 void setMaxTime();
 void autosavewhenMax();
+// A test sine of divisor f: sinwaveT[i] = trunc(61.44 x sin(i / f)) for
+// i < maxploop. A divisor 0 leaves the array as it is.
+extern int32_t sinwaveT[kStoreEntries];
+void sinwaveTest(float f);
+// Writes the first 432,000 bytes of CH1's byte mirror to path; false when
+// the file cannot be written whole.
+bool saveBraindata(const char* path);
 
 } // namespace engine

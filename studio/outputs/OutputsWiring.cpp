@@ -4,9 +4,10 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/NQObserver.h"
-#include "studio/outputs/SwitchStringOutput.h"
 #include "studio/outputs/NQunderwaterAppController.h"
+#include "studio/outputs/SwitchStringOutput.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
@@ -44,6 +45,8 @@ void wireOutputs()
             VELM4DrawAppDelegate::secondSerialOutputInit() = [] {
                 NQunderwaterAppController::sharedNQunderwaterAppController().initSL();
             };
+        // The phone-link window's class, its second nib name and its switch.
+        NQSoundControllerX::registerNibClass();
         auto& ports = PortSettings::sharedPortSettings();
         if (!ports.openOutPortHook)
             ports.openOutPortHook = [](const char* path) {

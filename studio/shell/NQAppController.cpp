@@ -74,12 +74,8 @@ void tick(const std::array<QAction*, N>& items, int item)
 }
 
 constexpr double kSinWaveConstants[10] = {38.0, 7.65, 3.47, 1.91, 1.365, 1.061, 0.764, 0.5455, 0.382, 0.3184};
-constexpr float kSoundFrequencies[11] = {27.5f, 55.0f, 110.0f, 220.0f, 440.0f, 880.0f,
-                                         1760.0f, 3520.0f, 7040.0f, 14080.0f, 21120.0f};
-constexpr float kSoundLevels[6] = {0.05f, 0.5f, 5.0f, 50.0f, 500.0f, 1000.0f};
-
 template <class T, std::size_t N>
-int indexOf(const T (&table)[N], T v)
+int indexOf(const std::array<T, N>& table, T v)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (table[i] == v)

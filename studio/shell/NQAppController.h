@@ -105,6 +105,9 @@ extern std::atomic<int> saveGrabImageX;         // a grabbed image waits to be s
 extern std::atomic<int> showImageReducerWindow; // the image window is shown
 extern std::atomic<int> TimerStop;              // timed image saving stopped, 1
 extern std::atomic<int> TimerPause;             // timed image saving paused, 1
+// SelectSizeR: the rectangle timed saving captures (0, 0, 500, 500 at start).
+platform::appkit::Rect selectSizeR();
+void setSelectSizeR(const platform::appkit::Rect& r);
 extern std::atomic<int> setOpenPreferencesOnlyActionX;
 // ---- window openers ----
 extern std::atomic<int> firsttimeOpenSoundWaterfall; // 1 until the sound waterfall first opened with its window
@@ -330,6 +333,9 @@ public:
     std::array<QAction*, 14> soundPhaseMenuItems{};
 
     // The fourteen offsets, in menu order.
+    static constexpr std::array<float, 11> kSoundFrequencies{27.5f,   55.0f,   110.0f,  220.0f,   440.0f,  880.0f,
+                                                             1760.0f, 3520.0f, 7040.0f, 14080.0f, 21120.0f};
+    static constexpr std::array<float, 6> kSoundLevels{0.05f, 0.5f, 5.0f, 50.0f, 500.0f, 1000.0f};
     static constexpr std::array<int, 14> kPhases{0, 50, 60, 80, 30, 45, 70, 90, 135, 180, 225, 270, 315, 360};
 
     // ======== transport and recording length ========

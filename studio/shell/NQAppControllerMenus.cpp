@@ -175,6 +175,27 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     }
     menus << test;
 
+    // ---- Sound test: frequency, level and phase of a test tone ----
+    auto* soundTest = new QMenu(QStringLiteral("Sound Test"), parent);
+    for (int i = 0; i < static_cast<int>(kSoundFrequencies.size()); ++i) {
+        const float hz = kSoundFrequencies[i];
+        soundSinWaveMenuItems[i] =
+            checkItem(soundTest, QStringLiteral("%1 Hz").arg(static_cast<double>(hz)), [c, hz] { c->setSoundSinWave(hz); });
+    }
+    soundTest->addSeparator();
+    const char* const levelTitles[6] = {"3 mV", "10 mV", "30 mV", "100 mV", "300 mV", "1 V"};
+    for (int i = 0; i < static_cast<int>(kSoundLevels.size()); ++i) {
+        const float v = kSoundLevels[i];
+        soundTestPowerMenuItems[i] =
+            checkItem(soundTest, QString::fromLatin1(levelTitles[i]), [c, v] { c->setSoundTestPower(v); });
+    }
+    auto* soundPhase = soundTest->addMenu(QStringLiteral("Phase"));
+    for (int i = 0; i < static_cast<int>(kPhases.size()); ++i) {
+        const int p = kPhases[i];
+        soundPhaseMenuItems[i] = checkItem(soundPhase, QStringLiteral("%1").arg(p), [c, p] { c->setSoundPhase(p); });
+    }
+    menus << soundTest;
+
     // ---- Outputs: the level publisher switched on and off ----
     auto* outputs = new QMenu(QStringLiteral("Outputs"), parent);
     setDistributeONMenuItem = checkItem(outputs, QStringLiteral("Publish ON"), [c] { c->setONDistributeVorlatNotifications(); });
@@ -184,6 +205,9 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         setDistributeONMenuItemX();
     else
         setDistributeOFFMenuItemX();
+    // The band push to the phone (the Window menu holds the same item with its outlet).
+    outputs->addSeparator();
+    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
     menus << outputs;
 
     // ---- Window: one item per window opener, then the preferences, layouts,
@@ -224,6 +248,8 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     setsendIphoneAutoConnectionMenuItem =
         checkItem(window, QStringLiteral("Phone Auto Connection"), [c] { c->sendiPhoneAutoConnection(); });
     setsendIphoneAutoConnectionMenuItem->setChecked(windowFlag("iPhoneAutoReconnect").load() == 1);
+    // The reconnection switch also sits with the other outputs (one action, one check mark).
+    outputs->addAction(setsendIphoneAutoConnectionMenuItem);
     menus << window;
 
     // ---- Help ----

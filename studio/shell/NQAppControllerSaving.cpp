@@ -34,6 +34,23 @@ std::atomic<int> TimerStop{1};
 std::atomic<int> TimerPause{1};
 
 namespace {
+std::mutex selectSizeRMutex;
+platform::appkit::Rect SelectSizeR{0, 0, 500, 500};
+} // namespace
+
+platform::appkit::Rect selectSizeR()
+{
+    std::lock_guard lock(selectSizeRMutex);
+    return SelectSizeR;
+}
+
+void setSelectSizeR(const platform::appkit::Rect& r)
+{
+    std::lock_guard lock(selectSizeRMutex);
+    SelectSizeR = r;
+}
+
+namespace {
 
 void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
 
@@ -91,7 +108,9 @@ void NQAppController::startTimedImageSaving(bool windowItem)
     if (!openImageWindow())
         return;
     post("setcloseXwindowGrabNotification");
-    // The window item's "NQCopy" window has no content of its own here.
+    // The window item: a frame placed over the area to save ("NQCopy").
+    if (windowItem)
+        openWindowNib(QStringLiteral("NQCopy"), this);
     offAllAutoSaveSetMenu();
     if (autoSaveSetMenuItems[windowItem ? 0 : 1]) {
         autoSaveSetMenuItems[windowItem ? 0 : 1]->setCheckable(true);

@@ -8,8 +8,12 @@
 // below; that subsystem wires itself in there.
 #pragma once
 
+#include <QStringList>
+#include <QVariant>
+
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace studio {
@@ -43,6 +47,19 @@ public:
     void selectArrowToolAction() {}
     void showPreferencesPanelAction() {}
 
+    // The user defaults: values kept in "velmstudio.defaults" of the
+    // preferences folder, over the registered ones (which are not saved).
+    // An unknown key answers an invalid QVariant.
+    QVariant defaultObjectForKey(const QString& key) const;
+    void setDefaultObject(const QVariant& value, const QString& key);
+    void removeDefaultObjectForKey(const QString& key);
+    // Registers objects[i] under keys[i]; pairs past the shorter list are ignored.
+    void registerDefaultObjects(const QVariantList& objects, const QStringList& keys);
+
+    // The display windows' start-up defaults (their initDisplay), set by the
+    // bundle that links them.
+    static std::function<void()>& initDisplayBSMix();
+
     // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
     static std::function<int(const std::string& script)> scriptRunner;
     // initDisplay of the shared bar-graph and raw-wave views, in that order;
@@ -60,6 +77,8 @@ public:
     static const char* const kQuitCompanionScript;
 
 private:
+    mutable std::mutex defaultsMutex_;
+    QVariantMap registeredDefaults_;
     static int runScript(const std::string& script);
 
     // Steps whose subsystems arrive later (empty until then).

@@ -298,7 +298,25 @@ std::optional<PortAttributes> VelmStudioPlugIn::attributesForPropertyPortWithKey
 {
     if (key == QLatin1String("inputSelectAV"))
         return PortAttributes{QStringLiteral("Show Peak Power Out"), {}, {}, {}};
+    if (key == QLatin1String("argument1") && port(key))
+        return PortAttributes{QStringLiteral("Peak PowerA"), {}, {}, {}};
     return platform::qc::portAttributes(portSpecs(), key);
+}
+
+void VelmStudioPlugIn::updateName(int n)
+{
+    const QString key = QStringLiteral("argument1");
+    if (n != 1) {
+        removeInputPort(key);
+    } else if (!port(key)) {
+        addInputPort(key, platform::qc::PortType::String);
+    }
+}
+
+VelmStudioPlugIn& VelmStudioPlugIn::sharedVelmStudioPlugIn()
+{
+    static auto* shared = new VelmStudioPlugIn; // lives for the process
+    return *shared;
 }
 
 QList<QMenu*> VelmStudioPlugIn::menus(QWidget* parent)
@@ -482,7 +500,7 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
 
     // 13. Data string.
     if (openPort.load() != 0) {
-        needUpdateQCDataBuffer();
+        copyRawDeviceText();
     } else {
         const QString in = inputString(QStringLiteral("inputVELM4DataString"));
         NSStringToCX2(in);
@@ -496,6 +514,12 @@ void VelmStudioPlugIn::needUpdateQCDataBuffer()
 {
     if (!platform::appkit::isMainThread() && QCoreApplication::instance())
         return; // ports belong to the host's thread; nothing posts this elsewhere
+    if (inputPortONState())
+        copyRawDeviceText();
+}
+
+void VelmStudioPlugIn::copyRawDeviceText()
+{
     std::string raw;
     {
         std::lock_guard lock(bufferInputMutex);

@@ -101,7 +101,15 @@ public:
     void setBSA();
     void timerStamp(long i);
     void NSStringToCX2(const QString& s);
+    // Observer of "needUpdateQCDataBuffer": the raw device text reaches the
+    // string outputs while "Port ON" is set.
     void needUpdateQCDataBuffer();
+    // The raw device text to "outputString" and the settings text.
+    void copyRawDeviceText();
+    // Adds (1) or removes (other values) the String input "argument1".
+    void updateName(int n);
+    // One instance made on first use (the host makes the patch instances).
+    static VelmStudioPlugIn& sharedVelmStudioPlugIn();
     void setBStoQC();
     bool inputPortONState() const { return inputBool(QStringLiteral("inputPortON")); }
 

@@ -1,6 +1,8 @@
 #include "studio/shell/VelmStudioWiring.h"
 
 #include "NQSerialFFT/ExportController.h"
+#include "NQSerialFFT/GetExampleWindow.h"
+#include "NQSerialFFT/URLController.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortWatchdog.h"
 #include "NQSerialFFT/TransportPanel.h"
@@ -32,6 +34,23 @@ int runScript(const std::string& script) { return SimpleRunAppleScript(script); 
 void refreshPanels() { performOnMainThread([] { TransportPanel::refreshAll(); }); }
 
 } // namespace
+
+void wireUpdateWindowLinks()
+{
+    if (!updateWindowLinks().setTimerPause)
+        updateWindowLinks().setTimerPause = [](int v) { TimerPause = v; };
+    // The running version is the transport panel's version text once one
+    // was sent; "4.9.3" before.
+    if (!updateWindowLinks().runningVersion)
+        updateWindowLinks().runningVersion = [] {
+            std::string v = TransportPanelTexts::sharedTransportPanelTexts().storedText(HeaderItem::VELMversion);
+            return v.empty() ? std::string("4.9.3") : v;
+        };
+    if (!updateWindowLinks().setSelectSizeR)
+        updateWindowLinks().setSelectSizeR = [](float x, float y, float w, float h) {
+            setSelectSizeR({x, y, w, h});
+        };
+}
 
 void wireVelmStudioHooks()
 {
@@ -84,8 +103,23 @@ void wireVelmStudioHooks()
             menus.backupSavePanelHook = [&menus](const std::string& folder, const std::string& name) {
                 return menus.runBackupSavePanel(folder, name);
             };
-        if (!updateWindowLinks().setTimerPause)
-            updateWindowLinks().setTimerPause = [](int v) { TimerPause = v; };
+        wireUpdateWindowLinks();
+
+        // Fetches of old data files: status in the fetch window (or the log),
+        // credentials asked in the authentication panel.
+        auto& fetcher = GetExampleDelegate::sharedGetExampleDelegate();
+        if (!fetcher.statusHook || !fetcher.showAuthPanelHook)
+            GetExampleWindow::install();
+        // The window-less downloader logs the user's downloads; the relay's
+        // fetch every second stays out of the log (the Internet pane shows it).
+        auto& downloads = URLController::sharedURLController();
+        if (!downloads.statusHook)
+            downloads.statusHook = [&downloads](const std::string& line) {
+                if (downloads.LiveWebModeX.load() != 0)
+                    return;
+                std::fputs(line.c_str(), stdout);
+                std::fflush(stdout);
+            };
     });
 }
 

@@ -6,5 +6,8 @@
 namespace studio {
 
 void wireVelmStudioHooks();
+// The update window's links to the timed saving and the running version
+// (part of the above; set-if-unset).
+void wireUpdateWindowLinks();
 
 } // namespace studio

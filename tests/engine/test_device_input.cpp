@@ -536,3 +536,32 @@ TEST_F(DeviceOnPty, SilentDeviceFailsTheHandshake)
 }
 
 } // namespace
+
+// The engine's spare routines: the test sine fills its own array only, and
+// the brain data of CH1's mirror reaches the file whole.
+TEST(SpareRoutines, TestSineAndBrainDataFile)
+{
+    engine::maxploop = engine::kStoreSamples;
+    const int32_t before = engine::recBufferP1[16];
+    engine::sinwaveTest(10.0f);
+    EXPECT_EQ(engine::sinwaveT[0], 0);
+    EXPECT_EQ(engine::sinwaveT[16], 61); // trunc(61.44 x sin(1.6))
+    EXPECT_EQ(engine::sinwaveT[47], -61); // trunc(61.44 x sin(4.7))
+    EXPECT_EQ(engine::recBufferP1[16], before);
+    engine::sinwaveTest(0.0f); // no division by zero: the array stays
+    EXPECT_EQ(engine::sinwaveT[16], 61);
+
+    for (int i = 0; i < engine::kStoreSamples; ++i)
+        engine::recBufferP1ch[i] = static_cast<uint8_t>(i * 7);
+    const auto dir = std::filesystem::temp_directory_path() / ("velm-braindata-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "brain.dat";
+    ASSERT_TRUE(engine::saveBraindata(file.c_str()));
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(engine::kStoreSamples));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1000]), static_cast<uint8_t>(7000));
+    EXPECT_FALSE(engine::saveBraindata((dir / "missing" / "x.dat").c_str()));
+    EXPECT_FALSE(engine::saveBraindata(nullptr));
+    std::filesystem::remove_all(dir);
+}

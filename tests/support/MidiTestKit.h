@@ -38,7 +38,7 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out)
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent)
             ::_exit(127);
         ::dup2(fds[1], 1);

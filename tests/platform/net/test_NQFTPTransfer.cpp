@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <regex>
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/WebLiveBlock.h"
@@ -76,8 +77,9 @@ TEST_F(FTPEngine, WrongPasswordSwitchesUploadOffAndRearmsTheFirstStart) {
     EXPECT_EQ(upComplete.load(), 0);
     EXPECT_EQ(UploadStart.load(), 0);
     EXPECT_EQ(firsttimemainCFFTP.load(), 1);
-    // The transfer has ended, so the next tick may try again.
-    EXPECT_EQ(uploadComplete.load(), 1);
+    // Only a finished upload sets the flag; the pane re-arms it when upload
+    // is switched on again.
+    EXPECT_EQ(uploadComplete.load(), 0);
     EXPECT_FALSE(std::filesystem::exists(remote / "VELM4up.txt"));
 }
 
@@ -124,10 +126,43 @@ TEST_F(FTPEngine, DownloadWritesIntoTheWorkingDirectory) {
     EXPECT_EQ(files, 2); // the carrier and rec.dat
 }
 
-TEST_F(FTPEngine, ListingRuns) {
-    remote.write("a.dat", "x");
+TEST_F(FTPEngine, ListingPrintsEachEntryByItsFields) {
+    remote.write("a.dat", "xyz");
+    std::filesystem::create_directory(remote / "sub dir");
+    testing::internal::CaptureStderr();
     ASSERT_EQ(mainCFFTP(FTPListing, server->base("ftp").c_str(), "", "velm", "secret", ""), 0);
     EXPECT_TRUE(waitFTPTransfersIdle(20s));
+    std::string printed = testing::internal::GetCapturedStderr();
+    // mode string, owner and group in 9 columns, size, MM/DD/YY HH:MM, name
+    EXPECT_TRUE(std::regex_search(printed, std::regex("\n-rw-[-r][-w]-[-r][-w]-  [ \\S]{9}[ \\S]{9} {8}3 "
+                                                      "  \\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d a\\.dat\\n")))
+        << printed;
+    EXPECT_TRUE(std::regex_search(printed, std::regex("\nd[-rwx]{9}  .* sub dir\\n"))) << printed;
+    EXPECT_NE(printed.find("Listing complete\n"), std::string::npos) << printed;
+}
+
+// Passive mode follows the FTP setting of the environment; active transfers
+// work as well.
+TEST_F(FTPEngine, PassiveModeAsTheSettingSays) {
+    struct Case {
+        const char* value; // nullptr: unset
+        bool passive;
+    } cases[] = {{nullptr, true}, {"1", true}, {"0", false}, {"00", false}, {"yes", true}, {"", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value ? k.value : "(unset)");
+        if (k.value)
+            setenv("FTP_PASSIVE", k.value, 1);
+        else
+            unsetenv("FTP_PASSIVE");
+        EXPECT_EQ(MyFTPPassiveMode(), k.passive);
+    }
+    setenv("FTP_PASSIVE", "0", 1);
+    ploop = 999;
+    ASSERT_EQ(mainCFFTP(FTPUpload, dirUrl().c_str(), "VELM4up.txt", "velm", "secret", carrier.c_str()), 0);
+    ASSERT_TRUE(waitFTPTransfersIdle(20s));
+    unsetenv("FTP_PASSIVE");
+    EXPECT_EQ(uploadComplete.load(), 1);
+    EXPECT_EQ(remote.read("VELM4up.txt"), std::string(2200, 'c'));
 }
 
 TEST(FTPRecord, UploadReadKeepsWhatTheServerDidNotTake) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QWidget>
 
 #include <cmath>
 #include <memory>
@@ -140,11 +142,43 @@ TEST_F(TestSignal, AmplitudeRegeneratesInStepOrWaitsForAFrequency)
 
 TEST_F(TestSignal, SoundItemsKeepOnlyTheirChecksAndPhase)
 {
+    QWidget menuOwner;
+    c.buildMenus(&menuOwner);
     c.setAlphaSinWave();
     const int32_t before = at(1, 5);
     c.setSoundPhase(135);
     c.setSoundSinWave(440.0f);
     c.setSoundTestPower(5.0f);
     EXPECT_EQ(SoundPhaseN.load(), 135);
+    EXPECT_EQ(at(1, 5), before);
+
+    // The "Sound Test" menu: eleven frequencies, six levels, fourteen phases,
+    // each group ticking one item.
+    for (QAction* a : c.soundSinWaveMenuItems)
+        ASSERT_NE(a, nullptr);
+    for (QAction* a : c.soundTestPowerMenuItems)
+        ASSERT_NE(a, nullptr);
+    for (QAction* a : c.soundPhaseMenuItems)
+        ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(c.soundSinWaveMenuItems[4]->isChecked()); // 440 Hz
+    EXPECT_TRUE(c.soundTestPowerMenuItems[2]->isChecked()); // 30 mV
+    EXPECT_EQ(c.soundSinWaveMenuItems[0]->text(), QStringLiteral("27.5 Hz"));
+    EXPECT_EQ(c.soundTestPowerMenuItems[5]->text(), QStringLiteral("1 V"));
+    c.soundPhaseMenuItems[13]->trigger();
+    EXPECT_EQ(SoundPhaseN.load(), 360);
+    c.soundSinWaveMenuItems[10]->trigger();
+    c.soundTestPowerMenuItems[0]->trigger();
+    auto checked = [](const auto& items) {
+        int n = 0;
+        for (QAction* a : items)
+            n += a->isChecked();
+        return n;
+    };
+    EXPECT_TRUE(c.soundSinWaveMenuItems[10]->isChecked());
+    EXPECT_TRUE(c.soundTestPowerMenuItems[0]->isChecked());
+    EXPECT_TRUE(c.soundPhaseMenuItems[13]->isChecked());
+    EXPECT_EQ(checked(c.soundSinWaveMenuItems), 1);
+    EXPECT_EQ(checked(c.soundTestPowerMenuItems), 1);
+    EXPECT_EQ(checked(c.soundPhaseMenuItems), 1);
     EXPECT_EQ(at(1, 5), before);
 }

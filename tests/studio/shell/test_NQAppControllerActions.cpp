@@ -626,7 +626,7 @@ TEST_F(Actions, MenusCallTheControllerAndFillItsOutlets)
     QStringList titles;
     for (QMenu* menu : menus)
         titles << menu->title();
-    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Outputs", "Window", "Help"}));
+    EXPECT_EQ(titles, (QStringList{"Recorder", "Grab", "Brain Note", "MIDI", "Sound", "Test Signal", "Sound Test", "Outputs", "Window", "Help"}));
     ASSERT_NE(m.maxTimeMenuItems[0], nullptr);
     ASSERT_NE(m.setDataSwapONMenuItem, nullptr);
     m.maxTimeMenuItems[0]->trigger();

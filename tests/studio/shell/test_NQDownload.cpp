@@ -2,7 +2,10 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Controls.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
 #include "studio/shell/HelpMenu.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -341,3 +344,28 @@ TEST_F(UpdateWindow, ClosingDuringADownloadStopsItCleanly)
 }
 
 } // namespace
+
+// As the bundle links it: the running version is the transport panel's
+// version text ("4.9.3" before one is sent), and moving the window puts its
+// frame where timed saving captures.
+TEST_F(UpdateWindow, BundleLinksShowTheVersionTextAndKeepTheFrame)
+{
+    updateWindowLinks() = {};
+    wireUpdateWindowLinks();
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    texts.sendText(HeaderItem::VELMversion, "");
+    NQDownload* d = open("");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(appkit::stringValue(d->controls().VELM4versionField), "4.9.3");
+    EXPECT_EQ(TimerPause.load(), 1);
+
+    d->window()->move(140, 90);
+    QTRY_COMPARE(static_cast<int>(selectSizeR().x), d->window()->frameGeometry().x());
+    EXPECT_EQ(static_cast<int>(selectSizeR().width), d->window()->frameGeometry().width());
+
+    texts.sendText(HeaderItem::VELMversion, "4.9.7");
+    NQDownload* again = open("");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(appkit::stringValue(again->controls().VELM4versionField), "4.9.7");
+    texts.sendText(HeaderItem::VELMversion, "");
+}

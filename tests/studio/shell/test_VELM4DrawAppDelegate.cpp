@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <string>
 #include <vector>
 
@@ -93,4 +95,34 @@ TEST_F(StartUp, LaunchRunsTheSequenceOnce)
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(log.rfind("end of applicationDidFinishLaunching"), first);
     EXPECT_EQ(applicationisOpened.load(), 1);
+}
+
+// The user defaults keep set values in a file (a second reader sees them) and
+// fall back to the registered ones.
+TEST(UserDefaults, SetValuesOutliveTheReaderAndRegisteredOnesFillIn)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    VELM4DrawAppDelegate d;
+    EXPECT_FALSE(d.defaultObjectForKey("rate").isValid());
+    d.registerDefaultObjects({120, QStringLiteral("Wendr1"), 7}, {"rate", "port"}); // 7 has no key
+    EXPECT_EQ(d.defaultObjectForKey("rate").toInt(), 120);
+    EXPECT_EQ(d.defaultObjectForKey("port").toString(), QStringLiteral("Wendr1"));
+
+    d.setDefaultObject(256, "rate");
+    VELM4DrawAppDelegate other; // another reader of the same file, no registrations
+    EXPECT_EQ(other.defaultObjectForKey("rate").toInt(), 256);
+    EXPECT_FALSE(other.defaultObjectForKey("port").isValid());
+
+    d.removeDefaultObjectForKey("rate");
+    EXPECT_EQ(d.defaultObjectForKey("rate").toInt(), 120);
+    EXPECT_FALSE(other.defaultObjectForKey("rate").isValid());
+
+    if (previous.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", previous);
 }

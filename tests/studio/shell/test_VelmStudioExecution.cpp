@@ -306,6 +306,20 @@ TEST_F(Execution, DataStringPassesThroughAndItsCopyStaysInsideTheBuffer)
     run();
     EXPECT_EQ(outText("outputString"), QStringLiteral("1A0 200\r"));
     EXPECT_EQ(p.text(), QStringLiteral("1A0 200\r"));
+
+    // The notification copies the raw text only while "Port ON" is set.
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        set("inputPortON", Value(on));
+        {
+            std::lock_guard lock(bufferInputMutex);
+            std::memcpy(bufferInputX, on ? "2B\r\0" : "3C\r\0", 4);
+            bufferInputSizeXN = 4;
+        }
+        p.needUpdateQCDataBuffer();
+        EXPECT_EQ(outText("outputString"), on ? QStringLiteral("2B\r") : QStringLiteral("1A0 200\r"));
+        EXPECT_EQ(p.text(), outText("outputString"));
+    }
 }
 
 TEST_F(Execution, PreferenceFileIsABareNameInsideThePreferencesFolder)

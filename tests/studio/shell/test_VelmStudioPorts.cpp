@@ -157,3 +157,25 @@ TEST(VelmStudioPorts, SettingsViewShowsTheText)
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), QStringLiteral("Bonjour"));
 }
+
+TEST(VelmStudioPorts, UpdateNameAddsAndRemovesTheArgumentInput)
+{
+    VelmStudioPlugIn p;
+    const std::size_t declared = p.ports().size();
+    for (int twice = 0; twice < 2; ++twice)
+        p.updateName(1);
+    ASSERT_NE(p.port("argument1"), nullptr);
+    EXPECT_TRUE(p.port("argument1")->input);
+    EXPECT_EQ(p.port("argument1")->type, platform::qc::PortType::String);
+    EXPECT_EQ(p.ports().size(), declared + 1);
+    const auto attrs = p.attributesForPropertyPortWithKey("argument1");
+    ASSERT_TRUE(attrs.has_value());
+    EXPECT_EQ(attrs->name, QStringLiteral("Peak PowerA"));
+
+    p.updateName(2);
+    EXPECT_EQ(p.port("argument1"), nullptr);
+    EXPECT_EQ(p.ports().size(), declared);
+    EXPECT_FALSE(p.attributesForPropertyPortWithKey("argument1").has_value());
+
+    EXPECT_EQ(&VelmStudioPlugIn::sharedVelmStudioPlugIn(), &VelmStudioPlugIn::sharedVelmStudioPlugIn());
+}

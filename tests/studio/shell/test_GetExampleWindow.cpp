@@ -1,0 +1,154 @@
+// The fetch window and its authentication panel, wired the way the bundle
+// wires them, against the loopback HTTP server: a protected file asks for
+// the name and password in the panel, and the panel's answer loads the file.
+#include "NQSerialFFT/GetExampleWindow.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "engine/Decoders.h"
+#include "studio/shell/VelmStudioWiring.h"
+#include "tests/servers/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace studio;
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+namespace {
+
+std::string oldFile(int n, int a, int b)
+{
+    std::string s(4096, 'h');
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(engine::bitRev8MK(a));
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(engine::bitRev8MK(b));
+    return s;
+}
+
+class FetchWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        velm4test::clearProxyEnvironment();
+        velm4test::usePrivateRuntimeDir();
+        root = new TempDir;
+        root->write("old.dat", oldFile(1000, 10, 20));
+        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        delete root;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->running());
+        wireVelmStudioHooks();
+        Authentication::removeAllAuthentications();
+        NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+        window = GetExampleWindow::sharedGetExampleWindow().showWindow();
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override
+    {
+        if (QWidget* p = panel())
+            p->hide();
+        GetExampleDelegate::sharedGetExampleDelegate().closeAuthPanel();
+    }
+
+    template <class T>
+    static T* control(QWidget* w, const char* name)
+    {
+        T* c = w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_TRUE(c) << name;
+        return c;
+    }
+    static QWidget* panel() { return GetExampleWindow::sharedGetExampleWindow().authPanel(); }
+    static bool panelShown() { return panel() && panel()->isVisible(); }
+    QString status() const { return control<QLabel>(window, "statusTextField")->text(); }
+
+    // Types the URL and presses Fetch, as the user does.
+    void fetch(const std::string& path)
+    {
+        control<QLineEdit>(window, "urlTextField")->setText(QString::fromStdString(server->base("http") + path));
+        control<QAbstractButton>(window, "fetchButton")->click();
+    }
+    void answer(const char* user, const char* password)
+    {
+        QTest::keyClicks(control<QLineEdit>(panel(), "authName"), QString::fromLatin1(user));
+        QTest::keyClicks(control<QLineEdit>(panel(), "authPass"), QString::fromLatin1(password));
+        control<QAbstractButton>(panel(), "okButton")->click();
+    }
+
+    QWidget* window = nullptr;
+    static TempDir* root;
+    static ServerProcess* server;
+};
+TempDir* FetchWindow::root = nullptr;
+ServerProcess* FetchWindow::server = nullptr;
+
+TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
+{
+    fetch("/basic/old.dat");
+    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    EXPECT_EQ(control<QLabel>(panel(), "authPrompt")->text(), QStringLiteral("Connect to 127.0.0.1 as"));
+    EXPECT_EQ(control<QLabel>(panel(), "realmPrompt")->text(), QStringLiteral("Realm"));
+    EXPECT_EQ(control<QLabel>(panel(), "authRealm")->text(), QStringLiteral("velm test"));
+    EXPECT_TRUE(control<QLineEdit>(panel(), "domainField")->isHidden());
+    // Basic over plain http: the panel says the password crosses readable.
+    EXPECT_FALSE(control<QLabel>(panel(), "warningText")->isHidden());
+    EXPECT_EQ(control<QLineEdit>(panel(), "authPass")->echoMode(), QLineEdit::Password);
+    if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
+        panel()->grab().save(QString::fromLatin1(shot) + "/AuthPanel.png");
+    EXPECT_EQ(maxploop.load(), 432000); // the refusal page is no data file
+
+    // A wrong password is refused by the server: the panel asks again.
+    answer("velm", "wrong");
+    EXPECT_FALSE(panelShown());
+    EXPECT_TRUE(control<QLineEdit>(panel(), "authPass")->text().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    EXPECT_EQ(maxploop.load(), 432000);
+
+    control<QLineEdit>(panel(), "authName")->clear();
+    answer("velm", "secret");
+    QTRY_COMPARE_WITH_TIMEOUT(maxploop.load(), 1000, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Fetch is complete."), 20000);
+    EXPECT_FALSE(panelShown());
+    if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
+        window->grab().save(QString::fromLatin1(shot) + "/FetchWindow.png");
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    EXPECT_EQ(store.getIntFromBuffer(1, 1), 10 * 4 - 512);
+    EXPECT_EQ(store.getIntFromBuffer(2, 999), 20 * 4 - 512);
+}
+
+TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
+{
+    fetch("/digest/old.dat");
+    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    EXPECT_TRUE(control<QLabel>(panel(), "warningText")->isHidden()); // digest sends no password
+    control<QAbstractButton>(panel(), "cancelButton")->click();
+    EXPECT_FALSE(panelShown());
+    EXPECT_FALSE(GetExampleDelegate::sharedGetExampleDelegate().authPanel().visible);
+    QTest::qWait(300);
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(status(), QStringLiteral("Fetch is complete."));
+}
+
+TEST_F(FetchWindow, FailuresShowInTheStatusLine)
+{
+    control<QLineEdit>(window, "urlTextField")->clear();
+    control<QAbstractButton>(window, "fetchButton")->click();
+    QTRY_COMPARE(status(), QStringLiteral("Enter a valid URL."));
+    fetch("/status/404");
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Error occurred (3, 404)."), 20000);
+    EXPECT_FALSE(panelShown());
+}
+
+} // namespace
