@@ -37,7 +37,7 @@ public:
     // Waits until every posted operation has run.
     void flush();
 
-    // The wait between steps, in ms (a real sleep when unset).
+    // The wait between steps, in ms: a real sleep (set at load, and when unset).
     std::function<void(int ms)> sleepHook;
     // The scene: rebuild the wave in a shape, start it waving (set when the
     // scene's library loads; nothing without a scene).

@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/MovementCommands.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/NQObserver.h"
 #include "studio/outputs/NQunderwaterAppController.h"
@@ -11,7 +12,9 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace studio {
 
@@ -41,6 +44,9 @@ void wireOutputs()
             workers.movementRateHook = [] {
                 return NQunderwaterAppController::sharedNQunderwaterAppController().getSerialOutputTiming();
             };
+        auto& moves = MovementCommands::shared();
+        if (!moves.sleepHook)
+            moves.sleepHook = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         if (!VELM4DrawAppDelegate::secondSerialOutputInit())
             VELM4DrawAppDelegate::secondSerialOutputInit() = [] {
                 NQunderwaterAppController::sharedNQunderwaterAppController().initSL();

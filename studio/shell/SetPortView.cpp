@@ -302,10 +302,10 @@ void SetPortView::awakeFromNib()
         appkit::addItemWithTitle(popupVELMchannel, QString::fromLatin1(t));
     appkit::selectItemAtIndex(popupVELMchannel, 0);
     refresh();
-    // Opening the pane puts the copy's defaults in again.
+    // The copy as it stands (its defaults went in once, at start-up).
     fillCopyPopups();
     openedPane() = this;
-    applyPortTabDefaults();
+    showCopy();
     // What the opens above left in the status fields.
     if (openPort5)
         setText(displayOUTPortHere, "Out Port initialized successfully");
@@ -458,6 +458,18 @@ void SetPortView::fillCopyPopups()
         for (const char* t : copyConditionItems)
             appkit::addItemWithTitle(p, QString::fromLatin1(t));
     }
+}
+
+void SetPortView::showCopy()
+{
+    appkit::setIntegerValue(copySerialOutputON, SerialOutPX.load() != 0 ? 1 : 0);
+    appkit::setIntegerValue(copyReturnChar, setReturnCharPX.load() != 0 ? 1 : 0);
+    appkit::setIntegerValue(copyNewLineChar, setNewLineCharPX.load() != 0 ? 1 : 0);
+    appkit::selectItemAtIndex(copyTiming, SerialOutTimingPX);
+    appkit::selectItemAtIndex(copyBrainChannel, copyEntry());
+    for (int n = 0; n < kSendSwitches; ++n)
+        appkit::setIntegerValue(copySendBoxes[n], OptionOutputSendBSPX[n][copyEntry()].load() != 0 ? 1 : 0);
+    showCopyEntry();
 }
 
 void SetPortView::showCopyEntry()

@@ -84,6 +84,7 @@ private:
     void scheduleRefresh();
     void fillPortPopups(const std::vector<std::string>& names);
     void fillCopyPopups();
+    void showCopy();
     void showCopyEntry();
 
     std::atomic<bool> refreshPending_{false};

@@ -78,8 +78,8 @@ std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
 std::function<void()>& VELM4DrawAppDelegate::secondSerialOutputInit()
 {
-    static std::function<void()> init;
-    return init;
+    static std::function<void()> hook;  // set at bundle load
+    return hook;
 }
 
 std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()

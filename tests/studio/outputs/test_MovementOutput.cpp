@@ -535,13 +535,19 @@ TEST(PortTabCopy, SwitchesEntriesAndDirectionButtons)
     port.drain();
     owner.reset();
 
-    // Opening the pane again shows the defaults.
+    // Opening the pane again shows the copy as it stands and writes nothing.
     auto again = std::make_unique<SubViewController>("SetPort", nullptr);
     pane = again->view();
     ASSERT_TRUE(pane);
-    choose(child<QComboBox>(pane, "popupBrainChannel"), 1);
     EXPECT_EQ(port.drain(), "");
+    EXPECT_EQ(child<QComboBox>(pane, "popupBrainChannel")->currentIndex(), 0);
     EXPECT_EQ(child<QLineEdit>(pane, "OptionOutputSendBS0Int")->text(), QStringLiteral("50"));
-    EXPECT_FALSE(child<QAbstractButton>(pane, "setOptionOutputSendBS2")->isChecked());
     EXPECT_EQ(child<QLineEdit>(pane, "OptionOutputSendBS8Str")->text(), QStringLiteral("AHB, AHC, AHD"));
+    choose(child<QComboBox>(pane, "popupBrainChannel"), 1);
+    EXPECT_EQ(child<QLineEdit>(pane, "OptionOutputSendBS0Int")->text(), QStringLiteral("77"));
+    EXPECT_TRUE(child<QAbstractButton>(pane, "setOptionOutputSendBS2")->isChecked());
+    port.drain();
+    choose(child<QComboBox>(pane, "popupBrainChannel"), 0);
+    OptionOutputSendBSPX[2][1] = 0;
+    OptionOutputSendBSPX[5][1] = 0;
 }
