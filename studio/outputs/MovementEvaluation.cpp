@@ -134,6 +134,7 @@ void resetMovementEvaluation()
 MovementInputs readMovementInputs(int pair)
 {
     MovementInputs in;
+    in.pair = std::clamp(pair, 0, kBrainChannels - 1);
     auto& fft = NQFFT::sharedNQFFT();
     for (int b = 0; b < 9; ++b) {
         in.bandsL[b] = fft.peakFFTbandResult(0, kRhythmBands[b][0], kRhythmBands[b][1], 1).value;
@@ -150,7 +151,7 @@ MovementInputs readMovementInputs(int pair)
     in.deltaR = fft.peakFFTbandResult(r, 1.0f, 5.0f, 1).value;
     in.peakFrequencyL = fft.peaks(0)[0].frequency;
     in.peakFrequencyR = fft.peaks(1)[0].frequency;
-    const int k = movementPair();
+    const int k = in.pair;
     auto& view = NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView();
     if (pair <= 1) {
         if (OptionOutputSendBSPXZ[0][k] == 1) {
@@ -180,7 +181,7 @@ void evaluateMovement(const MovementInputs& in, const MovementPress& press)
         bandPeaksL[b] = l[b];
         bandPeaksR[b] = r[b];
     }
-    const int k = movementPair();
+    const int k = std::clamp(in.pair, 0, kBrainChannels - 1);
     const bool measured = k <= kLargestSources;
     auto on = [k](int n) { return OptionOutputSendBSPXZ[n][k].load() == 1; };
     auto value = [k](int n) { return OptionOutputSendBSPPXintZ[n][k].load(); };

@@ -37,6 +37,7 @@ void resetMovementEvaluation();
 
 // What one tick reads, for pair k.
 struct MovementInputs {
+    int pair = 0;                             // the pair read once per tick
     std::array<float, 9> bandsL{}, bandsR{};  // CH1, CH2 over the nine rhythm bands
     float betaL = 0, betaR = 0;               // 13-30 Hz peaks of sources 2k, 2k+1
     float lowL = 0, lowR = 0;                 // 1-8 Hz
@@ -50,7 +51,7 @@ struct MovementInputs {
 // Pairs above 4 read only CH1 and CH2's bands; their measures stay 0.
 MovementInputs readMovementInputs(int pair);
 
-// Evaluates the switches of the current pair on these inputs, pressing
+// Evaluates the switches of the inputs' pair, pressing
 // through press(command, v).
 using MovementPress = std::function<void(Movement, int)>;
 void evaluateMovement(const MovementInputs& in, const MovementPress& press);

@@ -351,11 +351,13 @@ TEST(MovementEvaluation, BalanceGateSumsAndPairsWithoutSources)
         BSConditionPXZ[6][6] = 2;
         brainChannelPXZ = 6;
         MovementInputs in = alphaLeads();
+        in.pair = 6;
         in.lowL = in.lowR = 100.0f;
         Presses p;
         evaluateMovement(in, p.fn());
         EXPECT_TRUE(p.got.empty());
         const MovementInputs read = readMovementInputs(6);
+        EXPECT_EQ(read.pair, 6);
         EXPECT_EQ(read.lowL, 0.0f);
         EXPECT_EQ(read.betaR, 0.0f);
         brainChannelPXZ = 0;
