@@ -1,6 +1,7 @@
 #include "host/WindowControls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,6 +14,11 @@ namespace {
 
 QWidget* shownWindow(const QString& name)
 {
+    // Of several windows with that title, the one in front.
+    const auto named = [&](const QWidget* w) {
+        return w && w->isVisible() && (w->windowTitle() == name || w->objectName() == name);
+    };
+    if (named(QApplication::activeWindow())) return QApplication::activeWindow();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowTitle() == name || w->objectName() == name)) return w;
     return nullptr;
@@ -57,6 +63,28 @@ bool operateControl(const QString& spec, QString* error)
             return false;
         }
         tabs->setCurrentIndex(at);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+        // A path of item titles from the top, "/"-separated; a leading "/"
+        // is the root's own title in a file browser and is skipped.
+        QModelIndex at;
+        const QAbstractItemModel* model = view->model();
+        for (const QString& name : value.split('/', Qt::SkipEmptyParts)) {
+            QModelIndex found;
+            for (int r = 0; model && r < model->rowCount(at) && !found.isValid(); ++r)
+                if (model->index(r, 0, at).data(Qt::DisplayRole).toString() == name) found = model->index(r, 0, at);
+            if (!found.isValid()) {
+                *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
+                return false;
+            }
+            at = found;
+        }
+        if (!at.isValid()) {
+            *error = QStringLiteral("give %1=item/path").arg(path);
+            return false;
+        }
+        view->setCurrentIndex(at);
+        view->scrollTo(at);
+        emit view->clicked(at);
     } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
         field->setText(value);
         emit field->editingFinished();
@@ -64,7 +92,7 @@ bool operateControl(const QString& spec, QString* error)
         const bool toState = value == QLatin1String("1");
         if (value.isEmpty() || !button->isCheckable() || button->isChecked() != toState) button->click();
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view or text field").arg(path);
+        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field").arg(path);
         return false;
     }
     return true;
