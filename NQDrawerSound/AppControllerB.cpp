@@ -3,11 +3,13 @@
 #include "NQDrawerSound/FSBrowserCell.h"
 #include "NQDrawerSound/FSNodeInfo.h"
 #include "NQDrawerSound/MediaBrowserPaths.h"
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQDrawerSound/SoundSlotTable.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/OldVELMFile.h"
 #include "platform/appkit/Controls.h"
 #include "studio/glkit/ShadowApp.h"
+#include "studio/graphs/NQnewaveGLView.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
 
@@ -62,7 +64,7 @@ std::string lastComponent(const std::string& path)
     return slash == std::string::npos || path == "/" ? path : path.substr(slash + 1);
 }
 
-int& editedCount() { return MaxTextureDN != 0 ? maxImageN : maxImageNX; }
+std::atomic<int>& editedCount() { return MaxTextureDN.load() != 0 ? maxImageN : maxImageNX; }
 
 // Makes the first GL view of a loaded window current for the sprite loads.
 QOpenGLWidget* glViewOf(QWidget* w)
@@ -119,7 +121,7 @@ AppControllerB& AppControllerB::sharedAppControllerB()
     return *shared;
 }
 
-int AppControllerB::getMaxOpen() const { return maxImageN; }
+int AppControllerB::getMaxOpen() const { return studio::getMaxOpen(); }
 
 void AppControllerB::nibConnections(ak::NibConnections& c)
 {
@@ -196,7 +198,7 @@ void AppControllerB::awakeFromNib()
 
 void AppControllerB::refreshReadouts()
 {
-    const QString shown = QString::number(MaxTextureDN != 0 ? maxImageN : maxImageNX);
+    const QString shown = QString::number(editedCount().load());
     if (displayHereMax)
         displayHereMax->setText(shown);
     if (displayHereCurrent)
@@ -354,16 +356,16 @@ void AppControllerB::OpenAll()
 void AppControllerB::setOpenAll()
 {
     bool ok = false;
-    int& count = editedCount();
+    std::atomic<int>& count = editedCount();
     if (MaxField) {
         const int v = MaxField->text().toInt(&ok);
         if (ok)
             count = v;
     }
-    maxImageN = std::clamp(maxImageN, 0, kMaxImages);
-    maxImageNX = std::clamp(maxImageNX, 0, kMaxImages);
+    maxImageN = std::clamp(maxImageN.load(), 0, kMaxImages);
+    maxImageNX = std::clamp(maxImageNX.load(), 0, kMaxImages);
     if (displayHereMax)
-        displayHereMax->setText(QString::number(count));
+        displayHereMax->setText(QString::number(count.load()));
     if (CurrentField) {
         const int v = CurrentField->text().toInt(&ok);
         // Capped as the Max value: the sprite tables hold 1000 slots.
@@ -371,7 +373,7 @@ void AppControllerB::setOpenAll()
             count = std::clamp(v, 0, kMaxImages);
     }
     if (displayHereCurrent)
-        displayHereCurrent->setText(QString::number(count));
+        displayHereCurrent->setText(QString::number(count.load()));
 
     const bool folder = selectDirectory == 1;
     std::string name;
@@ -418,8 +420,9 @@ void AppControllerB::setMXTextureX()
     if (LastRowsCount > kOutCHARMRows)
         std::printf("Only the first %d images of the folder are loaded.\n", kOutCHARMRows);
     const int rows = fillOutCHARM(soundNameArrayX.data(), soundNameArrayX.size());
-    maxImageNX = maxImageN = rows;
-    const bool tunnel = LoadTextuerF == 0;
+    maxImageNX = rows;
+    maxImageN = rows;
+    const bool tunnel = LoadTextuerF.load() == 0;
     QWidget* target = tunnel ? loadTarget("NQnewave", "Failed to load NQnewwave.nib")
                              : loadTarget("NQ3DSpectrum", "Failed to load NQ3DSpectrum.nib");
     if (!target)
@@ -428,6 +431,8 @@ void AppControllerB::setMXTextureX()
         window_->close();
     {
         CurrentGL gl(target);
+        if (tunnel)
+            NQnewaveGLView::sharedNQnewaveGLView().setDisplaydX(4); // textured
         tunnel ? textureInitX() : textureInitXAX();
         for (int i = 0; i < rows; ++i) {
             if (progressBar) {
@@ -444,8 +449,9 @@ void AppControllerB::setMXTextureX()
 
 void AppControllerB::setSTextureX()
 {
-    maxImageNX = maxImageN = 1;
-    const bool tunnel = LoadTextuerF == 0;
+    maxImageNX = 1;
+    maxImageN = 1;
+    const bool tunnel = LoadTextuerF.load() == 0;
     QWidget* target = tunnel ? loadTarget("NQnewave", "Failed to load NQnewwave.nib")
                              : loadTarget("NQ3DSpectrum", "Failed to load NQ3DSpectrum.nib");
     if (!target)
@@ -456,6 +462,8 @@ void AppControllerB::setSTextureX()
         window_->close();
     {
         CurrentGL gl(target);
+        if (tunnel)
+            NQnewaveGLView::sharedNQnewaveGLView().setDisplaydX(4);
         tunnel ? textureInitReadS() : textureInitReadSAX();
     }
     LoadTextuerF = 0;

@@ -5,10 +5,6 @@ namespace studio {
 char outCHAR[kOutCharSize];
 std::array<std::string, kOutCHARMRows> outCHARM;
 int selectDirectory = 0;
-int maxImageN = 1;
-int maxImageNX = 1;
-int MaxTextureDN = 1;
-int LoadTextuerF = 0;
 
 int fillOutCHARM(const std::string* paths, std::size_t count)
 {

@@ -17,16 +17,13 @@ inline constexpr std::size_t kOutCharSize = 4172;
 extern char outCHAR[kOutCharSize];
 
 // Paths of a folder chosen for a texture load: at most 256 rows, each path
-// shorter than the 1000-byte row it came in.
+// shorter than the 1000-byte row it came in. The image counts and the target
+// of the next texture load are in MediaBrowserTextures.h.
 inline constexpr int kOutCHARMRows = 256;
 inline constexpr std::size_t kOutCHARMRowSize = 1000;
 extern std::array<std::string, kOutCHARMRows> outCHARM;
 
 extern int selectDirectory; // 1 when the entry last typed is a folder
-extern int maxImageN;       // images of the BS mix scene
-extern int maxImageNX;      // images of the cubic-tunnel scene
-extern int MaxTextureDN;    // which count the browser's fields edit: non-zero maxImageN, zero maxImageNX
-extern int LoadTextuerF;    // target of the next texture load: 0 cubic tunnel, else the BS mix scene
 
 // Fills outCHARM from `paths` in order: a path that does not fit its row is
 // skipped (never cut), rows beyond the table are left out. Answers how many

@@ -61,6 +61,44 @@ int runAlertPanel(const QString& title, const QString& message, const QString& d
     return AlertAlternateReturn;
 }
 
+void showAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
+                    const QString& alternateButton, std::function<void(int)> done)
+{
+    int recorded = -2;
+    {
+        std::lock_guard lock(mutex);
+        if (recording()) {
+            RecordedAlert a{title, message, {}};
+            for (const QString& b : {defaultButton, alternateButton})
+                if (!b.isEmpty())
+                    a.buttons << b;
+            alerts.push_back(a);
+            recorded = recordReply;
+        }
+    }
+    if (recorded != -2) {
+        if (done)
+            done(recorded);
+        return;
+    }
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(message);
+    QAbstractButton* def = box->addButton(defaultButton.isEmpty() ? QStringLiteral("OK") : defaultButton,
+                                          QMessageBox::AcceptRole);
+    if (!alternateButton.isEmpty())
+        box->setEscapeButton(box->addButton(alternateButton, QMessageBox::RejectRole));
+    box->setDefaultButton(qobject_cast<QPushButton*>(def));
+    QObject::connect(box, &QMessageBox::finished, box, [box, def, done] {
+        if (done)
+            done(box->clickedButton() == def ? AlertDefaultReturn : AlertAlternateReturn);
+    });
+    box->show();
+}
+
 void setAlertRecordMode(bool on, int reply)
 {
     std::lock_guard lock(mutex);

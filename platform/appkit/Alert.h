@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace platform::appkit {
@@ -16,6 +17,12 @@ enum AlertReturn { AlertDefaultReturn = 1, AlertAlternateReturn = 0, AlertOtherR
 // Modal alert; returns which button was pressed.
 int runAlertPanel(const QString& title, const QString& message, const QString& defaultButton = QStringLiteral("OK"),
                   const QString& alternateButton = QStringLiteral("CANCEL"), const QString& otherButton = QString());
+
+// The same panel without a nested event loop: shown and returned from at
+// once; `done` gets the button's return code when it is dismissed (in record
+// mode at once).
+void showAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
+                    const QString& alternateButton, std::function<void(int)> done);
 
 struct RecordedAlert {
     QString title;

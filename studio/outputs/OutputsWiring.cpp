@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/NQObserver.h"
 #include "studio/outputs/SwitchStringOutput.h"
 #include "studio/shell/NQAppController.h"
@@ -29,6 +30,8 @@ void wireOutputs()
         // The listener subscribes the analyzer's observer of the level notification.
         if (!workers.listenerHook)
             workers.listenerHook = [] { NQObserver::sharedNQObserver().addVelm(1); };
+        // The phone-link window's class, its second nib name and its switch.
+        NQSoundControllerX::registerNibClass();
         auto& ports = PortSettings::sharedPortSettings();
         if (!ports.openOutPortHook)
             ports.openOutPortHook = [](const char* path) {

@@ -8,6 +8,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/GeneralMidiNames.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/NQMidiPort.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -35,8 +36,12 @@ using platform::foundation::NotificationCenter;
 
 namespace {
 
-std::atomic<bool> engineRunning{false};
-std::thread engineThread;
+MidiTickThread& engineThread()
+{
+    // Never destroyed: stopEngine ends it (at exit at the latest).
+    static auto* thread = new MidiTickThread;
+    return *thread;
+}
 std::atomic<int> firstTimeRunMIDIpeak{1};
 
 int clampInt(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
@@ -142,21 +147,9 @@ void SetMIDI::init()
             QObject::connect(timerX, &QTimer::timeout, engine, [engine] { engine->timerUpdateX(); });
             timerX->start(100);
         }
-        engineRunning = true;
         // A process that ends without the bundle's shutdown still stops it.
         std::atexit(stopEngine);
-        engineThread = std::thread([engine] {
-            using clock = std::chrono::steady_clock;
-            auto next = clock::now();
-            while (engineRunning.load()) {
-                engine->timerUpdate();
-                next += std::chrono::milliseconds(1);
-                const auto now = clock::now();
-                if (next < now)
-                    next = now; // a late tick is not made up in a burst
-                std::this_thread::sleep_until(next);
-            }
-        });
+        engineThread().start([engine] { engine->timerUpdate(); });
     }
     std::printf("MIDI peak init\n");
     std::fflush(stdout);
@@ -168,12 +161,7 @@ void SetMIDI::init()
     }
 }
 
-void SetMIDI::stopEngine()
-{
-    engineRunning = false;
-    if (engineThread.joinable())
-        engineThread.join();
-}
+void SetMIDI::stopEngine() { engineThread().stop(); }
 
 void SetMIDI::timerUpdate()
 {

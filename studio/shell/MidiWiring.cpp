@@ -1,9 +1,11 @@
 #include "studio/shell/MidiWiring.h"
 
 #include "NQSerialFFT/TypeTextHere.h"
+#include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowController.h"
+#include "studio/shell/WindowOpeners.h"
 
 namespace studio {
 
@@ -30,6 +32,8 @@ void wireMidiOutputs()
         };
     if (!peak->setTheWindow)
         peak->setTheWindow = [](int small) { WindowController::sharedWindowController()->setTheWindow(small); };
+    // The phone link's band push is the rhythm engine's variable.
+    bindWindowFlag("sendToIphoneY", sendToIphoneY);
     // Pausing the transport silences the peak MIDI notes.
     auto& transport = TypeTextHere::sharedTypeTextHere();
     if (!transport.sendMidiShutDownHook)

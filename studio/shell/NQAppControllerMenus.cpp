@@ -205,6 +205,9 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         setDistributeONMenuItemX();
     else
         setDistributeOFFMenuItemX();
+    // The band push to the phone (the Window menu holds the same item with its outlet).
+    outputs->addSeparator();
+    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
     menus << outputs;
 
     // ---- Window: one item per window opener, then the preferences, layouts,
@@ -245,6 +248,8 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     setsendIphoneAutoConnectionMenuItem =
         checkItem(window, QStringLiteral("Phone Auto Connection"), [c] { c->sendiPhoneAutoConnection(); });
     setsendIphoneAutoConnectionMenuItem->setChecked(windowFlag("iPhoneAutoReconnect").load() == 1);
+    // The reconnection switch also sits with the other outputs (one action, one check mark).
+    outputs->addAction(setsendIphoneAutoConnectionMenuItem);
     menus << window;
 
     // ---- Help ----

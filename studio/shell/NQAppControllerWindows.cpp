@@ -4,6 +4,7 @@
 #include "studio/shell/NQAppController.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/outputs/SetMIDIband.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowController.h"
@@ -167,8 +168,7 @@ void NQAppController::sendBrainRhythmToIphone()
     } else if (on.load() == 0) {
         on = 1;
         check(setsendBrainRhythmToIphoneMenuItem, true);
-        if (easyplaySetupHook)
-            easyplaySetupHook(1);
+        SetMIDIband::sharedSetMIDIband()->easyplaySetup(1);
     }
     post("needSendMIDIbandIphoneNotification");
 }

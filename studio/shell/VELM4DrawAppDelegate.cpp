@@ -16,6 +16,7 @@
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/SetMIDI.h"
+#include "studio/outputs/SetMIDIband.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/MidiWiring.h"
 #include "studio/shell/NQAppController.h"
@@ -62,6 +63,7 @@ void stopVelmStudioWorkers()
     SetInternet::sharedSetInternet().stop();
     platform::net::cancelAllTransfers();
     SetMIDI::stopEngine();
+    SetMIDIband::stopEngine();
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -74,6 +76,11 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
+{
+    static std::function<void()> f; // set at bundle load, before any static order matters
+    return f;
+}
 std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
 {
     static std::function<void()> hook;
@@ -183,12 +190,19 @@ void VELM4DrawAppDelegate::stepMIDIDefaults()
     SetMIDI* peak = SetMIDI::sharedSetMIDI();
     peak->init();
     peak->setSetToDefault(2);
+    SetMIDIband::sharedSetMIDIband()->setSetToDefault(2);
 }
 
-void VELM4DrawAppDelegate::stepMIDIPortNames() { SetMIDI::sharedSetMIDI()->initPortStr(); }
+void VELM4DrawAppDelegate::stepMIDIPortNames()
+{
+    SetMIDI::sharedSetMIDI()->initPortStr();
+    SetMIDIband::sharedSetMIDIband()->initPortStr();
+}
 void VELM4DrawAppDelegate::stepInitDisplays()
 {
-    // The waterfall views come first once they exist.
+    // The waterfall views come first.
+    if (initDisplayBSMix())
+        initDisplayBSMix()();
     if (graphDisplaysInit())
         graphDisplaysInit()();
 }

@@ -2,6 +2,7 @@
 #include "NQDrawerSound/FSBrowserCell.h"
 #include "NQDrawerSound/FSNodeInfo.h"
 #include "NQDrawerSound/MediaBrowserPaths.h"
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
 #include "NQDrawerSound/SoundSlotTable.h"
@@ -174,7 +175,8 @@ struct MediaBrowserTest : ::testing::Test {
         initSoundSlotTable();
         openSound = 0;
         SoundBlockX = PlaySoundBlockX = 1;
-        maxImageN = maxImageNX = 1;
+        maxImageN = 1;
+        maxImageNX = 1;
         MaxTextureDN = 1;
         LoadTextuerF = 0;
         tunnelLoads = 0;
@@ -294,7 +296,8 @@ TEST_F(MediaBrowserTest, OpenAllDispatchesByExactExtension)
         Browser b;
         ASSERT_NE(b.controller, nullptr);
         ASSERT_TRUE(b.controller->selectPath(t / c.entry));
-        maxImageN = maxImageNX = 7; // the readouts are refreshed whatever opens
+        maxImageN = 7;
+        maxImageNX = 7; // the readouts are refreshed whatever opens
         b.controller->OpenAll();
         spin(50);
         const Opened o = openWindows();
@@ -304,13 +307,13 @@ TEST_F(MediaBrowserTest, OpenAllDispatchesByExactExtension)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(shadow_app.sprite(i) != nullptr, i < c.sprites) << i;
         if (c.textures == 1)
-            EXPECT_EQ(maxImageNX, c.sprites);
+            EXPECT_EQ(maxImageNX.load(), c.sprites);
         // A single image for the tunnel makes the fields edit its count.
-        const QString shown = QString::number(MaxTextureDN != 0 ? maxImageN : maxImageNX);
+        const QString shown = QString::number(MaxTextureDN != 0 ? maxImageN.load() : maxImageNX.load());
         EXPECT_EQ(b.label("displayHereMax")->text(), shown);
         EXPECT_EQ(b.label("displayHereCurrent")->text(), shown);
     }
-    EXPECT_EQ(LoadTextuerF, 0);
+    EXPECT_EQ(LoadTextuerF.load(), 0);
 }
 
 TEST_F(MediaBrowserTest, InspectorAndSharedPaths)
@@ -345,17 +348,17 @@ TEST_F(MediaBrowserTest, CountsAreCappedAndListingsReplaced)
     Browser b;
     b.field("MaxField")->setText(QStringLiteral("5000"));
     b.controller->OpenAll();
-    EXPECT_EQ(maxImageN, 999);
+    EXPECT_EQ(maxImageN.load(), 999);
     EXPECT_EQ(b.label("displayHereMax")->text(), QStringLiteral("999"));
     b.field("CurrentField")->setText(QStringLiteral("5000"));
     b.controller->OpenAll();
-    EXPECT_EQ(maxImageN, 999);
+    EXPECT_EQ(maxImageN.load(), 999);
     MaxTextureDN = 0;
     b.field("MaxField")->setText(QStringLiteral("12"));
     b.field("CurrentField")->setText(QStringLiteral("3"));
     b.controller->OpenAll();
-    EXPECT_EQ(maxImageNX, 3);
-    EXPECT_EQ(maxImageN, 999);
+    EXPECT_EQ(maxImageNX.load(), 3);
+    EXPECT_EQ(maxImageN.load(), 999);
     EXPECT_EQ(b.label("displayHereCurrent")->text(), QStringLiteral("3"));
     b.field("MaxField")->clear();
     b.field("CurrentField")->clear();

@@ -3,6 +3,7 @@
 #include "studio/shell/NQAppController.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
@@ -345,8 +346,6 @@ TEST_F(Windows, PhoneLinkSwitchesToggleTickAndPost)
     QAction rhythm, reconnect;
     c.setsendBrainRhythmToIphoneMenuItem = &rhythm;
     c.setsendIphoneAutoConnectionMenuItem = &reconnect;
-    std::vector<int> setups;
-    c.easyplaySetupHook = [&](int v) { setups.push_back(v); };
     int rhythmPosts = 0, reconnectPosts = 0;
     auto& centre = platform::foundation::NotificationCenter::defaultCenter();
     centre.addObserver("needSendMIDIbandIphoneNotification", [&] { ++rhythmPosts; }, this);
@@ -355,10 +354,16 @@ TEST_F(Windows, PhoneLinkSwitchesToggleTickAndPost)
     c.sendBrainRhythmToIphone();
     EXPECT_EQ(windowFlag("sendToIphoneY").load(), 1);
     EXPECT_TRUE(rhythm.isChecked());
+    // Switching on sets up brain-rhythm easy play: setups 1 and 2 on CH1, CH2.
+    EXPECT_EQ(MIDIoutONEX[0].load(), 1);
+    EXPECT_EQ(MIDIoutONEX[1].load(), 1);
+    EXPECT_EQ(VELMchannelEX[1].load(), 1);
+    MIDIoutONEX[0] = 0;
+    MIDIoutONEX[1] = 0;
     c.sendBrainRhythmToIphone();
     EXPECT_EQ(windowFlag("sendToIphoneY").load(), 0);
     EXPECT_FALSE(rhythm.isChecked());
-    EXPECT_EQ(setups, std::vector<int>{1}); // only on the switch to 1
+    EXPECT_EQ(MIDIoutONEX[0].load(), 0) << "only on the switch to 1";
     EXPECT_EQ(rhythmPosts, 2);
 
     c.sendiPhoneAutoConnection();
@@ -369,7 +374,6 @@ TEST_F(Windows, PhoneLinkSwitchesToggleTickAndPost)
     EXPECT_EQ(windowFlag("iPhoneAutoReconnect").load(), 5);
     EXPECT_EQ(reconnectPosts, 2);
     centre.removeObserversOf(this);
-    c.easyplaySetupHook = nullptr;
 }
 
 TEST_F(Windows, SoundWaterfallOpensItsWindowFirstUntilBothLoaded)

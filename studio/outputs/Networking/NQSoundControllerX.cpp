@@ -1,0 +1,528 @@
+#include "studio/outputs/Networking/NQSoundControllerX.h"
+
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Controls.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/outputs/Networking/PhoneLinkPeers.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/VelmNotification.h"
+#include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/shell/WindowOpeners.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace studio {
+namespace ak = platform::appkit;
+using platform::foundation::NotificationCenter;
+
+namespace {
+
+const char* const kCloseNotification = "AutoIphoneConnectionCloseWindowNotification";
+
+// A 64-bit value truncated toward zero into a signed 32-bit integer
+// (saturating; NaN gives 0), then its low 8 bits.
+uint8_t lowByte(double v)
+{
+    int32_t i = 0;
+    if (std::isnan(v))
+        i = 0;
+    else if (v >= 2147483647.0)
+        i = std::numeric_limits<int32_t>::max();
+    else if (v <= -2147483648.0)
+        i = std::numeric_limits<int32_t>::min();
+    else
+        i = static_cast<int32_t>(v);
+    return static_cast<uint8_t>(static_cast<uint32_t>(i) & 0xFFu);
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void post(const char* name)
+{
+    NotificationCenter::defaultCenter().postNotificationName(name);
+}
+
+// Watches the window for its closing.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* parent, NQSoundControllerX* c) : QObject(parent), c_(c) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close)
+            c_->windowWillClose();
+        return false;
+    }
+
+private:
+    NQSoundControllerX* c_;
+};
+
+} // namespace
+
+NQSoundControllerX::NQSoundControllerX(QWidget* parent) : QObject(parent)
+{
+    std::printf("init NQSoundControllerX \n");
+    std::fflush(stdout);
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { applicationWillTerminate(); });
+    timer = new QTimer(this);
+    timer->setInterval(300);
+    connect(timer, &QTimer::timeout, this, [this] { timerUpdate(); });
+    timer->start();
+    timerDataUpdata = new QTimer(this);
+    timerDataUpdata->setInterval(100);
+    connect(timerDataUpdata, &QTimer::timeout, this, [this] { timerDataUpdataX(); });
+    timerDataUpdata->start();
+}
+
+NQSoundControllerX::~NQSoundControllerX()
+{
+    windowWillClose();
+    std::printf("dealloc\n");
+    std::fflush(stdout);
+}
+
+void NQSoundControllerX::registerNibClass()
+{
+    ak::registerNibClass<NQSoundControllerX>(QStringLiteral("NQSoundControllerX"));
+    // The Window menu's name for the window: the same layout.
+    registerWindowOpener(QStringLiteral("NQDrawerSoundXA"), [](ak::NibObject* owner) -> QWidget* {
+        return ak::loadNibNamed(QStringLiteral("NQDrawerSoundX"), owner);
+    });
+    bindWindowFlag("iPhoneAutoReconnect", iPhoneAutoReconnect);
+}
+
+void NQSoundControllerX::nibConnections(ak::NibConnections& c)
+{
+    c.outlet("movieWindow", movieWindow);
+    c.outlet("moviePropertiesWindow", moviePropertiesWindow);
+    c.outlet("displayHereploop", displayHereploop);
+    c.outlet("displayHereFPS", displayHereFPS);
+    c.outlet("displayHereRate", displayHereRate);
+    c.outlet("displayHeresoundName", displayHeresoundName);
+    c.outlet("displayHereHostName", displayHereHostName);
+    c.outlet("displayHereConnectionName", displayHereConnectionName);
+    c.outlet("setVolumeTimeSpeedControl", setVolumeTimeSpeedControlC);
+    c.outlet("peerPrompt", peerPrompt);
+    c.outlet("peerPromptText", peerPromptText);
+    c.action("VolumeTimeSpeedControl", [this](QObject* s) { setVolumeTimeSpeedControl(ak::integerValue(s)); });
+    c.action("allowPeer", [this](QObject*) { allowPeer(); });
+    c.action("alwaysAllowPeer", [this](QObject*) { alwaysAllowPeer(); });
+    c.action("refusePeer", [this](QObject*) { refusePeer(); });
+}
+
+void NQSoundControllerX::initSoundNSStr()
+{
+    AddVelmNotificationObserverX(this);
+    bXA.fill(0);
+    DataOut.fill(0);
+}
+
+void NQSoundControllerX::awakeFromNib()
+{
+    if (firsttimeNQSoundControllerX == 0) {
+        initSoundNSStr();
+        firsttimeNQSoundControllerX = 1;
+    }
+    std::printf("awakeFromNib\n");
+    std::fflush(stdout);
+    showStatus();
+    hidePrompt();
+    if (movieWindow) {
+        showTheWindow(movieWindow);
+        movieWindow->installEventFilter(new CloseWatcher(this, this));
+    }
+    setupIphoneConnection();
+    setVolumeTimeSpeedControl(sendToIphoneX.load());
+}
+
+void NQSoundControllerX::setupIphoneConnection()
+{
+    if (firsttimeNQSoundControllerX == 0) {
+        initSoundNSStr();
+        firsttimeNQSoundControllerX = 1;
+    }
+    auto& centre = NotificationCenter::defaultCenter();
+    centre.addObserver(needUpdateMIDIbandIphoneNotification, [this] { needUpdateMIDIbandIphone(); }, this);
+    centre.addObserver(needUpdateFFTPowerIphoneNotification, [this] { needUpdateFFTPowerIphone(); }, this);
+    centre.addObserver(needSendMIDIbandIphoneNotification, [this] { needSendMIDIbandIphone(); }, this);
+    centre.addObserver(needsetIphoneAutoConnectionNotification, [this] { needsetIphoneAutoConnection(); }, this);
+    centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
+    if (!setup())
+        PeerDisconnected = 1; // the first watchdog tick tries once more
+}
+
+bool NQSoundControllerX::setup()
+{
+    releaseServer();
+    releaseConnection();
+    _server = std::make_unique<TCPServer>();
+    _server->setDelegate(this);
+    TCPServerError error;
+    if (!_server->start(&error)) {
+        std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
+        if (iPhoneAutoReconnect.load() == 0)
+            _showAlert("Failed creating server");
+        PeerDisconnected = 1;
+        iPhoneConnect = PhoneServerFailed;
+        post(needsetIphoneAutoConnectionNotification);
+        return false;
+    }
+    const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
+    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string())) {
+        if (iPhoneAutoReconnect.load() == 0)
+            _showAlert("Failed advertising server");
+        PeerDisconnected = 1;
+        iPhoneConnect = PhoneAdvertiseFailed;
+        post(needsetIphoneAutoConnectionNotification);
+        return false;
+    }
+    presentPicker(std::string());
+    return true;
+}
+
+void NQSoundControllerX::presentPicker(const std::string&)
+{
+    (void)TCPServer::bonjourTypeFromIdentifier("wivok");
+    std::fprintf(stderr, "presentPicker: \n");
+}
+
+void NQSoundControllerX::releaseServer()
+{
+    if (!_server)
+        return;
+    // The server may be inside its own accept call: withdraw it now, free it
+    // once that call has returned.
+    TCPServer* s = _server.release();
+    s->setDelegate(nullptr);
+    s->stop();
+    QTimer::singleShot(0, QCoreApplication::instance(), [s] { delete s; });
+}
+
+void NQSoundControllerX::releaseConnection()
+{
+    if (_connection) {
+        disconnect(_connection.get(), nullptr, this, nullptr);
+        _connection->abort();
+        _connection.release()->deleteLater();
+    }
+    _inReady = _outReady = false;
+    trusted_ = false;
+    promptAddress_.clear();
+    reassembler_.reset();
+    hidePrompt();
+}
+
+void NQSoundControllerX::didAcceptConnectionForServer(TCPServer* server, std::unique_ptr<QTcpSocket>& connection)
+{
+    if (_connection || server != _server.get())
+        return; // left with the server, which closes it
+    releaseServer(); // one phone at a time: the service goes away
+    _connection = std::move(connection);
+    openStreams();
+}
+
+void NQSoundControllerX::openStreams()
+{
+    if (!_connection)
+        return;
+    QTcpSocket* s = _connection.get();
+    connect(s, &QTcpSocket::readyRead, this, [this] { bytesAvailable(); });
+    connect(s, &QTcpSocket::disconnected, this, [this] { endOfStream(); });
+    if (phonePeerAllowed(s->peerAddress().toString().toStdString())) {
+        trusted_ = true;
+        streamOpened();
+    } else {
+        askAboutPeer();
+    }
+    if (s->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this] { bytesAvailable(); });
+}
+
+void NQSoundControllerX::streamOpened()
+{
+    destroyPicker();
+    releaseServer();
+    _inReady = _outReady = true;
+    if (iPhoneAutoReconnect.load() == 0)
+        _showAlertB();
+    iPhoneConnect = PhoneConnectionStarted;
+    post(needsetIphoneAutoConnectionNotification);
+}
+
+void NQSoundControllerX::bytesAvailable()
+{
+    if (!_connection)
+        return;
+    uint8_t buffer[4096];
+    for (;;) {
+        const qint64 n = _connection ? _connection->read(reinterpret_cast<char*>(buffer), sizeof buffer) : -1;
+        if (n <= 0)
+            return; // nothing more now, or a failed read: nothing decoded
+        reassembler_.feed(buffer, static_cast<size_t>(n), [this](const PhoneFrame& f) {
+            // Frames of a phone the user has not allowed are dropped whole.
+            if (trusted_ && _inReady)
+                decodePhoneFrame(f, [](const char* name) { post(name); });
+        });
+    }
+}
+
+void NQSoundControllerX::endOfStream()
+{
+    if (!trusted_) {
+        // An unconfirmed phone left: withdraw the question and advertise again.
+        releaseConnection();
+        PeerDisconnected = 1;
+        return;
+    }
+    std::fprintf(stderr, "stream:handleEvent: end of stream\n");
+    if (iPhoneAutoReconnect.load() == 0)
+        _showAlertC();
+    PeerDisconnected = 1;
+    iPhoneConnect = PhonePeerDisconnected;
+    post(needsetIphoneAutoConnectionNotification);
+}
+
+void NQSoundControllerX::serverDidEnableBonjour(TCPServer*, const std::string& name)
+{
+    std::fprintf(stderr, "serverDidEnableBonjour:withName:\n");
+    presentPicker(name);
+}
+
+void NQSoundControllerX::askAboutPeer()
+{
+    promptAddress_ = _connection ? _connection->peerAddress().toString().toStdString() : std::string();
+    bool ok = false;
+    const quint32 v4 = _connection ? _connection->peerAddress().toIPv4Address(&ok) : 0;
+    if (ok)
+        promptAddress_ = QHostAddress(v4).toString().toStdString();
+    std::printf("Phone link: %s asks to connect\n", promptAddress_.c_str());
+    std::fflush(stdout);
+    if (peerPromptText)
+        ak::setStringValue(peerPromptText, QStringLiteral("A phone at %1 asks to drive the analyzer.")
+                                               .arg(QString::fromStdString(promptAddress_)));
+    if (peerPrompt)
+        peerPrompt->show();
+}
+
+void NQSoundControllerX::hidePrompt()
+{
+    if (peerPrompt)
+        peerPrompt->hide();
+}
+
+void NQSoundControllerX::allowPeer()
+{
+    if (!_connection || trusted_)
+        return;
+    allowPhonePeerForSession(promptAddress_);
+    trusted_ = true;
+    hidePrompt();
+    streamOpened();
+}
+
+void NQSoundControllerX::alwaysAllowPeer()
+{
+    if (!_connection || trusted_)
+        return;
+    if (!allowPhonePeerAlways(promptAddress_))
+        std::fprintf(stderr, "Phone link: could not write %s\n", phoneLinkPeersPath().c_str());
+    allowPeer();
+}
+
+void NQSoundControllerX::refusePeer()
+{
+    if (!_connection || trusted_)
+        return;
+    releaseConnection();
+    PeerDisconnected = 1;
+}
+
+void NQSoundControllerX::showStatus()
+{
+    if (displayHeresoundName)
+        ak::setStringValue(displayHeresoundName, iPhoneAutoReconnect.load() ? QStringLiteral("ON iPhone Auto Connection")
+                                                                            : QStringLiteral("OFF iPhone Auto Connection"));
+    if (const char* text = phoneLinkStatusText(iPhoneConnect)) {
+        if (displayHereConnectionName)
+            ak::setStringValue(displayHereConnectionName, QString::fromLatin1(text));
+        NSStringToCX2(text);
+    }
+}
+
+void NQSoundControllerX::needsetIphoneAutoConnection()
+{
+    std::printf("needsetIphoneAutoConnection %d\n", iPhoneAutoReconnect.load());
+    std::fflush(stdout);
+    showStatus();
+    if (displayHereHostName && !senderName.empty())
+        ak::setStringValue(displayHereHostName, QString::fromStdString(senderName));
+}
+
+void NQSoundControllerX::NSStringToCX2(const char* text)
+{
+    std::lock_guard lock(bufferInputCXMutex);
+    std::snprintf(bufferInputCX, sizeof bufferInputCX, "%s", text ? text : "");
+}
+
+void NQSoundControllerX::linkFailedToStart()
+{
+    retryPending_ = true;
+    retryAtMs_ = nowMs() + retryDelayMs_;
+    retryDelayMs_ = std::min(retryDelayMs_ * 2, 30000);
+}
+
+void NQSoundControllerX::timerUpdate()
+{
+    if (closed_)
+        return;
+    const bool requested = PeerDisconnected != 0;
+    if (requested || (retryPending_ && nowMs() >= retryAtMs_)) {
+        const bool ok = setup();
+        PeerDisconnected = 0;
+        if (ok) {
+            retryPending_ = false;
+            retryDelayMs_ = 300;
+        } else {
+            linkFailedToStart(); // retried with back-off instead of left down
+        }
+    }
+}
+
+void NQSoundControllerX::showTheWindow(QWidget* w)
+{
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void NQSoundControllerX::closeTheWindow(QWidget* w)
+{
+    if (w)
+        w->close();
+    std::printf("closeTheWindow\n");
+    std::fflush(stdout);
+}
+
+void NQSoundControllerX::closeXWindow()
+{
+    if (displayHereConnectionName)
+        ak::setStringValue(displayHereConnectionName, QStringLiteral("Peer Disconnected!!"));
+    NSStringToCX2("Peer Disconnected!!");
+    closeTheWindow(movieWindow);
+}
+
+void NQSoundControllerX::windowWillClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (timer)
+        timer->stop();
+    if (timerDataUpdata)
+        timerDataUpdata->stop();
+    releaseConnection();
+    releaseServer();
+}
+
+void NQSoundControllerX::applicationWillTerminate()
+{
+    std::printf("applicationWillTerminate\n");
+    std::fflush(stdout);
+}
+
+void NQSoundControllerX::_showAlert(const char* title)
+{
+    PeerDisconnected = 1;
+    ak::showAlertPanel(QString::fromLatin1(title), QStringLiteral("Check your networking configuration."),
+                       QStringLiteral("OK"), QStringLiteral("OK"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
+}
+
+void NQSoundControllerX::_showAlertB()
+{
+    ak::showAlertPanel(QStringLiteral("Connection started!"), QStringLiteral(" "), QStringLiteral("OK"),
+                       QStringLiteral("Continue"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
+}
+
+void NQSoundControllerX::_showAlertC()
+{
+    PeerDisconnected = 1;
+    ak::showAlertPanel(QStringLiteral("Peer Disconnected!!"), QStringLiteral(" "), QStringLiteral("OK"),
+                       QStringLiteral("Continue"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
+}
+
+void NQSoundControllerX::timerDataUpdataX()
+{
+    if (sendToIphoneX.load() != 0)
+        post(needUpdateFFTPowerIphoneNotification);
+}
+
+void NQSoundControllerX::needUpdateFFTPowerIphone()
+{
+    if (PlaymodeX.load() == 1) {
+        const NQFFT& fft = NQFFT::sharedNQFFT();
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < 32; ++j)
+                DataOut[size_t(32 * c + j)] = lowByte(fft.getcomplexDoubleFromBuffer(c, 2 * j).x +
+                                                      fft.getcomplexDoubleFromBuffer(c, 2 * j + 1).x);
+    }
+    NewsendY(0xE0, 0, 0xFF, DataOut.data());
+}
+
+void NQSoundControllerX::needUpdateMIDIbandIphone()
+{
+    if (PlaymodeX.load() == 0) {
+        for (size_t s = 0; s < 2; ++s)
+            for (size_t b = 0; b < size_t(kRhythmBands); ++b) {
+                const float note = gainNoteX[s].load() * bandOutX[b][s].load();
+                std::memset(DataOut.data() + 32 * s + 4 * b, lowByte(static_cast<double>(note)), 4);
+            }
+    }
+    NewsendY(0xE0, 0, 0xFF, DataOut.data());
+}
+
+void NQSoundControllerX::needSendMIDIbandIphone()
+{
+    setVolumeTimeSpeedControl(sendToIphoneY.load());
+}
+
+void NQSoundControllerX::setVolumeTimeSpeedControl(int n)
+{
+    if (setVolumeTimeSpeedControlC)
+        ak::setIntegerValue(setVolumeTimeSpeedControlC, n);
+    sendToIphoneX = n;
+    std::printf("sendToIphoneX = %d\n", n);
+    std::fflush(stdout);
+}
+
+void NQSoundControllerX::NewsendY(uint8_t code, uint8_t value, uint8_t mark, const uint8_t* payload)
+{
+    const PhoneFrame frame = makePhoneFrame(code, value, mark, payload);
+    // Nothing goes to a phone the user has not allowed; a frame that finds
+    // the queue full is dropped whole, so the stream stays aligned.
+    if (!_connection || !trusted_ || !_outReady || _connection->bytesToWrite() > kMaxQueuedBytes)
+        return;
+    if (_connection->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) == -1)
+        _showAlert("Failed sending data to peer");
+}
+
+} // namespace studio

@@ -1,0 +1,159 @@
+// The whole road on real ports: eegsim's 10 Hz (CH1) and 20 Hz (CH2) read by
+// velmstudio in velmhost, menus driven as a person would, the MIDI read back
+// from "from VELM" on a private JACK server.
+#include "tests/support/EegsimProcess.h"
+#include "tests/support/MidiTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, size_t(n));
+    return text;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+class MidiEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "velmhost needs a display";
+        jack_ = std::make_unique<velmtest::JackServer>();
+        ASSERT_TRUE(jack_->running());
+        devices_ = std::make_unique<velmtest::DeviceFolder>();
+        ASSERT_EQ(velmtest::spawnEegsim({"--kind", "0", "--dir", devices_->path, "--name", "Wendr1", "--channels",
+                                         "10:50;20:30"},
+                                        sim_, simOut_),
+                  0);
+        ASSERT_FALSE(velmtest::readFirstLine(simOut_).empty());
+    }
+    void TearDown() override
+    {
+        if (sim_ > 0) {
+            ::kill(sim_, SIGTERM);
+            ::waitpid(sim_, nullptr, 0);
+            ::close(simOut_);
+        }
+    }
+    // Runs velmhost on the studio composition with the menus given and a
+    // listener on "from VELM" (it waits for the source); fills printed and heard.
+    void run(std::vector<std::string> menus, const char* seconds)
+    {
+        int listenOut = -1;
+        const pid_t listener = velmtest::spawnWithPipe(
+            {VELM4_BINARY_DIR "/bin/midilisten", "--source", "from VELM", "--seconds", "20"}, listenOut);
+        ASSERT_GT(listener, 0);
+        std::vector<std::string> args{VELM4_BINARY_DIR "/bin/velmhost",
+                                      VELM4_SOURCE_DIR "/host/compositions/studio.json",
+                                      "--plugins",
+                                      VELM4_BINARY_DIR "/plugins",
+                                      "--device-dir",
+                                      devices_->path,
+                                      "--seconds",
+                                      seconds,
+                                      "--no-window"};
+        for (auto& m : menus) {
+            args.push_back("--menu");
+            args.push_back(m);
+        }
+        int hostOut = -1;
+        const pid_t host = velmtest::spawnWithPipe(args, hostOut);
+        ASSERT_GT(host, 0);
+        printed = readAll(hostOut);
+        int status = 0;
+        ::waitpid(host, &status, 0);
+        ::close(hostOut);
+        ::kill(listener, SIGTERM);
+        heard = linesOf(readAll(listenOut));
+        ::waitpid(listener, nullptr, 0);
+        ::close(listenOut);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed.substr(0, 2000);
+    }
+    bool heardLine(const std::string& line) const
+    {
+        return std::find(heard.begin(), heard.end(), line) != heard.end();
+    }
+    // What is not a note-off, for the failure messages.
+    std::string notes() const
+    {
+        std::string s;
+        for (const auto& l : heard)
+            if (l.compare(0, 1, "8") != 0 && s.size() < 600)
+                s += l + "\n";
+        return s;
+    }
+
+    std::unique_ptr<velmtest::JackServer> jack_;
+    std::unique_ptr<velmtest::DeviceFolder> devices_;
+    pid_t sim_ = -1;
+    int simOut_ = -1;
+    std::string printed;
+    std::vector<std::string> heard;
+};
+
+} // namespace
+
+TEST_F(MidiEndToEnd, PeakPresetFivePlaysTheBandPeaksOfTwoChannels)
+{
+    // The first preset (off) opens the pane and builds MIDI; preset 5 at 5 s.
+    run({"MIDI/Simple MIDI Play/OFF", "MIDI/Simple MIDI Play/5@5"}, "9");
+    EXPECT_NE(printed.find("C0 00 \n"), std::string::npos);
+    EXPECT_NE(printed.find("C1 01 \n"), std::string::npos);
+    // Note = trunc(30 + (f - 2) * 60 / 38), velocity 127 (the value window is 0..3).
+    EXPECT_TRUE(heardLine("90 2A 7F") || heardLine("90 2B 7F")) << notes();
+    EXPECT_TRUE(heardLine("91 39 7F") || heardLine("91 3A 7F")) << notes();
+    EXPECT_TRUE(heardLine("C0 00"));
+}
+
+TEST_F(MidiEndToEnd, RhythmPushPlaysTheBandsOfTwoChannels)
+{
+    run({"Outputs/Send Brain Rhythm to Phone"}, "7");
+    // Every 0.1 s eight note-ons of setup 1 (CH1), then eight of setup 2 (CH2).
+    std::vector<std::vector<std::string>> groups;
+    std::vector<std::string> group;
+    for (const auto& l : heard) {
+        if (l.size() != 8 || l[0] != '9')
+            continue;
+        group.push_back(l);
+        if (group.size() == 8) {
+            groups.push_back(group);
+            group.clear();
+        }
+    }
+    ASSERT_GE(groups.size(), 10u) << notes();
+    // The band of the highest note; empty while every band is silent (the
+    // analysis still filling its window, or the device between two reads).
+    auto loudest = [](const std::vector<std::string>& g) {
+        size_t best = 0;
+        for (size_t b = 1; b < g.size(); ++b)
+            if (std::stoi(g[b].substr(3, 2), nullptr, 16) > std::stoi(g[best].substr(3, 2), nullptr, 16))
+                best = b;
+        return std::stoi(g[best].substr(3, 2), nullptr, 16) > 0 ? g[best].substr(0, 2) : std::string();
+    };
+    int sounding = 0;
+    for (size_t k = 0; k + 1 < groups.size(); k += 2) {
+        const std::string ch1 = loudest(groups[k]), ch2 = loudest(groups[k + 1]);
+        if (ch1.empty() || ch2.empty())
+            continue;
+        ++sounding;
+        EXPECT_EQ(ch1, "93") << "10 Hz: band 4 of CH1";
+        EXPECT_EQ(ch2, "95") << "20 Hz: band 6 of CH2";
+    }
+    EXPECT_GE(sounding, 5) << notes();
+}

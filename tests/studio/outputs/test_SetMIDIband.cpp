@@ -1,0 +1,250 @@
+// Brain-rhythm MIDI: the band table and its note engine on a private JACK
+// server whose probe destination the setups send to.
+#include "studio/outputs/SetMIDIband.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/SetMIDI.h"
+#include "tests/support/MidiTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+using namespace studio;
+
+namespace {
+
+class RhythmMidi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jack_.running());
+        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
+        ASSERT_TRUE(probe_->ready());
+        ::testing::internal::CaptureStdout();
+        band().setSetToDefault(2);
+        band().sendsetMIDIRestart();
+        ::testing::internal::GetCapturedStdout();
+        const auto names = strMIDIport();
+        probe = int(std::find(names.begin(), names.end(), "probe") - names.begin());
+        ASSERT_LT(probe, findPortCountE.load());
+        for (auto& p : MIDIportEX)
+            p = probe;
+        probe_->drain(200);
+    }
+    void TearDown() override
+    {
+        for (auto& on : MIDIoutONEX)
+            on = 0;
+        setSoloBandX = 1;
+        SetupBandNX = 0;
+        startToSaveData = 0;
+    }
+    // The engine's tick itself runs on its thread; tests tick by hand.
+    static SetMIDIband& band()
+    {
+        static SetMIDIband b; // a tab instance: no thread of its own
+        return b;
+    }
+    std::vector<std::string> sent() { return probe_->drain(300); }
+    static std::vector<std::string> ons(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> v;
+        for (const auto& l : lines)
+            if (l[0] == '9')
+                v.push_back(l);
+        return v;
+    }
+
+    velmtest::JackServer jack_;
+    std::unique_ptr<velmtest::MidiListener> probe_;
+    int probe = -1;
+};
+
+const std::vector<std::string> kDefaultNotes = {"90 00 00", "91 0A 00", "92 14 00", "93 1E 00",
+                                                "94 28 00", "95 32 00", "96 3C 00", "97 46 00"};
+
+} // namespace
+
+TEST_F(RhythmMidi, DefaultSetupPlaysEightNotesEachPeriod)
+{
+    MIDIoutONEX[0] = 1;
+    band().timerUpdate();
+    band().timerUpdate(); // within 0.1 s: nothing more
+    EXPECT_EQ(sent(), kDefaultNotes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    band().timerUpdate();
+    EXPECT_EQ(sent(), kDefaultNotes);
+}
+
+TEST_F(RhythmMidi, PeriodsOfTheTimingItems)
+{
+    struct Case {
+        int item;
+        double period;
+    } cases[] = {{0, 0.0}, {1, 0.1}, {2, 0.2}, {3, 0.5}, {4, 1.0}, {5, -1.0}, {-1, -1.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(rhythmPeriod(c.item), c.period) << c.item;
+    // An index outside the table keeps the setup's period.
+    MIDIoutONEX[2] = 1;
+    tlongEX[2] = 0.5;
+    SendMIDItimingEX[2] = 9;
+    band().sendMIDIbandData(2); // never sent before: sends
+    band().sendMIDIbandData(2); // within its 0.5 s: nothing
+    EXPECT_DOUBLE_EQ(tlongEX[2].load(), 0.5);
+    EXPECT_EQ(ons(sent()).size(), 8u);
+    SendMIDItimingEX[2] = 0; // realtime: every tick
+    band().sendMIDIbandData(2);
+    band().sendMIDIbandData(2);
+    EXPECT_EQ(ons(sent()).size(), 16u);
+}
+
+TEST_F(RhythmMidi, NotesOfBandValues)
+{
+    struct Case {
+        float gain, value;
+        int note, velocity;
+    } cases[] = {{1, 64.25f, 64, 25}, {2, 32.125f, 64, 25}, {1, 0, 0, 0}, {1, 200, 200, 0},
+                 {1, std::nanf(""), 0, 0}, {1, INFINITY, 0, 0}, {1e30f, 1e30f, 0, 0}, {1e4f, 1e4f, 1000000, 0}};
+    for (const auto& c : cases) {
+        int note = -1, velocity = -1;
+        SetMIDIband::noteOfBand(c.gain, c.value, note, velocity);
+        EXPECT_EQ(note, c.note) << c.gain << " x " << c.value;
+        EXPECT_EQ(velocity, c.velocity) << c.gain << " x " << c.value;
+    }
+    MIDIoutONEX[0] = 1;
+    bandOutX[0][0] = 64.25f;
+    bandOutX[1][0] = 200.0f;
+    band().timerUpdate();
+    const auto notes = sent();
+    ASSERT_EQ(notes.size(), 8u);
+    EXPECT_EQ(notes[0], "90 40 19");
+    EXPECT_EQ(notes[1], "91 7F 00") << "200 goes out as 127";
+}
+
+TEST_F(RhythmMidi, BrainSwitchModeDoublesTheCounts)
+{
+    setPauseX = 1; // no evaluation overwrites the block below
+    {
+        std::lock_guard lock(NQ3DSpectrum::blockMutex(0));
+        peakSWfftCount[0].marker[3][0].value = 5;
+    }
+    MIDIoutONEX[0] = 1;
+    ONInputEX[0] = 1;
+    UsePeakModeEX[0] = 1;
+    band().timerUpdate();
+    EXPECT_FLOAT_EQ(bandOutX[2][0].load(), 10.0f);
+    EXPECT_EQ(sent()[2], "92 0A 00");
+    // A source outside 0..9 computes nothing.
+    VELMchannelEX[0] = 12;
+    bandOutX[2][0] = 33.0f;
+    tsaveEX[0] = 0.0;
+    band().timerUpdate();
+    EXPECT_FLOAT_EQ(bandOutX[2][0].load(), 33.0f);
+    VELMchannelEX[0] = 0;
+    UsePeakModeEX[0] = 0;
+    ONInputEX[0] = 0;
+    setPauseX = 0;
+}
+
+TEST_F(RhythmMidi, OffThenOnSendsOnlyChangedNotes)
+{
+    MIDIoutONEX[0] = 1;
+    NoteOnOffEX[0] = 0;
+    NoteOffOnEX[0] = 1;
+    SendMIDItimingEX[0] = 0;
+    band().timerUpdate();
+    EXPECT_EQ(ons(sent()).size(), 7u) << "band 1's note 0 is the remembered note already";
+    band().timerUpdate();
+    EXPECT_TRUE(sent().empty());
+    bandOutX[3][0] = 31.0f;
+    band().timerUpdate();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"83 1E 00", "93 1F 00"}));
+}
+
+TEST_F(RhythmMidi, WhichSetupsPlay)
+{
+    band().timerUpdate();
+    EXPECT_TRUE(sent().empty()) << "solo with no setup on";
+    MIDIoutONEX[5] = 1;
+    MIDIchannelBandX[0][5] = 9;
+    band().timerUpdate();
+    const auto five = sent();
+    ASSERT_EQ(five.size(), 8u);
+    EXPECT_EQ(five[0], "99 00 00") << "setup 6 plays although setup 1 is current";
+    setSoloBandX = 0;
+    tsaveEX[5] = 0.0;
+    band().timerUpdate();
+    EXPECT_TRUE(sent().empty()) << "solo off: only the current setup, which is off";
+    MIDIoutONEX[0] = 1;
+    band().timerUpdate();
+    EXPECT_EQ(sent(), kDefaultNotes);
+    MIDIchannelBandX[0][5] = 0;
+}
+
+TEST_F(RhythmMidi, DocumentSaveSilencesOnceThenWaits)
+{
+    MIDIoutONEX[0] = 1;
+    band().timerUpdate();
+    sent();
+    startToSaveData = 1;
+    band().timerUpdate();
+    EXPECT_EQ(sent().size(), 2u * 8 * 128) << "setup 1 on and current: its 8 channels";
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    band().timerUpdate();
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(RhythmMidi, DisplayGainZeroGivesZero)
+{
+    const float before = displayGainX[0].load();
+    displayGainX[0] = 0.0f;
+    EXPECT_EQ(SetMIDIband::FFTband(0, 8, 12, 1), 0.0f);
+    EXPECT_EQ(SetMIDIband::FFTband(-1, 8, 12, 1), 0.0f);
+    EXPECT_EQ(SetMIDIband::FFTband(10, 8, 12, 1), 0.0f);
+    displayGainX[0] = before;
+}
+
+TEST_F(RhythmMidi, SetThenCancelChangesNothingAndDefaultsAreRestored)
+{
+    SetupBandNX = 4;
+    gainNoteX[4] = 2.5f;
+    band().setSet(1);
+    band().setCancel(1);
+    EXPECT_FLOAT_EQ(gainNoteX[4].load(), 2.5f);
+    gainNoteX[4] = 7.0f;
+    band().setCancel(1);
+    EXPECT_FLOAT_EQ(gainNoteX[4].load(), 2.5f);
+    defaultRhythmSetup(4);
+    EXPECT_FLOAT_EQ(gainNoteX[4].load(), 1.0f);
+    EXPECT_FLOAT_EQ(gainNoteXZ[4].load(), 1.0f);
+    EXPECT_FLOAT_EQ(HighFBandX[7][4].load(), 30.0f);
+    struct Range {
+        int index;
+        float max;
+    } ranges[] = {{0, 300}, {1, 200}, {2, 100}, {3, 50}, {4, 25}, {5, 10}, {6, 50}, {-1, 50}};
+    for (const auto& r : ranges)
+        EXPECT_EQ(rhythmSliderMaximum(r.index), r.max) << r.index;
+}
+
+TEST_F(RhythmMidi, EasyPlaySwitchesOnTheFirstTwoSetups)
+{
+    ::testing::internal::CaptureStdout();
+    band().easyplaySetup(1);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(setSoloBandX.load(), 1);
+    EXPECT_EQ(MIDIoutONEX[0].load(), 1);
+    EXPECT_EQ(MIDIoutONEX[1].load(), 1);
+    EXPECT_EQ(ONInputEX[1].load(), 1);
+    EXPECT_EQ(VELMchannelEX[0].load(), 0);
+    EXPECT_EQ(VELMchannelEX[1].load(), 1);
+    ONInputEX[0] = 0;
+    ONInputEX[1] = 0;
+    VELMchannelEX[1] = 0;
+}
