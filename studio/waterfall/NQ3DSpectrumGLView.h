@@ -47,7 +47,6 @@ extern std::atomic<double> FPSXXnewwave;
 extern std::atomic<int> XYZiPhoneX, ABCiPhoneX;
 extern std::atomic<float> XSlider_valueX, YSlider_valueX, EyedeltaLSlider_valueX, EyedeltaHSlider_valueX,
     ThetaLSlider_valueX;
-// Images the media browser loaded as textures: getMaxOpen (MediaBrowserTextures.h).
 
 // The row gate of the BS mix history: in record mode a row is due every
 // tploop samples (taken only with port 1 open and not paused, tploopBB
