@@ -280,10 +280,15 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
     EXPECT_EQ(brainSWX[0].show(1), 1) << "the displayed records through the view";
     initbrainSWX();
 
-    // Without a media browser the texture reload is undone.
-    EXPECT_FALSE(controller->LoadTextuerX(0));
-    EXPECT_EQ(reloadTexture.load(), 0);
-    EXPECT_EQ(LoadTextuerF.load(), 0);
+    // The texture load opens the media browser and waits for its choice.
+    EXPECT_TRUE(controller->LoadTextuerX(0));
+    EXPECT_EQ(reloadTexture.load(), 10);
+    EXPECT_EQ(LoadTextuerF.load(), 1);
+    reloadTexture = 0;
+    LoadTextuerF = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Media Browser"))
+            w->close();
     window = nullptr; // the reload closed it
 }
 
