@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace studio;
 
 namespace {
@@ -109,7 +111,7 @@ TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
     img.fill(Qt::green);
     const QString path = dir.filePath("g.png");
     ASSERT_TRUE(img.save(path));
-    outCHAR = path.toStdString();
+    std::snprintf(outCHAR, sizeof outCHAR, "%s", path.toStdString().c_str());
     for (const bool keep : {true, false}) {
         ASSERT_TRUE(shadow_appAX.InitAXS(0));
         NQ3DSpectrumGLView reopened;
@@ -118,7 +120,7 @@ TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
         EXPECT_EQ(shadow_appAX.sprite(0) != nullptr, keep) << "keep " << keep;
     }
     shadow_appAX.Empty();
-    outCHAR.clear();
+    outCHAR[0] = 0;
 }
 
 TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
