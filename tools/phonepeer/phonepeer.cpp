@@ -7,7 +7,7 @@
 // Frames are hex bytes "11:28:FF" (code 0x11, value 0x28, mark 0xFF), sent at
 // S seconds after connecting (default 0). Output lines:
 //   found NAME ADDRESS PORT / connected ADDRESS PORT / sent CODE VALUE MARK /
-//   frame N: B0 B1 B2 B3 | P0 P1 ... P7 / closed by peer / frames N
+//   frame N: B0 B1 B2 B3 | CH1 P0 .. P31 | CH2 P32 .. P63 / closed by peer / frames N
 #include "platform/net/NetServiceBrowser.h"
 
 #include <arpa/inet.h>
@@ -134,9 +134,9 @@ int main(int argc, char** argv)
         if (fill == sizeof frame) {
             fill = 0;
             ++frames;
-            std::printf("frame %ld: %02X %02X %02X %02X |", frames, frame[0], frame[1], frame[2], frame[3]);
-            for (int k = 4; k < 12; ++k)
-                std::printf(" %d", frame[k]);
+            std::printf("frame %ld: %02X %02X %02X %02X | CH1", frames, frame[0], frame[1], frame[2], frame[3]);
+            for (int k = 4; k < 68; ++k)
+                std::printf(k == 36 ? " | CH2 %d" : " %d", frame[k]);
             std::printf("\n");
         }
         std::fflush(stdout);

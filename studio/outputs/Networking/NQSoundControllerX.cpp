@@ -519,7 +519,9 @@ void NQSoundControllerX::NewsendY(uint8_t code, uint8_t value, uint8_t mark, con
     const PhoneFrame frame = makePhoneFrame(code, value, mark, payload);
     // Nothing goes to a phone the user has not allowed; a frame that finds
     // the queue full is dropped whole, so the stream stays aligned.
-    if (!_connection || !trusted_ || !_outReady || _connection->bytesToWrite() > kMaxQueuedBytes)
+    // A connection the peer has closed has no space, as a stream at its end.
+    if (!_connection || !trusted_ || !_outReady || _connection->state() != QAbstractSocket::ConnectedState ||
+        _connection->bytesToWrite() > kMaxQueuedBytes)
         return;
     if (_connection->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) == -1)
         _showAlert("Failed sending data to peer");
