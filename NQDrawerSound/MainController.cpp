@@ -1,5 +1,7 @@
 #include "NQDrawerSound/MainController.h"
 
+#include "NQDrawerSound/ImageEncoders.h"
+
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
@@ -423,24 +425,37 @@ bool MainController::saveButtonClicked()
     static const char* const formats[6] = {"tiff", "bmp", "gif", "jpeg", "png", "jp2"};
     QSaveFile file(path);
     bool ok = type_ >= 0 && type_ <= 5 && file.open(QIODevice::WriteOnly);
+    QString problem;
     if (ok) {
-        QImageWriter writer(&file, formats[type_]);
-        if (type_ == kJPEG || type_ == kJPEG2000) {
-            writer.setQuality(static_cast<int>(compressionFactor_ * 100 + 0.5f));
-            writer.setProgressiveScanWrite(progressive_);
+        QByteArray data;
+        if (type_ == kGIF) {
+            ok = encodeGif(bitmap, data);
+        } else if (type_ == kPNG) {
+            ok = encodePng(bitmap, interlaces_, data);
+        } else if (type_ == kJPEG2000) {
+            ok = encodeJpeg2000(bitmap, compressionFactor_, progressive_, data);
+        } else {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, formats[type_]);
+            if (type_ == kJPEG) {
+                writer.setQuality(static_cast<int>(compressionFactor_ * 100 + 0.5f));
+                writer.setProgressiveScanWrite(progressive_);
+            }
+            // JPEG and BMP keep no transparency: the picture is flattened onto white.
+            QImage flat = bitmap;
+            if (type_ == kJPEG || type_ == kBMP) {
+                flat = QImage(bitmap.size(), QImage::Format_RGB32);
+                flat.fill(Qt::white);
+                QPainter(&flat).drawImage(0, 0, bitmap);
+            }
+            ok = writer.write(flat);
+            if (!ok)
+                problem = writer.errorString();
         }
-        // JPEG keeps no transparency: the picture is flattened onto white.
-        QImage out = bitmap;
-        if (type_ == kJPEG || type_ == kBMP) {
-            QImage flat(bitmap.size(), QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            QPainter(&flat).drawImage(0, 0, bitmap);
-            out = flat;
-        }
-        ok = writer.write(out) && file.commit();
+        ok = ok && file.write(data) == data.size() && file.commit();
         if (!ok)
-            std::printf("could not write %s: %s\n", path.toLocal8Bit().constData(),
-                        writer.errorString().toLocal8Bit().constData());
+            std::printf("could not write %s %s\n", path.toLocal8Bit().constData(), problem.toLocal8Bit().constData());
     } else {
         std::printf("could not write %s\n", path.toLocal8Bit().constData());
     }

@@ -10,8 +10,11 @@
 #include "platform/appkit/Nib.h"
 #include "platform/media/MovieView.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/NQDownload.h"
 #include "studio/shell/WindowOpeners.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdio>
@@ -55,6 +58,17 @@ void wireMediaWindows()
         NQMovieController::registerNibClass();
         MainController::registerNibClasses();
         platform::appkit::registerNibClass<EventMonitor>(QStringLiteral("EventMonitor"));
+        // The selection frame ("NQCopy") pauses timed saving while it is open
+        // and gives the area to save, in the screen's picture (origin bottom left).
+        auto& links = updateWindowLinks();
+        if (!links.setTimerPause)
+            links.setTimerPause = [](int v) { TimerPause = v; };
+        if (!links.setSelectSizeR)
+            links.setSelectSizeR = [](float x, float y, float w, float h) {
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                const float screenHeight = screen ? static_cast<float>(screen->geometry().height()) : y + h;
+                SelectSizeR = {x, screenHeight - y - h, w, h};
+            };
         // The video mixer starts the event monitor first.
         registerWindowOpener(QStringLiteral("NQVideoMixer"), [](platform::appkit::NibObject* owner) -> QWidget* {
             DomainEventMonitor();

@@ -28,6 +28,7 @@ CompositionRunner::~CompositionRunner()
     showSources_.clear();
     connections_.clear();
     patches_.clear();
+    framebuffers_.reset();
     fbo_.reset();
     if (context_) context_->doneCurrent();
 }
@@ -274,7 +275,7 @@ void CompositionRunner::feedInputs(PatchInstance& p)
                 c.image.reset();
                 p.plugIn->setValueForInputKey(c.to.key, std::monostate{});
             } else {
-                if (!c.image || c.image->provider() != *provider) c.image = std::make_shared<HostImageSource>(*provider);
+                if (!c.image || c.image->provider() != *provider) c.image = std::make_shared<HostImageSource>(*provider, framebuffers_);
                 p.plugIn->setValueForInputKey(c.to.key, InputImage(c.image));
             }
         } else {
@@ -321,6 +322,12 @@ void CompositionRunner::executePatch(PatchInstance& p, double time)
 {
     const bool processor = p.plugIn->executionMode() == ExecutionMode::Processor;
     if (processor && p.executedOnce && !p.plugIn->hasInputChanges()) return;
+    // Processors compute; only consumers and providers draw the picture.
+    if (!processor) {
+        beginDrawing();
+        patchesDrew_ = true;
+        changed_ = true;
+    }
     fbo_->bind();
     glViewport(0, 0, size_.width(), size_.height());
     pushState();
@@ -336,22 +343,35 @@ void CompositionRunner::executePatch(PatchInstance& p, double time)
     }
 }
 
-void CompositionRunner::drawShownImages()
+void CompositionRunner::drawShownImages(bool force)
 {
     const int n = int(shows_.size());
+    std::vector<OutputImage> providers(n);
+    bool changed = false;
     for (int i = 0; i < n; ++i) {
         PatchInstance* p = patch(shows_[i].patch);
-        const Value v = p->plugIn->port(shows_[i].key)->value;
-        OutputImage provider;
-        if (auto o = std::get_if<OutputImage>(&v)) provider = *o;
+        const Value& v = p->plugIn->port(shows_[i].key)->value;
+        if (auto o = std::get_if<OutputImage>(&v)) providers[i] = *o;
         if (auto in = std::get_if<InputImage>(&v); in && *in)
-            if (auto* host = dynamic_cast<HostImageSource*>(in->get())) provider = host->provider();
+            if (auto* host = dynamic_cast<HostImageSource*>(in->get())) providers[i] = host->provider();
+        const OutputImage shown = showSources_[i] ? showSources_[i]->provider() : OutputImage();
+        changed = changed || providers[i] != shown;
+    }
+    // The same images on a frame nobody else draws: the picture stands.
+    if (!changed && !force) return;
+    if (changed) {
+        beginDrawing();  // also clears an image that is gone
+        changed_ = true;
+    }
+    for (int i = 0; i < n; ++i) {
+        const OutputImage& provider = providers[i];
         if (!provider) {
             showSources_[i].reset();
             continue;
         }
         if (!showSources_[i] || showSources_[i]->provider() != provider)
-            showSources_[i] = std::make_shared<HostImageSource>(provider);
+            showSources_[i] = std::make_shared<HostImageSource>(provider, framebuffers_);
+        beginDrawing();
         HostImageSource& src = *showSources_[i];
         const QRectF b = src.imageBounds();
         if (!src.lockTextureRepresentationWithColorSpace(plugInContext_.colorSpace(), b)) continue;
@@ -383,23 +403,34 @@ void CompositionRunner::drawShownImages()
     }
 }
 
+void CompositionRunner::beginDrawing()
+{
+    if (drawing_) return;
+    drawing_ = true;
+    fbo_->bind();
+    glViewport(0, 0, size_.width(), size_.height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 bool CompositionRunner::renderFrame()
 {
     if (!context_ || !context_->makeCurrent(surface_.get())) return false;
-    if (!fbo_ || fbo_->size() != size_) {
+    const bool fresh = !fbo_ || fbo_->size() != size_;
+    if (fresh) {
         fbo_ = std::make_unique<QOpenGLFramebufferObject>(size_, QOpenGLFramebufferObject::CombinedDepthStencil,
                                                           GL_TEXTURE_2D);
         if (!fbo_->isValid()) return false;
     }
     plugInContext_.setBounds(QRectF(QPointF(0, 0), QSizeF(size_)));
-    fbo_->bind();
-    glViewport(0, 0, size_.width(), size_.height());
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawing_ = false;
+    patchesDrew_ = false;
+    changed_ = fresh;
 
     if (orderDirty_) orderPatches();
     for (PatchInstance* p : order_) {
         if (p->started || p->startFailed) continue;
+        beginDrawing();
         pushState();
         const bool ok = p->plugIn->startExecution(&plugInContext_);
         if (ok) p->plugIn->enableExecution(&plugInContext_);
@@ -418,14 +449,24 @@ bool CompositionRunner::renderFrame()
         feedInputs(*p);
         if (p->plugIn->executionMode() == ExecutionMode::Consumer && !imagesDrawn) {
             // Shown images are the background; consumers draw over them.
-            drawShownImages();
+            drawShownImages(true);
             imagesDrawn = true;
         }
         executePatch(*p, time);
     }
-    if (!imagesDrawn) drawShownImages();
-    fbo_->release();
-    glFinish();  // the view samples this texture from another context
+    if (!imagesDrawn) {
+        // What patches drew into the shown frame goes when none draws again.
+        if (!drawing_ && (fresh || patchesDrewLast_)) {
+            beginDrawing();
+            changed_ = true;
+        }
+        drawShownImages(drawing_);
+    }
+    if (drawing_) {
+        patchesDrewLast_ = patchesDrew_;
+        fbo_->release();
+        glFinish();  // the view samples this texture from another context
+    }
     ++frame_;
     return true;
 }

@@ -71,8 +71,12 @@ public:
     void setFrameSize(QSize size);
     QSize frameSize() const { return size_; }
 
-    // One frame; false only when GL is unusable.
+    // One frame; false only when GL is unusable. A frame in which nothing
+    // executes or draws does no GL work at all.
     bool renderFrame();
+    // Whether the last frame changed the picture: a consumer or provider
+    // executed, a shown image is new, the frame was resized or cleared.
+    bool frameChanged() const { return changed_; }
     long frameCount() const { return frame_; }
     // The texture of the last frame (in the shared context group).
     unsigned frameTexture() const;
@@ -107,8 +111,10 @@ private:
     void orderPatches();
     void feedInputs(PatchInstance& p);
     void applyToggles();
-    void drawShownImages();
+    void drawShownImages(bool force);
     void executePatch(PatchInstance& p, double time);
+    // Binds and clears the frame once per frame, on first need.
+    void beginDrawing();
 
     std::vector<std::unique_ptr<PatchInstance>> patches_;
     std::vector<PatchInstance*> order_;
@@ -117,6 +123,7 @@ private:
     std::vector<Toggle> toggles_;
     std::vector<PortRef> shows_;
     std::vector<std::shared_ptr<HostImageSource>> showSources_;
+    std::shared_ptr<FramebufferPool> framebuffers_ = std::make_shared<FramebufferPool>();
     Composition composition_;
     QStringList messages_;
 
@@ -127,6 +134,10 @@ private:
     QSize size_{640, 480};
     long frame_ = 0;
     bool stopped_ = false;
+    bool drawing_ = false;        // this frame is bound and cleared
+    bool patchesDrew_ = false;    // a patch executed into this frame
+    bool patchesDrewLast_ = false;  // ... into the frame now shown
+    bool changed_ = false;
 };
 
 }  // namespace velmhost

@@ -33,13 +33,17 @@ void renderProvider(platform::qc::QCPlugInOutputImageProvider& provider, const Q
     glPopAttrib();
 }
 
-HostImageSource::HostImageSource(platform::qc::OutputImage provider) : provider_(std::move(provider)) {}
+HostImageSource::HostImageSource(platform::qc::OutputImage provider, std::shared_ptr<FramebufferPool> pool)
+    : provider_(std::move(provider)), pool_(std::move(pool))
+{
+}
 
 HostImageSource::~HostImageSource()
 {
-    // The framebuffer belongs to the host's context; without it current the
-    // object can only be leaked, not freed in some other context.
-    if (fbo_ && !QOpenGLContext::currentContext()) (void)fbo_.release();
+    if (pool_)
+        pool_->give(std::move(fbo_));
+    else
+        dropFramebuffer(std::move(fbo_));
 }
 
 QColorSpace HostImageSource::imageColorSpace() const
@@ -63,12 +67,9 @@ bool HostImageSource::lockTextureRepresentationWithColorSpace(const QColorSpace&
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     if (!fbo_ || fbo_->size() != QSize(w, h)) {
-        fbo_ = std::make_unique<QOpenGLFramebufferObject>(w, h, QOpenGLFramebufferObject::CombinedDepthStencil,
-                                                          GL_TEXTURE_2D);
-        if (!fbo_->isValid()) {
-            fbo_.reset();
-            return false;
-        }
+        if (pool_) pool_->give(std::move(fbo_));
+        fbo_ = pool_ ? pool_->take(QSize(w, h)) : FramebufferPool().take(QSize(w, h));
+        if (!fbo_) return false;
     }
     fbo_->bind();
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -3,6 +3,7 @@
 // another patch and renders it into a texture of the host's context when the
 // consuming patch locks it.
 
+#include "host/FramebufferPool.h"
 #include "platform/qc/QCImage.h"
 
 #include <QImage>
@@ -15,7 +16,10 @@ namespace velmhost {
 
 class HostImageSource final : public platform::qc::QCPlugInInputImageSource {
 public:
-    explicit HostImageSource(platform::qc::OutputImage provider);
+    // With a pool, the texture's framebuffer comes from it and goes back to
+    // it, so that wrapping a new image each frame allocates nothing.
+    explicit HostImageSource(platform::qc::OutputImage provider,
+                             std::shared_ptr<FramebufferPool> pool = nullptr);
     ~HostImageSource() override;
 
     const platform::qc::OutputImage& provider() const { return provider_; }
@@ -42,6 +46,7 @@ public:
 
 private:
     platform::qc::OutputImage provider_;
+    std::shared_ptr<FramebufferPool> pool_;
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;
     bool locked_ = false;
 };

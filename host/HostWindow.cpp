@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -36,21 +37,19 @@ using namespace platform::qc;
 
 namespace velmhost {
 
-HostView::HostView(CompositionRunner* runner, QWidget* parent) : QOpenGLWidget(parent), runner_(runner)
+HostView::HostView(CompositionRunner* runner)
+    : QOpenGLWindow(runner->context(), QOpenGLWindow::NoPartialUpdate), runner_(runner)
 {
-    setMinimumSize(320, 240);
 }
-
-void HostView::initializeGL() {}
 
 void HostView::resizeGL(int, int)
 {
-    if (!fixedFrame_) runner_->setFrameSize(size() * devicePixelRatioF());
+    if (!fixedFrame_) runner_->setFrameSize(size() * devicePixelRatio());
 }
 
 void HostView::paintGL()
 {
-    const qreal dpr = devicePixelRatioF();
+    const qreal dpr = devicePixelRatio();
     glViewport(0, 0, int(width() * dpr), int(height() * dpr));
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -81,7 +80,10 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
 {
     setWindowTitle(QStringLiteral("velmhost \u2014 %1").arg(QFileInfo(compositionPath).fileName()));
     auto* split = new QSplitter(this);
-    view_ = new HostView(runner, split);
+    view_ = new HostView(runner);
+    QWidget* viewBox = QWidget::createWindowContainer(view_, split);
+    viewBox->setMinimumSize(320, 240);
+    viewBox->resize(view_->preferredSize());
     auto* side = new QSplitter(Qt::Vertical, split);
     tree_ = new QTreeWidget(side);
     tree_->setColumnCount(2);
@@ -266,6 +268,21 @@ void HostWindow::buildPortsPanel()
 void HostWindow::refreshPorts()
 {
     for (auto& r : refreshers_) r();
+}
+
+void HostWindow::frameRendered()
+{
+    presentPending_ = presentPending_ || runner_->frameChanged();
+    const QScreen* screen = view_->screen();
+    const qreal hz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    // A little early is still this refresh: the frame clock jitters.
+    const qint64 interval = qint64(1000.0 / hz * 0.8);
+    if (presentPending_ && (!lastPresent_.isValid() || lastPresent_.elapsed() >= interval)) {
+        view_->update();
+        presentPending_ = false;
+        lastPresent_.start();
+    }
+    if (runner_->frameCount() % 6 == 0) refreshPorts();
 }
 
 void HostWindow::showSettings(QTreeWidgetItem* item)

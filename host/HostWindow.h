@@ -3,9 +3,10 @@
 // every patch's ports (inputs editable, outputs live) and the settings view
 // of the selected patch.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 
 #include <functional>
 #include <map>
@@ -21,10 +22,12 @@ namespace velmhost {
 class CompositionRunner;
 struct PatchInstance;
 
-class HostView : public QOpenGLWidget {
+// A native GL window of its own (in a container of the main window), so
+// that showing a frame swaps just this surface and repainting the side panel
+// composes nothing through GL.
+class HostView : public QOpenGLWindow {
 public:
-    explicit HostView(CompositionRunner* runner, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return preferred_; }
+    explicit HostView(CompositionRunner* runner);
     // A fixed frame size keeps the rendered frame at that size whatever the
     // view's size (the view scales it); otherwise the frame follows the view.
     void setFixedFrameSize(QSize s)
@@ -32,9 +35,9 @@ public:
         preferred_ = s;
         fixedFrame_ = true;
     }
+    QSize preferredSize() const { return preferred_; }
 
 protected:
-    void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
 
@@ -50,6 +53,9 @@ public:
     HostView* view() const { return view_; }
     // Brings editors and output texts up to date with the patches.
     void refreshPorts();
+    // After each frame of the runner: shows it when it changed, at most at
+    // the display's refresh rate, and refreshes the ports.
+    void frameRendered();
     // The patches' menus (owned elsewhere) after the window's own.
     void addMenus(const QList<QMenu*>& menus);
 
@@ -65,6 +71,8 @@ private:
     QStackedWidget* settings_ = nullptr;
     std::map<PatchInstance*, QWidget*> settingsPages_;
     std::vector<std::function<void()>> refreshers_;
+    QElapsedTimer lastPresent_;
+    bool presentPending_ = false;
 };
 
 }  // namespace velmhost

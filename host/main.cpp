@@ -5,6 +5,7 @@
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
+#include "host/MemoryReuse.h"
 #include "host/PatchMenus.h"
 #include "host/TimedActions.h"
 #include "host/WindowControls.h"
@@ -120,6 +121,7 @@ QString defaultPluginFolder()
 
 int main(int argc, char** argv)
 {
+    velmhost::keepFreedMemoryForReuse();
     const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
@@ -358,10 +360,7 @@ int main(int argc, char** argv)
         }
         for (; reported < runner.messages().size(); ++reported)
             std::fprintf(stderr, "velmhost: %s\n", qPrintable(runner.messages()[reported]));
-        if (window) {
-            window->view()->update();
-            if (runner.frameCount() % 6 == 0) window->refreshPorts();
-        }
+        if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() >= frames) {
             clock.stop();
             shootWindows();

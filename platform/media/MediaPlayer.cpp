@@ -65,6 +65,7 @@ struct MediaPlayer::Impl {
     QImage frame;          // guarded by frameMutex
     double fps = 0;        // guarded by frameMutex
     long duration = 0;     // ms, read once the file is ready
+    std::atomic<bool> failed{false}; // an error came from the streaming threads
     bool atEnd = false;
     int streams = 0;
     std::vector<std::string> mediaTypes;
@@ -189,6 +190,13 @@ void MediaPlayer::close()
 
 bool MediaPlayer::open(const std::string& path)
 {
+    // A demuxer may lose a race with its new pad on a busy machine and stop
+    // with "not linked": such a file gets a second, fresh try.
+    return openOnce(path) || (!path.empty() && QFileInfo(QString::fromStdString(path)).isFile() && openOnce(path));
+}
+
+bool MediaPlayer::openOnce(const std::string& path)
+{
     close();
     if (!initializeMedia() || path.empty())
         return false;
@@ -230,6 +238,7 @@ bool MediaPlayer::open(const std::string& path)
             if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) {
                 QMetaObject::invokeMethod(p, [p] { p->handleEndOfStream(); }, Qt::QueuedConnection);
             } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+                impl->failed = true;
                 GError* err = nullptr;
                 gst_message_parse_error(m, &err, nullptr);
                 const std::string text = err && err->message ? err->message : "playback error";
@@ -248,10 +257,17 @@ bool MediaPlayer::open(const std::string& path)
         d.get(), nullptr);
     gst_object_unref(bus);
 
+    d->failed = false;
     gst_element_set_state(playbin, GST_STATE_PAUSED);
+    // Ready when paused; an error ends the wait at once.
     GstState state = GST_STATE_NULL;
-    if (gst_element_get_state(playbin, &state, nullptr, kWait) != GST_STATE_CHANGE_SUCCESS ||
-        state != GST_STATE_PAUSED) {
+    GstStateChangeReturn r = GST_STATE_CHANGE_ASYNC;
+    for (GstClockTime waited = 0; waited < kWait && !d->failed; waited += 50 * GST_MSECOND) {
+        r = gst_element_get_state(playbin, &state, nullptr, 50 * GST_MSECOND);
+        if (r != GST_STATE_CHANGE_ASYNC)
+            break;
+    }
+    if (d->failed || r != GST_STATE_CHANGE_SUCCESS || state != GST_STATE_PAUSED) {
         close();
         return false;
     }

@@ -98,6 +98,7 @@ public:
     struct Impl;
 
 private:
+    bool openOnce(const std::string& path);
     void handleEndOfStream();
     void seekTo(long ms, float rate, bool accurate);
     void boundedSeek();

@@ -4,7 +4,6 @@
 #include "studio/glkit/WaveMesh.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace velmsolid {
@@ -29,8 +28,8 @@ void getFaceNormSegsdb(SpringMesh& m)
 
 float shapeHeight(int shape, int i, int j, int g, float current)
 {
-    // The wave-mesh table, numbered from 0 here.
-    return studio::waveShapeHeight(shape + 1, i, j, g, current);
+    // The core numbers the shapes from 1.
+    return studio::waveShapeHeight(shape + 1, i, j, g, current, studio::ShapeDivision::Integer);
 }
 
 MeshSurface::MeshSurface(Edition edition, int meshCount)
@@ -79,31 +78,15 @@ void MeshSurface::resetdnb(int shape)
         stopdnb();
     if (edition_ == Edition::Solid || shape != 0)
         resetdnModedb = shape;
-    // The image edition counts its shapes from 1.
-    const int s = edition_ == Edition::Image ? resetdnModedb - 1 : resetdnModedb;
-    const int g = griddb;
+    // The image edition counts its shapes from 1 like the core, the solid one from 0.
+    const int s = edition_ == Edition::Image ? resetdnModedb : resetdnModedb + 1;
     SpringMesh& m = *meshes_[0];
-    for (int i = 0; i < g; ++i)
-        for (int j = 0; j < g; ++j) {
-            m.forcedb[i][j] = 0.0f;
-            m.velocdb[i][j] = 0.0f;
-            m.positdb[i][j] = shapeHeight(s, i, j, g, m.positdb[i][j]);
-        }
-    for (int k = 0; k < g; ++k) {
-        m.positdb[0][k] = 0.0f;
-        m.positdb[g - 1][k] = 0.0f;
-        m.positdb[k][0] = 0.0f;
-        m.positdb[k][g - 1] = 0.0f;
-    }
+    studio::waveMeshReset(m.positdb, m.forcedb, m.velocdb, griddb, s, studio::ShapeDivision::Integer);
 }
 
 void MeshSurface::reversedb()
 {
-    const int g = griddb;
-    SpringMesh& m = *meshes_[0];
-    for (int i = 1; i < g - 1; ++i)
-        for (int j = 1; j < g - 1; ++j)
-            m.velocdb[i][j] = -m.velocdb[i][j];
+    studio::waveMeshReverse(meshes_[0]->velocdb, griddb);
     if (!wavingdb)
         godnb();
 }
@@ -111,27 +94,10 @@ void MeshSurface::reversedb()
 void MeshSurface::getforcedb()
 {
     const int g = griddb;
-    for (int n = 0; n < meshCount_; ++n)
+    for (int n = 1; n < meshCount_; ++n)
         for (int i = 0; i < g; ++i)
             std::fill(meshes_[n]->forcedb[i], meshes_[n]->forcedb[i] + g, 0.0f);
-    SpringMesh& m = *meshes_[0];
-    auto& p = m.positdb;
-    auto& f = m.forcedb;
-    static constexpr int kDi[8] = {0, -1, 0, 1, 1, -1, 1, -1};
-    static constexpr int kDj[8] = {-1, 0, 1, 0, 1, -1, -1, 1};
-    for (int i = 2; i < g - 2; ++i)
-        for (int j = 2; j < g - 2; ++j) {
-            const float P = p[i][j];
-            for (int k = 0; k < 8; ++k) {
-                const int ni = i + kDi[k];
-                const int nj = j + kDj[k];
-                float d = P - p[ni][nj];
-                if (k >= 4)
-                    d = static_cast<float>(d / 1.414213562);
-                f[i][j] -= d;
-                f[ni][nj] += d;
-            }
-        }
+    studio::waveMeshForces(meshes_[0]->positdb, meshes_[0]->forcedb, g);
 }
 
 void MeshSurface::getvelocditydb()
@@ -155,8 +121,8 @@ void MeshSurface::getpositdiondb()
 void MeshSurface::springStep()
 {
     getforcedb();
-    getvelocditydb();
-    getpositdiondb();
+    for (int n = 0; n < meshCount_; ++n)
+        studio::waveMeshIntegrate(meshes_[n]->forcedb, meshes_[n]->velocdb, meshes_[n]->positdb, griddb, dtdb);
 }
 
 void MeshSurface::clearMeshes()

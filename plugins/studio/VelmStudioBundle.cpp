@@ -9,6 +9,7 @@
 #include "studio/mixer/BezierView.h"
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 namespace {
@@ -20,6 +21,7 @@ const bool wired = [] {
         studio::registerMixerNibClasses();
         return studio::BezierView::openMixerWindow(owner);
     });
+    studio::wireBSMixWindow();
     studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)

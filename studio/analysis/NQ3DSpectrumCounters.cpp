@@ -5,6 +5,7 @@
 #include "studio/analysis/FrequencyConversions.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/analysis/NQ3DSpectrumInternal.h"
+#include "studio/analysis/UsableGain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +27,6 @@ int truncToInt(double x)
 {
     if (std::isnan(x)) return 0;
     return static_cast<int>(std::clamp(x, -1.0e9, 1.0e9));
-}
-
-// A display gain that is zero, negative or not a number would divide into
-// nonsense; such a channel is tested unscaled.
-double usableGain(float g)
-{
-    return (std::isfinite(g) && g > 0.0f) ? static_cast<double>(g) : 1.0;
 }
 
 } // namespace

@@ -1,20 +1,42 @@
 // The wave mesh without GL: a square grid of heights joined by springs to
 // their eight neighbours, its reset shapes, grid sizes, physics step, normals
-// and texture coordinates. Each edition (the underwater floor, and the
-// tunnel's and the plug-in's meshes as they move here) keeps a WaveMesh of
-// its own; drawing is the edition's.
+// and texture coordinates. One core for every edition: the underwater floor
+// keeps a WaveMesh of its own; the cubic tunnel, the BS mix scene and the
+// plug-ins' spring meshes keep their own arrays, sizes and shape numbering
+// and call the free functions below on them. Drawing is the edition's.
 //
 // Points (i, j) stand at x = i (row), y = j (column), z = height; only the
-// first `grid` rows and columns are live. Integer divisions truncate.
+// first `grid` (g) rows and columns are live. Integer divisions truncate.
 #pragma once
 
 #include "studio/glkit/MeshNormals.h"
 
 namespace studio {
 
+// How a reset shape divides by the grid size: the tunnel, underwater and
+// plug-in editions in integers (g / 6 == 2 for g 15), the BS mix edition in
+// floats (2.5).
+enum class ShapeDivision { Integer, Float };
+
 // Height of reset shape k (1..10, the table at WaveMesh::reset) at (i, j) on
 // a g-sized grid; `current` for any other k.
-float waveShapeHeight(int k, int i, int j, int g, float current);
+float waveShapeHeight(int k, int i, int j, int g, float current, ShapeDivision division = ShapeDivision::Integer);
+
+// Lays out shape k over the live points: velocity and force 0, the shape's
+// height, the border ring 0.
+void waveMeshReset(MeshHeights& posit, MeshHeights& force, MeshHeights& veloc, int g, int k,
+                   ShapeDivision division = ShapeDivision::Integer);
+// Spring forces: zero over the live points, then every centre point
+// (2 <= i, j <= g - 3) pulls on its eight neighbours and they on it; the four
+// diagonal springs are divided by 1.414213562. The outer ring gets no force.
+void waveMeshForces(const MeshHeights& posit, MeshHeights& force, int g);
+// velocity += force × dt, then height += velocity, for every live point (no
+// damping, no time factor on the height).
+void waveMeshIntegrate(const MeshHeights& force, MeshHeights& veloc, MeshHeights& posit, int g, float dt);
+// Forces, then integration.
+void waveMeshStep(MeshHeights& posit, MeshHeights& force, MeshHeights& veloc, int g, float dt);
+// Negates the velocities inside the border ring.
+void waveMeshReverse(MeshHeights& veloc, int g);
 
 struct WaveMesh {
     int grid = 15;      // live size: 15, 31, 42 or 63
@@ -22,15 +44,13 @@ struct WaveMesh {
     int shape = 0;      // current reset shape (0: none yet)
     bool waving = false;
     MeshHeights posit{};
-    float veloc[kMeshSide][kMeshSide]{};
-    float force[kMeshSide][kMeshSide]{};
+    MeshHeights veloc{};
+    MeshHeights force{};
     MeshFaceNormals faceNorms{};
     MeshVertexNormals vertNorms{};
     MeshTexCoords texCoords{};
 
-    // One step while waving: forces from the eight springs of the centre
-    // points 2..g-3 (diagonals divided by 1.414213562), then velocity +=
-    // force × dt and height += velocity for every live point. No damping.
+    // One step (waveMeshStep) while waving.
     void step();
     // Stops the wave; k != 0 becomes the current shape; every live point gets
     // velocity and force 0, the height of the current shape (1 flat, 2 spike

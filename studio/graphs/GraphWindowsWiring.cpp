@@ -6,6 +6,7 @@
 #include "studio/graphs/NQRawwaveGraphController.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/graphs/NQRoundController.h"
+#include "studio/graphs/NQnewaveAppController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/graphs/NQunderwaterGLView.h"
 #include "studio/shell/SetDisplay.h"
@@ -19,6 +20,7 @@ void wireGraphWindows()
     registerGraphNibClasses();
     registerRoundOverlayNibClasses();
     registerLogoNibClasses();
+    registerCubicTunnelNibClasses();
     // The underwater scene, which the movement window's nib shows.
     registerUnderwaterNibClasses();
     // The shell sets and reads these flags by name.
@@ -39,6 +41,9 @@ void wireGraphWindows()
     };
     windowAlphaLinks().rawwave = [](float a) {
         NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowAlphaValue(a);
+    };
+    windowAlphaLinks().cubicTunnel = [](float a) {
+        NQnewaveAppController::sharedNQnewaveAppController().setWindowAlphaValue(a);
     };
     VELM4DrawAppDelegate::graphDisplaysInit() = [] {
         NQ2DBarGraphView::sharedNQ2DBarGraphView().initDisplay();

@@ -108,7 +108,9 @@ void NQAppController::startTimedImageSaving(bool windowItem)
     if (!openImageWindow())
         return;
     post("setcloseXwindowGrabNotification");
-    // The window item's "NQCopy" window has no content of its own here.
+    // The window item: a frame placed over the area to save ("NQCopy").
+    if (windowItem)
+        openWindowNib(QStringLiteral("NQCopy"), this);
     offAllAutoSaveSetMenu();
     if (autoSaveSetMenuItems[windowItem ? 0 : 1]) {
         autoSaveSetMenuItems[windowItem ? 0 : 1]->setCheckable(true);

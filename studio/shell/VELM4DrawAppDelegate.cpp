@@ -76,6 +76,11 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
+{
+    static std::function<void()> f; // set at bundle load, before any static order matters
+    return f;
+}
 std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
 {
     static std::function<void()> hook;
@@ -195,7 +200,9 @@ void VELM4DrawAppDelegate::stepMIDIPortNames()
 }
 void VELM4DrawAppDelegate::stepInitDisplays()
 {
-    // The waterfall views come first once they exist.
+    // The waterfall views come first.
+    if (initDisplayBSMix())
+        initDisplayBSMix()();
     if (graphDisplaysInit())
         graphDisplaysInit()();
 }

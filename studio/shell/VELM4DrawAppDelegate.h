@@ -56,6 +56,10 @@ public:
     // Registers objects[i] under keys[i]; pairs past the shorter list are ignored.
     void registerDefaultObjects(const QVariantList& objects, const QStringList& keys);
 
+    // The display windows' start-up defaults (their initDisplay), set by the
+    // bundle that links them.
+    static std::function<void()>& initDisplayBSMix();
+
     // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
     static std::function<int(const std::string& script)> scriptRunner;
     // initDisplay of the shared bar-graph and raw-wave views, in that order;

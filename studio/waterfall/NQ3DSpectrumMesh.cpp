@@ -3,6 +3,7 @@
 #include "platform/appkit/GLView.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/ShadowApp.h"
+#include "studio/glkit/WaveMesh.h"
 
 #include <cmath>
 #include <cstring>
@@ -126,37 +127,14 @@ void NQ3DSpectrumMesh::gon()
 void NQ3DSpectrumMesh::reverse()
 {
     const int g = grid;
-    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([g](auto&, auto&, auto& veloc) {
-        for (int i = 1; i < g - 1; ++i)
-            for (int j = 1; j < g - 1; ++j)
-                veloc[i][j] = -veloc[i][j];
-    });
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([g](auto&, auto&, auto& veloc) { waveMeshReverse(veloc, g); });
     if (!waving)
         gon();
 }
 
 float resetShapeHeight(int shape, int i, int j, int g, float current)
 {
-    const float fg = static_cast<float>(g);
-    const bool inBox = g / 3 < i && i < 2 * g / 3 && g / 3 < j && j < 2 * g / 3;
-    switch (shape) {
-    case 1: return 0.0f;
-    case 2: return i == g / 2 && j == g / 2 ? 1.5f * fg : 0.0f;
-    case 3: return i + j == g - 1 || i + j == g - 2 ? fg / 6.0f : 0.0f;
-    case 4: return i == 1 ? 0.25f * fg : 0.0f;
-    case 5: return inBox ? 0.0f : 0.25f * fg;
-    case 6: return inBox ? 0.25f * fg : 0.0f;
-    case 7: return i + j >= g - 2 ? fg / 6.0f : 0.0f;
-    case 8: return i > 3 * g / 4 && j > 3 * g / 4 ? 0.25f * fg : 0.0f;
-    case 9:
-    case 10: {
-        const double k = shape == 9 ? M_PI : 2.0 * M_PI;
-        const double fi = static_cast<float>(i) / fg;
-        const double fj = static_cast<float>(j) / fg;
-        return static_cast<float>(g * (std::sin(k * fi) + std::sin(k * fj)) / 6.0);
-    }
-    default: return current;
-    }
+    return waveShapeHeight(shape, i, j, g, current, ShapeDivision::Float);
 }
 
 void NQ3DSpectrumMesh::resetn(int shape)
@@ -167,14 +145,7 @@ void NQ3DSpectrumMesh::resetn(int shape)
         resetnMode = shape;
     const int g = grid, mode = resetnMode;
     NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([g, mode](auto& posit, auto& force, auto& veloc) {
-        for (int i = 0; i < g; ++i)
-            for (int j = 0; j < g; ++j) {
-                force[i][j] = 0.0f;
-                veloc[i][j] = 0.0f;
-                posit[i][j] = resetShapeHeight(mode, i, j, g, posit[i][j]);
-                if (i == 0 || j == 0 || i == g - 1 || j == g - 1)
-                    posit[i][j] = 0.0f;
-            }
+        waveMeshReset(posit, force, veloc, g, mode, ShapeDivision::Float);
     });
     redisplay();
 }

@@ -1,6 +1,7 @@
 #include "NQDrawerSound/GrabState.h"
 #include "NQDrawerSound/ImageReducer.h"
 #include "NQDrawerSound/MainController.h"
+#include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -172,6 +174,7 @@ TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)
     auto& nc = platform::foundation::NotificationCenter::defaultCenter();
     std::vector<std::string> names;
     for (int tick = 1; tick <= 4; ++tick) {
+        spin(60); // lets the X clipboard settle between captures
         const std::string before = c->lastSavedPath();
         nc.postNotificationName("setAutoSaveImagesNotification");
         if (c->lastSavedPath() != before)
@@ -188,4 +191,37 @@ TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)
     const std::string paused = c->lastSavedPath();
     nc.postNotificationName("setAutoSaveImagesNotification");
     EXPECT_EQ(c->lastSavedPath(), paused);
+}
+
+TEST_F(GrabWindowTest, TheSelectionFrameGivesTheAreaOfTheTimedSave)
+{
+    wireMediaWindows();
+    QPointer<QWidget> frame = platform::appkit::loadNibNamed(QStringLiteral("NQCopy"), nullptr);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(TimerPause.load(), 1); // waits while the frame is open
+    frame->show();
+    frame->setGeometry(100, 150, 300, 200);
+    spin(50);
+    const QRect f = frame->frameGeometry();
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    EXPECT_EQ(SelectSizeR, (ReducerRect{float(f.x()), float(screenHeight - f.y() - f.height()), float(f.width()),
+                                        float(f.height())}));
+    frame->close();
+    spin(20);
+    EXPECT_EQ(TimerPause.load(), 0);
+
+    // A timed save of the selection keeps only that area of the screen.
+    QImage screen(1280, 1024, QImage::Format_RGB32);
+    screen.fill(Qt::black);
+    QPointer<QWidget> w = grab(screen, 1);
+    auto* c = nibObject<MainController>(w);
+    ASSERT_TRUE(c);
+    TimerStop = 0;
+    TimerPause = 0;
+    AutoSaveWindowImage = 1;
+    SelectSizeR = {100, 100, 300, 200};
+    c->copyFromPasteboard();
+    EXPECT_EQ(c->reducer()->inputBitmapImageRep().size(), QSize(300, 200));
+    AutoSaveWindowImage = 0;
+    w->close();
 }

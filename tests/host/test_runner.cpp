@@ -3,6 +3,7 @@
 #include "host/BundleLoader.h"
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
+#include "host/FramebufferPool.h"
 #include "host/ValueText.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -398,3 +400,89 @@ TEST_F(HostRunner, BuildReportsCompositionPortErrors)
 }
 
 }  // namespace
+
+// Publishes a new HalfProvider whenever inputA changes.
+class ImagePublisher : public QCPlugIn {
+public:
+    ImagePublisher()
+    {
+        addInputPort("inputA", PortType::Number);
+        addOutputPort("outputImage", PortType::Image);
+    }
+    PlugInAttributes attributes() const override { return {"ImagePublisher", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    bool execute(QCPlugInContext*, double, const QVariantMap&) override
+    {
+        setOutputImage("outputImage", std::make_shared<HalfProvider>(QRectF(0, 0, 64, 48), true));
+        return true;
+    }
+};
+
+TEST_F(HostRunner, FrameChangesOnlyWhenSomethingDrawsAndKeepsShownImages)
+{
+    // Nothing to draw: only the first frame (cleared) is a change.
+    frames(1);
+    EXPECT_TRUE(runner.frameChanged());
+    frames(1);
+    EXPECT_FALSE(runner.frameChanged());
+
+    runner.addPatch("img", std::make_unique<ImagePublisher>());
+    QString error;
+    ASSERT_TRUE(runner.addShow({"img", "outputImage"}, &error)) << error.toStdString();
+    const QPoint imageLeft(10, 24);  // the provider's blue half
+    struct Step {
+        const char* what;
+        double a;           // inputA before the frame
+        bool withConsumer;  // a consumer added before the frame
+        bool changed;
+    };
+    const Step steps[] = {
+        {"new image", 5, false, true},
+        {"same image", 5, false, false},
+        {"next image", 6, false, true},
+        {"consumer draws every frame", 6, true, true},
+        {"consumer again, image unchanged", 6, false, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(runner.setInput("img", "inputA", s.a, &error));
+        if (s.withConsumer) add("c", ExecutionMode::Consumer);
+        frames(1);
+        EXPECT_EQ(runner.frameChanged(), s.changed);
+        // Whatever was drawn this frame, the shown image stays in the picture.
+        EXPECT_EQ(QColor(runner.snapshot().pixel(imageLeft)), QColor(0, 0, 255));
+    }
+}
+
+TEST_F(HostRunner, FramebufferPoolReusesBySize)
+{
+    FramebufferPool pool;
+    auto a = pool.take(QSize(32, 16));
+    ASSERT_TRUE(a);
+    QOpenGLFramebufferObject* first = a.get();
+    pool.give(std::move(a));
+    auto b = pool.take(QSize(16, 16));  // another size: a new one
+    ASSERT_TRUE(b);
+    EXPECT_NE(b.get(), first);
+    auto c = pool.take(QSize(32, 16));
+    EXPECT_EQ(c.get(), first);
+    for (int i = 0; i < int(FramebufferPool::kMaxSpares) + 3; ++i) pool.give(pool.take(QSize(8 + i, 8)));
+    for (int i = 0; i < int(FramebufferPool::kMaxSpares) + 3; ++i) {
+        auto spare = pool.take(QSize(8 + i, 8));
+        pool.give(std::move(spare));
+    }
+    EXPECT_LE(pool.spares(), FramebufferPool::kMaxSpares);
+
+    // Image sources of one pool hand their framebuffer on.
+    auto pooled = std::make_shared<FramebufferPool>();
+    unsigned texture = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto provider = std::make_shared<HalfProvider>(QRectF(0, 0, 8, 4), true);
+        HostImageSource source(provider, pooled);
+        ASSERT_TRUE(source.lockTextureRepresentationWithColorSpace(QColorSpace(), provider->bounds));
+        if (i == 0) texture = source.textureName();
+        EXPECT_EQ(source.textureName(), texture);
+        source.unlockTextureRepresentation();
+    }
+    EXPECT_EQ(pooled->spares(), 1u);
+}

@@ -14,7 +14,7 @@
 namespace velmtest {
 
 // Runs a gst-launch style description to its end; false on error or timeout.
-inline bool runPipeline(const std::string& description)
+inline bool runPipelineOnce(const std::string& description)
 {
     gst_init(nullptr, nullptr);
     GError* err = nullptr;
@@ -36,6 +36,12 @@ inline bool runPipeline(const std::string& description)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return ok;
+}
+
+// A busy machine may make a first run fail; fixtures get a second chance.
+inline bool runPipeline(const std::string& description)
+{
+    return runPipelineOnce(description) || runPipelineOnce(description);
 }
 
 // A sine of `tenths` tenths of a second at `hz`.
@@ -83,7 +89,7 @@ inline bool makeMidi(const std::string& path)
 
 // Root mean square of the decoded sound of a file (mono float); -1 on failure.
 // A playbin decodes it, so a movie's pictures go to a fake sink meanwhile.
-inline double decodedLevel(const std::string& path)
+inline double decodedLevelOnce(const std::string& path)
 {
     gst_init(nullptr, nullptr);
     gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
@@ -105,7 +111,7 @@ inline double decodedLevel(const std::string& path)
     gst_element_set_state(playbin, GST_STATE_PLAYING);
     double sum = 0;
     long n = 0;
-    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+    while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
         GstBuffer* b = gst_sample_get_buffer(s);
         GstMapInfo map;
         if (b && gst_buffer_map(b, &map, GST_MAP_READ)) {
@@ -122,6 +128,13 @@ inline double decodedLevel(const std::string& path)
     gst_element_set_state(playbin, GST_STATE_NULL);
     gst_object_unref(playbin);
     return n > 0 ? std::sqrt(sum / n) : -1;
+}
+
+// The same with a second try: a demuxer may lose a race with its new pad on a busy machine.
+inline double decodedLevel(const std::string& path)
+{
+    const double level = decodedLevelOnce(path);
+    return level >= 0 ? level : decodedLevelOnce(path);
 }
 
 } // namespace velmtest

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -67,8 +68,10 @@ struct Fixtures {
 TEST(MediaFixtures, EveryKindDecodesToSound)
 {
     const auto& f = Fixtures::get();
-    for (const std::string& path : {f.wav, f.aiff, f.movie, f.midi})
+    for (const std::string& path : {f.wav, f.aiff, f.movie, f.midi}) {
+        EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 0) << path;
         EXPECT_GT(velmtest::decodedLevel(path), 0.001) << path;
+    }
 }
 
 TEST(MediaPlayer, OpensEveryKindByReferenceWithMillisecondTimes)

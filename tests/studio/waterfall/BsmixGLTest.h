@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace bsmixtest {
@@ -15,6 +16,10 @@ namespace bsmixtest {
 struct Feedback {
     int polygons = 0, lines = 0, lineResets = 0, points = 0;
     std::vector<float> raw;
+    // Window position (x, y) of every bitmap (text glyph) drawn.
+    std::vector<std::pair<float, float>> bitmaps;
+    // Vertices of each polygon: x, y, z (and RGBA with colours) per vertex.
+    std::vector<std::vector<float>> polygonVertices;
 };
 
 class BsmixGLTest : public velm4test::OffscreenGLTest {
@@ -50,11 +55,16 @@ protected:
             if (token == GL_POLYGON_TOKEN) {
                 const int count = static_cast<int>(buffer[i + 1]);
                 ++f.polygons;
+                f.polygonVertices.emplace_back(buffer.begin() + i + 2, buffer.begin() + i + 2 + perVertex * count);
                 i += 2 + perVertex * count;
             } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
                 ++f.lines;
                 f.lineResets += token == GL_LINE_RESET_TOKEN;
                 i += 1 + 2 * perVertex;
+            } else if (token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+                if (token == GL_BITMAP_TOKEN)
+                    f.bitmaps.emplace_back(buffer[i + 1], buffer[i + 2]);
+                i += 1 + perVertex;
             } else if (token == GL_POINT_TOKEN) {
                 ++f.points;
                 i += 1 + perVertex;

@@ -4,10 +4,18 @@
 
 #include <GL/freeglut_std.h>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    // Widgets (the BS mix window) need a QApplication; GL-only tests take it
+    // as their GUI application.
+    static int qtArgc = 1;
+    static char qtName[] = "bsmix_test";
+    static char* qtArgv[] = {qtName, nullptr};
+    new QApplication(qtArgc, qtArgv);
     velm4test::startGuiApp("bsmix_test");
     int glutArgc = 1;
     char name[] = "bsmix_test";

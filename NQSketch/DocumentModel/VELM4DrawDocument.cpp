@@ -1,0 +1,166 @@
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QPageSize>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace studio {
+
+namespace {
+
+QPageLayout defaultPrintInfo()
+{
+    return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(72, 90, 72, 90),
+                       QPageLayout::Point);
+}
+
+} // namespace
+
+VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo()) {}
+
+VELM4DrawDocument::~VELM4DrawDocument()
+{
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // Undo steps may keep graphics alive: none may reach a gone document.
+    undo_.removeAllActions();
+    for (auto& g : graphics_)
+        g->setDocument(nullptr);
+}
+
+VELM4DrawDocument& VELM4DrawDocument::sharedVELM4DrawDocument()
+{
+    static auto* shared = new VELM4DrawDocument;
+    return *shared;
+}
+
+void VELM4DrawDocument::addWindowController(VELM4DrawDocumentWindow* w)
+{
+    if (w && std::find(windows_.begin(), windows_.end(), w) == windows_.end())
+        windows_.push_back(w);
+}
+
+void VELM4DrawDocument::removeWindowController(VELM4DrawDocumentWindow* w)
+{
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+}
+
+QWidget* VELM4DrawDocument::appropriateWindowForDocModalOperations() const
+{
+    for (auto* w : windows_)
+        if (QWidget* window = w->window())
+            return window;
+    return nullptr;
+}
+
+void VELM4DrawDocument::updateChangeCount(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeDone: ++changeCount_; break;
+    case ChangeUndone: --changeCount_; break;
+    case ChangeCleared:
+        changeCount_ = 0;
+        undo_.removeAllActions();
+        break;
+    }
+}
+
+void VELM4DrawDocument::setPrintInfo(const QPageLayout& layout)
+{
+    printInfo_ = layout;
+    for (auto* w : windows_)
+        w->setUpGraphicView();
+}
+
+QSizeF VELM4DrawDocument::documentSize() const
+{
+    const QSizeF paper = printInfo_.pageSize().size(QPageSize::Point);
+    const QMarginsF m = printInfo_.margins(QPageLayout::Point);
+    const QSizeF oriented = printInfo_.orientation() == QPageLayout::Landscape ? paper.transposed() : paper;
+    return {oriented.width() - m.left() - m.right(), oriented.height() - m.top() - m.bottom()};
+}
+
+QSizeF VELM4DrawDocument::defaultDocumentSize()
+{
+    const QPageLayout l = defaultPrintInfo();
+    const QSizeF paper = l.pageSize().size(QPageSize::Point);
+    const QMarginsF m = l.margins(QPageLayout::Point);
+    return {paper.width() - m.left() - m.right(), paper.height() - m.top() - m.bottom()};
+}
+
+void VELM4DrawDocument::setGraphics(const std::vector<GraphicPtr>& list)
+{
+    // The list given may be our own: keep it while emptying.
+    const std::vector<GraphicPtr> keep = list;
+    for (int i = int(graphics_.size()) - 1; i >= 0; --i)
+        removeGraphicAtIndex(i);
+    for (int i = int(keep.size()) - 1; i >= 0; --i)
+        insertGraphic(keep[std::size_t(i)], 0);
+}
+
+void VELM4DrawDocument::invalidateGraphic(VELM4Graphic* g)
+{
+    for (auto* w : windows_)
+        w->invalidateGraphic(g);
+}
+
+void VELM4DrawDocument::insertGraphic(const GraphicPtr& g, int index)
+{
+    if (!g)
+        return;
+    index = std::clamp(index, 0, int(graphics_.size()));
+    undo_.registerUndo([this, index] { removeGraphicAtIndex(index); });
+    graphics_.insert(graphics_.begin() + index, g);
+    g->setDocument(this);
+    invalidateGraphic(g.get());
+}
+
+void VELM4DrawDocument::removeGraphicAtIndex(int index)
+{
+    if (index < 0 || index >= int(graphics_.size()))
+        return;
+    GraphicPtr g = graphics_[std::size_t(index)];
+    graphics_.erase(graphics_.begin() + index);
+    invalidateGraphic(g.get());
+    undo_.registerUndo([this, g, index] { insertGraphic(g, index); });
+}
+
+int VELM4DrawDocument::indexOfGraphic(const VELM4Graphic* g) const
+{
+    for (std::size_t i = 0; i < graphics_.size(); ++i)
+        if (graphics_[i].get() == g)
+            return int(i);
+    return -1;
+}
+
+void VELM4DrawDocument::removeGraphic(VELM4Graphic* g)
+{
+    const int i = indexOfGraphic(g);
+    if (i >= 0)
+        removeGraphicAtIndex(i);
+}
+
+void VELM4DrawDocument::moveGraphic(VELM4Graphic* graphic, int newIndex)
+{
+    const int old = indexOfGraphic(graphic);
+    if (old < 0 || old == newIndex)
+        return;
+    GraphicPtr g = graphics_[std::size_t(old)];
+    const int back = old > newIndex ? old + 1 : old;
+    undo_.registerUndo([this, g, back] { moveGraphic(g.get(), back); });
+    if (old < newIndex)
+        --newIndex;
+    graphics_.erase(graphics_.begin() + old);
+    newIndex = std::clamp(newIndex, 0, int(graphics_.size()));
+    graphics_.insert(graphics_.begin() + newIndex, g);
+    invalidateGraphic(g.get());
+}
+
+void VELM4DrawDocument::printNSString(const char* label, const std::string& text)
+{
+    std::printf("%s = %s\n", label ? label : "", text.c_str());
+}
+
+} // namespace studio

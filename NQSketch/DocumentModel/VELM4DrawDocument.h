@@ -1,0 +1,112 @@
+// The Brain Note document: the ordered list of graphics with undoable
+// insertion, removal and moves (index 0 lies on top), TIFF and PDF pictures
+// of graphics, printing, and the frame set-up of graph windows that scripts
+// open. The file format and the settings records are further files of this
+// class (DocumentModel/VELM4DrawDocument*.cpp).
+#pragma once
+
+#include "NQSketch/DocumentModel/VELM4Graphic.h"
+#include "platform/appkit/UndoManager.h"
+#include "platform/appkit/Window.h"
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace studio {
+
+// What the document asks of each of its windows.
+class VELM4DrawDocumentWindow {
+public:
+    virtual ~VELM4DrawDocumentWindow() = default;
+    virtual void invalidateGraphic(VELM4Graphic* g) = 0;
+    virtual void setUpGraphicView() {}
+    virtual QWidget* window() const { return nullptr; }
+};
+
+struct DocumentError {
+    QString domain; // "VELM4ErrorDomain"
+    int code = 0;
+    QString description;
+    QString failureReason;
+};
+
+class VELM4DrawDocument {
+public:
+    enum ChangeKind { ChangeDone = 0, ChangeUndone = 1, ChangeCleared = 2 };
+
+    VELM4DrawDocument();
+    virtual ~VELM4DrawDocument();
+    VELM4DrawDocument(const VELM4DrawDocument&) = delete;
+    VELM4DrawDocument& operator=(const VELM4DrawDocument&) = delete;
+
+    // The window-less instance that serves the preferences file.
+    static VELM4DrawDocument& sharedVELM4DrawDocument();
+
+    platform::appkit::UndoManager& undoManager() { return undo_; }
+
+    void addWindowController(VELM4DrawDocumentWindow* w);
+    void removeWindowController(VELM4DrawDocumentWindow* w);
+    const std::vector<VELM4DrawDocumentWindow*>& windowControllers() const { return windows_; }
+    QWidget* appropriateWindowForDocModalOperations() const;
+
+    // Clearing the change count also drops the undo history.
+    void updateChangeCount(ChangeKind kind);
+    bool isDocumentEdited() const { return changeCount_ != 0; }
+
+    const QPageLayout& printInfo() const { return printInfo_; }
+    void setPrintInfo(const QPageLayout& layout);
+    // The paper less its margins, in points.
+    QSizeF documentSize() const;
+    static QSizeF defaultDocumentSize();
+
+    // ---- graphics list ----
+    const std::vector<GraphicPtr>& graphics() const { return graphics_; }
+    void setGraphics(const std::vector<GraphicPtr>& list);
+    void invalidateGraphic(VELM4Graphic* g);
+    void insertGraphic(const GraphicPtr& g, int index);
+    void removeGraphicAtIndex(int index);
+    void removeGraphic(VELM4Graphic* g);
+    void moveGraphic(VELM4Graphic* g, int newIndex);
+    int indexOfGraphic(const VELM4Graphic* g) const;
+
+    // ---- pictures and printing ----
+    // The union of the graphics' bounds (zero for an empty list), so a snapped
+    // move puts the selection's corner on the grid.
+    static QRectF boundsForGraphics(const std::vector<GraphicPtr>& list);
+    static QRectF drawingBoundsForGraphics(const std::vector<GraphicPtr>& list);
+    // Nothing for an empty drawing, with the code-2 error.
+    static std::optional<QByteArray> TIFFRepresentationForGraphics(const std::vector<GraphicPtr>& list,
+                                                                   DocumentError* error = nullptr);
+    static QByteArray PDFRepresentationForGraphics(const std::vector<GraphicPtr>& list);
+    // The pasteboard types "application/pdf" and "image/tiff".
+    std::optional<QByteArray> dataOfType(const QString& type, DocumentError* error = nullptr) const;
+    // Prints every graphic on the printer's pages at the document's size.
+    bool printOnPrinter(QPrinter& printer) const;
+    // With the panel: the print dialog first (cancel prints nothing).
+    bool printShowingPrintPanel(bool showPanel);
+
+    // ---- graph windows opened by scripts ----
+    void doWindowSetup();
+    void openGraphWindow();
+
+    // Prints "%s = %s\n" to standard output.
+    static void printNSString(const char* label, const std::string& text);
+
+private:
+    platform::appkit::UndoManager undo_;
+    std::vector<GraphicPtr> graphics_;
+    std::vector<VELM4DrawDocumentWindow*> windows_;
+    QPageLayout printInfo_;
+    int changeCount_ = 0;
+    std::optional<platform::appkit::Rect> pendingFrame_;
+};
+
+} // namespace studio

@@ -1,0 +1,469 @@
+#include "NQSketch/DocumentModel/VELM4Graphic.h"
+
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "platform/appkit/UndoManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/graphs/NQ2DBarGraphController.h"
+#include "studio/graphs/NQRawwaveGraphController.h"
+#include "studio/shell/SetDisplay.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace studio {
+
+using platform::foundation::NotificationCenter;
+using platform::foundation::PropertyList;
+
+QRectF VELM4GraphicHost::centerScanRect(const QRectF& r) const
+{
+    return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
+}
+
+VELM4Graphic::~VELM4Graphic() = default;
+
+void VELM4Graphic::init()
+{
+    setBounds(QRectF(0, 0, 1, 1));
+    setFillColor(QColor(Qt::white));
+    setDrawsFill(false);
+    setStrokeColor(QColor(Qt::black));
+    setDrawsStroke(true);
+    setStrokeLineWidth(1.0f);
+}
+
+void VELM4Graphic::copyAttributesTo(VELM4Graphic& g) const
+{
+    g.setFillColor(fillColor_);
+    g.setDrawsFill(drawsFill_);
+    g.setStrokeColor(strokeColor_);
+    g.setStrokeLineWidth(lineWidth_);
+    g.setDrawsStroke(drawsStroke_);
+}
+
+GraphicPtr VELM4Graphic::copy() const
+{
+    GraphicPtr g = graphicOfClass(graphicType());
+    if (g)
+        copyAttributesTo(*g);
+    return g;
+}
+
+platform::appkit::UndoManager* VELM4Graphic::undoManager() const
+{
+    return document_ ? &document_->undoManager() : nullptr;
+}
+
+void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inverse)
+{
+    auto* um = undoManager();
+    if (!um)
+        return;
+    std::shared_ptr<VELM4Graphic> self = weak_from_this().lock();
+    if (!self)
+        return;
+    um->registerUndo([self, inverse] { inverse(*self); });
+}
+
+void VELM4Graphic::didChange()
+{
+    if (document_)
+        document_->invalidateGraphic(this);
+    NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
+    moveByX = 1;
+}
+
+void VELM4Graphic::setBounds(const QRectF& r)
+{
+    if (r == bounds_)
+        return;
+    if (manipulating_) {
+        bounds_ = r;
+        return;
+    }
+    const QRectF old = bounds_;
+    registerUndo([old](VELM4Graphic& g) { g.setBounds(old); });
+    didChange();
+    bounds_ = r;
+    didChange();
+}
+
+QRectF VELM4Graphic::bounds() const
+{
+    if (manipulating_ && AlwaysUpdateBSX == 0)
+        NotificationCenter::defaultCenter().postNotificationName("WaterfallBSupdate");
+    return bounds_;
+}
+
+void VELM4Graphic::setDrawsFill(bool on)
+{
+    if (on == drawsFill_)
+        return;
+    registerUndo([old = drawsFill_](VELM4Graphic& g) { g.setDrawsFill(old); });
+    drawsFill_ = on;
+    didChange();
+}
+
+void VELM4Graphic::setFillColor(const QColor& c)
+{
+    if (c != fillColor_ || c.isValid() != fillColor_.isValid()) {
+        registerUndo([old = fillColor_](VELM4Graphic& g) { g.setFillColor(old); });
+        fillColor_ = c;
+        fillColorChanged = 1;
+        windowColor = c;
+        if (graphicWindowClassActive) {
+            auto& links = sketchWindowLinks();
+            switch (graphicWindowClass) {
+            case 1: NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowColorValue(c); break;
+            case 2: NQ2DBarGraphController::sharedNQ2DBarGraphController().setWindowColorValue(c); break;
+            case 3:
+            case 4:
+                if (links.setWaterfallWindowColorValue)
+                    links.setWaterfallWindowColorValue(graphicWindowClass, c);
+                break;
+            }
+            graphicWindowClassActive = 0;
+        }
+        didChange();
+    }
+    setDrawsFill(fillColor_.isValid());
+}
+
+void VELM4Graphic::setDrawsStroke(bool on)
+{
+    if (on == drawsStroke_)
+        return;
+    registerUndo([old = drawsStroke_](VELM4Graphic& g) { g.setDrawsStroke(old); });
+    drawsStroke_ = on;
+    didChange();
+}
+
+void VELM4Graphic::setStrokeColor(const QColor& c)
+{
+    if (c != strokeColor_ || c.isValid() != strokeColor_.isValid()) {
+        registerUndo([old = strokeColor_](VELM4Graphic& g) { g.setStrokeColor(old); });
+        strokeColor_ = c;
+        didChange();
+    }
+    setDrawsStroke(strokeColor_.isValid());
+}
+
+void VELM4Graphic::setStrokeLineWidth(float w)
+{
+    const bool on = w >= 0;
+    const float stored = on ? w : 0.0f;
+    if (stored != lineWidth_) {
+        registerUndo([old = lineWidth_](VELM4Graphic& g) { g.setStrokeLineWidth(old); });
+        lineWidth_ = stored;
+        didChange();
+    }
+    setDrawsStroke(on);
+}
+
+void VELM4Graphic::startBoundsManipulation()
+{
+    manipulating_ = true;
+    origBounds_ = bounds_;
+    moveByX = 1;
+}
+
+void VELM4Graphic::stopBoundsManipulation()
+{
+    if (!manipulating_)
+        return;
+    manipulating_ = false;
+    if (bounds_ != origBounds_) {
+        const QRectF final = bounds_;
+        bounds_ = origBounds_;
+        setBounds(final);
+    }
+}
+
+void VELM4Graphic::moveBy(QPointF d)
+{
+    setBounds(bounds_.translated(d));
+    moveByX = 1;
+}
+
+int VELM4Graphic::flipKnob(int knob, bool horizontal)
+{
+    static const int horiz[9] = {0, 3, 2, 1, 5, 4, 8, 7, 6};
+    static const int vert[9] = {0, 6, 7, 8, 4, 5, 1, 2, 3};
+    if (knob < 0 || knob > 8)
+        return knob;
+    return horizontal ? horiz[knob] : vert[knob];
+}
+
+int VELM4Graphic::resizeByMovingKnob(int knob, QPointF p)
+{
+    moveByX = 1;
+    double x = bounds_.x(), y = bounds_.y(), w = bounds_.width(), h = bounds_.height();
+    if (knob == UpperLeftKnob || knob == MiddleLeftKnob || knob == LowerLeftKnob) {
+        w = x + w - p.x();
+        x = p.x();
+    } else if (knob == UpperRightKnob || knob == MiddleRightKnob || knob == LowerRightKnob) {
+        w = p.x() - x;
+    }
+    if (w < 0) {
+        knob = flipKnob(knob, true);
+        w = -w;
+        x -= w;
+        flipHorizontally();
+    }
+    if (knob == UpperLeftKnob || knob == UpperMiddleKnob || knob == UpperRightKnob) {
+        h = y + h - p.y();
+        y = p.y();
+    } else if (knob == LowerLeftKnob || knob == LowerMiddleKnob || knob == LowerRightKnob) {
+        h = p.y() - y;
+    }
+    if (h < 0) {
+        knob = flipKnob(knob, false);
+        h = -h;
+        y -= h;
+        flipVertically();
+    }
+    setBounds(QRectF(x, y, w, h));
+    return knob;
+}
+
+bool VELM4Graphic::yes(const PropertyList::Dictionary& d, const char* key, bool* present)
+{
+    auto it = d.find(key);
+    *present = it != d.end();
+    return *present && it->second.text() && *it->second.text() == "YES";
+}
+
+PropertyList::Dictionary VELM4Graphic::propertyListRepresentation() const
+{
+    PropertyList::Dictionary d;
+    QString cls = graphicType();
+    if (cls.startsWith(QLatin1String("VELM4")))
+        cls = cls.mid(5);
+    d["Class"] = PropertyList(cls.toStdString());
+    d["Bounds"] = PropertyList(rectText(bounds_));
+    d["DrawsFill"] = PropertyList(drawsFill() ? "YES" : "NO");
+    if (fillColor_.isValid())
+        d["FillColor"] = colorValue(fillColor_);
+    d["DrawsStroke"] = PropertyList(drawsStroke() ? "YES" : "NO");
+    if (strokeColor_.isValid())
+        d["StrokeColor"] = colorValue(strokeColor_);
+    d["StrokeLineWidth"] = PropertyList(numberText(lineWidth_, 2));
+    return d;
+}
+
+void VELM4Graphic::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
+{
+    auto text = [&](const char* key) -> const std::string* {
+        auto it = d.find(key);
+        return it == d.end() ? nullptr : it->second.text();
+    };
+    auto undecoded = [&] {
+        if (report)
+            ++report->undecodedValues;
+    };
+    if (const std::string* b = text("Bounds"))
+        if (auto r = rectFromText(*b))
+            setBounds(*r);
+    if (auto it = d.find("FillColor"); it != d.end()) {
+        if (auto c = colorFromValue(it->second))
+            setFillColor(*c);
+        else
+            undecoded();
+    }
+    bool present = false;
+    const bool fill = yes(d, "DrawsFill", &present);
+    if (present)
+        setDrawsFill(fill);
+    if (auto it = d.find("StrokeColor"); it != d.end()) {
+        if (auto c = colorFromValue(it->second))
+            setStrokeColor(*c);
+        else
+            undecoded();
+    }
+    if (const std::string* w = text("StrokeLineWidth"))
+        if (auto v = finiteNumber(*w))
+            setStrokeLineWidth(*v);
+    const bool stroke = yes(d, "DrawsStroke", &present);
+    if (present)
+        setDrawsStroke(stroke);
+}
+
+QString VELM4Graphic::description() const
+{
+    return QString::fromStdString(platform::foundation::propertyListText(PropertyList(propertyListRepresentation())));
+}
+
+QRectF VELM4Graphic::drawingBounds() const
+{
+    const double d = (drawsStroke() ? std::max(lineWidth_ * 0.5 + 1.0, 3.0) : 3.0) + 1.0;
+    return bounds_.adjusted(-d, -d, d, d);
+}
+
+void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
+{
+    if (auto path = bezierPath()) {
+        if (drawsFill() && fillColor_.isValid())
+            p.fillPath(*path, fillColor_);
+        if (drawsStroke() && strokeColor_.isValid()) {
+            QPen pen(strokeColor_, lineWidth_);
+            pen.setCosmetic(false);
+            p.strokePath(*path, pen);
+        }
+    }
+    if (isSelected)
+        drawHandlesInView(p, view);
+}
+
+QPointF VELM4Graphic::knobPoint(const QRectF& b, int knob)
+{
+    const double x = b.x(), y = b.y(), w = b.width(), h = b.height();
+    switch (knob) {
+    case 1: return {x, y};
+    case 2: return {x + w * 0.5, y};
+    case 3: return {x + w, y};
+    case 4: return {x, y + h * 0.5};
+    case 5: return {x + w, y + h * 0.5};
+    case 6: return {x, y + h};
+    case 7: return {x + w * 0.5, y + h};
+    case 8: return {x + w, y + h};
+    default: return {x, y};
+    }
+}
+
+void VELM4Graphic::drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const
+{
+    QRectF r(at.x() - 2, at.y() - 2, 6, 6);
+    if (view)
+        r = view->centerScanRect(r);
+    const QPalette pal = QGuiApplication::palette();
+    p.fillRect(r, pal.color(QPalette::Shadow));
+    p.fillRect(r.translated(-1, -1), pal.color(QPalette::Highlight));
+}
+
+void VELM4Graphic::drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const
+{
+    const unsigned mask = knobMask();
+    for (int k = 1; k <= 8; ++k)
+        if (mask & (1u << k))
+            drawHandleAtPoint(p, knobPoint(bounds_, k), view);
+}
+
+int VELM4Graphic::knobUnderPoint(QPointF p) const
+{
+    const unsigned mask = knobMask();
+    for (int k = 1; k <= 8; ++k) {
+        if (!(mask & (1u << k)))
+            continue;
+        const QPointF c = knobPoint(bounds_, k);
+        const QRectF square(c.x() - 3, c.y() - 3, 6, 6);
+        if (p.x() >= square.left() && p.x() < square.right() && p.y() >= square.top() && p.y() < square.bottom())
+            return k;
+    }
+    return NoKnob;
+}
+
+bool VELM4Graphic::hitTest(QPointF p, bool isSelected) const
+{
+    if (isSelected && knobUnderPoint(p) != NoKnob)
+        return true;
+    if (auto path = bezierPath())
+        return path->contains(p);
+    return bounds_.contains(p);
+}
+
+QCursor VELM4Graphic::creationCursor()
+{
+    static const QCursor cursor = [] {
+        QPixmap cross(QStringLiteral(":/velmstudio/Cross.png"));
+        if (cross.isNull())
+            return QCursor(Qt::CrossCursor);
+        return QCursor(cross, cross.width() / 2, cross.height() / 2);
+    }();
+    return cursor;
+}
+
+void VELM4Graphic::snapToGrid(QPointF& p, VELM4GraphicHost* view)
+{
+    if (!view || !view->snapsToGrid())
+        return;
+    // A spacing below 1 would divide by zero.
+    const double s = std::max(1.0, double(view->gridSpacing()));
+    p = QPointF(std::floor(p.x() / s + 0.5) * s, std::floor(p.y() / s + 0.5) * s);
+}
+
+void VELM4Graphic::beginCreation(QPointF p, VELM4GraphicHost* view)
+{
+    startBoundsManipulation();
+    snapToGrid(p, view);
+    setBounds(QRectF(p.x(), p.y(), 0, 0));
+    if (view && view->rulersVisible())
+        view->beginEchoingMoveToRulers(bounds_);
+    creationKnob_ = LowerRightKnob;
+}
+
+void VELM4Graphic::continueCreation(QPointF p, VELM4GraphicHost* view)
+{
+    snapToGrid(p, view);
+    if (view)
+        view->setNeedsDisplayInRect(drawingBounds());
+    creationKnob_ = resizeByMovingKnob(creationKnob_, p);
+    if (view) {
+        view->setNeedsDisplayInRect(drawingBounds());
+        if (view->rulersVisible())
+            view->continueEchoingMoveToRulers(bounds_);
+    }
+}
+
+bool VELM4Graphic::endCreation(VELM4GraphicHost* view)
+{
+    if (view && view->rulersVisible())
+        view->stopEchoingMoveToRulers();
+    stopBoundsManipulation();
+    creationKnob_ = NoKnob;
+    return bounds_.width() > 0 || bounds_.height() > 0;
+}
+
+void VELM4Graphic::setXPosition(float v)
+{
+    setBounds(QRectF(v, bounds_.y(), bounds_.width(), bounds_.height()));
+    setXPositionX = v;
+    ++windowSetupActive;
+}
+
+void VELM4Graphic::setYPosition(float v)
+{
+    setBounds(QRectF(bounds_.x(), v, bounds_.width(), bounds_.height()));
+    setYPositionX = v;
+    ++windowSetupActive;
+}
+
+void VELM4Graphic::setWidth(float v)
+{
+    setBounds(QRectF(bounds_.x(), bounds_.y(), v, bounds_.height()));
+    setWidthX = v;
+    ++windowSetupActive;
+}
+
+void VELM4Graphic::setHeight(float v)
+{
+    setBounds(QRectF(bounds_.x(), bounds_.y(), bounds_.width(), v));
+    setHeightX = v;
+    ++windowSetupActive;
+}
+
+void makeSquareOfSmallerSide(VELM4Graphic& g)
+{
+    const QRectF b = g.storedBounds();
+    const double side = std::min(b.width(), b.height());
+    g.setBounds(QRectF(b.x(), b.y(), side, side));
+}
+
+} // namespace studio

@@ -1,0 +1,199 @@
+// An element of a Brain Note drawing: a rectangle of canvas space (flipped: y
+// grows downward) with fill and stroke, drawn with QPainter, hit, resized by
+// eight knobs, created by a drag and stored as a property list. Setters are
+// undoable through the document's undo manager and do nothing when the value
+// is unchanged. Graphics live in std::shared_ptr (undo steps keep them).
+#pragma once
+
+#include "platform/foundation/PropertyList.h"
+
+#include <QColor>
+#include <QCursor>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QTextEdit;
+class QWidget;
+
+namespace platform::appkit {
+class UndoManager;
+}
+
+namespace studio {
+
+class VELM4DrawDocument;
+class VELM4Graphic;
+using GraphicPtr = std::shared_ptr<VELM4Graphic>;
+
+// What a graphic asks of the view that shows it (the canvas). The off-screen
+// pictures pass no view.
+class VELM4GraphicHost {
+public:
+    virtual ~VELM4GraphicHost() = default;
+    virtual bool snapsToGrid() const { return false; }
+    virtual float gridSpacing() const { return 8; }
+    virtual bool rulersVisible() const { return false; }
+    virtual void beginEchoingMoveToRulers(const QRectF&) {}
+    virtual void continueEchoingMoveToRulers(const QRectF&) {}
+    virtual void stopEchoingMoveToRulers() {}
+    virtual void setNeedsDisplayInRect(const QRectF&) {}
+    // The rectangle aligned to device pixels.
+    virtual QRectF centerScanRect(const QRectF& r) const;
+    // In-place text editing.
+    virtual VELM4Graphic* editingGraphic() const { return nullptr; }
+    virtual VELM4Graphic* creatingGraphic() const { return nullptr; }
+    virtual QTextEdit* editorView() const { return nullptr; }
+    virtual void setEditingGraphic(VELM4Graphic*, QTextEdit*) {}
+    virtual QWidget* hostWidget() { return nullptr; }
+};
+
+// Where an archived value of a property list could not be decoded (the key
+// stays unset); the reader of a file reports it once.
+struct GraphicLoadReport {
+    int undecodedValues = 0;
+};
+
+class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {
+public:
+    enum KnobPosition {
+        NoKnob = 0, UpperLeftKnob, UpperMiddleKnob, UpperRightKnob, MiddleLeftKnob, MiddleRightKnob,
+        LowerLeftKnob, LowerMiddleKnob, LowerRightKnob
+    };
+    static constexpr unsigned kAllKnobsMask = 0x1FE;
+
+    virtual ~VELM4Graphic();
+
+    // A new graphic of kind T with the defaults set through the setters.
+    template <class T>
+    static std::shared_ptr<T> make()
+    {
+        auto g = std::shared_ptr<T>(new T);
+        g->init();
+        return g;
+    }
+    // A copy of the kind with colours, flags, line width and the kind's own
+    // state (not the bounds).
+    virtual GraphicPtr copy() const;
+
+    void setDocument(VELM4DrawDocument* d) { document_ = d; }
+    VELM4DrawDocument* document() const { return document_; }
+    platform::appkit::UndoManager* undoManager() const;
+
+    // The class name ("VELM4Rectangle", ...).
+    virtual QString graphicType() const = 0;
+
+    void didChange();
+
+    virtual void setBounds(const QRectF& r);
+    // Reading the bounds during a drag posts "WaterfallBSupdate" while
+    // AlwaysUpdateBSX is 0, so the BS mix waterfall follows the box.
+    QRectF bounds() const;
+    const QRectF& storedBounds() const { return bounds_; }
+
+    void setDrawsFill(bool on);
+    virtual bool drawsFill() const { return drawsFill_; }
+    void setFillColor(const QColor& c); // invalid colour = none
+    QColor fillColor() const { return fillColor_; }
+    void setDrawsStroke(bool on);
+    virtual bool drawsStroke() const { return drawsStroke_; }
+    void setStrokeColor(const QColor& c);
+    QColor strokeColor() const { return strokeColor_; }
+    void setStrokeLineWidth(float w);
+    float strokeLineWidth() const { return lineWidth_; }
+
+    void startBoundsManipulation();
+    void stopBoundsManipulation();
+    bool isManipulatingBounds() const { return manipulating_; }
+    void moveBy(QPointF d);
+
+    virtual void flipHorizontally() {}
+    virtual void flipVertically() {}
+    static int flipKnob(int knob, bool horizontal);
+    virtual int resizeByMovingKnob(int knob, QPointF p);
+    virtual void makeNaturalSize() {}
+
+    virtual bool canDrawStroke() const { return true; }
+    virtual bool canDrawFill() const { return true; }
+    virtual bool hasNaturalSize() const { return true; }
+
+    // Property lists: "Class", "Bounds", "DrawsFill", "FillColor",
+    // "DrawsStroke", "StrokeColor", "StrokeLineWidth" and the kind's keys.
+    virtual platform::foundation::PropertyList::Dictionary propertyListRepresentation() const;
+    virtual void loadPropertyListRepresentation(const platform::foundation::PropertyList::Dictionary& d,
+                                                GraphicLoadReport* report = nullptr);
+    // Only the nine kinds are made ("Circle" or "VELM4Circle"); any other
+    // class name, or a value that is no dictionary, gives null.
+    static GraphicPtr graphicWithPropertyListRepresentation(const platform::foundation::PropertyList& plist,
+                                                            GraphicLoadReport* report = nullptr);
+    static GraphicPtr graphicOfClass(const QString& name);
+    QString description() const;
+
+    QRectF drawingBounds() const;
+    // The outline, with the stroke width to draw it with; none for kinds
+    // drawn otherwise.
+    virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
+    virtual void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected);
+
+    virtual unsigned knobMask() const { return kAllKnobsMask; }
+    static QPointF knobPoint(const QRectF& b, int knob);
+    void drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const;
+    void drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const;
+    int knobUnderPoint(QPointF p) const;
+    virtual bool hitTest(QPointF p, bool isSelected) const;
+
+    virtual bool isEditable() const { return false; }
+    virtual void startEditingInView(VELM4GraphicHost*, const QPointF* click = nullptr) { (void)click; }
+    virtual void endEditingInView(VELM4GraphicHost*) {}
+
+    // Creation by a drag, in three steps driven by the canvas's press, moves
+    // and release; endCreation answers whether the graphic is not empty.
+    static QCursor creationCursor();
+    void beginCreation(QPointF p, VELM4GraphicHost* view);
+    void continueCreation(QPointF p, VELM4GraphicHost* view);
+    bool endCreation(VELM4GraphicHost* view);
+
+    // Scripted position and size (also counted for the window set-up).
+    float xPosition() const { return static_cast<float>(bounds_.x()); }
+    float yPosition() const { return static_cast<float>(bounds_.y()); }
+    float width() const { return static_cast<float>(bounds_.width()); }
+    float height() const { return static_cast<float>(bounds_.height()); }
+    void setXPosition(float v);
+    void setYPosition(float v);
+    void setWidth(float v);
+    void setHeight(float v);
+
+protected:
+    VELM4Graphic() = default;
+    virtual void init();
+    // Copies the base attributes into a new graphic of the same kind.
+    void copyAttributesTo(VELM4Graphic& g) const;
+    // Registers an inverse on the document's undo manager (none without one).
+    template <class F>
+    void registerUndo(F inverse)
+    {
+        registerUndoFunction([inverse](VELM4Graphic& g) { inverse(g); });
+    }
+    void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse);
+    static void snapToGrid(QPointF& p, VELM4GraphicHost* view);
+    static bool yes(const platform::foundation::PropertyList::Dictionary& d, const char* key, bool* present);
+
+private:
+    VELM4DrawDocument* document_ = nullptr;
+    QRectF bounds_;
+    QRectF origBounds_;
+    float lineWidth_ = 0;
+    QColor fillColor_, strokeColor_;
+    bool drawsFill_ = false, drawsStroke_ = false, manipulating_ = false;
+    int creationKnob_ = NoKnob;
+};
+
+// Square of the smaller side, origin kept: the natural size of boxes, circles
+// and the live-window boxes.
+void makeSquareOfSmallerSide(VELM4Graphic& g);
+
+} // namespace studio

@@ -1,0 +1,51 @@
+// Graphics by class name: only the nine kinds of a drawing are ever made.
+#include "NQSketch/DocumentModel/VELM4Circle.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4Line.h"
+#include "NQSketch/DocumentModel/VELM4LiveWindowBoxes.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+
+namespace studio {
+
+using platform::foundation::PropertyList;
+
+GraphicPtr VELM4Graphic::graphicOfClass(const QString& name)
+{
+    const QString n = name.startsWith(QLatin1String("VELM4")) ? name.mid(5) : name;
+    if (n == QLatin1String("Rectangle"))
+        return make<VELM4Rectangle>();
+    if (n == QLatin1String("Circle"))
+        return make<VELM4Circle>();
+    if (n == QLatin1String("Line"))
+        return make<VELM4Line>();
+    if (n == QLatin1String("Image"))
+        return make<VELM4Image>();
+    if (n == QLatin1String("TextArea"))
+        return make<VELM4TextArea>();
+    if (n == QLatin1String("RawwaveWindow"))
+        return make<VELM4RawwaveWindow>();
+    if (n == QLatin1String("BargraphWindow"))
+        return make<VELM4BargraphWindow>();
+    if (n == QLatin1String("WaterFallWindow"))
+        return make<VELM4WaterFallWindow>();
+    if (n == QLatin1String("WaterFallBSWindow"))
+        return make<VELM4WaterFallBSWindow>();
+    return nullptr;
+}
+
+GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyList& plist, GraphicLoadReport* report)
+{
+    const auto* d = plist.dictionary();
+    if (!d)
+        return nullptr;
+    const PropertyList* cls = plist.find("Class");
+    if (!cls || !cls->text())
+        return nullptr;
+    GraphicPtr g = graphicOfClass(QString::fromStdString(*cls->text()));
+    if (g)
+        g->loadPropertyListRepresentation(*d, report);
+    return g;
+}
+
+} // namespace studio

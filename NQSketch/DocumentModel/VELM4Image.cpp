@@ -1,0 +1,166 @@
+#include "NQSketch/DocumentModel/VELM4Image.h"
+
+#include "NQSketch/DocumentModel/GraphicValues.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+#include <cmath>
+
+namespace studio {
+
+using platform::foundation::PropertyList;
+
+GraphicPtr VELM4Image::copy() const
+{
+    auto g = VELM4Graphic::copy();
+    auto& i = static_cast<VELM4Image&>(*g);
+    i.setImage(image_);
+    i.setFlippedHorizontally(flippedHorizontally_);
+    i.setFlippedVertically(flippedVertically_);
+    return g;
+}
+
+void VELM4Image::setImage(const QImage& image)
+{
+    if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull())
+        return;
+    registerUndo([old = image_](VELM4Graphic& g) { static_cast<VELM4Image&>(g).setImage(old); });
+    image_ = image;
+    VELM4_clearCachedImage();
+    didChange();
+}
+
+void VELM4Image::setFlippedHorizontally(bool on)
+{
+    if (on == flippedHorizontally_)
+        return;
+    registerUndo([old = flippedHorizontally_](VELM4Graphic& g) { static_cast<VELM4Image&>(g).setFlippedHorizontally(old); });
+    flippedHorizontally_ = on;
+    VELM4_clearCachedImage();
+    didChange();
+}
+
+void VELM4Image::setFlippedVertically(bool on)
+{
+    if (on == flippedVertically_)
+        return;
+    registerUndo([old = flippedVertically_](VELM4Graphic& g) { static_cast<VELM4Image&>(g).setFlippedVertically(old); });
+    flippedVertically_ = on;
+    VELM4_clearCachedImage();
+    didChange();
+}
+
+void VELM4Image::VELM4_clearCachedImage()
+{
+    cached_ = QImage();
+    cacheIsImage_ = false;
+}
+
+void VELM4Image::setBounds(const QRectF& r)
+{
+    if (r.size() != storedBounds().size())
+        VELM4_clearCachedImage();
+    VELM4Graphic::setBounds(r);
+}
+
+const QImage& VELM4Image::transformedImage()
+{
+    if (!cached_.isNull() || image_.isNull())
+        return cached_;
+    const QRectF b = storedBounds();
+    const int w = int(std::lround(b.width())), h = int(std::lround(b.height()));
+    if (w <= 0 || h <= 0)
+        return cached_;
+    // Flips always apply, also at the image's own size.
+    if (QSize(w, h) == image_.size() && !flippedHorizontally_ && !flippedVertically_) {
+        cached_ = image_;
+        cacheIsImage_ = true;
+        return cached_;
+    }
+    cached_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    cached_.fill(Qt::transparent);
+    QPainter p(&cached_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(flippedHorizontally_ ? w : 0, flippedVertically_ ? h : 0);
+    p.scale(flippedHorizontally_ ? -1 : 1, flippedVertically_ ? -1 : 1);
+    p.drawImage(QRectF(0, 0, w, h), image_);
+    return cached_;
+}
+
+void VELM4Image::makeNaturalSize()
+{
+    const QRectF b = storedBounds();
+    const QSizeF size = image_.isNull() ? QSizeF(10, 10) : QSizeF(image_.size());
+    setBounds(QRectF(b.topLeft(), size));
+    setFlippedHorizontally(false);
+    setFlippedVertically(false);
+}
+
+void VELM4Image::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
+{
+    const QRectF b = storedBounds();
+    if (drawsFill() && fillColor().isValid())
+        p.fillRect(b, fillColor());
+    const QImage& img = transformedImage();
+    if (!img.isNull()) {
+        const auto mode = p.compositionMode();
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QRectF(b.topLeft(), QSizeF(img.size())), img);
+        p.setCompositionMode(mode);
+    }
+    VELM4Graphic::drawInView(p, view, isSelected);
+}
+
+void VELM4Image::setImageFile(const QString& path)
+{
+    QString p = path;
+    if (p == QLatin1String("~") || p.startsWith(QLatin1String("~/")))
+        p = QDir::homePath() + p.mid(1);
+    p = QDir::cleanPath(p);
+    QFile file(p);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // Files are outside input: PNG or TIFF bytes through the limited reader,
+    // other formats through the image reader as well.
+    const QByteArray bytes = file.read(qint64(256) << 20);
+    if (auto image = imageFromBytes(bytes)) {
+        setImage(*image);
+        return;
+    }
+    QImage image;
+    if (image.loadFromData(bytes) && !image.isNull())
+        setImage(image);
+}
+
+PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
+{
+    auto d = VELM4Graphic::propertyListRepresentation();
+    if (!image_.isNull())
+        d["Image"] = imageValue(image_);
+    d["FlippedHorizontally"] = PropertyList(flippedHorizontally_ ? "YES" : "NO");
+    d["FlippedVertically"] = PropertyList(flippedVertically_ ? "YES" : "NO");
+    return d;
+}
+
+void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
+{
+    VELM4Graphic::loadPropertyListRepresentation(d, report);
+    if (auto it = d.find("Image"); it != d.end()) {
+        if (auto image = imageFromValue(it->second))
+            setImage(*image);
+        else if (report)
+            ++report->undecodedValues;
+    }
+    bool present = false;
+    bool on = yes(d, "FlippedHorizontally", &present);
+    if (present)
+        setFlippedHorizontally(on);
+    on = yes(d, "FlippedVertically", &present);
+    if (present)
+        setFlippedVertically(on);
+    VELM4_clearCachedImage();
+}
+
+} // namespace studio

@@ -1,0 +1,56 @@
+// A picture in a Brain Note drawing, drawn scaled to its bounds and mirrored
+// by its flips through a cached transformed copy.
+#pragma once
+
+#include "NQSketch/DocumentModel/VELM4Graphic.h"
+
+#include <QImage>
+
+namespace studio {
+
+class VELM4Image : public VELM4Graphic {
+public:
+    QString graphicType() const override { return QStringLiteral("VELM4Image"); }
+    GraphicPtr copy() const override;
+
+    void setImage(const QImage& image); // a null image = none
+    const QImage& image() const { return image_; }
+    void setFlippedHorizontally(bool on);
+    bool flippedHorizontally() const { return flippedHorizontally_; }
+    void setFlippedVertically(bool on);
+    bool flippedVertically() const { return flippedVertically_; }
+
+    // The drawn form at the current size and flips; the image itself when
+    // neither scaling nor flipping is needed; null when the bounds are empty.
+    const QImage& transformedImage();
+    bool cacheIsImageItself() const { return cacheIsImage_; }
+    void VELM4_clearCachedImage();
+
+    // Scripting: loads the file (a leading "~" expanded); an unreadable file
+    // changes nothing. The file name is not kept.
+    void setImageFile(const QString& path);
+    QString imageFile() const { return {}; }
+
+    void setBounds(const QRectF& r) override;
+    void flipHorizontally() override { setFlippedHorizontally(!flippedHorizontally_); }
+    void flipVertically() override { setFlippedVertically(!flippedVertically_); }
+    bool drawsStroke() const override { return false; }
+    bool canDrawStroke() const override { return false; }
+    void makeNaturalSize() override;
+    void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected) override;
+
+    platform::foundation::PropertyList::Dictionary propertyListRepresentation() const override;
+    void loadPropertyListRepresentation(const platform::foundation::PropertyList::Dictionary& d,
+                                        GraphicLoadReport* report = nullptr) override;
+
+protected:
+    friend class VELM4Graphic;
+    VELM4Image() = default;
+
+private:
+    QImage image_, cached_;
+    bool cacheIsImage_ = false;
+    bool flippedHorizontally_ = false, flippedVertically_ = false;
+};
+
+} // namespace studio

@@ -1,0 +1,263 @@
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace studio {
+
+using platform::foundation::PropertyList;
+
+namespace {
+
+// The shared in-place editor and whether a text area holds it.
+QPointer<QTextEdit>& sharedEditor()
+{
+    static QPointer<QTextEdit> editor;
+    return editor;
+}
+bool sharedEditorInUse = false;
+
+QTextEdit* newEditor()
+{
+    auto* e = new QTextEdit;
+    e->setFrameStyle(0);
+    e->setAttribute(Qt::WA_TranslucentBackground);
+    e->viewport()->setAutoFillBackground(false);
+    e->setAutoFillBackground(false);
+    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    e->setUndoRedoEnabled(true);
+    return e;
+}
+
+// Lays the text out at a width and answers the used size; the width it had
+// is restored, so measuring never disturbs drawing or editing.
+QSizeF usedSize(QTextDocument& doc, double width)
+{
+    const double saved = doc.textWidth();
+    doc.setTextWidth(width);
+    const QSizeF used(doc.idealWidth(), doc.documentLayout()->documentSize().height());
+    doc.setTextWidth(saved);
+    return used;
+}
+
+} // namespace
+
+VELM4TextArea::VELM4TextArea() : contents_(std::make_unique<QTextDocument>())
+{
+    contents_->setDocumentMargin(0);
+}
+
+VELM4TextArea::~VELM4TextArea()
+{
+    if (editor_) {
+        editor_->disconnect();
+        editor_->setDocument(nullptr);
+        if (editorIsShared_)
+            sharedEditorInUse = false;
+        else
+            delete editor_;
+    }
+}
+
+void VELM4TextArea::init()
+{
+    VELM4Graphic::init();
+    QObject::connect(contents_.get(), &QTextDocument::contentsChanged, contents_.get(), [this] { didChange(); });
+}
+
+GraphicPtr VELM4TextArea::copy() const
+{
+    auto g = VELM4Graphic::copy();
+    static_cast<VELM4TextArea&>(*g).setContents(*contents_);
+    return g;
+}
+
+void VELM4TextArea::replaceContents(const QTextDocument* text, const QString* plain)
+{
+    std::shared_ptr<QTextDocument> old(contents_->clone());
+    registerUndo([old](VELM4Graphic& g) { static_cast<VELM4TextArea&>(g).setContents(*old); });
+    QTextCursor cursor(contents_.get());
+    cursor.select(QTextCursor::Document);
+    if (text)
+        cursor.insertFragment(QTextDocumentFragment(text));
+    else
+        cursor.insertText(*plain);
+    didChange();
+}
+
+void VELM4TextArea::setContents(const QTextDocument& text)
+{
+    if (&text == contents_.get())
+        return;
+    replaceContents(&text, nullptr);
+}
+
+void VELM4TextArea::setContents(const QString& plain)
+{
+    replaceContents(nullptr, &plain);
+}
+
+QSizeF VELM4TextArea::maxSize() const
+{
+    const QSizeF doc = document() ? document()->documentSize() : VELM4DrawDocument::defaultDocumentSize();
+    const QRectF b = storedBounds();
+    return {doc.width() - b.x() - 36, doc.height() - b.y() - 36};
+}
+
+QSizeF VELM4TextArea::requiredSize(double maxWidth) const
+{
+    if (contents_->isEmpty())
+        return minSize();
+    const QSizeF used = usedSize(*contents_, std::max(1.0, std::min(maxWidth, maxSize().width())));
+    return {std::max(used.width() + 1, 10.0), std::max(used.height(), 15.0)};
+}
+
+void VELM4TextArea::setBounds(const QRectF& r)
+{
+    VELM4Graphic::setBounds(QRectF(r.x(), r.y(), std::max(r.width(), 10.0), std::max(r.height(), 15.0)));
+}
+
+int VELM4TextArea::resizeByMovingKnob(int knob, QPointF p)
+{
+    const QRectF b = storedBounds();
+    if (knob == UpperLeftKnob || knob == MiddleLeftKnob || knob == LowerLeftKnob)
+        p.setX(std::min(p.x(), b.x() + b.width() - 10));
+    else if (knob == UpperRightKnob || knob == MiddleRightKnob || knob == LowerRightKnob)
+        p.setX(std::max(p.x(), b.x() + 10));
+    if (knob == UpperLeftKnob || knob == UpperMiddleKnob || knob == UpperRightKnob)
+        p.setY(std::min(p.y(), b.y() + b.height() - 15));
+    else if (knob == LowerLeftKnob || knob == LowerMiddleKnob || knob == LowerRightKnob)
+        p.setY(std::max(p.y(), b.y() + 15));
+    return VELM4Graphic::resizeByMovingKnob(knob, p);
+}
+
+void VELM4TextArea::makeNaturalSize()
+{
+    const QRectF b = storedBounds();
+    setBounds(QRectF(b.topLeft(), requiredSize(1000000)));
+}
+
+void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
+{
+    const QRectF b = storedBounds();
+    if (drawsFill() && fillColor().isValid())
+        p.fillRect(b, fillColor());
+    if (view && (view->editingGraphic() == this || view->creatingGraphic() == this)) {
+        p.save();
+        p.setPen(QPen(QApplication::palette().color(QPalette::Highlight), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(b.adjusted(-1, -1, 1, 1));
+        p.restore();
+    } else if (!contents_->isEmpty()) {
+        const double saved = contents_->textWidth();
+        contents_->setTextWidth(b.width());
+        p.save();
+        p.translate(b.topLeft());
+        contents_->drawContents(&p, QRectF(QPointF(0, 0), b.size()));
+        p.restore();
+        contents_->setTextWidth(saved);
+    }
+    VELM4Graphic::drawInView(p, view, isSelected);
+}
+
+void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* click)
+{
+    if (!view || editor_)
+        return;
+    const QSizeF maxS = maxSize();
+    const QRectF b = storedBounds();
+    QPointer<QTextEdit>& shared = sharedEditor();
+    if (!sharedEditorInUse) {
+        if (!shared)
+            shared = newEditor();
+        editor_ = shared;
+        editorIsShared_ = true;
+        sharedEditorInUse = true;
+    } else {
+        editor_ = newEditor();
+        editorIsShared_ = false;
+    }
+    // Wider than the minimum: fixed width, the text wraps; else it grows.
+    growsHorizontally_ = !(b.width() > minSize().width() + 1);
+    editor_->setLineWrapMode(growsHorizontally_ ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
+    editor_->setMinimumSize(minSize().toSize());
+    editor_->setMaximumSize(QSize(int(std::max(maxS.width(), 10.0)), int(std::max(maxS.height(), 15.0))));
+    editor_->setDocument(contents_.get());
+    if (QWidget* host = view->hostWidget())
+        editor_->setParent(host);
+    editor_->setGeometry(b.toAlignedRect());
+    view->setEditingGraphic(this, editor_);
+    editor_->selectAll();
+    QObject::connect(editor_, &QTextEdit::textChanged, editor_, [this] { textDidChange(); });
+    didChange();
+    editor_->show();
+    editor_->setFocus();
+    if (click) {
+        QTextCursor c = editor_->cursorForPosition((*click - b.topLeft()).toPoint());
+        editor_->setTextCursor(c);
+    }
+}
+
+void VELM4TextArea::textDidChange()
+{
+    if (!editor_)
+        return;
+    const QRectF b = storedBounds();
+    const QSizeF needed = requiredSize(growsHorizontally_ ? 1000000 : b.width());
+    if (needed.width() > b.width() || needed.height() > b.height()) {
+        const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
+        const double h = std::max(needed.height(), b.height());
+        setBounds(QRectF(b.x(), b.y(), w, h));
+        editor_->setGeometry(storedBounds().toAlignedRect());
+    }
+}
+
+void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
+{
+    if (!view || view->editingGraphic() != this || !editor_)
+        return;
+    editor_->disconnect(editor_, &QTextEdit::textChanged, nullptr, nullptr);
+    editor_->hide();
+    editor_->setParent(nullptr);
+    // The editor leaves the contents to their owner and takes an empty text.
+    editor_->setDocument(nullptr);
+    if (editorIsShared_)
+        sharedEditorInUse = false;
+    else
+        delete editor_;
+    editor_ = nullptr;
+    view->setEditingGraphic(nullptr, nullptr);
+}
+
+PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const
+{
+    auto d = VELM4Graphic::propertyListRepresentation();
+    d["Text"] = textValue(*contents_);
+    return d;
+}
+
+void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
+{
+    VELM4Graphic::loadPropertyListRepresentation(d, report);
+    if (auto it = d.find("Text"); it != d.end()) {
+        QTextDocument text;
+        if (textFromValue(it->second, text))
+            setContents(text);
+        else if (report)
+            ++report->undecodedValues;
+    }
+}
+
+} // namespace studio

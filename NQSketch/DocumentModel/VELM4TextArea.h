@@ -1,0 +1,64 @@
+// A block of text in a Brain Note drawing. Its contents are a QTextDocument,
+// measured and drawn at a given width, and edited in place by a QTextEdit on
+// the canvas (one shared editor; a second simultaneous edit gets its own).
+#pragma once
+
+#include "NQSketch/DocumentModel/VELM4Graphic.h"
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QSizeF>
+
+#include <memory>
+
+class QTextDocument;
+
+namespace studio {
+
+class VELM4TextArea : public VELM4Graphic {
+public:
+    ~VELM4TextArea() override;
+    QString graphicType() const override { return QStringLiteral("VELM4TextArea"); }
+    GraphicPtr copy() const override;
+
+    QTextDocument& contents() const { return *contents_; }
+    // Replaces all the text (with its formats); undoable with a copy of the
+    // old text. Setting the contents object itself does nothing.
+    void setContents(const QTextDocument& text);
+    void setContents(const QString& plain);
+
+    static QSizeF minSize() { return {10, 15}; }
+    QSizeF maxSize() const;
+    QSizeF requiredSize(double maxWidth) const;
+
+    void setBounds(const QRectF& r) override;
+    int resizeByMovingKnob(int knob, QPointF p) override;
+    bool drawsStroke() const override { return false; }
+    bool canDrawStroke() const override { return false; }
+    void makeNaturalSize() override;
+    void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected) override;
+
+    bool isEditable() const override { return true; }
+    void startEditingInView(VELM4GraphicHost* view, const QPointF* click = nullptr) override;
+    void endEditingInView(VELM4GraphicHost* view) override;
+    void textDidChange();
+    QTextEdit* editor() const { return editor_; }
+
+    platform::foundation::PropertyList::Dictionary propertyListRepresentation() const override;
+    void loadPropertyListRepresentation(const platform::foundation::PropertyList::Dictionary& d,
+                                        GraphicLoadReport* report = nullptr) override;
+
+protected:
+    friend class VELM4Graphic;
+    VELM4TextArea();
+    void init() override;
+
+private:
+    void replaceContents(const QTextDocument* text, const QString* plain);
+    std::unique_ptr<QTextDocument> contents_;
+    QPointer<QTextEdit> editor_;
+    bool editorIsShared_ = false;
+    bool growsHorizontally_ = false;
+};
+
+} // namespace studio

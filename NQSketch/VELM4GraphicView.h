@@ -1,0 +1,174 @@
+// The Brain Note canvas: a flipped QWidget that draws the white ground, the
+// grid, the scale labels of the chosen brain-switch source and the document's
+// graphics back to front, and edits them: selection with undo, creation with
+// the palette's tool, moving, resizing by knobs, rubber band, in-place text,
+// nudge keys and the drawing commands. Mouse tracking runs as press, move and
+// release states.
+#pragma once
+
+#include "NQSketch/DocumentModel/VELM4Graphic.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QMimeData;
+
+#include <functional>
+#include <vector>
+
+namespace studio {
+
+class VELM4DrawDocument;
+
+// What the canvas asks of the tool palette, the inspector and the Brain Note
+// window. Their owners fill what is unset when they load; an unset link does
+// nothing (the tool is the arrow).
+struct VELM4CanvasLinks {
+    std::function<QString()> currentGraphicClass;                      // empty: the arrow
+    std::function<void(const QRectF&, int box, int source)> setBrainSWrect; // inspector
+    std::function<void(int)> setBrainSWCH;                             // inspector
+    std::function<void(int)> showSearchField;                          // window's switch field
+    std::function<void()> updateGridPanel;
+};
+VELM4CanvasLinks& canvasLinks();
+
+class VELM4GraphicView : public QWidget, public VELM4GraphicHost {
+public:
+    explicit VELM4GraphicView(QWidget* parent = nullptr);
+    ~VELM4GraphicView() override;
+
+    void setDrawDocument(VELM4DrawDocument* d) { document_ = d; }
+    VELM4DrawDocument* drawDocument() const { return document_; }
+    const std::vector<GraphicPtr>& graphics() const;
+
+    // ---- drawing ----
+    void drawRect(QPainter& p, const QRectF& r);
+    void setDemoNumber(int n);
+    int demoNumber() const { return num_; }
+    void setShowFrequencyTime(int n) { showFrequencyTimeSW_ = n; }
+    void setShowFrequencyTimePeak(int n) { showFrequencyTimePeakSW_ = n; }
+    void invalidateGraphic(VELM4Graphic* g);
+
+    bool showsGrid() const { return showsGrid_; }
+    void setShowsGrid(bool on);
+    float gridSpacing() const override { return gridSpacing_; }
+    void setGridSpacing(float s);
+    QColor gridColor() const { return gridColor_.isValid() ? gridColor_ : QColor(Qt::lightGray); }
+    void setGridColor(const QColor& c);
+    bool snapsToGrid() const override { return snapsToGrid_; }
+    void setSnapsToGrid(bool on) { snapsToGrid_ = on; }
+
+    // ---- selection ----
+    void selectGraphic(VELM4Graphic* g);
+    void deselectGraphic(VELM4Graphic* g);
+    void clearSelection();
+    bool graphicIsSelected(const VELM4Graphic* g) const;
+    const std::vector<GraphicPtr>& selectedGraphics() const { return selection_; }
+    std::vector<GraphicPtr> orderedSelectedGraphics() const;
+    void selectAll();
+    GraphicPtr graphicUnderPoint(QPointF p) const;
+    std::vector<GraphicPtr> graphicsIntersectingRect(const QRectF& r) const;
+    bool knobsHidden() const { return knobsHidden_; }
+    QPointF pasteCascadeDelta() const { return pasteCascadeDelta_; }
+
+    // ---- text editing (the text area reports itself) ----
+    VELM4Graphic* editingGraphic() const override { return editing_; }
+    VELM4Graphic* creatingGraphic() const override { return creating_.get(); }
+    QTextEdit* editorView() const override { return editor_; }
+    void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override;
+    QWidget* hostWidget() override { return this; }
+    void setNeedsDisplayInRect(const QRectF& r) override { update(r.toAlignedRect().adjusted(-1, -1, 1, 1)); }
+    void startEditingGraphic(VELM4Graphic* g, const QPointF* click);
+    void endEditing();
+
+    // ---- rulers of the enclosing RulerScrollArea ----
+    bool rulersVisible() const override;
+    void updateRulers();
+    void toggleRuler();
+    void beginEchoingMoveToRulers(const QRectF& r) override;
+    void continueEchoingMoveToRulers(const QRectF& r) override;
+    void stopEchoingMoveToRulers() override;
+
+    // ---- keys ----
+    void moveSelectedGraphicsByPoint(QPointF d);
+    void hideKnobsMomentarily();
+
+    // ---- commands ----
+    void deleteSelection();
+    void bringToFront();
+    void sendToBack();
+    enum class Align { LeftEdges, RightEdges, TopEdges, BottomEdges, HorizontalCenters, VerticalCenters, SameWidth, SameHeight };
+    void align(Align how);
+    void makeNaturalSize();
+    void gridSelectedGraphics();
+    void changeColor(const QColor& c);
+    void snapsToGridMenuAction();
+    void showsGridMenuAction();
+
+    // ---- pictures from files, the clipboard and drops ----
+    // Pasted pictures without a place of their own land here.
+    static constexpr QPointF kDefaultImagePosition{50.0, 250.0};
+    // A readable image file (by its extension and contents) at p.
+    bool makeNewImageFromContentsOfFile(const QString& path, QPointF p);
+    // The image among the data, its lower-left corner at p.
+    bool makeNewImageFromMimeData(const QMimeData* data, QPointF p);
+    // One local image file or an image from the clipboard.
+    void pasteImage();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    enum class Tracking { None, Creating, Knob, Move, Rubberband, SwallowUntilUp };
+    void press(QPointF p, Qt::KeyboardModifiers mods, int clicks);
+    void drag(QPointF p);
+    void release(QPointF p);
+    void nameStep(const QString& key);
+    void resetCascade() { pasteCascadeDelta_ = {10, 10}; }
+    void selectionDidChange();
+    bool drawnAsSelected(const VELM4Graphic* g) const;
+    Qt::DropAction dropActionFor(const QMimeData* data, QPointF p) const;
+    void insertNewImage(const QImage& image, QPointF topLeft);
+    void announce(VELM4Graphic* g, int k, bool selected);
+    void drawBrainGraph(QPainter& p);
+    void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
+
+    QPointer<QWidget> guard_;
+    VELM4DrawDocument* document_ = nullptr;
+    std::vector<GraphicPtr> selection_;
+    GraphicPtr creating_;
+    QRectF rubberbandRect_;
+    std::vector<GraphicPtr> rubberbandGraphics_;
+    VELM4Graphic* editing_ = nullptr;
+    QTextEdit* editor_ = nullptr;
+    QPointF pasteCascadeDelta_{10, 10};
+    float gridSpacing_ = 8;
+    QColor gridColor_ = QColor(Qt::lightGray);
+    QTimer unhideKnobsTimer_;
+    bool rubberbandIsDeselecting_ = false, snapsToGrid_ = false, showsGrid_ = false, knobsHidden_ = false;
+    bool initedRulers_ = false;
+    QRectF horizontalRulerLineRect_, verticalRulerLineRect_;
+    int num_ = 0;
+    int showFrequencyTimeSW_ = 0, showFrequencyTimePeakSW_ = 0;
+
+    // Mouse tracking between press and release.
+    Tracking tracking_ = Tracking::None;
+    GraphicPtr trackedGraphic_;
+    int trackedKnob_ = 0;
+    QPointF last_, offset_, rubberOrigin_;
+    bool moving_ = false, moved_ = false;
+    // Announcement state of the drawing pass.
+    int announceState_ = 0, announceLast_ = 0;
+};
+
+} // namespace studio

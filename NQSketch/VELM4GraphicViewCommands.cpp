@@ -1,0 +1,119 @@
+// The canvas's drawing commands: delete, order, align, sizes, grid fitting,
+// fill colour and the grid menu items.
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4GraphicView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace studio {
+
+void VELM4GraphicView::deleteSelection()
+{
+    if (selection_.empty() || !document_)
+        return;
+    const auto doomed = selection_;
+    for (auto& g : doomed)
+        document_->removeGraphic(g.get());
+    nameStep(QStringLiteral("Delete"));
+}
+
+void VELM4GraphicView::bringToFront()
+{
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty() || !document_)
+        return;
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        document_->moveGraphic(it->get(), 0);
+    nameStep(QStringLiteral("Bring To Front"));
+}
+
+void VELM4GraphicView::sendToBack()
+{
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty() || !document_)
+        return;
+    for (auto& g : ordered)
+        document_->moveGraphic(g.get(), int(document_->graphics().size()));
+    nameStep(QStringLiteral("Send To Back"));
+}
+
+void VELM4GraphicView::align(Align how)
+{
+    if (selection_.size() < 2)
+        return;
+    // The reference is the first selected graphic, which stays where it is.
+    const QRectF ref = selection_.front()->storedBounds();
+    static const char* const names[] = {"Align Left Edges",       "Align Right Edges",      "Align Top Edges",
+                                        "Align Bottom Edges",     "Align Horizontal Centers", "Align Vertical Centers",
+                                        "Make Same Width",        "Make Same Height"};
+    for (std::size_t i = 1; i < selection_.size(); ++i) {
+        VELM4Graphic& g = *selection_[i];
+        QRectF b = g.storedBounds();
+        const QRectF before = b;
+        switch (how) {
+        case Align::LeftEdges: b.moveLeft(ref.left()); break;
+        case Align::RightEdges: b.moveLeft(ref.right() - b.width()); break;
+        case Align::TopEdges: b.moveTop(ref.top()); break;
+        case Align::BottomEdges: b.moveTop(ref.bottom() - b.height()); break;
+        case Align::HorizontalCenters: b.moveLeft(ref.center().x() - 0.5 * b.width()); break;
+        case Align::VerticalCenters: b.moveTop(ref.center().y() - 0.5 * b.height()); break;
+        case Align::SameWidth: b.setWidth(ref.width()); break;
+        case Align::SameHeight: b.setHeight(ref.height()); break;
+        }
+        if (b != before)
+            g.setBounds(b);
+    }
+    nameStep(QString::fromLatin1(names[int(how)]));
+}
+
+void VELM4GraphicView::makeNaturalSize()
+{
+    if (std::none_of(selection_.begin(), selection_.end(), [](const GraphicPtr& g) { return g->hasNaturalSize(); }))
+        return;
+    for (auto& g : selection_)
+        g->makeNaturalSize();
+    nameStep(QStringLiteral("Make Natural Size"));
+}
+
+void VELM4GraphicView::gridSelectedGraphics()
+{
+    if (selection_.empty())
+        return;
+    // A spacing below 1 would divide by zero.
+    const double s = std::max(1.0, double(gridSpacing_));
+    auto snap = [s](double v) { return s * std::floor(v / s + 0.5); };
+    for (auto& g : selection_) {
+        const QRectF b = g->storedBounds();
+        const double x = snap(b.x()), y = snap(b.y());
+        g->setBounds(QRectF(x, y, snap(b.x() + b.width()) - x, snap(b.y() + b.height()) - y));
+    }
+    nameStep(QStringLiteral("Grid Selected Graphics"));
+}
+
+void VELM4GraphicView::changeColor(const QColor& c)
+{
+    if (selection_.empty())
+        return;
+    for (auto& g : selection_) {
+        g->setFillColor(c);
+        g->setDrawsFill(true);
+    }
+    nameStep(QStringLiteral("Set Fill Color"));
+}
+
+void VELM4GraphicView::snapsToGridMenuAction()
+{
+    setSnapsToGrid(!snapsToGrid_);
+    if (canvasLinks().updateGridPanel)
+        canvasLinks().updateGridPanel();
+}
+
+void VELM4GraphicView::showsGridMenuAction()
+{
+    setShowsGrid(!showsGrid_);
+    if (canvasLinks().updateGridPanel)
+        canvasLinks().updateGridPanel();
+}
+
+} // namespace studio

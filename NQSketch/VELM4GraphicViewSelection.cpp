@@ -1,0 +1,426 @@
+// Selection, hit tests, mouse tracking and keys of the canvas.
+#include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/StringTables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4GraphicView.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace studio {
+
+namespace {
+
+QRectF rectFromPoints(QPointF a, QPointF b)
+{
+    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+}
+
+double snapped(double v, double s)
+{
+    return s * std::floor(v / s + 0.5);
+}
+
+} // namespace
+
+bool VELM4GraphicView::graphicIsSelected(const VELM4Graphic* g) const
+{
+    return std::any_of(selection_.begin(), selection_.end(), [g](const GraphicPtr& s) { return s.get() == g; });
+}
+
+void VELM4GraphicView::selectionDidChange()
+{
+    resetCascade();
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicViewSelectionDidChange");
+    updateRulers();
+}
+
+void VELM4GraphicView::selectGraphic(VELM4Graphic* g)
+{
+    if (!g || graphicIsSelected(g))
+        return;
+    GraphicPtr keep = g->shared_from_this();
+    if (document_) {
+        QPointer<QWidget> self(this);
+        document_->undoManager().registerUndo([self, this, keep] {
+            if (self)
+                deselectGraphic(keep.get());
+        });
+        nameStep(QStringLiteral("Selection Change"));
+    }
+    selection_.push_back(keep);
+    invalidateGraphic(g);
+    selectionDidChange();
+}
+
+void VELM4GraphicView::deselectGraphic(VELM4Graphic* g)
+{
+    auto it = std::find_if(selection_.begin(), selection_.end(), [g](const GraphicPtr& s) { return s.get() == g; });
+    if (it == selection_.end())
+        return;
+    GraphicPtr keep = *it;
+    if (document_) {
+        QPointer<QWidget> self(this);
+        document_->undoManager().registerUndo([self, this, keep] {
+            if (self)
+                selectGraphic(keep.get());
+        });
+        nameStep(QStringLiteral("Selection Change"));
+    }
+    selection_.erase(it);
+    setNeedsDisplayInRect(g->drawingBounds());
+    selectionDidChange();
+}
+
+void VELM4GraphicView::clearSelection()
+{
+    if (selection_.empty())
+        return;
+    const auto old = selection_;
+    QPointer<QWidget> self(this);
+    for (const GraphicPtr& g : old) {
+        if (document_)
+            document_->undoManager().registerUndo([self, this, g] {
+                if (self)
+                    selectGraphic(g.get());
+            });
+        setNeedsDisplayInRect(g->drawingBounds());
+    }
+    nameStep(QStringLiteral("Selection Change"));
+    selection_.clear();
+    selectionDidChange();
+}
+
+std::vector<GraphicPtr> VELM4GraphicView::orderedSelectedGraphics() const
+{
+    auto out = selection_;
+    std::stable_sort(out.begin(), out.end(), [this](const GraphicPtr& a, const GraphicPtr& b) {
+        return document_ && document_->indexOfGraphic(a.get()) < document_->indexOfGraphic(b.get());
+    });
+    return out;
+}
+
+void VELM4GraphicView::selectAll()
+{
+    for (const GraphicPtr& g : std::vector<GraphicPtr>(graphics()))
+        selectGraphic(g.get());
+}
+
+GraphicPtr VELM4GraphicView::graphicUnderPoint(QPointF p) const
+{
+    for (const GraphicPtr& g : graphics())
+        if (g->drawingBounds().contains(p) && g->hitTest(p, graphicIsSelected(g.get())))
+            return g;
+    return nullptr;
+}
+
+std::vector<GraphicPtr> VELM4GraphicView::graphicsIntersectingRect(const QRectF& r) const
+{
+    std::vector<GraphicPtr> out;
+    for (const GraphicPtr& g : graphics())
+        if (g->drawingBounds().intersects(r))
+            out.push_back(g);
+    return out;
+}
+
+void VELM4GraphicView::setEditingGraphic(VELM4Graphic* g, QTextEdit* e)
+{
+    editing_ = g;
+    editor_ = e;
+}
+
+void VELM4GraphicView::startEditingGraphic(VELM4Graphic* g, const QPointF* click)
+{
+    if (g)
+        g->startEditingInView(this, click);
+}
+
+void VELM4GraphicView::endEditing()
+{
+    if (editing_) {
+        VELM4Graphic* g = editing_;
+        g->endEditingInView(this);
+        editing_ = nullptr;
+        editor_ = nullptr;
+        invalidateGraphic(g);
+    }
+}
+
+// ---- mouse ----
+
+void VELM4GraphicView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    press(e->position(), e->modifiers(), 1);
+}
+
+void VELM4GraphicView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    press(e->position(), e->modifiers(), 2);
+}
+
+void VELM4GraphicView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() & Qt::LeftButton)
+        drag(e->position());
+}
+
+void VELM4GraphicView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        release(e->position());
+}
+
+void VELM4GraphicView::press(QPointF p, Qt::KeyboardModifiers mods, int clicks)
+{
+    if (tracking_ != Tracking::None)
+        release(p);
+    mouseDownX = 1;
+    // One undo group from press to release, as one user action.
+    if (document_)
+        document_->undoManager().beginUndoGrouping();
+    tracking_ = Tracking::SwallowUntilUp;
+    auto& links = canvasLinks();
+    const QString cls = links.currentGraphicClass ? links.currentGraphicClass() : QString();
+    if (editing_)
+        endEditing();
+    if (clicks > 1) {
+        GraphicPtr g = graphicUnderPoint(p);
+        if (g && g->isEditable()) {
+            startEditingGraphic(g.get(), &p);
+            return;
+        }
+    }
+    if (!cls.isEmpty()) {
+        clearSelection();
+        creating_ = VELM4Graphic::graphicOfClass(cls);
+        if (creating_) {
+            creating_->beginCreation(p, this);
+            tracking_ = Tracking::Creating;
+        }
+        return;
+    }
+    // Select and track.
+    const bool extending = mods & Qt::ShiftModifier;
+    GraphicPtr g = graphicUnderPoint(p);
+    const bool wasSelected = g && graphicIsSelected(g.get());
+    std::printf("selectAndTrackMouseWithEvent = %d \n", int(wasSelected));
+    if (!extending && !wasSelected)
+        clearSelection();
+    if (!g) {
+        rubberbandIsDeselecting_ = mods & Qt::AltModifier;
+        rubberOrigin_ = p;
+        tracking_ = Tracking::Rubberband;
+        return;
+    }
+    if (extending && wasSelected) {
+        deselectGraphic(g.get());
+        return;
+    }
+    if (!extending && wasSelected) {
+        if (const int knob = g->knobUnderPoint(p)) {
+            trackedGraphic_ = g;
+            trackedKnob_ = knob;
+            g->startBoundsManipulation();
+            if (rulersVisible())
+                beginEchoingMoveToRulers(g->storedBounds());
+            tracking_ = Tracking::Knob;
+            return;
+        }
+    }
+    selectGraphic(g.get());
+    // Move the selection.
+    std::printf("moveSelectedGraphicsWithEvent =%d\n", int(selection_.size()));
+    const QRectF b = VELM4DrawDocument::boundsForGraphics(selection_);
+    last_ = p;
+    offset_ = (snapsToGrid_ || rulersVisible()) ? p - b.topLeft() : QPointF();
+    if (rulersVisible())
+        beginEchoingMoveToRulers(b);
+    moving_ = moved_ = false;
+    tracking_ = Tracking::Move;
+}
+
+void VELM4GraphicView::drag(QPointF p)
+{
+    const double s = std::max(1.0, double(gridSpacing_));
+    switch (tracking_) {
+    case Tracking::Creating:
+        if (creating_)
+            creating_->continueCreation(p, this);
+        break;
+    case Tracking::Knob:
+        invalidateGraphic(trackedGraphic_.get());
+        if (snapsToGrid_)
+            p = QPointF(snapped(p.x(), s), snapped(p.y(), s));
+        trackedKnob_ = trackedGraphic_->resizeByMovingKnob(trackedKnob_, p);
+        invalidateGraphic(trackedGraphic_.get());
+        if (rulersVisible())
+            continueEchoingMoveToRulers(trackedGraphic_->storedBounds());
+        break;
+    case Tracking::Move: {
+        if (!moving_) {
+            if (std::abs(p.x() - last_.x()) < 2.0 && std::abs(p.y() - last_.y()) < 2.0)
+                return;
+            moving_ = true;
+            isMovingObject = 1;
+            for (auto& g : selection_)
+                g->startBoundsManipulation();
+            knobsHidden_ = true;
+        }
+        if (snapsToGrid_)
+            p = QPointF(snapped(p.x() - offset_.x(), s) + offset_.x(), snapped(p.y() - offset_.y(), s) + offset_.y());
+        if (p != last_) {
+            const QPointF d = p - last_;
+            const QRectF b = VELM4DrawDocument::boundsForGraphics(selection_);
+            for (auto& g : selection_) {
+                invalidateGraphic(g.get());
+                g->moveBy(d);
+                invalidateGraphic(g.get());
+            }
+            if (rulersVisible())
+                continueEchoingMoveToRulers(QRectF(p - offset_, b.size()));
+            moved_ = true;
+            pasteCascadeDelta_ += d;
+        }
+        last_ = p;
+        break;
+    }
+    case Tracking::Rubberband: {
+        auto invalidateBand = [this] {
+            if (!rubberbandRect_.isNull())
+                setNeedsDisplayInRect(rubberbandRect_);
+            for (auto& g : rubberbandGraphics_)
+                setNeedsDisplayInRect(g->drawingBounds());
+        };
+        if (p == rubberOrigin_) {
+            invalidateBand();
+            rubberbandRect_ = QRectF();
+            rubberbandGraphics_.clear();
+            break;
+        }
+        const QRectF r = rectFromPoints(rubberOrigin_, p);
+        if (r != rubberbandRect_) {
+            invalidateBand();
+            rubberbandRect_ = r;
+            rubberbandGraphics_ = graphicsIntersectingRect(r);
+            invalidateBand();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void VELM4GraphicView::release(QPointF p)
+{
+    if (tracking_ == Tracking::None)
+        return;
+    if (tracking_ != Tracking::SwallowUntilUp)
+        drag(p);
+    switch (tracking_) {
+    case Tracking::Creating: {
+        GraphicPtr g = std::move(creating_);
+        creating_.reset();
+        if (g && g->endCreation(this) && document_) {
+            document_->insertGraphic(g, 0);
+            selectGraphic(g.get());
+            if (g->isEditable())
+                startEditingGraphic(g.get(), nullptr);
+            nameStep(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Create %@"))
+                         .replace(QLatin1String("%@"),
+                                  localizedString(QStringLiteral("GraphicClassNames"), g->graphicType())));
+        }
+        break;
+    }
+    case Tracking::Knob:
+        if (rulersVisible())
+            stopEchoingMoveToRulers();
+        trackedGraphic_->stopBoundsManipulation();
+        nameStep(QStringLiteral("Resize"));
+        trackedGraphic_.reset();
+        break;
+    case Tracking::Move:
+        if (rulersVisible())
+            stopEchoingMoveToRulers();
+        if (moving_) {
+            for (auto& g : selection_)
+                g->stopBoundsManipulation();
+            knobsHidden_ = false;
+            for (auto& g : selection_)
+                invalidateGraphic(g.get());
+            if (moved_)
+                nameStep(QStringLiteral("Move"));
+        }
+        // Every drag ends with the flag down, also one that came back to
+        // where it began, so the announcements go on.
+        isMovingObject = 0;
+        break;
+    case Tracking::Rubberband: {
+        const auto touched = rubberbandGraphics_;
+        for (auto& g : touched) {
+            if (rubberbandIsDeselecting_)
+                deselectGraphic(g.get());
+            else
+                selectGraphic(g.get());
+        }
+        if (!rubberbandRect_.isNull())
+            setNeedsDisplayInRect(rubberbandRect_);
+        rubberbandRect_ = QRectF();
+        rubberbandGraphics_.clear();
+        break;
+    }
+    default:
+        break;
+    }
+    tracking_ = Tracking::None;
+    if (document_ && document_->undoManager().groupingLevel() > 0)
+        document_->undoManager().endUndoGrouping();
+    mouseDownX = 0;
+}
+
+// ---- keys ----
+
+void VELM4GraphicView::keyPressEvent(QKeyEvent* e)
+{
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const double s = gridSpacing_;
+    switch (e->key()) {
+    case Qt::Key_Up: moveSelectedGraphicsByPoint({0, shift ? -s : -1.0}); break;
+    case Qt::Key_Down: moveSelectedGraphicsByPoint({0, shift ? s : 1.0}); break;
+    case Qt::Key_Left: moveSelectedGraphicsByPoint({shift ? -s : -1.0, 0}); break;
+    case Qt::Key_Right: moveSelectedGraphicsByPoint({shift ? s : 1.0, 0}); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: deleteSelection(); break;
+    default: QWidget::keyPressEvent(e); return; // typed text is ignored
+    }
+    e->accept();
+}
+
+void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
+{
+    if (selection_.empty())
+        return;
+    hideKnobsMomentarily();
+    for (auto& g : selection_)
+        g->moveBy(d);
+    nameStep(QStringLiteral("Nudge"));
+}
+
+void VELM4GraphicView::hideKnobsMomentarily()
+{
+    unhideKnobsTimer_.start(); // restarts a pending one
+    knobsHidden_ = true;
+    for (auto& g : selection_)
+        setNeedsDisplayInRect(g->drawingBounds());
+}
+
+} // namespace studio

@@ -1,0 +1,98 @@
+// One frame of the BS mix scene in display 13 (all twenty surfaces, smooth
+// shading, power colours, default toggles) at 1280 x 800 on the software
+// renderer. Budget: one 1/30 s tick (frame_share <= 1.0).
+#include "studio/glkit/ColourMapEditions.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/waterfall/NQ3DSpectrumScene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <GL/freeglut_std.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QGuiApplication> makeApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_bsmix_frame";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+struct Frame {
+    Frame()
+    {
+        QSurfaceFormat fmt;
+        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+        fmt.setVersion(2, 1);
+        fmt.setDepthBufferSize(24);
+        ctx.setFormat(fmt);
+        ctx.create();
+        surface.setFormat(ctx.format());
+        surface.create();
+        ctx.makeCurrent(&surface);
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(1280, 800, ff);
+        fbo->bind();
+        glViewport(0, 0, 1280, 800);
+        studio::setColorX();
+        studio::NQ3DSpectrumMesh::shared().mainNewave();
+        studio::myReshapeXn(1280, 800);
+    }
+    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
+    QOpenGLContext ctx;
+    QOffscreenSurface surface;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+};
+
+Frame& frame()
+{
+    static Frame* f = new Frame();
+    return *f;
+}
+
+void BM_SceneDisplay13(benchmark::State& state)
+{
+    frame();
+    studio::BSMixSceneArgs a;
+    a.oneBrain = 0;
+    a.towBrain = 1;
+    a.shapeC = 0;
+    a.displayMode = 3;
+    a.texture = 0;
+    a.sph = 90;
+    a.sthet = 45;
+    a.Yposi = -40;
+    a.sdept = 300;
+    a.Viwe_Mode = 16;
+    for (auto _ : state) {
+        a.ImageNX = studio::displayUnn(a);
+        glFinish();
+    }
+    state.counters["frame_share"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 30.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneDisplay13)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int glutArgc = 1;
+    char name[] = "bench_bsmix_frame";
+    char* glutArgv[] = {name, nullptr};
+    frame();
+    glutInit(&glutArgc, glutArgv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

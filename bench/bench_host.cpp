@@ -1,0 +1,192 @@
+// The frame cost of velmhost: its runner in-process on the empty, studio and
+// demo compositions, fed by eegsim on a pseudo-terminal, offscreen and with
+// the host's window shown. Each iteration runs a fixed number of frames on
+// the 60 Hz clock, after a warm-up second; the counters come from getrusage
+// (the whole process: Mesa's render threads included).
+//
+// Run under an X server with GLX, for example
+//   LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" build/bin/bench_host
+
+#include "host/BundleLoader.h"
+#include "host/Composition.h"
+#include "host/CompositionRunner.h"
+#include "host/HostWindow.h"
+#include "host/MemoryReuse.h"
+#include "tests/support/EegsimProcess.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr long kFramesPerIteration = 60;
+constexpr long kWarmUpFrames = 60;
+const QSize kFrameSize(640, 480);
+
+struct Usage {
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    long minorFaults = 0;
+
+    static Usage now()
+    {
+        rusage r{};
+        getrusage(RUSAGE_SELF, &r);
+        Usage u;
+        u.cpuSeconds = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                       double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+        u.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        u.minorFaults = r.ru_minflt;
+        return u;
+    }
+};
+
+// The process-wide pieces: Qt, GLUT, the device folder and the bundles
+// (loaded once, as velmhost does).
+struct Host {
+    velmtest::DeviceFolder devices;
+    std::unique_ptr<velmtest::Eegsim> sim;
+    std::unique_ptr<QApplication> app;
+    velmhost::BundleLoader bundles;
+
+    static Host& shared()
+    {
+        static Host host;
+        return host;
+    }
+
+private:
+    Host()
+    {
+        setenv("VELM4_DEVICE_DIR", devices.path.c_str(), 1);
+        sim = std::make_unique<velmtest::Eegsim>(std::vector<std::string>{
+            "--kind", "0", "--dir", devices.path, "--name", "Wendr-bench", "--channels", "10:40,11:5;20:30",
+            "--battery", "5.4"});
+        static int argc = 1;
+        static char name[] = "bench_host";
+        static char* argv[] = {name, nullptr};
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        format.setDepthBufferSize(24);
+        format.setStencilBufferSize(8);
+        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+        QSurfaceFormat::setDefaultFormat(format);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app = std::make_unique<QApplication>(argc, argv);
+        int glutArgc = 1;
+        char* glutArgv[] = {name, nullptr};
+        glutInit(&glutArgc, glutArgv);
+        // VELM4_PLUGIN_DIR in the environment compares other builds of the bundles.
+        const QString folder = qEnvironmentVariable("VELM4_PLUGIN_DIR", QStringLiteral(VELM4_PLUGIN_DIR));
+        bundles.loadFolder(folder);
+    }
+};
+
+// The frame loop of velmhost: the 60 Hz clock, one frame per tick, the
+// window told after each.
+void runFrames(velmhost::CompositionRunner& runner, velmhost::HostWindow* window, long frames)
+{
+    QEventLoop loop;
+    QTimer clock;
+    clock.setTimerType(Qt::PreciseTimer);
+    clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
+    const long end = runner.frameCount() + frames;
+    QObject::connect(&clock, &QTimer::timeout, &loop, [&] {
+        if (!runner.renderFrame()) loop.exit(1);
+        if (window) window->frameRendered();
+        if (runner.frameCount() >= end) loop.quit();
+    });
+    clock.start();
+    loop.exec();
+}
+
+void BM_Host(benchmark::State& state, const char* composition, bool shown)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("needs an X server with GLX (run under xvfb-run)");
+        return;
+    }
+    Host& host = Host::shared();
+    velmhost::Composition c;
+    QString error;
+    const QString path = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/%1.json").arg(composition);
+    const bool loaded = QString(composition) == "empty"
+                            ? velmhost::Composition::parse("{\"patches\": []}", "empty.json", &c, &error)
+                            : velmhost::Composition::load(path, &c, &error);
+    auto runner = std::make_unique<velmhost::CompositionRunner>();
+    if (!loaded || !runner->build(c, host.bundles, &error) || !runner->initializeGL(&error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    runner->setFrameSize(kFrameSize);
+    std::unique_ptr<velmhost::HostWindow> window;
+    if (shown) {
+        window = std::make_unique<velmhost::HostWindow>(runner.get(), path);
+        window->view()->setFixedFrameSize(kFrameSize);
+        window->show();
+    }
+    runFrames(*runner, window.get(), kWarmUpFrames);
+
+    Usage total;
+    long frames = 0;
+    for (auto _ : state) {
+        const Usage before = Usage::now();
+        runFrames(*runner, window.get(), kFramesPerIteration);
+        const Usage after = Usage::now();
+        total.cpuSeconds += after.cpuSeconds - before.cpuSeconds;
+        total.wallSeconds += after.wallSeconds - before.wallSeconds;
+        total.minorFaults += after.minorFaults - before.minorFaults;
+        frames += kFramesPerIteration;
+        state.SetIterationTime(after.wallSeconds - before.wallSeconds);
+    }
+    const double n = double(std::max(1L, frames));
+    state.counters["cpu_ms_per_frame"] = 1e3 * total.cpuSeconds / n;
+    state.counters["wall_ms_per_frame"] = 1e3 * total.wallSeconds / n;
+    state.counters["minor_faults_per_frame"] = double(total.minorFaults) / n;
+    state.counters["cores"] = total.wallSeconds > 0 ? total.cpuSeconds / total.wallSeconds : 0;
+
+    runner->stop();
+    window.reset();
+    runner.reset();
+}
+
+void registerAll()
+{
+    for (const char* composition : {"empty", "studio", "demo"})
+        for (bool shown : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("BM_Host/") + composition + (shown ? "/window" : "/offscreen")).c_str(),
+                [composition, shown](benchmark::State& s) { BM_Host(s, composition, shown); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // One render thread, as the figures of the host are compared.
+    setenv("LP_NUM_THREADS", "0", 0);
+    velmhost::keepFreedMemoryForReuse();  // as velmhost does
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Host::shared().sim.reset();  // the simulator ends with us, whatever Qt does at exit
+    return 0;
+}

@@ -1,0 +1,838 @@
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/ColorWell.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BrainSwitchTable.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/outputs/SetMIDI.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumGLWidget.h"
+#include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumScene.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+namespace studio {
+
+namespace appkit = platform::appkit;
+using platform::foundation::NotificationCenter;
+
+std::atomic<int> Open3DWaterFallBS{0};
+appkit::Rect NQ3DSpectrumX;
+std::atomic<int> setWframeCotrol3D{0};
+appkit::Rect boundsWaterFallBS;
+std::atomic<float> W3DAlphaValue{1.0f};
+float delta3D = 0.01f;
+std::atomic<int> windowColor3DChangedX{0}, setDemoNumber3DCCount{3};
+std::atomic<int> windowColor3DDidChanged{0}, windowColor3DNOX{0};
+QColor bkColorD;
+std::atomic<int> needUpdateColorD{0};
+std::atomic<int> setDemoNumber3DBSCA{0}, setDemoNumber3DBSACount{5}, setDemoNumber3DBSCADidChanged{0};
+std::atomic<int> setDemoNumber3DBSCB{0}, setDemoNumber3DBSBCount{5}, setDemoNumber3DBSCBDidChanged{0};
+std::atomic<int> selectBXCHNX{0}, selectX3CHNX{0}, viewA3DXX{0}, viewA3DX{0}, reloadTexture{0};
+std::atomic<int> ColorGainBSMixSliderXUp{1}, ColorOffsetBSMixSliderXUp{1};
+std::atomic<int> MaxTextureDN{0}, LoadTextuerF{0};
+std::atomic<int> showFFTPanelFront{0};
+
+namespace {
+
+const char* const kToggleNames[12] = {"Frequencyline", "Frequencylaval", "Timeline", "TransparentTimeline",
+                                      "Timelaval", "Timesphere", "Powerflatmark5", "Powerflatmark10",
+                                      "PowerPeakflat", "Powerlabel", "BSlaval", "FFTflatPower"};
+const char* const kBrainNoteSelections[10] = {
+    "didchangeSelectCH1BrainNote",         "didchangeSelectCH2BrainNote",         "didchangeSelectCH3BrainNote",
+    "didchangeSelectCH4BrainNote",         "didchangeSelectCoherenceBrainNote",   "didchangeSelectCoherence34BrainNote",
+    "didchangeSelectCoherence13BrainNote", "didchangeSelectCoherence24BrainNote", "didchangeSelectCoherence14BrainNote",
+    "didchangeSelectCoherence23BrainNote"};
+
+// Open windows by id: notifications find a controller that is gone as nothing.
+std::map<int, NQ3DSpectrumAppController*>& liveControllers()
+{
+    static std::map<int, NQ3DSpectrumAppController*> m;
+    return m;
+}
+
+int nextId()
+{
+    static int next = 1;
+    return next++;
+}
+
+// The animations step once per 1/30 s however many controllers tick.
+bool animationDue()
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last{};
+    const Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(30))
+        return false;
+    last = now;
+    return true;
+}
+
+void bounce(float& v, float step, float lo, float hi, std::atomic<int>& up)
+{
+    if (up.load() == 1) {
+        v += step;
+        if (v > hi) {
+            v = hi;
+            up = 0;
+        }
+    } else {
+        v -= step;
+        if (v < lo) {
+            v = lo;
+            up = 1;
+        }
+    }
+}
+
+void show(QWidget* w, bool on)
+{
+    if (w)
+        w->setVisible(on);
+}
+
+} // namespace
+
+QStringList displayListFor(int deviceConfig)
+{
+    switch (deviceConfig) {
+    case 0:
+        return {"-", "--", "CH 1", "---", "CH 1 Play only", "---", "---", "---", "---", "---"};
+    case 1:
+        return {"LR Brain & Coherence", "LR Brain & Coherence Play only", "CH 1 (L)", "CH 2 (R)", "CH 1 (L) Play only",
+                "CH 2 (R) Play only", "Coherence", "Coherence Play only", "----", "----"};
+    case 2:
+        return {"LR Brain & Coherence", "-", "CH 1", "CH 2", "CH 3", "--", "Coherence CH1 & CH2", "---",
+                "Coherence CH1 & CH3", "-----", "------", "Coherence CH2 & CH3", "LR Brain, Heart & Coherence",
+                "------"};
+    default:
+        return {"1 LR Brain & Coherence", "2 LR Brain & Coherence", "CH 1", "CH 2", "CH 3", "CH 4",
+                "Coherence CH1 & CH2", "Coherence CH3 & CH4", "Coherence CH1 & CH3", "Coherence CH2 & CH4",
+                "Coherence CH1 & CH4", "Coherence CH2 & CH3", "1 LR Brain, Heart & Coherence",
+                "2 set of LR Brain & Coherence"};
+    }
+}
+
+StartBin startFrequencyBin(float v, int fftp, int sampleSpeed)
+{
+    v = std::clamp(v, 0.0f, 1000.0f);
+    const float k = static_cast<float>(fftp / 128) / (static_cast<float>(sampleSpeed) * 0.5f * 0.015625f);
+    int bin = static_cast<int>(v * k);
+    const int limit = fftp / 2 - 64;
+    if (bin > limit) {
+        bin = limit;
+        v = static_cast<float>(limit) / k;
+    }
+    return {bin, static_cast<int>(v)};
+}
+
+class NQ3DSpectrumAppController::Delegate : public appkit::WindowControllerBase {
+public:
+    explicit Delegate(NQ3DSpectrumAppController* c) : WindowControllerBase(c), c_(c) {}
+    void windowWillClose(QWidget*) override { c_->windowWillClose(); }
+    void windowDidMove(QWidget*) override { c_->windowDidMove(); }
+    void windowDidResize(QWidget*) override { c_->windowDidResize(); }
+
+private:
+    NQ3DSpectrumAppController* c_;
+};
+
+NQ3DSpectrumAppController::NQ3DSpectrumAppController(QObject* parent) : QObject(parent)
+{
+    std::printf("init\n");
+    // A timer needs the application's thread; the shared instance made
+    // elsewhere (tests, workers) runs no tick.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        timer = new QTimer(this);
+        timer->setInterval(33);
+        connect(timer, &QTimer::timeout, this, [this] { timerUpdateX(); });
+        timer->start();
+    }
+}
+
+NQ3DSpectrumAppController::~NQ3DSpectrumAppController() { stopObserving(); }
+
+NQ3DSpectrumAppController& NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController()
+{
+    static NQ3DSpectrumAppController* shared = new NQ3DSpectrumAppController(); // lives for the process
+    return *shared;
+}
+
+void NQ3DSpectrumAppController::registerNibClasses()
+{
+    appkit::registerNibClass<NQ3DSpectrumGLWidget>("NQ3DSpectrumGLView");
+    appkit::registerNibClass("NQ3DSpectrumAppController",
+                             [](QWidget* parent) -> QObject* { return new NQ3DSpectrumAppController(parent); });
+    appkit::registerNibClass<appkit::ColorWell>("ColorWell");
+}
+
+QWidget* NQ3DSpectrumAppController::openWindow(appkit::NibObject* owner)
+{
+    registerNibClasses();
+    QWidget* w = appkit::loadNibNamed(QStringLiteral("NQ3DSpectrum"), owner);
+    if (w && !w->isVisible())
+        appkit::showWindow(w);
+    return w;
+}
+
+void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
+{
+    c.outlet("_glView", _glView);
+    c.outlet("_gl3View", _gl3View);
+    c.outlet("popup", popup);
+    c.outlet("popup2", popup2);
+    c.outlet("popup3", popup3);
+    c.outlet("backgroundColorWell", backgroundColorWell);
+    c.outlet("myParentWindow", myParentWindow);
+    c.outlet("displayHereTextureNumber", displayHereTextureNumber);
+    c.outlet("displayHereploop", displayHereploop);
+    c.outlet("displayHereFPS", displayHereFPS);
+    c.outlet("displayHereFez", displayHereFez);
+    c.outlet("displayHereFFTpoint", displayHereFFTpoint);
+    c.outlet("displayHereSampleSpeed", displayHereSampleSpeed);
+    c.outlet("StartFrequencyField", StartFrequencyField);
+    c.outlet("DrawModeX", DrawModeX);
+    c.outlet("TextureModeX", TextureModeX);
+    c.outlet("setViewAngleXX", setViewAngleXX);
+    c.outlet("setViewAngleXX1", setViewAngleXX1);
+    c.outlet("setViewAngleXX2", setViewAngleXX2);
+    c.outlet("setRotateSpeedUpXX", setRotateSpeedUpXX);
+    c.outlet("setRotateSpeedDownXX", setRotateSpeedDownXX);
+    c.outlet("setRotateSpeedLeftXX", setRotateSpeedLeftXX);
+    c.outlet("setRotateSpeedRightXX", setRotateSpeedRightXX);
+    c.outlet("setColorMapXX", setColorMapXX);
+    c.outlet("setDynamicTextureXX", setDynamicTextureXX);
+    c.outlet("setshowBSall", showButtons[0]);
+    for (int k = 1; k <= 8; ++k)
+        c.outlet(QStringLiteral("setshowBS%1").arg(k), showButtons[static_cast<size_t>(k)]);
+    c.outlet("setshowBSinfo", setshowBSinfoBox);
+    for (int t = 0; t < 12; ++t)
+        c.outlet(QStringLiteral("set") + kToggleNames[t], toggleBoxes[static_cast<size_t>(t)]);
+    c.outlet("setFFT512Band", setFFT512Band);
+
+    c.action("select:", [this](QObject* s) { select(s); });
+    c.action("select2:", [this](QObject* s) { select2(s); });
+    c.action("select3:", [this](QObject* s) { select3(s); });
+    c.action("showBSall:", [this](QObject* s) { setshowBSall(appkit::integerValue(s)); });
+    for (int k = 1; k <= 8; ++k)
+        c.action(QStringLiteral("showBS%1:").arg(k), [this, k](QObject* s) { setshowBS(k, appkit::integerValue(s)); });
+    c.action("showBSinfo:", [this](QObject* s) { setshowBSinfo(appkit::integerValue(s)); });
+    for (int t = 0; t < 12; ++t)
+        c.action(QString(kToggleNames[t]) + ":", [this, t](QObject* s) { setToggle(t, appkit::integerValue(s)); });
+    const auto viewValue = [this](void (*apply)(NQ3DSpectrumGLView&, float)) {
+        return [this, apply](QObject* s) {
+            apply(shownView(), appkit::floatValue(s));
+            shownView().requestRedisplay();
+        };
+    };
+    c.action("setViewAngleX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle_value = x; }));
+    c.action("setViewAngleX1:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle1_value = x; }));
+    c.action("setViewAngleX2:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle2_value = x; }));
+    c.action("setViewModeX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Mode_value = x; }));
+    c.action("setRotateSpeedUpX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedUp_value = x; }));
+    c.action("setRotateSpeedDownX:",
+             viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedDown_value = 10 - x; }));
+    c.action("setRotateSpeedLeftX:",
+             viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedLeft_value = 10 - x; }));
+    c.action("setRotateSpeedRightX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedRight_value = x; }));
+    c.action("setPColorX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.PColor_value = x; }));
+    c.action("setFColorX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.FColor_value = x; }));
+    c.action("setColorMapX:", [this](QObject* s) {
+        shownView().Color_Map_value = appkit::floatValue(s);
+        appkit::setIntegerValue(displayHereTextureNumber, static_cast<int>(appkit::floatValue(s)));
+        shownView().requestRedisplay();
+    });
+    c.action("setDynamicTextureX:", [this](QObject* s) {
+        shownView().Dynamic_Texture_value = appkit::floatValue(s);
+        appkit::setIntegerValue(displayHereTextureNumber, static_cast<int>(appkit::floatValue(s)));
+        shownView().requestRedisplay();
+    });
+    c.action("ViewX:", [this](QObject* s) { shownView().setViewX(appkit::selectedTag(s)); });
+    c.action("MoveModeX:", [this](QObject* s) { shownView().setMoveModeX(appkit::selectedTag(s)); });
+    c.action("DrawModeX:", [this](QObject* s) { shownView().setDrawModeX(appkit::selectedTag(s)); });
+    c.action("TextureModeX:", [this](QObject* s) { shownView().setTextureModeX(appkit::selectedTag(s)); });
+    c.action("imagePositionX:", [](QObject* s) { imagePosition = appkit::integerValue(s); });
+    c.action("ViewShowBrainSWX:", [this](QObject* s) { shownView().drawSW = appkit::integerValue(s); });
+    c.action("ViewShowMainX:", [this](QObject* s) { shownView().drawSWMain = appkit::integerValue(s); });
+    c.action("DrawSurfaceLineX:", [this](QObject* s) { shownView().setDrawSurfaceLineX(appkit::integerValue(s)); });
+    c.action("DrawLargeGridX:", [this](QObject* s) { shownView().setDrawLargeGridX(appkit::integerValue(s)); });
+    c.action("TextureEnvX:", [this](QObject* s) {
+        shownView().EnvMode = appkit::integerValue(s);
+        shownView().EnvModeChanged = 1;
+    });
+    c.action("RunTextureX:", [this](QObject* s) { shownView().RunTextureX = appkit::integerValue(s); });
+    c.action("RunbyBrainswX:", [this](QObject* s) { shownView().RunbyBrainswX = appkit::integerValue(s); });
+    c.action("AutoUpX:", [this](QObject*) { shownView().setAutoUpX(0); });
+    c.action("AutoDownX:", [this](QObject*) { shownView().setAutoDownX(0); });
+    c.action("AutoLeftX:", [this](QObject*) { shownView().setAutoLeftX(0); });
+    c.action("AutoRightX:", [this](QObject*) { shownView().setAutoRightX(0); });
+    c.action("AutoStopX:", [this](QObject* s) { AutoStopX(s); });
+    c.action("ResetPositionX:", [this](QObject*) { shownView().setResetPositionX(0); });
+    c.action("button:", [this](QObject* s) { button(s ? s->property("tag").toInt() : -1); });
+    c.action("LoadTextuerX:", [this](QObject* s) { LoadTextuerX(appkit::integerValue(s)); });
+    c.action("changeBackgroundColor:", [this](QObject*) { changeBackgroundColor(); });
+    c.action("sendTextStartFrequencyField:", [this](QObject* s) { sendTextStartFrequencyField(s); });
+}
+
+NQ3DSpectrumGLView& NQ3DSpectrumAppController::shownView()
+{
+    NQ3DSpectrumGLWidget* w = viewA3D != 0 ? _gl3View : _glView;
+    if (w)
+        return w->view();
+    return NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView();
+}
+
+// ---- opening and closing ------------------------------------------------------------
+
+void NQ3DSpectrumAppController::awakeFromNib()
+{
+    std::printf("Open3DWaterFallBS=%d\n", ++Open3DWaterFallBS);
+    open_ = true;
+    if (reloadTexture.load() == 10) {
+        viewA3D = viewA3DX;
+        std::printf("reloadTexture==10 =%d \n", selectXCHNX.load());
+    }
+    std::printf("reloadTexture awakeFromNib =%d \n", reloadTexture.load());
+    toggleX[11] = 1;
+    id_ = nextId();
+    liveControllers()[id_] = this;
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(WaterfallBSupdateNotification, [this] { timerUpdateX(true); }, this);
+    // Posted by the patch on its own thread: the window closes on the main thread.
+    center.addObserver(WaterfallBSCloseWindowNotification, [id = id_] {
+        appkit::runOnMainThread([id] {
+            auto it = liveControllers().find(id);
+            if (it != liveControllers().end())
+                it->second->closeXWindow();
+        });
+    }, this);
+    if (needUpdateColorD.load() > 0 && backgroundColorWell) {
+        backgroundColorWell->setColor(bkColorD);
+        needUpdateColorD = 0;
+    }
+    applyViewMode();
+    maxImageNXopen = getMaxOpen();
+    maxImageNZ = 1;
+    const int config = DeviceConfig.load();
+    if (popup) {
+        appkit::removeAllItems(popup);
+        for (const QString& t : displayListFor(config))
+            appkit::addItemWithTitle(popup, t);
+    }
+    if (config == 0) {
+        appkit::selectItemAtIndex(popup, 2);
+        shownView().setDemoNumber(2);
+        selectX(2);
+    }
+    if (popup2) {
+        appkit::removeAllItems(popup2);
+        for (const char* t : {"X 0.25", "X 0.5", "X 1", "X 1.25", "X 1.67", "X 2", "X 2.5", "X 5", "X 10", "X 20"})
+            appkit::addItemWithTitle(popup2, t);
+        appkit::selectItemAtIndex(popup2, tlongE.load());
+    }
+    if (popup3) {
+        appkit::removeAllItems(popup3);
+        for (const char* t : {"Normal View", "Full View", "Alpha 1.0", "Alpha 0.8", "Alpha 0.6", "Alpha 0.4",
+                              "Alpha 0.2", "Alpha Animation 1.0 .. 0.0", "Alpha Animation 1.0 .. 0.2",
+                              "Alpha Animation 0.8 .. 0.4"})
+            appkit::addItemWithTitle(popup3, t);
+    }
+    if (windowColor3DDidChanged.load() && backgroundColorWell) {
+        backgroundColorWell->setColor(windowColor);
+        windowColor3DDidChanged = 0;
+    }
+    if (backgroundColorWell)
+        shownView().setBackgroundColor(backgroundColorWell->color());
+    else if (bkColorD.isValid())
+        shownView().setBackgroundColor(bkColorD);
+    if (config == 0) {
+        selectX(2);
+    } else {
+        for (QAbstractButton* b : showButtons)
+            show(reinterpret_cast<QWidget*>(b), false);
+        show(reinterpret_cast<QWidget*>(setshowBSinfoBox), false);
+    }
+    if (config >= 0 && config <= 3) {
+        show(reinterpret_cast<QWidget*>(setViewAngleXX), config >= 1);
+        show(reinterpret_cast<QWidget*>(setViewAngleXX1), config == 3);
+        show(reinterpret_cast<QWidget*>(setViewAngleXX2), config >= 2);
+    }
+    shownView().setupDrawText();
+    if (myParentWindow) {
+        delegate_ = new Delegate(this);
+        delegate_->watchWindow(myParentWindow);
+    }
+    showTheWindow(myParentWindow);
+    if (setWframeCotrol3D.load() && myParentWindow) {
+        appkit::setFrame(myParentWindow, NQ3DSpectrumX);
+        setWframeCotrol3D = 0;
+    }
+    appkit::setWindowAlpha(myParentWindow, W3DAlphaValue);
+    ShowWindow3DWaterFallBS = 1;
+    if (showFFTPanelFront.load() != 0)
+        appkit::setStatusLevel(myParentWindow, true);
+    for (int s = 0; s < 10; ++s)
+        center.addObserver(kBrainNoteSelections[s], [this, s] {
+            if (appkit::indexOfSelectedItem(popup) == s + 2)
+                setAllBSButton(s);
+        }, this);
+    if (Open3DWaterFallBS.load() <= 1) {
+        const int d = selectXCHNX.load();
+        shownView().setDemoNumber(d);
+        alphaZ = selectBXCHNX;
+        selectX(d);
+        std::printf("popup selectItemAtIndex %d\n", d);
+        if (viewA3DXX.load() != 0)
+            selectX3(1);
+        if (alphaZ > 1)
+            selectX3(alphaZ);
+        setBSButtonFromBSarray();
+        appkit::setIntegerValue(setFFT512Band, fftp512Band.load());
+    }
+    if (reloadTexture.load() > 9) {
+        NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setDrawModeX(4);
+        std::printf("reloadTexture setDrawModeX 4\n");
+        appkit::selectCellWithTag(DrawModeX, 4);
+        appkit::selectCellWithTag(TextureModeX, 2);
+        NQ3DSpectrumGLWidget* w = viewA3DX.load() != 0 ? _gl3View : _glView;
+        if (w)
+            w->view().setTextureModeX(2);
+        reloadTexture = 2;
+    }
+    center.addObserver("setMovieSpeedNotification", [this] { setSpeedPopupMenu(tlongE.load()); }, this);
+    std::fflush(stdout);
+}
+
+void NQ3DSpectrumAppController::applyViewMode()
+{
+    show(_gl3View, viewA3D != 0);
+    show(_glView, viewA3D == 0);
+}
+
+void NQ3DSpectrumAppController::showTheWindow(QWidget* window)
+{
+    appkit::showWindow(window);
+    if (window)
+        boundsWaterFallBS = appkit::frameOf(window);
+}
+
+void NQ3DSpectrumAppController::closeXWindow()
+{
+    if (myParentWindow)
+        myParentWindow->close();
+    std::printf("closeTheWindow\n");
+}
+
+void NQ3DSpectrumAppController::windowWillClose()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    const int left = --Open3DWaterFallBS;
+    // Another open window keeps the evaluation with the windows.
+    ShowWindow3DWaterFallBS = left > 0 ? 1 : 0;
+    std::printf("Open3DWaterFallBS=%d\n", left);
+    if (viewA3D != 0)
+        selectX3(0);
+    std::printf("dealloc\n");
+    std::fflush(stdout);
+    viewA3D = 0;
+    AlphaAnime3D = 0;
+    stopObserving();
+}
+
+void NQ3DSpectrumAppController::stopObserving()
+{
+    NotificationCenter::defaultCenter().removeObserversOf(this);
+    if (id_)
+        liveControllers().erase(id_);
+    id_ = 0;
+    if (timer && open_ == false && this != &sharedNQ3DSpectrumAppController()) {
+        timer->stop();
+    }
+}
+
+void NQ3DSpectrumAppController::windowDidMove()
+{
+    if (myParentWindow)
+        boundsWaterFallBS = appkit::frameOf(myParentWindow);
+}
+
+void NQ3DSpectrumAppController::windowDidResize() { windowDidMove(); }
+
+void NQ3DSpectrumAppController::setWframe(const appkit::Rect& r)
+{
+    std::printf("setWframe\n");
+    NQ3DSpectrumX = r;
+    setWframeCotrol3D = 1;
+}
+
+void NQ3DSpectrumAppController::setWindowColorValue()
+{
+    windowColor3DChangedX = 1;
+    setDemoNumber3DCCount = 3;
+}
+
+void NQ3DSpectrumAppController::setBackgroundColorWellA(const QColor& c)
+{
+    if (backgroundColorWell)
+        backgroundColorWell->setColor(c);
+    bkColorD = c;
+    needUpdateColorD = 1;
+}
+
+void NQ3DSpectrumAppController::setDemoNumberAto3DBSC(int n)
+{
+    setDemoNumber3DBSCA = n;
+    setDemoNumber3DBSACount = 5;
+}
+
+void NQ3DSpectrumAppController::setDemoNumberBto3DBSC(int n)
+{
+    setDemoNumber3DBSCB = n;
+    setDemoNumber3DBSBCount = 5;
+}
+
+// ---- tick -------------------------------------------------------------------------------
+
+void NQ3DSpectrumAppController::timerUpdateX(bool whole)
+{
+    const bool animate = animationDue() || whole;
+    if (animate && AlphaAnime3D >= 1 && AlphaAnime3D <= 3) {
+        static const float kBounds[3][2] = {{1.0f, 0.0f}, {1.0f, 0.2f}, {0.8f, 0.4f}};
+        appkit::setWindowAlpha(myParentWindow, W3DAlphaValue);
+        const float v = W3DAlphaValue + delta3D;
+        W3DAlphaValue = v;
+        if (v > kBounds[AlphaAnime3D - 1][0]) delta3D = -0.01f;
+        if (v < kBounds[AlphaAnime3D - 1][1]) delta3D = 0.01f;
+    }
+    if (windowColor3DNOX.load() == 1) {
+        setDemoNumber3DBSACount = 0;
+        setDemoNumber3DBSCADidChanged = 0;
+        setDemoNumber3DBSBCount = 0;
+        setDemoNumber3DBSCBDidChanged = 0;
+        setDemoNumber3DCCount = 0;
+        windowColor3DChangedX = 0;
+    }
+    if (setDemoNumber3DBSCADidChanged.load() || setDemoNumber3DBSACount.load() > 0) {
+        setDemoNumberA(setDemoNumber3DBSCA);
+        setDemoNumber3DBSCADidChanged = 0;
+        setDemoNumber3DBSACount = std::max(0, setDemoNumber3DBSACount.load() - 1);
+    }
+    if (setDemoNumber3DBSCBDidChanged.load() || setDemoNumber3DBSBCount.load() > 0) {
+        setDemoNumberB(setDemoNumber3DBSCB);
+        setDemoNumber3DBSCBDidChanged = 0;
+        setDemoNumber3DBSBCount = std::max(0, setDemoNumber3DBSBCount.load() - 1);
+    }
+    if (windowColor3DChangedX.load() || setDemoNumber3DCCount.load() > 0) {
+        if (backgroundColorWell && windowColor.isValid()) {
+            backgroundColorWell->setColor(windowColor);
+            shownView().setBackgroundColor(windowColor);
+        }
+        windowColor3DChangedX = 0;
+        setDemoNumber3DCCount = std::max(0, setDemoNumber3DCCount.load() - 1);
+    }
+    windowColor3DNOX = 0;
+    if (maxImageNZ) {
+        setMaxTextuerSlider(maxImageNXopen);
+        std::printf("setMaxTextuerSlider=%d \n", maxImageNXopen);
+        maxImageNZ = 0;
+    }
+    if (reloadTexture.load() == 2) {
+        NQ3DSpectrumGLView& shared = NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView();
+        shared.setTextureModeX(3);
+        shared.setTextureModeX(2);
+        shared.setDrawModeX(4);
+        std::printf("reloadTexture timerUpdate=%d \n", reloadTexture.load());
+        reloadTexture = 0;
+    }
+    timerStamp(ploop.load());
+    appkit::setIntegerValue(displayHereFFTpoint, fftp.load());
+    appkit::setIntegerValue(displayHereSampleSpeed, SampleSpeed.load());
+    const int open = Open3DWaterFallBS.load();
+    if (open > 0)
+        appkit::setStringValue(displayHereFPS,
+                               QString::number(static_cast<float>(FPSXXnewwave.load()) / static_cast<float>(open), 'f', 3));
+    const int points = fftp.load();
+    if (points > 0)
+        appkit::setStringValue(displayHereFez,
+                               QString::number(static_cast<float>(SampleSpeed.load()) / static_cast<float>(points), 'f', 3));
+    if (startToSaveData.load() == 0)
+        shownView().requestRedisplay();
+    if (!animate)
+        return;
+    switch (setColorGainBSMixAnimationX) {
+    case 1: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 2.0f) ColorGainBSMixSliderX = 0.2f; break;
+    case 2: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 5.0f) ColorGainBSMixSliderX = 0.2f; break;
+    case 3: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 2.0f, ColorGainBSMixSliderXUp); break;
+    case 4: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 5.0f, ColorGainBSMixSliderXUp); break;
+    default: break;
+    }
+    switch (setColorOffsetBSMixAnimationX) {
+    case 1: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 50.0f) ColorOffsetBSMixSliderX = 0; break;
+    case 2: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 100.0f) ColorOffsetBSMixSliderX = 0; break;
+    case 3: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 50.0f, ColorOffsetBSMixSliderXUp); break;
+    case 4: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 100.0f, ColorOffsetBSMixSliderXUp); break;
+    default: break;
+    }
+}
+
+void NQ3DSpectrumAppController::setDemoNumberA(int n)
+{
+    selectX(n);
+    setDemoNumber3DBSCADidChanged = 1;
+}
+
+void NQ3DSpectrumAppController::setDemoNumberB(int n)
+{
+    selectX3(n);
+    setDemoNumber3DBSCBDidChanged = 1;
+}
+
+void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
+{
+    std::printf("setMaxTextuerSlider 2 =%d \n", n);
+    // Fewer than two images leave nothing to choose: the sliders hide.
+    if (n <= 1) {
+        if (setColorMapXX) setColorMapXX->setMaximum(1);
+        if (setDynamicTextureXX) setDynamicTextureXX->setMaximum(1);
+        show(reinterpret_cast<QWidget*>(setColorMapXX), false);
+        show(reinterpret_cast<QWidget*>(setDynamicTextureXX), false);
+        return;
+    }
+    for (QAbstractSlider* s : {setColorMapXX, setDynamicTextureXX}) {
+        if (!s)
+            continue;
+        s->setRange(1, n);
+        s->show();
+    }
+    appkit::setIntegerValue(displayHereTextureNumber, n);
+}
+
+void NQ3DSpectrumAppController::timerStamp(int n)
+{
+    const int rate = std::max(1, SampleSpeed.load());
+    const int s = n / rate;
+    const int ms = (n - s * rate) * 1000 / rate;
+    appkit::setStringValue(displayHereploop, QString::asprintf("%02d:%02d:%02d.%03d", s / 3600, (s % 3600) / 60, s % 60, ms));
+}
+
+// ---- controls ---------------------------------------------------------------------------
+
+void NQ3DSpectrumAppController::select(QObject* sender)
+{
+    const int n = appkit::indexOfSelectedItem(sender);
+    if (n < 0)
+        return;
+    popupselectX = n;
+    selectXCHNX = n;
+    shownView().setDemoNumber(n);
+    setBSButtonFromBSarray();
+    selectX(n);
+}
+
+void NQ3DSpectrumAppController::selectX(int n)
+{
+    if (n < 0 || n > 13)
+        return;
+    selectXCHNX = n;
+    appkit::selectItemAtIndex(popup, n);
+    popupselectX = n;
+    const bool single = n >= 2 && n <= 11;
+    for (QAbstractButton* b : showButtons)
+        show(reinterpret_cast<QWidget*>(b), single);
+    show(reinterpret_cast<QWidget*>(setshowBSinfoBox), single);
+    show(reinterpret_cast<QWidget*>(toggleBoxes[11]), !single);
+    if (!single) {
+        // Displays 12 and 13 show the row the scene reads for its planes.
+        const int row = n <= 11 ? n : 0;
+        appkit::setIntegerValue(toggleBoxes[11], displayModeX[row][11].load());
+    }
+    shownView().requestRedisplay();
+}
+
+void NQ3DSpectrumAppController::setBSButtonFromBSarray()
+{
+    const int s = selectXCHNX.load() - 2;
+    if (s < 0 || s > 9)
+        return;
+    for (int k = 1; k <= 8; ++k)
+        setshowBS(k, brainSWX[s].show(k));
+    setshowDisplayall(s);
+}
+
+void NQ3DSpectrumAppController::setshowDisplayall(int r)
+{
+    if (r < 0 || r > 11)
+        return;
+    for (int t = 0; t < 12; ++t)
+        setToggle(t, displayModeX[r][t].load());
+}
+
+void NQ3DSpectrumAppController::setAllBSButton(int s)
+{
+    if (s < 0 || s > 9)
+        return;
+    for (int k = 1; k <= 8; ++k)
+        brainSWX[s].setShow(k, 1);
+    setshowBSall(1);
+    setshowDisplayall(s);
+}
+
+void NQ3DSpectrumAppController::setshowBSall(int v)
+{
+    const int n = appkit::indexOfSelectedItem(popup);
+    appkit::setIntegerValue(showButtons[0], v);
+    setshowBSX[0] = v;
+    // Only a single-source display has a record of its own to write.
+    if (n >= 2 && n <= 11)
+        for (int k = 1; k <= 8; ++k)
+            brainSWX[n - 2].setShow(k, v);
+    for (int k = 1; k <= 8; ++k)
+        setshowBS(k, v);
+}
+
+void NQ3DSpectrumAppController::setshowBS(int k, int v)
+{
+    if (k < 1 || k > 8)
+        return;
+    appkit::setIntegerValue(showButtons[static_cast<size_t>(k)], v);
+    setshowBSX[static_cast<size_t>(k)] = v;
+    shownView().setVELMchBS(k - 1, v);
+}
+
+void NQ3DSpectrumAppController::setshowBSinfo(int v)
+{
+    appkit::setIntegerValue(setshowBSinfoBox, v);
+    shownView().setshowBSinfoX = v;
+}
+
+void NQ3DSpectrumAppController::setToggle(int t, int v)
+{
+    if (t < 0 || t > 11)
+        return;
+    appkit::setIntegerValue(toggleBoxes[static_cast<size_t>(t)], v);
+    toggleX[static_cast<size_t>(t)] = v;
+    shownView().didplayMode(t, v);
+    if (t == 0)
+        shownView().requestRedisplay();
+}
+
+void NQ3DSpectrumAppController::select2(QObject* sender)
+{
+    const int n = appkit::indexOfSelectedItem(sender);
+    shownView().setDemoNumber2(n);
+    shownView().requestRedisplay();
+    appkit::selectItemAtIndex(popup2, n);
+}
+
+void NQ3DSpectrumAppController::setSpeedPopupMenu(int item)
+{
+    appkit::selectItemAtIndex(popup2, item);
+    std::printf("setSpeedPopupMenu 3D = %dmenuN\n", item);
+}
+
+void NQ3DSpectrumAppController::select3(QObject* sender)
+{
+    popup3selectX = appkit::indexOfSelectedItem(sender);
+    selectX3(popup3selectX);
+}
+
+void NQ3DSpectrumAppController::selectX3(int n)
+{
+    selectX3CHNX = n;
+    if (n > 1)
+        selectBXCHNX = n;
+    appkit::selectItemAtIndex(popup3, n);
+    if (n == 0 || n == 1) {
+        viewA3D = n;
+        setViewMode(n);
+        NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setviewA3D(n);
+    } else if (n >= 2 && n <= 6) {
+        AlphaAnime3D = 0;
+        static const float kAlpha[5] = {1.0f, 0.8f, 0.6f, 0.4f, 0.2f};
+        appkit::setWindowAlpha(myParentWindow, kAlpha[n - 2]);
+    } else if (n >= 7 && n <= 10) {
+        AlphaAnime3D = n - 6;
+    } else {
+        std::fprintf(stderr, "Invalid item\n");
+    }
+    applyViewMode();
+    if (backgroundColorWell)
+        shownView().setBackgroundColor(backgroundColorWell->color());
+    shownView().setDemoNumber(popupselectX);
+}
+
+void NQ3DSpectrumAppController::AutoStopX(QObject* sender)
+{
+    shownView().setAutoStopX(appkit::integerValue(sender));
+    if (setRotateSpeedUpXX) setRotateSpeedUpXX->setValue(0);
+    if (setRotateSpeedDownXX) setRotateSpeedDownXX->setValue(10);
+    if (setRotateSpeedLeftXX) setRotateSpeedLeftXX->setValue(10);
+    if (setRotateSpeedRightXX) setRotateSpeedRightXX->setValue(0);
+    shownView().requestRedisplay();
+}
+
+void NQ3DSpectrumAppController::button(int tag)
+{
+    if (tag >= 0 && tag <= 4)
+        shownView().setResetPositionX(tag);
+}
+
+bool NQ3DSpectrumAppController::LoadTextuerX(int v)
+{
+    MaxTextureDN = 1;
+    LoadTextuerF = 1;
+    if (backgroundColorWell)
+        setBackgroundColorWellA(backgroundColorWell->color());
+    viewA3DX = viewA3D;
+    closeXWindow();
+    reloadTexture = 10;
+    NQ3DSpectrumGLView& normal = _glView ? _glView->view() : NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView();
+    if (normal.setLoadTextuerX(v))
+        return true;
+    // No media browser: nothing will reopen the window with images.
+    reloadTexture = 0;
+    LoadTextuerF = 0;
+    return false;
+}
+
+void NQ3DSpectrumAppController::changeBackgroundColor()
+{
+    if (backgroundColorWell)
+        shownView().setBackgroundColor(backgroundColorWell->color());
+    shownView().requestRedisplay();
+    windowColor3DNOX = 0;
+}
+
+void NQ3DSpectrumAppController::sendTextStartFrequencyField(QObject* sender)
+{
+    float v = appkit::floatValue(sender);
+    if (!(v == v))
+        v = 0;
+    const StartBin b = startFrequencyBin(v, fftp.load(), SampleSpeed.load());
+    shownView().StartFrequencyXX = b.bin;
+    appkit::setIntegerValue(StartFrequencyField, b.shownHz);
+}
+
+} // namespace studio

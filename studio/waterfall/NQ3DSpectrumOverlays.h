@@ -1,0 +1,73 @@
+// The text overlays of a BS mix frame: the brain-switch results and
+// definitions columns, the peak lines, captions and band legend, each text in
+// a slot of its own (a StringTexture made on first build and updated in place,
+// left alone when its text did not change), and the pass that draws them flat
+// over the scene in window pixels.
+#pragma once
+
+#include "studio/glkit/StringTexture.h"
+
+#include <QOpenGLContext>
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+namespace studio {
+
+class NQ3DSpectrumGLView;
+struct BrainSwitchResultBlock;
+class BrainSwitchRecord;
+
+// ---- texts ----
+// "BSs 1:(count, Hz), 2:(..), 3:(..)" of slot s (0..8) of a result block.
+QString bsResultText(const BrainSwitchResultBlock& block, int s);
+// "BS0  :(..)" for k 0, "BSk :(PL, PH, FL, FH)" for k 1..8 (powers x10 in a
+// coherence display), the legend for k 9.
+QString bsDefinitionText(const BrainSwitchRecord& record, int k, bool coherence);
+// "CH n peak power (µV,Hz) ..." of channel c from row 0 of its peak history.
+QString peakLineText(int c);
+
+// Caption and band slots, in their build order.
+enum BrainCaption : int {
+    kLeft, kLeft1, kLeft3, kRight, kRight2, kRight4, kCoherence, kCoherence12, kCoherence34, kCoherence13,
+    kCoherence24, kCoherence14, kCoherence23, kGamma, kBetaH, kBetaM, kSMR, kAlpha, kTheta, kDelta, kEye, kAllBand,
+    kCaptionCount
+};
+extern const char* const kCaptionTexts[kCaptionCount];
+
+class NQ3DSpectrumOverlays {
+public:
+    using Slot = std::unique_ptr<StringTexture>;
+
+    void updateBSString(int m);
+    void updateBSCString(int m);
+    void updateBSNString(int m, int shapeChange);
+    void updatePeak0String(int c) { setSlot(peak[0], peakLineText(c)); }
+    void updatePeak1String(int c) { setSlot(peak[1], peakLineText(c)); }
+    void updatePeak3String();
+    void updatePeak4String();
+    void updateBrainString();
+    void updateInfoString(int width, int height);
+    void updateCameraString(const double viewPos[3], const double viewDir[3], double aperture);
+    void createHelpString();
+    void createMessageString();
+
+    // The pass, in a W x H view (nothing when either is 0).
+    void drawInfo(const NQ3DSpectrumGLView& view, float W, float H);
+
+    // The slot rule: create with the overlay colours, else update in place
+    // when the text changed.
+    static void setSlot(Slot& slot, const QString& text);
+
+    std::array<Slot, 10> BS, BSN;
+    std::array<Slot, 4> peak;
+    std::array<Slot, kCaptionCount> captions;
+    Slot infoStringTex, camStringTex, helpStringTex, msgStringTex;
+};
+
+// Step 4 of a frame: the builders of the view's display, then the pass.
+void drawBSMixOverlays(NQ3DSpectrumGLView& view);
+
+} // namespace studio

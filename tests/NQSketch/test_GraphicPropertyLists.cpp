@@ -1,0 +1,193 @@
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/VELM4Circle.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4Line.h"
+#include "NQSketch/DocumentModel/VELM4LiveWindowBoxes.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+
+#include "ArchiveBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace studio;
+using platform::foundation::PropertyList;
+
+namespace {
+
+// Through the file's text form and back.
+GraphicPtr roundTrip(const VELM4Graphic& g, GraphicLoadReport* report = nullptr)
+{
+    const std::string text = platform::foundation::propertyListText(PropertyList(g.propertyListRepresentation()));
+    auto parsed = platform::foundation::parsePropertyList(text);
+    EXPECT_TRUE(parsed) << text;
+    return parsed ? VELM4Graphic::graphicWithPropertyListRepresentation(*parsed, report) : nullptr;
+}
+
+PropertyList::Dictionary dict(std::initializer_list<std::pair<const char*, PropertyList>> items)
+{
+    PropertyList::Dictionary d;
+    for (auto& [k, v] : items)
+        d[k] = v;
+    return d;
+}
+
+void expectSameBase(const VELM4Graphic& a, const VELM4Graphic& b)
+{
+    EXPECT_EQ(a.graphicType(), b.graphicType());
+    EXPECT_EQ(a.storedBounds(), b.storedBounds());
+    EXPECT_EQ(a.drawsFill(), b.drawsFill());
+    EXPECT_EQ(a.drawsStroke(), b.drawsStroke());
+    EXPECT_EQ(a.fillColor().rgba(), b.fillColor().rgba());
+    EXPECT_EQ(a.strokeColor().rgba(), b.strokeColor().rgba());
+    EXPECT_EQ(a.strokeLineWidth(), b.strokeLineWidth());
+}
+
+} // namespace
+
+TEST(GraphicPropertyLists, EveryKindRoundTrips)
+{
+    const char* kinds[] = {"Rectangle", "Circle", "Line", "Image", "TextArea", "RawwaveWindow", "BargraphWindow",
+                           "WaterFallWindow", "WaterFallBSWindow"};
+    for (const char* kind : kinds) {
+        auto g = VELM4Graphic::graphicOfClass(kind);
+        ASSERT_TRUE(g) << kind;
+        g->setBounds({12.5, 30, 140.25, 60});
+        g->setFillColor(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 0.5f));
+        g->setStrokeColor(QColor(Qt::green));
+        g->setStrokeLineWidth(3.25f);
+        auto back = roundTrip(*g);
+        ASSERT_TRUE(back) << kind;
+        expectSameBase(*g, *back);
+        EXPECT_EQ(g->propertyListRepresentation().at("Class").text()->c_str(), std::string(kind));
+    }
+}
+
+TEST(GraphicPropertyLists, KindsKeepTheirOwnState)
+{
+    auto line = VELM4Graphic::make<VELM4Line>();
+    line->setBounds({0, 0, 10, 20});
+    line->setStartsAtLowerLeft(true);
+    EXPECT_TRUE(std::static_pointer_cast<VELM4Line>(roundTrip(*line))->startsAtLowerLeft());
+
+    auto image = VELM4Graphic::make<VELM4Image>();
+    QImage pic(4, 3, QImage::Format_ARGB32);
+    pic.fill(Qt::yellow);
+    pic.setPixelColor(0, 0, Qt::red);
+    image->setImage(pic);
+    image->setFlippedHorizontally(true);
+    image->setFlippedVertically(true);
+    auto imageBack = std::static_pointer_cast<VELM4Image>(roundTrip(*image));
+    EXPECT_EQ(imageBack->image().convertToFormat(QImage::Format_ARGB32), pic);
+    EXPECT_TRUE(imageBack->flippedHorizontally());
+    EXPECT_TRUE(imageBack->flippedVertically());
+    ASSERT_TRUE(image->propertyListRepresentation().at("Image").data());
+    EXPECT_EQ(image->propertyListRepresentation().at("Image").data()->at(1), 'P'); // PNG bytes
+
+    // Two runs: plain, then bold italic 20-point blue.
+    auto text = VELM4Graphic::make<VELM4TextArea>();
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("plain "));
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    f.setFontItalic(true);
+    f.setFontPointSize(20);
+    f.setForeground(QColor(Qt::blue));
+    c.insertText(QStringLiteral("strong"), f);
+    text->setContents(doc);
+    auto textBack = std::static_pointer_cast<VELM4TextArea>(roundTrip(*text));
+    QTextDocument& back = textBack->contents();
+    EXPECT_EQ(back.toPlainText(), QStringLiteral("plain strong"));
+    QTextCursor at(&back);
+    at.setPosition(9);
+    EXPECT_TRUE(at.charFormat().font().bold());
+    EXPECT_TRUE(at.charFormat().fontItalic());
+    EXPECT_EQ(at.charFormat().fontPointSize(), 20);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(Qt::blue));
+    at.setPosition(2);
+    EXPECT_FALSE(at.charFormat().font().bold());
+    EXPECT_EQ(text->propertyListRepresentation().at("Text").find("Runs")->array()->size(), 2u);
+}
+
+TEST(GraphicPropertyLists, ClassNamesAndWrittenForms)
+{
+    for (const char* name : {"Circle", "VELM4Circle"}) {
+        auto g = VELM4Graphic::graphicWithPropertyListRepresentation(PropertyList(dict({{"Class", name}})));
+        ASSERT_TRUE(g) << name;
+        EXPECT_EQ(g->graphicType(), QStringLiteral("VELM4Circle"));
+        EXPECT_EQ(g->storedBounds(), QRectF(0, 0, 1, 1));
+        EXPECT_TRUE(g->drawsStroke());
+        EXPECT_FALSE(g->drawsFill());
+    }
+    // Only the nine kinds are made.
+    for (const char* name : {"Graphic", "VELM4Graphic", "NSWindow", "VELM4DrawDocument", "", "VELM4"})
+        EXPECT_FALSE(VELM4Graphic::graphicWithPropertyListRepresentation(PropertyList(dict({{"Class", name}}))))
+            << name;
+    EXPECT_FALSE(VELM4Graphic::graphicWithPropertyListRepresentation(PropertyList("Circle")));
+
+    auto r = VELM4Graphic::make<VELM4Rectangle>();
+    r->setBounds({10, 20.5, 30, 40});
+    r->setStrokeLineWidth(2);
+    const auto d = r->propertyListRepresentation();
+    EXPECT_EQ(*d.at("Bounds").text(), "{{10, 20.5}, {30, 40}}");
+    EXPECT_EQ(*d.at("StrokeLineWidth").text(), "2.00");
+    EXPECT_EQ(*d.at("DrawsFill").text(), "NO");
+    EXPECT_EQ(*d.at("DrawsStroke").text(), "YES");
+    EXPECT_EQ(*d.at("StrokeColor").text(), "0 0 0 1");
+}
+
+TEST(GraphicPropertyLists, BadValuesKeepTheDefaults)
+{
+    struct Case {
+        const char* key;
+        PropertyList value;
+        QRectF bounds;
+        float width;
+        bool stroke;
+    };
+    const Case cases[] = {
+        {"Bounds", "{{nan, 0}, {10, 10}}", {0, 0, 1, 1}, 1, true},
+        {"Bounds", "{{1e999, 0}, {10, 10}}", {0, 0, 1, 1}, 1, true},
+        {"Bounds", "{{1, 2}, {3}}", {0, 0, 1, 1}, 1, true},
+        {"Bounds", "{{1, 2}, {3, 4}}", {1, 2, 3, 4}, 1, true},
+        {"StrokeLineWidth", "inf", {0, 0, 1, 1}, 1, true},
+        {"StrokeLineWidth", "1e400", {0, 0, 1, 1}, 1, true},
+        {"StrokeLineWidth", "thick", {0, 0, 1, 1}, 0, true}, // no number reads as 0
+        {"StrokeLineWidth", "-3", {0, 0, 1, 1}, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto g = VELM4Graphic::graphicWithPropertyListRepresentation(
+            PropertyList(dict({{"Class", "Rectangle"}, {c.key, c.value}})));
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->storedBounds(), c.bounds) << *c.value.text();
+        EXPECT_EQ(g->strokeLineWidth(), c.width) << *c.value.text();
+        EXPECT_EQ(g->drawsStroke(), c.stroke) << *c.value.text();
+    }
+}
+
+TEST(GraphicPropertyLists, LegacyBlocksDecodeAndUnreadableOnesAreReported)
+{
+    ArchiveBuilder colour;
+    colour.rgbColor(0, 0, 1, 1);
+    ArchiveBuilder other;
+    other.type("@");
+    other.object({"NSUnknownThing", "NSObject"});
+    other.end();
+    GraphicLoadReport report;
+    auto g = VELM4Graphic::graphicWithPropertyListRepresentation(
+        PropertyList(dict({{"Class", "Rectangle"},
+                           {"FillColor", PropertyList(colour.bytes)},
+                           {"StrokeColor", PropertyList(other.bytes)},
+                           {"DrawsFill", "YES"}})),
+        &report);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->fillColor(), QColor(Qt::blue));
+    EXPECT_TRUE(g->drawsFill());
+    EXPECT_EQ(g->strokeColor(), QColor(Qt::black)); // left as it was
+    EXPECT_EQ(report.undecodedValues, 1);
+}

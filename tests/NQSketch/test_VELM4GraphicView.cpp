@@ -1,0 +1,548 @@
+#include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+#include "NQSketch/VELM4DrawGrid.h"
+#include "NQSketch/VELM4GraphicView.h"
+#include "platform/appkit/RulerView.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/waterfall/NQ3DSpectrumDecorations.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <QClipboard>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QUrl>
+
+using namespace studio;
+
+namespace {
+
+// The document tells the canvas what to redraw, as its window does.
+struct Window : VELM4DrawDocumentWindow {
+    VELM4GraphicView* canvas = nullptr;
+    void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
+};
+
+struct CountingCanvas : VELM4GraphicView {
+    int paints = 0;
+    void paintEvent(QPaintEvent* e) override
+    {
+        ++paints;
+        VELM4GraphicView::paintEvent(e);
+    }
+};
+
+class Canvas : public ::testing::Test {
+protected:
+    VELM4DrawDocument doc;
+    Window window;
+    CountingCanvas canvas;
+
+    void SetUp() override
+    {
+        canvasLinks() = {};
+        window.canvas = &canvas;
+        doc.addWindowController(&window);
+        canvas.setDrawDocument(&doc);
+        canvas.resize(400, 400);
+        isMovingObject = moveByX = numZ = 0;
+    }
+    void TearDown() override
+    {
+        canvasLinks() = {};
+        doc.removeWindowController(&window);
+    }
+    // Graphics at (x, 10, 20, 20), front-most first as given.
+    std::vector<GraphicPtr> add(std::initializer_list<double> xs)
+    {
+        std::vector<GraphicPtr> out;
+        for (double x : xs) {
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({x, 10, 20, 20});
+            doc.insertGraphic(g, int(doc.graphics().size()));
+            out.push_back(g);
+        }
+        doc.undoManager().removeAllActions();
+        return out;
+    }
+    void click(QPointF p, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mousePress(&canvas, Qt::LeftButton, mods, p.toPoint());
+        QTest::mouseRelease(&canvas, Qt::LeftButton, mods, p.toPoint());
+    }
+    void dragFromTo(QPoint a, QPoint b)
+    {
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), canvas.mapToGlobal(QPointF(b)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(&canvas, &move);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, b);
+    }
+    void paint()
+    {
+        QImage img(400, 400, QImage::Format_ARGB32);
+        QPainter p(&img);
+        canvas.drawRect(p, QRectF(0, 0, 400, 400));
+    }
+};
+
+} // namespace
+
+TEST(CanvasGrid, LinesEverySpacingFromTheOrigin)
+{
+    struct Case {
+        double spacing, from, to;
+        std::vector<double> lines;
+    };
+    const Case cases[] = {
+        {8, 0, 20, {0, 8, 16}},
+        {8, 3, 17, {8, 16}},
+        {10, -5, 10, {0, 10}},
+        {0, 0, 3, {0, 1, 2, 3}}, // spacing raised to 1
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gridLinePositions(c.spacing, 0, c.from, c.to), c.lines);
+}
+
+TEST_F(Canvas, DrawsBackToFrontAndPassesEveryBoxToTheInspector)
+{
+    auto gs = add({10, 100, 200});
+    std::vector<std::pair<int, double>> boxes;
+    canvasLinks().setBrainSWrect = [&](const QRectF& r, int k, int source) {
+        boxes.push_back({k, r.x()});
+        EXPECT_EQ(source, 4);
+    };
+    canvas.setDemoNumber(5);
+    paint();
+    const std::vector<std::pair<int, double>> expected = {{0, 200}, {1, 100}, {2, 10}};
+    EXPECT_EQ(boxes, expected);
+    boxes.clear();
+    canvas.setDemoNumber(0);
+    paint();
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Canvas, BarGraphLayersUnderTheDrawing)
+{
+    for (int i = 0; i < 128; ++i)
+        NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, i, 0.5);
+    auto lowerLayerDrawn = [&](int showFrequencyTime) {
+        canvas.setShowFrequencyTime(showFrequencyTime);
+        QImage img(500, 560, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        canvas.drawRect(p, QRectF(0, 0, 500, 560));
+        for (int x = 41; x < 480; ++x)
+            if (img.pixelColor(x, 537) != QColor(Qt::white))
+                return true;
+        return false;
+    };
+    canvas.setDemoNumber(1);
+    EXPECT_FALSE(lowerLayerDrawn(0)); // two layers only
+    EXPECT_TRUE(lowerLayerDrawn(1));
+    canvas.setDemoNumber(0);
+    EXPECT_FALSE(lowerLayerDrawn(1)); // no source: no underlay
+}
+
+TEST_F(Canvas, SelectedSwitchAnnouncements)
+{
+    for (int i = 0; i < 12; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({30.0 * i, 10, 20, 20});
+        doc.insertGraphic(g, 0);
+    }
+    std::vector<int> said;
+    canvasLinks().setBrainSWCH = [&](int n) { said.push_back(n); };
+    canvas.setDemoNumber(2);
+    canvas.show();
+    canvas.activateWindow();
+    if (!QTest::qWaitForWindowActive(&canvas))
+        GTEST_SKIP() << "no active window on this display";
+    const auto& list = doc.graphics();
+    auto atPosition = [&](int k) { return list[list.size() - 1 - std::size_t(k)].get(); };
+
+    // Position 9 is announced as switch 7.
+    canvas.selectGraphic(atPosition(9));
+    moveByX = 0;
+    paint();
+    EXPECT_EQ(numZ, 7);
+    canvas.clearSelection();
+
+    // Position 3: numZ becomes 3; the next unselected graphic announces it,
+    // unless a graphic changed since (then only the change flag drops).
+    numZ = 0;
+    said.clear();
+    BSCHXX = 0;
+    canvas.selectGraphic(atPosition(3));
+    moveByX = 1;
+    paint();
+    EXPECT_EQ(numZ, 3);
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(moveByX, 0);
+    numZ = 0;
+    paint();
+    EXPECT_EQ(said, std::vector<int>{3});
+    // The waterfall flashes switch 3 of source 1, then is told the flash of
+    // the switch before is over.
+    EXPECT_EQ(BrainCHXX, 1);
+    EXPECT_EQ(OffFlashBS, 1);
+
+    // The back-most graphic while numZ is 0: nothing.
+    canvas.clearSelection();
+    numZ = 0;
+    said.clear();
+    canvas.selectGraphic(atPosition(0));
+    paint();
+    EXPECT_TRUE(said.empty());
+
+    // Another window in front: nothing is announced, every box still goes
+    // to the inspector.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    if (!QTest::qWaitForWindowActive(&other))
+        return;
+    int boxes = 0;
+    canvasLinks().setBrainSWrect = [&](const QRectF&, int, int) { ++boxes; };
+    canvas.clearSelection();
+    canvas.selectGraphic(atPosition(3));
+    numZ = 0;
+    moveByX = 0;
+    paint();
+    EXPECT_EQ(numZ, 0);
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(boxes, 12);
+}
+
+TEST_F(Canvas, ClicksSelectExtendAndRubberband)
+{
+    auto gs = add({10, 100});
+    click({20, 20});
+    EXPECT_EQ(canvas.selectedGraphics(), std::vector<GraphicPtr>{gs[0]});
+    click({110, 20}, Qt::ShiftModifier); // adds
+    EXPECT_EQ(canvas.selectedGraphics().size(), 2u);
+    click({20, 20}, Qt::ShiftModifier); // removes, no move
+    EXPECT_EQ(canvas.selectedGraphics(), std::vector<GraphicPtr>{gs[1]});
+    click({300, 300}); // empty canvas: clears, a band without a move selects nothing
+    EXPECT_TRUE(canvas.selectedGraphics().empty());
+
+    dragFromTo({1, 1}, {60, 60}); // a band over the first (QTest takes (0, 0) as the centre)
+    EXPECT_EQ(canvas.selectedGraphics(), std::vector<GraphicPtr>{gs[0]});
+    canvas.selectAll();
+    // An Alt band deselects what it touches (Alt stands for the Option key;
+    // Shift keeps the selection the press would otherwise clear).
+    const auto mods = Qt::AltModifier | Qt::ShiftModifier;
+    QTest::mousePress(&canvas, Qt::LeftButton, mods, QPoint(1, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 60), canvas.mapToGlobal(QPointF(60, 60)), Qt::NoButton,
+                     Qt::LeftButton, mods);
+    QApplication::sendEvent(&canvas, &move);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, mods, QPoint(60, 60));
+    EXPECT_EQ(canvas.selectedGraphics(), std::vector<GraphicPtr>{gs[1]});
+    EXPECT_EQ(mouseDownX, 0);
+}
+
+TEST_F(Canvas, MovesPassTheThresholdSnapAndAreOneStep)
+{
+    struct Case {
+        bool snap;
+        QPoint to;
+        QRectF bounds;
+        bool step;
+    };
+    const Case cases[] = {
+        {false, {21, 21}, {10, 10, 20, 20}, false}, // under 2 points: nothing
+        {false, {35, 28}, {25, 18, 20, 20}, true},
+        {true, {35, 28}, {24, 16, 20, 20}, true},   // the corner lands on the grid
+        {false, {20, 20}, {10, 10, 20, 20}, true}, // there and back: a move to the same place
+    };
+    for (const Case& c : cases) {
+        auto gs = add({10});
+        canvas.setSnapsToGrid(c.snap);
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(20, 20));
+        for (QPoint p : {QPoint(30, 30), c.to}) {
+            if (c.to == QPoint(21, 21))
+                p = c.to;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), canvas.mapToGlobal(QPointF(p)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(&canvas, &move);
+        }
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, c.to);
+        EXPECT_EQ(gs[0]->storedBounds(), c.bounds);
+        EXPECT_EQ(isMovingObject, 0); // also after a drag that came back
+        EXPECT_EQ(doc.undoManager().undoActionName(), c.step ? QStringLiteral("Move") : QStringLiteral("Selection Change"));
+        doc.removeGraphic(gs[0].get());
+        canvas.clearSelection();
+        doc.undoManager().removeAllActions();
+    }
+}
+
+TEST_F(Canvas, SelectionUndo)
+{
+    auto gs = add({10, 100});
+    doc.undoManager().setGroupsByEvent(false);
+    canvas.selectGraphic(gs[0].get());
+    canvas.selectGraphic(gs[0].get()); // already selected: nothing
+    EXPECT_EQ(doc.undoManager().undoActionCount(), 1);
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Selection Change"));
+    doc.undoManager().undo();
+    EXPECT_TRUE(canvas.selectedGraphics().empty());
+
+    canvas.selectGraphic(gs[0].get());
+    canvas.selectGraphic(gs[1].get());
+    doc.undoManager().removeAllActions();
+    doc.undoManager().beginUndoGrouping();
+    canvas.clearSelection();
+    doc.undoManager().endUndoGrouping();
+    doc.undoManager().undo();
+    EXPECT_EQ(canvas.selectedGraphics().size(), 2u);
+}
+
+TEST_F(Canvas, CreatesWithThePaletteToolAndResizesByKnob)
+{
+    canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };
+    dragFromTo({40, 40}, {90, 70});
+    ASSERT_EQ(doc.graphics().size(), 1u);
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(40, 40, 50, 30));
+    EXPECT_EQ(canvas.selectedGraphics().size(), 1u);
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Create Rectangle"));
+    click({200, 200}); // a click makes nothing
+    EXPECT_EQ(doc.graphics().size(), 1u);
+
+    canvasLinks().currentGraphicClass = nullptr;
+    click({60, 50});
+    dragFromTo({90, 70}, {120, 100}); // the bottom-right knob
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(40, 40, 80, 60));
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
+}
+
+TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
+{
+    auto gs = add({10});
+    canvas.selectGraphic(gs[0].get());
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QPointF d;
+    };
+    const Case cases[] = {{Qt::Key_Up, {}, {0, -1}},          {Qt::Key_Down, {}, {0, 1}},
+                          {Qt::Key_Left, {}, {-1, 0}},        {Qt::Key_Right, {}, {1, 0}},
+                          {Qt::Key_Up, Qt::ShiftModifier, {0, -8}}, {Qt::Key_Right, Qt::ShiftModifier, {8, 0}}};
+    for (const Case& c : cases) {
+        const QPointF before = gs[0]->storedBounds().topLeft();
+        QTest::keyClick(&canvas, Qt::Key(c.key), c.mods);
+        EXPECT_EQ(gs[0]->storedBounds().topLeft() - before, c.d);
+        EXPECT_TRUE(canvas.knobsHidden());
+    }
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Nudge"));
+    QTest::qWait(700);
+    EXPECT_FALSE(canvas.knobsHidden());
+    QTest::keyClick(&canvas, Qt::Key_Delete);
+    EXPECT_TRUE(doc.graphics().empty());
+    EXPECT_TRUE(canvas.selectedGraphics().empty());
+}
+
+TEST_F(Canvas, CommandsOrderAlignFitAndColour)
+{
+    auto gs = add({10, 100, 200});
+    // Send the back-most to the back: it stays last.
+    canvas.selectGraphic(gs[2].get());
+    canvas.sendToBack();
+    EXPECT_EQ(doc.graphics().back(), gs[2]);
+    canvas.bringToFront();
+    EXPECT_EQ(doc.graphics().front(), gs[2]);
+    canvas.clearSelection();
+
+    // Align to the first selected graphic, which stays.
+    gs[1]->setBounds({100, 50, 40, 30});
+    canvas.selectGraphic(gs[1].get());
+    canvas.selectGraphic(gs[0].get());
+    struct Case {
+        VELM4GraphicView::Align how;
+        QRectF second;
+        const char* step;
+    };
+    const Case cases[] = {
+        {VELM4GraphicView::Align::LeftEdges, {100, 10, 20, 20}, "Align Left Edges"},
+        {VELM4GraphicView::Align::RightEdges, {120, 10, 20, 20}, "Align Right Edges"},
+        {VELM4GraphicView::Align::BottomEdges, {10, 60, 20, 20}, "Align Bottom Edges"},
+        {VELM4GraphicView::Align::HorizontalCenters, {110, 10, 20, 20}, "Align Horizontal Centers"},
+        {VELM4GraphicView::Align::SameHeight, {10, 10, 20, 30}, "Make Same Height"},
+    };
+    for (const Case& c : cases) {
+        gs[0]->setBounds({10, 10, 20, 20});
+        canvas.align(c.how);
+        EXPECT_EQ(gs[0]->storedBounds(), c.second) << c.step;
+        EXPECT_EQ(gs[1]->storedBounds(), QRectF(100, 50, 40, 30));
+        EXPECT_EQ(doc.undoManager().undoActionName(), QString::fromLatin1(c.step));
+    }
+
+    canvas.clearSelection();
+    gs[0]->setBounds({3, 4, 10, 10});
+    canvas.selectGraphic(gs[0].get());
+    canvas.gridSelectedGraphics();
+    EXPECT_EQ(gs[0]->storedBounds(), QRectF(0, 8, 16, 8));
+
+    gs[0]->setDrawsFill(false);
+    canvas.changeColor(QColor(Qt::green));
+    EXPECT_TRUE(gs[0]->drawsFill());
+    EXPECT_EQ(gs[0]->fillColor(), QColor(Qt::green));
+}
+
+TEST_F(Canvas, GridSettersRedrawOnlyOnChangeAndPaintingInvalidatesNothing)
+{
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    QTest::qWait(50);
+    canvas.paints = 0;
+    canvas.setShowsGrid(false);
+    canvas.setGridSpacing(8);
+    QTest::qWait(50);
+    EXPECT_EQ(canvas.paints, 0);
+    canvas.setShowsGrid(true);
+    QTest::qWait(50);
+    EXPECT_EQ(canvas.paints, 1);
+    // With the labels drawn, one repaint is one paint: no loop.
+    canvas.setDemoNumber(1);
+    QTest::qWait(200);
+    const int after = canvas.paints;
+    QTest::qWait(200);
+    EXPECT_EQ(canvas.paints, after);
+}
+
+TEST_F(Canvas, DoubleClickEditsTextInPlace)
+{
+    auto text = VELM4Graphic::make<VELM4TextArea>();
+    text->setBounds({50, 50, 100, 40});
+    doc.insertGraphic(text, 0);
+    auto other = add({200});
+    canvas.selectGraphic(other[0].get());
+    click({60, 60}); // the first click of the two selects
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(canvas.editingGraphic(), text.get());
+    EXPECT_FALSE(canvas.graphicIsSelected(other[0].get())) << canvas.selectedGraphics().size();
+    ASSERT_NE(canvas.editorView(), nullptr);
+    EXPECT_EQ(canvas.editorView()->parentWidget(), &canvas);
+    click({300, 300});
+    EXPECT_EQ(canvas.editingGraphic(), nullptr);
+}
+
+TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
+{
+    QTemporaryDir dir;
+    QImage pic(30, 20, QImage::Format_RGB32);
+    pic.fill(Qt::magenta);
+    const QString png = dir.filePath("p.png"), odd = dir.filePath("p.xyz"), broken = dir.filePath("b.png");
+    ASSERT_TRUE(pic.save(png, "PNG"));
+    ASSERT_TRUE(pic.save(odd, "PNG"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\x89PNG broken");
+    f.close();
+
+    struct Case {
+        QString path;
+        bool made;
+    };
+    for (const Case& c : {Case{odd, false}, Case{broken, false}, Case{dir.filePath("none.png"), false}, Case{png, true}})
+        EXPECT_EQ(canvas.makeNewImageFromContentsOfFile(c.path, {5, 6}), c.made) << c.path.toStdString();
+    ASSERT_EQ(doc.graphics().size(), 1u);
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(5, 6, 30, 20));
+    EXPECT_TRUE(canvas.graphicIsSelected(doc.graphics()[0].get()));
+
+    // As a drag arrives: enter, then drop.
+    auto drop = [&](QMimeData* data, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(&canvas, &enter);
+        QDropEvent e(QPointF(at), Qt::CopyAction | Qt::LinkAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(&canvas, &e);
+    };
+    // One local image file lands at the drop point; a web address or two
+    // files do nothing.
+    for (auto urls : {QList<QUrl>{QUrl("http://example.org/p.png")},
+                      QList<QUrl>{QUrl::fromLocalFile(png), QUrl::fromLocalFile(png)},
+                      QList<QUrl>{QUrl::fromLocalFile(png)}}) {
+        QMimeData data;
+        data.setUrls(urls);
+        drop(&data, {200, 100});
+    }
+    ASSERT_EQ(doc.graphics().size(), 2u);
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(200, 100, 30, 20));
+
+    // A colour on a graphic whose fill is off is stored without showing.
+    auto box = add({300})[0];
+    ASSERT_FALSE(box->drawsFill());
+    QMimeData colour;
+    colour.setColorData(QColor(0, 255, 0, 100));
+    drop(&colour, {310, 20});
+    EXPECT_EQ(box->fillColor(), QColor(0, 255, 0));
+    EXPECT_FALSE(box->drawsFill());
+
+    // PNG bytes from another program: the lower-left corner at the drop.
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    QMimeData bytes;
+    bytes.setData("image/png", pngFile.readAll());
+    drop(&bytes, {100, 300});
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(100, 280, 30, 20));
+    QMimeData garbage;
+    garbage.setData("image/png", "\x89PNG not really");
+    const auto count = doc.graphics().size();
+    drop(&garbage, {100, 300});
+    EXPECT_EQ(doc.graphics().size(), count);
+
+    // An image on the clipboard: its lower-left corner at (50, 250).
+    QGuiApplication::clipboard()->setImage(pic);
+    canvas.pasteImage();
+    EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(50, 230, 30, 20));
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
+}
+
+TEST(CanvasRulers, ToggleAndEchoAMoveOnBothRulers)
+{
+    VELM4DrawDocument doc;
+    platform::appkit::RulerScrollArea scroll;
+    auto* canvas = new VELM4GraphicView;
+    canvas->resize(600, 600);
+    scroll.setWidget(canvas);
+    scroll.resize(300, 300);
+    canvas->setDrawDocument(&doc);
+    auto g = VELM4Graphic::make<VELM4Rectangle>();
+    g->setBounds({10, 10, 20, 20});
+    doc.insertGraphic(g, 0);
+
+    EXPECT_FALSE(canvas->rulersVisible());
+    canvas->toggleRuler();
+    EXPECT_TRUE(canvas->rulersVisible());
+    EXPECT_EQ(scroll.horizontalRuler()->reservedThicknessForMarkers(), 8.0);
+    EXPECT_EQ(scroll.verticalRuler()->reservedThicknessForAccessoryView(), 10.0);
+    canvas->toggleRuler();
+    EXPECT_FALSE(canvas->rulersVisible());
+    scroll.horizontalRuler()->setReservedThicknessForMarkers(3);
+    canvas->toggleRuler(); // the thicknesses are set the first time only
+    EXPECT_EQ(scroll.horizontalRuler()->reservedThicknessForMarkers(), 3.0);
+
+    // A move drag: three lines on each ruler follow the selection.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 20));
+    for (QPoint p : {QPoint(25, 24), QPoint(40, 30)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), canvas->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+    }
+    const std::vector<double> h = {30, 40, 50}, v = {20, 30, 40};
+    auto sorted = [](std::vector<double> x) {
+        std::sort(x.begin(), x.end());
+        return x;
+    };
+    EXPECT_EQ(sorted(scroll.horizontalRuler()->rulerlines()), h);
+    EXPECT_EQ(sorted(scroll.verticalRuler()->rulerlines()), v);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_TRUE(scroll.horizontalRuler()->rulerlines().empty());
+    EXPECT_TRUE(scroll.verticalRuler()->rulerlines().empty());
+    EXPECT_EQ(g->storedBounds(), QRectF(30, 20, 20, 20));
+}
