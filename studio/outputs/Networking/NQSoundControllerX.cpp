@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
+#include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/VelmNotification.h"
 #include "studio/shell/VelmStudioPlugIn.h"
@@ -163,6 +164,9 @@ void NQSoundControllerX::setupIphoneConnection()
     centre.addObserver(needUpdateFFTPowerIphoneNotification, [this] { needUpdateFFTPowerIphone(); }, this);
     centre.addObserver(needSendMIDIbandIphoneNotification, [this] { needSendMIDIbandIphone(); }, this);
     centre.addObserver(needsetIphoneAutoConnectionNotification, [this] { needsetIphoneAutoConnection(); }, this);
+    centre.addObserver(needUpdateselectChannelNotification, [] { PhoneSourceX = phoneSource(); }, this);
+    for (int n = 1; n <= 15; ++n)
+        centre.addObserver(phoneSelectNotification(n), [this, n] { selectItem(n); }, this);
     centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
     if (!setup())
         PeerDisconnected = 1; // the first watchdog tick tries once more
@@ -468,6 +472,21 @@ void NQSoundControllerX::_showAlertC()
     PeerDisconnected = 1;
     ak::showAlertPanel(QStringLiteral("Peer Disconnected!!"), QStringLiteral(" "), QStringLiteral("OK"),
                        QStringLiteral("Continue"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
+}
+
+void NQSoundControllerX::selectItem(int n)
+{
+    if (n >= 1 && n <= 8) {
+        selectPhoneSwitch(n);
+    } else if (n == 13) {
+        const PhoneControlEffects e = phoneControlCommand(bY[12].load());
+        if (e.toggleDrawer)
+            NotificationCenter::defaultCenter().postNotificationName("needtoggleDrawerNotification");
+        if (e.push >= 0)
+            setVolumeTimeSpeedControl(e.push);
+    } else {
+        selectPhoneLevelItem(n);
+    }
 }
 
 void NQSoundControllerX::timerDataUpdataX()
