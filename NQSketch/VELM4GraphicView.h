@@ -105,6 +105,8 @@ public:
     void gridSelectedGraphics();
     void changeColor(const QColor& c);
     void snapsToGridMenuAction();
+    // Names the current undo step with the "UndoStrings" text of key.
+    void nameStep(const QString& key);
     void showsGridMenuAction();
 
     // ---- pictures from files, the clipboard and drops ----
@@ -133,7 +135,6 @@ private:
     void press(QPointF p, Qt::KeyboardModifiers mods, int clicks);
     void drag(QPointF p);
     void release(QPointF p);
-    void nameStep(const QString& key);
     void resetCascade() { pasteCascadeDelta_ = {10, 10}; }
     void selectionDidChange();
     bool drawnAsSelected(const VELM4Graphic* g) const;

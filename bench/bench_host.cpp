@@ -59,15 +59,30 @@ struct Host {
     velmtest::DeviceFolder devices;
     std::unique_ptr<velmtest::Eegsim> sim;
     std::unique_ptr<QApplication> app;
-    velmhost::BundleLoader bundles;
+    std::unique_ptr<velmhost::BundleLoader> bundles = std::make_unique<velmhost::BundleLoader>();
 
     static Host& shared()
     {
-        static Host host;
-        return host;
+        if (!instance()) instance().reset(new Host());
+        return *instance();
+    }
+    // Before main returns: Qt must not be torn down among the statics.
+    static void end() { instance().reset(); }
+
+    ~Host()
+    {
+        sim.reset();
+        bundles.reset();
+        app.reset();
     }
 
 private:
+    static std::unique_ptr<Host>& instance()
+    {
+        static std::unique_ptr<Host> host;
+        return host;
+    }
+
     Host()
     {
         setenv("VELM4_DEVICE_DIR", devices.path.c_str(), 1);
@@ -91,7 +106,7 @@ private:
         glutInit(&glutArgc, glutArgv);
         // VELM4_PLUGIN_DIR in the environment compares other builds of the bundles.
         const QString folder = qEnvironmentVariable("VELM4_PLUGIN_DIR", QStringLiteral(VELM4_PLUGIN_DIR));
-        bundles.loadFolder(folder);
+        bundles->loadFolder(folder);
     }
 };
 
@@ -127,7 +142,7 @@ void BM_Host(benchmark::State& state, const char* composition, bool shown)
                             ? velmhost::Composition::parse("{\"patches\": []}", "empty.json", &c, &error)
                             : velmhost::Composition::load(path, &c, &error);
     auto runner = std::make_unique<velmhost::CompositionRunner>();
-    if (!loaded || !runner->build(c, host.bundles, &error) || !runner->initializeGL(&error)) {
+    if (!loaded || !runner->build(c, *host.bundles, &error) || !runner->initializeGL(&error)) {
         state.SkipWithError(qPrintable(error));
         return;
     }
@@ -187,6 +202,6 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Host::shared().sim.reset();  // the simulator ends with us, whatever Qt does at exit
+    Host::end();
     return 0;
 }

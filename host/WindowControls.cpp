@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -16,6 +17,17 @@ QWidget* shownWindow(const QString& name)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowTitle() == name || w->objectName() == name)) return w;
     return nullptr;
+}
+
+// A left-button drag in the widget's own coordinates: press, one move, release.
+void dragMouse(QWidget* w, QPointF from, QPointF to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
 }
 
 }  // namespace
@@ -63,8 +75,18 @@ bool operateControl(const QString& spec, QString* error)
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         const bool toState = value == QLatin1String("1");
         if (value.isEmpty() || !button->isCheckable() || button->isChecked() != toState) button->click();
+    } else if (value.startsWith(QLatin1String("drag:"))) {
+        const QStringList n = value.mid(5).split(',');
+        bool ok = n.size() == 4;
+        double v[4] = {};
+        for (int i = 0; ok && i < 4; ++i) v[i] = n[i].trimmed().toDouble(&ok);
+        if (!ok) {
+            *error = QStringLiteral("give %1=drag:X1,Y1,X2,Y2").arg(path);
+            return false;
+        }
+        dragMouse(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view or text field").arg(path);
+        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view or text field (or give drag:X1,Y1,X2,Y2)").arg(path);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The bundle's one exported entry point, and the wiring of the libraries the
 // patch's own library cannot link (they link it).
 #include "NQSerialFFT/PortSettings.h"
+#include "NQSketch/BrainNoteWiring.h"
 #if VELM4_HAVE_SOUND
 #include "NQDrawerSound/SoundWindows.h"
 #endif
@@ -27,6 +28,7 @@ const bool wired = [] {
     if (!ports.tploopHook)
         ports.tploopHook = [](int s) { studio::tploop = s; };
     studio::wireOutputs();
+    studio::wireBrainNoteWindows();
 #if VELM4_HAVE_SOUND
     studio::wireMediaWindows();
 #endif

@@ -99,6 +99,7 @@ extern std::atomic<int> SoundPhaseN; // sound test phase number
 
 // ---- grabs, open modes, timed saving (image window state) ----
 extern std::atomic<int> GrabSound;              // 1: grabs make a capture sound
+extern std::atomic<int> autoSaveDataChosen;     // an "Auto Save Data" interval was chosen in this process
 extern std::atomic<int> AutoSaveWindowImage;    // timed save started from the window item
 extern std::atomic<int> OpenMainReducer;        // image windows opened
 extern std::atomic<int> saveGrabImageX;         // a grabbed image waits to be saved

@@ -1,6 +1,7 @@
 // velmstudio's menus in the host's menu bar: every item calls an action of
 // the menu controller, and the items with check marks become its outlets.
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include "studio/shell/WindowOpeners.h"
 
@@ -127,6 +128,11 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(note, QStringLiteral("Erase All BS"), [c] { c->setEraseAllBS(); });
     note->addSeparator();
     item(note, QStringLiteral("Script Window"), [c] { c->setOnWindowScriptAction(); });
+    note->addSeparator();
+    item(note, QStringLiteral("Tool Palette"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().showToolPaletteAction(); });
+    item(note, QStringLiteral("Inspector"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().showInspectorPanelAction(); });
+    item(note, QStringLiteral("Grid Panel"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().showGridPanelAction(); });
+    item(note, QStringLiteral("Select Arrow Tool"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().selectArrowToolAction(); });
     item(note, QStringLiteral("Run AppleScript..."), [c] { c->setRunAppleScriptAction(); });
     menus << note;
 

@@ -178,8 +178,11 @@ void NQAppController::setPrintWindowImage()
 // ---------------------------------------------------------------------------
 // Data auto-save.
 
+std::atomic<int> autoSaveDataChosen{0};
+
 void NQAppController::setAutoSaveMinutes(int minutes)
 {
+    autoSaveDataChosen = 1;
     offAllAutoSaveMenu();
     for (std::size_t i = 0; i < kAutoSaveMinutes.size(); ++i)
         if (kAutoSaveMinutes[i] == minutes)

@@ -175,10 +175,24 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
     runScript(kQuitCompanionScript);
 }
 
-void VELM4DrawAppDelegate::showToolPaletteAction()
+VELM4DrawAppDelegate::PanelActions& VELM4DrawAppDelegate::panelActions()
 {
-    // The drawing tool palette arrives with the Brain Note documents.
+    static PanelActions actions;
+    return actions;
 }
+
+namespace {
+void run(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+} // namespace
+
+void VELM4DrawAppDelegate::showToolPaletteAction() { run(panelActions().showToolPalette); }
+void VELM4DrawAppDelegate::showInspectorPanelAction() { run(panelActions().showInspectorPanel); }
+void VELM4DrawAppDelegate::showGridPanelAction() { run(panelActions().showGridPanel); }
+void VELM4DrawAppDelegate::selectArrowToolAction() { run(panelActions().selectArrowTool); }
 
 void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 

@@ -41,10 +41,16 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
+    // The Brain Note panels; the drawing library fills the actions when the
+    // bundle loads (unset: nothing to show).
+    struct PanelActions {
+        std::function<void()> showToolPalette, showInspectorPanel, showGridPanel, selectArrowTool;
+    };
+    static PanelActions& panelActions();
     void showToolPaletteAction();
-    void showInspectorPanelAction() {}
-    void showGridPanelAction() {}
-    void selectArrowToolAction() {}
+    void showInspectorPanelAction();
+    void showGridPanelAction();
+    void selectArrowToolAction();
     void showPreferencesPanelAction() {}
 
     // The user defaults: values kept in "velmstudio.defaults" of the

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -58,8 +59,29 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/on=0", &error));
     EXPECT_FALSE(box->isChecked());
 
+    // Any other view takes a mouse drag in its own coordinates.
+    struct Pad : QWidget {
+        QList<QPair<QEvent::Type, QPoint>> seen;
+        using QWidget::QWidget;
+        void mousePressEvent(QMouseEvent* e) override { seen.append({e->type(), e->position().toPoint()}); }
+        void mouseMoveEvent(QMouseEvent* e) override
+        {
+            if (e->buttons() & Qt::LeftButton) seen.append({e->type(), e->position().toPoint()});
+        }
+        void mouseReleaseEvent(QMouseEvent* e) override { seen.append({e->type(), e->position().toPoint()}); }
+    };
+    auto* pad = new Pad(&window);
+    pad->setObjectName("pad");
+    layout->addWidget(pad);
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=drag:147,78,174,298", &error)) << error.toStdString();
+    const QList<QPair<QEvent::Type, QPoint>> dragged = {{QEvent::MouseButtonPress, {147, 78}},
+                                                        {QEvent::MouseMove, {174, 298}},
+                                                        {QEvent::MouseButtonRelease, {174, 298}}};
+    EXPECT_EQ(pad->seen, dragged);
+
     const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
-                           "Serial Output Mode/tabs=Nope", "close"};
+                           "Serial Output Mode/tabs=Nope", "close", "Serial Output Mode/pad",
+                           "Serial Output Mode/pad=drag:1,2,3"};
     for (const char* spec : wrong) {
         error.clear();
         EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;

@@ -1,0 +1,307 @@
+// The Brain Note window and its panels as the bundle wires them: opened
+// through the window openers, drawn on with the palette's tools, inspected.
+#include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "studio/shell/NQAppController.h"
+#include "NQSketch/BrainNoteWiring.h"
+#include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/VELM4BrainSwitchBoxes.h"
+#include "NQSketch/VELM4DrawWindowController.h"
+#include "NQSketch/VELM4GraphicView.h"
+#include "NQSketch/VELM4GridPanelController.h"
+#include "NQSketch/VELM4InspectorController.h"
+#include "NQSketch/VELM4ToolPaletteController.h"
+#include "platform/appkit/ColorWell.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BrainSwitchTable.h"
+#include "studio/mixer/BezierView.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/WindowOpeners.h"
+#include "studio/waterfall/NQ3DSpectrumDecorations.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QTest>
+#include <QToolBar>
+
+using namespace studio;
+using platform::foundation::NotificationCenter;
+
+namespace {
+
+using R = BrainSwitchRecord;
+
+struct BrainNoteWindow : ::testing::Test {
+    std::vector<std::string> posted;
+    static constexpr const char* kWatched[] = {
+        "selectAllCutBrainNoteNotification", "selectAllCut2BrainNoteNotification", "pasteBrainNoteNotification",
+        "didchangeBSfromBrainNote", "didchangeSelectCH3BrainNote", "didchangeSelectCH1BrainNote"};
+
+    void SetUp() override
+    {
+        wireBrainNoteWindows();
+        initbrainSWX();
+        VELM4InspectorController::sharedInspectorController().resetMapping();
+        VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool();
+        for (const char* n : kWatched)
+            NotificationCenter::defaultCenter().addObserver(n, [this, n] { posted.push_back(n); }, this);
+    }
+    void TearDown() override
+    {
+        NotificationCenter::defaultCenter().removeObserversOf(this);
+        for (auto* c : std::vector(VELM4DrawWindowController::windowControllers()))
+            delete c->window();
+    }
+    VELM4DrawWindowController* open()
+    {
+        QWidget* w = openWindowNib(QStringLiteral("DrawWindow"), nullptr);
+        EXPECT_NE(w, nullptr);
+        return VELM4DrawWindowController::controllerOfWindow(w);
+    }
+    static void drag(QWidget* canvas, QPoint a, QPoint b)
+    {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), canvas->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b);
+    }
+    // One canvas pass, as the 0.3 s redraw makes it.
+    static QImage paint(VELM4GraphicView* v)
+    {
+        QImage img(v->size(), QImage::Format_ARGB32);
+        QPainter p(&img);
+        v->drawRect(p, QRectF(QPointF(), QSizeF(v->size())));
+        return img;
+    }
+};
+
+TEST_F(BrainNoteWindow, ABoxDrawnWithThePaletteBecomesASwitchAndTheInspectorShowsIt)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    auto* canvas = c->graphicView();
+    c->select(1); // CH 1 brain switches
+    auto& palette = VELM4ToolPaletteController::sharedVELM4ToolPaletteController();
+    palette.window()->findChild<QAbstractButton*>(QStringLiteral("boxTool"))->click();
+    EXPECT_EQ(palette.currentGraphicClass(), QStringLiteral("VELM4Rectangle"));
+
+    drag(canvas, {147, 78}, {174, 298}); // 8..10 Hz, 0.2..20 µV
+    ASSERT_EQ(c->document()->graphics().size(), 1u);
+    paint(canvas);
+    EXPECT_NEAR(brainSWX[0].FL(1), 8.04f, 0.01f);
+    EXPECT_NEAR(brainSWX[0].FH(1), 10.0f, 0.01f);
+    EXPECT_NEAR(brainSWX[0].PL(1), 0.18f, 0.01f);
+    EXPECT_EQ(brainSWX[0].PH(1), 20.0f);
+    EXPECT_EQ(brainSWX[0].show(1), 2);
+
+    auto& inspector = VELM4InspectorController::sharedInspectorController();
+    inspector.showWindow();
+    inspector.setMainWindow(c->window());
+    canvas->selectAll();
+    QApplication::processEvents();
+    using F = VELM4InspectorController;
+    EXPECT_EQ(inspector.thresholdField(F::FLField)->text(), QStringLiteral("8.0"));
+    EXPECT_EQ(inspector.thresholdField(F::FHField)->text(), QStringLiteral("10.0"));
+    EXPECT_EQ(inspector.thresholdField(F::PHField)->text(), QStringLiteral("20.0"));
+    EXPECT_TRUE(inspector.thresholdField(F::FLField)->isEnabled());
+    EXPECT_EQ(inspector.boundsField(0)->text(), QStringLiteral("147"));
+
+    // Moving the box to 20..25 Hz moves the switch at the next redraw.
+    canvas->moveSelectedGraphicsByPoint({147, 0});
+    paint(canvas);
+    EXPECT_NEAR(brainSWX[0].FL(1), 18.7f, 0.1f);
+    EXPECT_NEAR(brainSWX[0].FH(1), 20.7f, 0.1f);
+    if (qEnvironmentVariableIsSet("BRAIN_NOTE_PICTURES")) {
+        c->timerUpdate();
+        c->window()->grab().save(qEnvironmentVariable("BRAIN_NOTE_PICTURES") + "/window-box.png");
+        inspector.window()->grab().save(qEnvironmentVariable("BRAIN_NOTE_PICTURES") + "/inspector-box.png");
+    }
+}
+
+TEST_F(BrainNoteWindow, SourcePopupExchangesTheDrawingAndNamesTheSource)
+{
+    const int config = DeviceConfig.load();
+    DeviceConfig = 1;
+    auto* c = open();
+    DeviceConfig = config;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->popup()->itemText(3), QStringLiteral("CH 1 (L) Brain Switch Play only"));
+    EXPECT_EQ(c->popup()->count(), 9);
+
+    struct Step {
+        int index;
+        std::vector<std::string> posted;
+        int kk;
+    };
+    const Step steps[] = {
+        {3, {"selectAllCutBrainNoteNotification", "selectAllCut2BrainNoteNotification", "didchangeBSfromBrainNote",
+             "didchangeSelectCH3BrainNote"}, 3},
+        {1, {"selectAllCut2BrainNoteNotification", "didchangeBSfromBrainNote", "didchangeSelectCH1BrainNote"}, 1},
+        {0, {"selectAllCut2BrainNoteNotification", "pasteBrainNoteNotification", "didchangeBSfromBrainNote"}, 0},
+        {0, {"didchangeBSfromBrainNote"}, 0},
+        {-1, {"didchangeBSfromBrainNote"}, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.index);
+        posted.clear();
+        c->select(s.index);
+        EXPECT_EQ(posted, s.posted);
+        EXPECT_EQ(c->kk(), s.kk);
+    }
+    c->select(3);
+    EXPECT_EQ(c->graphicView()->demoNumber(), 3);
+    EXPECT_EQ(brainSWX[2].source(), 2);
+    c->select(0);
+    EXPECT_EQ(BrainCHXX.load(), 10);
+
+    // A second window has its own exchange state.
+    c->select(2);
+    auto* other = open();
+    ASSERT_NE(other, c);
+    EXPECT_EQ(other->kk(), 0);
+}
+
+TEST_F(BrainNoteWindow, StatusFieldsAndTheScriptForm)
+{
+    EXPECT_EQ(VELM4DrawWindowController::timeStampText(432000, 120), QStringLiteral("01:00:00.000"));
+    EXPECT_EQ(VELM4DrawWindowController::timeStampText(121, 120), QStringLiteral("00:00:01.008"));
+    EXPECT_EQ(VELM4DrawWindowController::timeStampText(121, 0), QStringLiteral("00:00:01.008"));
+
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    c->ShowsearchFieldOutlet(6);
+    c->timerUpdate();
+    EXPECT_EQ(c->searchFieldOutlet()->text(), QStringLiteral("7"));
+    EXPECT_NE(c->window()->findChild<QToolBar*>(), nullptr);
+
+    // A window sets backups to every 2 minutes unless the user chose an interval.
+    timeMX = 0;
+    open();
+    EXPECT_EQ(timeMX.load(), 2);
+    autoSaveDataChosen = 1;
+    timeMX = 30;
+    open();
+    EXPECT_EQ(timeMX.load(), 30);
+    autoSaveDataChosen = 0;
+
+    // Activation tells the mixer to reload.
+    thisIsMainWindow = 1;
+    needsUpdateX = false;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(c->window(), &activate);
+    EXPECT_EQ(thisIsMainWindow.load(), 0);
+    EXPECT_TRUE(needsUpdateX.load());
+
+    scriptWindow = 1;
+    auto* small = open();
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(scriptWindow.load(), 0);
+    EXPECT_EQ(small->window()->geometry(), QRect(100, 100, 120, 40));
+    EXPECT_EQ(small->window()->findChild<QToolBar*>(), nullptr);
+    EXPECT_FALSE(small->graphicView()->isVisibleTo(small->window()));
+    auto* next = open();
+    EXPECT_NE(next->window()->findChild<QToolBar*>(), nullptr);
+}
+
+TEST_F(BrainNoteWindow, InspectorShowsSelectionsAndActsOnThem)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    auto* doc = c->document();
+    auto a = VELM4Graphic::make<VELM4Rectangle>();
+    a->setBounds({40, 40, 30, 30});
+    a->setDrawsStroke(true);
+    auto b = VELM4Graphic::make<VELM4Rectangle>();
+    b->setBounds({100, 40, 30, 30});
+    doc->insertGraphic(a, 0);
+    doc->insertGraphic(b, 0);
+    auto& inspector = VELM4InspectorController::sharedInspectorController();
+    inspector.window();
+    inspector.setMainWindow(c->window());
+
+    c->graphicView()->selectAll();
+    QApplication::processEvents();
+    EXPECT_EQ(inspector.fillCheckbox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(inspector.lineCheckbox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(inspector.boundsField(2)->text(), QStringLiteral("--"));
+    EXPECT_EQ(inspector.thresholdField(VELM4InspectorController::THField)->text(), QStringLiteral("--"));
+    EXPECT_EQ(inspector.lineWidthField()->text(), QStringLiteral("--"));
+    EXPECT_FALSE(inspector.boundsField(0)->isEnabled());
+    EXPECT_EQ(inspector.fillColorWell()->color(), QColor(Qt::white));
+
+    // Fill without a colour gets white, the line without one black.
+    a->setFillColor(QColor());
+    b->setStrokeColor(QColor());
+    inspector.fillCheckboxAction(true);
+    inspector.lineCheckboxAction(true);
+    EXPECT_EQ(a->fillColor(), QColor(Qt::white));
+    EXPECT_TRUE(a->drawsFill() && b->drawsFill());
+    EXPECT_EQ(b->strokeColor(), QColor(Qt::black));
+    EXPECT_EQ(doc->undoManager().undoActionName(), QStringLiteral("Set Stroke Color"));
+
+    c->graphicView()->clearSelection();
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector.boundsField(0)->text().isEmpty());
+    EXPECT_FALSE(inspector.fillCheckbox()->isEnabled());
+
+    inspector.setBrainSWCH(9);
+    EXPECT_EQ(inspector.brainSWCHpopup()->currentText(), QStringLiteral("Brain SW 8"));
+    EXPECT_EQ(BrainSWCH, 7);
+    inspector.selectTargetBrainCHpopup(5);
+    EXPECT_EQ(TargetBrainCH.load(), 5);
+}
+
+TEST_F(BrainNoteWindow, GridPanelAndPaletteFollowTheCanvas)
+{
+    auto& grid = VELM4GridPanelController::sharedGridPanelController();
+    grid.window();
+    grid.setMainWindow(nullptr);
+    EXPECT_FALSE(grid.showsGridCheckbox()->isEnabled());
+    EXPECT_FALSE(grid.gridSpacingSlider()->isEnabled());
+    EXPECT_EQ(grid.gridSpacingSlider()->value(), 8);
+    EXPECT_EQ(grid.gridColorWell()->color(), QColor(Qt::lightGray));
+
+    auto* c = open();
+    grid.setMainWindow(c->window());
+    EXPECT_TRUE(grid.showsGridCheckbox()->isEnabled());
+    grid.showsGridCheckbox()->click();
+    EXPECT_TRUE(c->graphicView()->showsGrid());
+    grid.gridSpacingSlider()->setValue(20);
+    EXPECT_EQ(c->graphicView()->gridSpacing(), 20.0f);
+    // The canvas's own grid commands reach the panel.
+    c->graphicView()->showsGridMenuAction();
+    EXPECT_FALSE(grid.showsGridCheckbox()->isChecked());
+
+    const QString rows[] = {"", "VELM4Rectangle", "VELM4Circle", "VELM4Line", "VELM4TextArea", ""};
+    for (int row = 0; row < 6; ++row)
+        EXPECT_EQ(VELM4ToolPaletteController::graphicClassOfRow(row), rows[row]) << row;
+    int changes = 0;
+    NotificationCenter::defaultCenter().addObserver(kSelectedToolDidChange, [&] { ++changes; }, &changes);
+    VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().selectArrowToolAction();
+    NotificationCenter::defaultCenter().removeObserversOf(&changes);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(VELM4ToolPaletteController::sharedVELM4ToolPaletteController().currentGraphicClass().isEmpty());
+}
+
+TEST_F(BrainNoteWindow, TheMixerMovesBoxesByScript)
+{
+    // The mixer's box request goes to the script runner, which runs nothing
+    // here: no document changes.
+    auto* c = open();
+    setBSrectangle(1, 2.0f, 10.0f, 8.0f, 12.0f);
+    EXPECT_TRUE(c->document()->graphics().empty());
+    EXPECT_TRUE(static_cast<bool>(setBSrectangleHandler()));
+}
+
+} // namespace
