@@ -167,6 +167,8 @@ void NQSoundControllerX::setupIphoneConnection()
     centre.addObserver(needUpdateselectChannelNotification, [] { PhoneSourceX = phoneSource(); }, this);
     for (int n = 1; n <= 15; ++n)
         centre.addObserver(phoneSelectNotification(n), [this, n] { selectItem(n); }, this);
+    for (int n = 1; n <= 8; ++n) // releases of 9..15 do nothing
+        centre.addObserver(phoneReleaseNotification(n), [n] { takePhoneRelease(n); }, this);
     centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
     if (!setup())
         PeerDisconnected = 1; // the first watchdog tick tries once more
@@ -407,6 +409,8 @@ void NQSoundControllerX::timerUpdate()
             linkFailedToStart(); // retried with back-off instead of left down
         }
     }
+    if (SpeedControlX.load() != 0)
+        mirrorDesktopSwitches([](int k) { post(phoneSelectNotification(k)); });
 }
 
 void NQSoundControllerX::showTheWindow(QWidget* w)

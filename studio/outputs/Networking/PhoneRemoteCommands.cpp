@@ -1,5 +1,6 @@
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 
+#include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/outputs/Networking/PhoneFrame.h"
 #include "studio/outputs/VelmNotification.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -15,6 +16,7 @@ std::atomic<float> ZSlider_valueX{0}, ThetaHSlider_valueX{0}, AlphaLSlider_value
     BetaLSlider_valueX{0}, BetaHSlider_valueX{0};
 int bYXbak = 0, bYYbak = 0, bYZbak = 0;
 std::atomic<int> PhoneSourceX{0};
+std::array<int, 16> bYY{};
 
 namespace {
 
@@ -71,6 +73,28 @@ void selectPhoneLevelItem(int n)
     case 15: SendNotification("peak2RV", v); break;
     default: break;
     }
+}
+
+void mirrorDesktopSwitches(const std::function<void(int)>& select)
+{
+    const int s = phoneSource();
+    NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().waven3DBSQC(s);
+    const BrainSwitchResultBlock block = NQ3DSpectrum::resultBlock(s);
+    for (int k = 1; k <= 8; ++k)
+        bYY[size_t(k - 1)] = static_cast<int>(block.count(k));
+    for (int k = 1; k <= 8; ++k)
+        if (bY[size_t(k - 1)].load() != bYY[size_t(k - 1)]) {
+            bY[size_t(k - 1)] = bYY[size_t(k - 1)];
+            select(k);
+        }
+}
+
+bool takePhoneRelease(int k)
+{
+    if (k < 1 || k > 8 || buY[size_t(k - 1)].load() != 1)
+        return false;
+    buY[size_t(k - 1)] = 0;
+    return true;
 }
 
 void setUseBSONX(int on)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace studio {
 
@@ -35,6 +36,13 @@ struct PhoneControlEffects {
     int useBSON = -1, volumeControl = -1, push = -1;
 };
 PhoneControlEffects phoneControlCommand(int v);
+// The desktop's own switch counts of the selected source into the items:
+// asks for a fresh evaluation, then for each switch k whose count differs
+// from item k's value stores it and calls `select(k)`.
+extern std::array<int, 16> bYY;
+void mirrorDesktopSwitches(const std::function<void(int)>& select);
+// Release of item k: true (and the flag cleared) when one was pending.
+bool takePhoneRelease(int k);
 // setUseBSON: the gain follows the switch.
 void setUseBSONX(int on);
 

@@ -134,3 +134,25 @@ TEST_F(PhoneCommands, ControlCommandRanges)
     ASSERT_FALSE(levels.empty());
     EXPECT_EQ(levels.front(), "peak2LV=5");
 }
+
+TEST_F(PhoneCommands, MirrorSelectsOnlyTheSwitchesWhoseCountsChangedAndReleasesOnlyPendingOnes)
+{
+    BSModeA = 0;
+    BSModeB = 1;
+    std::vector<int> selected;
+    mirrorDesktopSwitches([&](int k) { selected.push_back(k); }); // align the items with the counts
+    selected.clear();
+    mirrorDesktopSwitches([&](int k) { selected.push_back(k); });
+    EXPECT_TRUE(selected.empty()) << "counts equal to the items: nothing";
+    bY[2] = bYY[2] + 5;
+    bY[6] = bYY[6] + 1;
+    mirrorDesktopSwitches([&](int k) { selected.push_back(k); });
+    EXPECT_EQ(selected, (std::vector<int>{3, 7}));
+    EXPECT_EQ(bY[2].load(), bYY[2]);
+
+    buY[2] = 0;
+    EXPECT_FALSE(takePhoneRelease(3)) << "no release pending: nothing changes";
+    buY[2] = 1;
+    EXPECT_TRUE(takePhoneRelease(3));
+    EXPECT_EQ(buY[2].load(), 0);
+}
