@@ -4,6 +4,7 @@
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/Networking/NQDrawerSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
@@ -102,6 +103,7 @@ NQSoundControllerX::~NQSoundControllerX()
 void NQSoundControllerX::registerNibClass()
 {
     ak::registerNibClass<NQSoundControllerX>(QStringLiteral("NQSoundControllerX"));
+    ak::registerNibClass<NQDrawerSoundControllerX>(QStringLiteral("NQDrawerSoundControllerX"));
     // The Window menu's name for the window: the same layout.
     registerWindowOpener(QStringLiteral("NQDrawerSoundXA"), [](ak::NibObject* owner) -> QWidget* {
         return ak::loadNibNamed(QStringLiteral("NQDrawerSoundX"), owner);

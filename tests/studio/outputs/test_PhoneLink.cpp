@@ -1,7 +1,9 @@
 // The phone link through the network: a private Avahi daemon on loopback
 // advertises the window's server, a test phone on 127.0.0.1 finds it,
 // connects, is confirmed or prompted for, sends frames and receives the push.
+#include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/NetServiceBrowser.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
@@ -254,6 +256,25 @@ TEST_F(PhoneLink, AFailedStartIsRetriedWithBackOff)
     ASSERT_TRUE(pumpUntil([&] { return link->retryDelayMs() == 0; }, 6000)) << "back without reopening the window";
     ASSERT_NE(link->server(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return advertised(link->server()->port()); }, 10000));
+}
+
+TEST_F(PhoneLink, ThePhoneTogglesTheLeftDrawer)
+{
+    auto& centre = platform::foundation::NotificationCenter::defaultCenter();
+    centre.postNotificationName("needtoggleDrawerNotification"); // no window: nothing listens
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    open();
+    auto* drawer = window->findChild<platform::appkit::Drawer*>("leftDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->state(), platform::appkit::Drawer::Closed);
+    QTcpSocket phone;
+    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    const PhoneFrame menu = makePhoneFrame(0x1D, 5, 0xFF, nullptr); // control command 5
+    phone.write(reinterpret_cast<const char*>(menu.data()), 68);
+    ASSERT_TRUE(pumpUntil([&] { return drawer->isOpen(); }));
+    phone.write(reinterpret_cast<const char*>(menu.data()), 68); // item 13 acts on every frame
+    EXPECT_TRUE(pumpUntil([&] { return drawer->state() == platform::appkit::Drawer::Closed; }));
 }
 
 } // namespace
