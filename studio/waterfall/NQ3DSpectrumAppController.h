@@ -8,6 +8,7 @@
 // be posted on any thread and is handed to the main thread.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 
@@ -52,7 +53,7 @@ extern std::atomic<int> ColorGainBSMixSliderXUp, ColorOffsetBSMixSliderXUp; // (
 // Raise the window to the status level when it opens (a shell flag).
 extern std::atomic<int> showFFTPanelFront;
 // Media browser's texture-load state (written by the browser).
-extern std::atomic<int> MaxTextureDN, LoadTextuerF;
+// MaxTextureDN and LoadTextuerF: NQDrawerSound/MediaBrowserTextures.h
 
 // The display pop-up's titles for a device configuration (0..3; others the
 // four-channel list).
