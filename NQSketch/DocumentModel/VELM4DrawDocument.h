@@ -5,6 +5,8 @@
 // class (DocumentModel/VELM4DrawDocument*.cpp).
 #pragma once
 
+#include "NQSketch/DocumentModel/ScriptReply.h"
+#include "NQSketch/DocumentModel/ScriptSpecifier.h"
 #include "NQSketch/DocumentModel/VELM4Graphic.h"
 #include "platform/appkit/UndoManager.h"
 #include "platform/appkit/Window.h"
@@ -96,6 +98,43 @@ public:
     // ---- graph windows opened by scripts ----
     void doWindowSetup();
     void openGraphWindow();
+
+    // ---- scripting (VELM4DrawDocumentScripting.cpp) ----
+    // The graphics of one kind (or a subclass), in list order.
+    template <class T>
+    std::vector<GraphicPtr> graphicsWithClass() const
+    {
+        std::vector<GraphicPtr> out;
+        for (const GraphicPtr& g : graphics_)
+            if (dynamic_cast<const T*>(g.get()))
+                out.push_back(g);
+        return out;
+    }
+    // An element list. A live-window key answers the first graphic and
+    // selects its window for the graphic scripting; on a document without
+    // graphics it answers an error and changes nothing.
+    std::vector<GraphicPtr> elements(ElementKey key, ScriptReply* reply = nullptr);
+    std::vector<GraphicPtr> rectangles() { return elements(ElementKey::Rectangles); }
+    std::vector<GraphicPtr> circles() { return elements(ElementKey::Circles); }
+    std::vector<GraphicPtr> lines() { return elements(ElementKey::Lines); }
+    std::vector<GraphicPtr> textAreas() { return elements(ElementKey::TextAreas); }
+    std::vector<GraphicPtr> images() { return elements(ElementKey::Images); }
+    // Only `graphics` may be set as a whole.
+    ScriptReply setElements(ElementKey key, const std::vector<GraphicPtr>& list);
+    ScriptReply addInElements(ElementKey key, const GraphicPtr& g);
+    ScriptReply insertInElements(ElementKey key, const GraphicPtr& g, int index);
+    ScriptReply removeFromElementsAtIndex(ElementKey key, int index);
+    ScriptReply replaceInElements(ElementKey key, const GraphicPtr& g, int index);
+    // The graphic an index specifier names, the graphics a range or relative
+    // specifier names; nothing when it cannot be evaluated.
+    std::optional<std::vector<GraphicPtr>> evaluateSpecifier(const ScriptSpecifier& s);
+    // Positions in the specifier's key list; nothing for index specifiers,
+    // unaccepted keys and bases that cannot be evaluated.
+    std::optional<std::vector<int>> indicesOfObjectsByEvaluatingObjectSpecifier(const ScriptSpecifier& s);
+    // Aligns the graphics the specifiers name to one edge of their common
+    // bounds; answers them. A missing edge changes nothing.
+    std::vector<GraphicPtr> alignGraphics(const std::vector<std::shared_ptr<ScriptSpecifier>>& directParameter,
+                                          std::optional<uint32_t> toEdge, ScriptReply* reply = nullptr);
 
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);
