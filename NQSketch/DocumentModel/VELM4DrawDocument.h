@@ -8,6 +8,7 @@
 #include "NQSketch/DocumentModel/VELM4Graphic.h"
 #include "platform/appkit/UndoManager.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPrinter;
@@ -96,6 +98,25 @@ public:
     // ---- graph windows opened by scripts ----
     void doWindowSetup();
     void openGraphWindow();
+
+    // ---- settings records (each reads its array from `doc`) ----
+    // Every record by its key, as the writer stores it (DocumentModel/
+    // VELM4DrawDocumentRecords.cpp).
+    platform::foundation::PropertyList::Array settingsRecord(const std::string& key) const;
+    // Runs the put operation of the record stored under `key`.
+    void putSettingsRecord(const std::string& key);
+    std::string getVELM4Display(int field) const;
+    void putVELM4Display();
+    std::string getVELM4DisplayColor(int field) const;
+    void putVELM4DisplayColor();
+    std::string getVELM4DisplayWaterfall(int field, int setup) const;
+    void putVELM4DisplayWaterfall();
+    std::string getVELM4DisplayBS(int field, int setup) const;
+    void putVELM4DisplayBS();
+    std::string getVELM4Analyze(int field) const;
+    void putVELM4Analyze();
+    std::string getVELM4Internet(int field) const;
+    void putVELM4Internet();
 
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);

@@ -1,0 +1,219 @@
+#include "NQSketch/DocumentModel/SettingsRecords.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "NQSerialFFT/SetInternet.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/analysis/Rawwave.h"
+#include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/SetFFTController.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "studio/waterfall/NQ3DSpectrumScene.h"
+
+#include <gtest/gtest.h>
+
+using namespace studio;
+using platform::foundation::PropertyList;
+
+namespace {
+
+// The record under its key in a dictionary that `doc` points at while the
+// put operation runs, as the file readers do.
+struct RecordFile {
+    PropertyList dict{PropertyList::Dictionary{}};
+    void set(const std::string& key, PropertyList::Array a) { (*dict.dictionary())[key] = PropertyList(std::move(a)); }
+    void put(VELM4DrawDocument& d, const std::string& key)
+    {
+        doc = &dict;
+        d.putSettingsRecord(key);
+        doc = nullptr;
+    }
+};
+
+PropertyList::Array texts(std::initializer_list<const char*> l)
+{
+    PropertyList::Array a;
+    for (const char* t : l)
+        a.emplace_back(t);
+    return a;
+}
+
+} // namespace
+
+TEST(SettingsRecords, ElementCountsOfEveryRecord)
+{
+    VELM4DrawDocument d;
+    struct Case {
+        const char* key;
+        std::size_t elements;
+        const char* count;
+        int setups;
+    };
+    const Case cases[] = {
+        {"VELM4Display", 57, "57", 1},           {"VELM4DisplayColor", 17, "17", 1},
+        {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
+        {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
+    };
+    for (const Case& c : cases) {
+        PropertyList::Array a = d.settingsRecord(c.key);
+        ASSERT_EQ(a.size(), c.elements) << c.key;
+        for (int s = 0; s < c.setups; ++s)
+            EXPECT_EQ(*a[std::size_t(s)].text(), c.count) << c.key << " setup " << s;
+    }
+}
+
+TEST(SettingsRecords, NumbersUseTheCLocaleFormats)
+{
+    EXPECT_EQ(recordFloat(0.5), "0.500000");
+    EXPECT_EQ(recordFloat(-2.25), "-2.250000");
+    EXPECT_EQ(recordInt(-17), "-17");
+}
+
+TEST(SettingsRecords, DisplayRoundTrip)
+{
+    VELM4DrawDocument d;
+    DrawBothside = 1;
+    ShowTextBSMix = 1;
+    rawwaveWindowing = 1;
+    GridColorY[2] = 0.25f;
+    PeakHoldSize2DBarX = 0.5;
+    ColorOffsetBSMixSliderX = -3.5f;
+    setPeakWFMaterialX = 7;
+    setHorizontalLineModeX = 2;
+    PropertyList::Array a = d.settingsRecord("VELM4Display");
+    EXPECT_EQ(*a[23].text(), "0.500000");
+    EXPECT_EQ(*a[56].text(), "2");
+
+    DrawBothside = 0, ShowTextBSMix = 0, rawwaveWindowing = 0, GridColorY[2] = 0, PeakHoldSize2DBarX = 0;
+    ColorOffsetBSMixSliderX = 0, setPeakWFMaterialX = 0, setHorizontalLineModeX = 0;
+    RecordFile f;
+    f.set("VELM4Display", a);
+    f.put(d, "VELM4Display");
+    EXPECT_EQ(DrawBothside, 1);
+    EXPECT_EQ(ShowTextBSMix, 1);
+    EXPECT_EQ(rawwaveWindowing.load(), 1);
+    EXPECT_FLOAT_EQ(GridColorY[2], 0.25f);
+    EXPECT_DOUBLE_EQ(PeakHoldSize2DBarX, 0.5);
+    EXPECT_FLOAT_EQ(ColorOffsetBSMixSliderX, -3.5f);
+    EXPECT_EQ(setPeakWFMaterialX, 7);
+    EXPECT_EQ(setHorizontalLineModeX, 2);
+    EXPECT_EQ(d.settingsRecord("VELM4Display"), a);
+}
+
+// A short count reads its fields only; a count beyond the array reads what
+// is there and nothing past the end.
+TEST(SettingsRecords, CountAndArrayEndLimitTheFieldsRead)
+{
+    VELM4DrawDocument d;
+    DrawBothside = 0, Draw2DBothside = 0, ShowText = 0;
+    RecordFile f;
+    f.set("VELM4Display", texts({"3", "1", "1", "1"}));
+    f.put(d, "VELM4Display");
+    EXPECT_EQ(DrawBothside, 1);
+    EXPECT_EQ(Draw2DBothside, 1);
+    EXPECT_EQ(ShowText, 0);
+
+    ShowTextBSMix = 0;
+    f.set("VELM4Display", texts({"57", "0", "0", "0", "1"}));
+    f.put(d, "VELM4Display");
+    EXPECT_EQ(DrawBothside, 0);
+    EXPECT_EQ(ShowText, 0);
+    EXPECT_EQ(ShowTextBSMix, 1);
+
+    // A record of another kind than an array, or none at all, stores nothing.
+    f.set("VELM4Display", {});
+    (*f.dict.dictionary())["VELM4Display"] = PropertyList("57");
+    f.put(d, "VELM4Display");
+    EXPECT_EQ(ShowTextBSMix, 1);
+}
+
+TEST(SettingsRecords, OutOfRangeChoicesAndNonFiniteFloatsAreIgnored)
+{
+    VELM4DrawDocument d;
+    setGain1Number = 5;
+    setCoherenceLevel = 1;
+    setAutoGain = 2;
+    RecordFile f;
+    f.set("VELM4Analyze", texts({"14", "0", "0", "0", "0", "7", "9", "8", "0", "0", "0", "0", "0", "-1"}));
+    f.put(d, "VELM4Analyze");
+    EXPECT_EQ(setCoherenceLevel.load(), 1);
+    EXPECT_EQ(setGain1Number.load(), 5);
+    EXPECT_EQ(setGain2Number.load(), 8);
+    EXPECT_EQ(setAutoGain.load(), 2);
+
+    PeakHoldSize2DBarX = 1.5;
+    PropertyList::Array a = d.settingsRecord("VELM4Display");
+    a[23] = PropertyList(std::string(400, '9'));
+    f.set("VELM4Display", a);
+    f.put(d, "VELM4Display");
+    EXPECT_DOUBLE_EQ(PeakHoldSize2DBarX, 1.5);
+}
+
+TEST(SettingsRecords, AnalyzeRoundTrip)
+{
+    VELM4DrawDocument d;
+    DCcutONed = 1, setACNumber = 4, setGain3Number = 2, setAverageTime = 6, FFTpointX = 3, fftp512Band = 1;
+    PropertyList::Array a = d.settingsRecord("VELM4Analyze");
+    DCcutONed = 0, setACNumber = 0, setGain3Number = 0, setAverageTime = 0, FFTpointX = 0, fftp512Band = 0;
+    RecordFile f;
+    f.set("VELM4Analyze", a);
+    f.put(d, "VELM4Analyze");
+    EXPECT_EQ(DCcutONed.load(), 1);
+    EXPECT_EQ(setACNumber.load(), 4);
+    EXPECT_EQ(setGain3Number.load(), 2);
+    EXPECT_EQ(setAverageTime.load(), 6);
+    EXPECT_EQ(FFTpointX.load(), 3);
+    EXPECT_EQ(fftp512Band.load(), 1);
+}
+
+TEST(SettingsRecords, DisplayTablesAndColoursRoundTrip)
+{
+    VELM4DrawDocument d;
+    displayModeX[0][0] = 4;
+    displayModeX[11][11] = 9;
+    NQ2DBarGraphView::sharedNQ2DBarGraphView().setBackgroundColorA(0, 0.125f);
+    NQRawwaveGraphView::sharedNQRawwaveGraphView().setBackgroundColorA(3, 0.75f);
+    NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setBackgroundColorA(0.5f, 1);
+    PropertyList::Array table = d.settingsRecord("VELM4DisplayBS");
+    PropertyList::Array colours = d.settingsRecord("VELM4DisplayColor");
+    EXPECT_EQ(*table[12 + 0].text(), "4");
+    EXPECT_EQ(*table[12 * 12 + 11].text(), "9");
+    EXPECT_EQ(*colours[12].text(), "0.125000"); // bar graph red is its last field
+    EXPECT_EQ(*colours[13].text(), "0.750000"); // raw wave alpha is its first
+
+    displayModeX[0][0] = 0;
+    displayModeX[11][11] = 0;
+    NQ2DBarGraphView::sharedNQ2DBarGraphView().setBackgroundColorA(0, 0.0f);
+    NQRawwaveGraphView::sharedNQRawwaveGraphView().setBackgroundColorA(3, 0.0f);
+    NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setBackgroundColorA(0.0f, 1);
+    RecordFile f;
+    f.set("VELM4DisplayBS", table);
+    f.set("VELM4DisplayColor", colours);
+    f.put(d, "VELM4DisplayBS");
+    f.put(d, "VELM4DisplayColor");
+    EXPECT_EQ(displayModeX[0][0].load(), 4);
+    EXPECT_EQ(displayModeX[11][11].load(), 9);
+    EXPECT_FLOAT_EQ(NQ2DBarGraphView::sharedNQ2DBarGraphView().getBackgroundColor(0), 0.125f);
+    EXPECT_FLOAT_EQ(NQRawwaveGraphView::sharedNQRawwaveGraphView().getBackgroundColor(3), 0.75f);
+    EXPECT_FLOAT_EQ(NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().getBackgroundColor(1), 0.5f);
+}
+
+TEST(SettingsRecords, InternetTextsRoundTripWithoutThePassword)
+{
+    VELM4DrawDocument d;
+    SetInternet& net = SetInternet::sharedSetInternet();
+    net.restoreSettingsTexts({"ftp.example.org", "anna", "", "up 100%", "http://example.org/\"q\"", "Straße"});
+    PropertyList::Array a = d.settingsRecord("VELM4Internet");
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(*a[3].text(), "");
+    net.restoreSettingsTexts({"", "", "", "", "", ""});
+    RecordFile f;
+    f.set("VELM4Internet", a);
+    f.put(d, "VELM4Internet");
+    const std::vector<std::string> back = net.settingsTexts();
+    EXPECT_EQ(back[0], "ftp.example.org");
+    EXPECT_EQ(back[3], "up 100%");
+    EXPECT_EQ(back[4], "http://example.org/\"q\"");
+    EXPECT_EQ(back[5], "Straße");
+}
