@@ -124,33 +124,102 @@ bool SettingsRecordReader::readText(int field, int setup, std::string& var) cons
     return true;
 }
 
-std::string RecordSlot::text() const
+bool RecordSlot::readable(bool mayOpenPorts) const
 {
-    if (int_)
-        return recordInt(*int_);
-    if (atomic_)
-        return recordInt(atomic_->load());
-    if (float_)
-        return recordFloat(*float_);
-    if (double_)
-        return recordFloat(*double_);
-    if (text_)
-        return *text_;
+    return VELMversionNumber > after_ && (!opensPort_ || mayOpenPorts);
+}
+
+std::string RecordSlot::text(std::size_t entry) const
+{
+    if (n_ > 0 && entry >= n_)
+        return "0";
+    const std::size_t e = n_ > 0 ? entry : 0;
+    switch (kind_) {
+    case Kind::Int: return recordInt(static_cast<int*>(p_)[e]);
+    case Kind::AtomicInt: return recordInt(static_cast<std::atomic<int>*>(p_)[e].load());
+    case Kind::Float:
+    case Kind::AtomicFloat: {
+        const float v = kind_ == Kind::Float ? static_cast<float*>(p_)[e] : static_cast<std::atomic<float>*>(p_)[e].load();
+        if (asInteger_)
+            return recordInt(std::isfinite(v) ? static_cast<long long>(std::trunc(double(v))) : 0);
+        return recordFloat(v);
+    }
+    case Kind::Double: return recordFloat(static_cast<double*>(p_)[e]);
+    case Kind::Text: return static_cast<std::string*>(p_)[e];
+    case Kind::None: break;
+    }
     return "0";
 }
 
-void RecordSlot::read(SettingsRecordReader& r, int field, int setup) const
+void RecordSlot::read(SettingsRecordReader& r, int field, int setup, std::size_t entry) const
 {
-    if (int_)
-        r.readInt(field, setup, *int_, lo_, hi_);
-    else if (atomic_)
-        r.readInt(field, setup, *atomic_, lo_, hi_);
-    else if (float_)
-        r.readFloat(field, setup, *float_);
-    else if (double_)
-        r.readFloat(field, setup, *double_);
-    else if (text_)
-        r.readText(field, setup, *text_);
+    if (n_ > 0 && entry >= n_)
+        return;
+    const std::size_t e = n_ > 0 ? entry : 0;
+    switch (kind_) {
+    case Kind::Int:
+    case Kind::AtomicInt: {
+        int v = 0;
+        bool ok = false;
+        if (throughFloat_) {
+            double f = 0;
+            ok = r.readFloat(field, setup, f) && f >= double(lo_) && f <= double(hi_);
+            v = static_cast<int>(f);
+        } else {
+            ok = r.readInt(field, setup, v, lo_, hi_);
+        }
+        if (!ok)
+            return;
+        if (kind_ == Kind::Int)
+            static_cast<int*>(p_)[e] = v;
+        else
+            static_cast<std::atomic<int>*>(p_)[e] = v;
+        return;
+    }
+    case Kind::Float:
+    case Kind::AtomicFloat: {
+        double f = 0;
+        if (asInteger_) {
+            int i = 0;
+            if (!r.readInt(field, setup, i))
+                return;
+            f = i;
+        } else if (!r.readFloat(field, setup, f)) {
+            return;
+        }
+        if (kind_ == Kind::Float)
+            static_cast<float*>(p_)[e] = float(f);
+        else
+            static_cast<std::atomic<float>*>(p_)[e] = float(f);
+        return;
+    }
+    case Kind::Double: r.readFloat(field, setup, static_cast<double*>(p_)[e]); return;
+    case Kind::Text: r.readText(field, setup, static_cast<std::string*>(p_)[e]); return;
+    case Kind::None: return;
+    }
+}
+
+std::string labelledRecordText(const std::vector<RecordSlot>& fields, int field, int setup)
+{
+    if (field < 0 || std::size_t(field) >= fields.size() || setup < 0)
+        return "0";
+    if (field == 0)
+        return recordInt(static_cast<long long>(fields.size()));
+    if (setup == 0)
+        return fields[std::size_t(field)].labelText();
+    return fields[std::size_t(field)].text(std::size_t(setup) - 1);
+}
+
+void readLabelledRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups,
+                        bool mayOpenPorts)
+{
+    for (int i = 1; i <= r.lastField(); ++i) {
+        const RecordSlot& f = fields[std::size_t(i)];
+        if (!f.readable(mayOpenPorts))
+            continue;
+        for (int s = 1; s < setups; ++s)
+            f.read(r, i, s, std::size_t(s) - 1);
+    }
 }
 
 } // namespace studio

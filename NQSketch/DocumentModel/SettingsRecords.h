@@ -7,11 +7,13 @@
 
 #include "platform/foundation/PropertyList.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace studio {
 
@@ -21,6 +23,11 @@ extern const platform::foundation::PropertyList* doc;
 // Version of the file being read ("4.9.3" reads as 40903) and of this writer.
 extern int VELMversionNumber;
 extern std::string VELMversionTextStr;
+
+// The MIDI destination names are written ("Save") and read only with these
+// flags of the records pane (1); otherwise "VELM" is written.
+extern int setpeakMIDIportsetupX, setpeakMIDIportsetupSaveX;
+extern int setrhythmMIDIportsetupX, setrhythmMIDIportsetupSaveX;
 
 // "%d" and "%f" as the "C" locale writes them, whatever the process locale.
 std::string recordInt(long long v);
@@ -82,31 +89,70 @@ private:
     const platform::foundation::PropertyList::Array* array_ = nullptr;
 };
 
-// One field of a record bound to its variable: how it is written and how it
-// is read back. A default slot stands for a variable that does not exist in
-// this program: it writes "0" and reads nothing.
+// One field of a record bound to its variable, a scalar or an array whose
+// entry the setup chooses: how it is written and read back. A default slot
+// stands for a variable this program does not have: it writes "0" and reads
+// nothing.
 class RecordSlot {
 public:
-    RecordSlot() = default;
-    RecordSlot(int& v, long lo = std::numeric_limits<int>::min(), long hi = std::numeric_limits<int>::max())
-        : int_(&v), lo_(lo), hi_(hi) {}
-    RecordSlot(std::atomic<int>& v, long lo = std::numeric_limits<int>::min(),
-               long hi = std::numeric_limits<int>::max())
-        : atomic_(&v), lo_(lo), hi_(hi) {}
-    RecordSlot(float& v) : float_(&v) {}
-    RecordSlot(double& v) : double_(&v) {}
-    RecordSlot(std::string& v) : text_(&v) {}
+    static constexpr long kMin = std::numeric_limits<int>::min();
+    static constexpr long kMax = std::numeric_limits<int>::max();
 
-    std::string text() const;
-    void read(SettingsRecordReader& r, int field, int setup) const;
+    RecordSlot() = default;
+    RecordSlot(int& v, long lo = kMin, long hi = kMax) : kind_(Kind::Int), p_(&v), lo_(lo), hi_(hi) {}
+    RecordSlot(std::atomic<int>& v, long lo = kMin, long hi = kMax)
+        : kind_(Kind::AtomicInt), p_(&v), lo_(lo), hi_(hi) {}
+    RecordSlot(float& v) : kind_(Kind::Float), p_(&v) {}
+    RecordSlot(std::atomic<float>& v) : kind_(Kind::AtomicFloat), p_(&v) {}
+    RecordSlot(double& v) : kind_(Kind::Double), p_(&v) {}
+    RecordSlot(std::string& v) : kind_(Kind::Text), p_(&v) {}
+    template <std::size_t N>
+    RecordSlot(std::array<std::atomic<int>, N>& a, long lo = kMin, long hi = kMax)
+        : kind_(Kind::AtomicInt), p_(a.data()), n_(N), lo_(lo), hi_(hi) {}
+    template <std::size_t N>
+    RecordSlot(std::array<std::atomic<float>, N>& a) : kind_(Kind::AtomicFloat), p_(a.data()), n_(N) {}
+    template <std::size_t N>
+    RecordSlot(std::array<std::string, N>& a) : kind_(Kind::Text), p_(a.data()), n_(N) {}
+    template <std::size_t N>
+    RecordSlot(std::atomic<int> (&a)[N], long lo = kMin, long hi = kMax)
+        : kind_(Kind::AtomicInt), p_(a), n_(N), lo_(lo), hi_(hi) {}
+    template <std::size_t N>
+    RecordSlot(std::atomic<float> (&a)[N]) : kind_(Kind::AtomicFloat), p_(a), n_(N) {}
+
+    // The label of a labelled record's setup 0.
+    RecordSlot& label(const char* l) { label_ = l; return *this; }
+    // Read only from files of a version above `v`.
+    RecordSlot& after(int v) { after_ = v; return *this; }
+    // An integer read as a float and truncated (written "%d").
+    RecordSlot& throughFloat() { throughFloat_ = true; return *this; }
+    // A float written as "%d" of its truncated value and read as an integer.
+    RecordSlot& asInteger() { asInteger_ = true; return *this; }
+    // Opens a port or switches an output on: read only with permission.
+    RecordSlot& opensPort() { opensPort_ = true; return *this; }
+
+    const char* labelText() const { return label_ ? label_ : ""; }
+    bool isArray() const { return n_ > 0; }
+    bool readable(bool mayOpenPorts) const;
+
+    // Entry `entry` of an array, the value of a scalar.
+    std::string text(std::size_t entry = 0) const;
+    void read(SettingsRecordReader& r, int field, int setup, std::size_t entry = 0) const;
 
 private:
-    int* int_ = nullptr;
-    std::atomic<int>* atomic_ = nullptr;
-    float* float_ = nullptr;
-    double* double_ = nullptr;
-    std::string* text_ = nullptr;
-    long lo_ = 0, hi_ = 0;
+    enum class Kind { None, Int, AtomicInt, Float, AtomicFloat, Double, Text };
+    Kind kind_ = Kind::None;
+    void* p_ = nullptr;
+    std::size_t n_ = 0;
+    long lo_ = kMin, hi_ = kMax;
+    const char* label_ = nullptr;
+    int after_ = 0;
+    bool throughFloat_ = false, asInteger_ = false, opensPort_ = false;
 };
+
+// Writes and reads a labelled record of per-setup arrays: setup 0 of every
+// field holds its label, setup s >= 1 entry s-1.
+std::string labelledRecordText(const std::vector<RecordSlot>& fields, int field, int setup);
+void readLabelledRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups,
+                        bool mayOpenPorts);
 
 } // namespace studio

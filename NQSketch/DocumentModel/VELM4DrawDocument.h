@@ -105,6 +105,14 @@ public:
     platform::foundation::PropertyList::Array settingsRecord(const std::string& key) const;
     // Runs the put operation of the record stored under `key`.
     void putSettingsRecord(const std::string& key);
+    // Fields that open a port or switch an output on are read only with
+    // the caller's permission; without it they keep their values.
+    void setMayOpenPorts(bool may) { mayOpenPorts_ = may; }
+    bool mayOpenPorts() const { return mayOpenPorts_; }
+    std::string getVELM4brainPeakMIDI(int field, int setup) const;
+    void putVELM4brainPeakMIDI();
+    std::string getVELM4brainRhythmMIDI(int field, int setup) const;
+    void putVELM4brainRhythmMIDI();
     std::string getVELM4Display(int field) const;
     void putVELM4Display();
     std::string getVELM4DisplayColor(int field) const;
@@ -128,6 +136,7 @@ private:
     QPageLayout printInfo_;
     int changeCount_ = 0;
     std::optional<platform::appkit::Rect> pendingFrame_;
+    bool mayOpenPorts_ = false;
 };
 
 } // namespace studio

@@ -19,6 +19,12 @@ struct RecordEntry {
 };
 
 const RecordEntry kRecords[] = {
+    {"VELM4brainPeakMIDI", 129,
+     [](const VELM4DrawDocument& d, int i, int s) { return d.getVELM4brainPeakMIDI(i, s); },
+     [](VELM4DrawDocument& d) { d.putVELM4brainPeakMIDI(); }},
+    {"VELM4brainRhythmeMIDI", 129,
+     [](const VELM4DrawDocument& d, int i, int s) { return d.getVELM4brainRhythmMIDI(i, s); },
+     [](VELM4DrawDocument& d) { d.putVELM4brainRhythmMIDI(); }},
     {"VELM4Display", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Display(i); },
      [](VELM4DrawDocument& d) { d.putVELM4Display(); }},
     {"VELM4DisplayColor", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4DisplayColor(i); },

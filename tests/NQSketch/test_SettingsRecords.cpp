@@ -4,6 +4,8 @@
 #include "NQSerialFFT/SetInternet.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/analysis/Rawwave.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/shell/SetDisplay.h"
@@ -54,6 +56,7 @@ TEST(SettingsRecords, ElementCountsOfEveryRecord)
         {"VELM4Display", 57, "57", 1},           {"VELM4DisplayColor", 17, "17", 1},
         {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
         {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
+        {"VELM4brainPeakMIDI", 6321, "49", 129},  {"VELM4brainRhythmeMIDI", 6321, "49", 129},
     };
     for (const Case& c : cases) {
         PropertyList::Array a = d.settingsRecord(c.key);
@@ -216,4 +219,86 @@ TEST(SettingsRecords, InternetTextsRoundTripWithoutThePassword)
     EXPECT_EQ(back[3], "up 100%");
     EXPECT_EQ(back[4], "http://example.org/\"q\"");
     EXPECT_EQ(back[5], "Straße");
+}
+
+TEST(SettingsRecords, MidiRecordsRoundTripWithLabelsNeverRead)
+{
+    VELM4DrawDocument d;
+    d.setMayOpenPorts(true);
+    VELMversionNumber = 40903;
+    SetupPopupX = 5;
+    VELMchannelX[0] = 3;
+    MIDIportXstr[127] = "Synth %s \"A\"";
+    MIDIportX[127] = 4;
+    MIDIoutONX[2] = 1;
+    LowFX[10] = 7.25f;
+    strX[1] = "Alpha";
+    gainNoteX[0] = 2.9f;
+    LowFBandX[7][64] = 31.5f;
+    MIDIchannelBandX[3][9] = 11;
+    setMIDIbandBSMaxFsliderSaveX = 4;
+    PropertyList::Array peak = d.settingsRecord("VELM4brainPeakMIDI");
+    PropertyList::Array band = d.settingsRecord("VELM4brainRhythmeMIDI");
+    EXPECT_EQ(*peak[129].text(), "SetupPopupX:");
+    EXPECT_EQ(*peak[49 * 129 - 129].text(), "setSoloX:");
+    EXPECT_EQ(*band[10 * 129].text(), "gainNoteX:");
+    EXPECT_EQ(*band[10 * 129 + 1].text(), "2");
+
+    SetupPopupX = 0, VELMchannelX[0] = 0, MIDIportXstr[127] = "", MIDIoutONX[2] = 0, LowFX[10] = 0, strX[1] = "";
+    gainNoteX[0] = 0, LowFBandX[7][64] = 0, MIDIchannelBandX[3][9] = 0, setMIDIbandBSMaxFsliderSaveX = 0;
+    RecordFile f;
+    f.set("VELM4brainPeakMIDI", peak);
+    f.set("VELM4brainRhythmeMIDI", band);
+    f.put(d, "VELM4brainPeakMIDI");
+    f.put(d, "VELM4brainRhythmeMIDI");
+    EXPECT_EQ(SetupPopupX.load(), 5);
+    EXPECT_EQ(VELMchannelX[0].load(), 3);
+    EXPECT_EQ(MIDIportXstr[127], "Synth %s \"A\"");
+    EXPECT_EQ(MIDIportX[127].load(), 0); // found again by name
+    EXPECT_EQ(MIDIoutONX[2].load(), 1);
+    EXPECT_FLOAT_EQ(LowFX[10].load(), 7.25f);
+    EXPECT_EQ(strX[1], "Alpha");
+    EXPECT_FLOAT_EQ(gainNoteX[0].load(), 2.0f);
+    EXPECT_FLOAT_EQ(LowFBandX[7][64].load(), 31.5f);
+    EXPECT_EQ(MIDIchannelBandX[3][9].load(), 11);
+    EXPECT_EQ(setMIDIbandBSMaxFsliderSaveX.load(), 4);
+    EXPECT_EQ(d.settingsRecord("VELM4brainPeakMIDI"), peak);
+}
+
+// The solo switches come from files above 40707, the band slider range from
+// files above 40902; without permission the on switches keep their values.
+TEST(SettingsRecords, MidiVersionGatesAndPortPermission)
+{
+    VELM4DrawDocument d;
+    d.setMayOpenPorts(true);
+    setSoloX = 0;
+    setSoloBandX = 0;
+    setMIDIbandBSMaxFsliderSaveX = 2;
+    MIDIoutONX[0] = 1;
+    PropertyList::Array peak = d.settingsRecord("VELM4brainPeakMIDI");
+    PropertyList::Array band = d.settingsRecord("VELM4brainRhythmeMIDI");
+    struct Case {
+        int version;
+        int solo, soloBand, slider;
+    };
+    const Case cases[] = {{40707, 1, 1, 3}, {40708, 0, 0, 3}, {40903, 0, 0, 2}};
+    for (const Case& c : cases) {
+        setSoloX = 1, setSoloBandX = 1, setMIDIbandBSMaxFsliderSaveX = 3;
+        VELMversionNumber = c.version;
+        RecordFile f;
+        f.set("VELM4brainPeakMIDI", peak);
+        f.set("VELM4brainRhythmeMIDI", band);
+        f.put(d, "VELM4brainPeakMIDI");
+        f.put(d, "VELM4brainRhythmeMIDI");
+        EXPECT_EQ(setSoloX.load(), c.solo) << c.version;
+        EXPECT_EQ(setSoloBandX.load(), c.soloBand) << c.version;
+        EXPECT_EQ(setMIDIbandBSMaxFsliderSaveX.load(), c.slider) << c.version;
+    }
+
+    MIDIoutONX[0] = 0;
+    d.setMayOpenPorts(false);
+    RecordFile f;
+    f.set("VELM4brainPeakMIDI", peak);
+    f.put(d, "VELM4brainPeakMIDI");
+    EXPECT_EQ(MIDIoutONX[0].load(), 0);
 }
