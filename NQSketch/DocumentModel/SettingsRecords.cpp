@@ -153,38 +153,44 @@ std::string RecordSlot::text(std::size_t entry) const
 
 void RecordSlot::read(SettingsRecordReader& r, int field, int setup, std::size_t entry) const
 {
+    if (field >= 0 && setup >= 0)
+        readIndex(r, r.indexOf(field, setup), field, entry);
+}
+
+void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field, std::size_t entry) const
+{
     if (n_ > 0 && entry >= n_)
         return;
     const std::size_t e = n_ > 0 ? entry : 0;
     switch (kind_) {
     case Kind::Int:
     case Kind::AtomicInt: {
-        int v = 0;
+        long v = 0;
         bool ok = false;
         if (throughFloat_) {
             double f = 0;
-            ok = r.readFloat(field, setup, f) && f >= double(lo_) && f <= double(hi_);
-            v = static_cast<int>(f);
+            ok = r.floatAtIndex(index, field, f) && f >= double(lo_) && f <= double(hi_);
+            v = static_cast<long>(f);
         } else {
-            ok = r.readInt(field, setup, v, lo_, hi_);
+            ok = r.intAtIndex(index, field, v, lo_, hi_);
         }
         if (!ok)
             return;
         if (kind_ == Kind::Int)
-            static_cast<int*>(p_)[e] = v;
+            static_cast<int*>(p_)[e] = int(v);
         else
-            static_cast<std::atomic<int>*>(p_)[e] = v;
+            static_cast<std::atomic<int>*>(p_)[e] = int(v);
         return;
     }
     case Kind::Float:
     case Kind::AtomicFloat: {
         double f = 0;
         if (asInteger_) {
-            int i = 0;
-            if (!r.readInt(field, setup, i))
+            long i = 0;
+            if (!r.intAtIndex(index, field, i, kMin, kMax))
                 return;
-            f = i;
-        } else if (!r.readFloat(field, setup, f)) {
+            f = double(i);
+        } else if (!r.floatAtIndex(index, field, f)) {
             return;
         }
         if (kind_ == Kind::Float)
@@ -193,8 +199,11 @@ void RecordSlot::read(SettingsRecordReader& r, int field, int setup, std::size_t
             static_cast<std::atomic<float>*>(p_)[e] = float(f);
         return;
     }
-    case Kind::Double: r.readFloat(field, setup, static_cast<double*>(p_)[e]); return;
-    case Kind::Text: r.readText(field, setup, static_cast<std::string*>(p_)[e]); return;
+    case Kind::Double: r.floatAtIndex(index, field, static_cast<double*>(p_)[e]); return;
+    case Kind::Text:
+        if (const std::string* t = r.at(index))
+            static_cast<std::string*>(p_)[e] = *t;
+        return;
     case Kind::None: return;
     }
 }

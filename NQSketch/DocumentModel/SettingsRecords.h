@@ -73,6 +73,10 @@ public:
     }
     bool readText(int field, int setup, std::string& var) const;
 
+    std::size_t indexOf(int field, int setup) const
+    {
+        return std::size_t(field) * std::size_t(setups_) + std::size_t(setup);
+    }
     // Element-index forms for records that do not use i*S + s.
     bool intAtIndex(std::size_t index, int field, long& v, long lo, long hi) const;
     bool floatAtIndex(std::size_t index, int field, double& v) const;
@@ -110,6 +114,11 @@ public:
     RecordSlot(std::array<std::atomic<int>, N>& a, long lo = kMin, long hi = kMax)
         : kind_(Kind::AtomicInt), p_(a.data()), n_(N), lo_(lo), hi_(hi) {}
     template <std::size_t N>
+    RecordSlot(std::array<int, N>& a, long lo = kMin, long hi = kMax)
+        : kind_(Kind::Int), p_(a.data()), n_(N), lo_(lo), hi_(hi) {}
+    template <std::size_t N>
+    RecordSlot(std::array<float, N>& a) : kind_(Kind::Float), p_(a.data()), n_(N) {}
+    template <std::size_t N>
     RecordSlot(std::array<std::atomic<float>, N>& a) : kind_(Kind::AtomicFloat), p_(a.data()), n_(N) {}
     template <std::size_t N>
     RecordSlot(std::array<std::string, N>& a) : kind_(Kind::Text), p_(a.data()), n_(N) {}
@@ -137,6 +146,8 @@ public:
     // Entry `entry` of an array, the value of a scalar.
     std::string text(std::size_t entry = 0) const;
     void read(SettingsRecordReader& r, int field, int setup, std::size_t entry = 0) const;
+    // The same from element `index` (records of their own order).
+    void readIndex(SettingsRecordReader& r, std::size_t index, int field, std::size_t entry = 0) const;
 
 private:
     enum class Kind { None, Int, AtomicInt, Float, AtomicFloat, Double, Text };

@@ -113,6 +113,15 @@ public:
     void putVELM4brainPeakMIDI();
     std::string getVELM4brainRhythmMIDI(int field, int setup) const;
     void putVELM4brainRhythmMIDI();
+    std::string getVELM4BS(int field, int setup, int brainSwitch) const;
+    // The whole record in the order (field, setup, switch).
+    platform::foundation::PropertyList::Array brainSwitchRecord() const;
+    void putVELM4BS();
+    std::string getVELM4Sound(int field, int setup) const;
+    // The whole record; sets up the sound lists first when no sound window
+    // has done so yet.
+    platform::foundation::PropertyList::Array soundRecord() const;
+    void putVELM4Sound();
     std::string getVELM4Display(int field) const;
     void putVELM4Display();
     std::string getVELM4DisplayColor(int field) const;

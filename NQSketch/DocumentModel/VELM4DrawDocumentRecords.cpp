@@ -52,6 +52,10 @@ const RecordEntry* findRecord(const std::string& key)
 
 PropertyList::Array VELM4DrawDocument::settingsRecord(const std::string& key) const
 {
+    if (key == "VELM4BS")
+        return brainSwitchRecord();
+    if (key == "VELM4Sound")
+        return soundRecord();
     const RecordEntry* e = findRecord(key);
     if (!e)
         return {};
@@ -61,6 +65,10 @@ PropertyList::Array VELM4DrawDocument::settingsRecord(const std::string& key) co
 
 void VELM4DrawDocument::putSettingsRecord(const std::string& key)
 {
+    if (key == "VELM4BS")
+        return putVELM4BS();
+    if (key == "VELM4Sound")
+        return putVELM4Sound();
     if (const RecordEntry* e = findRecord(key))
         e->put(*this);
 }

@@ -1,7 +1,10 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
 #include "NQSerialFFT/SetInternet.h"
+#include "studio/analysis/BezierActions.h"
+#include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/analysis/Rawwave.h"
 #include "studio/outputs/PeakMidiSetups.h"
@@ -57,6 +60,7 @@ TEST(SettingsRecords, ElementCountsOfEveryRecord)
         {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
         {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
         {"VELM4brainPeakMIDI", 6321, "49", 129},  {"VELM4brainRhythmeMIDI", 6321, "49", 129},
+        {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
     };
     for (const Case& c : cases) {
         PropertyList::Array a = d.settingsRecord(c.key);
@@ -301,4 +305,88 @@ TEST(SettingsRecords, MidiVersionGatesAndPortPermission)
     f.set("VELM4brainPeakMIDI", peak);
     f.put(d, "VELM4brainPeakMIDI");
     EXPECT_EQ(MIDIoutONX[0].load(), 0);
+}
+
+TEST(SettingsRecords, BrainSwitchRecordRoundTripAndGates)
+{
+    VELM4DrawDocument d;
+    brainSWX[0].setSource(2);
+    brainSWX[7].setAction(8, 5);
+    brainSWX[3].setShow(1, 1);
+    brainSWX[4].setFH(3, 12.5f);
+    brainSWX[8].setFH(3, 99.0f); // sources 8 and 9 are not stored
+    TargetBrainCH = 6;
+    setmaxBScountSaveX = 2;
+    setsetBSMaxFsliderSaveX = 4;
+    PropertyList::Array a = d.settingsRecord("VELM4BS");
+    EXPECT_EQ(*a[(1 * 9 + 0) * 8 + 5].text(), "TargetBrainCHX:");
+    EXPECT_EQ(*a[(8 * 9 + 5) * 8 + 2].text(), "12.500000");
+
+    brainSWX[0].setSource(0), brainSWX[7].setAction(8, 0), brainSWX[3].setShow(1, 0), brainSWX[4].setFH(3, 0);
+    brainSWX[8].setFH(3, 1.0f);
+    TargetBrainCH = 0, setmaxBScountSaveX = 0, setsetBSMaxFsliderSaveX = 3;
+    VELMversionNumber = 40902; // above 40701, not above 40902
+    RecordFile f;
+    f.set("VELM4BS", a);
+    f.put(d, "VELM4BS");
+    EXPECT_EQ(brainSWX[0].source(), 2);
+    EXPECT_EQ(brainSWX[7].action(8), 5);
+    EXPECT_EQ(brainSWX[3].show(1), 1);
+    EXPECT_FLOAT_EQ(brainSWX[4].FH(3), 12.5f);
+    EXPECT_FLOAT_EQ(brainSWX[8].FH(3), 1.0f);
+    EXPECT_EQ(TargetBrainCH.load(), 6);
+    EXPECT_EQ(setmaxBScountSaveX.load(), 2);
+    EXPECT_EQ(setsetBSMaxFsliderSaveX.load(), 3);
+
+    // An action code outside the pop-up and a source past the table are ignored.
+    a[(3 * 9 + 8) * 8 + 7] = PropertyList("12");
+    a[(1 * 9 + 1) * 8 + 0] = PropertyList("10");
+    brainSWX[7].setAction(8, 1);
+    f.set("VELM4BS", a);
+    f.put(d, "VELM4BS");
+    EXPECT_EQ(brainSWX[7].action(8), 1);
+    EXPECT_EQ(brainSWX[0].source(), 2);
+}
+
+TEST(SettingsRecords, SoundRecordRoundTripInItsOwnOrder)
+{
+    VELM4DrawDocument d;
+    firsttimeNQSoundController = 1;
+    setSelectSoundNumberA[0] = 4;
+    BetaHSlider_valueA[10] = 0.5f;
+    RowsCountA[3] = 12;
+    SoundControlA[2] = 1;
+    SendSoundstr[0] = "/home/anna/Música/a 100%.wav";
+    SendSoundIstr[127] = "/tmp/\"q\".aiff";
+    SoundBlockX = 4;
+    PlaySoundBlockX = 3;
+    PropertyList::Array a = d.settingsRecord("VELM4Sound");
+    EXPECT_EQ(*a[12 * 28].text(), "THSoundControlAX:");
+    EXPECT_EQ(*a[372].text(), "SendSoundstr:");
+    EXPECT_EQ(*a[373].text(), "/home/anna/Música/a 100%.wav");
+    EXPECT_EQ(*a[1662].text(), "SoundBlockX:");
+    EXPECT_EQ(*a[1663].text(), "4");
+    EXPECT_EQ(*a[1665].text(), "3");
+
+    setSelectSoundNumberA[0] = 0, BetaHSlider_valueA[10] = 0, RowsCountA[3] = 0, SoundControlA[2] = 0;
+    SendSoundstr[0] = "", SendSoundIstr[127] = "", SoundBlockX = 1, PlaySoundBlockX = 1;
+    RecordFile f;
+    f.set("VELM4Sound", a);
+    f.put(d, "VELM4Sound");
+    EXPECT_EQ(setSelectSoundNumberA[0], 4);
+    EXPECT_FLOAT_EQ(BetaHSlider_valueA[10], 0.5f);
+    EXPECT_EQ(RowsCountA[3], 12);
+    EXPECT_EQ(SoundControlA[2], 1);
+    EXPECT_EQ(SendSoundstr[0], "/home/anna/Música/a 100%.wav");
+    EXPECT_EQ(SendSoundIstr[127], "/tmp/\"q\".aiff");
+    EXPECT_EQ(SoundBlockX, 4);
+    EXPECT_EQ(PlaySoundBlockX, 3);
+
+    // Row counts and banks outside their ranges keep the values.
+    a[12 * 25 + 4] = PropertyList("129");
+    a[1663] = PropertyList("13");
+    f.set("VELM4Sound", a);
+    f.put(d, "VELM4Sound");
+    EXPECT_EQ(RowsCountA[3], 12);
+    EXPECT_EQ(SoundBlockX, 4);
 }
