@@ -29,6 +29,12 @@ extern std::string VELMversionTextStr;
 extern int setpeakMIDIportsetupX, setpeakMIDIportsetupSaveX;
 extern int setrhythmMIDIportsetupX, setrhythmMIDIportsetupSaveX;
 
+// The device record's port fields are written and read only with these
+// (1); `openPort5Z` is the output port's state as the file holds it.
+extern int setDeviceportsetupX, setDeviceportsetupSaveX;
+extern std::atomic<int> openPort5Z;
+extern std::string totalchannelnumberOpenTextStr;
+
 // "%d" and "%f" as the "C" locale writes them, whatever the process locale.
 std::string recordInt(long long v);
 std::string recordFloat(double v);

@@ -122,6 +122,8 @@ public:
     // has done so yet.
     platform::foundation::PropertyList::Array soundRecord() const;
     void putVELM4Sound();
+    std::string getVELM4Device(int field) const;
+    void putVELM4Device();
     std::string getVELM4Display(int field) const;
     void putVELM4Display();
     std::string getVELM4DisplayColor(int field) const;

@@ -34,6 +34,8 @@ const RecordEntry kRecords[] = {
      [](VELM4DrawDocument& d) { d.putVELM4DisplayWaterfall(); }},
     {"VELM4DisplayBS", 12, [](const VELM4DrawDocument& d, int i, int s) { return d.getVELM4DisplayBS(i, s); },
      [](VELM4DrawDocument& d) { d.putVELM4DisplayBS(); }},
+    {"VELM4Device", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Device(i); },
+     [](VELM4DrawDocument& d) { d.putVELM4Device(); }},
     {"VELM4Analyze", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Analyze(i); },
      [](VELM4DrawDocument& d) { d.putVELM4Analyze(); }},
     {"VELM4Internet", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Internet(i); },

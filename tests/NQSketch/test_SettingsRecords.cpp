@@ -2,7 +2,11 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
 #include "NQDrawerSound/SoundSlotTable.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/SetInternet.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "engine/DeviceInput.h"
 #include "studio/analysis/BezierActions.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
@@ -11,6 +15,7 @@
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/SetFFTController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -60,7 +65,7 @@ TEST(SettingsRecords, ElementCountsOfEveryRecord)
         {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
         {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
         {"VELM4brainPeakMIDI", 6321, "49", 129},  {"VELM4brainRhythmeMIDI", 6321, "49", 129},
-        {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
+        {"VELM4Device", 27, "27", 1},            {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
     };
     for (const Case& c : cases) {
         PropertyList::Array a = d.settingsRecord(c.key);
@@ -389,4 +394,65 @@ TEST(SettingsRecords, SoundRecordRoundTripInItsOwnOrder)
     f.put(d, "VELM4Sound");
     EXPECT_EQ(RowsCountA[3], 12);
     EXPECT_EQ(SoundBlockX, 4);
+}
+
+// Without the port load flags only the layout, rate and filter fields
+// change; a file of 4.6.4 is read up to field 19 whatever its count.
+TEST(SettingsRecords, DeviceRecordFlagsAndOldFiles)
+{
+    VELM4DrawDocument d;
+    VELMversionNumber = 40903;
+    setDeviceportsetupSaveX = 1;
+    engine::DeviceConfig = 3;
+    samplingModeX = 6;
+    setFilterHCRatio = 1;
+    FilterHCRatioX = 0.5f;
+    setVelm2PNumber = 4;
+    storePortName(PortChoice::Velm1, "/dev/ttyUSB7 «a»");
+    PropertyList::Array a = d.settingsRecord("VELM4Device");
+    EXPECT_EQ(*a[19].text(), "0.500000");
+    EXPECT_EQ(*a[20].text(), "/dev/ttyUSB7 «a»");
+
+    engine::DeviceConfig = 1, samplingModeX = 4, setFilterHCRatio = 0, FilterHCRatioXZ = 0.3f, setVelm2PNumber = 0;
+    storePortName(PortChoice::Velm1, "no port");
+    setDeviceportsetupX = 0;
+    setOpenPortRecordingActionX = 0;
+    RecordFile f;
+    f.set("VELM4Device", a);
+    f.put(d, "VELM4Device");
+    EXPECT_EQ(engine::DeviceConfig, 3);
+    EXPECT_EQ(totalchannelnumberOpenTextStr, "4");
+    EXPECT_EQ(samplingModeX.load(), 6);
+    EXPECT_EQ(setFilterHCRatio.load(), 1);
+    EXPECT_FLOAT_EQ(FilterHCRatioXZ.load(), 0.5f);
+    EXPECT_EQ(setVelm2PNumber.load(), 0);
+    EXPECT_EQ(storedPortName(PortChoice::Velm1), "no port");
+
+    // Saved without the port flag: 16 and 17 are "0" and read back as 0.
+    setDeviceportsetupSaveX = 0;
+    PropertyList::Array bare = d.settingsRecord("VELM4Device");
+    setDeviceportsetupSaveX = 1;
+    EXPECT_EQ(*bare[16].text(), "0");
+    EXPECT_EQ(*bare[18].text(), "no port");
+    EXPECT_EQ(*bare[7].text(), "3");
+    f.set("VELM4Device", bare);
+    f.put(d, "VELM4Device");
+    EXPECT_EQ(samplingModeX.load(), 0);
+    EXPECT_EQ(setFilterHCRatio.load(), 0);
+}
+
+TEST(SettingsRecords, DeviceValuesOutOfRangeAreIgnored)
+{
+    VELM4DrawDocument d;
+    VELMversionNumber = 40903;
+    setDeviceportsetupX = 0;
+    setOpenPortRecordingActionX = 0;
+    engine::DeviceConfig = 2;
+    samplingModeX = 5;
+    RecordFile f;
+    f.set("VELM4Device", texts({"27", "0", "0", "0", "0", "0", "0", "4", "0", "0", "0", "0", "0", "0", "0", "0",
+                                "0", "11"}));
+    f.put(d, "VELM4Device");
+    EXPECT_EQ(engine::DeviceConfig, 2);
+    EXPECT_EQ(samplingModeX.load(), 5);
 }
