@@ -126,11 +126,13 @@ bool SettingsRecordReader::readText(int field, int setup, std::string& var) cons
 
 bool RecordSlot::readable(bool mayOpenPorts) const
 {
-    return VELMversionNumber > after_ && (!opensPort_ || mayOpenPorts);
+    return (after_ == 0 || VELMversionNumber > after_) && (!opensPort_ || mayOpenPorts);
 }
 
 std::string RecordSlot::text(std::size_t entry) const
 {
+    if (fixed_)
+        return fixed_;
     if (n_ > 0 && entry >= n_)
         return "0";
     const std::size_t e = n_ > 0 ? entry : 0;
@@ -159,6 +161,8 @@ void RecordSlot::read(SettingsRecordReader& r, int field, int setup, std::size_t
 
 void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field, std::size_t entry) const
 {
+    if (fixed_)
+        return;
     if (n_ > 0 && entry >= n_)
         return;
     const std::size_t e = n_ > 0 ? entry : 0;
@@ -228,6 +232,27 @@ void readLabelledRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& 
             continue;
         for (int s = 1; s < setups; ++s)
             f.read(r, i, s, std::size_t(s) - 1);
+    }
+}
+
+std::string setupRecordText(const std::vector<RecordSlot>& fields, int field, int setup)
+{
+    if (field < 0 || std::size_t(field) >= fields.size() || setup < 0)
+        return "0";
+    if (field == 0)
+        return recordInt(static_cast<long long>(fields.size()));
+    return fields[std::size_t(field)].text(std::size_t(setup));
+}
+
+void readSetupRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups, bool mayOpenPorts)
+{
+    for (int i = 1; i <= r.lastField(); ++i) {
+        const RecordSlot& f = fields[std::size_t(i)];
+        if (!f.readable(mayOpenPorts))
+            continue;
+        const int readSetups = f.isArray() || f.everySetup_ ? setups : 1;
+        for (int s = 0; s < readSetups; ++s)
+            f.read(r, i, s, std::size_t(s));
     }
 }
 

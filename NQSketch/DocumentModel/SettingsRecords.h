@@ -120,6 +120,10 @@ public:
     RecordSlot(std::array<std::atomic<int>, N>& a, long lo = kMin, long hi = kMax)
         : kind_(Kind::AtomicInt), p_(a.data()), n_(N), lo_(lo), hi_(hi) {}
     template <std::size_t N>
+    RecordSlot(int (&a)[N], long lo = kMin, long hi = kMax) : kind_(Kind::Int), p_(a), n_(N), lo_(lo), hi_(hi) {}
+    template <std::size_t N>
+    RecordSlot(std::string (&a)[N]) : kind_(Kind::Text), p_(a), n_(N) {}
+    template <std::size_t N>
     RecordSlot(std::array<int, N>& a, long lo = kMin, long hi = kMax)
         : kind_(Kind::Int), p_(a.data()), n_(N), lo_(lo), hi_(hi) {}
     template <std::size_t N>
@@ -142,6 +146,11 @@ public:
     RecordSlot& throughFloat() { throughFloat_ = true; return *this; }
     // A float written as "%d" of its truncated value and read as an integer.
     RecordSlot& asInteger() { asInteger_ = true; return *this; }
+    // A fixed text in every setup that is never read.
+    RecordSlot& fixed(const char* t) { fixed_ = t; return *this; }
+    // A scalar of a record by setup read from every setup in turn (the last
+    // one stays) rather than from setup 0.
+    RecordSlot& fromEverySetup() { everySetup_ = true; return *this; }
     // Opens a port or switches an output on: read only with permission.
     RecordSlot& opensPort() { opensPort_ = true; return *this; }
 
@@ -163,8 +172,16 @@ private:
     long lo_ = kMin, hi_ = kMax;
     const char* label_ = nullptr;
     int after_ = 0;
-    bool throughFloat_ = false, asInteger_ = false, opensPort_ = false;
+    const char* fixed_ = nullptr;
+    bool throughFloat_ = false, asInteger_ = false, opensPort_ = false, everySetup_ = false;
+
+    friend void readSetupRecord(SettingsRecordReader&, const std::vector<RecordSlot>&, int, bool);
 };
+
+// Writes and reads a record by data source or output: array fields hold
+// entry s in setup s, scalars repeat their value and are read from setup 0.
+std::string setupRecordText(const std::vector<RecordSlot>& fields, int field, int setup);
+void readSetupRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups, bool mayOpenPorts);
 
 // Writes and reads a labelled record of per-setup arrays: setup 0 of every
 // field holds its label, setup s >= 1 entry s-1.

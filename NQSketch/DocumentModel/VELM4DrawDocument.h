@@ -124,6 +124,14 @@ public:
     void putVELM4Sound();
     std::string getVELM4Device(int field) const;
     void putVELM4Device();
+    std::string getVELM4OutputPort(int field, int setup) const;
+    void putVELM4OutputPort();
+    // Files of 4.5.8 to 4.7.4: the layout of 52 fields.
+    void putVELM4OutputPortOld();
+    std::string getVELM4SLOutputPort(int field, int setup) const;
+    void putVELM4SLOutputPort();
+    std::string getVELM4Publish(int field, int setup) const;
+    void putVELM4Publish();
     std::string getVELM4Display(int field) const;
     void putVELM4Display();
     std::string getVELM4DisplayColor(int field) const;

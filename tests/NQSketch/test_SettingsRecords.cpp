@@ -4,6 +4,7 @@
 #include "NQDrawerSound/SoundSlotTable.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/PortTabDefaults.h"
 #include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "engine/DeviceInput.h"
@@ -65,7 +66,8 @@ TEST(SettingsRecords, ElementCountsOfEveryRecord)
         {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
         {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
         {"VELM4brainPeakMIDI", 6321, "49", 129},  {"VELM4brainRhythmeMIDI", 6321, "49", 129},
-        {"VELM4Device", 27, "27", 1},            {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
+        {"VELM4Device", 27, "27", 1},            {"VELM4Publish", 336, "28", 12},
+        {"VELM4OutputPort", 852, "71", 12},       {"VELM4SLOutputPort", 122, "61", 2},            {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
     };
     for (const Case& c : cases) {
         PropertyList::Array a = d.settingsRecord(c.key);
@@ -455,4 +457,67 @@ TEST(SettingsRecords, DeviceValuesOutOfRangeAreIgnored)
     f.put(d, "VELM4Device");
     EXPECT_EQ(engine::DeviceConfig, 2);
     EXPECT_EQ(samplingModeX.load(), 5);
+}
+
+TEST(SettingsRecords, OutputRecordsRoundTripByDataSource)
+{
+    VELM4DrawDocument d;
+    d.setMayOpenPorts(false);
+    openPort5Z = 0;
+    OutportBPS = 5;
+    OptionOutputSendBS3X[11] = 1;
+    OptionOutputSendBS8Xstr[4] = "L 50% \"on\"";
+    BS2ConditionEX[0] = 3;
+    OptionOutputSendBS0EXstr[7] = "ünder";
+    DelayTimeSendStringX = 250;
+    BS4XA[9] = 1;
+    BS0XA[2] = 1;
+    LRF2X = 1;
+    PublishAllX = 1;
+    SerialOutPX = 0;
+    BSConditionPX[5][1] = 2;
+    setOptionOutputSendBSPPXstr(8, 1, "fwd");
+    PropertyList::Array out = d.settingsRecord("VELM4OutputPort");
+    PropertyList::Array pub = d.settingsRecord("VELM4Publish");
+    PropertyList::Array mov = d.settingsRecord("VELM4SLOutputPort");
+    for (int s = 0; s < 12; ++s)
+        EXPECT_EQ(*pub[15 * 12 + std::size_t(s)].text(), "non");
+
+    OutportBPS = 0, OptionOutputSendBS3X[11] = 0, OptionOutputSendBS8Xstr[4] = "", BS2ConditionEX[0] = 0;
+    OptionOutputSendBS0EXstr[7] = "", DelayTimeSendStringX = 0, BS4XA[9] = 0, BS0XA[2] = 0, LRF2X = 0;
+    PublishAllX = 0, BSConditionPX[5][1] = 0;
+    setOptionOutputSendBSPPXstr(8, 1, "");
+    RecordFile f;
+    f.set("VELM4OutputPort", out);
+    f.set("VELM4Publish", pub);
+    f.set("VELM4SLOutputPort", mov);
+    f.put(d, "VELM4OutputPort");
+    f.put(d, "VELM4Publish");
+    f.put(d, "VELM4SLOutputPort");
+    EXPECT_EQ(OutportBPS.load(), 5);
+    EXPECT_EQ(OptionOutputSendBS3X[11], 1);
+    EXPECT_EQ(OptionOutputSendBS8Xstr[4], "L 50% \"on\"");
+    EXPECT_EQ(BS2ConditionEX[0], 3);
+    EXPECT_EQ(OptionOutputSendBS0EXstr[7], "ünder");
+    EXPECT_EQ(DelayTimeSendStringX.load(), 250);
+    EXPECT_EQ(BS4XA[9], 1);
+    EXPECT_EQ(BS0XA[2], 1);
+    EXPECT_EQ(LRF2X.load(), 1);
+    EXPECT_EQ(PublishAllX.load(), 0); // switching the publisher on needs permission
+    EXPECT_EQ(BSConditionPX[5][1].load(), 2);
+    EXPECT_EQ(optionOutputSendBSPPXstr(8, 1), "fwd");
+    EXPECT_EQ(openfromFileOutputPortX.load(), 1);
+
+    // The older layout reads fields 1 .. 51 and leaves 52 .. 70 alone.
+    PropertyList::Array old(out.begin(), out.begin() + 52 * 12);
+    for (int s = 0; s < 12; ++s)
+        old[std::size_t(s)] = PropertyList("52");
+    BS2ConditionEX[0] = 0;
+    OptionOutputSendBS8Xstr[4] = "";
+    f.set("VELM4OutputPort", old);
+    doc = &f.dict;
+    d.putVELM4OutputPortOld();
+    doc = nullptr;
+    EXPECT_EQ(OptionOutputSendBS8Xstr[4], "L 50% \"on\"");
+    EXPECT_EQ(BS2ConditionEX[0], 0);
 }
