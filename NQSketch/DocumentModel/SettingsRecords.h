@@ -35,6 +35,22 @@ extern int setDeviceportsetupX, setDeviceportsetupSaveX;
 extern std::atomic<int> openPort5Z;
 extern std::string totalchannelnumberOpenTextStr;
 
+// The data record's save and load flags of the records pane, what it holds
+// of the writing machine.
+extern int setRecordingmodeSaveX, setMaxrecordingtimeSaveX, setMaxrecordingtimeX;
+extern int setAutoPortSetupWhenOpenFileSaveX;
+extern int HW_BYTEORDERX;
+extern std::string HW_MACHINEStr;
+extern int ploopMaxRecX;
+// Values the Brain Note reader keeps for its restore steps.
+struct DataRecordKept {
+    int maxploop = 432000;
+    int loopMode = 0;
+    int peakMidiOpened = 0;
+    int bandMidiOpened = 0;
+};
+extern DataRecordKept dataRecordKept;
+
 // "%d" and "%f" as the "C" locale writes them, whatever the process locale.
 std::string recordInt(long long v);
 std::string recordFloat(double v);

@@ -132,6 +132,10 @@ public:
     void putVELM4SLOutputPort();
     std::string getVELM4Publish(int field, int setup) const;
     void putVELM4Publish();
+    std::string getVELM4Data(int field) const;
+    // The readers' walk of the data record: a Brain Note (all fields) or the
+    // preferences file (fields up to 74, no document-only actions).
+    void readVELM4Data(bool brainNote);
     std::string getVELM4Display(int field) const;
     void putVELM4Display();
     std::string getVELM4DisplayColor(int field) const;

@@ -16,7 +16,12 @@
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "studio/graphs/GraphWindowState.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/WindowController.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "engine/EngineStore.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/SetFFTController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -66,7 +71,7 @@ TEST(SettingsRecords, ElementCountsOfEveryRecord)
         {"VELM4DisplayWaterfall", 156, "13", 12}, {"VELM4DisplayBS", 156, "13", 12},
         {"VELM4Analyze", 19, "19", 1},           {"VELM4Internet", 7, "7", 1},
         {"VELM4brainPeakMIDI", 6321, "49", 129},  {"VELM4brainRhythmeMIDI", 6321, "49", 129},
-        {"VELM4Device", 27, "27", 1},            {"VELM4Publish", 336, "28", 12},
+        {"VELM4data", 77, "77", 1},              {"VELM4Device", 27, "27", 1},            {"VELM4Publish", 336, "28", 12},
         {"VELM4OutputPort", 852, "71", 12},       {"VELM4SLOutputPort", 122, "61", 2},            {"VELM4Sound", 1666, "43", 12},           {"VELM4BS", 1296, "18", 72},
     };
     for (const Case& c : cases) {
@@ -520,4 +525,79 @@ TEST(SettingsRecords, OutputRecordsRoundTripByDataSource)
     doc = nullptr;
     EXPECT_EQ(OptionOutputSendBS8Xstr[4], "L 50% \"on\"");
     EXPECT_EQ(BS2ConditionEX[0], 0);
+}
+
+TEST(SettingsRecords, DataRecordTextsVersionAndMachine)
+{
+    VELM4DrawDocument d;
+    TransportPanelTexts& t = TransportPanelTexts::sharedTransportPanelTexts();
+    t.sendText(HeaderItem::Name, "Anna 100% «Ü»");
+    t.sendText(HeaderItem::Comment2, "eyes \"closed\"");
+    VELMversionTextStr = "4.9.3";
+    PropertyList::Array a = d.settingsRecord("VELM4data");
+    EXPECT_EQ(*a[5].text(), "4.9.3");
+    EXPECT_TRUE(*a[73].text() == "1234" || *a[73].text() == "4321");
+    EXPECT_FALSE(a[74].text()->empty());
+
+    RecordFile f;
+    f.set("VELM4data", a);
+    f.put(d, "VELM4data");
+    EXPECT_EQ(VELMversionNumber, 40903);
+    EXPECT_EQ(t.storedText(HeaderItem::NameOpen), "Anna 100% «Ü»");
+    EXPECT_EQ(t.storedText(HeaderItem::Comment2Open), "eyes \"closed\"");
+    EXPECT_EQ(t.storedText(HeaderItem::VELMversionOpen), "4.9.3");
+    EXPECT_EQ(HW_MACHINEStr, *a[74].text());
+}
+
+TEST(SettingsRecords, DataRecordSaveFlagsWriteTheirStandIns)
+{
+    VELM4DrawDocument d;
+    engine::ploopStart = 0;
+    engine::ploop = 500;
+    engine::setPauseX = 1;
+    engine::setRecModeX = 0;
+    engine::setLoopModeX = 1;
+    OpenQT = 0;
+    OpenRawwave = 0;
+    setRecordingmodeSaveX = 0;
+    setMaxrecordingtimeSaveX = 0;
+    PropertyList::Array a = d.settingsRecord("VELM4data");
+    setRecordingmodeSaveX = 1;
+    setMaxrecordingtimeSaveX = 1;
+    const std::pair<int, const char*> cases[] = {{9, "0"},    {10, "432000"}, {11, "0"},   {12, "1"},  {13, "0"},
+                                                 {14, "0"},   {47, "0"},      {48, "655"}, {49, "552"}, {50, "400"},
+                                                 {51, "400"}, {52, "655"},    {72, "/Users/Shared/VELM4.mov"}};
+    for (auto [field, text] : cases)
+        EXPECT_EQ(*a[std::size_t(field)].text(), text) << "field " << field;
+}
+
+// Frames and the movie path come from files above 40308; the machine from
+// files above 40604, the multi-application mode from files above 40607.
+TEST(SettingsRecords, DataRecordVersionGates)
+{
+    VELM4DrawDocument d;
+    OpenRawwave = 1;
+    boundsRawwave = {10, 20, 300, 200};
+    PropertyList::Array a = d.settingsRecord("VELM4data");
+    a[73] = PropertyList("4321");
+    a[76] = PropertyList("1");
+    struct Case {
+        const char* version;
+        float width;
+        int byteOrder, multi;
+    };
+    const Case cases[] = {{"4.3.8", 655, 0, 0}, {"4.3.9", 300, 0, 0}, {"4.6.4", 300, 0, 0},
+                          {"4.6.7", 300, 4321, 0}, {"4.6.8", 300, 4321, 1}};
+    for (const Case& c : cases) {
+        a[5] = PropertyList(c.version);
+        boundsRawwave = {};
+        HW_BYTEORDERX = 0;
+        setMultiApModeWhenOpenFileSaveX = 0;
+        RecordFile f;
+        f.set("VELM4data", a);
+        f.put(d, "VELM4data");
+        EXPECT_FLOAT_EQ(boundsRawwave.width, c.width) << c.version;
+        EXPECT_EQ(HW_BYTEORDERX, c.byteOrder) << c.version;
+        EXPECT_EQ(setMultiApModeWhenOpenFileSaveX.load(), c.multi) << c.version;
+    }
 }
