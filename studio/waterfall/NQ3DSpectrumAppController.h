@@ -8,6 +8,7 @@
 // be posted on any thread and is handed to the main thread.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 
@@ -31,6 +32,7 @@ class ColorWell;
 
 namespace studio {
 
+class NQ3DSpectrumController;
 class NQ3DSpectrumGLView;
 class NQ3DSpectrumGLWidget;
 
@@ -51,8 +53,8 @@ extern std::atomic<int> selectBXCHNX, selectX3CHNX, viewA3DXX, viewA3DX, reloadT
 extern std::atomic<int> ColorGainBSMixSliderXUp, ColorOffsetBSMixSliderXUp; // (1, 1)
 // Raise the window to the status level when it opens (a shell flag).
 extern std::atomic<int> showFFTPanelFront;
-// Media browser's texture-load state (written by the browser).
-extern std::atomic<int> MaxTextureDN, LoadTextuerF;
+// The media browser's texture-load state (MaxTextureDN, LoadTextuerF) is in
+// NQDrawerSound/MediaBrowserTextures.h.
 
 // The display pop-up's titles for a device configuration (0..3; others the
 // four-channel list).
@@ -143,6 +145,7 @@ private:
     void stopObserving();
     void applyViewMode();
 
+    NQ3DSpectrumController* drawers_ = nullptr;
     NQ3DSpectrumGLWidget* _glView = nullptr;
     NQ3DSpectrumGLWidget* _gl3View = nullptr;
     QComboBox *popup = nullptr, *popup2 = nullptr, *popup3 = nullptr;

@@ -1,5 +1,6 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/GLView.h"
@@ -35,13 +36,6 @@ std::atomic<double> FPSXXnewwave{0.0};
 std::atomic<int> XYZiPhoneX{0}, ABCiPhoneX{0};
 std::atomic<float> XSlider_valueX{0}, YSlider_valueX{0}, EyedeltaLSlider_valueX{0}, EyedeltaHSlider_valueX{0},
     ThetaLSlider_valueX{0};
-std::function<int()>& getMaxOpenSource()
-{
-    static std::function<int()> f;
-    return f;
-}
-
-int getMaxOpen() { return getMaxOpenSource() ? getMaxOpenSource()() : 0; }
 
 namespace {
 
@@ -294,7 +288,7 @@ void NQ3DSpectrumGLView::initGL()
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
     NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
-    mesh.mainNewave();
+    mesh.mainNewave(keepSpriteImages);
     mesh.gon();
     drawSW = 1;
     drawSWMain = 1;
