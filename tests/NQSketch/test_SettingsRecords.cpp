@@ -601,3 +601,22 @@ TEST(SettingsRecords, DataRecordVersionGates)
         EXPECT_EQ(setMultiApModeWhenOpenFileSaveX.load(), c.multi) << c.version;
     }
 }
+
+// Every record passes through the file's text form unchanged.
+TEST(SettingsRecords, AllRecordsSurviveTheTextForm)
+{
+    VELM4DrawDocument d;
+    strX[3] = "Ärger \\ 100% \"x\"\n";
+    PropertyList::Dictionary dict;
+    for (const char* key : {"VELM4data", "VELM4brainPeakMIDI", "VELM4brainRhythmeMIDI", "VELM4Display",
+                            "VELM4DisplayColor", "VELM4DisplayWaterfall", "VELM4DisplayBS", "VELM4Device",
+                            "VELM4Publish", "VELM4OutputPort", "VELM4SLOutputPort", "VELM4Analyze", "VELM4Internet",
+                            "VELM4Sound", "VELM4BS"})
+        dict[key] = PropertyList(d.settingsRecord(key));
+    const PropertyList tree(dict);
+    platform::foundation::PropertyListError error;
+    std::optional<PropertyList> back = platform::foundation::parsePropertyList(
+        platform::foundation::propertyListText(tree), &error);
+    ASSERT_TRUE(back) << error.message;
+    EXPECT_EQ(*back, tree);
+}
