@@ -10,6 +10,7 @@
 #include "NQSketch/DocumentModel/VELM4Graphic.h"
 #include "platform/appkit/UndoManager.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPrinter;
@@ -136,6 +138,56 @@ public:
     std::vector<GraphicPtr> alignGraphics(const std::vector<std::shared_ptr<ScriptSpecifier>>& directParameter,
                                           std::optional<uint32_t> toEdge, ScriptReply* reply = nullptr);
 
+    // ---- settings records (each reads its array from `doc`) ----
+    // Every record by its key, as the writer stores it (DocumentModel/
+    // VELM4DrawDocumentRecords.cpp).
+    platform::foundation::PropertyList::Array settingsRecord(const std::string& key) const;
+    // Runs the put operation of the record stored under `key`.
+    void putSettingsRecord(const std::string& key);
+    // Fields that open a port or switch an output on are read only with
+    // the caller's permission; without it they keep their values.
+    void setMayOpenPorts(bool may) { mayOpenPorts_ = may; }
+    bool mayOpenPorts() const { return mayOpenPorts_; }
+    std::string getVELM4brainPeakMIDI(int field, int setup) const;
+    void putVELM4brainPeakMIDI();
+    std::string getVELM4brainRhythmMIDI(int field, int setup) const;
+    void putVELM4brainRhythmMIDI();
+    std::string getVELM4BS(int field, int setup, int brainSwitch) const;
+    // The whole record in the order (field, setup, switch).
+    platform::foundation::PropertyList::Array brainSwitchRecord() const;
+    void putVELM4BS();
+    std::string getVELM4Sound(int field, int setup) const;
+    // The whole record; sets up the sound lists first when no sound window
+    // has done so yet.
+    platform::foundation::PropertyList::Array soundRecord() const;
+    void putVELM4Sound();
+    std::string getVELM4Device(int field) const;
+    void putVELM4Device();
+    std::string getVELM4OutputPort(int field, int setup) const;
+    void putVELM4OutputPort();
+    // Files of 4.5.8 to 4.7.4: the layout of 52 fields.
+    void putVELM4OutputPortOld();
+    std::string getVELM4SLOutputPort(int field, int setup) const;
+    void putVELM4SLOutputPort();
+    std::string getVELM4Publish(int field, int setup) const;
+    void putVELM4Publish();
+    std::string getVELM4Data(int field) const;
+    // The readers' walk of the data record: a Brain Note (all fields) or the
+    // preferences file (fields up to 74, no document-only actions).
+    void readVELM4Data(bool brainNote);
+    std::string getVELM4Display(int field) const;
+    void putVELM4Display();
+    std::string getVELM4DisplayColor(int field) const;
+    void putVELM4DisplayColor();
+    std::string getVELM4DisplayWaterfall(int field, int setup) const;
+    void putVELM4DisplayWaterfall();
+    std::string getVELM4DisplayBS(int field, int setup) const;
+    void putVELM4DisplayBS();
+    std::string getVELM4Analyze(int field) const;
+    void putVELM4Analyze();
+    std::string getVELM4Internet(int field) const;
+    void putVELM4Internet();
+
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);
 
@@ -146,6 +198,7 @@ private:
     QPageLayout printInfo_;
     int changeCount_ = 0;
     std::optional<platform::appkit::Rect> pendingFrame_;
+    bool mayOpenPorts_ = false;
 };
 
 } // namespace studio

@@ -1,0 +1,262 @@
+// The data record, which every Brain Note and preferences file holds: the
+// recording's texts and length, the transport modes, which windows were open
+// and their frames, the writer's version and machine.
+#include "NQSketch/DocumentModel/SettingsRecords.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "engine/Decoders.h"
+#include "engine/DeviceInput.h"
+#include "engine/EngineStore.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
+#include "NQSerialFFT/PortSettings.h"
+#include "studio/shell/WindowController.h"
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "studio/waterfall/NQ3DSpectrumLabels.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <sys/utsname.h>
+
+namespace studio {
+
+int setRecordingmodeSaveX = 1, setMaxrecordingtimeSaveX = 1, setMaxrecordingtimeX = 1;
+int setAutoPortSetupWhenOpenFileSaveX = 0;
+int HW_BYTEORDERX = 0;
+std::string HW_MACHINEStr;
+int ploopMaxRecX = 0;
+DataRecordKept dataRecordKept;
+
+namespace {
+
+constexpr int kDataFields = 77;
+constexpr int kPreferenceDataFields = 75;
+constexpr int kFrameVersion = 40308;
+constexpr const char* kDefaultMoviePath = "/Users/Shared/VELM4.mov";
+constexpr int kDefaultFrame[4] = {655, 552, 400, 400}; // width, height, x, y
+
+TransportPanelTexts& texts() { return TransportPanelTexts::sharedTransportPanelTexts(); }
+
+// Frames 48 .. 71: the movie, raw wave, bar graph, 3D waterfall, BS mix and
+// preferences windows, each width, height, x, y; with the window's open
+// count, which decides whether the frame or the defaults are written.
+struct FrameField {
+    float* movie;
+    platform::appkit::Rect* rect;
+    int (*open)();
+};
+
+platform::appkit::Rect noWaterfallFrame; // the 3D waterfall window keeps none yet
+
+const FrameField kFrames[6] = {
+    {NomalQTSizeR, nullptr, [] { return OpenQT.load(); }},
+    {nullptr, &boundsRawwave, [] { return OpenRawwave.load(); }},
+    {nullptr, &boundsBargraph, [] { return Open2DBarGraph.load(); }},
+    {nullptr, &noWaterfallFrame, [] { return 0; }},
+    {nullptr, &boundsWaterFallBS, [] { return Open3DWaterFallBS.load(); }},
+    {nullptr, &boundsPreference, [] { return OpenPreference; }},
+};
+
+float* frameValue(const FrameField& f, int part)
+{
+    // Stored width, height, x, y; NSRect order is x, y, width, height.
+    static const int order[4] = {2, 3, 0, 1};
+    if (f.movie)
+        return &f.movie[order[part]];
+    float* r[4] = {&f.rect->x, &f.rect->y, &f.rect->width, &f.rect->height};
+    return r[order[part]];
+}
+
+// The movie path goes into the shared path buffer whole or not at all.
+void putoutCHAR(const std::string& path)
+{
+    if (path.size() >= kOutCharSize || path.find('\0') != std::string::npos) {
+        std::fprintf(stderr, "VELM4data field 72: movie path too long, ignored\n");
+        return;
+    }
+    std::memcpy(outCHAR, path.c_str(), path.size() + 1);
+}
+
+std::string machineName()
+{
+    utsname u{};
+    return uname(&u) == 0 ? std::string(u.machine) : std::string();
+}
+
+const std::vector<RecordSlot>& plainDataFields()
+{
+    // Fields read straight into a variable (others are handled by number).
+    static const std::vector<RecordSlot> table = [] {
+        std::vector<RecordSlot> f(kDataFields);
+        f[19] = RecordSlot(OpenPreference, 0, 1000);
+        f[20] = RecordSlot(OpenRawwave, 0, 1000);
+        f[21] = RecordSlot(Open2DBarGraph, 0, 1000);
+        f[23] = RecordSlot(Open3DWaterFallBS, 0, 1000);
+        f[24] = RecordSlot(selectCHXX);
+        f[25] = RecordSlot(selectCHX);
+        f[27] = RecordSlot(selectXCHNX);
+        f[28] = RecordSlot(selectBCHXX);
+        f[29] = RecordSlot(selectBCHX);
+        f[31] = RecordSlot(selectBXCHNX);
+        f[36] = RecordSlot(showNQRawwaveGraphFront);
+        f[37] = RecordSlot(showNQ2DBarGarphFront);
+        f[39] = RecordSlot(showFFTPanelFront);
+        f[40] = RecordSlot(setWRawGain);
+        f[41] = RecordSlot(setWBarGain);
+        f[43] = RecordSlot(W3DAlphaValue);
+        f[44] = RecordSlot(OpenQT, 0, 1000);
+        f[46] = RecordSlot(showQTFront);
+        return f;
+    }();
+    return table;
+}
+
+bool skippedOnDataOnly(int i)
+{
+    return (i >= 24 && i <= 35) || (i >= 48 && i <= 71);
+}
+
+} // namespace
+
+std::string VELM4DrawDocument::getVELM4Data(int field) const
+{
+    const bool recSave = setRecordingmodeSaveX != 0;
+    switch (field) {
+    case 0: return recordInt(kDataFields);
+    case 1: return texts().getdataTimeTextStr();
+    case 2: return TypeTextHere::sharedTypeTextHere().getcurrentTimePointTextStrX();
+    case 3: return texts().storedText(HeaderItem::MaxTime);
+    case 4: return texts().storedText(HeaderItem::Name);
+    case 5: return VELMversionTextStr;
+    case 6: return texts().storedText(HeaderItem::Info);
+    case 7: return texts().storedText(HeaderItem::Comment1);
+    case 8: return texts().storedText(HeaderItem::Comment2);
+    case 9: return recSave ? recordInt(static_cast<long long>(engine::ploop) - engine::ploopStart) : "0";
+    case 10: return setMaxrecordingtimeSaveX ? recordInt(engine::maxploop) : "432000";
+    case 11: return recSave ? recordInt(engine::setPauseX) : "0";
+    case 12: return recSave ? recordInt(engine::setRecModeX) : "1";
+    case 13: return recSave ? recordInt(engine::setLoopModeX) : "0";
+    case 14: return recSave ? recordInt(tploop.load()) : "0";
+    case 15: return engine::SelectDevice == 0 ? "1" : "0";
+    case 16: return setBrainpeakMIDIOpend.load() ? "1" : "0";
+    case 17: return setBrainrhythmMIDIOpend.load() ? "1" : "0";
+    case 18: return recordInt(MaxTimeActionX.load());
+    case 47: return OpenQT.load() ? recordInt(ploopSyncX.load()) : "0";
+    case 72: return OpenQT.load() ? std::string(outCHAR) : kDefaultMoviePath;
+    case 73: return std::endian::native == std::endian::big ? "4321" : "1234";
+    case 74: return machineName();
+    case 75: return recordInt(setAutoPortSetupWhenOpenFileSaveX);
+    case 76: return recordInt(setMultiApModeWhenOpenFileSaveX.load());
+    default: break;
+    }
+    if (field >= 48 && field <= 71) {
+        const FrameField& f = kFrames[(field - 48) / 4];
+        const int part = (field - 48) % 4;
+        if (!f.open())
+            return recordInt(kDefaultFrame[part]);
+        return recordInt(static_cast<long long>(*frameValue(f, part)));
+    }
+    if (field > 0 && field < kDataFields)
+        return plainDataFields()[std::size_t(field)].text();
+    return "0";
+}
+
+void VELM4DrawDocument::readVELM4Data(bool brainNote)
+{
+    SettingsRecordReader r("VELM4data", 1, brainNote ? kDataFields : kPreferenceDataFields);
+    const bool dataOnly = brainNote && setOpenBrainDataOnlyActionX.load();
+    // The version comes first: later fields are gated by it.
+    if (r.lastField() >= 5)
+        if (const std::string* v = r.element(5, 0)) {
+            texts().sendText(HeaderItem::VELMversionOpen, *v);
+            VELMversionNumber = engine::srtToLong(v->c_str());
+        }
+    const bool oldFrames = VELMversionNumber <= kFrameVersion;
+    long recorded = -1;
+    for (int i = 1; i <= r.lastField(); ++i) {
+        if (dataOnly && skippedOnDataOnly(i))
+            continue;
+        std::string text;
+        long v = 0;
+        switch (i) {
+        case 1: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::DataTimeOpen, text); break;
+        case 2:
+            if (r.readText(i, 0, text))
+                texts().sendText(HeaderItem::RecordingFiledataTimelengthOpen, text);
+            break;
+        case 4: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::NameOpen, text); break;
+        case 6: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::InfoOpen, text); break;
+        case 7: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::Comment1Open, text); break;
+        case 8: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::Comment2Open, text); break;
+        case 9:
+            if (r.readInt(i, 0, v, 0, engine::maxploop)) {
+                recorded = v;
+                ploopMaxRec = int(v);
+                ploopMaxRecX = int(v);
+                if (setRecordingmodeX.load())
+                    engine::ploop = int(v);
+            }
+            break;
+        case 10:
+            if (setMaxrecordingtimeX) {
+                // The store size is the engine's; a file does not resize it.
+                if (r.readInt(i, 0, v, 0, std::numeric_limits<int>::max()))
+                    dataRecordKept.maxploop = int(v);
+            } else if (recorded >= 0) {
+                dataRecordKept.maxploop = int(recorded);
+            }
+            break;
+        case 11: if (setRecordingmodeX.load()) r.readInt(i, 0, engine::setPauseX, 0, 1); break;
+        case 12: if (setRecordingmodeX.load()) r.readInt(i, 0, engine::setRecModeX, 0, 1); break;
+        case 13:
+            if (setRecordingmodeX.load())
+                r.readInt(i, 0, engine::setLoopModeX, 0, 1);
+            r.readInt(i, 0, dataRecordKept.loopMode, 0, 1);
+            break;
+        case 14: if (setRecordingmodeX.load()) r.readInt(i, 0, tploop); break;
+        case 15: r.readInt(i, 0, BlueToothIOX, 0, 1); break;
+        case 16: if (brainNote) r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
+        case 17: if (brainNote) r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
+        case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
+        case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
+        case 72:
+            if (oldFrames)
+                putoutCHAR(kDefaultMoviePath);
+            else if (r.readText(i, 0, text))
+                putoutCHAR(text);
+            break;
+        case 73: if (VELMversionNumber > 40604) r.readInt(i, 0, HW_BYTEORDERX); break;
+        case 74: if (VELMversionNumber > 40604) r.readText(i, 0, HW_MACHINEStr); break;
+        case 75:
+            if (brainNote && VELMversionNumber > 40604)
+                r.readInt(i, 0, setAutoPortSetupWhenOpenFileSaveX, 0, 1);
+            break;
+        case 76:
+            if (brainNote && VELMversionNumber > 40607)
+                r.readInt(i, 0, setMultiApModeWhenOpenFileSaveX, 0, 1);
+            break;
+        default:
+            if (i >= 48 && i <= 71) {
+                const FrameField& f = kFrames[(i - 48) / 4];
+                const int part = (i - 48) % 4;
+                double value = kDefaultFrame[part];
+                if (oldFrames || r.readFloat(i, 0, value))
+                    *frameValue(f, part) = float(oldFrames ? kDefaultFrame[part] : value);
+            } else if (i != 3 && i != 5) {
+                plainDataFields()[std::size_t(i)].read(r, i, 0);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace studio
