@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -63,6 +64,21 @@ QString waterfallTimeText(long p, int rate)
     const long h = s / 3600, m = (s - 3600 * h) / 60, sec = s - 3600 * h - 60 * m;
     const long ms = (p - static_cast<long>(rate) * s) * 1000 / rate;
     return QString::asprintf("%02ld:%02ld:%02ld.%03ld", h, m, sec, ms);
+}
+
+StartBin waterfallStartBin(float f, int fftp, int sampleSpeed)
+{
+    // Bins per Hz in double precision: the highest start at 256 points and
+    // 120/s (bin 64) shows as 30 Hz, not 29.
+    const double q = static_cast<double>(fftp / 128) / (static_cast<double>(std::max(sampleSpeed, 1)) / 128.0);
+    double v = std::clamp(static_cast<double>(f), 0.0, 1000.0);
+    int bin = static_cast<int>(v * q);
+    const int limit = std::max(0, fftp / 2 - 64);
+    if (bin > limit) {
+        bin = limit;
+        v = static_cast<double>(bin) / q;
+    }
+    return {bin, static_cast<int>(v)};
 }
 
 class NQ2DSpectrumAppController::Delegate : public appkit::WindowControllerBase {
@@ -242,7 +258,7 @@ void NQ2DSpectrumAppController::setCoherenceHigh(int v)
 
 void NQ2DSpectrumAppController::sendTextStartFrequencyField()
 {
-    const StartBin b = startFrequencyBin(appkit::floatValue(StartFrequencyField), fftp.load(), SampleSpeed.load());
+    const StartBin b = waterfallStartBin(appkit::floatValue(StartFrequencyField), fftp.load(), SampleSpeed.load());
     appkit::setIntegerValue(StartFrequencyField, b.shownHz);
     for (NQ2DSpectrumGLView* v : {_glView, _gl2View})
         if (v)

@@ -33,6 +33,11 @@ extern std::atomic<float> W2DAlphaValue;       // window alpha (1.0)
 // Text of the time field for sample p at rate r: "%02d:%02d:%02d.%03d".
 QString waterfallTimeText(long p, int rate);
 
+// Start bin of a start frequency f Hz and the frequency the field then
+// shows (declared with the BS mix window's StartBin).
+struct StartBin;
+StartBin waterfallStartBin(float f, int fftp, int sampleSpeed);
+
 // Hands the 3D waterfall window to the shell: opener, flags, the clears of
 // its history, the start-up defaults and the alpha link.
 void wireWaterfallWindow();
