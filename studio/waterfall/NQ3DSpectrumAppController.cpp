@@ -49,7 +49,6 @@ std::atomic<int> setDemoNumber3DBSCA{0}, setDemoNumber3DBSACount{5}, setDemoNumb
 std::atomic<int> setDemoNumber3DBSCB{0}, setDemoNumber3DBSBCount{5}, setDemoNumber3DBSCBDidChanged{0};
 std::atomic<int> selectBXCHNX{0}, selectX3CHNX{0}, viewA3DXX{0}, viewA3DX{0}, reloadTexture{0};
 std::atomic<int> ColorGainBSMixSliderXUp{1}, ColorOffsetBSMixSliderXUp{1};
-std::atomic<int> MaxTextureDN{0}, LoadTextuerF{0};
 std::atomic<int> showFFTPanelFront{0};
 
 namespace {

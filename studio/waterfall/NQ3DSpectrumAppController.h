@@ -8,6 +8,7 @@
 // be posted on any thread and is handed to the main thread.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 
@@ -51,8 +52,8 @@ extern std::atomic<int> selectBXCHNX, selectX3CHNX, viewA3DXX, viewA3DX, reloadT
 extern std::atomic<int> ColorGainBSMixSliderXUp, ColorOffsetBSMixSliderXUp; // (1, 1)
 // Raise the window to the status level when it opens (a shell flag).
 extern std::atomic<int> showFFTPanelFront;
-// Media browser's texture-load state (written by the browser).
-extern std::atomic<int> MaxTextureDN, LoadTextuerF;
+// The media browser's texture-load state (MaxTextureDN, LoadTextuerF) is in
+// NQDrawerSound/MediaBrowserTextures.h.
 
 // The display pop-up's titles for a device configuration (0..3; others the
 // four-channel list).

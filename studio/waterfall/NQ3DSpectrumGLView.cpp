@@ -36,14 +36,6 @@ std::atomic<double> FPSXXnewwave{0.0};
 std::atomic<int> XYZiPhoneX{0}, ABCiPhoneX{0};
 std::atomic<float> XSlider_valueX{0}, YSlider_valueX{0}, EyedeltaLSlider_valueX{0}, EyedeltaHSlider_valueX{0},
     ThetaLSlider_valueX{0};
-std::function<int()>& getMaxOpenSource()
-{
-    static std::function<int()> f;
-    return f;
-}
-
-int getMaxOpen() { return getMaxOpenSource() ? getMaxOpenSource()() : 0; }
-
 namespace {
 
 using platform::foundation::NotificationCenter;

@@ -10,6 +10,7 @@
 // then) or the transport is paused.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "studio/glkit/FrameRateMeter.h"
 
 #include <QColor>
@@ -46,10 +47,6 @@ extern std::atomic<double> FPSXXnewwave;
 extern std::atomic<int> XYZiPhoneX, ABCiPhoneX;
 extern std::atomic<float> XSlider_valueX, YSlider_valueX, EyedeltaLSlider_valueX, EyedeltaHSlider_valueX,
     ThetaLSlider_valueX;
-// Images the media browser loaded as textures: the browser sets the source
-// when it arrives; without one there are none.
-std::function<int()>& getMaxOpenSource();
-int getMaxOpen();
 
 // The row gate of the BS mix history: in record mode a row is due every
 // tploop samples (taken only with port 1 open and not paused, tploopBB

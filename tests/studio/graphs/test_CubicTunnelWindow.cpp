@@ -339,7 +339,8 @@ protected:
     }
     // One wall of the flat 15-grid in the middle of the frame, seen from
     // above (+z) or below.
-    QColor wall(int mode, bool fromBelow)
+    QColor wall(int mode, bool fromBelow) { return drawWall(mode, fromBelow).pixelColor(kSize / 2 + 3, kSize / 2 + 3); }
+    QImage drawWall(int mode, bool fromBelow)
     {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -362,7 +363,7 @@ protected:
         default: mesh.drawTexturedd(); break;
         }
         glFinish();
-        return fbo->toImage(false).pixelColor(kSize / 2 + 3, kSize / 2 + 3);
+        return fbo->toImage(false);
     }
     NQnewave& mesh = NQnewave::sharedNQnewave();
 };
@@ -385,8 +386,16 @@ TEST_F(TunnelFrame, SingleWindingModesShowOneSideTwoPassModesBoth)
         else
             EXPECT_TRUE(up && down) << c.mode;
     }
-    // The wireframe's lines fall on whole grid steps: a point between them stays clear.
-    EXPECT_EQ(wall(0, false).alpha(), 0);
+    // The wireframe's lines fall on whole grid steps, from both sides: the
+    // middle row line (x = 7) is drawn, a point between lines stays clear.
+    for (bool below : {false, true}) {
+        const QImage img = drawWall(0, below);
+        EXPECT_EQ(img.pixelColor(kSize / 2 + 3, kSize / 2 + 3).alpha(), 0) << below;
+        int line = 0;
+        for (int x = kSize / 2 - 2; x <= kSize / 2 + 1; ++x)
+            line += img.pixelColor(x, kSize / 2 + 6).alpha() > 0 ? 1 : 0;
+        EXPECT_GT(line, 0) << below;
+    }
     glEnable(GL_LIGHTING);
 }
 
