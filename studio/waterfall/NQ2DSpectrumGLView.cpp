@@ -6,6 +6,7 @@
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/waterfall/TypedMarkers.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@ namespace studio {
 int displayMode2DX[12][12] = {};
 float clear_rgbaA[4] = {};
 std::atomic<double> FPSXXnewwaveZ{0.0};
+int cInt = 0;
 
 namespace {
 
@@ -254,41 +256,48 @@ void NQ2DSpectrumGLView::mouseReleaseEvent(QMouseEvent*)
     mouseDownCount_ = 0;
 }
 
-void NQ2DSpectrumGLView::getKey(int code, bool shift, bool, bool alt)
+void NQ2DSpectrumGLView::getKey(int code, int m)
 {
-    switch (code) {
-    case kUp:
-        if (shift)
-            camera.sdepth -= 1;
-        else
-            camera.Yposition += 1;
-        break;
-    case kDown:
-        if (shift)
+    cInt = code;
+    if (m == 1) {
+        if (code == kDown)
             camera.sdepth += 1;
-        else
-            camera.Yposition -= 1;
-        break;
-    case kLeft:
-        if (alt || !shift)
-            camera.Xposition -= 1;
-        else
-            camera.sphi -= 1;
-        break;
-    case kRight:
-        if (alt || !shift)
-            camera.Xposition += 1;
-        else
-            camera.sphi += 1;
-        break;
+        else if (code == kUp)
+            camera.sdepth -= 1;
+        return;
+    }
+    switch (code) {
+    case kRight: camera.Xposition += 1; break;
+    case kLeft: camera.Xposition -= 1; break;
+    case kDown: camera.Yposition -= 1; break;
+    case kUp: camera.Yposition += 1; break;
     default: break;
+    }
+}
+
+void NQ2DSpectrumGLView::typeKey(int code, int m)
+{
+    // A key without a virtual key code marks nothing.
+    if (code < 0)
+        return;
+    getKey(code, m);
+    const int marker = 1000 * m + code;
+    NQSerialPort& port = NQSerialPort::sharedNQSerialPort();
+    port.putIntToBuffer(0, ploop.load(), marker);
+    const int c = markerCharacter(marker);
+    if (c >= 0) {
+        const char byte = static_cast<char>(c);
+        port.putCHtoCurrentPort(&byte);
     }
 }
 
 void NQ2DSpectrumGLView::keyPressEvent(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers m = e->modifiers();
-    getKey(platform::appkit::macKeyCode(e), m & Qt::ShiftModifier, m & Qt::ControlModifier, m & Qt::AltModifier);
+    // Ctrl stands for command, Super (Meta in Qt) for control, Alt for option.
+    const Qt::KeyboardModifiers k = e->modifiers();
+    const int m = markerModifier(k & Qt::ControlModifier, k & Qt::MetaModifier, k & Qt::AltModifier,
+                                 k & Qt::ShiftModifier);
+    typeKey(platform::appkit::macKeyCode(e), m);
     update();
 }
 

@@ -19,6 +19,8 @@ extern int displayMode2DX[12][12];
 extern float clear_rgbaA[4];
 // Smoothed frame rate of the last 3D waterfall frame.
 extern std::atomic<double> FPSXXnewwaveZ;
+// Key code of the last key typed into the view.
+extern int cInt;
 
 struct WaterfallCamera {
     float sphi = 0, stheta = 0, Xposition = 0, Yposition = 0, sdepth = 0;
@@ -45,8 +47,11 @@ public:
     void didplayMode(int t, int s);
     void setDrawModeX(int m) { displayUnnMode = m; }
     void setTextureModeX(int m) { textureMode = m; }
-    // Arrow keys and marker keys by virtual key code; modifier bits as Qt's.
-    void getKey(int keyCode, bool shift, bool ctrl, bool alt);
+    // Camera moves of arrow key `code` under modifier index m (TypedMarkers.h).
+    void getKey(int code, int m);
+    // A typed key: the camera, the marker at the current sample, the
+    // character to the output port.
+    void typeKey(int code, int m);
 
     // The frame, callable without a window (tests, bench) with a context current.
     void frame(int w, int h);

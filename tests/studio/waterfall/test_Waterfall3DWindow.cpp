@@ -11,6 +11,7 @@
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "studio/waterfall/TypedMarkers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,18 +162,56 @@ TEST_F(Waterfall3DView, NewViewGlidesToThePairPresetThenArrowsMoveTheCamera)
     EXPECT_FLOAT_EQ(c.sdepth, 123.75f);
 
     struct Key {
-        int code;
-        bool shift, alt;
+        int code, m;
         float WaterfallCamera::*field;
         float delta;
     };
-    const Key keys[] = {{126, false, false, &WaterfallCamera::Yposition, 1.0f},
-                        {126, true, false, &WaterfallCamera::sdepth, -1.0f},
-                        {123, false, true, &WaterfallCamera::Xposition, -1.0f}};
+    const Key keys[] = {{126, 0, &WaterfallCamera::Yposition, 1.0f},
+                        {126, 1, &WaterfallCamera::sdepth, -1.0f},
+                        {123, 4, &WaterfallCamera::Xposition, -1.0f}};
     for (const Key& k : keys) {
         const float before = view.camera.*k.field;
-        view.getKey(k.code, k.shift, false, k.alt);
+        view.getKey(k.code, k.m);
         EXPECT_FLOAT_EQ(view.camera.*k.field, before + k.delta) << k.code;
     }
     setPauseX = 0;
+}
+
+TEST(Waterfall3DMarkers, CodesCharactersAndModifierPrecedence)
+{
+    struct Case {
+        int v, ascii;
+    };
+    for (const Case& c : {Case{1000, 'A'}, Case{0, 'a'}, Case{36, 10}, Case{1036, 1036}, Case{1024, '+'},
+                          Case{48, 48}, Case{87, '5'}, Case{1087, 1087}, Case{2000, 2000}, Case{126, 126},
+                          Case{-1, -1}})
+        EXPECT_EQ(convertIntToASCII(c.v), c.ascii) << c.v;
+    // command, control, option, shift: the last one held wins.
+    EXPECT_EQ(markerModifier(true, false, false, true), 1);
+    EXPECT_EQ(markerModifier(true, false, false, false), 2);
+    EXPECT_EQ(markerModifier(true, true, false, false), 3);
+    EXPECT_EQ(markerModifier(false, true, true, false), 4);
+    EXPECT_EQ(markerModifier(false, false, false, false), 0);
+}
+
+TEST(Waterfall3DMarkers, TypedKeysAreStoredAtTheCurrentSample)
+{
+    NQ2DSpectrumGLView view;
+    auto& port = NQSerialPort::sharedNQSerialPort();
+    port.initMalloc(1000);
+    struct Case {
+        int code, m, stored;
+    };
+    int at = 100;
+    for (const Case& c : {Case{0, 1, 1000}, Case{0, 2, 2000}, Case{36, 0, 36}, Case{126, 1, 1126}, Case{123, 4, 4123}}) {
+        ploop = ++at;
+        view.typeKey(c.code, c.m);
+        EXPECT_EQ(port.getIntFromBuffer(0, at), c.stored);
+    }
+    // No virtual key code: no marker.
+    ploop = ++at;
+    port.putIntToBuffer(0, at, 0);
+    view.typeKey(-1, 1);
+    EXPECT_EQ(port.getIntFromBuffer(0, at), 0);
+    ploop = 0;
 }
