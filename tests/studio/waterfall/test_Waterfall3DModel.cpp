@@ -224,3 +224,29 @@ TEST_F(Waterfall3DFrame, RunTextureCyclesThePowerMap)
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 0, 1}));
 }
+
+TEST_F(Waterfall3DModel, FullCoherenceScalesByModeAndHighSwitch)
+{
+    auto& fft = NQFFT::sharedNQFFT();
+    for (int b = 10; b <= 13; ++b)
+        for (int i = 0; i < 256; ++i)
+            fft.putcomplexDoubleToBuffer(b, i, 1000.0);
+    ASSERT_DOUBLE_EQ(fft.CoherenceM6(256.0, 3), 100.0);
+    struct Case {
+        int band512, choice, surface, high;
+        float grid, surfaceValue;
+    };
+    const Case cases[] = {{0, 11, 8, 0, 5.0f, 5.0f},  {0, 12, 9, 1, 10.0f, 10.0f},
+                          {1, 11, 8, 0, 5.0f, 5.0f},  {1, 12, 9, 1, 5.0f, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice * 10 + c.band512);
+        fftp512Band = c.band512;
+        model().initPositionZ();
+        model().getpositionZ(c.choice, 0, 0, c.high);
+        const double grid = c.band512 ? complexData2B[c.surface][0][3] : model().grid3B(c.surface)[0][3];
+        EXPECT_FLOAT_EQ(static_cast<float>(grid), c.grid);
+        EXPECT_FLOAT_EQ(model().posit[c.surface][1][63 - 3], c.surfaceValue);
+        EXPECT_FALSE(surfaceTouched(model(), c.surface == 8 ? 9 : 8));
+    }
+    fftp512Band = 0;
+}
