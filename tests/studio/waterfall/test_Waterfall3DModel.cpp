@@ -2,6 +2,8 @@
 // time record, normals, row gate, colour levels, and offscreen frames.
 #include "BsmixGLTest.h"
 
+#include "tests/studio/analysis/AnalysisTestSupport.h"
+
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/analysis/NQFFT.h"
@@ -249,4 +251,20 @@ TEST_F(Waterfall3DModel, FullCoherenceScalesByModeAndHighSwitch)
         EXPECT_FALSE(surfaceTouched(model(), c.surface == 8 ? 9 : 8));
     }
     fftp512Band = 0;
+}
+
+// The real road: samples in the store, one analysis tick, one intake.
+TEST(Waterfall3DRealRoad, TenHertzSineRidgesInColumnFortyTwo)
+{
+    using namespace studio::testing;
+    resetAnalysis(256, 'n', 120);
+    fillChannel(1, sine(10.0, 1000));
+    NQFFT::sharedNQFFT().timerUpdate();
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    gridZ = 64;
+    m.initPositionZ();
+    m.getpositionZ(3, 0, 0, 0);
+    const float* row = m.posit[0][0];
+    const int peak = static_cast<int>(std::max_element(row, row + 64) - row);
+    EXPECT_NEAR(peak, 63 - 21, 1);
 }
