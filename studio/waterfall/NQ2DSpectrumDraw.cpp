@@ -171,11 +171,11 @@ void NQ2DSpectrum::drawSmoothShadedZ(int s, int textureMode, int, int PColor, in
 
 void NQ2DSpectrum::drawWireframeZ(int s)
 {
+    glColor3f(1.0f, 1.0f, 1.0f);
     WaterfallSurface* h = surface(s);
     if (!h)
         return;
     const int g = std::min(gridZ, kWaterfallBands);
-    glColor3f(1.0f, 1.0f, 1.0f);
     for (int r = 0; r < kWaterfallRows; ++r) {
         glBegin(GL_LINE_STRIP);
         for (int c = 0; c < g; ++c)
@@ -192,15 +192,14 @@ void NQ2DSpectrum::drawWireframeZ(int s)
 
 void NQ2DSpectrum::drawFlatShadedZ(int s)
 {
+    // An unknown surface draws nothing but leaves the same state.
     WaterfallSurface* h = surface(s);
-    if (!h)
-        return;
-    const int g = std::min(gridZ, kWaterfallBands);
+    const int g = h ? std::min(gridZ, kWaterfallBands) : 0;
     glEnable(GL_POLYGON_OFFSET_FILL);
     glColor3f(0.8f, 0.2f, 0.8f);
     // Flat for real: the view selects smooth shading at every frame start.
     glShadeModel(GL_FLAT);
-    stripWalk(kWaterfallRows - 1, g, false, [&](int i, int row, int j) {
+    stripWalk(h ? kWaterfallRows - 1 : 0, g, false, [&](int i, int row, int j) {
         if (j > 0)
             glNormal3fv(faceNormsZ[row == i ? 0 : 1][i][j - 1]);
         glVertex3f(static_cast<float>(row), static_cast<float>(j), (*h)[row][j]);
@@ -212,19 +211,18 @@ void NQ2DSpectrum::drawFlatShadedZ(int s)
 void NQ2DSpectrum::drawHiddenLineZ(int s)
 {
     WaterfallSurface* h = surface(s);
-    if (!h)
-        return;
-    const int g = std::min(gridZ, kWaterfallBands);
+    const int g = h ? std::min(gridZ, kWaterfallBands) : 0;
+    const int strips = h ? kWaterfallRows - 1 : 0;
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), (*h)[row][j]);
     };
     glEnable(GL_POLYGON_OFFSET_FILL);
     glColor3f(0.8f, 0.2f, 0.8f);
-    stripWalk(kWaterfallRows - 1, g, false, plain);
+    stripWalk(strips, g, false, plain);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glColor3f(1.0f, 1.0f, 1.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    stripWalk(kWaterfallRows - 1, g, false, plain);
+    stripWalk(strips, g, false, plain);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 

@@ -268,3 +268,30 @@ TEST(Waterfall3DRealRoad, TenHertzSineRidgesInColumnFortyTwo)
     const int peak = static_cast<int>(std::max_element(row, row + 64) - row);
     EXPECT_NEAR(peak, 63 - 21, 1);
 }
+
+TEST_F(Waterfall3DFrame, RenderersLeaveTheirStateEvenForUnknownSurfaces)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    for (int s : {0, 20, -1}) {
+        SCOPED_TRACE(s);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        m.drawHiddenLineZ(s);
+        GLint mode[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, mode);
+        EXPECT_EQ(mode[0], GL_FILL);
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        GLfloat colour[4] = {};
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[1], 1.0f);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        m.drawFlatShadedZ(s);
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[1], 0.2f);
+        GLint shade = 0;
+        glGetIntegerv(GL_SHADE_MODEL, &shade);
+        EXPECT_EQ(shade, GL_SMOOTH);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}

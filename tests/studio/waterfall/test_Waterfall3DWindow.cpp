@@ -13,6 +13,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/TypedMarkers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,6 +128,11 @@ TEST_F(Waterfall3DWindow, SpeedViewAndStartFrequencyControls)
     controller->selectX3(11); // "Invalid item": nothing changes
     EXPECT_FLOAT_EQ(W2DAlphaValue.load(), 0.6f);
     controller->selectX3(2);
+
+    auto* flat = window->findChild<QAbstractButton*>("DrawModeX_2");
+    ASSERT_NE(flat, nullptr);
+    flat->click();
+    EXPECT_EQ(controller->shownView()->displayUnnMode, 2);
 }
 
 TEST(Waterfall3DDisplay, DefaultsTogglesAndClearColour)
