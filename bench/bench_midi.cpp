@@ -1,11 +1,14 @@
 // WriteVNote to a JACK port must stay well inside the 1 ms tick of the note
 // engines (aim: a tenth of it); the synthesiser must render 32 voices in a
 // quarter of real time or less (the counter audio_seconds_per_second >= 4);
-// a tick of the peak engine must take a quarter of its millisecond or less.
+// a tick of the peak engine must take a quarter of its millisecond or less,
+// a realtime tick of the rhythm engine's two easy-play setups a tenth.
 #include "platform/midi/MidiClient.h"
 #include "platform/midi/Synthesiser.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/SetMIDIband.h"
 #include "studio/outputs/SetMIDI.h"
 #include "tests/support/MidiTestKit.h"
 
@@ -101,5 +104,35 @@ void BM_PeakEngineTick128Setups(benchmark::State& state)
     studio::disposeMidiClient();
 }
 BENCHMARK(BM_PeakEngineTick128Setups)->Unit(benchmark::kMicrosecond);
+
+// One realtime tick of the two easy-play rhythm setups (16 band queries at
+// 256 FFT points, 16 notes): the budget is a tenth of the tick.
+void BM_RhythmRealtimeTickEasyPlay(benchmark::State& state)
+{
+    velmtest::JackServer jack;
+    if (!jack.running()) {
+        state.SkipWithError("jackd did not start");
+        return;
+    }
+    platform::midi::MidiClient sink(platform::midi::Backend::Jack, "bench sink");
+    sink.openVirtualDestination("sink");
+    studio::fftp = 256;
+    studio::SetMIDIband band; // a tab instance: the tick runs here, not on a thread
+    band.setSetToDefault(2);
+    band.sendsetMIDIRestart();
+    band.easyplaySetup(1);
+    for (size_t s : {size_t(0), size_t(1)}) {
+        studio::SendMIDItimingEX[s] = 0;
+        studio::MIDIportEX[s] = 0;
+    }
+    for (auto _ : state)
+        band.timerUpdate();
+    state.counters["tick_fraction"] =
+        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    studio::MIDIoutONEX[0] = 0;
+    studio::MIDIoutONEX[1] = 0;
+    studio::disposeMidiClient();
+}
+BENCHMARK(BM_RhythmRealtimeTickEasyPlay)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -234,6 +234,7 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     std::vector<Destination> old = std::move(dests_);
     dests_.clear();
     std::vector<Destination> own;
+    bool opened = false;
     for (const auto& p : listPorts(true)) {
         const bool ours = isOwnClient(p.parts.client, clientName_);
         if (ours && (virtualDestName_.empty() || p.parts.port != virtualDestName_))
@@ -259,14 +260,20 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
                         }
                     return false;
                 });
-                if (ok)
+                if (ok) {
                     d.out = std::move(out);
+                    opened = true;
+                }
             }
         }
         (ours ? own : dests_).push_back(std::move(d));
     }
     for (auto& d : own)
         dests_.push_back(std::move(d));
+    // A JACK connection takes effect from a later process cycle: a message
+    // sent at once could pass before it. Wait two cycles after new ones.
+    if (backend_ == Backend::Jack && period_ > 0 && opened)
+        std::this_thread::sleep_for(std::chrono::duration<double>(2 * period_ + 0.001));
     guarded("closing MIDI ports", [&] {
         old.clear();
         return 0;

@@ -482,7 +482,7 @@ void SetMIDIband::setSetupN(int n)
 {
     n = std::clamp(n, 0, kMidiSetups - 1);
     SetupBandNX = n;
-    setMIDIoff(1);
+    // Showing the setup switches the notes off (its port setter does), once.
     if (popupSetupN && n < popupSetupN->count())
         popupSetupN->setCurrentIndex(n);
     std::printf("SetupBandNX = %d \n", n);

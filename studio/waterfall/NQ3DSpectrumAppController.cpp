@@ -1,5 +1,6 @@
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/ColorWell.h"
@@ -12,6 +13,7 @@
 #include "studio/outputs/SetMIDI.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
@@ -183,6 +185,8 @@ void NQ3DSpectrumAppController::registerNibClasses()
     appkit::registerNibClass("NQ3DSpectrumAppController",
                              [](QWidget* parent) -> QObject* { return new NQ3DSpectrumAppController(parent); });
     appkit::registerNibClass<appkit::ColorWell>("ColorWell");
+    appkit::registerNibClass("NQ3DSpectrumController",
+                             [](QWidget* parent) -> QObject* { return new NQ3DSpectrumController(parent); });
 }
 
 QWidget* NQ3DSpectrumAppController::openWindow(appkit::NibObject* owner)
@@ -196,6 +200,7 @@ QWidget* NQ3DSpectrumAppController::openWindow(appkit::NibObject* owner)
 
 void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
 {
+    c.outlet("NQ3DSpectrumController", drawers_);
     c.outlet("_glView", _glView);
     c.outlet("_gl3View", _gl3View);
     c.outlet("popup", popup);
@@ -416,6 +421,9 @@ void NQ3DSpectrumAppController::awakeFromNib()
         NQ3DSpectrumGLWidget* w = viewA3DX.load() != 0 ? _gl3View : _glView;
         if (w)
             w->view().setTextureModeX(2);
+        for (NQ3DSpectrumGLWidget* v : {_glView, _gl3View})
+            if (v)
+                v->view().keepSpriteImages = true;
         reloadTexture = 2;
     }
     center.addObserver("setMovieSpeedNotification", [this] { setSpeedPopupMenu(tlongE.load()); }, this);
@@ -477,7 +485,13 @@ void NQ3DSpectrumAppController::windowDidMove()
         boundsWaterFallBS = appkit::frameOf(myParentWindow);
 }
 
-void NQ3DSpectrumAppController::windowDidResize() { windowDidMove(); }
+void NQ3DSpectrumAppController::windowDidResize()
+{
+    windowDidMove();
+    // The window's delegate passes the resize on to its drawers.
+    if (drawers_)
+        drawers_->windowDidResize();
+}
 
 void NQ3DSpectrumAppController::setWframe(const appkit::Rect& r)
 {

@@ -32,6 +32,7 @@ class ColorWell;
 
 namespace studio {
 
+class NQ3DSpectrumController;
 class NQ3DSpectrumGLView;
 class NQ3DSpectrumGLWidget;
 
@@ -144,6 +145,7 @@ private:
     void stopObserving();
     void applyViewMode();
 
+    NQ3DSpectrumController* drawers_ = nullptr;
     NQ3DSpectrumGLWidget* _glView = nullptr;
     NQ3DSpectrumGLWidget* _gl3View = nullptr;
     QComboBox *popup = nullptr, *popup2 = nullptr, *popup3 = nullptr;

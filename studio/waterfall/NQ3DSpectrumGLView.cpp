@@ -1,6 +1,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 
+#include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/GLView.h"
@@ -36,6 +37,7 @@ std::atomic<double> FPSXXnewwave{0.0};
 std::atomic<int> XYZiPhoneX{0}, ABCiPhoneX{0};
 std::atomic<float> XSlider_valueX{0}, YSlider_valueX{0}, EyedeltaLSlider_valueX{0}, EyedeltaHSlider_valueX{0},
     ThetaLSlider_valueX{0};
+
 namespace {
 
 using platform::foundation::NotificationCenter;
@@ -280,7 +282,7 @@ void NQ3DSpectrumGLView::initGL()
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
     NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
-    mesh.mainNewave();
+    mesh.mainNewave(keepSpriteImages);
     mesh.gon();
     drawSW = 1;
     drawSWMain = 1;

@@ -162,6 +162,9 @@ public:
     int viewWidth = 0, viewHeight = 0;
     float shapeSize = 0;
     bool fInfo = false, fDrawHelp = false, fAnimate = false, fGLInit = false;
+    // Set when the window reopens for a texture load: the first frame keeps
+    // the images the media browser puts into the sprite table meanwhile.
+    bool keepSpriteImages = false;
 
     // The view's text slots (made at its first overlay pass).
     std::shared_ptr<NQ3DSpectrumOverlays> overlays;

@@ -164,9 +164,12 @@ void NQ3DSpectrumMesh::setMain(int n)
     }
 }
 
-void NQ3DSpectrumMesh::mainNewave()
+void NQ3DSpectrumMesh::mainNewave(bool keepImages)
 {
-    AppInitAX();
+    if (keepImages)
+        InitGLAX();
+    else
+        AppInitAX();
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

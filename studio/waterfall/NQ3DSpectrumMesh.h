@@ -53,8 +53,9 @@ public:
     void reverse();
     void resetn(int shape);
     void setMain(int n);
-    // The scene's GL set-up, once per context of the BS mix view.
-    void mainNewave();
+    // The scene's GL set-up, once per context of the BS mix view. It empties
+    // the sprite table, unless images just loaded for this window must stay.
+    void mainNewave(bool keepImages = false);
 
     MeshFaceNormals faceNorms{};
     MeshFaceNormalSegments faceNormSegs{};

@@ -5,14 +5,18 @@
 
 #include "platform/midi/MidiBackend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -21,10 +25,10 @@
 namespace velmtest {
 
 // Starts a child with its standard output on a pipe (read end in out) and
-// its errors dropped. The child is killed when the test process dies, so a
-// crashed test leaves no server behind to trouble the next one. Returns the
-// pid, or -1.
-inline pid_t spawnWithPipe(std::vector<std::string> args, int& out)
+// its errors dropped, or written to errorLog. The child is killed when the
+// test process dies, so a crashed test leaves no server behind to trouble the
+// next one. Returns the pid, or -1.
+inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::string& errorLog = {})
 {
     out = -1;
     int fds[2];
@@ -34,6 +38,7 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out)
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const char* const errors = errorLog.empty() ? "/dev/null" : errorLog.c_str();
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -42,9 +47,9 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out)
         if (::getppid() != parent)
             ::_exit(127);
         ::dup2(fds[1], 1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            ::dup2(null, 2);
+        const int err = ::open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0)
+            ::dup2(err, 2);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -59,15 +64,34 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out)
 
 inline void stopChild(pid_t& pid, int& fd)
 {
-    if (pid > 0) {
+    // The pipe closes first: a child blocked writing to it ends too.
+    if (pid > 0)
         ::kill(pid, SIGTERM);
+    if (fd >= 0)
+        ::close(fd);
+    if (pid > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
     }
-    if (fd >= 0)
-        ::close(fd);
     pid = -1;
     fd = -1;
+}
+
+// JACK keeps every server of the machine in one registry in /dev/shm, with
+// room for eight: test runs side by side (other worktrees, CI) would fill it.
+// A test process therefore gets a /dev/shm of its own, in a mount namespace
+// that its children (jackd, midilisten, velmhost) inherit. Called while the
+// process has no other thread yet; where that is refused the shared one serves.
+inline void privateJackWorld()
+{
+    static const bool done = [] {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return false;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        return ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
+    }();
+    (void)done;
 }
 
 // A JACK server of this test's own (JACK_DEFAULT_SERVER names it for every
@@ -76,6 +100,7 @@ class JackServer {
 public:
     explicit JackServer(std::string name = "velm-test-" + std::to_string(::getpid())) : name_(std::move(name))
     {
+        privateJackWorld();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
@@ -83,7 +108,7 @@ public:
         // that is going away) gets a second try.
         for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
             pid_ = spawnWithPipe({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                 fd_);
+                                 fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
                 if (platform::midi::jackServerRunning()) {
@@ -103,17 +128,38 @@ public:
             }
         }
     }
-    ~JackServer() { stopChild(pid_, fd_); }
+    ~JackServer()
+    {
+        stopChild(pid_, fd_);
+        ::unlink(log_.c_str());
+    }
+    // What jackd wrote on its error output (why it did not start).
+    std::string log() const
+    {
+        std::string text;
+        if (FILE* f = std::fopen(log_.c_str(), "r")) {
+            char buf[512];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+                text.append(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
 
 private:
     std::string name_;
+    std::string log_ = "/tmp/" + name_ + ".jackd.log";
     pid_t pid_ = -1;
     int fd_ = -1;
     bool running_ = false;
 };
+
+// A connection another process just made takes effect from a later JACK
+// cycle: give the server a few before sending through it.
+inline void settleJackConnections() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 // midilisten as a child: lines come back through readLine.
 class MidiListener {
@@ -129,7 +175,7 @@ public:
     bool ready() const { return ready_; }
 
     // The next line without its '\n'; empty when none comes in time.
-    std::string readLine(int timeoutMs = 3000)
+    std::string readLine(int timeoutMs = 8000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -152,11 +198,12 @@ public:
             buffer_.append(chunk, size_t(n));
         }
     }
-    // Lines until none comes for quietMs.
-    std::vector<std::string> drain(int quietMs = 300)
+    // Lines until none comes for quietMs; the first may take firstMs (a
+    // loaded machine delays the JACK cycles of the dummy server).
+    std::vector<std::string> drain(int quietMs = 300, int firstMs = 3000)
     {
         std::vector<std::string> lines;
-        for (std::string l; !(l = readLine(quietMs)).empty();)
+        for (std::string l; !(l = readLine(lines.empty() ? std::max(firstMs, quietMs) : quietMs)).empty();)
             lines.push_back(l);
         return lines;
     }

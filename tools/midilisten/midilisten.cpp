@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,11 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
 
+// Lines wait here for the main thread: the MIDI thread never blocks on a
+// reader that is slow to empty the pipe.
+std::mutex pendingLock;
+std::string pending;
+
 void printMessage(double, std::vector<unsigned char>* message, void*)
 {
     std::string line;
@@ -32,9 +38,22 @@ void printMessage(double, std::vector<unsigned char>* message, void*)
         line += hex;
     }
     if (!line.empty())
-        line.pop_back();
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+        line.back() = '\n';
+    std::lock_guard lock(pendingLock);
+    pending += line;
+}
+
+void flushPending()
+{
+    std::string out;
+    {
+        std::lock_guard lock(pendingLock);
+        out.swap(pending);
+    }
+    if (!out.empty()) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    }
 }
 
 int usage()
@@ -98,8 +117,11 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!stopRequested && (seconds <= 0 || std::chrono::steady_clock::now() < end))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!stopRequested && (seconds <= 0 || std::chrono::steady_clock::now() < end)) {
+            flushPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        flushPending();
     } catch (const RtMidiError& e) {
         std::fprintf(stderr, "midilisten: %s\n", e.what());
         return 1;

@@ -21,7 +21,7 @@ protected:
                 GTEST_SKIP() << "no ALSA sequencer here";
         } else {
             jack_ = std::make_unique<velmtest::JackServer>();
-            ASSERT_TRUE(jack_->running()) << "jackd did not start";
+            ASSERT_TRUE(jack_->running()) << jack_->log();
         }
     }
     std::unique_ptr<velmtest::JackServer> jack_;
@@ -63,6 +63,7 @@ TEST_P(MidiClientOn, VirtualSourceReachesAListener)
     ASSERT_TRUE(client.openVirtualSource("from VELM"));
     velmtest::MidiListener listener("--source", "from VELM");
     ASSERT_TRUE(listener.ready());
+    velmtest::settleJackConnections();
     const unsigned char cc[3] = {0xB0, 0x07, 0x40};
     EXPECT_TRUE(client.sendFromVirtualSource(cc, 3));
     EXPECT_EQ(listener.readLine(), "B0 07 40");

@@ -35,7 +35,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "velmhost needs a display";
         jack_ = std::make_unique<velmtest::JackServer>();
-        ASSERT_TRUE(jack_->running());
+        ASSERT_TRUE(jack_->running()) << jack_->log();
         devices_ = std::make_unique<velmtest::DeviceFolder>();
         ASSERT_EQ(velmtest::spawnEegsim({"--kind", "0", "--dir", devices_->path, "--name", "Wendr1", "--channels",
                                          "10:50;20:30"},

@@ -23,7 +23,7 @@ class MidiLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running());
+        ASSERT_TRUE(jack_.running()) << jack_.log();
         probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
         ASSERT_TRUE(probe_->ready());
         SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
@@ -62,6 +62,7 @@ TEST_F(MidiLayer, LastIndexAlsoLeavesThroughFromVELM)
 {
     velmtest::MidiListener fromVelm("--source", "from VELM");
     ASSERT_TRUE(fromVelm.ready());
+    velmtest::settleJackConnections();
     MidiOutOn(62, 70, 0, 1, findPortCountE.load() - 1, 0);
     EXPECT_EQ(fromVelm.readLine(), "91 3E 46");
     MidiOutOn(62, 70, 0, 1, probe, 0);

@@ -22,7 +22,7 @@ class PortControl : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running());
+        ASSERT_TRUE(jack_.running()) << jack_.log();
         a_ = std::make_unique<velmtest::MidiListener>("--virtual", "A");
         ASSERT_TRUE(a_->ready());
         dls_ = std::make_unique<velmtest::MidiListener>("--virtual", "DLSMusicDevice");

@@ -28,7 +28,7 @@ class PeakMidi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running());
+        ASSERT_TRUE(jack_.running()) << jack_.log();
         probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
         ASSERT_TRUE(probe_->ready());
         ::testing::internal::CaptureStdout();

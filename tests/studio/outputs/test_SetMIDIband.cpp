@@ -3,6 +3,7 @@
 #include "studio/outputs/SetMIDIband.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/MidiOutput.h"
@@ -24,7 +25,7 @@ class RhythmMidi : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running());
+        ASSERT_TRUE(jack_.running()) << jack_.log();
         probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
         ASSERT_TRUE(probe_->ready());
         ::testing::internal::CaptureStdout();
@@ -247,4 +248,71 @@ TEST_F(RhythmMidi, EasyPlaySwitchesOnTheFirstTwoSetups)
     ONInputEX[0] = 0;
     ONInputEX[1] = 0;
     VELMchannelEX[1] = 0;
+}
+
+TEST_F(RhythmMidi, TabClampsWhatIsTypedOrStepped)
+{
+    ::testing::internal::CaptureStdout();
+    struct Setup {
+        const char* typed;
+        int setup;
+    } typedSetups[] = {{"0", 0}, {"abc", 0}, {"129", 127}, {"5", 4}};
+    for (const auto& c : typedSetups) {
+        band().sendTextSetupNinputField(QString::fromLatin1(c.typed));
+        EXPECT_EQ(SetupBandNX.load(), c.setup) << c.typed;
+    }
+    struct Step {
+        int value, setup;
+    } steps[] = {{128, 127}, {500, 127}, {-3, 0}, {7, 7}};
+    for (const auto& c : steps) {
+        band().SetCount(c.value);
+        EXPECT_EQ(SetupBandNX.load(), c.setup) << c.value;
+    }
+    struct Channel {
+        const char* typed;
+        int stored;
+    } channels[] = {{"0", 0}, {"-5", 0}, {"x", 0}, {"17", 15}, {"99", 15}, {"3", 2}};
+    for (const auto& c : channels) {
+        band().sendTextMIDIchannelField(2, QString::fromLatin1(c.typed));
+        EXPECT_EQ(MIDIchannelBandX[2][7].load(), c.stored) << c.typed;
+    }
+    band().setMIDIchannelBand(2, 16); // a pop-up index above 15
+    EXPECT_EQ(MIDIchannelBandX[2][7].load(), 15);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(setupNameText(std::string(600, 'a')).size(), 511u);
+    const std::string accents = std::string(510, 'a') + "\xC3\xA9\xC3\xA9"; // a 2-byte letter across 511
+    EXPECT_EQ(setupNameText(accents).size(), 510u);
+}
+
+TEST_F(RhythmMidi, CoherenceSourceFollowsItsBrainSwitchesAndBack)
+{
+    SetupBandNX = 3;
+    brainSWX[4].setFL(2, 6.0f);
+    brainSWX[4].setFH(2, 9.0f);
+    VELMchannelEX[3] = 4;
+    band().setVELMchannel(4); // a coherence source: brain-switch mode
+    EXPECT_EQ(UsePeakModeEX[3].load(), 1);
+    EXPECT_FLOAT_EQ(LowFBandX[1][3].load(), 6.0f);
+    EXPECT_FLOAT_EQ(HighFBandX[1][3].load(), 9.0f);
+    band().changeHighFSlider(1, 9.5f); // an edge edit moves the switch's window
+    EXPECT_FLOAT_EQ(brainSWX[4].FH(2), 9.5f);
+    band().setUsePeakMode(0); // back: the band-power edges return
+    EXPECT_FLOAT_EQ(LowFBandX[1][3].load(), 2.0f);
+    EXPECT_FLOAT_EQ(HighFBandX[1][3].load(), 3.5f);
+    VELMchannelEX[3] = 0;
+}
+
+TEST_F(RhythmMidi, ChoosingAPortOrSetupSilencesThePlayingSetups)
+{
+    MIDIoutONEX[2] = 1;
+    ::testing::internal::CaptureStdout();
+    band().setMIDIport(probe);
+    const auto port = sent();
+    band().setSetupN(2);
+    const auto setup = sent();
+    ::testing::internal::GetCapturedStdout();
+    // Setup 3 playing and setup 1 current, then setup 3 both playing and current.
+    EXPECT_EQ(port.size(), 2u * 8 * 128);
+    EXPECT_EQ(setup.size(), 2u * 8 * 128);
+    EXPECT_TRUE(std::all_of(port.begin(), port.end(), [](const std::string& l) { return l[0] == '8'; }));
 }

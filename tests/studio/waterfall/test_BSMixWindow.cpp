@@ -2,6 +2,9 @@
 // and the nib loaded under Xvfb with its controls driven.
 #include "BsmixGLTest.h"
 
+#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/glkit/ShadowApp.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
@@ -9,13 +12,16 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
+#include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -92,6 +98,27 @@ TEST_F(BSMixView, FirstFrameSetsUpOnceAndGlidesToThePreset)
     EXPECT_FLOAT_EQ(view.Xposition, target[2]);
     EXPECT_FLOAT_EQ(view.Yposition, target[3]);
     EXPECT_FLOAT_EQ(view.sdepth, target[4]);
+}
+
+// A window reopened for a texture load keeps the images loaded meanwhile
+// through its first frame; a plain first frame empties the table.
+TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
+{
+    QTemporaryDir dir;
+    QImage img(64, 64, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString path = dir.filePath("g.png");
+    ASSERT_TRUE(img.save(path));
+    outCHAR = path.toStdString();
+    for (const bool keep : {true, false}) {
+        ASSERT_TRUE(shadow_appAX.InitAXS(0));
+        NQ3DSpectrumGLView reopened;
+        reopened.keepSpriteImages = keep;
+        reopened.drawRect(400, 300);
+        EXPECT_EQ(shadow_appAX.sprite(0) != nullptr, keep) << "keep " << keep;
+    }
+    shadow_appAX.Empty();
+    outCHAR.clear();
 }
 
 TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
@@ -260,6 +287,35 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
     window = nullptr; // the reload closed it
 }
 
+// A single-source display with the switch info on shows both columns, the peak
+// line and the band legend; the frame is written for review.
+TEST_F(BSMixWindow, SingleSourceDisplayShowsItsOverlays)
+{
+    // The first ticks re-apply the start-up requests (display 0); after them
+    // the choice stays.
+    QTest::qWait(400);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(2);
+    emit popup->activated(2);
+    controller->setshowBSinfo(1);
+    QTest::qWait(400);
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    ASSERT_NE(gl, nullptr);
+    const QImage frame = gl->grabFramebuffer();
+    EXPECT_TRUE(frame.save("bsmix-window-display2.png"));
+    const auto& o = gl->view().overlays;
+    ASSERT_TRUE(o);
+    ASSERT_TRUE(o->BS[0] && o->BSN[9] && o->peak[1] && o->captions[kAllBand]);
+    EXPECT_TRUE(o->BS[0]->string().plainText().startsWith("BS0 1:("));
+    EXPECT_TRUE(o->peak[1]->string().plainText().startsWith("CH 1 peak power"));
+    // The results column's box at (W/2 + 120 W/859, 55 H/594).
+    const float W = gl->width(), H = gl->height();
+    const QColor box = frame.pixelColor(static_cast<int>(W / 2 + 120 * W / 859) + 3, static_cast<int>(55 * H / 594) + 3);
+    const QColor background = frame.pixelColor(2, static_cast<int>(H) / 2);
+    EXPECT_NE(box, background);
+}
+
 TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)
 {
     controller->selectX3(7);
@@ -276,6 +332,62 @@ TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)
     EXPECT_NEAR(W3DAlphaValue.load(), mid + 0.01f, 1e-5) << "an update request runs whole";
     controller->selectX3(2);
     W3DAlphaValue = 1.0f;
+}
+
+} // namespace
+
+namespace {
+
+// The drawer manager over a plain window with the four drawers.
+TEST(BSMixDrawers, WidthRuleOffsetsAndToggles)
+{
+    for (const auto& [requested, width] :
+         std::vector<std::pair<float, int>>{{0, 50}, {120, 120}, {120.5f, 130}, {251, 250}, {400, 250}})
+        EXPECT_EQ(drawerContentWidth(requested), width) << requested;
+
+    QWidget window;
+    window.resize(859, 501);
+    NQ3DSpectrumController m;
+    m.myParentWindow = &window;
+    using platform::appkit::Drawer;
+    m.upperRightDrawer = new Drawer(&window, new QWidget(), Drawer::Right);
+    m.lowerRightDrawer = new Drawer(&window, new QWidget(), Drawer::Right);
+    m.bottomDrawer = new Drawer(&window, new QWidget(), Drawer::Bottom);
+    m.awakeFromNib();
+
+    m.upperRightDrawer->resizeContents(QSize(130, 200));
+    EXPECT_EQ(m.upperRightDrawer->contentSize().width(), 130);
+    EXPECT_EQ(m.lowerRightDrawer->contentSize().width(), 170);
+    m.lowerRightDrawer->resizeContents(QSize(130, 200));
+    EXPECT_EQ(m.upperRightDrawer->contentSize().width(), 170);
+
+    struct Offsets {
+        int height, upperTrailing, lowerLeading, lowerTrailing;
+    };
+    for (const Offsets o : {Offsets{501, 250, 250, 51}, Offsets{500, 250, 250, 50}}) {
+        window.resize(859, o.height);
+        m.windowDidResize();
+        EXPECT_EQ(m.upperRightDrawer->leadingOffset(), 50);
+        EXPECT_EQ(m.upperRightDrawer->trailingOffset(), o.upperTrailing) << o.height;
+        EXPECT_EQ(m.lowerRightDrawer->leadingOffset(), o.lowerLeading) << o.height;
+        EXPECT_EQ(m.lowerRightDrawer->trailingOffset(), o.lowerTrailing) << o.height;
+    }
+    EXPECT_EQ(m.bottomDrawer->trailingOffset(), 859 - 270);
+    window.resize(200, 500);
+    m.windowDidResize();
+    EXPECT_EQ(m.bottomDrawer->trailingOffset(), 0) << "no negative offset in a narrow window";
+
+    // Toggling an opening drawer closes it; a closing one opens.
+    window.show();
+    m.toggleBottomDrawer();
+    EXPECT_EQ(m.bottomDrawer->state(), Drawer::Opening);
+    m.toggleBottomDrawer();
+    EXPECT_EQ(m.bottomDrawer->state(), Drawer::Closing);
+    m.toggleBottomDrawer();
+    EXPECT_EQ(m.bottomDrawer->state(), Drawer::Opening);
+    EXPECT_EQ(m.bottomDrawer->edge(), Drawer::Bottom);
+    EXPECT_EQ(NQ3DSpectrumController::edgeOf(2), Drawer::Right);
+    EXPECT_EQ(NQ3DSpectrumController::edgeOf(0), Drawer::Left);
 }
 
 } // namespace
