@@ -33,6 +33,11 @@ std::atomic<int> ShowWindow3DWaterFall{0};
 std::atomic<int> showNQ2DSpectrumFront{0};
 std::atomic<int> selectXCHNXY{0}, selectBXCHNXY{0};
 std::atomic<float> W2DAlphaValue{1.0f};
+const char* const kWaterfallToggleNames[10] = {"Frequencyline", "Frequencylaval", "Timeline",
+                                               "TransparentTimeline", "Timelaval", "Timesphere",
+                                               "Powerflatmark5", "Powerflatmark10", "PowerPeakflat",
+                                               "Powerlabel"};
+int waterfallToggleX[10] = {};
 
 namespace {
 
@@ -142,6 +147,10 @@ void NQ2DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.action("select2:", [this](QObject*) { select2(appkit::indexOfSelectedItem(popup2)); });
     c.action("select3:", [this](QObject*) { selectX3(appkit::indexOfSelectedItem(popup3)); });
     c.action("CoherenceHigh:", [this](QObject* s) { setCoherenceHigh(appkit::integerValue(s)); });
+    for (int t = 0; t < 10; ++t) {
+        c.outlet(QStringLiteral("set") + kWaterfallToggleNames[t], toggleBoxes[t]);
+        c.action(QString(kWaterfallToggleNames[t]) + ":", [this, t](QObject* s) { setToggle(t, appkit::integerValue(s)); });
+    }
     c.action("sendTextStartFrequencyField:", [this](QObject*) { sendTextStartFrequencyField(); });
     c.action("DrawModeX:", [this](QObject* s) {
         if (NQ2DSpectrumGLView* v = shownView())
@@ -210,6 +219,9 @@ void NQ2DSpectrumAppController::selectX(int n)
     std::printf("selectX %d\n", n);
     if (setCoherenceHighBox)
         appkit::setIntegerValue(setCoherenceHighBox, displayMode2DX[n][11]);
+    for (int t = 0; t < 10; ++t)
+        if (toggleBoxes[t])
+            appkit::setIntegerValue(toggleBoxes[t], displayMode2DX[n][t]);
     if (NQ2DSpectrumGLView* v = shownView()) {
         v->setDemoNumber(n);
         v->update();
@@ -254,6 +266,18 @@ void NQ2DSpectrumAppController::setCoherenceHigh(int v)
         displayMode2DX[popupselectX][11] = v;
     if (NQ2DSpectrumGLView* view = shownView())
         view->didplayMode(11, v);
+}
+
+void NQ2DSpectrumAppController::setToggle(int t, int v)
+{
+    if (t < 0 || t > 9)
+        return;
+    appkit::setIntegerValue(toggleBoxes[t], v);
+    waterfallToggleX[t] = v;
+    if (NQ2DSpectrumGLView* view = shownView()) {
+        view->didplayMode(t, v);
+        view->update();
+    }
 }
 
 void NQ2DSpectrumAppController::sendTextStartFrequencyField()

@@ -24,6 +24,11 @@ namespace studio {
 
 class NQ2DSpectrumGLView;
 
+// Names of the display toggles 0..9 (check box "set" + name, action name + ":").
+extern const char* const kWaterfallToggleNames[10];
+// Toggle fields of the same names with X appended (0 at load).
+extern int waterfallToggleX[10];
+
 extern std::atomic<int> Open3DWaterFall;       // open 3D waterfall windows (0)
 extern std::atomic<int> ShowWindow3DWaterFall; // some 3D waterfall window is open (0)
 extern std::atomic<int> showNQ2DSpectrumFront; // raise the window to the status level (0)
@@ -63,6 +68,8 @@ public:
     void selectX3(int n);
     void select2(int n);
     void setCoherenceHigh(int v);
+    // Display toggle t (0..9, the order of kWaterfallToggleNames) of the shown display.
+    void setToggle(int t, int v);
     void sendTextStartFrequencyField();
 
     NQ2DSpectrumGLView* shownView() const;
@@ -75,6 +82,7 @@ public:
            *displayHereFFTpoint = nullptr, *displayHereSampleSpeed = nullptr;
     QLineEdit* StartFrequencyField = nullptr;
     QAbstractButton* setCoherenceHighBox = nullptr;
+    QAbstractButton* toggleBoxes[10] = {};
     int popupselectX = 0;
     int viewA2D = 0;
 

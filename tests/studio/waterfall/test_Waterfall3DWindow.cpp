@@ -133,6 +133,20 @@ TEST_F(Waterfall3DWindow, SpeedViewAndStartFrequencyControls)
     ASSERT_NE(flat, nullptr);
     flat->click();
     EXPECT_EQ(controller->shownView()->displayUnnMode, 2);
+
+    // Toggle boxes write the shown display's row; another display shows its own row.
+    NQ2DSpectrumGLView::initDisplay();
+    controller->selectX(3);
+    auto* timeLines = window->findChild<QAbstractButton*>("setTimeline");
+    ASSERT_NE(timeLines, nullptr);
+    EXPECT_FALSE(timeLines->isChecked());
+    timeLines->click();
+    EXPECT_EQ(displayMode2DX[3][2], 1);
+    EXPECT_EQ(displayMode2DX[4][2], 0);
+    controller->selectX(4);
+    EXPECT_FALSE(timeLines->isChecked());
+    controller->selectX(3);
+    EXPECT_TRUE(timeLines->isChecked());
 }
 
 TEST(Waterfall3DDisplay, DefaultsTogglesAndClearColour)
