@@ -295,3 +295,18 @@ TEST_F(Waterfall3DFrame, RenderersLeaveTheirStateEvenForUnknownSurfaces)
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+TEST_F(Waterfall3DModel, Band512TopColumnReadsTheTopBins)
+{
+    fillBuffers(0.0);
+    for (int b = 0; b < 256; ++b)
+        NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, b, 0.0);
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 234, 9.0); // column 62's bins
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 254, 4.0);
+    fftp512Band = 1;
+    model().getpositionZ(3, 0, 0, 0);
+    fftp512Band = 0;
+    EXPECT_EQ(complexData2B[0][0][63], 4.0);
+    EXPECT_EQ(complexData2B[0][0][62], 9.0);
+    EXPECT_EQ(model().posit[0][1][0], 4.0f); // band 63 in column 0
+}
