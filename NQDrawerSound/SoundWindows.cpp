@@ -1,5 +1,6 @@
 #include "NQDrawerSound/SoundWindows.h"
 
+#include "NQDrawerSound/AppControllerB.h"
 #include "NQDrawerSound/EventMonitor.h"
 #include "NQDrawerSound/FrameStepper.h"
 #include "NQDrawerSound/MainController.h"
@@ -57,6 +58,7 @@ void wireMediaWindows()
         }
         NQMovieController::registerNibClass();
         MainController::registerNibClasses();
+        AppControllerB::registerNibClasses();
         platform::appkit::registerNibClass<EventMonitor>(QStringLiteral("EventMonitor"));
         // The selection frame ("NQCopy") pauses timed saving while it is open
         // and gives the area to save, in the screen's picture (origin bottom left).

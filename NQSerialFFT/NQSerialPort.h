@@ -70,7 +70,9 @@ extern struct termios gOriginalTTYAttrs;     // attributes of the port opened la
 extern std::atomic<int> OutportBPS;             // speed index 0..7 (2: 9600)
 extern std::atomic<int> OutportDatabit;         // 0, 1, 2: 6, 7, 8 data bits
 extern std::atomic<int> OutportParity;          // 0 none, 1 odd, 2 even
-extern std::atomic<int> OutportCTSflowControl;  // 1: output waits for CTS
+extern std::atomic<int> OutportCTSflowControl;
+// The movement-command output's terminators: "\r" (1 at start), "\n" (0).
+extern std::atomic<int> setReturnCharPXZ, setNewLineCharPXZ;  // 1: output waits for CTS
 extern std::atomic<int> setReturnCharX;         // "\r" after each text sent (1)
 extern std::atomic<int> setNewLineCharX;        // "\n" after each text sent (0)
 extern std::atomic<int> DelayTimeSendStringX;   // ms slept after each text sent
@@ -190,6 +192,10 @@ public:
     // with errno set when the write failed.
     bool writeSerialOut(const std::string& bytes);
     void sendSerialOutBSZ(const std::string& text);
+    // The movement commands' writer: the text and the movement output's own
+    // terminators (setReturnCharPXZ, setNewLineCharPXZ), whole, under the
+    // port's lock; no delay, no retry.
+    void sendSerialOutSLBS(const std::string& text);
     void sendSerialOutBSReturn();
     // For the main thread (windows, panes, the patch): the text goes to
     // sendSerialOutBS on the output writer thread, in the order posted.

@@ -23,6 +23,7 @@ std::atomic<int> OutportBPS{2};
 std::atomic<int> OutportDatabit{2};
 std::atomic<int> OutportParity{0};
 std::atomic<int> OutportCTSflowControl{0};
+std::atomic<int> setReturnCharPXZ{1}, setNewLineCharPXZ{0};
 std::atomic<int> setReturnCharX{1};
 std::atomic<int> setNewLineCharX{0};
 std::atomic<int> DelayTimeSendStringX{0};
@@ -35,6 +36,7 @@ constexpr int kMaxDelayMs = 10000;
 
 // One lock for the output port: every piece written to it goes out whole.
 std::mutex outPortMutex;
+
 std::mutex ttyAttrsMutex;
 
 int speedOf(speed_t s)
@@ -289,6 +291,14 @@ void NQSerialPort::sendSerialOutBSZ(const std::string& text)
     if (openPort5.load() != 1)
         return;
     if (!writeSerialOut(text))
+        reportWriteError(errno);
+}
+
+void NQSerialPort::sendSerialOutSLBS(const std::string& text)
+{
+    if (openPort5.load() != 1)
+        return;
+    if (!writeSerialOut(terminatedText(text, setReturnCharPXZ.load() != 0, setNewLineCharPXZ.load() != 0)))
         reportWriteError(errno);
 }
 

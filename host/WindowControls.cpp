@@ -1,6 +1,7 @@
 #include "host/WindowControls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,6 +15,11 @@ namespace {
 
 QWidget* shownWindow(const QString& name)
 {
+    // Of several windows with that title, the one in front.
+    const auto named = [&](const QWidget* w) {
+        return w && w->isVisible() && (w->windowTitle() == name || w->objectName() == name);
+    };
+    if (named(QApplication::activeWindow())) return QApplication::activeWindow();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowTitle() == name || w->objectName() == name)) return w;
     return nullptr;
@@ -69,6 +75,28 @@ bool operateControl(const QString& spec, QString* error)
             return false;
         }
         tabs->setCurrentIndex(at);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(control); view && !value.startsWith(QLatin1String("drag:"))) {
+        // A path of item titles from the top, "/"-separated; a leading "/"
+        // is the root's own title in a file browser and is skipped.
+        QModelIndex at;
+        const QAbstractItemModel* model = view->model();
+        for (const QString& name : value.split('/', Qt::SkipEmptyParts)) {
+            QModelIndex found;
+            for (int r = 0; model && r < model->rowCount(at) && !found.isValid(); ++r)
+                if (model->index(r, 0, at).data(Qt::DisplayRole).toString() == name) found = model->index(r, 0, at);
+            if (!found.isValid()) {
+                *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
+                return false;
+            }
+            at = found;
+        }
+        if (!at.isValid()) {
+            *error = QStringLiteral("give %1=item/path").arg(path);
+            return false;
+        }
+        view->setCurrentIndex(at);
+        view->scrollTo(at);
+        emit view->clicked(at);
     } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
         field->setText(value);
         emit field->editingFinished();
@@ -86,7 +114,8 @@ bool operateControl(const QString& spec, QString* error)
         }
         dragMouse(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view or text field (or give drag:X1,Y1,X2,Y2)").arg(path);
+        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field (or give "
+                                "drag:X1,Y1,X2,Y2)").arg(path);
         return false;
     }
     return true;

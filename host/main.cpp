@@ -159,7 +159,8 @@ int main(int argc, char** argv)
     const QCommandLineOption controlOpt("control",
                                         "Operate a control of a shown window at composition time S seconds "
                                         "(default: after the first frame), in the order given (repeatable): "
-                                        "click a button, choose a pop-up item or a tab by its title, type "
+                                        "click a button, choose a pop-up item or a tab by its title, select "
+                                        "an item of a list or browser by its path of titles (a/b/c), type "
                                         "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
                                         "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view. The window "
                                         "is named by its title, the control by its object name.",

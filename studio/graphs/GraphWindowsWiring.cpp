@@ -9,6 +9,9 @@
 #include "studio/graphs/NQnewaveAppController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/graphs/NQunderwaterGLView.h"
+#include "studio/graphs/UnderwaterWaveMesh.h"
+#include "studio/outputs/MovementCommands.h"
+#include "studio/outputs/NQunderwaterAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -23,6 +26,13 @@ void wireGraphWindows()
     registerCubicTunnelNibClasses();
     // The underwater scene, which the movement window's nib shows.
     registerUnderwaterNibClasses();
+    registerUnderwaterControllerNibClass();
+    // The movement commands reset and restart the scene's wave.
+    auto& moves = MovementCommands::shared();
+    if (!moves.resetSceneHook)
+        moves.resetSceneHook = [](int shape) { resetdW(shape); };
+    if (!moves.startSceneHook)
+        moves.startSceneHook = [] { godW(); };
     // The shell sets and reads these flags by name.
     bindWindowFlag("showNQ2DBarGarphFront", showNQ2DBarGarphFront);
     bindWindowFlag("showNQRawwaveGraphFront", showNQRawwaveGraphFront);

@@ -1,9 +1,14 @@
 #include "studio/graphs/NQunderwaterGLView.h"
 
+#include "studio/outputs/NQunderwaterAppController.h"
+#include "studio/waterfall/NQ3DSpectrumLabels.h"
+
 #include "platform/appkit/KeyCodes.h"
 #include "platform/appkit/Nib.h"
 #include "studio/graphs/UnderwaterWaveMesh.h"
 #include "studio/outputs/MovementState.h"
+#include "studio/outputs/NQunderwaterAppController.h"
+#include "studio/waterfall/NQ3DSpectrumLabels.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -111,13 +116,6 @@ void moveLight(int mode, float s)
 using namespace underwater;
 
 namespace {
-
-void text(float x, float y, const std::string& s)
-{
-    glRasterPos2f(x, y);
-    for (char c : s)
-        glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, c);
-}
 
 // The direction states in the order of the state solids.
 std::atomic<int>* const kStates[6] = {&FlyState, &LeftState, &FrontState, &RightState, &BackState, &StopSate};
@@ -318,7 +316,7 @@ void NQunderwaterGLView::drawLightA()
     glColor3f(0.0f, 0.1f, 1.0f);
     for (int n = 0; n < kMovementNumbers; ++n) {
         const float y = 27.5f - 5.0f * static_cast<float>(n / 2) - 2.0f * static_cast<float>(n % 2);
-        text(21.0f, y, numberText(NumberOut[n].load()));
+        outputSS(21.0f, y, numberText(NumberOut[n].load()).c_str());
     }
     // The peaks are the movement output's: the drawing clamps a copy.
     glTranslatef(-25.0f, 27.0f, 0.0f);
@@ -358,6 +356,14 @@ void NQunderwaterGLView::getKey(int keyCode)
 {
     std::printf("Key = %x\n", keyCode);
     std::fflush(stdout);
+    static const struct {
+        int code;
+        Movement m;
+    } keys[] = {{0x7E, Movement::Front}, {0x7D, Movement::Back}, {0x7B, Movement::Left},
+                {0x7C, Movement::Right}, {0x2B, Movement::Fly},  {0x2F, Movement::Stop}};
+    for (const auto& k : keys)
+        if (k.code == keyCode)
+            NQunderwaterAppController::sharedNQunderwaterAppController().pressFromKey(k.m);
 }
 
 void NQunderwaterGLView::mousePressEvent(QMouseEvent* e)

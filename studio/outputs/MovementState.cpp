@@ -7,6 +7,7 @@ std::atomic<int> moveModeSelect{5};
 std::atomic<int> ButtonON{0};
 std::atomic<float> bandPeaksL[kMovementBands], bandPeaksR[kMovementBands];
 std::atomic<float> NumberOut[kMovementNumbers];
+std::atomic<float> NumberOutLR1{0.0f}, NumberOutLR2{0.0f};
 
 void countDownButtonON()
 {

@@ -25,6 +25,8 @@ extern std::atomic<float> bandPeaksL[kMovementBands], bandPeaksR[kMovementBands]
 // NumberOutStop1, NumberOutStop2, in this order.
 inline constexpr int kMovementNumbers = 12;
 extern std::atomic<float> NumberOut[kMovementNumbers];
+// NumberOutLR1, NumberOutLR2: the balance switch's left and right values.
+extern std::atomic<float> NumberOutLR1, NumberOutLR2;
 
 // Lowers ButtonON by one unless it is 0 already; atomic against the
 // buttons setting it.

@@ -4,12 +4,19 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/MovementCommands.h"
+#include "studio/outputs/MovementEvaluation.h"
+#include "studio/outputs/MovementOptions.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/NQObserver.h"
+#include "studio/outputs/NQunderwaterAppController.h"
 #include "studio/outputs/SwitchStringOutput.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace studio {
 
@@ -30,6 +37,20 @@ void wireOutputs()
         // The listener subscribes the analyzer's observer of the level notification.
         if (!workers.listenerHook)
             workers.listenerHook = [] { NQObserver::sharedNQObserver().addVelm(1); };
+        // The movement-command output: its tick, rate and start-up values. The
+        // worker reads the process-wide options, so it never creates the
+        // shared controller (a Qt object) on its own thread.
+        if (!workers.movementTickHook)
+            workers.movementTickHook = [] { movementTick(); };
+        if (!workers.movementRateHook)
+            workers.movementRateHook = [] { return SerialOutTimingPXZ.load(); };
+        auto& moves = MovementCommands::shared();
+        if (!moves.sleepHook)
+            moves.sleepHook = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        if (!VELM4DrawAppDelegate::secondSerialOutputInit())
+            VELM4DrawAppDelegate::secondSerialOutputInit() = [] {
+                NQunderwaterAppController::sharedNQunderwaterAppController().initSL();
+            };
         // The phone-link window's class, its second nib name and its switch.
         NQSoundControllerX::registerNibClass();
         auto& ports = PortSettings::sharedPortSettings();

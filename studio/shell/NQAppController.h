@@ -8,6 +8,7 @@
 // other menus in NQAppController<Theme>.cpp.
 #pragma once
 
+#include "NQDrawerSound/MediaBrowserPaths.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
@@ -121,10 +122,6 @@ extern std::atomic<int> DataSwap;               // swap byte order of loaded bra
 extern std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 inline constexpr std::size_t kOutCharsSize = 256;
 extern char outCHARs[kOutCharsSize];
-// Absolute path of the media file last chosen (the browser, the Brain Note
-// reader, the movie window's fallback); UTF-8, copied in whole or not at all.
-inline constexpr std::size_t kOutCharSize = 4172;
-extern char outCHAR[kOutCharSize];
 
 // ---- pure rules of the menus ----
 // Store length for a time in seconds at a rate: 64-bit product, at least one
@@ -578,7 +575,6 @@ public:
     std::function<void()> redisplayHook;                   // _glView redisplay
     std::function<void(int tab)> openPreferencesTabHook;   // preferences window on a tab
     std::function<void(const std::string&)> loadPreferencesHook; // openDataForAllPreference:
-    std::function<void()> showSelectFileRunPanelHook;      // media browser for a script
     std::function<bool(const char* nib)> loadWindowNibHook; // "MainMenuTV", "NQDrawerMovie", "NQCopy"
     std::function<void(int)> easyplaySetupHook;            // SetMIDI easyplaySetup:
     std::function<void()> sendMidiBackONHook, sendMidiTemporalyOFFHook, setProgramChangeToAllSetupAHook;

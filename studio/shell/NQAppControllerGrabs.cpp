@@ -279,8 +279,8 @@ void NQAppController::setOnWindowScriptAction()
 
 void NQAppController::setRunAppleScriptAction()
 {
-    if (showSelectFileRunPanelHook)
-        showSelectFileRunPanelHook();
+    // The script browser: the media browser's second nib.
+    showWindowAction("showSelectFileRunPanel");
 }
 
 void NQAppController::setOpenBrainDataOnlyAction() { setOpenBrainDataOnlyActionX = 1; }

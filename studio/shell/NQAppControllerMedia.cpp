@@ -26,7 +26,6 @@ namespace studio {
 std::atomic<int> DataSwap{0};
 std::string BackupPathText0EX, BackupPathText1EX, BackupPathText2EX, BackupPathText3EX, BackupPathText4EX;
 char outCHARs[kOutCharsSize];
-char outCHAR[kOutCharSize];
 
 namespace {
 

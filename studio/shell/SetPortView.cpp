@@ -1,6 +1,7 @@
 #include "studio/shell/SetPortView.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortTabDefaults.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
@@ -8,6 +9,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
+#include "studio/shell/StringHelpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -35,6 +38,21 @@ const char* const velmChannels[] = {"CH 1",
                                     "Coherence CH 2 & CH 4",
                                     "Coherence CH 1 & CH 4",
                                     "Coherence CH 2 & CH 3"};
+const char* const copyTimingItems[] = {"2 s", "1 s", "0.5 s", "0.333 s", "0.25 s", "0.2 s", "0.1 s", "0.01 s"};
+const char* const copyConditionItems[] = {"=", "!=", ">", "<", ">=", "<=", "within 1", "within 2", "within 3",
+                                          "within 5", "within 10"};
+const char* const directionTexts[] = {"AHB50000", "AHC50000", "AHD50000", "AHE50000", "AHF50000"};
+const char* const directionNames[] = {"Front", "Left", "Right", "Back", "Fly"};
+
+// The nib pane last opened: the copy's defaults refresh its controls.
+QPointer<SetPortView>& openedPane()
+{
+    static QPointer<SetPortView> pane;
+    return pane;
+}
+
+int copyEntry() { return std::clamp(brainChannelPX.load(), 0, kBrainChannels - 1); }
+
 const char* const ratioItems[] = {"Default (0.3333)", "1/2 Default (0.1667)", "0.1875", "-"};
 
 void setShown(QWidget* w, bool shown)
@@ -66,6 +84,18 @@ void wireNoisePeaks()
     auto& pane = PortSettings::sharedPortSettings();
     if (!pane.frequencyResolutionHook)
         pane.frequencyResolutionHook = [] { SetFFTController::sharedSetFFTController()->setFrequencyResolutionField(); };
+    // The copy's defaults refresh the open pane's controls.
+    if (!portTabSettersHook)
+        portTabSettersHook = [](int on, int ret, int nl, int timing, int entry) {
+            SetPortView* pane = openedPane();
+            if (!pane)
+                return;
+            pane->setSerialOutputON(on);
+            pane->setReturnChar(ret);
+            pane->setNewLineChar(nl);
+            pane->setpopupSerialOutputTiming(timing);
+            pane->setpopupBrainChannel(entry);
+        };
     auto& panel = TransportPanelTexts::sharedTransportPanelTexts();
     if (panel.peaksHook)
         return;
@@ -137,6 +167,34 @@ void SetPortView::nibConnections(appkit::NibConnections& c)
     c.outlet("setonSerial4X", onButtons[3]);
     c.outlet("setoffSerial4X", offButtons[3]);
     c.outlet("displayINPortHere", displayINPortHere);
+    for (int n = 0; n < kSendSwitches; ++n) {
+        c.outlet(QStringLiteral("setOptionOutputSendBS%1").arg(n), copySendBoxes[n]);
+        c.outlet(QStringLiteral("OptionOutputSendBS%1Str").arg(n), copyStrFields[n]);
+        c.outlet(QStringLiteral("OptionOutputSendBS%1Int").arg(n), copyIntFields[n]);
+        c.outlet(QStringLiteral("popupBS%1Condition").arg(n), copyConditionPopups[n]);
+        c.action(QStringLiteral("OptionOutputSendBS%1").arg(n),
+                 [this, n](QObject* b) { setOptionOutputSendBS(n, appkit::integerValue(b)); });
+        c.action(QStringLiteral("sendBS%1Str").arg(n), [this, n](QObject* f) { sendBSStr(n, appkit::stringValue(f)); });
+        c.action(QStringLiteral("sendBS%1Int").arg(n), [this, n](QObject* f) { sendBSInt(n, appkit::stringValue(f)); });
+        c.action(QStringLiteral("selectpopupBS%1Condition").arg(n),
+                 [this, n](QObject* p) { setpopupBSCondition(n, appkit::indexOfSelectedItem(p)); });
+    }
+    c.outlet("popupBrainChannel", copyBrainChannel);
+    c.outlet("setSerialOutputON", copySerialOutputON);
+    c.outlet("popupSerialOutputTiming", copyTiming);
+    c.outlet("setReturnChar", copyReturnChar);
+    c.outlet("setNewLineChar", copyNewLineChar);
+    c.action("selectpopupBrainChannel", [this](QObject* p) { setpopupBrainChannel(appkit::indexOfSelectedItem(p)); });
+    c.action("SerialOutputON", [this](QObject* b) { setSerialOutputON(appkit::integerValue(b)); });
+    c.action("selectpopupSerialOutputTiming",
+             [this](QObject* p) { setpopupSerialOutputTiming(appkit::indexOfSelectedItem(p)); });
+    c.action("sendReturnChar", [this](QObject* b) { setReturnChar(appkit::integerValue(b)); });
+    c.action("sendNewLineChar", [this](QObject* b) { setNewLineChar(appkit::integerValue(b)); });
+    c.action("SetAllOutputOFFSetup", [this](QObject*) { setSetAllOutputOFFSetup(1); });
+    for (int d = 0; d < 5; ++d)
+        c.action(QStringLiteral("%1Button").arg(QString::fromLatin1(directionNames[d])),
+                 [this, d](QObject*) { setDirectionButton(d); });
+    c.action("OpenLS", [this](QObject*) { OpenLS(); });
     c.outlet("displayOUTPortHere", displayOUTPortHere);
     for (int ch = 0; ch < 4; ++ch) {
         c.outlet(QStringLiteral("CH%1ON").arg(ch + 1), chOn[ch]);
@@ -244,6 +302,10 @@ void SetPortView::awakeFromNib()
         appkit::addItemWithTitle(popupVELMchannel, QString::fromLatin1(t));
     appkit::selectItemAtIndex(popupVELMchannel, 0);
     refresh();
+    // The copy as it stands (its defaults went in once, at start-up).
+    fillCopyPopups();
+    openedPane() = this;
+    showCopy();
     // What the opens above left in the status fields.
     if (openPort5)
         setText(displayOUTPortHere, "Out Port initialized successfully");
@@ -381,6 +443,148 @@ void SetPortView::sendTextFilterHCRatioField(QObject* field)
 void SetPortView::sendTextcutOffFrequncyField(QObject* field)
 {
     settings().setTextcutOffFrequncy(appkit::floatValue(field));
+}
+
+void SetPortView::fillCopyPopups()
+{
+    appkit::removeAllItems(copyTiming);
+    for (const char* t : copyTimingItems)
+        appkit::addItemWithTitle(copyTiming, QString::fromLatin1(t));
+    appkit::removeAllItems(copyBrainChannel);
+    for (int i = 0; i < kBrainChannels; ++i)
+        appkit::addItemWithTitle(copyBrainChannel, QStringLiteral("CH%1 / CH%2").arg(2 * i + 1).arg(2 * i + 2));
+    for (QComboBox* p : copyConditionPopups) {
+        appkit::removeAllItems(p);
+        for (const char* t : copyConditionItems)
+            appkit::addItemWithTitle(p, QString::fromLatin1(t));
+    }
+}
+
+void SetPortView::showCopy()
+{
+    appkit::setIntegerValue(copySerialOutputON, SerialOutPX.load() != 0 ? 1 : 0);
+    appkit::setIntegerValue(copyReturnChar, setReturnCharPX.load() != 0 ? 1 : 0);
+    appkit::setIntegerValue(copyNewLineChar, setNewLineCharPX.load() != 0 ? 1 : 0);
+    appkit::selectItemAtIndex(copyTiming, SerialOutTimingPX);
+    appkit::selectItemAtIndex(copyBrainChannel, copyEntry());
+    for (int n = 0; n < kSendSwitches; ++n)
+        appkit::setIntegerValue(copySendBoxes[n], OptionOutputSendBSPX[n][copyEntry()].load() != 0 ? 1 : 0);
+    showCopyEntry();
+}
+
+void SetPortView::showCopyEntry()
+{
+    const int k = copyEntry();
+    for (int n = 0; n < kSendSwitches; ++n) {
+        appkit::setStringValue(copyStrFields[n], QString::fromStdString(optionOutputSendBSPPXstr(n, k)));
+        appkit::setStringValue(copyIntFields[n], QString::number(OptionOutputSendBSPPXint[n][k].load()));
+    }
+    for (int n = 0; n < kSendSwitches; ++n)
+        setpopupBSCondition(n, BSConditionPX[n][k]);
+}
+
+void SetPortView::setOptionOutputSendBS(int n, int v)
+{
+    if (n < 0 || n >= kSendSwitches)
+        return;
+    const int k = copyEntry();
+    appkit::setIntegerValue(copySendBoxes[n], v != 0 ? 1 : 0);
+    OptionOutputSendBSPX[n][k] = v;
+    if (n == 0)
+        std::printf("setOptionOutputSendBS0 set portwiew %d\n", v);
+    else if (n == 1)
+        std::printf("setOptionOutputSendBS1 set portwiew %d\n", v);
+    std::fflush(stdout);
+    if (v != 0)
+        NQSerialPort::sharedNQSerialPort().sendSerialOutSLBS(optionOutputSendBSPPXstr(n, k));
+}
+
+void SetPortView::sendBSStr(int n, const QString& text)
+{
+    if (n < 0 || n >= kSendSwitches)
+        return;
+    appkit::setStringValue(copyStrFields[n], text);
+    setOptionOutputSendBSPPXstr(n, copyEntry(), outputCFStringFromNSString(text));
+}
+
+void SetPortView::sendBSInt(int n, const QString& text)
+{
+    if (n < 0 || n >= kSendSwitches)
+        return;
+    appkit::setStringValue(copyIntFields[n], text);
+    OptionOutputSendBSPPXint[n][copyEntry()] = text.trimmed().toInt();
+}
+
+void SetPortView::setpopupBSCondition(int n, int c)
+{
+    if (n < 0 || n >= kSendSwitches)
+        return;
+    BSConditionPX[n][copyEntry()] = c;
+    appkit::selectItemAtIndex(copyConditionPopups[n], c);
+}
+
+void SetPortView::setpopupBrainChannel(int i)
+{
+    if (i < 0)
+        return;
+    brainChannelPX = std::min(i, kBrainChannels - 1);
+    const int k = copyEntry();
+    for (int n = 0; n < kSendSwitches; ++n)
+        setOptionOutputSendBS(n, OptionOutputSendBSPX[n][k]);
+    showCopyEntry();
+}
+
+void SetPortView::setSerialOutputON(int v)
+{
+    appkit::setIntegerValue(copySerialOutputON, v != 0 ? 1 : 0);
+    SerialOutPX = v != 0 ? 1 : 0;
+    std::printf("setSerialOutputON state %d SerialOutPX%d\n", v, SerialOutPX.load());
+    std::fflush(stdout);
+}
+
+void SetPortView::setpopupSerialOutputTiming(int i)
+{
+    SerialOutTimingPX = i;
+    appkit::selectItemAtIndex(copyTiming, i);
+    std::printf("setpopupSerialOutputTiming %d\n", SerialOutTimingPX.load());
+    std::fflush(stdout);
+}
+
+void SetPortView::setReturnChar(int v)
+{
+    appkit::setIntegerValue(copyReturnChar, v != 0 ? 1 : 0);
+    setReturnCharPX = v;
+    std::printf("setReturnChar = %d \n", v);
+    std::fflush(stdout);
+}
+
+void SetPortView::setNewLineChar(int v)
+{
+    appkit::setIntegerValue(copyNewLineChar, v != 0 ? 1 : 0);
+    setNewLineCharPX = v;
+    std::printf("setNewLineChar = %d \n", v);
+    std::fflush(stdout);
+}
+
+void SetPortView::setSetAllOutputOFFSetup(int)
+{
+    for (int n = 0; n < kSendSwitches; ++n)
+        setOptionOutputSendBS(n, 0);
+    setSerialOutputON(0);
+}
+
+void SetPortView::setDirectionButton(int direction)
+{
+    if (direction >= 0 && direction < 5)
+        NQSerialPort::sharedNQSerialPort().sendSerialOutSLBS(directionTexts[direction]);
+}
+
+bool SetPortView::OpenLS()
+{
+    // No owner: the window's controls share their names with this pane's
+    // copy, whose outlets must keep pointing here. A failure prints "Failed
+    // to load NQunderwater.nib" and beeps.
+    return appkit::loadNibNamed(QStringLiteral("NQunderwater"), nullptr) != nullptr;
 }
 
 } // namespace studio

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <string>
@@ -56,6 +57,24 @@ public:
     void sendTextFilterHCRatioField(QObject* field);
     void sendTextcutOffFrequncyField(QObject* field);
 
+    // The movement commands' copy on this pane: per channel entry nine send
+    // switches (a switch turned on writes its text), values and conditions,
+    // and the five direction buttons.
+    void setOptionOutputSendBS(int n, int v);
+    void sendBSStr(int n, const QString& text);
+    void sendBSInt(int n, const QString& text);
+    void setpopupBSCondition(int n, int c);
+    void setpopupBrainChannel(int i);
+    void setSerialOutputON(int v);
+    void setpopupSerialOutputTiming(int i);
+    void setReturnChar(int v);
+    void setNewLineChar(int v);
+    void setSetAllOutputOFFSetup(int);
+    // setFrontButton: .. setFlyButton: (0..4): one command each.
+    void setDirectionButton(int direction);
+    // Opens the movement-command window; false when its nib fails to load.
+    bool OpenLS();
+
     QLabel* displayINPortField() const { return displayINPortHere; }
     QLabel* displayOUTPorField() const { return displayOUTPortHere; }
     QLabel* FilterHCRatioField() const { return displayHereFilterHCRatio; }
@@ -64,6 +83,9 @@ public:
 private:
     void scheduleRefresh();
     void fillPortPopups(const std::vector<std::string>& names);
+    void fillCopyPopups();
+    void showCopy();
+    void showCopyEntry();
 
     std::atomic<bool> refreshPending_{false};
     std::vector<std::string> shownNames_;
@@ -83,6 +105,15 @@ private:
     QComboBox* popupFilterHCRatio = nullptr;
     QAbstractButton* onButtons[4] = {};   // setonSerialX, setonSerial2X..
     QAbstractButton* offButtons[4] = {};  // setoffSerialX, setoffSerial2X..
+    QAbstractButton* copySendBoxes[9] = {};
+    QLineEdit* copyStrFields[9] = {};
+    QLineEdit* copyIntFields[9] = {};
+    QComboBox* copyConditionPopups[9] = {};
+    QComboBox* copyBrainChannel = nullptr;
+    QAbstractButton* copySerialOutputON = nullptr;
+    QComboBox* copyTiming = nullptr;
+    QAbstractButton* copyReturnChar = nullptr;
+    QAbstractButton* copyNewLineChar = nullptr;
     QLabel* displayINPortHere = nullptr;
     QLabel* displayOUTPortHere = nullptr;
     QLabel* chOn[4] = {};

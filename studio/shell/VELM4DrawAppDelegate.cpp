@@ -76,6 +76,12 @@ std::atomic<int> setDisableMultiApModeWhenOpenX{0};
 std::atomic<int> setMultiApModeWhenOpenFileSaveX{0};
 
 std::function<int(const std::string&)> VELM4DrawAppDelegate::scriptRunner;
+std::function<void()>& VELM4DrawAppDelegate::secondSerialOutputInit()
+{
+    static std::function<void()> hook;  // set at bundle load
+    return hook;
+}
+
 std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
 {
     static std::function<void()> f; // set at bundle load, before any static order matters
@@ -229,7 +235,11 @@ void VELM4DrawAppDelegate::stepInitDisplays()
 }
 // The sound windows' settings table holds its defaults from the start.
 void VELM4DrawAppDelegate::stepSoundPlayerNames() { initSoundSlotTable(); }
-void VELM4DrawAppDelegate::stepSecondSerialOutput() {}
+void VELM4DrawAppDelegate::stepSecondSerialOutput()
+{
+    if (secondSerialOutputInit())
+        secondSerialOutputInit()();
+}
 
 void VELM4DrawAppDelegate::stepPortPane()
 {

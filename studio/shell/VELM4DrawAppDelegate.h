@@ -73,6 +73,9 @@ public:
     // the bundle sets it at load (the graphs link this library, not back).
     // An accessor, so a bundle's static initialiser may set it.
     static std::function<void()>& graphDisplaysInit();
+    // The movement-command output's start-up values (initSL of its shared
+    // controller); the bundle sets it at load.
+    static std::function<void()>& secondSerialOutputInit();
 
     // The scripts of application mode, lines joined by line feeds.
     static const char* const kScriptDocumentScript;

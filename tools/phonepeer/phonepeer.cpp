@@ -7,7 +7,7 @@
 // Frames are hex bytes "11:28:FF" (code 0x11, value 0x28, mark 0xFF), sent at
 // S seconds after connecting (default 0). Output lines:
 //   found NAME ADDRESS PORT / connected ADDRESS PORT / sent CODE VALUE MARK /
-//   frame N: B0 B1 B2 B3 | P0 P1 ... P7 / closed by peer / frames N
+//   frame N: B0 B1 B2 B3 | CH1 P0 .. P31 | CH2 P32 .. P63 / closed by peer / frames N
 #include "platform/net/NetServiceBrowser.h"
 
 #include <arpa/inet.h>
@@ -81,28 +81,40 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // A service found may be one the desktop has just withdrawn (it
+    // republishes once after opening): look again until a connection holds.
+    const bool browse = host.empty();
     const auto t0 = std::chrono::steady_clock::now();
-    while (host.empty() && since(t0) < wait) {
-        for (const auto& f : platform::net::browseServices("_wivok._tcp", 2000)) {
-            std::printf("found %s %s %d\n", f.name.c_str(), f.address.c_str(), f.port);
-            host = f.address;
-            port = f.port;
-            break;
+    int fd = -1;
+    while (fd < 0 && since(t0) < wait) {
+        if (browse) {
+            host.clear();
+            for (const auto& f : platform::net::browseServices("_wivok._tcp", 2000)) {
+                std::printf("found %s %s %d\n", f.name.c_str(), f.address.c_str(), f.port);
+                host = f.address;
+                port = f.port;
+                break;
+            }
         }
-        if (host.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (!host.empty() && port > 0) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            if (fd >= 0 && (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
+                            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)) {
+                std::fprintf(stderr, "phonepeer: cannot connect to %s:%d\n", host.c_str(), port);
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (fd < 0 && !browse)
+            break;
+        if (fd < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    if (host.empty() || port <= 0) {
-        std::fprintf(stderr, "phonepeer: no service found\n");
-        return 1;
-    }
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd < 0 || ::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        std::fprintf(stderr, "phonepeer: cannot connect to %s:%d\n", host.c_str(), port);
+    if (fd < 0) {
+        std::fprintf(stderr, "phonepeer: no service to connect to\n");
         return 1;
     }
     std::printf("connected %s %d\n", host.c_str(), port);
@@ -134,9 +146,9 @@ int main(int argc, char** argv)
         if (fill == sizeof frame) {
             fill = 0;
             ++frames;
-            std::printf("frame %ld: %02X %02X %02X %02X |", frames, frame[0], frame[1], frame[2], frame[3]);
-            for (int k = 4; k < 12; ++k)
-                std::printf(" %d", frame[k]);
+            std::printf("frame %ld: %02X %02X %02X %02X | CH1", frames, frame[0], frame[1], frame[2], frame[3]);
+            for (int k = 4; k < 68; ++k)
+                std::printf(k == 36 ? " | CH2 %d" : " %d", frame[k]);
             std::printf("\n");
         }
         std::fflush(stdout);

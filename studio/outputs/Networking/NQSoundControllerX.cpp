@@ -4,7 +4,9 @@
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/Networking/NQDrawerSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
+#include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/VelmNotification.h"
 #include "studio/shell/VelmStudioPlugIn.h"
@@ -101,6 +103,7 @@ NQSoundControllerX::~NQSoundControllerX()
 void NQSoundControllerX::registerNibClass()
 {
     ak::registerNibClass<NQSoundControllerX>(QStringLiteral("NQSoundControllerX"));
+    ak::registerNibClass<NQDrawerSoundControllerX>(QStringLiteral("NQDrawerSoundControllerX"));
     // The Window menu's name for the window: the same layout.
     registerWindowOpener(QStringLiteral("NQDrawerSoundXA"), [](ak::NibObject* owner) -> QWidget* {
         return ak::loadNibNamed(QStringLiteral("NQDrawerSoundX"), owner);
@@ -163,6 +166,11 @@ void NQSoundControllerX::setupIphoneConnection()
     centre.addObserver(needUpdateFFTPowerIphoneNotification, [this] { needUpdateFFTPowerIphone(); }, this);
     centre.addObserver(needSendMIDIbandIphoneNotification, [this] { needSendMIDIbandIphone(); }, this);
     centre.addObserver(needsetIphoneAutoConnectionNotification, [this] { needsetIphoneAutoConnection(); }, this);
+    centre.addObserver(needUpdateselectChannelNotification, [] { PhoneSourceX = phoneSource(); }, this);
+    for (int n = 1; n <= 15; ++n)
+        centre.addObserver(phoneSelectNotification(n), [this, n] { selectItem(n); }, this);
+    for (int n = 1; n <= 8; ++n) // releases of 9..15 do nothing
+        centre.addObserver(phoneReleaseNotification(n), [n] { takePhoneRelease(n); }, this);
     centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
     if (!setup())
         PeerDisconnected = 1; // the first watchdog tick tries once more
@@ -403,6 +411,8 @@ void NQSoundControllerX::timerUpdate()
             linkFailedToStart(); // retried with back-off instead of left down
         }
     }
+    if (SpeedControlX.load() != 0)
+        mirrorDesktopSwitches([](int k) { post(phoneSelectNotification(k)); });
 }
 
 void NQSoundControllerX::showTheWindow(QWidget* w)
@@ -470,6 +480,21 @@ void NQSoundControllerX::_showAlertC()
                        QStringLiteral("Continue"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
 }
 
+void NQSoundControllerX::selectItem(int n)
+{
+    if (n >= 1 && n <= 8) {
+        selectPhoneSwitch(n);
+    } else if (n == 13) {
+        const PhoneControlEffects e = phoneControlCommand(bY[12].load());
+        if (e.toggleDrawer)
+            NotificationCenter::defaultCenter().postNotificationName("needtoggleDrawerNotification");
+        if (e.push >= 0)
+            setVolumeTimeSpeedControl(e.push);
+    } else {
+        selectPhoneLevelItem(n);
+    }
+}
+
 void NQSoundControllerX::timerDataUpdataX()
 {
     if (sendToIphoneX.load() != 0)
@@ -519,7 +544,9 @@ void NQSoundControllerX::NewsendY(uint8_t code, uint8_t value, uint8_t mark, con
     const PhoneFrame frame = makePhoneFrame(code, value, mark, payload);
     // Nothing goes to a phone the user has not allowed; a frame that finds
     // the queue full is dropped whole, so the stream stays aligned.
-    if (!_connection || !trusted_ || !_outReady || _connection->bytesToWrite() > kMaxQueuedBytes)
+    // A connection the peer has closed has no space, as a stream at its end.
+    if (!_connection || !trusted_ || !_outReady || _connection->state() != QAbstractSocket::ConnectedState ||
+        _connection->bytesToWrite() > kMaxQueuedBytes)
         return;
     if (_connection->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) == -1)
         _showAlert("Failed sending data to peer");

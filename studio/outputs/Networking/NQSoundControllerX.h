@@ -66,6 +66,9 @@ public:
     void didAcceptConnectionForServer(TCPServer* server, std::unique_ptr<QTcpSocket>& connection) override;
     bool answersServerDidEnableBonjour() const override { return true; }
 
+    // The phone's selections of items 1..15 (levels, switches and modes).
+    void selectItem(int n);
+
     // Outgoing data.
     void timerDataUpdataX();
     void needUpdateFFTPowerIphone();

@@ -5,6 +5,7 @@
 #include "NQDrawerSound/MediaBrowserPaths.h"
 #include "GlkitGLTest.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -192,7 +193,7 @@ TEST_F(SpriteKitTest, TransparentColourDrawsNothingAndKeepsTheStack)
 
 TEST_F(SpriteKitTest, RelativePathReadsTheBundleImages)
 {
-    studio::outCHAR = "a.jpg";
+    std::snprintf(studio::outCHAR, sizeof studio::outCHAR, "%s", "a.jpg");
     studio::textureInitReadSAX();
     studio::GLSprite* s = studio::shadow_appAX.sprite(0);
     ASSERT_NE(s, nullptr);
@@ -228,7 +229,7 @@ TEST_F(SpriteKitTest, BadInputLogsAndLeavesTheSlotEmpty)
             ASSERT_TRUE(loadAX(c.slot, write("good.png", solid(8, 8, Qt::green))));
         }
         testing::internal::CaptureStderr();
-        studio::outCHAR = c.path;
+        std::snprintf(studio::outCHAR, sizeof studio::outCHAR, "%s", std::string(c.path).c_str());
         EXPECT_FALSE(studio::shadow_appAX.InitAXS(c.slot));
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find("Log: "), std::string::npos) << err;

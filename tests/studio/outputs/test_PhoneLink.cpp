@@ -1,8 +1,11 @@
 // The phone link through the network: a private Avahi daemon on loopback
 // advertises the window's server, a test phone on 127.0.0.1 finds it,
 // connects, is confirmed or prompted for, sends frames and receives the push.
+#include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/NetServiceBrowser.h"
+#include "studio/analysis/NQFFT.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/outputs/RhythmMidiSetups.h"
@@ -60,8 +63,7 @@ protected:
     {
         dir = new QTemporaryDir;
         const std::string d = dir->path().toStdString();
-        const std::string cmd = std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback " + d + " > " + d + "/address";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(startDaemon());
         std::ifstream in(d + "/address");
         std::string address;
         std::getline(in, address);
@@ -71,8 +73,18 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        std::system((std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback --stop " + dir->path().toStdString()).c_str());
+        stopDaemon();
         delete dir;
+    }
+    static bool startDaemon()
+    {
+        const std::string d = dir->path().toStdString();
+        return std::system((std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback " + d + " > " + d + "/address").c_str()) == 0;
+    }
+    static void stopDaemon()
+    {
+        std::system((std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback --stop " + dir->path().toStdString()).c_str());
+        std::system(("sleep 0.3; rm -f " + dir->path().toStdString() + "/bus").c_str());
     }
 
     void open()
@@ -186,6 +198,83 @@ TEST_F(PhoneLink, UnlistedPhoneIsAskedForAndRefused)
     std::string line;
     std::getline(list, line);
     EXPECT_EQ(line, "127.0.0.1");
+}
+
+TEST_F(PhoneLink, PayloadsOfTheSpectrumAndTheBandNotes)
+{
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    open();
+    QTcpSocket phone;
+    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    sendToIphoneX = 0; // only the frames asked for here
+    auto next = [&] {
+        EXPECT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; }));
+        return phone.read(68);
+    };
+
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    fft.putcomplexDoubleToBuffer(0, 0, 100.7);
+    fft.putcomplexDoubleToBuffer(0, 1, 200.6);
+    fft.putcomplexDoubleToBuffer(1, 62, -3.9);
+    fft.putcomplexDoubleToBuffer(1, 63, 0.0);
+    PlaymodeX = 1;
+    link->needUpdateFFTPowerIphone();
+    QByteArray f = next();
+    EXPECT_EQ(f.left(4), QByteArray("\x00\xE0\x00\xFF", 4));
+    EXPECT_EQ(uint8_t(f[4]), 45) << "301 modulo 256";
+    EXPECT_EQ(uint8_t(f[67]), 253) << "-3 keeps its low byte";
+
+    PlaymodeX = 0;
+    gainNoteX[0] = 1.0f;
+    bandOutX[0][0] = 64.25f;
+    gainNoteX[1] = 1.0f;
+    bandOutX[7][1] = 300.0f;
+    link->needUpdateMIDIbandIphone();
+    f = next();
+    EXPECT_EQ(f.mid(4, 4), QByteArray(4, char(64)));
+    EXPECT_EQ(f.mid(64, 4), QByteArray(4, char(44))) << "band 8 of setup 1, 300 as 44";
+    // Back to the spectrum mode: the band payload goes out until it is refreshed.
+    link->NewsendY(0xE0, 0, 0xFF, DataOut.data());
+    EXPECT_EQ(next().mid(4, 4), QByteArray(4, char(64)));
+}
+
+TEST_F(PhoneLink, AFailedStartIsRetriedWithBackOff)
+{
+    stopDaemon();
+    window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
+    ASSERT_NE(window, nullptr);
+    for (QObject* o : window->children())
+        if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
+            link = c;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(iPhoneConnect, PhoneAdvertiseFailed);
+    EXPECT_EQ(field("displayHereConnectionName"), "Failed advertising server");
+    // The first tick fails again; later tries come at growing intervals.
+    ASSERT_TRUE(pumpUntil([&] { return link->retryDelayMs() >= 1200; }, 5000));
+    ASSERT_TRUE(startDaemon()); // the same bus address again
+    ASSERT_TRUE(pumpUntil([&] { return link->retryDelayMs() == 0; }, 6000)) << "back without reopening the window";
+    ASSERT_NE(link->server(), nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return advertised(link->server()->port()); }, 10000));
+}
+
+TEST_F(PhoneLink, ThePhoneTogglesTheLeftDrawer)
+{
+    auto& centre = platform::foundation::NotificationCenter::defaultCenter();
+    centre.postNotificationName("needtoggleDrawerNotification"); // no window: nothing listens
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    open();
+    auto* drawer = window->findChild<platform::appkit::Drawer*>("leftDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->state(), platform::appkit::Drawer::Closed);
+    QTcpSocket phone;
+    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    const PhoneFrame menu = makePhoneFrame(0x1D, 5, 0xFF, nullptr); // control command 5
+    phone.write(reinterpret_cast<const char*>(menu.data()), 68);
+    ASSERT_TRUE(pumpUntil([&] { return drawer->isOpen(); }));
+    phone.write(reinterpret_cast<const char*>(menu.data()), 68); // item 13 acts on every frame
+    EXPECT_TRUE(pumpUntil([&] { return drawer->state() == platform::appkit::Drawer::Closed; }));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
@@ -395,7 +396,10 @@ TEST_F(DisplayPane, OverlayOpensInTheChosenStyle)
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->circleImageValue().isNull());
     EXPECT_EQ(out.find("Failed to load NQRoundWindow.nib\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Failed to load MainMenuB.nib\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to load MainMenuB.nib\n"), std::string::npos) << out; // the media browser opens
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Media Browser"))
+            w->close();
     NQRoundCustomWindow::sharedNQRoundCustomWindow().closeWindow();
     EXPECT_TRUE(NQRoundCustomWindow::openOverlays().empty());
 }

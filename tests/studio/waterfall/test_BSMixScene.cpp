@@ -18,6 +18,7 @@
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
+#include <cstdio>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -232,7 +233,7 @@ TEST_F(BSMixScene, ImagesTextureTheSurfacesAndMissingImagesLeaveThemPlain)
         const QColor c = middle(texture, 0);
         EXPECT_NEAR(c.red(), c.green(), 8) << "untextured, texture " << texture;
     }
-    outCHAR = path.toStdString();
+    std::snprintf(outCHAR, sizeof outCHAR, "%s", path.toStdString().c_str());
     ASSERT_TRUE(shadow_appAX.InitAXS(0));
     for (int texture : {2, 3}) {
         ImageNZ() = -1;
@@ -241,7 +242,7 @@ TEST_F(BSMixScene, ImagesTextureTheSurfacesAndMissingImagesLeaveThemPlain)
         EXPECT_LT(c.green(), 60) << "texture " << texture;
     }
     shadow_appAX.Empty();
-    outCHAR.clear();
+    outCHAR[0] = '\0';
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace studio;
 
 namespace {
@@ -109,7 +111,7 @@ TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
     img.fill(Qt::green);
     const QString path = dir.filePath("g.png");
     ASSERT_TRUE(img.save(path));
-    outCHAR = path.toStdString();
+    std::snprintf(outCHAR, sizeof outCHAR, "%s", path.toStdString().c_str());
     for (const bool keep : {true, false}) {
         ASSERT_TRUE(shadow_appAX.InitAXS(0));
         NQ3DSpectrumGLView reopened;
@@ -118,7 +120,7 @@ TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
         EXPECT_EQ(shadow_appAX.sprite(0) != nullptr, keep) << "keep " << keep;
     }
     shadow_appAX.Empty();
-    outCHAR.clear();
+    outCHAR[0] = 0;
 }
 
 TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
@@ -280,10 +282,15 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
     EXPECT_EQ(brainSWX[0].show(1), 1) << "the displayed records through the view";
     initbrainSWX();
 
-    // Without a media browser the texture reload is undone.
-    EXPECT_FALSE(controller->LoadTextuerX(0));
-    EXPECT_EQ(reloadTexture.load(), 0);
-    EXPECT_EQ(LoadTextuerF.load(), 0);
+    // The texture load opens the media browser and waits for its choice.
+    EXPECT_TRUE(controller->LoadTextuerX(0));
+    EXPECT_EQ(reloadTexture.load(), 10);
+    EXPECT_EQ(LoadTextuerF.load(), 1);
+    reloadTexture = 0;
+    LoadTextuerF = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Media Browser"))
+            w->close();
     window = nullptr; // the reload closed it
 }
 
