@@ -9,6 +9,7 @@
 #include "NQSketch/VELM4InspectorController.h"
 #include "NQSketch/VELM4ToolPaletteController.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
 
@@ -79,6 +80,16 @@ void wireBrainNoteWindows()
     if (!panels.selectArrowTool)
         panels.selectArrowTool = [] {
             VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool();
+        };
+
+    // A scripted box's fill colour for the BS mix waterfall (class 4): the
+    // controller takes the shared window colour the graphic has just set.
+    // The 3D waterfall window (class 3) has no colour setting yet.
+    auto& windows = sketchWindowLinks();
+    if (!windows.setWaterfallWindowColorValue)
+        windows.setWaterfallWindowColorValue = [](int windowClass, const QColor&) {
+            if (windowClass == 4)
+                NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController().setWindowColorValue();
         };
 
     registerWindowOpener(QStringLiteral("DrawWindow"), openBrainNote);
