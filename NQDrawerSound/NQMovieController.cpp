@@ -132,8 +132,6 @@ void NQMovieController::registerNibClass()
         links.movieAlpha = [] { return WQTAlphaValue.load(); };
 }
 
-MediaPlayer* NQMovieController::movie() const { return movieViewObject ? movieViewObject->movie() : nullptr; }
-
 void NQMovieController::nibConnections(ak::NibConnections& c)
 {
     c.outlet("movieViewObject", movieViewObject);
@@ -484,53 +482,6 @@ void NQMovieController::stop(QObject*)
 }
 
 void NQMovieController::resetPlayButtonForMovieStopState() { setPlayButton(playButton, false); }
-
-void NQMovieController::saveCurrentMoviePlayingState()
-{
-    gIsMoviePlaying = movieViewObject && movieViewObject->isPlaying();
-    gMoviePlaybackRate = movieViewObject ? movieViewObject->rate() : 1.0f;
-}
-
-void NQMovieController::restoreMoviePlayingState()
-{
-    if (!movieViewObject)
-        return;
-    if (gIsMoviePlaying)
-        movieViewObject->start();
-    movieViewObject->setRate(gMoviePlaybackRate);
-}
-
-void NQMovieController::goToBeginning()
-{
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->gotoBeginning();
-    restoreMoviePlayingState();
-}
-
-void NQMovieController::goToEnd()
-{
-    if (movieViewObject)
-        movieViewObject->gotoEnd();
-}
-
-void NQMovieController::stepBack()
-{
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->stepBackward();
-    restoreMoviePlayingState();
-}
-
-void NQMovieController::stepForward()
-{
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->stepForward();
-    restoreMoviePlayingState();
-}
 
 void NQMovieController::movieProperties() { ak::showWindow(moviePropertiesWindow); }
 

@@ -7,6 +7,7 @@
 // thread; their work is queued to the main thread.
 #pragma once
 
+#include "NQDrawerSound/MovieViewTransport.h"
 #include "platform/appkit/Nib.h"
 
 #include <QObject>
@@ -41,7 +42,7 @@ extern float SmallSizeR[4];           // frame of the small layout
 extern std::atomic<float> WQTAlphaValue;
 extern std::string documentNameX;     // path of the Brain Note whose window loaded last ("" unsaved)
 
-class NQMovieController : public QObject, public platform::appkit::NibObject {
+class NQMovieController : public QObject, public platform::appkit::NibObject, public MovieViewTransport {
 public:
     explicit NQMovieController(QObject* parent = nullptr);
     ~NQMovieController() override;
@@ -61,18 +62,12 @@ public:
     // Playback.
     void play(QObject* sender);
     void stop(QObject* sender);
-    void goToBeginning();
-    void goToEnd();
-    void stepBack();
-    void stepForward();
     void movieProperties();
     void newWindow();
     void setgoToBeginning();
     void setplay();
     void setPause();
     void setPauseAnyway();
-    void saveCurrentMoviePlayingState();
-    void restoreMoviePlayingState();
     void resetPlayButtonForMovieStopState();
     void restoreMoviePlayCompleteCallBack() {}
     void setPlaymodeMatrix(int tag);
@@ -120,7 +115,6 @@ public:
     // State, for the owner and tests.
     QWidget* window() const { return movieWindow; }
     platform::media::MovieView* movieView() const { return movieViewObject; }
-    platform::media::MediaPlayer* movie() const;
     QString playButtonTitle() const;
     QString durationText() const;
     QString currentTimeText() const;
@@ -154,7 +148,6 @@ private:
     void teardown();
 
     // Outlets.
-    platform::media::MovieView* movieViewObject = nullptr;
     QWidget *movieWindow = nullptr, *moviePropertiesWindow = nullptr;
     QAbstractButton *playButton = nullptr, *goToBeginningButton = nullptr, *goToEndButton = nullptr,
                     *stepBackButton = nullptr, *stepForwardButton = nullptr;
@@ -173,8 +166,6 @@ private:
 
     std::vector<std::string> movieTrackMediaTypesArray;
     QTimer* timer = nullptr;
-    bool gIsMoviePlaying = false;
-    float gMoviePlaybackRate = 1.0f;
     bool opened_ = false;
     bool torndown_ = false;
     bool hasWindow_ = false;

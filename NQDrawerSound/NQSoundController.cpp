@@ -131,8 +131,6 @@ void NQSoundController::initSoundNSStr() { initSoundSlotTable(); }
 
 void NQSoundController::ResetSoundBankIndex() { openSound = 0; }
 
-MediaPlayer* NQSoundController::movie() const { return movieViewObject ? movieViewObject->movie() : nullptr; }
-
 // ---------------------------------------------------------------------------
 // Nib.
 
@@ -593,53 +591,6 @@ void NQSoundController::stopX()
     if (movieViewObject)
         movieViewObject->stop();
     resetPlayButtonForMovieStopState();
-}
-
-void NQSoundController::saveCurrentMoviePlayingState()
-{
-    gIsMoviePlaying = movieViewObject && movieViewObject->isPlaying();
-    gMoviePlaybackRate = movieViewObject ? movieViewObject->rate() : 1.0f;
-}
-
-void NQSoundController::restoreMoviePlayingState()
-{
-    if (!movieViewObject)
-        return;
-    if (gIsMoviePlaying)
-        movieViewObject->start();
-    movieViewObject->setRate(gMoviePlaybackRate);
-}
-
-void NQSoundController::goToBeginning()
-{
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->gotoBeginning();
-    restoreMoviePlayingState();
-}
-
-void NQSoundController::goToEnd()
-{
-    if (movieViewObject)
-        movieViewObject->gotoEnd();
-}
-
-void NQSoundController::stepBack()
-{
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->stepBackward();
-    restoreMoviePlayingState();
-}
-
-void NQSoundController::stepForward()
-{
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    saveCurrentMoviePlayingState();
-    if (movieViewObject)
-        movieViewObject->stepForward();
-    restoreMoviePlayingState();
 }
 
 void NQSoundController::movieProperties() { showTheWindow(moviePropertiesWindow); }

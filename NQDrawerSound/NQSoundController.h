@@ -7,6 +7,7 @@
 // and volume steps. Main thread only.
 #pragma once
 
+#include "NQDrawerSound/MovieViewTransport.h"
 #include "NQDrawerSound/SoundSlotTable.h"
 #include "platform/appkit/Nib.h"
 
@@ -35,7 +36,7 @@ class MediaPlayer;
 namespace studio {
 
 
-class NQSoundController : public QObject, public platform::appkit::NibObject {
+class NQSoundController : public QObject, public platform::appkit::NibObject, public MovieViewTransport {
 public:
     // Window class 0..9 (slot 0..9); a controller made without a window is
     // the class's shared instance.
@@ -75,15 +76,9 @@ public:
     void resetPlayButtonForMovieStopState();
     void playX();
     void stopX();
-    void goToBeginning();
-    void goToEnd();
-    void stepBack();
-    void stepForward();
     void movieProperties();
     void newWindow();
     void showTheWindow(QWidget* w);
-    void saveCurrentMoviePlayingState();
-    void restoreMoviePlayingState();
     void windowWillClose();
 
     // List table.
@@ -150,7 +145,6 @@ public:
     int slot() const { return class_; }
     QWidget* window() const { return movieWindow; }
     platform::media::MovieView* movieView() const { return movieViewObject; }
-    platform::media::MediaPlayer* movie() const;
     const std::vector<std::string>& soundPaths() const { return soundNameArray; }
     const std::string& currentFileName() const { return fileName; }
     QString playButtonTitle() const;
@@ -203,7 +197,6 @@ private:
     // Outlets.
     QAbstractButton *goToBeginningButton = nullptr, *goToEndButton = nullptr, *playButton = nullptr,
                     *stepBackButton = nullptr, *stepForwardButton = nullptr;
-    platform::media::MovieView* movieViewObject = nullptr;
     QWidget *moviePropertiesWindow = nullptr, *movieWindow = nullptr;
     QTableWidget *movieTrackMediaTypes = nullptr, *soundName = nullptr;
     QLabel *ploopField_ = nullptr, *displayHereploop = nullptr, *FPSField_ = nullptr, *displayHereFPS = nullptr,
@@ -223,8 +216,6 @@ private:
     std::string fileName;
     QTimer* timer = nullptr;
     QObject* senderX = nullptr;
-    bool gIsMoviePlaying = false;
-    float gMoviePlaybackRate = 1.0f;
     int playButtonAction_ = 0; // 0 play:, 1 stop:
     std::minstd_rand rng_;
 };
