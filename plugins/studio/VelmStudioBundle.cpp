@@ -10,6 +10,7 @@
 #include "studio/mixer/BezierView.h"
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -23,6 +24,7 @@ const bool wired = [] {
         return studio::BezierView::openMixerWindow(owner);
     });
     studio::wireBSMixWindow();
+    studio::wireWaterfallWindow();
     studio::wireGraphWindows();
     auto& ports = studio::PortSettings::sharedPortSettings();
     if (!ports.tploopHook)

@@ -25,15 +25,16 @@ inline void unit(float& x, float& y, float& z)
 // Written out (cross products of the Part's vectors, then unit) without
 // branches, so the compiler vectorises the rows; the results are those of
 // cross() and norm().
-void meshFaceNormals(const MeshHeights& h, int g, MeshFaceNormals& faceNorms)
+template <int R> void meshFaceNormalsRows(const MeshRows<R>& h, int rows, int cols, MeshRowFaceNormals<R>& faceNorms)
 {
-    g = std::min(g, kMeshSide);
-    for (int i = 0; i < g - 1; ++i) {
+    rows = std::min(rows, R);
+    cols = std::min(cols, kMeshSide);
+    for (int i = 0; i < rows - 1; ++i) {
         const float* r0 = h[i];
         const float* r1 = h[i + 1];
         float(*n0)[3] = faceNorms[0][i];
         float(*n1)[3] = faceNorms[1][i];
-        for (int j = 0; j < g - 1; ++j) {
+        for (int j = 0; j < cols - 1; ++j) {
             const float p00 = r0[j], p01 = r0[j + 1], p10 = r1[j], p11 = r1[j + 1];
             // vec0 = (0, 1, p01 - p00), vec1 = (-1, 1, p01 - p10), vec2 = (-1, 0, p01 - p11)
             const float a0 = p01 - p00, a1 = p01 - p10, a2 = p01 - p11;
@@ -51,13 +52,15 @@ void meshFaceNormals(const MeshHeights& h, int g, MeshFaceNormals& faceNorms)
     }
 }
 
-void meshVertexNormals(const MeshFaceNormals& f, int g, MeshVertexNormals& vertNorms)
+template <int R>
+void meshVertexNormalsRows(const MeshRowFaceNormals<R>& f, int rows, int cols, MeshRowVertexNormals<R>& vertNorms)
 {
-    g = std::min(g, kMeshSide);
-    for (int i = 0; i < g; ++i)
-        for (int j = 0; j < g; ++j) {
+    rows = std::min(rows, R);
+    cols = std::min(cols, kMeshSide);
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
             float s[3] = {0.0f, 0.0f, 0.0f};
-            const bool right = j < g - 1, left = j > 0, down = i < g - 1, up = i > 0;
+            const bool right = j < cols - 1, left = j > 0, down = i < rows - 1, up = i > 0;
             for (int c = 0; c < 3; ++c) {
                 // Same order of sums as the six triangles are listed.
                 float v = 0.0f;
@@ -80,6 +83,22 @@ void meshVertexNormals(const MeshFaceNormals& f, int g, MeshVertexNormals& vertN
             vertNorms[i][j][1] = s[1];
             vertNorms[i][j][2] = s[2];
         }
+}
+
+template void meshFaceNormalsRows<kMeshSide>(const MeshRows<kMeshSide>&, int, int, MeshRowFaceNormals<kMeshSide>&);
+template void meshFaceNormalsRows<128>(const MeshRows<128>&, int, int, MeshRowFaceNormals<128>&);
+template void meshVertexNormalsRows<kMeshSide>(const MeshRowFaceNormals<kMeshSide>&, int, int,
+                                               MeshRowVertexNormals<kMeshSide>&);
+template void meshVertexNormalsRows<128>(const MeshRowFaceNormals<128>&, int, int, MeshRowVertexNormals<128>&);
+
+void meshFaceNormals(const MeshHeights& h, int g, MeshFaceNormals& faceNorms)
+{
+    meshFaceNormalsRows<kMeshSide>(h, g, g, faceNorms);
+}
+
+void meshVertexNormals(const MeshFaceNormals& f, int g, MeshVertexNormals& vertNorms)
+{
+    meshVertexNormalsRows<kMeshSide>(f, g, g, vertNorms);
 }
 
 void meshFaceNormalSegments(const MeshHeights& h, const MeshFaceNormals& f, int g,

@@ -26,4 +26,13 @@ void meshFaceNormalSegments(const MeshHeights& h, const MeshFaceNormals& faceNor
 // (s, t) = (column, row) / (g - 1).
 void meshTexCoords(int g, MeshTexCoords& tex);
 
+// The same cores over meshes of rows x cols points held in arrays of R rows
+// and 64 columns (the 3D waterfall keeps 128 history rows).
+template <int R> using MeshRows = float[R][kMeshSide];
+template <int R> using MeshRowFaceNormals = float[2][R][kMeshSide][3];
+template <int R> using MeshRowVertexNormals = float[R][kMeshSide][3];
+template <int R> void meshFaceNormalsRows(const MeshRows<R>& h, int rows, int cols, MeshRowFaceNormals<R>& faceNorms);
+template <int R>
+void meshVertexNormalsRows(const MeshRowFaceNormals<R>& faceNorms, int rows, int cols, MeshRowVertexNormals<R>& vertNorms);
+
 } // namespace studio

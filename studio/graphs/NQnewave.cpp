@@ -1,4 +1,5 @@
 #include "studio/graphs/NQnewave.h"
+#include "studio/glkit/WaveMeshShading.h"
 
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/ShadowApp.h"
@@ -90,23 +91,7 @@ void NQnewave::wavedn()
 
 void NQnewave::setDisplayd(int mode)
 {
-    switch (mode) {
-    case 0:
-    case 1:
-        glShadeModel(GL_FLAT);
-        glDisable(GL_LIGHTING);
-        break;
-    case 2:
-        glShadeModel(GL_FLAT);
-        glEnable(GL_LIGHTING);
-        break;
-    case 3:
-    case 4:
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_LIGHTING);
-        break;
-    default: break;
-    }
+    setWaveMeshShading(mode);
 }
 
 void NQnewave::setOtherd(int option)

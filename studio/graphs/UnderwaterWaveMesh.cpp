@@ -1,4 +1,5 @@
 #include "studio/graphs/UnderwaterWaveMesh.h"
+#include "studio/glkit/WaveMeshShading.h"
 
 #include <GL/gl.h>
 
@@ -60,23 +61,7 @@ void setdSizeW(int s)
 
 void setDisplayW(int mode)
 {
-    switch (mode) {
-    case 0:
-    case 1:
-        glShadeModel(GL_FLAT);
-        glDisable(GL_LIGHTING);
-        break;
-    case 2:
-        glShadeModel(GL_FLAT);
-        glEnable(GL_LIGHTING);
-        break;
-    case 3:
-    case 4:
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_LIGHTING);
-        break;
-    default: break;
-    }
+    setWaveMeshShading(mode);
 }
 
 void setOtherW(int option)

@@ -87,7 +87,11 @@ std::function<void()>& VELM4DrawAppDelegate::initDisplayBSMix()
     static std::function<void()> f; // set at bundle load, before any static order matters
     return f;
 }
-
+std::function<void()>& VELM4DrawAppDelegate::initDisplay3DWaterfall()
+{
+    static std::function<void()> f; // set at bundle load
+    return f;
+}
 std::function<void()>& VELM4DrawAppDelegate::graphDisplaysInit()
 {
     static std::function<void()> hook;
@@ -226,6 +230,8 @@ void VELM4DrawAppDelegate::stepInitDisplays()
     // The waterfall views come first.
     if (initDisplayBSMix())
         initDisplayBSMix()();
+    if (initDisplay3DWaterfall())
+        initDisplay3DWaterfall()();
     if (graphDisplaysInit())
         graphDisplaysInit()();
 }

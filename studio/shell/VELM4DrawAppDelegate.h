@@ -76,6 +76,7 @@ public:
     // The display windows' start-up defaults (their initDisplay), set by the
     // bundle that links them.
     static std::function<void()>& initDisplayBSMix();
+    static std::function<void()>& initDisplay3DWaterfall();
 
     // Runs the document scripts; SimpleRunAppleScript unless replaced (tests).
     static std::function<int(const std::string& script)> scriptRunner;

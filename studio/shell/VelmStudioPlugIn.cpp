@@ -213,9 +213,13 @@ void wireMenuControllerHooks()
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
         c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
-    // clear3DWaterFallHook restarts the 3D waterfall window's history; it
-    // stays unset until that window exists (the brain-switch histories and
-    // display gains that NQ3DSpectrum::initPosition wipes are not its to clear).
+    // The 3D waterfall's history: the waterfall library's clear, handed over
+    // when the bundle loads.
+    if (!c.clear3DWaterFallHook)
+        c.clear3DWaterFallHook = [] {
+            if (const auto& clear = velmStudioNeighbours().clear3DWaterFall)
+                clear();
+        };
 }
 
 } // namespace

@@ -63,6 +63,7 @@ struct VelmStudioNeighbours {
     std::function<void()> setoffSerial2X;                   // SetPortView setoffSerial2X: 1
     std::function<void(const std::string&)> sendSerialOutBS; // NQSerialPort sendSerialOutBS:
     std::function<void(int)> waven3DBSQC;                   // NQ3DSpectrumGLView waven3DBSQC:
+    std::function<void()> clear3DWaterFall;                 // NQ2DSpectrum initPositionZ (set at bundle load)
     std::function<void(const std::string&)> openDataForAllPreference; // VELM4DrawDocument
     std::function<void()> setPlay;                          // TypeTextHere setPlay: 1
     std::function<void()> setRec;                           // TypeTextHere setRec: 1

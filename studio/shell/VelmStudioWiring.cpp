@@ -9,6 +9,7 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/NQDownload.h"
@@ -58,10 +59,14 @@ void wireVelmStudioHooks()
     std::call_once(once, [] {
         auto& transport = TypeTextHere::sharedTypeTextHere();
         auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
-        // Going to the start: the brain-switch histories start again (the 3D
-        // waterfall's history follows when that window exists).
+        // Going to the start: the brain-switch histories and the 3D
+        // waterfall's history start again.
         if (!transport.initPositionHook)
-            transport.initPositionHook = [] { NQ3DSpectrum::sharedNQ3DSpectrum().initPosition(); };
+            transport.initPositionHook = [] {
+                NQ3DSpectrum::sharedNQ3DSpectrum().initPosition();
+                if (const auto& clear = velmStudioNeighbours().clear3DWaterFall)
+                    clear();
+            };
         if (!transport.clearOpenedFileTextsHook)
             transport.clearOpenedFileTextsHook = [&texts] { texts.clearOpenedFileTexts(); };
         if (!transport.startDateTextHook)

@@ -1,4 +1,5 @@
 #include "studio/waterfall/NQ3DSpectrumDrawModes.h"
+#include "studio/waterfall/StripWalk.h"
 
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
@@ -17,22 +18,6 @@ constexpr int kSmoothStrips = 63; // the smooth mode's fixed row count
 bool historySurface(int s, MeshHeights& z)
 {
     return s >= 0 && s < 20 && NQ3DSpectrumMesh::surfaceSnapshot(s, z);
-}
-
-// One triangle strip per row pair i, i + 1: per column j the vertex (i, j)
-// then (i + 1, j), or the pair reversed. vertex(i, row, j) emits what goes
-// with the vertex of `row` in strip i.
-template <class Vertex>
-void stripWalk(int strips, int columns, bool reversed, Vertex&& vertex)
-{
-    for (int i = 0; i < strips; ++i) {
-        glBegin(GL_TRIANGLE_STRIP);
-        for (int j = 0; j < columns; ++j) {
-            vertex(i, reversed ? i + 1 : i, j);
-            vertex(i, reversed ? i : i + 1, j);
-        }
-        glEnd();
-    }
 }
 
 enum class PercentRule { Twenty, HundredLessTen };

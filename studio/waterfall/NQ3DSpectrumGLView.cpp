@@ -1,4 +1,5 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "studio/waterfall/NQ2DSpectrum.h"
 
 #include "NQDrawerSound/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -123,15 +124,8 @@ void NQ3DSpectrumGLView::waven3DBS()
 
 void takeRowWhenDue(int oneBrain, int towBrain, int shapeC, int startFrequency)
 {
-    auto evaluate = [&] { NQ3DSpectrum::sharedNQ3DSpectrum().waven(oneBrain, towBrain, shapeC, startFrequency); };
-    if (setRecX.load() != 0) {
-        const int now = ploop.load();
-        if (now - tploopBB.load() < tploop.load()) return;
-        if (openPort.load() != 0 && setPauseX.load() == 0) evaluate();
-        tploopBB.store(now);
-        return;
-    }
-    if (setPauseX.load() == 0) evaluate();
+    if (rowDue(tploopBB))
+        NQ3DSpectrum::sharedNQ3DSpectrum().waven(oneBrain, towBrain, shapeC, startFrequency);
 }
 
 // ---- frame --------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/glkit/WaveMeshShading.h"
 
 #include "platform/appkit/GLView.h"
 #include "studio/glkit/ColourMapEditions.h"
@@ -247,23 +248,7 @@ void edit()
 
 void setDisplayn(int m)
 {
-    switch (m) {
-    case 0:
-    case 1:
-        glShadeModel(GL_FLAT);
-        glDisable(GL_LIGHTING);
-        break;
-    case 2:
-        glShadeModel(GL_FLAT);
-        glEnable(GL_LIGHTING);
-        break;
-    case 3:
-    case 4:
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_LIGHTING);
-        break;
-    default: break;
-    }
+    setWaveMeshShading(m);
     redisplay();
 }
 

@@ -1,0 +1,134 @@
+// One frame of the 3D waterfall's default display (choice 1: CH1 and CH2,
+// both sides, colour by power, pair preset 1) at 1280 x 800 on the software
+// renderer, one row taken in per frame as in playback, ended by glFinish.
+// Budget: 30 frames a second (fps / 30 >= 1.0) in draw mode 3.
+// --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrum.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <GL/freeglut_std.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+std::string framePngDir;
+
+std::unique_ptr<QGuiApplication> makeApp()
+{
+    static int argc = 1;
+    static char name[] = "bench_waterfall";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+struct Frame {
+    Frame()
+    {
+        QSurfaceFormat fmt;
+        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+        fmt.setVersion(2, 1);
+        fmt.setDepthBufferSize(24);
+        ctx.setFormat(fmt);
+        ctx.create();
+        surface.setFormat(ctx.format());
+        surface.create();
+        ctx.makeCurrent(&surface);
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight, ff);
+        fbo->bind();
+        glViewport(0, 0, kWidth, kHeight);
+        studio::NQ2DSpectrum::sharedNQ2DSpectrum().mainNewaveZ();
+        renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    }
+    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
+    QOpenGLContext ctx;
+    QOffscreenSurface surface;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    std::string renderer;
+};
+
+Frame& frame()
+{
+    static Frame* f = new Frame();
+    return *f;
+}
+
+// Spectra of a 10 Hz sine on CH1 and 20 Hz on CH2 over noise.
+void putSpectra(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> noise(0.0, 1.5);
+    auto& fft = studio::NQFFT::sharedNQFFT();
+    for (int b = 0; b < 2; ++b) {
+        const double peak = b == 0 ? 21.0 : 42.0;
+        for (int i = 0; i < 128; ++i)
+            fft.putcomplexDoubleToBuffer(b, i, noise(rng) + 12.0 * std::exp(-0.5 * (i - peak) * (i - peak)));
+    }
+}
+
+void BM_WaterfallFrame(benchmark::State& state)
+{
+    Frame& f = frame();
+    const int mode = static_cast<int>(state.range(0));
+    auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
+    studio::setRecX = 0;
+    studio::setPauseX = 0;
+    studio::Draw2DBothside = 1;
+    std::mt19937 rng(7);
+    // A full history first: 128 rows.
+    for (int r = 0; r < studio::kWaterfallRows; ++r) {
+        putSpectra(rng);
+        model.getpositionZ(1, 0, 0, 0);
+    }
+    for (auto _ : state) {
+        putSpectra(rng);
+        glClearColor(0.543744f, 0.652981f, 0.897959f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model.displayUnnZ(0, 0, 1, 0, 90.0f, 44.5f, -2.0f, -3.0f, 123.75f, 0, mode, 0, 0, 1.0f, 1.0f, 0, 0);
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!framePngDir.empty())
+        f.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
+}
+BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--frame-png") == 0 && i + 1 < argc) {
+            framePngDir = argv[i + 1];
+            for (int k = i; k + 2 <= argc; ++k)
+                argv[k] = argv[k + 2];
+            argc -= 2;
+            break;
+        }
+    int glutArgc = 1;
+    char name[] = "bench_waterfall";
+    char* glutArgv[] = {name, nullptr};
+    frame();
+    glutInit(&glutArgc, glutArgv);
+    benchmark::AddCustomContext("GL_RENDERER", frame().renderer);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

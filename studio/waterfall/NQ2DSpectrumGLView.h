@@ -1,0 +1,83 @@
+// The 3D waterfall window's GL view: display index, camera with its glide
+// between presets, draw options, clear colour, row speed and the display
+// toggles; each redraw hands them to the shared NQ2DSpectrum's frame.
+#pragma once
+
+#include "platform/appkit/GLView.h"
+#include "platform/appkit/Nib.h"
+#include "studio/glkit/FrameRateMeter.h"
+
+#include <QColor>
+
+#include <atomic>
+
+namespace studio {
+
+// Display toggles [display index][toggle], 1 = on (zeros at load).
+extern int displayMode2DX[12][12];
+// Clear colour components while colormodeX is 1.
+extern float clear_rgbaA[4];
+// Smoothed frame rate of the last 3D waterfall frame.
+extern std::atomic<double> FPSXXnewwaveZ;
+// Key code of the last key typed into the view.
+extern int cInt;
+
+struct WaterfallCamera {
+    float sphi = 0, stheta = 0, Xposition = 0, Yposition = 0, sdepth = 0;
+};
+
+// Preset p (0..3) of the pair group (display indexes 0, 1) or the single
+// group; table B differs in x of preset 0 and the distance of pair preset 1.
+WaterfallCamera waterfallPreset(bool pair, int p, bool tableB);
+
+class NQ2DSpectrumGLView : public platform::appkit::GLView, public platform::appkit::NibObject {
+public:
+    explicit NQ2DSpectrumGLView(QWidget* parent = nullptr);
+
+    // Start-up defaults: toggles 0, 1, 4, 5, 9 in every row, the default clear colour.
+    static void initDisplay();
+    static float getBackgroundColor(int c);
+    void setBackgroundColorA(int c, float v);
+    void setBackgroundColor(const QColor& c);
+
+    void setDemoNumber(int n);
+    void setDemoNumber2(int n);
+    void setPositionZ(int p);
+    void setResetPositionX(int p);
+    void didplayMode(int t, int s);
+    void setDrawModeX(int m) { displayUnnMode = m; }
+    void setTextureModeX(int m) { textureMode = m; }
+    // Camera moves of arrow key `code` under modifier index m (TypedMarkers.h).
+    void getKey(int code, int m);
+    // A typed key: the camera, the marker at the current sample, the
+    // character to the output port.
+    void typeKey(int code, int m);
+
+    // The frame, callable without a window (tests, bench) with a context current.
+    void frame(int w, int h);
+
+    WaterfallCamera camera, target;
+    bool gliding = false;
+    int oneBrainwave = 1, shapeChange = 0, num = 0, num2 = 0, positionZX = 1, viewModeX = 0;
+    int displayUnnMode = 3, textureMode = 0, drawSW = 0, RunTextureX = 0, Chigh = 0;
+    int StartFrequencyXX = 0, colormodeX = 1;
+    float PColor_value = 1.0f, FColor_value = 1.0f, Viwe_Angle_value = 0.0f, Viwe_Mode_value = 0.0f;
+    bool needsInit = true;
+
+protected:
+    void prepareOpenGL() override {}
+    void drawRect() override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void initGL();
+    int mouseDown_ = 0, mouseDownCount_ = 0;
+    float mouseX_ = 0, mouseY_ = 0;
+    int downX_ = 0, downY_ = 0;
+    QColor background_;
+};
+
+} // namespace studio

@@ -1,0 +1,312 @@
+// The 3D waterfall's model: row intake by display choice, history order,
+// time record, normals, row gate, colour levels, and offscreen frames.
+#include "BsmixGLTest.h"
+
+#include "tests/studio/analysis/AnalysisTestSupport.h"
+
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "studio/analysis/NQFFT.h"
+#include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace studio;
+
+namespace {
+
+void fillBuffers(double value)
+{
+    for (int b = 0; b < 5; ++b)
+        for (int i = 0; i < 256; ++i)
+            NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(b, i, value);
+}
+
+bool surfaceTouched(const NQ2DSpectrum& m, int s)
+{
+    for (const auto& row : m.posit[s])
+        for (float v : row)
+            if (v != 0.0f)
+                return true;
+    return false;
+}
+
+class Waterfall3DModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fftp = 256;
+        fftp512Band = 0;
+        gridZ = 64;
+        model().initPositionZ();
+    }
+    static NQ2DSpectrum& model() { return NQ2DSpectrum::sharedNQ2DSpectrum(); }
+};
+
+} // namespace
+
+TEST_F(Waterfall3DModel, EachChoiceMovesOnlyItsSourcesAndPeakBlocks)
+{
+    struct Case {
+        int choice;
+        std::vector<int> surfaces;
+        std::vector<int> blocks;
+    };
+    const Case cases[] = {{1, {0, 1}, {0, 1}}, {2, {3, 4}, {2, 3}}, {3, {0}, {0}}, {4, {1}, {1}},
+                          {5, {3}, {2}},       {6, {4}, {3}},       {0, {}, {}},    {13, {}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        model().initPositionZ();
+        fillBuffers(2.0);
+        {
+            std::lock_guard lock(NQFFT::resultsMutex());
+            for (int b = 0; b < 8; ++b)
+                PeakfftPower[b][0][0].value = 7.0f;
+        }
+        model().getpositionZ(c.choice, 0, 0, 0);
+        for (int s = 0; s < 10; ++s) {
+            const bool expected = std::find(c.surfaces.begin(), c.surfaces.end(), s) != c.surfaces.end();
+            EXPECT_EQ(surfaceTouched(model(), s), expected) << "surface " << s;
+        }
+        std::lock_guard lock(NQFFT::resultsMutex());
+        for (int b = 0; b < 8; ++b) {
+            const bool shifted = std::find(c.blocks.begin(), c.blocks.end(), b) != c.blocks.end();
+            EXPECT_EQ(PeakfftPower[b][1][0].value, shifted ? 7.0f : 0.0f) << "block " << b;
+            EXPECT_EQ(PeakfftPower[b][5][0].row, shifted ? 5 : 0);
+        }
+    }
+}
+
+TEST_F(Waterfall3DModel, NewRowsPushOlderOnesDownWithBandsMirrored)
+{
+    fillBuffers(0.0);
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 5, 3.0); // u: band 5
+    model().getpositionZ(3, 0, 0, 0);
+    fillBuffers(0.0);
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 9, 4.0); // v: band 9
+    model().getpositionZ(3, 0, 0, 0);
+    const auto& p = model().posit[0];
+    EXPECT_EQ(p[0][63 - 9], 4.0f);
+    EXPECT_EQ(p[1][63 - 9], 4.0f);
+    EXPECT_EQ(p[2][63 - 9], 0.0f);
+    EXPECT_EQ(p[2][63 - 5], 3.0f);
+    EXPECT_EQ(p[1][63 - 5], 0.0f);
+    EXPECT_EQ(model().grid3B(0)[2][5], 3.0);
+}
+
+TEST_F(Waterfall3DModel, StartBinLeftFromALargerFftIsClamped)
+{
+    fillBuffers(0.0);
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 127, 6.0); // the last bin of 256 points
+    model().getpositionZ(3, 0, 1000, 0);                       // start clamps to 128 - 64 = 64
+    EXPECT_EQ(model().posit[0][0][0], 6.0f);                   // band 63
+}
+
+TEST_F(Waterfall3DModel, TimeRecordKeepsNewestFirst)
+{
+    for (long t : {10L, 20L, 30L})
+        model().setupTimeNumberZ(t);
+    EXPECT_EQ(timeRecZ[0], 30);
+    EXPECT_EQ(timeRecZ[1], 30);
+    EXPECT_EQ(timeRecZ[2], 20);
+    EXPECT_EQ(timeRecZ[3], 10);
+    model().initPositionZ();
+    EXPECT_EQ(timeRecZ[1], 0);
+    EXPECT_EQ(peakAmpLR[2], 1.0f);
+}
+
+TEST_F(Waterfall3DModel, NormalsOfSlopesAlongBandsAndRows)
+{
+    struct Case {
+        bool alongBands;
+        float x, y;
+    };
+    for (const Case& c : {Case{true, 0.0f, -0.70710677f}, Case{false, -0.70710677f, 0.0f}}) {
+        auto& h = model().posit[0];
+        for (int i = 0; i < kWaterfallRows; ++i)
+            for (int j = 0; j < kWaterfallBands; ++j)
+                h[i][j] = static_cast<float>(c.alongBands ? j : i);
+        model().getFaceNormsZ(0);
+        model().getVertNormsZ();
+        for (auto [i, j] : {std::pair{0, 0}, std::pair{64, 31}, std::pair{127, 63}}) {
+            const float* n = model().vertNormsZ[i][j];
+            EXPECT_NEAR(n[0], c.x, 1e-6f);
+            EXPECT_NEAR(n[1], c.y, 1e-6f);
+            EXPECT_NEAR(n[2], 0.70710677f, 1e-6f);
+        }
+        EXPECT_NEAR(model().faceNormsZ[1][126][62][2], 0.70710677f, 1e-6f);
+    }
+}
+
+TEST(Waterfall3DRowGate, RecordingTakesARowPerIntervalAndPlaybackEveryFrame)
+{
+    std::atomic<int> mark{0};
+    setRecX = 1;
+    setPauseX = 0;
+    openPort = 1;
+    tploop = 32;
+    ploop = 0;
+    int rows = 0;
+    std::vector<int> rowFrames;
+    for (int f = 1; f <= 12; ++f) {
+        ploop += 10;
+        if (rowDue(mark))
+            rowFrames.push_back(f);
+    }
+    EXPECT_EQ(rowFrames, (std::vector<int>{4, 8, 12}));
+    // Port closed: no row, but the mark follows.
+    openPort = 0;
+    for (int f = 0; f < 4; ++f) {
+        ploop += 10;
+        rows += rowDue(mark) ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(mark.load(), 160);
+    setRecX = 0;
+    EXPECT_TRUE(rowDue(mark));
+    setPauseX = 1;
+    EXPECT_FALSE(rowDue(mark));
+    setPauseX = 0;
+}
+
+TEST(Waterfall3DColourLevel, SaturatesInsteadOfOverflowing)
+{
+    EXPECT_EQ(colourLevel(35.9), 35);
+    EXPECT_EQ(colourLevel(-2.5), -2);
+    EXPECT_EQ(colourLevel(1e30), std::numeric_limits<int>::max());
+    EXPECT_EQ(colourLevel(-1e30), std::numeric_limits<int>::min());
+    EXPECT_EQ(colourLevel(std::nan("")), 0);
+}
+
+class Waterfall3DFrame : public bsmixtest::BsmixGLTest {
+protected:
+    QImage frame(int oneBrain, int drawMode, int runTexture = 0)
+    {
+        NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+        glViewport(0, 0, kSize, kSize);
+        m.mainNewaveZ();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        setRecX = 0;
+        setPauseX = 1; // the frame takes no row: the test sets the heights
+        m.displayUnnZ(0, 0, oneBrain, oneBrain - 1, 90.0f, 44.5f, -2.0f, -3.0f, 123.75f, 0, drawMode, 0, runTexture,
+                      1.0f, 1.0f, 0, 0);
+        setPauseX = 0;
+        return fbo->toImage();
+    }
+};
+
+TEST_F(Waterfall3DFrame, ChoiceOneDrawsBothSurfacesAndModeFiveNone)
+{
+    const QImage drawn = frame(1, 3);
+    int lit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            lit += drawn.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(lit, kSize * kSize / 10);
+    // The surfaces are placed at y +34 and -40: both halves of the view show one.
+    const QImage none = frame(1, 5);
+    for (int y = 0; y < kSize; y += 7)
+        for (int x = 0; x < kSize; x += 7)
+            ASSERT_EQ(none.pixelColor(x, y), QColor(0, 0, 0)) << x << "," << y;
+}
+
+TEST_F(Waterfall3DFrame, RunTextureCyclesThePowerMap)
+{
+    PColor_valueY = 0;
+    std::vector<int> seen;
+    for (int f = 0; f < 7; ++f) {
+        frame(3, 5, 1);
+        seen.push_back(PColor_valueY);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 0, 1}));
+}
+
+TEST_F(Waterfall3DModel, FullCoherenceScalesByModeAndHighSwitch)
+{
+    auto& fft = NQFFT::sharedNQFFT();
+    for (int b = 10; b <= 13; ++b)
+        for (int i = 0; i < 256; ++i)
+            fft.putcomplexDoubleToBuffer(b, i, 1000.0);
+    ASSERT_DOUBLE_EQ(fft.CoherenceM6(256.0, 3), 100.0);
+    struct Case {
+        int band512, choice, surface, high;
+        float grid, surfaceValue;
+    };
+    const Case cases[] = {{0, 11, 8, 0, 5.0f, 5.0f},  {0, 12, 9, 1, 10.0f, 10.0f},
+                          {1, 11, 8, 0, 5.0f, 5.0f},  {1, 12, 9, 1, 5.0f, 10.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice * 10 + c.band512);
+        fftp512Band = c.band512;
+        model().initPositionZ();
+        model().getpositionZ(c.choice, 0, 0, c.high);
+        const double grid = c.band512 ? complexData2B[c.surface][0][3] : model().grid3B(c.surface)[0][3];
+        EXPECT_FLOAT_EQ(static_cast<float>(grid), c.grid);
+        EXPECT_FLOAT_EQ(model().posit[c.surface][1][63 - 3], c.surfaceValue);
+        EXPECT_FALSE(surfaceTouched(model(), c.surface == 8 ? 9 : 8));
+    }
+    fftp512Band = 0;
+}
+
+// The real road: samples in the store, one analysis tick, one intake.
+TEST(Waterfall3DRealRoad, TenHertzSineRidgesInColumnFortyTwo)
+{
+    using namespace studio::testing;
+    resetAnalysis(256, 'n', 120);
+    fillChannel(1, sine(10.0, 1000));
+    NQFFT::sharedNQFFT().timerUpdate();
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    gridZ = 64;
+    m.initPositionZ();
+    m.getpositionZ(3, 0, 0, 0);
+    const float* row = m.posit[0][0];
+    const int peak = static_cast<int>(std::max_element(row, row + 64) - row);
+    EXPECT_NEAR(peak, 63 - 21, 1);
+}
+
+TEST_F(Waterfall3DFrame, RenderersLeaveTheirStateEvenForUnknownSurfaces)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    for (int s : {0, 20, -1}) {
+        SCOPED_TRACE(s);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        m.drawHiddenLineZ(s);
+        GLint mode[2] = {};
+        glGetIntegerv(GL_POLYGON_MODE, mode);
+        EXPECT_EQ(mode[0], GL_FILL);
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        GLfloat colour[4] = {};
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[1], 1.0f);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        m.drawFlatShadedZ(s);
+        EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+        glGetFloatv(GL_CURRENT_COLOR, colour);
+        EXPECT_FLOAT_EQ(colour[1], 0.2f);
+        GLint shade = 0;
+        glGetIntegerv(GL_SHADE_MODEL, &shade);
+        EXPECT_EQ(shade, GL_SMOOTH);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Waterfall3DModel, Band512TopColumnReadsTheTopBins)
+{
+    fillBuffers(0.0);
+    for (int b = 0; b < 256; ++b)
+        NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, b, 0.0);
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 234, 9.0); // column 62's bins
+    NQFFT::sharedNQFFT().putcomplexDoubleToBuffer(0, 254, 4.0);
+    fftp512Band = 1;
+    model().getpositionZ(3, 0, 0, 0);
+    fftp512Band = 0;
+    EXPECT_EQ(complexData2B[0][0][63], 4.0);
+    EXPECT_EQ(complexData2B[0][0][62], 9.0);
+    EXPECT_EQ(model().posit[0][1][0], 4.0f); // band 63 in column 0
+}
