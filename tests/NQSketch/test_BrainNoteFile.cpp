@@ -1,3 +1,4 @@
+#include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
@@ -227,4 +228,33 @@ TEST_F(BrainNoteFile, DocumentWithGraphicsAndBrainDataRoundTrips)
     VELM4DrawDocument swapped;
     ASSERT_TRUE(swapped.readFromData(QByteArray::fromStdString(platform::foundation::propertyListText(dict))));
     EXPECT_EQ(store.getIntFromBuffer(1, 1), int32_t(__builtin_bswap32(uint32_t(1000001))));
+}
+
+TEST_F(BrainNoteFile, FilesOnDiskSaveAtomicallyAndBadFilesChangeNothing)
+{
+    setAllFlags(0);
+    record(30, 1000);
+    VELM4DrawDocument source;
+    source.setGraphics({VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"))});
+    const QString path = dir_.filePath(QStringLiteral("a.brainnote"));
+    ASSERT_TRUE(saveBrainNoteToFile(source, path));
+    QString error;
+    EXPECT_FALSE(saveBrainNoteToFile(source, dir_.filePath(QStringLiteral("no/such/folder/b.brainnote")), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    record(7, 1000);
+    QFile garbage(dir_.filePath(QStringLiteral("bad.brainnote")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("{ VELM4 = (");
+    garbage.close();
+    for (const QString& bad : {dir_.filePath(QStringLiteral("missing.brainnote")), garbage.fileName()}) {
+        VELM4DrawDocument document;
+        EXPECT_FALSE(readBrainNoteFile(document, bad, &error));
+        EXPECT_TRUE(document.graphics().empty());
+        EXPECT_EQ(ploop.load(), 7);
+    }
+    VELM4DrawDocument opened;
+    ASSERT_TRUE(readBrainNoteFile(opened, path, &error)) << error.toStdString();
+    EXPECT_EQ(opened.graphics().size(), 1u);
+    EXPECT_EQ(ploop.load(), 30);
 }
