@@ -2,6 +2,7 @@
 
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQDrawerSound/SoundWindows.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
@@ -93,6 +94,7 @@ bool openBrainNoteAt(const QString& path, QString* error)
         return false;
     }
     showBrainNote(document);
+    reopenSoundWindows(); // the players whose slots the note filled
     std::printf("Brain Note opened: %s\n", path.toLocal8Bit().constData());
     std::fflush(stdout);
     return true;
