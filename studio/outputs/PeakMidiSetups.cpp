@@ -45,6 +45,9 @@ struct Pair {
     A& live;
     B& copy;
 };
+// Spelled out: clang 14 deduces no aggregate's template arguments.
+template <class A, class B>
+Pair(A&, B&) -> Pair<A, B>;
 
 template <class... P>
 void forEach(auto&& f, P&&... pairs)
