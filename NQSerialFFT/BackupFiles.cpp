@@ -218,7 +218,9 @@ std::optional<std::vector<int32_t>> decodeBackupSamples(const uint8_t* bytes, si
     return out;
 }
 
-BackupReport saveBackupFiles(long from, long to)
+BackupReport saveBackupFiles(long from, long to) { return saveBackupFiles(from, to, false); }
+
+BackupReport saveBackupFiles(long from, long to, bool allFiles)
 {
     std::lock_guard lock(backupMutex);
     BackupReport report;
@@ -233,7 +235,7 @@ BackupReport saveBackupFiles(long from, long to)
     }
     auto& store = NQSerialPort::sharedNQSerialPort();
     for (int n = 0; n < kBackupFileCount; ++n) {
-        if (n > 0 && saveSwitch(n)->load() == 0)
+        if (n > 0 && !allFiles && saveSwitch(n)->load() == 0)
             continue; // a switched-off channel keeps its old file
         std::vector<uint8_t> native = store.getDataFromBuffer(n, from, to).value_or(std::vector<uint8_t>{});
         std::vector<int32_t> samples(native.size() / 4);

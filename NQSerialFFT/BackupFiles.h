@@ -49,6 +49,8 @@ struct BackupReport {
 // is on (the backup thread and the menu: 0..ploop; the Brain Note writer:
 // ploopStart..ploop). A failed file beeps once and the others are still written.
 BackupReport saveBackupFiles(long from, long to);
+// All five files whatever the save switches (the brain-data copy).
+BackupReport saveBackupFiles(long from, long to, bool allFiles);
 BackupReport saveBackupFiles();  // 0 .. ploop - 1
 // Plain hook for the backup thread and the menu (NQSerialPort::saveDataBackupHook).
 void saveDataBackup();

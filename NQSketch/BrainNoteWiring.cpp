@@ -1,6 +1,8 @@
 #include "NQSketch/BrainNoteWiring.h"
 
+#include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQDrawerSound/SoundWindows.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
@@ -12,6 +14,11 @@
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
+#include "platform/appkit/Alert.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <QFileDialog>
 
 #include <QMainWindow>
 
@@ -19,10 +26,9 @@ namespace studio {
 
 namespace {
 
-// A new document with its window; both go when the window closes.
-QWidget* openBrainNote(platform::appkit::NibObject*)
+// A document with its window; both go when the window closes.
+QWidget* showBrainNote(VELM4DrawDocument* document)
 {
-    auto* document = new VELM4DrawDocument;
     auto* controller = new VELM4DrawWindowController(document);
     QMainWindow* w = controller->loadWindow();
     w->setAttribute(Qt::WA_DeleteOnClose, true);
@@ -40,6 +46,81 @@ QWidget* openBrainNote(platform::appkit::NibObject*)
     if (grid.window()->isVisible())
         grid.setMainWindow(w);
     return w;
+}
+
+QWidget* openBrainNote(platform::appkit::NibObject*) { return showBrainNote(new VELM4DrawDocument); }
+
+// The Brain Note of the active window, else the one shown last.
+VELM4DrawDocument* frontBrainNote()
+{
+    VELM4DrawDocument* last = nullptr;
+    for (VELM4DrawWindowController* c : VELM4DrawWindowController::windowControllers()) {
+        if (!c->document())
+            continue;
+        last = c->document();
+        if (c->window() && c->window()->isActiveWindow())
+            return last;
+    }
+    return last;
+}
+
+void showFileFailure(const QString& message)
+{
+    std::printf("%s\n", message.toLocal8Bit().constData());
+    std::fflush(stdout);
+    platform::appkit::runAlertPanel(QStringLiteral("Brain Note"), message, QStringLiteral("OK"));
+}
+
+// Saves the front Brain Note (a new, empty one when none is open).
+bool saveFrontBrainNoteAs(const QString& path, QString* error)
+{
+    VELM4DrawDocument* document = frontBrainNote();
+    if (!document) {
+        showBrainNote(new VELM4DrawDocument);
+        document = frontBrainNote();
+    }
+    if (!document || !saveBrainNoteToFile(*document, path, error))
+        return false;
+    document->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+    std::printf("Brain Note saved: %s\n", path.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return true;
+}
+
+bool openBrainNoteAt(const QString& path, QString* error)
+{
+    auto* document = new VELM4DrawDocument;
+    if (!readBrainNoteFile(*document, path, error)) {
+        delete document;
+        return false;
+    }
+    showBrainNote(document);
+    reopenSoundWindows(); // the players whose slots the note filled
+    std::printf("Brain Note opened: %s\n", path.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return true;
+}
+
+void saveFrontBrainNote()
+{
+    QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Brain Note"), QString(),
+                                                QStringLiteral("Brain Note (*.brainnote)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(kBrainNoteSuffix)))
+        path += QLatin1String(kBrainNoteSuffix);
+    QString error;
+    if (!saveFrontBrainNoteAs(path, &error))
+        showFileFailure(error);
+}
+
+void openBrainNoteFile()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Brain Note"), QString(),
+                                                      QStringLiteral("Brain Note (*.brainnote)"));
+    QString error;
+    if (!path.isEmpty() && !openBrainNoteAt(path, &error))
+        showFileFailure(error);
 }
 
 } // namespace
@@ -81,6 +162,15 @@ void wireBrainNoteWindows()
         panels.selectArrowTool = [] {
             VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool();
         };
+
+    if (!panels.saveBrainNote)
+        panels.saveBrainNote = saveFrontBrainNote;
+    if (!panels.openBrainNote)
+        panels.openBrainNote = openBrainNoteFile;
+    if (!panels.brainNoteFiles.save)
+        panels.brainNoteFiles.save = saveFrontBrainNoteAs;
+    if (!panels.brainNoteFiles.open)
+        panels.brainNoteFiles.open = openBrainNoteAt;
 
     // A scripted box's fill colour for the BS mix waterfall (class 4): the
     // controller takes the shared window colour the graphic has just set.

@@ -165,6 +165,10 @@ int main(int argc, char** argv)
                                         "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view. The window "
                                         "is named by its title, the control by its object name.",
                                         "Window/control[=value][@S]");
+    const QCommandLineOption openOpt("open", "Open a document file in the patches after their first start "
+                                             "(repeatable).", "FILE");
+    const QCommandLineOption saveDocumentOpt("save-document", "At the end, save the patches' front document.",
+                                             "FILE");
     const QCommandLineOption listMenusOpt("list-menus", "Print the path of every menu item of the patches and end.");
     const QCommandLineOption windowSnapshotOpt("window-snapshot",
                                                "At the end, write the shown window titled TITLE as PNG "
@@ -180,7 +184,7 @@ int main(int argc, char** argv)
     const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
-    parser.addOptions({pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
+    parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
@@ -274,6 +278,18 @@ int main(int argc, char** argv)
             alive->trigger();
         });
     }
+    // Files given at launch go to the first patch that opens them.
+    bool openFailed = false;
+    for (const QString& file : parser.values(openOpt)) {
+        timed.add(0, "--open " + file, [&runner, file, &openFailed] {
+            QString why;
+            for (const auto& p : runner.patches())
+                if (p->plugIn && p->plugIn->openDocumentFile(file, &why))
+                    return;
+            std::fprintf(stderr, "velmhost: --open %s: %s\n", qPrintable(file), qPrintable(why));
+            openFailed = true;
+        });
+    }
     for (const QString& argument : parser.values(controlOpt)) {
         QString spec;
         double at = 0;
@@ -330,6 +346,20 @@ int main(int argc, char** argv)
         }
         for (const QString& what : timed.pending())
             std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
+        if (openFailed)
+            exitCode = 1;
+        if (parser.isSet(saveDocumentOpt)) {
+            QString why;
+            bool saved = false;
+            for (const auto& p : runner.patches())
+                if (p->plugIn && (saved = p->plugIn->saveFrontDocument(parser.value(saveDocumentOpt), &why)))
+                    break;
+            if (!saved) {
+                std::fprintf(stderr, "velmhost: --save-document %s: %s\n", qPrintable(parser.value(saveDocumentOpt)),
+                             qPrintable(why));
+                exitCode = 1;
+            }
+        }
         shootWindows();
         if (parser.isSet(printOpt)) {
             std::fputs(runner.printOutputs().toUtf8().constData(), stdout);

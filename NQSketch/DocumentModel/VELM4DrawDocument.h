@@ -188,6 +188,32 @@ public:
     std::string getVELM4Internet(int field) const;
     void putVELM4Internet();
 
+    // ---- the Brain Note file (DocumentModel/VELM4DrawDocumentFile.cpp) ----
+    // The document dictionary: version, Data record, brain data and the
+    // records whose save flags are set, and the graphics. In copy mode only
+    // the version, the Data record and the graphics.
+    platform::foundation::PropertyList::Dictionary
+    drawDocumentDictionaryForGraphics(const std::vector<GraphicPtr>& list) const;
+    QByteArray drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const;
+    // The brain-data copy: no graphics, all five backup files.
+    platform::foundation::PropertyList::Dictionary drawDocumentDictionaryForGraphicsX() const;
+    QByteArray drawDocumentDataForGraphicsX() const;
+    // Nothing for bytes that are no dictionary, with the code-1 error.
+    static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
+        const QByteArray& data, DocumentError* error = nullptr);
+    static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict);
+    // The clip alert's message for channel layout + 1.
+    static QString saveLongMessageText(int layoutPlusOne);
+    static void saveLongMasage(int layoutPlusOne);
+    // Samples per buffer one save holds for a channel layout (-1: no limit).
+    static long saveSampleLimit(int layout);
+    // Opens a Brain Note: graphics, the Data record, the brain data into the
+    // sample store and every settings record present. False (with the
+    // code-1 error) when the bytes are no Brain Note; nothing then changes.
+    bool readFromData(const QByteArray& data, DocumentError* error = nullptr);
+    // The store takes the saved samples of the five buffers.
+    static void putAllBrainData(const platform::foundation::PropertyList& dict, bool swapBytes);
+
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);
 

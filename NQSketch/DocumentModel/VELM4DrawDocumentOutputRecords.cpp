@@ -7,13 +7,14 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/PortTabDefaults.h"
+#include "studio/outputs/MovementOptions.h"
 #include "studio/shell/NQAppController.h"
 
 #include <mutex>
 
 namespace studio {
 
-std::atomic<int> openfromFileOutputPortPXZ{0};
+// openfromFileOutputPortPXZ belongs to the movement output (studio/outputs/MovementOptions).
 
 namespace {
 

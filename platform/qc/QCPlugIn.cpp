@@ -44,6 +44,20 @@ QList<QMenu*> QCPlugIn::menus(QWidget*)
     return {};
 }
 
+bool QCPlugIn::openDocumentFile(const QString&, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("this patch opens no documents");
+    return false;
+}
+
+bool QCPlugIn::saveFrontDocument(const QString&, QString* error)
+{
+    if (error)
+        *error = QStringLiteral("this patch saves no documents");
+    return false;
+}
+
 bool QCPlugIn::startExecution(QCPlugInContext*)
 {
     return true;

@@ -102,6 +102,13 @@ public:
     // parent; the host asks once per patch. None by default.
     virtual QList<QMenu*> menus(QWidget* parent);
 
+    // ---- documents ----
+    // Opens a document file given at launch; false (with the reason) when
+    // the patch has no documents or the file could not be opened.
+    virtual bool openDocumentFile(const QString& path, QString* error);
+    // Saves the patch's front document (a new one when none is open).
+    virtual bool saveFrontDocument(const QString& path, QString* error);
+
     // ---- execution (host's main thread, GL context current) ----
     virtual bool startExecution(QCPlugInContext* context);
     virtual void enableExecution(QCPlugInContext* context);

@@ -116,6 +116,9 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
 
     // ---- Brain Note ----
     auto* note = new QMenu(QStringLiteral("Brain Note"), parent);
+    item(note, QStringLiteral("Open..."), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().openBrainNoteAction(); });
+    item(note, QStringLiteral("Save As..."), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().saveBrainNoteAction(); });
+    note->addSeparator();
     item(note, QStringLiteral("Open Brain Data Only"), [c] { c->setOpenBrainDataOnlyAction(); });
     item(note, QStringLiteral("Open Preferences Only"), [c] { c->setOpenPreferencesOnlyAction(); });
     item(note, QStringLiteral("Open Preferences and Port"), [c] { c->setOpenPreferencesOnlyAndPortAction(); });

@@ -204,6 +204,8 @@ void VELM4DrawAppDelegate::showToolPaletteAction() { run(panelActions().showTool
 void VELM4DrawAppDelegate::showInspectorPanelAction() { run(panelActions().showInspectorPanel); }
 void VELM4DrawAppDelegate::showGridPanelAction() { run(panelActions().showGridPanel); }
 void VELM4DrawAppDelegate::selectArrowToolAction() { run(panelActions().selectArrowTool); }
+void VELM4DrawAppDelegate::saveBrainNoteAction() { run(panelActions().saveBrainNote); }
+void VELM4DrawAppDelegate::openBrainNoteAction() { run(panelActions().openBrainNote); }
 
 void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 

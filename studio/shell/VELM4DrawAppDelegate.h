@@ -12,6 +12,8 @@
 #include <QVariant>
 
 #include <atomic>
+#include <QString>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,9 +47,18 @@ public:
     // bundle loads (unset: nothing to show).
     struct PanelActions {
         std::function<void()> showToolPalette, showInspectorPanel, showGridPanel, selectArrowTool;
+        // Save the front Brain Note to a file, open one in a new window
+        // (the menu items ask for the file).
+        std::function<void()> saveBrainNote, openBrainNote;
+        // The same with a given path; false with the reason.
+        struct Files {
+            std::function<bool(const QString& path, QString* error)> save, open;
+        } brainNoteFiles;
     };
     static PanelActions& panelActions();
     void showToolPaletteAction();
+    void saveBrainNoteAction();
+    void openBrainNoteAction();
     void showInspectorPanelAction();
     void showGridPanelAction();
     void selectArrowToolAction();

@@ -323,6 +323,28 @@ VelmStudioPlugIn& VelmStudioPlugIn::sharedVelmStudioPlugIn()
     return *shared;
 }
 
+bool VelmStudioPlugIn::openDocumentFile(const QString& path, QString* error)
+{
+    auto& files = VELM4DrawAppDelegate::panelActions().brainNoteFiles;
+    if (!files.open) {
+        if (error)
+            *error = QStringLiteral("Brain Notes are not available");
+        return false;
+    }
+    return files.open(path, error);
+}
+
+bool VelmStudioPlugIn::saveFrontDocument(const QString& path, QString* error)
+{
+    auto& files = VELM4DrawAppDelegate::panelActions().brainNoteFiles;
+    if (!files.save) {
+        if (error)
+            *error = QStringLiteral("Brain Notes are not available");
+        return false;
+    }
+    return files.save(path, error);
+}
+
 QList<QMenu*> VelmStudioPlugIn::menus(QWidget* parent)
 {
     return NQAppController::sharedNQAppController().buildMenus(parent);

@@ -95,6 +95,8 @@ public:
     platform::qc::TimeMode timeMode() const override { return platform::qc::TimeMode::None; }
     // velmhost shows the analyzer's menus while the patch is loaded.
     QList<QMenu*> menus(QWidget* parent) override;
+    bool openDocumentFile(const QString& path, QString* error) override;
+    bool saveFrontDocument(const QString& path, QString* error) override;
 
     bool startExecution(platform::qc::QCPlugInContext* context) override;
     bool execute(platform::qc::QCPlugInContext* context, double time, const QVariantMap& arguments) override;

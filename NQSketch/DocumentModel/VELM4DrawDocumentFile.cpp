@@ -1,0 +1,258 @@
+// The Brain Note file: one property-list dictionary holding the Data record,
+// the samples of the five record buffers, the chosen settings records and the
+// drawing, stored as old-style text.
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/SettingsRecords.h"
+#include "NQSketch/DocumentModel/StringTables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "NQDrawerSound/SoundSlotTable.h"
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/SetMIDI.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+namespace studio {
+
+using platform::foundation::PropertyList;
+
+namespace {
+
+const char* const kVersionKey = "VELM4";
+const char* const kDataKey = "VELM4data";
+const char* const kGraphicsKey = "VELM4graphicsList";
+constexpr int kCurrentDrawDocumentVersion = 493;
+
+std::string channelKey(int k) { return "VELM4dataCH" + std::to_string(k); }
+
+const std::atomic<int>* channelSaveFlag(int k)
+{
+    static const std::atomic<int>* flags[] = {nullptr, &setBrainDataCH1SaveX, &setBrainDataCH2SaveX,
+                                              &setBrainDataCH3SaveX, &setBrainDataCH4SaveX};
+    return flags[k];
+}
+
+// Records in the order they are written, each with the condition that puts it in.
+struct RecordCondition {
+    const char* key;
+    bool (*wanted)();
+};
+const RecordCondition kRecordOrder[] = {
+    {"VELM4brainPeakMIDI", [] { return setBrainpeakMIDISaveX.load() && setBrainpeakMIDIOpend.load(); }},
+    {"VELM4brainRhythmeMIDI", [] { return setBrainrhythmMIDISaveX.load() && setBrainrhythmMIDIOpend.load(); }},
+    {"VELM4Display", [] { return setDisplaySaveX.load() != 0; }},
+    {"VELM4DisplayColor", [] { return setDisplaySaveX.load() != 0; }},
+    {"VELM4DisplayWaterfall", [] { return setDisplayWaterfallSaveX.load() != 0; }},
+    {"VELM4DisplayBS", [] { return setDisplayBSSaveX.load() != 0; }},
+    {"VELM4Device", [] { return setDeviceSaveX.load() != 0; }},
+    {"VELM4Publish", [] { return setDevicePublishSaveX.load() != 0; }},
+    {"VELM4OutputPort", [] { return setDeviceOutputPortSaveX.load() != 0; }},
+    {"VELM4SLOutputPort", [] { return setDeviceOutputPortSaveX.load() != 0; }},
+    {"VELM4Analyze", [] { return setAnalyzeSaveX.load() != 0; }},
+    {"VELM4Internet", [] { return setInternetSaveX.load() != 0; }},
+    {"VELM4Sound", [] { return setSoundSetupSaveX.load() != 0; }},
+    {"VELM4BS", [] { return setBrainSwitchMixerSetupSaveX.load() != 0; }},
+};
+
+// The shared build of both dictionaries. The live `ploop` and `maxploop` are
+// never clipped: recording goes on where it was, the file holds the clipped
+// range. The transport flags come back to their values at the start.
+PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool documentSave, bool allBackupFiles)
+{
+    PropertyList::Dictionary dict;
+    const bool copyMode = copyModeA.load() != 0;
+    startToSaveData = 1;
+    const int pauseAtStart = setPauseX.load();
+    const int noPortAccessAtStart = setNoPortAccess.load();
+    const int openQTAtStart = OpenQT.load();
+    if (documentSave) {
+        OpenQTZ = openQTAtStart;
+        setPauseX = 1;
+        setNoPortAccess = 1;
+    }
+    dict[kVersionKey] = PropertyList(std::to_string(kCurrentDrawDocumentVersion));
+
+    const long start = ploopStart.load();
+    long end = ploop.load();
+    if (!copyMode) {
+        const long limit = VELM4DrawDocument::saveSampleLimit(DeviceConfig.load());
+        if (limit >= 0 && end - start > limit) {
+            VELM4DrawDocument::saveLongMasage(DeviceConfig.load() + 1);
+            end = limit;
+        }
+    }
+    end = std::max(end, start);
+    dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
+    ploopSyncX = ploopSyncXZ.load();
+
+    if (!copyMode) {
+        saveBackupFiles(start, end, allBackupFiles);
+        auto& store = NQSerialPort::sharedNQSerialPort();
+        for (int k = 0; k < 5; ++k) {
+            if (k > 0 && channelSaveFlag(k)->load() == 0)
+                continue;
+            dict[channelKey(k)] = PropertyList(store.getDataFromBuffer(k, start, end).value_or(PropertyList::Data{}));
+        }
+        if (firsttimeNQSoundController == 0) {
+            initSoundSlotTable();
+            firsttimeNQSoundController = 1;
+        }
+        for (const RecordCondition& r : kRecordOrder)
+            if (r.wanted())
+                dict[r.key] = PropertyList(document.settingsRecord(r.key));
+    }
+    if (documentSave) {
+        OpenQT = openQTAtStart;
+        setPauseX = pauseAtStart;
+        setNoPortAccess = noPortAccessAtStart;
+    }
+    startToSaveData = 0;
+    return dict;
+}
+
+QByteArray textBytes(const PropertyList::Dictionary& dict)
+{
+    return QByteArray::fromStdString(platform::foundation::propertyListText(PropertyList(dict)));
+}
+
+} // namespace
+
+long VELM4DrawDocument::saveSampleLimit(int layout)
+{
+    if (layout == 0 || layout == 1)
+        return 3456000;
+    if (layout == 2 || layout == 3)
+        return 1728000;
+    return -1;
+}
+
+QString VELM4DrawDocument::saveLongMessageText(int layoutPlusOne)
+{
+    return layoutPlusOne == 3 || layoutPlusOne == 4
+               ? QStringLiteral("Can not save all data ( max 4 hour 4ch when 120Hz sampling )")
+               : QStringLiteral("Can not save all data ( max 8 hour 2ch when 120Hz sampling )");
+}
+
+void VELM4DrawDocument::saveLongMasage(int layoutPlusOne)
+{
+    NQSerialPort::modalAlert("Data file will clip to save, Start time to max file size.",
+                             saveLongMessageText(layoutPlusOne).toStdString());
+}
+
+PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphics(const std::vector<GraphicPtr>& list) const
+{
+    PropertyList::Dictionary dict = buildDictionary(*this, true, false);
+    PropertyList::Array graphics;
+    graphics.reserve(list.size());
+    for (const GraphicPtr& g : list)
+        graphics.emplace_back(g->propertyListRepresentation());
+    dict[kGraphicsKey] = PropertyList(std::move(graphics));
+    return dict;
+}
+
+QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const
+{
+    return textBytes(drawDocumentDictionaryForGraphics(list));
+}
+
+PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphicsX() const
+{
+    return buildDictionary(*this, false, true);
+}
+
+QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
+{
+    QByteArray data = textBytes(drawDocumentDictionaryForGraphicsX());
+    readyForCopy = 0;
+    return data;
+}
+
+std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(const QByteArray& data,
+                                                                              DocumentError* error)
+{
+    std::optional<PropertyList> plist =
+        platform::foundation::parsePropertyList(std::string_view(data.constData(), size_t(data.size())));
+    if (plist && plist->isDictionary())
+        return plist;
+    if (error) {
+        error->domain = QStringLiteral("VELM4ErrorDomain");
+        error->code = 1;
+        error->description = localizedString(
+            QStringLiteral("ErrorStrings"), QStringLiteral("VELM4 document data could not be read for an unknown reason."));
+        error->failureReason =
+            localizedString(QStringLiteral("ErrorStrings"), QStringLiteral("An unknown error occured."));
+    }
+    return std::nullopt;
+}
+
+std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict)
+{
+    std::vector<GraphicPtr> out;
+    const PropertyList* list = dict.find(kGraphicsKey);
+    if (!list || !list->array())
+        return out;
+    for (const PropertyList& entry : *list->array())
+        if (GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry))
+            out.push_back(g);
+    return out;
+}
+
+void VELM4DrawDocument::putAllBrainData(const PropertyList& dict, bool swapBytes)
+{
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    long longest = -1;
+    for (int k = 0; k < 5; ++k) {
+        const PropertyList* v = dict.find(channelKey(k));
+        if (!v || !v->data())
+            continue;
+        PropertyList::Data bytes = *v->data();
+        bytes.resize(bytes.size() / 4 * 4); // a torn last sample is dropped
+        if (bytes.empty())
+            continue;
+        if (swapBytes)
+            for (size_t i = 0; i < bytes.size(); i += 4)
+                std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
+        store.putDataToBuffer(k, 0, bytes, 0);
+        longest = std::max(longest, long(bytes.size() / 4));
+    }
+    if (longest < 0)
+        return;
+    const long n = std::clamp<long>(longest, 0, std::max(0, maxploop.load()));
+    ploopStart = 0;
+    ploop = int(n);
+}
+
+bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* error)
+{
+    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(data, error);
+    if (!dict)
+        return false;
+    startToOpenData = 1;
+    setGraphics(graphicsFromDrawDocumentDictionary(*dict));
+    const PropertyList* previous = doc;
+    doc = &*dict;
+    HW_BYTEORDERX = 0; // a file without the field gives no order
+    readVELM4Data(true);
+    // Files above 4.6.4 carry the writer's byte order; older ones were ours.
+    const int nativeOrder = std::endian::native == std::endian::big ? 4321 : 1234;
+    const bool swap = VELMversionNumber > 40604 && HW_BYTEORDERX != 0 && HW_BYTEORDERX != nativeOrder;
+    putAllBrainData(*dict, swap);
+    if (dict->find("VELM4brainPeakMIDI"))
+        setBrainpeakMIDIOpend = 1;
+    if (dict->find("VELM4brainRhythmeMIDI"))
+        setBrainrhythmMIDIOpend = 1;
+    for (const RecordCondition& r : kRecordOrder)
+        if (dict->find(r.key))
+            putSettingsRecord(r.key);
+    doc = previous;
+    startToOpenData = 0;
+    return true;
+}
+
+} // namespace studio

@@ -1,0 +1,260 @@
+#include "NQSketch/BrainNoteFiles.h"
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <set>
+
+using namespace studio;
+using platform::foundation::PropertyList;
+
+namespace {
+
+std::vector<std::atomic<int>*> allSaveFlags()
+{
+    return {&setBrainpeakMIDISaveX, &setBrainrhythmMIDISaveX, &setDisplaySaveX, &setDisplayWaterfallSaveX,
+            &setDisplayBSSaveX, &setDeviceSaveX, &setDevicePublishSaveX, &setDeviceOutputPortSaveX,
+            &setAnalyzeSaveX, &setInternetSaveX, &setSoundSetupSaveX, &setBrainSwitchMixerSetupSaveX,
+            &setBrainDataCH1SaveX, &setBrainDataCH2SaveX, &setBrainDataCH3SaveX, &setBrainDataCH4SaveX};
+}
+
+// A store with a known recording, the backups in a scratch folder and the
+// save flags as the case sets them; everything restored afterwards.
+class BrainNoteFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        setBackupFolderForTesting(dir_.path().toStdString());
+        for (auto* f : allSaveFlags())
+            saved_.push_back(f->load());
+        layout_ = DeviceConfig.load();
+        ploop_ = ploop.load();
+        start_ = ploopStart.load();
+        max_ = maxploop.load();
+    }
+    void TearDown() override
+    {
+        auto flags = allSaveFlags();
+        for (size_t i = 0; i < flags.size(); ++i)
+            *flags[i] = saved_[i];
+        copyModeA = 0;
+        DeviceConfig = layout_;
+        maxploop = max_;
+        ploop = ploop_;
+        ploopStart = start_;
+        setBackupFolderForTesting("");
+    }
+    static void setAllFlags(int v)
+    {
+        for (auto* f : allSaveFlags())
+            *f = v;
+    }
+    // Samples 0..n-1 of buffer k hold k * 1000000 + i.
+    static void record(long n, long capacity)
+    {
+        auto& store = NQSerialPort::sharedNQSerialPort();
+        store.initMalloc(capacity);
+        maxploop = int(capacity);
+        for (int k = 0; k < 5; ++k)
+            for (long i = 0; i < n; ++i)
+                store.putIntToBuffer(k, i, int32_t(k * 1000000 + i));
+        ploopStart = 0;
+        ploop = int(n);
+    }
+    bool backupExists(int k) const { return QFile::exists(QString::fromStdString(backupFilePath(k))); }
+
+    QTemporaryDir dir_;
+    std::vector<int> saved_;
+    int layout_ = 0, ploop_ = 0, start_ = 0, max_ = 0;
+};
+
+std::set<std::string> keysOf(const PropertyList::Dictionary& d)
+{
+    std::set<std::string> out;
+    for (const auto& [k, v] : d)
+        out.insert(k);
+    return out;
+}
+
+} // namespace
+
+TEST_F(BrainNoteFile, SaveFlagsAndCopyModeDecideTheKeys)
+{
+    record(100, 1000);
+    VELM4DrawDocument document;
+    std::vector<GraphicPtr> graphics{VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"))};
+    const std::set<std::string> allRecords{"VELM4",          "VELM4data",         "VELM4dataCH0",
+                                           "VELM4dataCH1",   "VELM4dataCH2",      "VELM4dataCH3",
+                                           "VELM4dataCH4",   "VELM4brainPeakMIDI", "VELM4brainRhythmeMIDI",
+                                           "VELM4Display",   "VELM4DisplayColor", "VELM4DisplayWaterfall",
+                                           "VELM4DisplayBS", "VELM4Device",       "VELM4Publish",
+                                           "VELM4OutputPort", "VELM4SLOutputPort", "VELM4Analyze",
+                                           "VELM4Internet",  "VELM4Sound",        "VELM4BS",
+                                           "VELM4graphicsList"};
+    struct Case {
+        const char* name;
+        int flags, copyMode, midiOpened;
+        std::set<std::string> keys;
+        bool backups;
+    } cases[] = {
+        {"all flags off", 0, 0, 1, {"VELM4", "VELM4data", "VELM4dataCH0", "VELM4graphicsList"}, true},
+        {"all flags on", 1, 0, 1, allRecords, true},
+        {"copy mode, flags on", 1, 1, 1, {"VELM4", "VELM4data", "VELM4graphicsList"}, false},
+    };
+    const int peakOpened = setBrainpeakMIDIOpend.load(), rhythmOpened = setBrainrhythmMIDIOpend.load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 5; ++k)
+            QFile::remove(QString::fromStdString(backupFilePath(k)));
+        setAllFlags(c.flags);
+        copyModeA = c.copyMode;
+        setBrainpeakMIDIOpend = c.midiOpened;
+        setBrainrhythmMIDIOpend = c.midiOpened;
+        const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphics(graphics);
+        EXPECT_EQ(keysOf(d), c.keys);
+        EXPECT_EQ(backupExists(0), c.backups);
+        EXPECT_EQ(d.at("VELM4").text() ? *d.at("VELM4").text() : "", "493");
+        EXPECT_EQ(d.at("VELM4graphicsList").array()->size(), 1u);
+    }
+    copyModeA = 0;
+    // The peak table goes in only once it has been set up.
+    setAllFlags(1);
+    setBrainpeakMIDIOpend = 0;
+    EXPECT_FALSE(document.drawDocumentDictionaryForGraphics({}).count("VELM4brainPeakMIDI"));
+    setBrainpeakMIDIOpend = peakOpened;
+    setBrainrhythmMIDIOpend = rhythmOpened;
+}
+
+TEST_F(BrainNoteFile, BrainDataCopyHasNoGraphicsAndWritesAllFiveBackups)
+{
+    record(50, 1000);
+    setAllFlags(0);
+    VELM4DrawDocument document;
+    readyForCopy = 1;
+    const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphicsX();
+    EXPECT_FALSE(d.count("VELM4graphicsList"));
+    EXPECT_FALSE(d.count("VELM4dataCH1")); // the keys still follow the flags
+    for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(backupExists(k)) << k;
+    document.drawDocumentDataForGraphicsX();
+    EXPECT_EQ(readyForCopy.load(), 0);
+}
+
+TEST_F(BrainNoteFile, SizeLimitClipsTheFileNotTheRecording)
+{
+    struct Case {
+        int layout;
+        long length, saved;
+    } cases[] = {
+        {1, 3456001, 3456000},
+        {0, 3456000, 3456000},
+        {3, 1728000, 1728000},
+        {2, 1728001, 1728000},
+    };
+    setAllFlags(0);
+    VELM4DrawDocument document;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " length " << c.length);
+        record(c.length, c.length + 10);
+        DeviceConfig = c.layout;
+        const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphics({});
+        EXPECT_EQ(long(d.at("VELM4dataCH0").data()->size()), c.saved * 4);
+        EXPECT_EQ(ploop.load(), c.length);
+        EXPECT_EQ(maxploop.load(), c.length + 10);
+    }
+    EXPECT_EQ(VELM4DrawDocument::saveLongMessageText(2),
+              QStringLiteral("Can not save all data ( max 8 hour 2ch when 120Hz sampling )"));
+    EXPECT_EQ(VELM4DrawDocument::saveLongMessageText(4),
+              QStringLiteral("Can not save all data ( max 4 hour 4ch when 120Hz sampling )"));
+}
+
+TEST_F(BrainNoteFile, BadBytesGiveTheCodeOneError)
+{
+    for (const char* bytes : {"", "{ VELM4 = ", "( a, b )", "\x01\x02\x03garbage", "just text"}) {
+        SCOPED_TRACE(bytes);
+        DocumentError error;
+        EXPECT_FALSE(VELM4DrawDocument::drawDocumentDictionaryFromData(QByteArray(bytes), &error));
+        EXPECT_EQ(error.domain, QStringLiteral("VELM4ErrorDomain"));
+        EXPECT_EQ(error.code, 1);
+        EXPECT_EQ(error.description, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
+        EXPECT_EQ(error.failureReason, QStringLiteral("An unknown error occured."));
+        VELM4DrawDocument document;
+        EXPECT_FALSE(document.readFromData(QByteArray(bytes)));
+    }
+}
+
+TEST_F(BrainNoteFile, DocumentWithGraphicsAndBrainDataRoundTrips)
+{
+    setAllFlags(0);
+    setBrainDataCH1SaveX = 1;
+    record(240, 1000);
+    VELM4DrawDocument source;
+    GraphicPtr box = VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"));
+    box->setBounds(QRectF(10, 20, 30, 40));
+    source.setGraphics({box, VELM4Graphic::graphicOfClass(QStringLiteral("Circle"))});
+    const QByteArray bytes = source.drawDocumentDataForGraphics(source.graphics());
+
+    record(0, 1000); // the store is cleared before the open
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    VELM4DrawDocument opened;
+    DocumentError error;
+    ASSERT_TRUE(opened.readFromData(bytes, &error)) << error.description.toStdString();
+    ASSERT_EQ(opened.graphics().size(), 2u);
+    EXPECT_EQ(opened.graphics()[0]->bounds(), QRectF(10, 20, 30, 40));
+    EXPECT_EQ(ploop.load(), 240);
+    for (long i : {0L, 1L, 239L}) {
+        EXPECT_EQ(store.getIntFromBuffer(0, i), i);
+        EXPECT_EQ(store.getIntFromBuffer(1, i), 1000000 + i);
+    }
+
+    // The same file claiming the other byte order comes back reversed.
+    PropertyList dict = *VELM4DrawDocument::drawDocumentDictionaryFromData(bytes);
+    PropertyList::Array& data = *(*dict.dictionary())["VELM4data"].array();
+    ASSERT_GT(data.size(), 73u);
+    data[73] = PropertyList(std::string(std::endian::native == std::endian::big ? "1234" : "4321"));
+    record(0, 1000);
+    VELM4DrawDocument swapped;
+    ASSERT_TRUE(swapped.readFromData(QByteArray::fromStdString(platform::foundation::propertyListText(dict))));
+    EXPECT_EQ(store.getIntFromBuffer(1, 1), int32_t(__builtin_bswap32(uint32_t(1000001))));
+}
+
+TEST_F(BrainNoteFile, FilesOnDiskSaveAtomicallyAndBadFilesChangeNothing)
+{
+    setAllFlags(0);
+    record(30, 1000);
+    VELM4DrawDocument source;
+    source.setGraphics({VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"))});
+    const QString path = dir_.filePath(QStringLiteral("a.brainnote"));
+    ASSERT_TRUE(saveBrainNoteToFile(source, path));
+    QString error;
+    EXPECT_FALSE(saveBrainNoteToFile(source, dir_.filePath(QStringLiteral("no/such/folder/b.brainnote")), &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    record(7, 1000);
+    QFile garbage(dir_.filePath(QStringLiteral("bad.brainnote")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("{ VELM4 = (");
+    garbage.close();
+    for (const QString& bad : {dir_.filePath(QStringLiteral("missing.brainnote")), garbage.fileName()}) {
+        VELM4DrawDocument document;
+        EXPECT_FALSE(readBrainNoteFile(document, bad, &error));
+        EXPECT_TRUE(document.graphics().empty());
+        EXPECT_EQ(ploop.load(), 7);
+    }
+    VELM4DrawDocument opened;
+    ASSERT_TRUE(readBrainNoteFile(opened, path, &error)) << error.toStdString();
+    EXPECT_EQ(opened.graphics().size(), 1u);
+    EXPECT_EQ(ploop.load(), 30);
+}
