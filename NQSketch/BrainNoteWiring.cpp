@@ -81,6 +81,7 @@ bool saveFrontBrainNoteAs(const QString& path, QString* error)
     }
     if (!document || !saveBrainNoteToFile(*document, path, error))
         return false;
+    document->setFilePath(path);
     document->updateChangeCount(VELM4DrawDocument::ChangeCleared);
     std::printf("Brain Note saved: %s\n", path.toLocal8Bit().constData());
     std::fflush(stdout);
@@ -94,8 +95,8 @@ bool openBrainNoteAt(const QString& path, QString* error)
         delete document;
         return false;
     }
+    document->setFilePath(path);
     showBrainNote(document);
-    reopenSoundWindows(); // the players whose slots the note filled
     std::printf("Brain Note opened: %s\n", path.toLocal8Bit().constData());
     std::fflush(stdout);
     return true;

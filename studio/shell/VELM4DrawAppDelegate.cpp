@@ -116,6 +116,8 @@ VELM4DrawAppDelegate& VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate()
     return shared;
 }
 
+bool VELM4DrawAppDelegate::analyzerStarted() { return analysisStarted.load(); }
+
 int VELM4DrawAppDelegate::runScript(const std::string& script)
 {
     if (scriptRunner)

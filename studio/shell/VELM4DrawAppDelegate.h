@@ -39,6 +39,8 @@ public:
     // own: every step runs again on a repeated call, and the one-time work
     // inside each step is guarded by its owner.
     void initAPstart(int mode);
+    // True once a start-up has made the analysis engine.
+    static bool analyzerStarted();
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
