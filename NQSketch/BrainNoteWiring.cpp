@@ -1,6 +1,9 @@
 #include "NQSketch/BrainNoteWiring.h"
 
 #include "NQSketch/BrainNoteFiles.h"
+#include "NQSketch/SetPreSet.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -184,6 +187,20 @@ void wireBrainNoteWindows()
         };
 
     registerWindowOpener(QStringLiteral("DrawWindow"), openBrainNote);
+
+    // The preferences file: the patch's auto-load input, the menu's
+    // port-on-and-load, and the preset model's Load and Save.
+    auto& neighbours = velmStudioNeighbours();
+    if (!neighbours.openDataForAllPreference)
+        neighbours.openDataForAllPreference = [](const std::string& path) {
+            VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
+        };
+    auto& app = NQAppController::sharedNQAppController();
+    if (!app.loadPreferencesHook)
+        app.loadPreferencesHook = [](const std::string& name) {
+            VELM4DrawDocument::sharedVELM4DrawDocument().openDataForAllPreference(QString::fromStdString(name));
+        };
+    SetPreSet::sharedSetPreSet().init();
 }
 
 } // namespace studio

@@ -241,6 +241,19 @@ public:
     void restoreSettingsRecords(bool prefsOnly);
     // Device, Publish, OutputPort and SLOutputPort records by the load flags.
     void putDeviceBlock();
+    // The Data record of `doc`; the windows it names wait for windowOpingseting.
+    void readDataRecordForOpen(bool brainNote);
+
+    // ---- the preferences file (DocumentModel/VELM4DrawDocumentPreferences.cpp) ----
+    // Version, Data record and the records the save flags choose.
+    platform::foundation::PropertyList::Dictionary saveDicForAllPreference() const;
+    // Writes it atomically under a bare file name of the preferences folder;
+    // false with the reason (the old file then stays).
+    bool saveDataForAllPreference(const QString& name, QString* error = nullptr) const;
+    // Reads and restores it; false (nothing changed) for a missing or
+    // unreadable file or a name that is no bare file name.
+    bool openDataForAllPreference(const QString& name);
+    bool openPreferenceFileAt(const std::string& path);
 
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);

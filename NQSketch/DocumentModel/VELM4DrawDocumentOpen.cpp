@@ -335,6 +335,14 @@ void VELM4DrawDocument::restoreSettingsRecords(bool prefsOnly)
     }
 }
 
+void VELM4DrawDocument::readDataRecordForOpen(bool brainNote)
+{
+    const ReopenFlags live = liveWindowCounts();
+    readVELM4Data(brainNote);
+    reopenFlags = liveWindowCounts();
+    setLiveWindowCounts(live);
+}
+
 void VELM4DrawDocument::putDeviceBlock()
 {
     if (on(setDeviceX))
@@ -405,10 +413,7 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
 
     HW_BYTEORDERX = 0; // a file without the field gives no order
     dataRecordKept = DataRecordKept{};
-    const ReopenFlags live = liveWindowCounts();
-    readVELM4Data(true);
-    reopenFlags = liveWindowCounts();
-    setLiveWindowCounts(live);
+    readDataRecordForOpen(true);
 
     // The file's automatic port set-up: record from its ports, when allowed.
     if (!on(setDisableAutoPortSetupWhenOpenX) && setAutoPortSetupWhenOpenFileSaveX && allowPorts) {

@@ -196,7 +196,6 @@ VelmStudioNeighbours defaultNeighbours()
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
             NQ3DSpectrum::sharedNQ3DSpectrum().waven(0, 0, m + 2, 0);
     };
-    n.openDataForAllPreference = [](const std::string&) {}; // arrives with the Brain Note documents
     n.setPlay = [] { TypeTextHere::sharedTypeTextHere().setPlay(1); };
     n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
     n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
@@ -466,7 +465,8 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
         inputAutoLoadPreferanceX = autoLoad;
         if (autoLoad)
             if (auto path = preferenceFilePath(inputString(QStringLiteral("inputPrefFilePath"))))
-                n.openDataForAllPreference(*path);
+                if (n.openDataForAllPreference) // filled when the bundle loads the Brain Note library
+                    n.openDataForAllPreference(*path);
     }
 
     // 5. Windows.

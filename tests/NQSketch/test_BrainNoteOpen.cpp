@@ -1,6 +1,8 @@
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/SetPreSet.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -325,4 +327,92 @@ TEST_F(BrainNoteOpen, PortsAreAskedForFirst)
     PropertyList quiet = note(10);
     ASSERT_TRUE(open(quiet));
     EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+}
+
+TEST_F(BrainNoteOpen, PreferencesFile)
+{
+    qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+    VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+    std::vector<std::atomic<int>*> saveFlags = {&setBrainpeakMIDISaveX, &setBrainrhythmMIDISaveX, &setDisplaySaveX,
+                                                &setDisplayWaterfallSaveX, &setDisplayBSSaveX, &setDeviceSaveX,
+                                                &setDevicePublishSaveX, &setDeviceOutputPortSaveX, &setAnalyzeSaveX,
+                                                &setInternetSaveX, &setSoundSetupSaveX,
+                                                &setBrainSwitchMixerSetupSaveX};
+    std::vector<int> kept;
+    for (auto* f : saveFlags) {
+        kept.push_back(f->load());
+        *f = 0;
+    }
+    const PropertyList::Dictionary bare = shared.saveDicForAllPreference();
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_TRUE(bare.count("VELM4") && bare.count("VELM4data"));
+    setAnalyzeSaveX = 1;
+
+    // Saved, changed, loaded back; the Data record's 75 and 76 stay out.
+    setCoherenceLevel = 4;
+    ASSERT_TRUE(shared.saveDataForAllPreference(QStringLiteral("p.plist")));
+    QString error;
+    EXPECT_FALSE(shared.saveDataForAllPreference(QStringLiteral("../p.plist"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    setCoherenceLevel = 2;
+    setAutoPortSetupWhenOpenFileSaveX = 0;
+    ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("p.plist")));
+    EXPECT_EQ(setCoherenceLevel.load(), 4);
+    EXPECT_EQ(setAutoPortSetupWhenOpenFileSaveX, 0);
+
+    // A missing file or a name with a folder changes nothing.
+    setCoherenceLevel = 2;
+    EXPECT_FALSE(shared.openDataForAllPreference(QStringLiteral("nothere.plist")));
+    EXPECT_FALSE(shared.openDataForAllPreference(QStringLiteral("/etc/passwd")));
+    EXPECT_EQ(setCoherenceLevel.load(), 2);
+    for (size_t i = 0; i < saveFlags.size(); ++i)
+        *saveFlags[i] = kept[i];
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(BrainNoteOpen, PresetGroupsSetTheirColumns)
+{
+    SetPreSet& p = SetPreSet::sharedSetPreSet();
+    DeviceConfig = 1;
+    const int portSetupSave = setDeviceportsetupSaveX;
+    p.setAll(1);
+    EXPECT_EQ(std::vector<int>({setBrainDataCH1X, setBrainDataCH2X, setBrainDataCH3X, setBrainDataCH4X}),
+              std::vector<int>({1, 1, 0, 0}));
+    EXPECT_EQ(setDeviceportsetupX, 0);
+    EXPECT_EQ(setRecordingmodeX.load(), 0);
+    EXPECT_EQ(setMaxrecordingtimeX, 0);
+    EXPECT_EQ(setDisableAutoPortSetupWhenOpenX.load(), 0);
+    EXPECT_EQ(setDisplayX.load() + setDeviceX.load() + setSoundX.load(), 3);
+
+    p.setAllSave(1);
+    EXPECT_EQ(setDeviceportsetupSaveX + setRecordingmodeSaveX + setMaxrecordingtimeSaveX, 3);
+
+    p.setBrainDataOnly(1);
+    EXPECT_EQ(setAllX.load(), 0);
+    EXPECT_EQ(setDisplayX.load() + setDeviceX.load(), 0);
+    EXPECT_EQ(setBrainDataCH1X.load() + setBrainDataCH2X.load(), 2);
+    p.setBrainDataOnly(0);
+    EXPECT_EQ(setBrainDataCH1X.load(), 0);
+
+    p.setPreferenceOnly(1);
+    EXPECT_EQ(setDisplayX.load(), 1);
+    EXPECT_EQ(setBrainDataCH1X.load(), 0);
+    EXPECT_EQ(setDeviceportsetupX, 0);
+
+    p.init(); // the port pane's layout announcements reach the model
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("SevDevConfig3");
+    EXPECT_EQ(std::vector<int>({setBrainDataCH1X, setBrainDataCH2X, setBrainDataCH3X, setBrainDataCH4X,
+                                setBrainDataCH1SaveX, setBrainDataCH2SaveX, setBrainDataCH3SaveX,
+                                setBrainDataCH4SaveX}),
+              std::vector<int>({1, 1, 1, 0, 1, 1, 1, 0}));
+
+    // CANCEL reads and writes nothing.
+    platform::appkit::setAlertRecordMode(true, platform::appkit::AlertAlternateReturn);
+    p.setOutputPath(QStringLiteral("never.plist"));
+    EXPECT_FALSE(p.selectSave());
+    EXPECT_FALSE(p.selectOpen());
+    EXPECT_EQ(platform::appkit::recordedAlerts().size(), 2u);
+    p.setAll(1);
+    p.setAllSave(1);
+    setDeviceportsetupSaveX = portSetupSave;
 }
