@@ -1,4 +1,5 @@
 #include "NQSketch/VELM4DrawWindowController.h"
+#include "NQSketch/BrainNoteWiring.h"
 
 #include "NQDrawerSound/NQMovieController.h"
 
@@ -212,6 +213,12 @@ QStringList VELM4DrawWindowController::sourceItems(int deviceConfig)
     }
 }
 
+QMainWindow* VELM4DrawDocument::makeWindowControllers()
+{
+    auto* controller = new VELM4DrawWindowController(this);
+    return controller->loadWindow();
+}
+
 QMainWindow* VELM4DrawWindowController::loadWindow()
 {
     if (window_)
@@ -323,7 +330,10 @@ void VELM4DrawWindowController::setupToolbar()
     QAction* save = bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("Save Document Item Identifier"));
     save->setToolTip(QStringLiteral("Save Your Document"));
-    save->setEnabled(false); // enabled while the document has unsaved changes
+    QObject::connect(save, &QAction::triggered, [this] {
+        if (document_)
+            brainNoteDocuments().saveDocument(document_);
+    });
     QAction* print = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print Your Document"));
     QObject::connect(print, &QAction::triggered, [this] {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class QMainWindow;
 class QPrinter;
 class QWidget;
 
@@ -70,6 +71,9 @@ public:
     const QString& filePath() const { return filePath_; }
     void setFilePath(const QString& path) { filePath_ = path; }
     QString displayName() const;
+    // Makes the Brain Note window controller and loads its window (not
+    // shown yet); the window of the first controller.
+    QMainWindow* makeWindowControllers();
 
     // Clearing the change count also drops the undo history.
     void updateChangeCount(ChangeKind kind);

@@ -219,6 +219,14 @@ void wireMenuControllerHooks()
             if (const auto& clear = velmStudioNeighbours().clear3DWaterFall)
                 clear();
         };
+    // The preferences file by its bare name, read by the Brain Note library
+    // (filled when the bundle loads).
+    if (!c.loadPreferencesHook)
+        c.loadPreferencesHook = [](const std::string& name) {
+            const auto& open = velmStudioNeighbours().openDataForAllPreference;
+            if (auto path = preferenceFilePath(QString::fromStdString(name)); path && open)
+                open(*path);
+        };
 }
 
 } // namespace
