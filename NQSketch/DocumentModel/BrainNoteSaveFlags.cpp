@@ -13,6 +13,6 @@ std::atomic<int> setDeviceX{1}, setDevicePublishX{1}, setDeviceOutputPortX{1};
 std::atomic<int> setAnalyzeX{1}, setInternetX{1}, setSoundX{1}, setBrainSwitchMixerSetupX{1};
 std::atomic<int> setDisableAutoPortSetupWhenOpenX{0};
 
-std::atomic<int> copyModeA{0}, readyForCopy{0};
+std::atomic<int> copyModeA{0}, readyForCopy{1};
 
 } // namespace studio
