@@ -39,6 +39,10 @@ protected:
     {
         setPauseX = 1;
         DeviceConfig = 0;
+        // The start-up requests (display 0, normal view, window colour) run
+        // out on the window-less instance's first ticks, as at start-up.
+        for (int i = 0; i < 3; ++i)
+            NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
         window = NQ2DSpectrumAppController::openWindow(nullptr);
         ASSERT_NE(window, nullptr);
         controller = dynamic_cast<NQ2DSpectrumAppController*>(
