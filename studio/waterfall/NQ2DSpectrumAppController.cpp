@@ -145,6 +145,8 @@ class NQ2DSpectrumAppController::Delegate : public appkit::WindowControllerBase 
 public:
     explicit Delegate(NQ2DSpectrumAppController* c) : WindowControllerBase(c), c_(c) {}
     void windowWillClose(QWidget*) override { c_->windowWillClose(); }
+    void windowDidMove(QWidget*) override { c_->windowDidMove(); }
+    void windowDidResize(QWidget*) override { c_->windowDidResize(); }
 
 private:
     NQ2DSpectrumAppController* c_;

@@ -332,7 +332,9 @@ void NQ2DSpectrumGLView::mouseMoveEvent(QMouseEvent* e)
 {
     ++mouseDownCount_;
     mouseX_ = static_cast<float>(e->position().x());
-    mouseY_ = static_cast<float>(-e->position().y());
+    // Kept with y growing downwards (the window system's y grows upwards and
+    // is negated): moving up raises the tilt.
+    mouseY_ = static_cast<float>(e->position().y());
     update();
 }
 

@@ -94,6 +94,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // Tab is a typed key here, not a focus move.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void initGL();
