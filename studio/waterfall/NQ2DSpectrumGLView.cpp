@@ -281,6 +281,12 @@ void NQ2DSpectrumGLView::frame(int w, int h)
         camera.stheta += (static_cast<float>(downY_) - mouseY_) * 0.25f;
         downX_ = static_cast<int>(mouseX_);
         downY_ = static_cast<int>(mouseY_);
+        motionPending_ = false;
+        if (releasePending_) {
+            releasePending_ = false;
+            mouseDown_ = 0;
+            mouseDownCount_ = 0;
+        }
     }
     // The phone's camera values replace the mouse's while its modes ask for it.
     const int xyz = XYZiPhoneX.load(), abc = ABCiPhoneX.load();
@@ -325,12 +331,18 @@ void NQ2DSpectrumGLView::drawRect()
 void NQ2DSpectrumGLView::mousePressEvent(QMouseEvent* e)
 {
     mouseDown_ = 1;
+    mouseDownCount_ = 0;
+    releasePending_ = false;
+    // Where the drag starts, also when its moves come before the next frame.
+    downX_ = static_cast<int>(e->position().x());
+    downY_ = static_cast<int>(e->position().y());
     mouseMoveEvent(e);
 }
 
 void NQ2DSpectrumGLView::mouseMoveEvent(QMouseEvent* e)
 {
-    ++mouseDownCount_;
+    if (++mouseDownCount_ > 1)
+        motionPending_ = true;
     mouseX_ = static_cast<float>(e->position().x());
     // Kept with y growing downwards (the window system's y grows upwards and
     // is negated): moving up raises the tilt.
@@ -340,6 +352,12 @@ void NQ2DSpectrumGLView::mouseMoveEvent(QMouseEvent* e)
 
 void NQ2DSpectrumGLView::mouseReleaseEvent(QMouseEvent*)
 {
+    // A motion no frame has shown yet still turns the camera on the next one.
+    if (mouseDown_ && motionPending_) {
+        releasePending_ = true;
+        update();
+        return;
+    }
     mouseDown_ = 0;
     mouseDownCount_ = 0;
 }

@@ -100,6 +100,7 @@ protected:
 private:
     void initGL();
     int mouseDown_ = 0, mouseDownCount_ = 0;
+    bool motionPending_ = false, releasePending_ = false;
     float mouseX_ = 0, mouseY_ = 0;
     int downX_ = 0, downY_ = 0;
     QColor background_;

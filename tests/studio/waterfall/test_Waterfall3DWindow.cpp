@@ -493,6 +493,14 @@ TEST_F(Waterfall3DWindow, DragAndPhoneMoveTheCamera)
     QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(104, 96));
     drawFrame();
     EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 1.0f);
+    // A whole drag between two frames still turns the camera on the next one.
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(v, QPoint(108, 100));
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(108, 100));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 3.0f);
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 3.0f);
 
     XSlider_valueX = 122;
     YSlider_valueX = 122;
