@@ -76,6 +76,12 @@ NQ2DSpectrumGLView& NQ2DSpectrumGLView::sharedNQ2DSpectrumGLView()
     return *shared;
 }
 
+void NQ2DSpectrumGLView::awakeFromNib()
+{
+    setFocus();
+    std::printf("awakeFromNibGLView\n");
+}
+
 void NQ2DSpectrumGLView::setviewA2D(int v) { sharedViewA2D = v; }
 
 int NQ2DSpectrumGLView::viewA2D() { return sharedViewA2D; }

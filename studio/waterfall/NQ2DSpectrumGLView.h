@@ -44,6 +44,9 @@ public:
     static void setviewA2D(int v);
     static int viewA2D();
 
+    // Takes the keyboard focus of its window (typed keys mark the recording).
+    void awakeFromNib() override;
+
     // Start-up defaults: toggles 0, 1, 4, 5, 9 in every row, the default
     // clear colour (which also goes to the next window's colour well).
     static void initDisplay();
