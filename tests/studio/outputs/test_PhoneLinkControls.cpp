@@ -47,7 +47,9 @@ protected:
     {
         iPhoneAutoReconnect = 1; // a failed start raises no alert
         ASSERT_TRUE(recorder.start());
+        testing::internal::CaptureStdout();
         window = ak::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
+        loadOutput = testing::internal::GetCapturedStdout();
         ASSERT_NE(window, nullptr);
         for (QObject* o : window->children())
             if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
@@ -111,6 +113,7 @@ protected:
     }
 
     LevelRecorder recorder;
+    std::string loadOutput; // what loading the nib printed
     QWidget* window = nullptr;
     NQSoundControllerX* link = nullptr;
 };
@@ -140,6 +143,8 @@ TEST_F(PhoneLinkControls, FirstDisplayFillsThePopupsAndAlignsTheSwitches)
     EXPECT_FLOAT_EQ(BSoutGain.load(), 1.0f);
     EXPECT_TRUE(control<QRadioButton>("playmodeCell1")->isChecked()) << "spectrum frames, the start value";
     EXPECT_EQ(control<QSlider>("setXSlider")->maximum() / 10, 255) << "the phone's values fit";
+    EXPECT_EQ(loadOutput.find("Could not connect"), std::string::npos) << "every control reaches its action\n"
+                                                                         << loadOutput;
 }
 
 TEST_F(PhoneLinkControls, SwitchSlidersLightTheirBoxStoreTheItemAndPostInPublishingModes)
