@@ -5,6 +5,7 @@
 #include "LevelRecorder.h"
 
 #include "platform/appkit/Controls.h"
+#include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
@@ -331,6 +332,7 @@ TEST_F(PhoneLinkControls, TheControlCommandActsOnButtonsPopupsAndSwitches)
         {2, "stepForwardButton", "SpeedPFC", "Previous"},
         {7, "goToEndButton", "SpeedPFC", "Stop"},
         {0, nullptr, "SpeedPFC", "Volume Up"},
+        {5, nullptr, "SpeedPFC", "Menu"}, // also toggles the left drawer
         {20, nullptr, "SoundBrain", "CH 1 & CH 2 Coherence"},
         {26, nullptr, "SoundBrain", "CH 1 & CH 2 Coherence"}, // past the items: nothing selected
         {35, nullptr, "VolumePFC", "Waterfall + QC iPhone BS1..8"},
@@ -346,6 +348,9 @@ TEST_F(PhoneLinkControls, TheControlCommandActsOnButtonsPopupsAndSwitches)
     }
     EXPECT_EQ(ABCiPhoneX.load(), 3);
     EXPECT_EQ(XYZiPhoneX.load(), 2);
+    auto* drawer = window->findChild<platform::appkit::Drawer*>("leftDrawer");
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_NE(drawer->state(), platform::appkit::Drawer::Closed);
 
     struct Switch {
         int v;
