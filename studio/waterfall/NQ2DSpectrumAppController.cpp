@@ -6,6 +6,7 @@
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
@@ -63,12 +64,8 @@ void show(QWidget* w, bool on)
 
 QString waterfallTimeText(long p, int rate)
 {
-    if (rate <= 0)
-        rate = 1;
-    const long s = p / rate;
-    const long h = s / 3600, m = (s - 3600 * h) / 60, sec = s - 3600 * h - 60 * m;
-    const long ms = (p - static_cast<long>(rate) * s) * 1000 / rate;
-    return QString::asprintf("%02ld:%02ld:%02ld.%03ld", h, m, sec, ms);
+    char buf[64];
+    return QString::fromLatin1(clockText(p, rate, buf, sizeof buf));
 }
 
 StartBin waterfallStartBin(float f, int fftp, int sampleSpeed)

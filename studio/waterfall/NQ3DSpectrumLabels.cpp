@@ -7,6 +7,7 @@
 #include "studio/analysis/UsableGain.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
@@ -278,9 +279,7 @@ void powerNumberDraw(float x, float y, int channel, int tick, int percent)
 
 const char* timeRecText(long samples, char* buf, int size)
 {
-    const Clock c = splitSamples(samples);
-    std::snprintf(buf, static_cast<size_t>(size), "%02d:%02d:%02d.%03d", c.hours, c.minutes, c.seconds, c.millis);
-    return buf;
+    return clockText(samples, samplesPerSecond(), buf, size);
 }
 
 const char* timeAgeText(long samples, char* buf, int size)
