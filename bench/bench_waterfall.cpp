@@ -138,6 +138,21 @@ void BM_WaterfallFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bitmap text of one surface's time labels and typed markers (flat
+// element 13: 513 marker look-ups, 17 clock labels), the costly part of the
+// decorations.
+void BM_WaterfallTimeMarks(benchmark::State& state)
+{
+    frame();
+    setDecorations();
+    auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
+    for (auto _ : state) {
+        model.drawSQflatZ(13, 0, 0, 0, 0, 21, 1, 1, 0, 0, 0);
+        glFinish();
+    }
+}
+BENCHMARK(BM_WaterfallTimeMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

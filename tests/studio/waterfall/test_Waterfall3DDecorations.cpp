@@ -311,11 +311,12 @@ TEST_F(Waterfall3DDecorations, PeakMarksBySizeChoiceAndShape)
                 e = {};
         PeakfftPower[0][5][0] = {3.0f, 10.0f, 40, 5, 2.0f};
         PeakfftPower[0][5][1] = {2.0f, 12.0f, 30, 5, 1.0f};
-        PeakfftPower[0][5][2] = {1.0f, 14.0f, 20, 5, 0.1f}; // too low: no mark
+        PeakfftPower[0][5][2] = {1.0f, 14.0f, 20, 5, 1.0f}; // third peak: not with mode 2
         PeakfftPower[0][6][0] = {3.0f, 10.0f, 0, 6, 2.0f};  // band 63 + 2 = 65: outside
+        PeakfftPower[0][7][0] = {3.0f, 10.0f, 30, 7, 0.2f}; // too low: no mark
     }
     const int savedMode = setPeakModeX, savedSize = setPeakSizeX, savedText = ShowText, savedLine = ShowPeakLine;
-    setPeakModeX = 3;
+    setPeakModeX = 2;
     setPeakSizeX = 1;
     ShowPeakLine = 0;
     ShowText = 0;
@@ -415,4 +416,28 @@ TEST_F(Waterfall3DDecorations, HelpersMarksRectanglesLightAndOptions)
     EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
     EXPECT_FLOAT_EQ(width, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Waterfall3DDecorations, PeakLineOnlyWhereTheBandAxisFits)
+{
+    NQ2DSpectrum& m = model();
+    for (auto& row : displayMode2DX)
+        std::fill(std::begin(row), std::end(row), 0);
+    {
+        std::lock_guard lock(NQFFT::resultsMutex());
+        PeakfftPower[0][0][0] = {20.0f, 10.0f, 40, 0, 4.0f};
+    }
+    struct Case {
+        int rate, points, start;
+        bool drawn;
+    } cases[] = {{240, 512, 0, true}, {240, 256, 0, false}, {120, 256, 2, false}, {120, 256, 0, true}};
+    for (const Case& c : cases) {
+        SampleSpeed = c.rate;
+        fftp = c.points;
+        m.peakFB = 99;
+        record([&] { m.drawDecorationsZ(0, 0, 1, 1, 1, c.start, 0); });
+        EXPECT_EQ(m.peakFB, c.drawn ? 3 : 99) << c.rate << "/" << c.points << " from " << c.start;
+    }
+    std::lock_guard lock(NQFFT::resultsMutex());
+    PeakfftPower[0][0][0] = {};
 }
