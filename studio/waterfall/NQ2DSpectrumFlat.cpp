@@ -25,12 +25,13 @@ void cubeAt(float x, float y, float size)
     glTranslatef(-x, -y, 0.0f);
 }
 
-void cornerCubes(float x2, float y2, float size)
+// The time line's cubes at rows 0 and 64 on both edges.
+void timeLineCubes(float size)
 {
     cubeAt(0, 0, size);
     cubeAt(0, 64, size);
-    cubeAt(x2, 0, size);
-    cubeAt(x2, y2, size);
+    cubeAt(64, 0, size);
+    cubeAt(64, 64, size);
 }
 
 } // namespace
@@ -85,7 +86,7 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
         colour();
         drawFloorAZ(0, 0, -w, 128, w);
         drawFloorAZ(0, 0, 64, 128, w);
-        cornerCubes(64, 64, mode == 3 ? 1.0f : 0.5f);
+        timeLineCubes(mode == 3 ? 1.0f : 0.5f);
         break;
     }
     case 14:
@@ -94,7 +95,7 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
         drawFloorAZ(0, 0, 64, 128, 1);
         setMaterial2D(2);
         colour();
-        cornerCubes(64, 64, 0.5f);
+        timeLineCubes(0.5f);
         break;
     case 23:
     case 24:
