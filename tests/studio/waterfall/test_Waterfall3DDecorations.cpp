@@ -122,6 +122,7 @@ TEST(Waterfall3DTexts, FontsClockLevelsAndLegends)
     char buf[64];
     EXPECT_STREQ(timeRecText(4321, buf, sizeof buf), "00:00:36.008");
     EXPECT_STREQ(timeRecText(432000, buf, sizeof buf), "01:00:00.000");
+    EXPECT_STREQ(timeRecText(-1, buf, sizeof buf), "00:00:00.000"); // no negative milliseconds
 
     displayGainX[1] = 2.0f;
     const char* linear[] = {"0 microV", "5 microV", "10 microV"};
