@@ -12,6 +12,7 @@
 #include "studio/graphs/NQnewaveGLView.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <QColumnView>
 #include <QComboBox>
@@ -464,6 +465,8 @@ void AppControllerB::setSTextureX()
         CurrentGL gl(target);
         if (tunnel)
             NQnewaveGLView::sharedNQnewaveGLView().setDisplaydX(4);
+        else
+            NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setDisplaynX(4); // textured
         tunnel ? textureInitReadS() : textureInitReadSAX();
     }
     LoadTextuerF = 0;

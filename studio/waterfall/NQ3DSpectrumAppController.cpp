@@ -52,6 +52,8 @@ std::atomic<int> setDemoNumber3DBSCB{0}, setDemoNumber3DBSBCount{5}, setDemoNumb
 std::atomic<int> selectBXCHNX{0}, selectX3CHNX{0}, viewA3DXX{0}, viewA3DX{0}, reloadTexture{0};
 std::atomic<int> ColorGainBSMixSliderXUp{1}, ColorOffsetBSMixSliderXUp{1};
 std::atomic<int> showFFTPanelFront{0};
+std::atomic<int> BrainCHBSX{0}, XpositionBSX{0}, YpositionBSX{0}, WsizeBSX{0}, HsizeBSX{0};
+std::atomic<double> inputRBSX{0}, inputRBSY{0}, inputRBSZ{0};
 
 namespace {
 
@@ -642,6 +644,13 @@ void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
     appkit::setIntegerValue(displayHereTextureNumber, n);
 }
 
+void NQ3DSpectrumAppController::setGetMaxOpen()
+{
+    maxImageNXopen = getMaxOpen();
+    maxImageNZ = 1;
+    std::printf("setGetMaxOpen=%d \n", maxImageNXopen);
+}
+
 void NQ3DSpectrumAppController::timerStamp(int n)
 {
     const int rate = std::max(1, SampleSpeed.load());
@@ -692,6 +701,15 @@ void NQ3DSpectrumAppController::setBSButtonFromBSarray()
     for (int k = 1; k <= 8; ++k)
         setshowBS(k, brainSWX[s].show(k));
     setshowDisplayall(s);
+}
+
+void NQ3DSpectrumAppController::setBSButton()
+{
+    std::printf("[popup indexOfSelectedItem] %d\n", appkit::indexOfSelectedItem(popup));
+    std::printf("popupselectX %d\n", popupselectX);
+    const int s = popupselectX >= 2 && popupselectX <= 11 ? popupselectX - 2 : 0;
+    for (int k = 1; k <= 8; ++k)
+        brainSWX[s].setShow(k, setshowBSX[static_cast<size_t>(k)] != 0 ? 1 : 0);
 }
 
 void NQ3DSpectrumAppController::setshowDisplayall(int r)
@@ -828,6 +846,12 @@ bool NQ3DSpectrumAppController::LoadTextuerX(int v)
     reloadTexture = 0;
     LoadTextuerF = 0;
     return false;
+}
+
+void NQ3DSpectrumAppController::playTsound()
+{
+    // The desktop's alert sound stands for the short system sound.
+    appkit::beep();
 }
 
 void NQ3DSpectrumAppController::changeBackgroundColor()
