@@ -864,6 +864,9 @@ void NQ3DSpectrumGLView::updateModelView()
     if (!surface || isShared())
         return;
     surface->makeCurrent();
+    // The frame's push and pop pair on the stack of the mode it left.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // A camera without direction or up vector (the record before
@@ -875,6 +878,7 @@ void NQ3DSpectrumGLView::updateModelView()
     for (const float* r : {worldRotation, objectRotation})
         if (r[0] != 0.0f)
             glRotatef(r[0], r[1], r[2], r[3]);
+    glMatrixMode(static_cast<GLenum>(mode));
     std::fill(rRot, rRot + 3, 0.0f);
 }
 
