@@ -586,6 +586,8 @@ void NQ3DSpectrumGLView::setDrawSurfaceLineX(int) { setOther(1); }
 
 void NQ3DSpectrumGLView::setDisplaynX(int mode) { meshDrawMode(mode); }
 
+void NQ3DSpectrumGLView::setimagePositionX(int v) { imagePosition = v; }
+
 void NQ3DSpectrumGLView::meshDrawMode(int m)
 {
     if (isShared()) {

@@ -136,6 +136,33 @@ public:
             MoveModeX = m;
     }
     void setviewA3D(int v) { viewA3D = v; }
+    // Scene options: stored here, read by the scene every frame.
+    void setViewShowBrainSWX(int v) { drawSW = v; }
+    void setViewShowMainX(int v) { drawSWMain = v; }
+    void setRunTextureX(int v) { RunTextureX = v; }
+    void setRunbyBrainswX(int v) { RunbyBrainswX = v; }
+    // The scene applies a new texture environment once.
+    void setTextureEnvX(int v)
+    {
+        EnvMode = v;
+        EnvModeChanged = 1;
+    }
+    void setPColor_value(float v) { PColor_value = v; }
+    void setFColor_value(float v) { FColor_value = v; }
+    void setColor_Map_value(float v) { Color_Map_value = v; }
+    void setDynamic_Texture_value(float v) { Dynamic_Texture_value = v; }
+    void setViewAngleXX(float v) { Viwe_Angle_value = v; }
+    void setViewAngleXX1(float v) { Viwe_Angle1_value = v; }
+    void setViewAngleXX2(float v) { Viwe_Angle2_value = v; }
+    void setViewModeXX(float v) { Viwe_Mode_value = v; }
+    void setRotateSpeedUpXX(float v) { RotateSpeedUp_value = v; }
+    void setRotateSpeedDownXX(float v) { RotateSpeedDown_value = v; }
+    void setRotateSpeedLeftXX(float v) { RotateSpeedLeft_value = v; }
+    void setRotateSpeedRightXX(float v) { RotateSpeedRight_value = v; }
+    // First of the 64 FFT bins the waterfall rows show.
+    void StartFrequecy(int bin) { StartFrequencyXX = bin; }
+    void setBSinfo(int v) { setshowBSinfoX = v; }
+    void setimagePositionX(int v);
     // Mesh draw mode (4 = textured), set directly.
     void setDisplaynX(int mode);
     // Clear with entry `index` of a small colour table through clear_rgbaB.
