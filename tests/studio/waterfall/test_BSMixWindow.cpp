@@ -22,6 +22,7 @@
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -386,6 +387,20 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
     EXPECT_EQ(brainSWX[9].show(1), 0);
     EXPECT_EQ(brainSWX[0].show(1), 1) << "the displayed records through the view";
     initbrainSWX();
+
+    // Down and left run the other way; Stop leaves all four passing 0.
+    auto* down = window->findChild<QAbstractSlider*>("setRotateSpeedDownXX");
+    auto* left = window->findChild<QAbstractSlider*>("setRotateSpeedLeftXX");
+    ASSERT_TRUE(down && left);
+    down->setValue(0);
+    left->setValue(3);
+    EXPECT_FLOAT_EQ(view.RotateSpeedDown_value, 10);
+    EXPECT_FLOAT_EQ(view.RotateSpeedLeft_value, 7);
+    controller->AutoStopX(nullptr);
+    EXPECT_EQ(down->value(), 10);
+    EXPECT_EQ(left->value(), 10);
+    EXPECT_FLOAT_EQ(view.RotateSpeedDown_value, 0);
+    EXPECT_FLOAT_EQ(view.RotateSpeedLeft_value, 0);
 
     // The texture load opens the media browser and waits for its choice.
     EXPECT_TRUE(controller->LoadTextuerX(0));
