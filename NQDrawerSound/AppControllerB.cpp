@@ -252,6 +252,12 @@ bool AppControllerB::selectPath(const std::string& path)
     return true;
 }
 
+void AppControllerB::setProgress(double v)
+{
+    if (progressBar)
+        progressBar->setValue(static_cast<int>(std::clamp(v, 0.0, 1.0)));
+}
+
 QString AppControllerB::attributedInspectorStringForFSNode(const FSNodeInfo& node)
 {
     const std::string name = node.lastPathComponent();
