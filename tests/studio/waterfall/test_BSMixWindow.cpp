@@ -25,6 +25,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -327,6 +328,12 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     QWidget* second = NQ3DSpectrumAppController::openWindow(nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Open3DWaterFallBS.load(), 2);
+    // The FPS field shares the frame rate out over the open windows.
+    auto* fps = window->findChild<QLabel*>("displayHereFPS");
+    ASSERT_NE(fps, nullptr);
+    FPSXXnewwave = 60.0;
+    controller->timerUpdateX();
+    EXPECT_EQ(fps->text(), "30.000");
     second->close();
     QApplication::processEvents();
     EXPECT_EQ(Open3DWaterFallBS.load(), 1);
