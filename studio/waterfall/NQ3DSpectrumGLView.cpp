@@ -385,13 +385,20 @@ void NQ3DSpectrumGLView::drawText()
         prepareOpenGL(0);
         fGLInit = true;
     }
+    resizeGL();
+    updateModelView();
+}
+
+void NQ3DSpectrumGLView::resizeGL()
+{
+    if (!surface || isShared())
+        return;
     const int w = surface->width(), h = surface->height();
     if (w != viewWidth || h != viewHeight) {
         viewWidth = w;
         viewHeight = h;
         glViewport(0, 0, w, h);
     }
-    updateModelView();
 }
 
 void NQ3DSpectrumGLView::drawTextBig()

@@ -109,6 +109,8 @@ public:
     void drawTextBig();
     // Overlay GL state (context current).
     void prepareOpenGL(int);
+    // Follows the surface's size into the camera record and the viewport.
+    void resizeGL();
     void setupDrawText();
     bool initGLPending() const { return processFunc_; }
 
