@@ -2,6 +2,7 @@
 
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/SetPreSet.h"
+#include "NQSketch/SetPreSetView.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
@@ -236,6 +237,7 @@ void wireBrainNoteWindows()
             VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
         };
     SetPreSet::sharedSetPreSet().init();
+    registerSetPreSetNibClass();
 }
 
 } // namespace studio

@@ -2,6 +2,12 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/SetPreSet.h"
+#include "NQSketch/SetPreSetView.h"
+#include "platform/appkit/Nib.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include "platform/foundation/NotificationCenter.h"
 
 #include "NQSerialFFT/BackupFiles.h"
@@ -415,4 +421,42 @@ TEST_F(BrainNoteOpen, PresetGroupsSetTheirColumns)
     p.setAll(1);
     p.setAllSave(1);
     setDeviceportsetupSaveX = portSetupSave;
+}
+
+TEST_F(BrainNoteOpen, PresetPaneThroughItsNib)
+{
+    registerSetPreSetNibClass();
+    std::unique_ptr<QWidget> pane(platform::appkit::loadNibNamed(QStringLiteral("SetPreSet"), nullptr));
+    ASSERT_TRUE(pane);
+    auto box = [&](const char* name) { return pane->findChild<QCheckBox*>(QLatin1String(name)); };
+    for (const char* name : {"setAll", "setAllSave", "setBrainDataOnly", "setPreferenceOnly", "setDisplay",
+                             "setDisplayWaterfallSave", "setSoundSetupSave", "setBrainDataCH3"})
+        ASSERT_TRUE(box(name)) << name;
+    DeviceConfig = 1;
+    box("setBrainDataOnly")->click();
+    EXPECT_TRUE(box("setBrainDataCH2")->isChecked());
+    EXPECT_FALSE(box("setDisplay")->isChecked());
+    EXPECT_FALSE(box("setAll")->isChecked());
+    box("setAll")->click();
+    EXPECT_TRUE(box("setDisplay")->isChecked());
+    EXPECT_FALSE(box("setBrainDataOnly")->isChecked());
+    // The DisplayWaterfall boxes are their own flags, apart from DisplayBS.
+    box("setDisplayWaterfallSave")->click();
+    EXPECT_EQ(setDisplayWaterfallSaveX.load(), 0);
+    EXPECT_EQ(setDisplayBSSaveX.load(), 1);
+    box("setDisplayWaterfallSave")->click();
+
+    // One file name for the pane and the menu's Load and Save.
+    auto* field = pane->findChild<QLineEdit*>(QStringLiteral("outputPathTextField"));
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("mine.plist"));
+    emit field->editingFinished();
+    EXPECT_EQ(SetPreSet::sharedSetPreSet().outputPath(), QStringLiteral("mine.plist"));
+    platform::appkit::setAlertRecordMode(true, platform::appkit::AlertAlternateReturn);
+    platform::appkit::clearRecordedAlerts();
+    pane->findChild<QPushButton*>(QStringLiteral("selectSaveAction"))->click();
+    ASSERT_EQ(platform::appkit::recordedAlerts().size(), 1u); // CANCEL: nothing written
+    EXPECT_EQ(platform::appkit::recordedAlerts()[0].buttons.value(1), QStringLiteral("CANCEL"));
+    SetPreSet::sharedSetPreSet().init(); // a Device record read resets the name
+    EXPECT_EQ(SetPreSet::sharedSetPreSet().outputPath(), QStringLiteral("com.tarnwick.VELM4.prefs.plist"));
 }
