@@ -18,6 +18,7 @@
 #include "engine/Decoders.h"
 #include "engine/EngineStore.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -120,6 +121,25 @@ void storeLength(long n)
         NQAppController::sharedNQAppController().resizeStore(n);
 }
 
+// The Internet record of `doc` would give a running upload or download other
+// addresses.
+bool internetAddressesChangeWhileRunning()
+{
+    SetInternet& net = SetInternet::sharedSetInternet();
+    const SetInternet::Controls c = net.controls();
+    if (!c.uploadStart && !c.downLoadStart)
+        return false;
+    SettingsRecordReader r("VELM4Internet", 1, 7);
+    const std::vector<std::string> now = net.settingsTexts();
+    for (int field : {1, 5}) { // the FTP and HTTP addresses
+        std::string text;
+        if (field <= r.lastField() && r.readText(field, 0, text) && size_t(field) <= now.size() &&
+            text != now[size_t(field) - 1])
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QStringList VELM4DrawDocument::portChangesOfOpen(const PropertyList& dict)
@@ -161,6 +181,8 @@ QStringList VELM4DrawDocument::portChangesOfOpen(const PropertyList& dict)
         out << QStringLiteral("peak MIDI sending");
     if (!dataOnly && (on(setBrainrhythmMIDIX) || prefsOnly) && midiRecordSwitchesOn("VELM4brainRhythmeMIDI"))
         out << QStringLiteral("band MIDI sending");
+    if (!dataOnly && (on(setInternetX) || prefsOnly) && internetAddressesChangeWhileRunning())
+        out << QStringLiteral("new Internet addresses for the running upload or download");
     doc = previous;
     return out;
 }
@@ -323,7 +345,8 @@ void VELM4DrawDocument::restoreSettingsRecords(bool prefsOnly)
         if (doc->find("VELM4Analyze"))
             SetFFTController::sharedSetFFTController()->setWindowSetup(1);
     }
-    if (wanted(setInternetX))
+    // Without permission a running transfer keeps its addresses.
+    if (wanted(setInternetX) && (mayOpenPorts_ || !internetAddressesChangeWhileRunning()))
         putVELM4Internet();
     if (wanted(setBrainSwitchMixerSetupX) && doc->find("VELM4BS")) {
         putVELM4BS();

@@ -13,6 +13,7 @@
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/DeviceInput.h"
 #include "platform/appkit/Alert.h"
@@ -459,4 +460,27 @@ TEST_F(BrainNoteOpen, PresetPaneThroughItsNib)
     EXPECT_EQ(platform::appkit::recordedAlerts()[0].buttons.value(1), QStringLiteral("CANCEL"));
     SetPreSet::sharedSetPreSet().init(); // a Device record read resets the name
     EXPECT_EQ(SetPreSet::sharedSetPreSet().outputPath(), QStringLiteral("com.tarnwick.VELM4.prefs.plist"));
+}
+
+TEST_F(BrainNoteOpen, RunningUploadKeepsItsAddressUnlessAllowed)
+{
+    SetInternet& net = SetInternet::sharedSetInternet();
+    std::vector<std::string> texts = net.settingsTexts();
+    const std::vector<std::string> kept = texts;
+    texts[0] = "ftp.example.org";
+    net.restoreSettingsTexts(texts);
+    PropertyList dict = note(10);
+    setField(dict, "VELM4Internet", 1, "ftp.elsewhere.org");
+    EXPECT_TRUE(VELM4DrawDocument::portChangesOfOpen(dict).isEmpty()); // no transfer runs: nothing to ask
+    net.setUploadStart(1);
+    EXPECT_EQ(VELM4DrawDocument::portChangesOfOpen(dict),
+              QStringList{QStringLiteral("new Internet addresses for the running upload or download")});
+    for (int reply : {platform::appkit::AlertDefaultReturn, platform::appkit::AlertAlternateReturn}) {
+        platform::appkit::setAlertRecordMode(true, reply);
+        ASSERT_TRUE(open(dict));
+        EXPECT_EQ(net.settingsTexts()[0],
+                  reply == platform::appkit::AlertDefaultReturn ? "ftp.example.org" : "ftp.elsewhere.org");
+    }
+    net.setUploadStart(0);
+    net.restoreSettingsTexts(kept);
 }
