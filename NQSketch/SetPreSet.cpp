@@ -17,6 +17,7 @@ namespace studio {
 
 std::atomic<int> setAllX{1}, setBrainDataOnlyX{0}, setPreferenceOnlyX{0};
 std::atomic<int> setAllSaveX{1}, setBrainDataOnlySaveX{0}, setPreferenceOnlySaveX{0};
+std::atomic<int> setDislpayX{1}, setDislpaySaveX{1}, setRawWaveX{1}, setRawWaveSaveX{1}, set2DBarX{1}, set2DBarSaveX{1}, set3DWaterFallX{1}, set3DWaterFallSaveX{1}, set3DWaterFallBSMixerX{1}, set3DWaterFallBSMixerSaveX{1}, setEEGneurofeedbackX{1}, setEEGneurofeedbackSaveX{1}, setSoundWindowX{1}, setSoundWindowSaveX{1}, setMovieWindowX{1}, setMovieWindowSaveX{1}, setCubictunnelWindowX{1}, setCubictunnelWindowSaveX{1}, setAllWindowlayoutX{1}, setAllWindowlayoutSaveX{1};
 
 namespace {
 
@@ -34,6 +35,9 @@ void channelsByLayout(std::atomic<int>* const (&channels)[4], int v)
     for (int k = 0; k < 4; ++k)
         *channels[k] = k <= layout ? v : 0;
 }
+
+std::atomic<int>* const kPaneOnly[] = {&setDislpayX, &setRawWaveX, &set2DBarX, &set3DWaterFallX, &set3DWaterFallBSMixerX, &setEEGneurofeedbackX, &setSoundWindowX, &setMovieWindowX, &setCubictunnelWindowX, &setAllWindowlayoutX};
+std::atomic<int>* const kPaneOnlySave[] = {&setDislpaySaveX, &setRawWaveSaveX, &set2DBarSaveX, &set3DWaterFallSaveX, &set3DWaterFallBSMixerSaveX, &setEEGneurofeedbackSaveX, &setSoundWindowSaveX, &setMovieWindowSaveX, &setCubictunnelWindowSaveX, &setAllWindowlayoutSaveX};
 
 } // namespace
 
@@ -67,6 +71,8 @@ void SetPreSet::setAllstate(int v)
                     &setDevicePublishX, &setAnalyzeX, &setInternetX, &setBrainpeakMIDIX, &setBrainrhythmMIDIX,
                     &setBrainSwitchMixerSetupX, &setSoundX})
         *f = v;
+    for (auto* f : kPaneOnly)
+        *f = v;
     setDeviceportsetupX = 0;
     setpeakMIDIportsetupX = v;
     setrhythmMIDIportsetupX = v;
@@ -82,6 +88,8 @@ void SetPreSet::setAllstateSave(int v)
                     &setDeviceOutputPortSaveX, &setDevicePublishSaveX, &setAnalyzeSaveX, &setInternetSaveX,
                     &setBrainpeakMIDISaveX, &setBrainrhythmMIDISaveX, &setBrainSwitchMixerSetupSaveX,
                     &setSoundSetupSaveX})
+        *f = v;
+    for (auto* f : kPaneOnlySave)
         *f = v;
     setDeviceportsetupSaveX = v;
     setpeakMIDIportsetupSaveX = v;

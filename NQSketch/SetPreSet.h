@@ -13,6 +13,9 @@ namespace studio {
 extern std::atomic<int> setAllX, setBrainDataOnlyX, setPreferenceOnlyX;
 extern std::atomic<int> setAllSaveX, setBrainDataOnlySaveX, setPreferenceOnlySaveX;
 
+// Items that govern nothing outside the pane (load and save column).
+extern std::atomic<int> setDislpayX, setDislpaySaveX, setRawWaveX, setRawWaveSaveX, set2DBarX, set2DBarSaveX, set3DWaterFallX, set3DWaterFallSaveX, set3DWaterFallBSMixerX, set3DWaterFallBSMixerSaveX, setEEGneurofeedbackX, setEEGneurofeedbackSaveX, setSoundWindowX, setSoundWindowSaveX, setMovieWindowX, setMovieWindowSaveX, setCubictunnelWindowX, setCubictunnelWindowSaveX, setAllWindowlayoutX, setAllWindowlayoutSaveX;
+
 class SetPreSet {
 public:
     static SetPreSet& sharedSetPreSet();
