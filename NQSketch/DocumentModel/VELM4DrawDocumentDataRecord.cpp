@@ -232,8 +232,8 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
             break;
         case 14: if (setRecordingmodeX.load()) r.readInt(i, 0, tploop); break;
         case 15: r.readInt(i, 0, BlueToothIOX, 0, 1); break;
-        case 16: if (brainNote) r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
-        case 17: if (brainNote) r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
+        case 16: r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
+        case 17: r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
         case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
         case 22: break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;

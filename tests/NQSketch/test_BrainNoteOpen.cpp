@@ -367,6 +367,19 @@ TEST_F(BrainNoteOpen, PreferencesFile)
     EXPECT_EQ(setCoherenceLevel.load(), 4);
     EXPECT_EQ(setAutoPortSetupWhenOpenFileSaveX, 0);
 
+    // Preferences only: every record in the file whatever its load flag; both
+    // one-shot modes end, the transport records.
+    setCoherenceLevel = 2;
+    const int analyzeLoad = setAnalyzeX.load();
+    setAnalyzeX = 0;
+    setOpenPreferencesOnlyActionX = 1;
+    setOpenBrainDataOnlyActionX = 0;
+    ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("p.plist")));
+    EXPECT_EQ(setCoherenceLevel.load(), 4);
+    EXPECT_EQ(setOpenPreferencesOnlyActionX.load() + setOpenBrainDataOnlyActionX.load(), 0);
+    EXPECT_EQ(setRecModeX.load(), 1);
+    setAnalyzeX = analyzeLoad;
+
     // A missing file or a name with a folder changes nothing.
     setCoherenceLevel = 2;
     EXPECT_FALSE(shared.openDataForAllPreference(QStringLiteral("nothere.plist")));
