@@ -11,6 +11,7 @@
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
@@ -103,12 +104,8 @@ QString fixed3(double v) { return QString::number(v, 'f', 3); }
 
 QString waterfallTimeText(long p, int rate)
 {
-    if (rate <= 0)
-        rate = 1;
-    const long s = p / rate;
-    const long h = s / 3600, m = (s - 3600 * h) / 60, sec = s - 3600 * h - 60 * m;
-    const long ms = (p - static_cast<long>(rate) * s) * 1000 / rate;
-    return QString::asprintf("%02ld:%02ld:%02ld.%03ld", h, m, sec, ms);
+    char buf[64];
+    return QString::fromLatin1(clockText(p, rate, buf, sizeof buf));
 }
 
 QStringList waterfallDisplayListFor(int deviceConfig)

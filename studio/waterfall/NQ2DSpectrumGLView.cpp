@@ -5,6 +5,7 @@
 #include "platform/appkit/KeyCodes.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/TypedMarkers.h"
@@ -267,6 +268,7 @@ void NQ2DSpectrumGLView::frame(int w, int h)
     }
     glShadeModel(GL_SMOOTH);
     glViewport(0, 0, w, h);
+    myReshapeXnZ(w, h);
     if (needsInit) {
         needsInit = false;
         initGL();

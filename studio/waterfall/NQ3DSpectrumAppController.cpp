@@ -11,6 +11,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/outputs/SetMIDI.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumController.h"
@@ -611,10 +612,9 @@ void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
 
 void NQ3DSpectrumAppController::timerStamp(int n)
 {
-    const int rate = std::max(1, SampleSpeed.load());
-    const int s = n / rate;
-    const int ms = (n - s * rate) * 1000 / rate;
-    appkit::setStringValue(displayHereploop, QString::asprintf("%02d:%02d:%02d.%03d", s / 3600, (s % 3600) / 60, s % 60, ms));
+    char buf[64];
+    appkit::setStringValue(displayHereploop,
+                           QString::fromLatin1(clockText(n, std::max(1, SampleSpeed.load()), buf, sizeof buf)));
 }
 
 // ---- controls ---------------------------------------------------------------------------
