@@ -25,6 +25,16 @@ std::vector<QLineF> graphGridLines(const QRectF& rect, int m)
     return lines;
 }
 
+namespace {
+void storeComponents(float* rgba, const QColor& c)
+{
+    rgba[0] = static_cast<float>(c.redF());
+    rgba[1] = static_cast<float>(c.greenF());
+    rgba[2] = static_cast<float>(c.blueF());
+    rgba[3] = static_cast<float>(c.alphaF());
+}
+} // namespace
+
 GraphView::GraphView(QWidget* parent, const Globals& globals, int lineStyle)
     : QWidget(parent), lineStyleType(lineStyle), globals_(globals)
 {
@@ -35,10 +45,7 @@ void GraphView::setLineColor(const QColor& c)
     if (c == lineColor)
         return;
     lineColor = c;
-    globals_.lineEntry[0] = static_cast<float>(c.redF());
-    globals_.lineEntry[1] = static_cast<float>(c.greenF());
-    globals_.lineEntry[2] = static_cast<float>(c.blueF());
-    globals_.lineEntry[3] = static_cast<float>(c.alphaF());
+    storeComponents(globals_.lineEntry, c);
     globals_.resetRamp(5);
 }
 
@@ -47,10 +54,7 @@ void GraphView::setBackgroundColor(const QColor& c)
     if (c == backgroundColor)
         return;
     backgroundColor = c;
-    globals_.background[0] = static_cast<float>(c.redF());
-    globals_.background[1] = static_cast<float>(c.greenF());
-    globals_.background[2] = static_cast<float>(c.blueF());
-    globals_.background[3] = static_cast<float>(c.alphaF());
+    storeComponents(globals_.background, c);
 }
 
 void GraphView::setCursorColor(const QColor& c)

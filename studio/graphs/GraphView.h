@@ -76,6 +76,19 @@ public:
     virtual void drawRect(QPainter* context, const QRectF& rect) = 0;
 
 protected:
+    // The window-less instance of a kind of view, which takes requests for the
+    // windows; never freed, as callers use it until the process ends.
+    template <class View>
+    static View& windowless()
+    {
+        static View* shared = [] {
+            auto* v = new View(nullptr);
+            v->resize(0, 0);
+            return v;
+        }();
+        return *shared;
+    }
+
     void paintEvent(QPaintEvent*) override;
     // The background by components, as the windows start with it.
     void initBackground(float red, float green, float blue);

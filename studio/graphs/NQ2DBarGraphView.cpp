@@ -117,16 +117,7 @@ NQ2DBarGraphView::NQ2DBarGraphView(QWidget* parent) : GraphView(parent, barGloba
 
 NQ2DBarGraphView::~NQ2DBarGraphView() = default;
 
-NQ2DBarGraphView& NQ2DBarGraphView::sharedNQ2DBarGraphView()
-{
-    // Never freed: callers keep using it until the process ends.
-    static NQ2DBarGraphView* shared = [] {
-        auto* v = new NQ2DBarGraphView(nullptr);
-        v->resize(0, 0);
-        return v;
-    }();
-    return *shared;
-}
+NQ2DBarGraphView& NQ2DBarGraphView::sharedNQ2DBarGraphView() { return windowless<NQ2DBarGraphView>(); }
 
 void NQ2DBarGraphView::setDBarH(float g)
 {
@@ -222,8 +213,7 @@ void NQ2DBarGraphView::drawStrips(QPainter* context, const QRectF& rectX, const 
     std::vector<ComplexBin> values(static_cast<std::size_t>(std::max(bins, 1)));
     // The pen colours of the ramp and of the hold marks, taken once a frame.
     QColor ramp[256];
-    for (int e = 0; e < 256; ++e)
-        ramp[e] = rampColour(difmatA2DBar[e]);
+    rampColours(difmatA2DBar, ramp);
     const QColor holdColour = rampColour(PeakHoldColorX);
     StrokeCanvas canvas(context);
     for (int s = 0; s < count; ++s) {

@@ -73,16 +73,7 @@ NQRawwaveGraphView::NQRawwaveGraphView(QWidget* parent) : GraphView(parent, rawG
 
 NQRawwaveGraphView::~NQRawwaveGraphView() = default;
 
-NQRawwaveGraphView& NQRawwaveGraphView::sharedNQRawwaveGraphView()
-{
-    // Never freed: the overlay and the documents use it until the process ends.
-    static NQRawwaveGraphView* shared = [] {
-        auto* v = new NQRawwaveGraphView(nullptr);
-        v->resize(0, 0);
-        return v;
-    }();
-    return *shared;
-}
+NQRawwaveGraphView& NQRawwaveGraphView::sharedNQRawwaveGraphView() { return windowless<NQRawwaveGraphView>(); }
 
 void NQRawwaveGraphView::setRawwaveH(float a) { RawwaveH = 10.0f - a; }
 void NQRawwaveGraphView::setRawwaveW(float a) { RawwaveW = std::clamp(1.0f - a, 0.0f, 1.0f); }
@@ -187,8 +178,7 @@ void NQRawwaveGraphView::drawTraces(QPainter* context, const QRectF& rectX, cons
     std::vector<QPointF> path;
     path.reserve(256);
     QColor ramp[256];
-    for (int e = 0; e < 256; ++e)
-        ramp[e] = rampColour(difmatA[e]);
+    rampColours(difmatA, ramp);
     StrokeCanvas canvas(context);
     std::vector<int> centres(static_cast<std::size_t>(count));
     for (int t = 0; t < count; ++t) {
