@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -36,6 +38,21 @@ void dragMouse(QWidget* w, QPointF from, QPointF to)
     QApplication::sendEvent(w, &release);
 }
 
+// Presses and releases each key of the sequence on the widget, as typed.
+bool typeKeys(QWidget* w, const QString& text)
+{
+    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (keys.isEmpty()) return false;
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination k = keys[i];
+        QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+        QApplication::sendEvent(w, &release);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool operateControl(const QString& spec, QString* error)
@@ -58,7 +75,12 @@ bool operateControl(const QString& spec, QString* error)
         *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(path.mid(slash + 1), path.left(slash));
         return false;
     }
-    if (auto* popup = qobject_cast<QComboBox*>(control)) {
+    if (value.startsWith(QLatin1String("key:"))) {
+        if (!typeKeys(control, value.mid(4))) {
+            *error = QStringLiteral("give %1=key:KEYS (such as Ctrl+C)").arg(path);
+            return false;
+        }
+    } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
         const int at = popup->findText(value);
         if (at < 0) {
             *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
@@ -115,7 +137,7 @@ bool operateControl(const QString& spec, QString* error)
         dragMouse(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
         *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field (or give "
-                                "drag:X1,Y1,X2,Y2)").arg(path);
+                                "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);
         return false;
     }
     return true;
