@@ -38,16 +38,28 @@ void dragMouse(QWidget* w, QPointF from, QPointF to)
     QApplication::sendEvent(w, &release);
 }
 
-// Presses and releases each key of the sequence on the widget, as typed.
+// Presses and releases each key of a comma-separated list, as typed.
 bool typeKeys(QWidget* w, const QString& text)
 {
-    const QKeySequence keys = QKeySequence::fromString(text, QKeySequence::PortableText);
+    QList<QKeyCombination> keys;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        // One key per part (a sequence holds at most four).
+        const QKeySequence k = QKeySequence::fromString(part.trimmed(), QKeySequence::PortableText);
+        if (k.count() != 1 || k[0].key() == Qt::Key_unknown) return false;
+        keys.append(k[0]);
+    }
     if (keys.isEmpty()) return false;
-    for (int i = 0; i < keys.count(); ++i) {
-        const QKeyCombination k = keys[i];
-        QKeyEvent press(QEvent::KeyPress, k.key(), k.keyboardModifiers());
+    for (const QKeyCombination k : keys) {
+        // A plain letter or digit also carries its text, as the keyboard sends it.
+        QString typed;
+        const Qt::KeyboardModifiers mods = k.keyboardModifiers();
+        if (!(mods & ~Qt::ShiftModifier) && k.key() >= Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde) {
+            typed = QChar(char16_t(k.key()));
+            if (!(mods & Qt::ShiftModifier)) typed = typed.toLower();
+        }
+        QKeyEvent press(QEvent::KeyPress, k.key(), mods, typed);
         QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, k.key(), k.keyboardModifiers());
+        QKeyEvent release(QEvent::KeyRelease, k.key(), mods, typed);
         QApplication::sendEvent(w, &release);
     }
     return true;
