@@ -34,9 +34,11 @@ std::vector<std::pair<QString, QByteArray>> VELM4GraphicView::copyContents() con
     const std::vector<GraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.empty() || !document_)
         return {};
+    // The document writes only the drawing and its Data record while this is set.
     copyModeA = 1;
     std::vector<std::pair<QString, QByteArray>> out;
     out.emplace_back(kBrainNoteType, document_->drawDocumentDataForGraphics(ordered));
+    copyModeA = 0;
     // An empty picture leaves the type without data.
     out.emplace_back(kTIFFType, VELM4DrawDocument::TIFFRepresentationForGraphics(ordered).value_or(QByteArray()));
     out.emplace_back(kPDFType, VELM4DrawDocument::PDFRepresentationForGraphics(ordered));
@@ -49,7 +51,6 @@ void VELM4GraphicView::noteCopied(const void* board, long changeCount)
     pasteboardChangeCount_ = changeCount;
     pasteCascadeNumber_ = 1;
     pasteCascadeDelta_ = {10, 10};
-    copyModeA = 0;
 }
 
 void VELM4GraphicView::copy()
