@@ -731,9 +731,14 @@ void SetMIDIband::nibConnections(platform::appkit::NibConnections& c)
         c.outlet("setHighFSlider" + n, o.highSlider);
         c.outlet("popupMIDIchannel" + n, o.channelPopup);
         c.outlet("setSetMIDIchannel" + n, o.channelStepper);
+        // A typed edge or band value reads as a number (letters as 0) and the
+        // field then shows it with three decimals, as its number format does.
         auto typedFloat = [](QObject* s) {
-            const float v = floatValue(s);
-            return std::isfinite(v) ? v : 0.0f;
+            float v = floatValue(s);
+            if (!std::isfinite(v))
+                v = 0.0f;
+            setStringValue(s, QString::number(double(v), 'f', 3));
+            return v;
         };
         c.action("sendTextLowFSliderField" + n, [this, b, typedFloat](QObject* s) { changeLowFSlider(b, typedFloat(s)); });
         c.action("sendTextHighFSliderField" + n, [this, b, typedFloat](QObject* s) { changeHighFSlider(b, typedFloat(s)); });

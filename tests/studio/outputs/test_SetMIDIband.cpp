@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 
 #include <algorithm>
@@ -444,12 +445,28 @@ TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
     EXPECT_FLOAT_EQ(boxes[0].FL, 4.0f);
     EXPECT_FLOAT_EQ(boxes[0].FH, 12.5f);
 
+    // Typed edges show with three decimals; letters are 0 Hz.
+    auto* field = view->findChild<QLineEdit*>("LowFSliderField3");
+    struct Typed {
+        const char* text;
+        float stored;
+        const char* shown;
+    } typed[] = {{"7.25", 7.25f, "7.250"}, {"abc", 0.0f, "0.000"}, {"12", 12.0f, "12.000"}};
+    for (const auto& t : typed) {
+        field->setText(QString::fromLatin1(t.text));
+        emit field->editingFinished();
+        EXPECT_FLOAT_EQ(LowFBandX[2][0].load(), t.stored) << t.text;
+        EXPECT_EQ(field->text(), QString::fromLatin1(t.shown)) << t.text;
+    }
+    EXPECT_EQ(boxes.size(), 4u); // each typed edge moved the box too
+    EXPECT_FLOAT_EQ(boxes.back().FL, 12.0f);
+
     // A narrower range leaves a wider edge as it is, the knob at its end.
     pane->setBSMaxFsliderpopup(5); // 10 Hz
     EXPECT_EQ(high3->maximum(), 1000);
     EXPECT_EQ(high3->value(), 1000);
     EXPECT_FLOAT_EQ(HighFBandX[2][0].load(), 12.5f);
-    EXPECT_EQ(boxes.size(), 1u); // showing moves nothing
+    EXPECT_EQ(boxes.size(), 4u); // showing moves nothing
 
     pane->setBSMaxFsliderpopup(3);
     VELMchannelEX[0] = 0;
