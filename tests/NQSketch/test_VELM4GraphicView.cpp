@@ -587,6 +587,14 @@ TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)
     EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
     EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
     platform::appkit::setAlertRecordMode(false);
+    if (qEnvironmentVariableIsSet("BRAIN_NOTE_PICTURES")) { // the sheet as a person sees it
+        canvas.show();
+        canvas.paste();
+        QTest::qWait(300);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &canvas)
+                w->grab().save(qEnvironmentVariable("BRAIN_NOTE_PICTURES") + "/paste-error-sheet.png");
+    }
 }
 
 TEST_F(Canvas, ThePrivateBoardGivesTheDrawingBackWhereItWas)
