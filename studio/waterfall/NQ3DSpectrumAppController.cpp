@@ -11,12 +11,14 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/outputs/SetMIDI.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
+#include "studio/waterfall/WindowAnimations.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -87,23 +89,6 @@ bool animationDue()
         return false;
     last = now;
     return true;
-}
-
-void bounce(float& v, float step, float lo, float hi, std::atomic<int>& up)
-{
-    if (up.load() == 1) {
-        v += step;
-        if (v > hi) {
-            v = hi;
-            up = 0;
-        }
-    } else {
-        v -= step;
-        if (v < lo) {
-            v = lo;
-            up = 1;
-        }
-    }
 }
 
 void show(QWidget* w, bool on)
@@ -531,14 +516,8 @@ void NQ3DSpectrumAppController::setDemoNumberBto3DBSC(int n)
 void NQ3DSpectrumAppController::timerUpdateX(bool whole)
 {
     const bool animate = animationDue() || whole;
-    if (animate && AlphaAnime3D >= 1 && AlphaAnime3D <= 3) {
-        static const float kBounds[3][2] = {{1.0f, 0.0f}, {1.0f, 0.2f}, {0.8f, 0.4f}};
-        appkit::setWindowAlpha(myParentWindow, W3DAlphaValue);
-        const float v = W3DAlphaValue + delta3D;
-        W3DAlphaValue = v;
-        if (v > kBounds[AlphaAnime3D - 1][0]) delta3D = -0.01f;
-        if (v < kBounds[AlphaAnime3D - 1][1]) delta3D = 0.01f;
-    }
+    if (animate)
+        stepAlphaAnimation(AlphaAnime3D, myParentWindow, W3DAlphaValue, delta3D);
     if (windowColor3DNOX.load() == 1) {
         setDemoNumber3DBSACount = 0;
         setDemoNumber3DBSCADidChanged = 0;
@@ -594,20 +573,9 @@ void NQ3DSpectrumAppController::timerUpdateX(bool whole)
         shownView().requestRedisplay();
     if (!animate)
         return;
-    switch (setColorGainBSMixAnimationX) {
-    case 1: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 2.0f) ColorGainBSMixSliderX = 0.2f; break;
-    case 2: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 5.0f) ColorGainBSMixSliderX = 0.2f; break;
-    case 3: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 2.0f, ColorGainBSMixSliderXUp); break;
-    case 4: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 5.0f, ColorGainBSMixSliderXUp); break;
-    default: break;
-    }
-    switch (setColorOffsetBSMixAnimationX) {
-    case 1: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 50.0f) ColorOffsetBSMixSliderX = 0; break;
-    case 2: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 100.0f) ColorOffsetBSMixSliderX = 0; break;
-    case 3: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 50.0f, ColorOffsetBSMixSliderXUp); break;
-    case 4: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 100.0f, ColorOffsetBSMixSliderXUp); break;
-    default: break;
-    }
+    static constexpr ColorAnimation kOffset{1.0f, 2.0f, 0.0f, 0.0f, 50.0f, 100.0f};
+    stepColorAnimation(kColorGainAnimation, setColorGainBSMixAnimationX, ColorGainBSMixSliderX, ColorGainBSMixSliderXUp);
+    stepColorAnimation(kOffset, setColorOffsetBSMixAnimationX, ColorOffsetBSMixSliderX, ColorOffsetBSMixSliderXUp);
 }
 
 void NQ3DSpectrumAppController::setDemoNumberA(int n)
@@ -644,10 +612,9 @@ void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
 
 void NQ3DSpectrumAppController::timerStamp(int n)
 {
-    const int rate = std::max(1, SampleSpeed.load());
-    const int s = n / rate;
-    const int ms = (n - s * rate) * 1000 / rate;
-    appkit::setStringValue(displayHereploop, QString::asprintf("%02d:%02d:%02d.%03d", s / 3600, (s % 3600) / 60, s % 60, ms));
+    char buf[64];
+    appkit::setStringValue(displayHereploop,
+                           QString::fromLatin1(clockText(n, std::max(1, SampleSpeed.load()), buf, sizeof buf)));
 }
 
 // ---- controls ---------------------------------------------------------------------------

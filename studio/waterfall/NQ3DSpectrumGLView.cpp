@@ -15,6 +15,7 @@
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
+#include "studio/waterfall/WindowAnimations.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -445,10 +446,7 @@ void NQ3DSpectrumGLView::setDemoNumber2(int v)
 void NQ3DSpectrumGLView::setMovieSpeed()
 {
     ploopZZZ = ploop.load();
-    auto& center = NotificationCenter::defaultCenter();
-    if (ploopSyncX.load() != 0 && OpenQT.load() > 0)
-        center.postNotificationName("setMovieSpeedNotification");
-    center.postNotificationName("setTimeSliderNowNotification");
+    postMovieSpeed();
 }
 
 void NQ3DSpectrumGLView::setVELMchBS(int b, int f)
@@ -495,12 +493,7 @@ void NQ3DSpectrumGLView::setTextureModeX(int t)
 
 void NQ3DSpectrumGLView::setDrawSurfaceLineX(int) { setOther(1); }
 
-void NQ3DSpectrumGLView::setDrawLargeGridX(int v)
-{
-    fftp512Band = v != 0 ? 1 : 0;
-    if (SetFFTController* fft = SetFFTController::sharedSetFFTController())
-        fft->setFFTpoint(v != 0 ? 2 : 1);
-}
+void NQ3DSpectrumGLView::setDrawLargeGridX(int v) { setLargeGridBand(v); }
 
 bool NQ3DSpectrumGLView::setLoadTextuerX(int)
 {
