@@ -410,7 +410,9 @@ void CompositionRunner::beginDrawing()
     fbo_->bind();
     glViewport(0, 0, size_.width(), size_.height());
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // With the stencil (unused) the depth buffer clears whole: sparing it makes
+    // a software rasteriser clear pixel by pixel.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 bool CompositionRunner::renderFrame()
