@@ -180,10 +180,10 @@ bool encodeJpeg(const QImage& image, int quality, bool progressive, QByteArray& 
         for (int r = 0; r < n; ++r) {
             const auto* in = reinterpret_cast<const quint32*>(src.constScanLine(y0 + r));
             quint32* row = band.data() + static_cast<std::size_t>(r) * w;
+            // A premultiplied channel never exceeds alpha: no carry between bytes.
             for (int x = 0; x < w; ++x) {
                 const quint32 p = in[x];
-                const quint32 white = 255u - qAlpha(p);
-                row[x] = 0xff000000u | (qRed(p) + white) << 16 | (qGreen(p) + white) << 8 | (qBlue(p) + white);
+                row[x] = (p + (255u - (p >> 24)) * 0x010101u) | 0xff000000u;
             }
             rows[r] = reinterpret_cast<JSAMPROW>(row);
         }
