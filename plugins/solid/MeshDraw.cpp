@@ -191,7 +191,8 @@ void drawSmoothShadeddb(const MeshSurface& s, int mesh, int tmx, float pColor, f
         }
         {
             const MeshStrips arrays(m, &vertexColours, false);
-            arrays.draw(false);
+            if (!arrays.reversedHidesForward())
+                arrays.draw(false);
             arrays.draw(true);
         }
         if (lit)
@@ -223,7 +224,8 @@ void drawTextureddb(const MeshSurface& s, int mesh, const DrawColours& c)
     {
         const MeshStrips arrays(m, nullptr, true);
         glEnable(GL_TEXTURE_2D);
-        arrays.draw(false);
+        if (!arrays.reversedHidesForward())
+            arrays.draw(false);
         glDisable(GL_TEXTURE_2D);
         if (isImage(s))
             glColor3f(1.0f, 1.0f, 1.0f);

@@ -24,6 +24,15 @@ public:
     // Strip i runs (i, 0), (i + 1, 0), (i, 1), (i + 1, 1), ...; reversed
     // swaps the two rows.
     void draw(bool reversed) const;
+
+    // Whether the reversed strips, drawn after the forward ones, paint over
+    // every pixel those painted, so that the forward strips change nothing:
+    // the drawing order alone decides (no depth, stencil or alpha test, no
+    // blending, culling, logic op, stipple, smoothing or clip plane; polygons
+    // filled), every vertex lies inside the clip volume, and every grid cell
+    // is convex on the screen, so both of its triangle pairs cover the same
+    // pixels.
+    bool reversedHidesForward() const;
 };
 
 } // namespace velmsolid

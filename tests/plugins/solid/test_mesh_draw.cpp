@@ -1,7 +1,9 @@
 // The smooth-shaded and textured meshes drawn from vertex arrays against the
-// same strips drawn vertex by vertex with a per-vertex material: the pixels
-// and the colour, material and normal left behind must be the same.
+// same strips drawn vertex by vertex with a per-vertex material, forward and
+// reversed: the pixels and the colour, material and normal left behind must be
+// the same, also where the forward strips are left out as hidden.
 #include "plugins/solid/MeshDraw.h"
+#include "plugins/solid/MeshStrips.h"
 
 #include "tests/support/OffscreenGL.h"
 
@@ -25,16 +27,31 @@ struct DrawCase {
     bool lit;
     bool portColours;
     int grid;
+    bool depthTest;    // off: the drawing order decides
+    double tilt;       // degrees about x
+    bool forwardHidden;
+    float spike = 0.0f; // a flat mesh with one vertex raised this high; 0: rolling hills
 };
 
 const DrawCase kCases[] = {
-    {"PowerLit", 3, 1.0, true, false, 64},
-    {"PowerUnlit", 3, 2.0, false, false, 64},
-    {"PortColourUnlit", 3, 0.0, false, true, 64},
-    {"PortColourLit", 3, 0.0, true, true, 42},
-    {"FrequencyLit", 3, 7.0, true, false, 32},
-    {"FrequencyPortUnlit", 3, 6.0, false, true, 64},
-    {"TexturedLit", 4, 1.0, true, false, 64},
+    {"PowerLit", 3, 1.0, true, false, 64, true, 55, false},
+    {"PowerUnlit", 3, 2.0, false, false, 64, true, 55, false},
+    {"PortColourUnlit", 3, 0.0, false, true, 64, true, 55, false},
+    {"PortColourLit", 3, 0.0, true, true, 42, true, 55, false},
+    {"FrequencyLit", 3, 7.0, true, false, 32, true, 55, false},
+    {"FrequencyPortUnlit", 3, 6.0, false, true, 64, true, 55, false},
+    {"TexturedLit", 4, 1.0, true, false, 64, true, 55, false},
+    // Without a depth test the reversed strips paint over the forward ones.
+    {"FacingNoDepth", 3, 1.0, false, false, 64, false, 0, true},
+    {"TiltedNoDepth", 3, 6.0, true, false, 64, false, 35, true},
+    {"TexturedNoDepth", 4, 1.0, false, false, 42, false, 30, true},
+    // Seen at a slant, hills fold over the valleys behind them and some cells
+    // are no longer convex on the screen: both directions drawn.
+    {"FoldedNoDepth", 3, 1.0, false, false, 64, false, 55, false},
+    {"SteepNoDepth", 4, 1.0, true, false, 64, false, 65, false},
+    // One raised vertex on the edge thrown over its neighbours: cells that are
+    // not convex, where the forward strips show beside the reversed ones.
+    {"SpikeNoDepth", 3, 1.0, false, false, 16, false, 60, false, 12.0f},
 };
 
 class MeshDrawTest : public velm4test::OffscreenGLTest, public ::testing::WithParamInterface<DrawCase> {
@@ -51,7 +68,9 @@ protected:
         SpringMesh& m = surface->mesh(0);
         for (int i = 0; i < kMaxGrid; ++i)
             for (int j = 0; j < kMaxGrid; ++j)
-                m.positdb[i][j] = 6.0f * std::sin(i * 0.21f) * std::cos(j * 0.17f);
+                m.positdb[i][j] =
+                    GetParam().spike > 0.0f ? 0.0f : 6.0f * std::sin(i * 0.21f) * std::cos(j * 0.17f);
+        m.positdb[7][GetParam().grid - 1] += GetParam().spike;
         colours.powerColor1 = Rgba{{1.0f, 0.5f, 0.0f, 0.7f}};
         colours.frequencyColor1 = Rgba{{0.0f, 1.0f, 0.5f, 1.0f}};
         if (!GetParam().portColours)
@@ -80,14 +99,17 @@ protected:
         glViewport(0, 0, kSize, kSize);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
+        if (GetParam().depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL); // the reversed strips show where they meet the forward ones
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(-1, 1, -1, 1, -10, 10);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glRotated(55, 1, 0, 0);
+        glRotated(GetParam().tilt, 1, 0, 0);
         glRotated(25, 0, 1, 0);
         const double k = 1.2 / griddb;
         glScaled(k, k, k);
@@ -186,6 +208,10 @@ TEST_P(MeshDrawTest, ArraysDrawWhatPerVertexMaterialsDraw)
     const Result expected = end();
 
     begin();
+    {
+        const MeshStrips strips(surface->mesh(0), nullptr, false);
+        EXPECT_EQ(strips.reversedHidesForward(), GetParam().forwardHidden);
+    }
     drawMeshMode(*surface, 0, GetParam().mode, GetParam().colourMode, colours);
     const Result actual = end();
 
