@@ -12,6 +12,7 @@
 #include "studio/graphs/NQnewaveGLView.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <QColumnView>
 #include <QComboBox>
@@ -251,6 +252,12 @@ bool AppControllerB::selectPath(const std::string& path)
     return true;
 }
 
+void AppControllerB::setProgress(double v)
+{
+    if (progressBar)
+        progressBar->setValue(static_cast<int>(std::clamp(v, 0.0, 1.0)));
+}
+
 QString AppControllerB::attributedInspectorStringForFSNode(const FSNodeInfo& node)
 {
     const std::string name = node.lastPathComponent();
@@ -464,6 +471,8 @@ void AppControllerB::setSTextureX()
         CurrentGL gl(target);
         if (tunnel)
             NQnewaveGLView::sharedNQnewaveGLView().setDisplaydX(4);
+        else
+            NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setDisplaynX(4); // textured
         tunnel ? textureInitReadS() : textureInitReadSAX();
     }
     LoadTextuerF = 0;

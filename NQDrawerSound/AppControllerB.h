@@ -61,6 +61,8 @@ public:
     // shared path buffers).
     QString attributedInspectorStringForFSNode(const FSNodeInfo& node);
     QString inspectorText() const;
+    // The progress bar's value, clamped to 0..1 (nothing calls it).
+    void setProgress(double v);
     QWidget* window() const { return window_; }
     QColumnView* browser() const { return fsBrowser; }
 

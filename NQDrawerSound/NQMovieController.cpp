@@ -2,6 +2,7 @@
 
 #include "NQDrawerSound/MovieControlRules.h"
 #include "NQDrawerSound/SoundSelection.h"
+#include "NQDrawerSound/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Alert.h"
@@ -54,10 +55,6 @@ constexpr const char* kPopupActions[7] = {"selectMoviesize", "selectSoundBrain",
 constexpr const char* kSwitchNames[7] = {"RateON",       "SoundFrameSpeedControl", "SoundControl", "FrameControl",
                                          "SpeedControl", "OptionControl",          "FrameChangeBS"};
 constexpr const char* kFactorNames[4] = {"RateSlider", "SoundSlider", "FrameSlider", "SpeedSlider"};
-constexpr const char* kBandSliderNames[8] = {"EyedeltaLSlider", "EyedeltaHSlider", "ThetaLSlider", "ThetaHSlider",
-                                             "AlphaLSlider",    "AlphaHSlider",    "BetaLSlider",  "BetaHSlider"};
-constexpr const char* kBandButtonNames[8] = {"FrameEyeBS", "FrameDeltaBS", "FrameThetaBS", "FrameAplhaBS",
-                                             "FrameSMRBS", "FrameBetaMBS", "FrameBetaBS",  "FrameGammaBS"};
 
 std::string lastComponent(const std::string& path)
 {

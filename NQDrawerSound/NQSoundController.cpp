@@ -1,6 +1,7 @@
 #include "NQDrawerSound/NQSoundController.h"
 
 #include "NQDrawerSound/SoundSelection.h"
+#include "NQDrawerSound/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
@@ -34,22 +35,6 @@ using platform::media::MovieView;
 namespace ak = platform::appkit;
 
 namespace {
-
-constexpr const char* kPopupNames[9] = {"SelectSound", "SoundBrain", "SoundPFC",  "VolumeBrain", "VolumePFC",
-                                        "TimeBrain",   "TimePFC",    "SpeedBrain", "SpeedPFC"};
-constexpr const char* kPopupActions[9] = {"selectSelectSound", "selectSoundBrain", "selectSoundPFC",
-                                          "selectVolumeBrain", "selectVolumePFC",  "selectTimeBain",
-                                          "selectTimePFC",     "selectSpeedBrain", "selectSpeedPFC"};
-constexpr const char* kSwitchNames[13] = {"RateON",         "UseBSON",   "VolumeTimeSpeedControl", "VolumeControl",
-                                          "TimeControl",    "SpeedControl", "OptionControl",        "SWmethodBS",
-                                          "UseBSc",         "OnOffSWBS", "UseFBS",                 "SWBSOptionControl",
-                                          "FrameChangeBS"};
-constexpr const char* kSliderNames[7] = {"RateSlider",  "VolumeSlider",    "TimeSlider",  "SpeedSlider",
-                                         "UseBSSlider", "OnOffSWBSSlider", "UseFBSSlider"};
-constexpr const char* kBandSliderNames[8] = {"EyedeltaLSlider", "EyedeltaHSlider", "ThetaLSlider", "ThetaHSlider",
-                                             "AlphaLSlider",    "AlphaHSlider",    "BetaLSlider",  "BetaHSlider"};
-constexpr const char* kBandButtonNames[8] = {"FrameEyeBS", "FrameDeltaBS", "FrameThetaBS", "FrameAplhaBS",
-                                             "FrameSMRBS", "FrameBetaMBS", "FrameBetaBS",  "FrameGammaBS"};
 
 SlotInts* const kPopupSlots[9] = {&setSelectSoundNumberA, &setSoundBrainNumberA, &setSoundPFCNumberA,
                                   &setVolumeBrainNumberA, &setVolumePFCNumberA,  &setTimeBrainNumberA,
@@ -161,8 +146,8 @@ void NQSoundController::nibConnections(NibConnections& c)
     QSlider** sliders[7] = {&setRateSliderC,  &setVolumeSliderC,    &setTimeSliderC, &setSpeedSliderC,
                             &setUseBSSliderC, &setOnOffSWBSSliderC, &setUseFBSSliderC};
     for (int i = 0; i < 7; ++i) {
-        c.outlet(QStringLiteral("set") + kSliderNames[i], *sliders[i]);
-        c.action(kSliderNames[i], [this, i](QObject* s) { sliderAction(i, s); });
+        c.outlet(QStringLiteral("set") + kSoundSliderNames[i], *sliders[i]);
+        c.action(kSoundSliderNames[i], [this, i](QObject* s) { sliderAction(i, s); });
     }
     for (int b = 0; b < 8; ++b) {
         c.outlet(QStringLiteral("set") + kBandSliderNames[b], bandSliders[b]);
@@ -175,12 +160,12 @@ void NQSoundController::nibConnections(NibConnections& c)
         c.action(kBandButtonNames[b], [this, b](QObject* s) { bandButtonAction(b, s); });
     }
     for (int i = 0; i < 9; ++i) {
-        c.outlet(kPopupNames[i], popups[i]);
-        c.action(kPopupActions[i], [this, i](QObject* s) { popupAction(i, s); });
+        c.outlet(kSoundPopupNames[i], popups[i]);
+        c.action(kSoundPopupActions[i], [this, i](QObject* s) { popupAction(i, s); });
     }
     for (int i = 0; i < 13; ++i) {
-        c.outlet(QStringLiteral("set") + kSwitchNames[i], switches[i]);
-        c.action(kSwitchNames[i], [this, i](QObject* s) { switchAction(i, s); });
+        c.outlet(QStringLiteral("set") + kSoundSwitchNames[i], switches[i]);
+        c.action(kSoundSwitchNames[i], [this, i](QObject* s) { switchAction(i, s); });
     }
     c.outlet("setPlaymodeMatrix", setPlaymodeMatrixC);
     c.action("PlaymodeMatrix", [this](QObject* s) {

@@ -32,9 +32,17 @@ std::string lastComponent(const std::string& path)
 
 QWidget* loadWindow(int k)
 {
-    QWidget* w = platform::appkit::loadNibNamed(NQSoundController::nibName(k), nullptr, QStringLiteral("velmstudio"),
-                                                false);
-    if (!w) {
+    const QString nib = NQSoundController::nibName(k);
+    QWidget* w = nullptr;
+    bool loaded = false;
+    // The shell's window loader has the say when its seam is set.
+    if (const auto& hook = NQAppController::sharedNQAppController().loadWindowNibHook) {
+        loaded = hook(nib.toLatin1().constData());
+    } else {
+        w = platform::appkit::loadNibNamed(nib, nullptr, QStringLiteral("velmstudio"), false);
+        loaded = w != nullptr;
+    }
+    if (!loaded) {
         // Every sound window reports the first one's nib.
         std::printf("Failed to load NQDrawerSound.nib\n");
         std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "NQSketch/VELM4InspectorController.h"
 #include "NQSketch/VELM4ToolPaletteController.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
@@ -172,13 +173,15 @@ void wireBrainNoteWindows()
     if (!panels.brainNoteFiles.open)
         panels.brainNoteFiles.open = openBrainNoteAt;
 
-    // A scripted box's fill colour for the BS mix waterfall (class 4): the
-    // controller takes the shared window colour the graphic has just set.
-    // The 3D waterfall window (class 3) has no colour setting yet.
+    // A scripted box's fill colour for the 3D waterfall (class 3) and the BS
+    // mix waterfall (class 4): the controller takes the shared window colour
+    // the graphic has just set.
     auto& windows = sketchWindowLinks();
     if (!windows.setWaterfallWindowColorValue)
         windows.setWaterfallWindowColorValue = [](int windowClass, const QColor&) {
-            if (windowClass == 4)
+            if (windowClass == 3)
+                NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setWindowColorValue();
+            else if (windowClass == 4)
                 NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController().setWindowColorValue();
         };
 

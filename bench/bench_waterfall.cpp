@@ -1,6 +1,10 @@
 // One frame of the 3D waterfall's default display (choice 1: CH1 and CH2,
 // both sides, colour by power, pair preset 1) at 1280 x 800 on the software
 // renderer, one row taken in per frame as in playback, ended by glFinish.
+// The frame carries the decorations of the start-up toggles (frequency
+// lines and labels, time labels and markers, time spheres, level labels),
+// the peak marks and the peak lines in "Relative" mode, with a few typed
+// markers in the record; draw mode 5 draws the decorations alone.
 // Budget: 30 frames a second (fps / 30 >= 1.0) in draw mode 3.
 // --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
 #include "NQSerialFFT/NQSerialPort.h"
@@ -8,6 +12,8 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +28,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -71,7 +79,8 @@ Frame& frame()
     return *f;
 }
 
-// Spectra of a 10 Hz sine on CH1 and 20 Hz on CH2 over noise.
+// Spectra of a 10 Hz sine on CH1 and 20 Hz on CH2 over noise, with their
+// main peaks in the newest row of the peak table.
 void putSpectra(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> noise(0.0, 1.5);
@@ -80,7 +89,25 @@ void putSpectra(std::mt19937& rng)
         const double peak = b == 0 ? 21.0 : 42.0;
         for (int i = 0; i < 128; ++i)
             fft.putcomplexDoubleToBuffer(b, i, noise(rng) + 12.0 * std::exp(-0.5 * (i - peak) * (i - peak)));
+        std::lock_guard lock(studio::NQFFT::resultsMutex());
+        studio::PeakfftPower[b][0][0] = {12.0f, b == 0 ? 10.0f : 20.0f, static_cast<int>(peak), 0, 6.0f};
+        studio::PeakfftPower[b][0][1] = {3.0f, b == 0 ? 30.0f : 5.0f, b == 0 ? 63 : 10, 0, 1.5f};
     }
+}
+
+// The start-up toggles, the peak lines in "Relative" mode and a few typed
+// keys (A, 5, +) within the marker window behind the current sample.
+void setDecorations()
+{
+    studio::NQ2DSpectrumGLView::initDisplay();
+    studio::myReshapeXnZ(kWidth, kHeight);
+    studio::ShowHorizontalLine = 1;
+    studio::setHorizontalLineModeX = 1;
+    auto& port = studio::NQSerialPort::sharedNQSerialPort();
+    port.initMalloc(4000);
+    studio::ploop = 3000;
+    for (const auto& [offset, key] : {std::pair{20, 1000}, std::pair{200, 87}, std::pair{400, 1024}})
+        port.putIntToBuffer(0, 3000 - offset, key);
 }
 
 void BM_WaterfallFrame(benchmark::State& state)
@@ -91,6 +118,7 @@ void BM_WaterfallFrame(benchmark::State& state)
     studio::setRecX = 0;
     studio::setPauseX = 0;
     studio::Draw2DBothside = 1;
+    setDecorations();
     std::mt19937 rng(7);
     // A full history first: 128 rows.
     for (int r = 0; r < studio::kWaterfallRows; ++r) {
@@ -109,6 +137,21 @@ void BM_WaterfallFrame(benchmark::State& state)
         f.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
 }
 BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bitmap text of one surface's time labels and typed markers (flat
+// element 13: 513 marker look-ups, 17 clock labels), the costly part of the
+// decorations.
+void BM_WaterfallTimeMarks(benchmark::State& state)
+{
+    frame();
+    setDecorations();
+    auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
+    for (auto _ : state) {
+        model.drawSQflatZ(13, 0, 0, 0, 0, 21, 1, 1, 0, 0, 0);
+        glFinish();
+    }
+}
+BENCHMARK(BM_WaterfallTimeMarks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

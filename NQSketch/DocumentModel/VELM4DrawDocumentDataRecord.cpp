@@ -18,6 +18,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/shell/WindowController.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
@@ -55,13 +56,11 @@ struct FrameField {
     int (*open)();
 };
 
-platform::appkit::Rect noWaterfallFrame; // the 3D waterfall window keeps none yet
-
 const FrameField kFrames[6] = {
     {NomalQTSizeR, nullptr, [] { return OpenQT.load(); }},
     {nullptr, &boundsRawwave, [] { return OpenRawwave.load(); }},
     {nullptr, &boundsBargraph, [] { return Open2DBarGraph.load(); }},
-    {nullptr, &noWaterfallFrame, [] { return 0; }},
+    {nullptr, &boundsWaterFall, [] { return Open3DWaterFall.load(); }},
     {nullptr, &boundsWaterFallBS, [] { return Open3DWaterFallBS.load(); }},
     {nullptr, &boundsPreference, [] { return OpenPreference; }},
 };
@@ -101,17 +100,22 @@ const std::vector<RecordSlot>& plainDataFields()
         f[20] = RecordSlot(OpenRawwave, 0, 1000);
         f[21] = RecordSlot(Open2DBarGraph, 0, 1000);
         f[23] = RecordSlot(Open3DWaterFallBS, 0, 1000);
+        f[26] = RecordSlot(selectXCHNXY, 0, 11);
         f[24] = RecordSlot(selectCHXX);
         f[25] = RecordSlot(selectCHX);
         f[27] = RecordSlot(selectXCHNX);
         f[28] = RecordSlot(selectBCHXX);
         f[29] = RecordSlot(selectBCHX);
+        f[30] = RecordSlot(selectBXCHNXY, 0, 10);
         f[31] = RecordSlot(selectBXCHNX);
+        f[34] = RecordSlot(viewA2DX, 0, 1);
         f[36] = RecordSlot(showNQRawwaveGraphFront);
         f[37] = RecordSlot(showNQ2DBarGarphFront);
+        f[38] = RecordSlot(showNQ2DSpectrumFront);
         f[39] = RecordSlot(showFFTPanelFront);
         f[40] = RecordSlot(setWRawGain);
         f[41] = RecordSlot(setWBarGain);
+        f[42] = RecordSlot(W2DAlphaValue);
         f[43] = RecordSlot(W3DAlphaValue);
         f[44] = RecordSlot(OpenQT, 0, 1000);
         f[46] = RecordSlot(showQTFront);
@@ -150,6 +154,9 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 16: return setBrainpeakMIDIOpend.load() ? "1" : "0";
     case 17: return setBrainrhythmMIDIOpend.load() ? "1" : "0";
     case 18: return recordInt(MaxTimeActionX.load());
+    // The open 3D waterfall windows: written for the record, never read
+    // into the live count of open windows.
+    case 22: return recordInt(Open3DWaterFall.load());
     case 47: return OpenQT.load() ? recordInt(ploopSyncX.load()) : "0";
     case 72: return OpenQT.load() ? std::string(outCHAR) : kDefaultMoviePath;
     case 73: return std::endian::native == std::endian::big ? "4321" : "1234";
@@ -227,6 +234,7 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
         case 16: if (brainNote) r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
         case 17: if (brainNote) r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
         case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
+        case 22: break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
         case 72:
             if (oldFrames)

@@ -12,6 +12,7 @@
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/graphs/NQRawwaveGraphController.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
 #include <algorithm>
@@ -72,7 +73,9 @@ void refreshWindowColour(int windowClass)
     case 4:
         if (auto& set = sketchWindowLinks().setWaterfallWindowColorValue)
             set(windowClass, windowColor);
-        if (windowClass == 4)
+        if (windowClass == 3)
+            windowColor2DDidChanged = 1;
+        else
             windowColor3DDidChanged = 1;
         break;
     }

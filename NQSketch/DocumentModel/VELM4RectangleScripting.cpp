@@ -10,6 +10,7 @@
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <cmath>
@@ -90,6 +91,10 @@ void sendDemoNumber(int windowClass, int n, bool viewNumber)
     case 2:
         viewNumber ? NQ2DBarGraphView::sharedNQ2DBarGraphView().setDemoNumberB(n)
                    : NQ2DBarGraphView::sharedNQ2DBarGraphView().setDemoNumberA(n);
+        break;
+    case 3:
+        viewNumber ? NQ2DSpectrumGLView::sharedNQ2DSpectrumGLView().setDemoNumberB(n)
+                   : NQ2DSpectrumGLView::setDemoNumberA(n);
         break;
     case 4:
         viewNumber ? NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setDemoNumberB(n)

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
+#include "studio/shell/ClockText.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -31,11 +32,8 @@ float gainScaleOfChannel(int channel)
 
 QString timeStamp(long index, int sampleSpeed)
 {
-    const long speed = std::max(1, sampleSpeed);
-    const long t = index / speed;
-    const long ms = (index - t * speed) * 1000 / speed;
-    return QString::asprintf("%02d:%02d:%02d.%03d", static_cast<int>(t / 3600), static_cast<int>((t % 3600) / 60),
-                             static_cast<int>(t % 60), static_cast<int>(ms));
+    char buf[64];
+    return QString::fromLatin1(clockText(index, std::max(1, sampleSpeed), buf, sizeof buf));
 }
 
 const QStringList& GraphWindowController::viewAndAlphaTitles()

@@ -33,6 +33,8 @@ namespace studio {
 
 using platform::foundation::NotificationCenter;
 
+std::atomic<int> firstTimeeasyplaySetupMIDIband{1};
+
 namespace {
 
 std::vector<MidiSetupInts*> bandChannels()
@@ -50,7 +52,6 @@ MidiTickThread& engineThread()
 }
 
 std::atomic<int> firstTimeRunMIDIband{1};
-std::atomic<int> firstTimeeasyplaySetupMIDIband{1};
 
 bool validSetup(int s) { return s >= 0 && s < kMidiSetups; }
 size_t at(int s) { return size_t(std::clamp(s, 0, kMidiSetups - 1)); }

@@ -25,6 +25,9 @@ class QSpinBox;
 
 namespace studio {
 
+// 1 until the easy play of the shared instance has run in this process.
+extern std::atomic<int> firstTimeeasyplaySetupMIDIband;
+
 // Registers "SetMIDIband" with the nib loader (done when the library loads).
 void registerSetMIDIbandNibClass();
 

@@ -1,4 +1,6 @@
 #include "studio/shell/VelmStudioPlugIn.h"
+
+#include "studio/shell/ClockText.h"
 #include "studio/shell/VelmStudioWiring.h"
 
 #include "studio/shell/WindowOpeners.h"
@@ -239,15 +241,8 @@ void setMixerWindowOpener(std::function<QWidget*(platform::appkit::NibObject*)> 
 
 QString timeStampText(long i, int r)
 {
-    if (r <= 0)
-        r = 120;
-    const long t = i / r;
-    long ms = (i % r) * 1000 / r;
-    if (ms < 0)
-        ms = 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld.%03ld", t / 3600, (t % 3600) / 60, t % 60, ms);
-    return QString::fromLatin1(buf);
+    return QLatin1Char(' ') + QString::fromLatin1(clockText(i, r > 0 ? r : 120, buf, sizeof buf));
 }
 
 std::optional<std::string> preferenceFilePath(const QString& name)

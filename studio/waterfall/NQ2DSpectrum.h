@@ -73,6 +73,37 @@ public:
     void drawFlatShadedZ(int surface);
     void drawHiddenLineZ(int surface);
 
+    // ---- decorations ----
+    // The toggled flat elements, peak marks, peak line and level planes of a surface.
+    void drawDecorationsZ(int surface, int textureMode, int towBrain, int PColor, int FColor, int startFrequency,
+                          int coherenceHigh);
+    // Marks of the first setPeakModeX peaks of every history row of channel source.
+    void drawPeakMarksZ(int source, int textureMode, int PColor, int FColor, int colourMap, int startFrequency,
+                        int coherenceHigh);
+    void drawMark(int shape, float size);
+    void drawHorizontalLevelMark(float size, float xp, float yp, int shape);
+    void drawFrequencyLabelZ(int points, int band512, int textureMode, int PColor, int FColor, int startFrequency);
+    void drawCharInFFTZ(int label, int point, int textureMode, float PColor, float FColor, int startFrequency);
+    // Clock time of time-record entry 8 i.
+    void printTimeXRecZ(float x, float y, int i);
+    // Typed marker `offset` samples before the current sample.
+    void printTimeRecZ(float x, float y, int offset);
+    void drawSQflatZ(int mode, int NuA, int textureMode, float XPA, float YPA, float ZPA, int PColor, int FColor,
+                     int BrainCH, int startFrequency, int coherenceHigh);
+    void drawFrequencyLineY(int points, int band512, int textureMode, int lineMode, float PColor, float FColor,
+                            int startFrequency);
+    void drawFrequencyLineX(int points, int band512, int textureMode, int lineMode, float PColor, float FColor,
+                            int startFrequency);
+    // The live peak line of channel n (0..3).
+    void DrawHorizontalLine(int n, int brainwaveMode, int textureMode, int PColor, int FColor);
+
+    // Peak-line state: light 0's position, peak band index of the left
+    // (CH1, CH3) and right (CH2, CH4) sides, running sums of the averaging modes.
+    static float lightPosition[4];
+    int peakFB = 0, peakFA = 0;
+    double peakAmpTotal[4][64]{};
+    int countloop[4][64]{};
+
     // Surfaces 0..19 (null for any other index).
     WaterfallSurface* surface(int s);
     WaterfallGrid& grid3B(int source) { return complexData3B[source]; }

@@ -117,8 +117,8 @@ void NQ2DSpectrum::displayUnnZ(float angle, float viewMode, int oneBrain, int sh
     // No buffer swap here: the window's view presents the frame.
 }
 
-void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towBrain, int PColor, int FColor, int,
-                           int coherenceHigh)
+void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towBrain, int PColor, int FColor,
+                           int startFrequency, int coherenceHigh)
 {
     if (displayUnn == 3)
         drawSmoothShadedZ(30, textureMode, towBrain, PColor, FColor, coherenceHigh);
@@ -131,6 +131,7 @@ void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towB
     case 3: drawSmoothShadedZ(s, textureMode, towBrain, PColor, FColor, coherenceHigh); break;
     default: break;
     }
+    drawDecorationsZ(s, textureMode, towBrain, PColor, FColor, startFrequency, coherenceHigh);
 }
 
 void NQ2DSpectrum::drawSmoothShadedZ(int s, int textureMode, int, int PColor, int FColor, int coherenceHigh)

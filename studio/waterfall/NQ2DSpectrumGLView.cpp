@@ -4,9 +4,12 @@
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/KeyCodes.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/TypedMarkers.h"
+#include "studio/waterfall/WindowAnimations.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,8 +24,12 @@ int displayMode2DX[12][12] = {};
 float clear_rgbaA[4] = {};
 std::atomic<double> FPSXXnewwaveZ{0.0};
 int cInt = 0;
+int setdisplayStateFirstTime = 0;
+std::atomic<int> setDemoNumber2DA{0}, setDemoNumber2DDidChanged{0}, setDemoNumber2B{0}, setDemoNumber2BDidChanged{0};
 
 namespace {
+
+int sharedViewA2D = 0;
 
 int smozeloop = 0; // glide step, one counter for all views
 int WinColor = 0;
@@ -59,6 +66,27 @@ NQ2DSpectrumGLView::NQ2DSpectrumGLView(QWidget* parent) : GLView(parent)
     std::printf("initWithCoder\n");
 }
 
+NQ2DSpectrumGLView& NQ2DSpectrumGLView::sharedNQ2DSpectrumGLView()
+{
+    static NQ2DSpectrumGLView* shared = [] {
+        auto* v = new NQ2DSpectrumGLView(); // lives for the process, never shown
+        std::printf("initWithFrame\n");
+        setdisplayStateFirstTime = 0;
+        return v;
+    }();
+    return *shared;
+}
+
+void NQ2DSpectrumGLView::awakeFromNib()
+{
+    setFocus();
+    std::printf("awakeFromNibGLView\n");
+}
+
+void NQ2DSpectrumGLView::setviewA2D(int v) { sharedViewA2D = v; }
+
+int NQ2DSpectrumGLView::viewA2D() { return sharedViewA2D; }
+
 void NQ2DSpectrumGLView::initDisplay()
 {
     for (auto& row : displayMode2DX) {
@@ -66,10 +94,10 @@ void NQ2DSpectrumGLView::initDisplay()
         for (int t : {0, 1, 4, 5, 9})
             row[t] = 1;
     }
-    clear_rgbaA[3] = 1.0f;
-    clear_rgbaA[2] = 0.897959f;
-    clear_rgbaA[1] = 0.652981f;
-    clear_rgbaA[0] = 0.543744f;
+    setBackgroundColorA(3, 1.0f);
+    setBackgroundColorA(2, 0.897959f);
+    setBackgroundColorA(1, 0.652981f);
+    setBackgroundColorA(0, 0.543744f);
 }
 
 float NQ2DSpectrumGLView::getBackgroundColor(int c)
@@ -85,7 +113,8 @@ void NQ2DSpectrumGLView::setBackgroundColorA(int c, float v)
     std::printf("ColorCH = %d ColorN = %f \n ", c, static_cast<double>(v));
     if (WinColor > 2) {
         if (c == 0)
-            background_ = QColor::fromRgbF(clear_rgbaA[0], clear_rgbaA[1], clear_rgbaA[2], clear_rgbaA[3]);
+            NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setBackgroundColorWellA(
+                QColor::fromRgbF(clear_rgbaA[0], clear_rgbaA[1], clear_rgbaA[2], clear_rgbaA[3]));
         WinColor = 0;
     } else {
         ++WinColor;
@@ -116,21 +145,65 @@ void NQ2DSpectrumGLView::setDemoNumber(int n)
         Chigh = displayMode2DX[n][11];
     }
     setPositionZ(positionZX);
+    if (setdisplayStateFirstTime == 1)
+        setdisplayState(num);
+    setdisplayStateFirstTime = 1;
+}
+
+void NQ2DSpectrumGLView::setdisplayState(int n)
+{
+    if (n < 0 || n > 11)
+        return;
+    NQ2DSpectrumAppController& shared = NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController();
+    for (int t = 0; t < 10; ++t)
+        shared.setToggle(t, displayMode2DX[n][t]);
+}
+
+void NQ2DSpectrumGLView::setDemoNumberA(int n)
+{
+    setDemoNumber2DA = n;
+    setDemoNumber2DDidChanged = 1;
+}
+
+void NQ2DSpectrumGLView::setDemoNumberB(int n)
+{
+    setDemoNumber2B = n;
+    setDemoNumber2BDidChanged = 1;
+    if (n <= 3)
+        setResetPositionX(n);
+    else if (n >= 10)
+        NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setDemoNumberBto3DC(n - 10);
 }
 
 void NQ2DSpectrumGLView::setDemoNumber2(int n)
 {
     num2 = n;
-    const int b = SampleSpeed.load() / 120;
     std::printf("setDemoNumber2 tploop %d\n", n);
-    static constexpr int kRows[10] = {4, 4, 4, 16, 32, 64, 128, 128, 128, 128};
     if (n >= 0 && n <= 9) {
-        tploop = kRows[n] * b;
+        tploop = rowStepOfSpeed(n, SampleSpeed.load());
         tlongE = n;
     }
     std::printf("setDemoNumber2 tploop %d\n", tploop.load());
-    ploopZZZ = ploop.load();
+    setMovieSpeed();
 }
+
+void NQ2DSpectrumGLView::setMovieSpeed()
+{
+    ploopZZZ = ploop.load();
+    std::printf("setMovieSpeed = %d\n", ploopZZZ.load());
+    postMovieSpeed();
+}
+
+void NQ2DSpectrumGLView::setTextureModeX(int m)
+{
+    if (m != 0 && m != 1)
+        return;
+    textureMode = m;
+    setDisplayn(3);
+    displayUnnMode = 3;
+}
+
+void NQ2DSpectrumGLView::setDrawLargeGridX(int v) { setLargeGridBand(v); }
 
 void NQ2DSpectrumGLView::setPositionZ(int p)
 {
@@ -184,8 +257,18 @@ void NQ2DSpectrumGLView::initGL()
 
 void NQ2DSpectrumGLView::frame(int w, int h)
 {
+    if (setDemoNumber2DDidChanged.exchange(0)) {
+        const int n = setDemoNumber2DA.load();
+        setDemoNumber(n);
+        NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setDemoNumberAto3DC(n);
+    }
+    if (setDemoNumber2BDidChanged.load()) {
+        setDemoNumberB(setDemoNumber2B.load());
+        setDemoNumber2BDidChanged = 0;
+    }
     glShadeModel(GL_SMOOTH);
     glViewport(0, 0, w, h);
+    myReshapeXnZ(w, h);
     if (needsInit) {
         needsInit = false;
         initGL();
@@ -206,6 +289,23 @@ void NQ2DSpectrumGLView::frame(int w, int h)
         camera.stheta += (static_cast<float>(downY_) - mouseY_) * 0.25f;
         downX_ = static_cast<int>(mouseX_);
         downY_ = static_cast<int>(mouseY_);
+        motionPending_ = false;
+        if (releasePending_) {
+            releasePending_ = false;
+            mouseDown_ = 0;
+            mouseDownCount_ = 0;
+        }
+    }
+    // The phone's camera values replace the mouse's while its modes ask for it.
+    const int xyz = XYZiPhoneX.load(), abc = ABCiPhoneX.load();
+    if (xyz == 1 || xyz == 3) {
+        camera.sphi = static_cast<float>(static_cast<double>(XSlider_valueX.load()) - 122 + 90);
+        camera.stheta = static_cast<float>(static_cast<double>(YSlider_valueX.load()) - 122 + 44.5);
+    }
+    if (abc == 1 || abc == 3) {
+        camera.Yposition = static_cast<float>((128 - static_cast<double>(EyedeltaLSlider_valueX.load())) * 0.5 - 3);
+        camera.Xposition = static_cast<float>((static_cast<double>(EyedeltaHSlider_valueX.load()) - 128) * 0.5 - 2);
+        camera.sdepth = static_cast<float>(static_cast<double>(ThetaLSlider_valueX.load()) - 128 + 123.75);
     }
     WaterfallCamera c = camera;
     if (gliding) {
@@ -239,19 +339,33 @@ void NQ2DSpectrumGLView::drawRect()
 void NQ2DSpectrumGLView::mousePressEvent(QMouseEvent* e)
 {
     mouseDown_ = 1;
+    mouseDownCount_ = 0;
+    releasePending_ = false;
+    // Where the drag starts, also when its moves come before the next frame.
+    downX_ = static_cast<int>(e->position().x());
+    downY_ = static_cast<int>(e->position().y());
     mouseMoveEvent(e);
 }
 
 void NQ2DSpectrumGLView::mouseMoveEvent(QMouseEvent* e)
 {
-    ++mouseDownCount_;
+    if (++mouseDownCount_ > 1)
+        motionPending_ = true;
     mouseX_ = static_cast<float>(e->position().x());
-    mouseY_ = static_cast<float>(-e->position().y());
+    // Kept with y growing downwards (the window system's y grows upwards and
+    // is negated): moving up raises the tilt.
+    mouseY_ = static_cast<float>(e->position().y());
     update();
 }
 
 void NQ2DSpectrumGLView::mouseReleaseEvent(QMouseEvent*)
 {
+    // A motion no frame has shown yet still turns the camera on the next one.
+    if (mouseDown_ && motionPending_) {
+        releasePending_ = true;
+        update();
+        return;
+    }
     mouseDown_ = 0;
     mouseDownCount_ = 0;
 }
@@ -291,14 +405,34 @@ void NQ2DSpectrumGLView::typeKey(int code, int m)
     }
 }
 
-void NQ2DSpectrumGLView::keyPressEvent(QKeyEvent* e)
+namespace {
+
+// The modifier lines of the held modifiers, in the order they are tested.
+void printModifiers(Qt::KeyboardModifiers k)
 {
     // Ctrl stands for command, Super (Meta in Qt) for control, Alt for option.
+    if (k & Qt::ControlModifier)
+        std::printf("NSCommandKeyMask = %d\n", 1 << 20);
+    if (k & Qt::MetaModifier)
+        std::printf("NSControlKeyMask = %d\n", 1 << 18);
+    if (k & Qt::AltModifier)
+        std::printf("NSAlternateKeyMask = %d\n", 1 << 19);
+    if (k & Qt::ShiftModifier)
+        std::printf("NSShiftKeyMask = %d\n", 1 << 17);
+}
+
+} // namespace
+
+void NQ2DSpectrumGLView::keyPressEvent(QKeyEvent* e)
+{
     const Qt::KeyboardModifiers k = e->modifiers();
+    printModifiers(k);
     const int m = markerModifier(k & Qt::ControlModifier, k & Qt::MetaModifier, k & Qt::AltModifier,
                                  k & Qt::ShiftModifier);
     typeKey(platform::appkit::macKeyCode(e), m);
     update();
 }
+
+void NQ2DSpectrumGLView::keyReleaseEvent(QKeyEvent* e) { printModifiers(e->modifiers()); }
 
 } // namespace studio

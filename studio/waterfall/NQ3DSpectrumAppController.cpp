@@ -11,12 +11,14 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/outputs/SetMIDI.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
+#include "studio/waterfall/WindowAnimations.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -52,6 +54,8 @@ std::atomic<int> setDemoNumber3DBSCB{0}, setDemoNumber3DBSBCount{5}, setDemoNumb
 std::atomic<int> selectBXCHNX{0}, selectX3CHNX{0}, viewA3DXX{0}, viewA3DX{0}, reloadTexture{0};
 std::atomic<int> ColorGainBSMixSliderXUp{1}, ColorOffsetBSMixSliderXUp{1};
 std::atomic<int> showFFTPanelFront{0};
+std::atomic<int> BrainCHBSX{0}, XpositionBSX{0}, YpositionBSX{0}, WsizeBSX{0}, HsizeBSX{0};
+std::atomic<double> inputRBSX{0}, inputRBSY{0}, inputRBSZ{0};
 
 namespace {
 
@@ -87,23 +91,6 @@ bool animationDue()
         return false;
     last = now;
     return true;
-}
-
-void bounce(float& v, float step, float lo, float hi, std::atomic<int>& up)
-{
-    if (up.load() == 1) {
-        v += step;
-        if (v > hi) {
-            v = hi;
-            up = 0;
-        }
-    } else {
-        v -= step;
-        if (v < lo) {
-            v = lo;
-            up = 1;
-        }
-    }
 }
 
 void show(QWidget* w, bool on)
@@ -243,49 +230,51 @@ void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.action("showBSinfo:", [this](QObject* s) { setshowBSinfo(appkit::integerValue(s)); });
     for (int t = 0; t < 12; ++t)
         c.action(QString(kToggleNames[t]) + ":", [this, t](QObject* s) { setToggle(t, appkit::integerValue(s)); });
-    const auto viewValue = [this](void (*apply)(NQ3DSpectrumGLView&, float)) {
-        return [this, apply](QObject* s) {
-            apply(shownView(), appkit::floatValue(s));
+    using FloatSetter = void (NQ3DSpectrumGLView::*)(float);
+    const auto viewValue = [this](FloatSetter apply, bool reversed = false) {
+        return [this, apply, reversed](QObject* s) {
+            const float v = appkit::floatValue(s);
+            (shownView().*apply)(reversed ? 10 - v : v);
             shownView().requestRedisplay();
         };
     };
-    c.action("setViewAngleX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle_value = x; }));
-    c.action("setViewAngleX1:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle1_value = x; }));
-    c.action("setViewAngleX2:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Angle2_value = x; }));
-    c.action("setViewModeX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.Viwe_Mode_value = x; }));
-    c.action("setRotateSpeedUpX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedUp_value = x; }));
-    c.action("setRotateSpeedDownX:",
-             viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedDown_value = 10 - x; }));
-    c.action("setRotateSpeedLeftX:",
-             viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedLeft_value = 10 - x; }));
-    c.action("setRotateSpeedRightX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.RotateSpeedRight_value = x; }));
-    c.action("setPColorX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.PColor_value = x; }));
-    c.action("setFColorX:", viewValue([](NQ3DSpectrumGLView& v, float x) { v.FColor_value = x; }));
-    c.action("setColorMapX:", [this](QObject* s) {
-        shownView().Color_Map_value = appkit::floatValue(s);
-        appkit::setIntegerValue(displayHereTextureNumber, static_cast<int>(appkit::floatValue(s)));
-        shownView().requestRedisplay();
-    });
-    c.action("setDynamicTextureX:", [this](QObject* s) {
-        shownView().Dynamic_Texture_value = appkit::floatValue(s);
-        appkit::setIntegerValue(displayHereTextureNumber, static_cast<int>(appkit::floatValue(s)));
-        shownView().requestRedisplay();
-    });
+    c.action("setViewAngleX:", viewValue(&NQ3DSpectrumGLView::setViewAngleXX));
+    c.action("setViewAngleX1:", viewValue(&NQ3DSpectrumGLView::setViewAngleXX1));
+    c.action("setViewAngleX2:", viewValue(&NQ3DSpectrumGLView::setViewAngleXX2));
+    c.action("setViewModeX:", viewValue(&NQ3DSpectrumGLView::setViewModeXX));
+    c.action("setRotateSpeedUpX:", viewValue(&NQ3DSpectrumGLView::setRotateSpeedUpXX));
+    // Down and left run the other way: 10 at the slider's 0.
+    c.action("setRotateSpeedDownX:", viewValue(&NQ3DSpectrumGLView::setRotateSpeedDownXX, true));
+    c.action("setRotateSpeedLeftX:", viewValue(&NQ3DSpectrumGLView::setRotateSpeedLeftXX, true));
+    c.action("setRotateSpeedRightX:", viewValue(&NQ3DSpectrumGLView::setRotateSpeedRightXX));
+    c.action("setPColorX:", viewValue(&NQ3DSpectrumGLView::setPColor_value));
+    c.action("setFColorX:", viewValue(&NQ3DSpectrumGLView::setFColor_value));
+    const auto textureValue = [this](FloatSetter apply) {
+        return [this, apply](QObject* s) {
+            const float v = appkit::floatValue(s);
+            (shownView().*apply)(v);
+            appkit::setIntegerValue(displayHereTextureNumber, static_cast<int>(v));
+            shownView().requestRedisplay();
+        };
+    };
+    c.action("setColorMapX:", textureValue(&NQ3DSpectrumGLView::setColor_Map_value));
+    c.action("setDynamicTextureX:", textureValue(&NQ3DSpectrumGLView::setDynamic_Texture_value));
     c.action("ViewX:", [this](QObject* s) { shownView().setViewX(appkit::selectedTag(s)); });
     c.action("MoveModeX:", [this](QObject* s) { shownView().setMoveModeX(appkit::selectedTag(s)); });
     c.action("DrawModeX:", [this](QObject* s) { shownView().setDrawModeX(appkit::selectedTag(s)); });
     c.action("TextureModeX:", [this](QObject* s) { shownView().setTextureModeX(appkit::selectedTag(s)); });
-    c.action("imagePositionX:", [](QObject* s) { imagePosition = appkit::integerValue(s); });
-    c.action("ViewShowBrainSWX:", [this](QObject* s) { shownView().drawSW = appkit::integerValue(s); });
-    c.action("ViewShowMainX:", [this](QObject* s) { shownView().drawSWMain = appkit::integerValue(s); });
-    c.action("DrawSurfaceLineX:", [this](QObject* s) { shownView().setDrawSurfaceLineX(appkit::integerValue(s)); });
-    c.action("DrawLargeGridX:", [this](QObject* s) { shownView().setDrawLargeGridX(appkit::integerValue(s)); });
-    c.action("TextureEnvX:", [this](QObject* s) {
-        shownView().EnvMode = appkit::integerValue(s);
-        shownView().EnvModeChanged = 1;
-    });
-    c.action("RunTextureX:", [this](QObject* s) { shownView().RunTextureX = appkit::integerValue(s); });
-    c.action("RunbyBrainswX:", [this](QObject* s) { shownView().RunbyBrainswX = appkit::integerValue(s); });
+    using IntSetter = void (NQ3DSpectrumGLView::*)(int);
+    const auto viewInt = [this](IntSetter apply) {
+        return [this, apply](QObject* s) { (shownView().*apply)(appkit::integerValue(s)); };
+    };
+    c.action("imagePositionX:", viewInt(&NQ3DSpectrumGLView::setimagePositionX));
+    c.action("ViewShowBrainSWX:", viewInt(&NQ3DSpectrumGLView::setViewShowBrainSWX));
+    c.action("ViewShowMainX:", viewInt(&NQ3DSpectrumGLView::setViewShowMainX));
+    c.action("DrawSurfaceLineX:", viewInt(&NQ3DSpectrumGLView::setDrawSurfaceLineX));
+    c.action("DrawLargeGridX:", viewInt(&NQ3DSpectrumGLView::setDrawLargeGridX));
+    c.action("TextureEnvX:", viewInt(&NQ3DSpectrumGLView::setTextureEnvX));
+    c.action("RunTextureX:", viewInt(&NQ3DSpectrumGLView::setRunTextureX));
+    c.action("RunbyBrainswX:", viewInt(&NQ3DSpectrumGLView::setRunbyBrainswX));
     c.action("AutoUpX:", [this](QObject*) { shownView().setAutoUpX(0); });
     c.action("AutoDownX:", [this](QObject*) { shownView().setAutoDownX(0); });
     c.action("AutoLeftX:", [this](QObject*) { shownView().setAutoLeftX(0); });
@@ -531,14 +520,8 @@ void NQ3DSpectrumAppController::setDemoNumberBto3DBSC(int n)
 void NQ3DSpectrumAppController::timerUpdateX(bool whole)
 {
     const bool animate = animationDue() || whole;
-    if (animate && AlphaAnime3D >= 1 && AlphaAnime3D <= 3) {
-        static const float kBounds[3][2] = {{1.0f, 0.0f}, {1.0f, 0.2f}, {0.8f, 0.4f}};
-        appkit::setWindowAlpha(myParentWindow, W3DAlphaValue);
-        const float v = W3DAlphaValue + delta3D;
-        W3DAlphaValue = v;
-        if (v > kBounds[AlphaAnime3D - 1][0]) delta3D = -0.01f;
-        if (v < kBounds[AlphaAnime3D - 1][1]) delta3D = 0.01f;
-    }
+    if (animate)
+        stepAlphaAnimation(AlphaAnime3D, myParentWindow, W3DAlphaValue, delta3D);
     if (windowColor3DNOX.load() == 1) {
         setDemoNumber3DBSACount = 0;
         setDemoNumber3DBSCADidChanged = 0;
@@ -594,20 +577,9 @@ void NQ3DSpectrumAppController::timerUpdateX(bool whole)
         shownView().requestRedisplay();
     if (!animate)
         return;
-    switch (setColorGainBSMixAnimationX) {
-    case 1: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 2.0f) ColorGainBSMixSliderX = 0.2f; break;
-    case 2: ColorGainBSMixSliderX += 0.2f; if (ColorGainBSMixSliderX > 5.0f) ColorGainBSMixSliderX = 0.2f; break;
-    case 3: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 2.0f, ColorGainBSMixSliderXUp); break;
-    case 4: bounce(ColorGainBSMixSliderX, 0.2f, 0.2f, 5.0f, ColorGainBSMixSliderXUp); break;
-    default: break;
-    }
-    switch (setColorOffsetBSMixAnimationX) {
-    case 1: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 50.0f) ColorOffsetBSMixSliderX = 0; break;
-    case 2: ColorOffsetBSMixSliderX += 1.0f; if (ColorOffsetBSMixSliderX > 100.0f) ColorOffsetBSMixSliderX = 0; break;
-    case 3: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 50.0f, ColorOffsetBSMixSliderXUp); break;
-    case 4: bounce(ColorOffsetBSMixSliderX, 2.0f, 0.0f, 100.0f, ColorOffsetBSMixSliderXUp); break;
-    default: break;
-    }
+    static constexpr ColorAnimation kOffset{1.0f, 2.0f, 0.0f, 0.0f, 50.0f, 100.0f};
+    stepColorAnimation(kColorGainAnimation, setColorGainBSMixAnimationX, ColorGainBSMixSliderX, ColorGainBSMixSliderXUp);
+    stepColorAnimation(kOffset, setColorOffsetBSMixAnimationX, ColorOffsetBSMixSliderX, ColorOffsetBSMixSliderXUp);
 }
 
 void NQ3DSpectrumAppController::setDemoNumberA(int n)
@@ -642,12 +614,18 @@ void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
     appkit::setIntegerValue(displayHereTextureNumber, n);
 }
 
+void NQ3DSpectrumAppController::setGetMaxOpen()
+{
+    maxImageNXopen = getMaxOpen();
+    maxImageNZ = 1;
+    std::printf("setGetMaxOpen=%d \n", maxImageNXopen);
+}
+
 void NQ3DSpectrumAppController::timerStamp(int n)
 {
-    const int rate = std::max(1, SampleSpeed.load());
-    const int s = n / rate;
-    const int ms = (n - s * rate) * 1000 / rate;
-    appkit::setStringValue(displayHereploop, QString::asprintf("%02d:%02d:%02d.%03d", s / 3600, (s % 3600) / 60, s % 60, ms));
+    char buf[64];
+    appkit::setStringValue(displayHereploop,
+                           QString::fromLatin1(clockText(n, std::max(1, SampleSpeed.load()), buf, sizeof buf)));
 }
 
 // ---- controls ---------------------------------------------------------------------------
@@ -694,6 +672,15 @@ void NQ3DSpectrumAppController::setBSButtonFromBSarray()
     setshowDisplayall(s);
 }
 
+void NQ3DSpectrumAppController::setBSButton()
+{
+    std::printf("[popup indexOfSelectedItem] %d\n", appkit::indexOfSelectedItem(popup));
+    std::printf("popupselectX %d\n", popupselectX);
+    const int s = popupselectX >= 2 && popupselectX <= 11 ? popupselectX - 2 : 0;
+    for (int k = 1; k <= 8; ++k)
+        brainSWX[s].setShow(k, setshowBSX[static_cast<size_t>(k)] != 0 ? 1 : 0);
+}
+
 void NQ3DSpectrumAppController::setshowDisplayall(int r)
 {
     if (r < 0 || r > 11)
@@ -737,7 +724,7 @@ void NQ3DSpectrumAppController::setshowBS(int k, int v)
 void NQ3DSpectrumAppController::setshowBSinfo(int v)
 {
     appkit::setIntegerValue(setshowBSinfoBox, v);
-    shownView().setshowBSinfoX = v;
+    shownView().setBSinfo(v);
 }
 
 void NQ3DSpectrumAppController::setToggle(int t, int v)
@@ -830,6 +817,12 @@ bool NQ3DSpectrumAppController::LoadTextuerX(int v)
     return false;
 }
 
+void NQ3DSpectrumAppController::playTsound()
+{
+    // The desktop's alert sound stands for the short system sound.
+    appkit::beep();
+}
+
 void NQ3DSpectrumAppController::changeBackgroundColor()
 {
     if (backgroundColorWell)
@@ -844,7 +837,7 @@ void NQ3DSpectrumAppController::sendTextStartFrequencyField(QObject* sender)
     if (!(v == v))
         v = 0;
     const StartBin b = startFrequencyBin(v, fftp.load(), SampleSpeed.load());
-    shownView().StartFrequencyXX = b.bin;
+    shownView().StartFrequecy(b.bin);
     appkit::setIntegerValue(StartFrequencyField, b.shownHz);
 }
 

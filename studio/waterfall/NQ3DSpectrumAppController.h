@@ -56,6 +56,10 @@ extern std::atomic<int> showFFTPanelFront;
 // The media browser's texture-load state (MaxTextureDN, LoadTextuerF) is in
 // NQDrawerSound/MediaBrowserTextures.h.
 
+// Stored by BrainCHX: .. inputRZ: (nothing reads them).
+extern std::atomic<int> BrainCHBSX, XpositionBSX, YpositionBSX, WsizeBSX, HsizeBSX;
+extern std::atomic<double> inputRBSX, inputRBSY, inputRBSZ;
+
 // The display pop-up's titles for a device configuration (0..3; others the
 // four-channel list).
 QStringList displayListFor(int deviceConfig);
@@ -108,11 +112,16 @@ public:
     void setDemoNumberB(int n);
     void setMaxTextuerSlider(int n);
     void timerStamp(int n);
+    // The media browser's image count for the texture sliders of the next tick.
+    void setGetMaxOpen();
 
     // ---- controls ----
     void select(QObject* sender);
     void selectX(int n);
     void setBSButtonFromBSarray();
+    // Writes the show states into the displayed source's record (record 0
+    // for the combined displays).
+    void setBSButton();
     void setshowDisplayall(int r);
     void setAllBSButton(int s);
     void setshowBSall(int v);
@@ -129,6 +138,19 @@ public:
     bool LoadTextuerX(int v);
     void changeBackgroundColor();
     void sendTextStartFrequencyField(QObject* sender);
+
+    // ---- others ----
+    void copy() {}
+    // The short system sound.
+    void playTsound();
+    void BrainCHX(int v) { BrainCHBSX = v; }
+    void XpositionX(int v) { XpositionBSX = v; }
+    void YpositionX(int v) { YpositionBSX = v; }
+    void WsizeX(int v) { WsizeBSX = v; }
+    void HsizeX(int v) { HsizeBSX = v; }
+    void inputRX(double v) { inputRBSX = v; }
+    void inputRY(double v) { inputRBSY = v; }
+    void inputRZ(double v) { inputRBSZ = v; }
 
     // The view whose frames the window shows (the window-less shared view
     // for the shared controller).

@@ -1,5 +1,6 @@
-// The drawer manager of the BS mix window: opens, closes and sizes its four
-// drawers (left, bottom, and two sharing the right edge, one above the other).
+// The drawer manager of the BS mix and 3D waterfall windows: opens, closes
+// and sizes their four drawers (left, bottom, and two sharing the right edge,
+// one above the other).
 // Edge numbers: 0 left, 1 bottom, 2 right, 3 top.
 #pragma once
 
@@ -61,6 +62,12 @@ private:
     static void close(platform::appkit::Drawer* d);
     static void toggle(platform::appkit::Drawer* d, int edge);
     platform::appkit::Drawer* makeDrawer(QSize size, int edge);
+};
+
+// The 3D waterfall window's drawer manager: the same drawers and rules.
+class NQ2DSpectrumController : public NQ3DSpectrumController {
+public:
+    using NQ3DSpectrumController::NQ3DSpectrumController;
 };
 
 } // namespace studio

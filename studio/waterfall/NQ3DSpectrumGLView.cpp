@@ -10,16 +10,21 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/glkit/ColourMapEditions.h"
+#include "studio/glkit/Trackball.h"
 #include "studio/shell/SetFFTController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
+#include "studio/waterfall/WindowAnimations.h"
+
+#include <QAction>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -37,8 +42,25 @@ std::atomic<double> FPSXXnewwave{0.0};
 std::atomic<int> XYZiPhoneX{0}, ABCiPhoneX{0};
 std::atomic<float> XSlider_valueX{0}, YSlider_valueX{0}, EyedeltaLSlider_valueX{0}, EyedeltaHSlider_valueX{0},
     ThetaLSlider_valueX{0};
+float gDollyPanStartPoint[2] = {0, 0};
 
 namespace {
+
+// Mesh draw modes set on the window-less view: every window view applies the
+// latest one in its own context at its next frame.
+std::atomic<int> sharedMeshMode{3};
+std::atomic<unsigned> sharedMeshModeRequests{0};
+
+// Seconds since 1 January 2001, 00:00 GMT.
+double absoluteTime()
+{
+    constexpr double kSince1970 = 978307200.0;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - kSince1970;
+}
+
+// Clear colours setColor: can point at (red, green, blue, alpha).
+constexpr float kClearColors[4][4] = {
+    {0, 0, 0, 1}, {1, 1, 1, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.587626f, 0.559185f, 0.841837f, 1}};
 
 using platform::foundation::NotificationCenter;
 
@@ -84,6 +106,34 @@ int rowStepOfSpeed(int v, int rate)
     return (rate / 120) * kSpeedFactor[v];
 }
 
+void reportError(const char* text)
+{
+    std::fprintf(stderr, "Error: %s (at time: %0.1f secs).\n", text ? text : "", absoluteTime());
+}
+
+unsigned glReportError()
+{
+    const GLenum err = glGetError();
+    if (err != GL_NO_ERROR)
+        reportError(reinterpret_cast<const char*>(gluErrorString(err)));
+    return err;
+}
+
+int reportKeyMask(int mods)
+{
+    static const std::pair<int, const char*> kMasks[4] = {{NSCommandKeyMask, "NSCommandKeyMask"},
+                                                          {NSControlKeyMask, "NSControlKeyMask"},
+                                                          {NSAlternateKeyMask, "NSAlternateKeyMask"},
+                                                          {NSShiftKeyMask, "NSShiftKeyMask"}};
+    int found = 0;
+    for (const auto& [mask, name] : kMasks)
+        if (mods & mask) {
+            std::printf("%s = %d\n", name, mask);
+            found = mask;
+        }
+    return found;
+}
+
 int labelSphereAt(int x, int y, int w, int h)
 {
     const int cx = w / 2, cy = h / 2, qw = w / 4, qh = h / 4;
@@ -101,6 +151,8 @@ int labelSphereAt(int x, int y, int w, int h)
         return 4;
     return 0;
 }
+
+NQ3DSpectrumGLView::NQ3DSpectrumGLView() : meshModeRequestsSeen_(sharedMeshModeRequests.load()) {}
 
 NQ3DSpectrumGLView& NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView()
 {
@@ -148,6 +200,14 @@ void NQ3DSpectrumGLView::drawRect(int w, int h)
     if (processFunc_) {
         processFunc_ = false;
         initGL();
+    }
+    if (const unsigned n = sharedMeshModeRequests.load(); n != meshModeRequestsSeen_) {
+        meshModeRequestsSeen_ = n;
+        setDisplayn(sharedMeshMode.load());
+    }
+    if (pendingMeshMode_ >= 0) {
+        setDisplayn(pendingMeshMode_);
+        pendingMeshMode_ = -1;
     }
     FPSXXnewwave = displayFPSnewwave();
     if (colormodeX == 0 && backgroundColor.isValid())
@@ -323,14 +383,17 @@ void NQ3DSpectrumGLView::drawText()
     if (!surface || isShared())
         return;
     if (!fGLInit) {
-        glEnable(GL_DEPTH_TEST);
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glPolygonOffset(1.0f, 1.0f);
-        shapeSize = 7.0f;
+        prepareOpenGL(0);
         fGLInit = true;
     }
+    resizeGL();
+    updateModelView();
+}
+
+void NQ3DSpectrumGLView::resizeGL()
+{
+    if (!surface || isShared())
+        return;
     const int w = surface->width(), h = surface->height();
     if (w != viewWidth || h != viewHeight) {
         viewWidth = w;
@@ -339,11 +402,45 @@ void NQ3DSpectrumGLView::drawText()
     }
 }
 
+void NQ3DSpectrumGLView::drawTextBig()
+{
+    if (!surface || isShared())
+        return;
+    if (!fGLInit) {
+        prepareOpenGL(1);
+        fGLInit = true;
+    }
+    drawText();
+}
+
+void NQ3DSpectrumGLView::prepareOpenGL(int)
+{
+    // Buffer swaps follow the display refresh through the surface's format.
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glPolygonOffset(1.0f, 1.0f);
+    glClearColor(0, 0, 0, 0);
+    shapeSize = 7.0f;
+}
+
+QSurfaceFormat NQ3DSpectrumGLView::basicPixelFormat()
+{
+    QSurfaceFormat f;
+    f.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    f.setDepthBufferSize(16);
+    return f;
+}
+
 void NQ3DSpectrumGLView::setupDrawText()
 {
     fDrawHelp = true;
     fInfo = true;
     fAnimate = true;
+    const float vel[3] = {0.3f, 0.1f, 0.2f}, accel[3] = {0.003f, -0.005f, 0.004f};
+    std::copy(vel, vel + 3, rVel);
+    std::copy(accel, accel + 3, rAccel);
 }
 
 void NQ3DSpectrumGLView::requestRedisplay()
@@ -445,10 +542,7 @@ void NQ3DSpectrumGLView::setDemoNumber2(int v)
 void NQ3DSpectrumGLView::setMovieSpeed()
 {
     ploopZZZ = ploop.load();
-    auto& center = NotificationCenter::defaultCenter();
-    if (ploopSyncX.load() != 0 && OpenQT.load() > 0)
-        center.postNotificationName("setMovieSpeedNotification");
-    center.postNotificationName("setTimeSliderNowNotification");
+    postMovieSpeed();
 }
 
 void NQ3DSpectrumGLView::setVELMchBS(int b, int f)
@@ -470,10 +564,10 @@ void NQ3DSpectrumGLView::setDrawModeX(int m)
     displayUnnMode = m;
     if (m == 3) {
         textureMode = 0;
-        setDisplayn(3);
+        meshDrawMode(3);
     } else if (m == 4) {
         textureMode = 2;
-        setDisplayn(4);
+        meshDrawMode(4);
     }
     std::printf("setDrawModeX =%d \n", m);
     requestRedisplay();
@@ -483,11 +577,11 @@ void NQ3DSpectrumGLView::setTextureModeX(int t)
 {
     if (t == 0 || t == 1) {
         textureMode = t;
-        setDisplayn(3);
+        meshDrawMode(3);
         displayUnnMode = 3;
     } else if (t == 2 || t == 3) {
         textureMode = t;
-        setDisplayn(4);
+        meshDrawMode(4);
         displayUnnMode = 4;
     }
     requestRedisplay();
@@ -495,12 +589,34 @@ void NQ3DSpectrumGLView::setTextureModeX(int t)
 
 void NQ3DSpectrumGLView::setDrawSurfaceLineX(int) { setOther(1); }
 
-void NQ3DSpectrumGLView::setDrawLargeGridX(int v)
+void NQ3DSpectrumGLView::setDisplaynX(int mode) { meshDrawMode(mode); }
+
+void NQ3DSpectrumGLView::setimagePositionX(int v) { imagePosition = v; }
+
+void NQ3DSpectrumGLView::meshDrawMode(int m)
 {
-    fftp512Band = v != 0 ? 1 : 0;
-    if (SetFFTController* fft = SetFFTController::sharedSetFFTController())
-        fft->setFFTpoint(v != 0 ? 2 : 1);
+    if (isShared()) {
+        sharedMeshMode = m;
+        ++sharedMeshModeRequests;
+        return;
+    }
+    // A window view outside its frame has no context current: next frame.
+    if (surface && platform::appkit::GLView::currentView() != surface.data()) {
+        pendingMeshMode_ = m;
+        return;
+    }
+    setDisplayn(m);
 }
+
+void NQ3DSpectrumGLView::setColor(int index)
+{
+    if (index >= 0 && index < 4)
+        clearColorEntry = kClearColors[index];
+    colormodeX = 1;
+    requestRedisplay();
+}
+
+void NQ3DSpectrumGLView::setDrawLargeGridX(int v) { setLargeGridBand(v); }
 
 bool NQ3DSpectrumGLView::setLoadTextuerX(int)
 {
@@ -627,13 +743,111 @@ void NQ3DSpectrumGLView::getKey(int code, bool shift)
     }
 }
 
+void NQ3DSpectrumGLView::keyDown(int code, int mods)
+{
+    const int mask = reportKeyMask(mods);
+    getKey(code, mask == NSShiftKeyMask);
+}
+
+void NQ3DSpectrumGLView::keyUp(int mods) { reportKeyMask(mods); }
+
+void NQ3DSpectrumGLView::rightMouseDown(float x, float y)
+{
+    gDollyPanStartPoint[0] = x;
+    gDollyPanStartPoint[1] = static_cast<float>(viewHeight) - y;
+}
+
+void NQ3DSpectrumGLView::otherMouseDown(float x, float y) { rightMouseDown(x, y); }
+
+void NQ3DSpectrumGLView::mousePan(float x, float y)
+{
+    const float top = static_cast<float>(viewHeight) - y;
+    const double z = viewPos[2];
+    if (z != 0.0) {
+        const double scale = -900.0 / z;
+        viewPos[0] += (x - gDollyPanStartPoint[0]) / scale;
+        viewPos[1] += (top - gDollyPanStartPoint[1]) / scale;
+    }
+    gDollyPanStartPoint[0] = x;
+    gDollyPanStartPoint[1] = top;
+    updateModelView();
+}
+
+void NQ3DSpectrumGLView::mouseDolly(float x, float y)
+{
+    const float top = static_cast<float>(viewHeight) - y;
+    viewPos[2] += (top - gDollyPanStartPoint[1]) * -viewPos[2] / 300.0;
+    // At 0 the dolly, proportional to the distance, could never move again.
+    if (viewPos[2] == 0.0)
+        viewPos[2] = 0.0001;
+    gDollyPanStartPoint[0] = x;
+    gDollyPanStartPoint[1] = top;
+    updateModelView();
+}
+
+void NQ3DSpectrumGLView::resetCamera()
+{
+    aperture = 40;
+    std::fill(rotPoint, rotPoint + 3, 0.0);
+    const double pos[3] = {0, 0, -10}, dir[3] = {0, 0, 10}, up[3] = {0, 1, 0};
+    std::copy(pos, pos + 3, viewPos);
+    std::copy(dir, dir + 3, viewDir);
+    std::copy(up, up + 3, viewUp);
+}
+
+void NQ3DSpectrumGLView::animationTimer()
+{
+    const double now = absoluteTime();
+    const double dt = now - time;
+    time = now;
+    if (fAnimate && dt <= 10.0) {
+        updateObjectRotationForTimeDelta(dt);
+        requestRedisplay();
+    }
+}
+
+void NQ3DSpectrumGLView::updateObjectRotationForTimeDelta(double dt)
+{
+    const float step = static_cast<float>(dt * 30.0);
+    for (int i = 0; i < 3; ++i) {
+        rVel[i] += rAccel[i] * step;
+        if (rVel[i] > 2.0f || rVel[i] < -2.0f) {
+            rAccel[i] = -rAccel[i];
+            rVel[i] = std::clamp(rVel[i], -2.0f, 2.0f);
+        }
+        rRot[i] = std::fmod(rRot[i] + rVel[i] * step, 360.0f);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (rRot[i] == 0.0f)
+            continue;
+        float axis[4] = {rRot[i], 0, 0, 0};
+        axis[i + 1] = 1.0f;
+        addToRotationTrackball(axis, objectRotation);
+    }
+}
+
+void NQ3DSpectrumGLView::animate()
+{
+    fAnimate = !fAnimate;
+    if (animateMenuItem)
+        animateMenuItem->setChecked(fAnimate);
+}
+
+void NQ3DSpectrumGLView::info()
+{
+    fInfo = !fInfo;
+    if (infoMenuItem)
+        infoMenuItem->setChecked(fInfo);
+    requestRedisplay();
+}
+
 void NQ3DSpectrumGLView::updateProjection()
 {
     // Height 0 has no aspect: the projection stays as it is.
     if (!surface || isShared() || viewHeight == 0)
         return;
     surface->makeCurrent();
-    const double viewZ = 0.0; // the look-at camera stays at the origin
+    const double viewZ = viewPos[2];
     const double nearPlane = std::max(1.0, -viewZ - shapeSize / 2.0);
     const double farPlane = -viewZ + shapeSize / 2.0;
     const double half = nearPlane * std::tan(aperture / 2.0 * M_PI / 180.0);
@@ -652,8 +866,22 @@ void NQ3DSpectrumGLView::updateModelView()
     if (!surface || isShared())
         return;
     surface->makeCurrent();
+    // The frame's push and pop pair on the stack of the mode it left.
+    GLint mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    // A camera without direction or up vector (the record before
+    // resetCamera) looks along -z from the origin.
+    const auto length = [](const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    if (length(viewDir) > 0 && length(viewUp) > 0)
+        gluLookAt(viewPos[0], viewPos[1], viewPos[2], viewPos[0] + viewDir[0], viewPos[1] + viewDir[1],
+                  viewPos[2] + viewDir[2], viewUp[0], viewUp[1], viewUp[2]);
+    for (const float* r : {worldRotation, objectRotation})
+        if (r[0] != 0.0f)
+            glRotatef(r[0], r[1], r[2], r[3]);
+    glMatrixMode(static_cast<GLenum>(mode));
+    std::fill(rRot, rRot + 3, 0.0f);
 }
 
 } // namespace studio

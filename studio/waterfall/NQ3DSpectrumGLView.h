@@ -15,10 +15,13 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSurfaceFormat>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+
+class QAction;
 
 namespace platform::appkit {
 class GLView;
@@ -59,6 +62,27 @@ int labelSphereAt(int x, int y, int w, int h);
 // Row step of speed index v at `rate` samples per second (0 for v outside 0..9).
 int rowStepOfSpeed(int v, int rate);
 
+// Start of a right (pan) or other (dolly) button drag, view coordinates with
+// y measured from the top.
+extern float gDollyPanStartPoint[2];
+
+// Error lines of the overlays: "Error: TEXT (at time: S secs)." on the
+// system log (standard error), S the seconds since 1 January 2001 GMT.
+void reportError(const char* text);
+// Reports the pending GL error, if any; returns its code (0 when none).
+unsigned glReportError();
+
+// Modifier keys of a key event, as the key handlers report them.
+enum KeyMask : int {
+    NSShiftKeyMask = 1 << 17,
+    NSControlKeyMask = 1 << 18,
+    NSAlternateKeyMask = 1 << 19,
+    NSCommandKeyMask = 1 << 20,
+};
+// Prints the line of each modifier in `mods` (command, control, option,
+// shift) and returns the one found last, 0 when none.
+int reportKeyMask(int mods);
+
 class NQ3DSpectrumGLView {
 public:
     // The window-less shared view; it never gets a window and never draws.
@@ -81,6 +105,12 @@ public:
     // Overlay GL state and the view size (context current; nothing on the
     // window-less view).
     void drawText();
+    // The same; nothing calls it.
+    void drawTextBig();
+    // Overlay GL state (context current).
+    void prepareOpenGL(int);
+    // Follows the surface's size into the camera record and the viewport.
+    void resizeGL();
     void setupDrawText();
     bool initGLPending() const { return processFunc_; }
 
@@ -108,6 +138,38 @@ public:
             MoveModeX = m;
     }
     void setviewA3D(int v) { viewA3D = v; }
+    // Scene options: stored here, read by the scene every frame.
+    void setViewShowBrainSWX(int v) { drawSW = v; }
+    void setViewShowMainX(int v) { drawSWMain = v; }
+    void setRunTextureX(int v) { RunTextureX = v; }
+    void setRunbyBrainswX(int v) { RunbyBrainswX = v; }
+    // The scene applies a new texture environment once.
+    void setTextureEnvX(int v)
+    {
+        EnvMode = v;
+        EnvModeChanged = 1;
+    }
+    void setPColor_value(float v) { PColor_value = v; }
+    void setFColor_value(float v) { FColor_value = v; }
+    void setColor_Map_value(float v) { Color_Map_value = v; }
+    void setDynamic_Texture_value(float v) { Dynamic_Texture_value = v; }
+    void setViewAngleXX(float v) { Viwe_Angle_value = v; }
+    void setViewAngleXX1(float v) { Viwe_Angle1_value = v; }
+    void setViewAngleXX2(float v) { Viwe_Angle2_value = v; }
+    void setViewModeXX(float v) { Viwe_Mode_value = v; }
+    void setRotateSpeedUpXX(float v) { RotateSpeedUp_value = v; }
+    void setRotateSpeedDownXX(float v) { RotateSpeedDown_value = v; }
+    void setRotateSpeedLeftXX(float v) { RotateSpeedLeft_value = v; }
+    void setRotateSpeedRightXX(float v) { RotateSpeedRight_value = v; }
+    // First of the 64 FFT bins the waterfall rows show.
+    void StartFrequecy(int bin) { StartFrequencyXX = bin; }
+    void setBSinfo(int v) { setshowBSinfoX = v; }
+    void setimagePositionX(int v);
+    // Mesh draw mode (4 = textured), set directly.
+    void setDisplaynX(int mode);
+    // Clear with entry `index` of a small colour table through clear_rgbaB.
+    void setColor(int index);
+    const float* clearColorEntry = nullptr;
 
     // ---- camera and input ----
     void setResetPositionX(int p);
@@ -124,8 +186,26 @@ public:
     void scrollWheel(float delta);
     // Virtual key code with the modifier found last (0 none, or "shift").
     void getKey(int code, bool shift);
+    // The key handlers: `mods` holds the modifiers of the event (KeyMask).
+    void keyDown(int code, int mods);
+    void keyUp(int mods);
+    // Right and other buttons only note where a pan or dolly would start;
+    // their drags and releases count as the left button's.
+    void rightMouseDown(float x, float y);
+    void otherMouseDown(float x, float y);
     void updateProjection();
     void updateModelView();
+    // The look-at camera of the overlay frame (no button drives these).
+    void resetCamera();
+    void mousePan(float x, float y);
+    void mouseDolly(float x, float y);
+    void animationTimer();
+    void updateObjectRotationForTimeDelta(double dt);
+    void animate();
+    void info();
+    QPointer<QAction> animateMenuItem, infoMenuItem;
+    // Window, double buffer, depth 16.
+    static QSurfaceFormat basicPixelFormat();
 
     // Asks the window's surface for a frame (nothing on the window-less view).
     void requestRedisplay();
@@ -158,8 +238,13 @@ public:
     float mouse_pos[2] = {0, 0};
     unsigned mouse_down_count = 0;
     int downX = 0, downY = 0;
+    // The look-at camera record (only the aperture and the size move in use).
+    double viewPos[3] = {0, 0, 0}, viewDir[3] = {0, 0, 0}, viewUp[3] = {0, 0, 0}, rotPoint[3] = {0, 0, 0};
     double aperture = 0;
     int viewWidth = 0, viewHeight = 0;
+    float worldRotation[4] = {0, 0, 0, 0}, objectRotation[4] = {0, 0, 0, 0};
+    float rRot[3] = {0, 0, 0}, rVel[3] = {0, 0, 0}, rAccel[3] = {0, 0, 0};
+    double time = 0; // seconds of the last animation tick
     float shapeSize = 0;
     bool fInfo = false, fDrawHelp = false, fAnimate = false, fGLInit = false;
     // Set when the window reopens for a texture load: the first frame keeps
@@ -178,7 +263,7 @@ public:
     // Smoothed frames per second, measured between this view's frames.
     double displayFPSnewwave() { return fpsMeter_.measure(); }
 
-    NQ3DSpectrumGLView() = default;
+    NQ3DSpectrumGLView();
     NQ3DSpectrumGLView(const NQ3DSpectrumGLView&) = delete;
     NQ3DSpectrumGLView& operator=(const NQ3DSpectrumGLView&) = delete;
 
@@ -187,8 +272,15 @@ private:
     void steerByMouse();
     void steerAndRotate();
 
+    // The mesh draw mode's GL state (setDisplayn) in this view's context:
+    // now in its frame, else at the next one; the window-less view hands it
+    // to every window view.
+    void meshDrawMode(int m);
+
     FrameRateMeter fpsMeter_;
     bool processFunc_ = true;
+    int pendingMeshMode_ = -1;
+    unsigned meshModeRequestsSeen_ = 0;
 };
 
 } // namespace studio

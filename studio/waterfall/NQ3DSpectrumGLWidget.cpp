@@ -25,10 +25,31 @@ void NQ3DSpectrumGLWidget::awakeFromNib()
 
 void NQ3DSpectrumGLWidget::drawRect() { view_.drawRect(width(), height()); }
 
+namespace {
+
+// The key handlers' modifier mask: the Super key stands for command.
+int keyMaskOf(const QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers m = e->modifiers();
+    int mods = 0;
+    if (m & Qt::MetaModifier) mods |= NSCommandKeyMask;
+    if (m & Qt::ControlModifier) mods |= NSControlKeyMask;
+    if (m & Qt::AltModifier) mods |= NSAlternateKeyMask;
+    if (m & Qt::ShiftModifier) mods |= NSShiftKeyMask;
+    return mods;
+}
+
+} // namespace
+
 void NQ3DSpectrumGLWidget::mousePressEvent(QMouseEvent* e)
 {
+    const float x = static_cast<float>(e->position().x()), y = static_cast<float>(height() - e->position().y());
     if (e->button() == Qt::LeftButton)
-        view_.mouseDown(static_cast<float>(e->position().x()), static_cast<float>(height() - e->position().y()));
+        view_.mouseDown(x, y);
+    else if (e->button() == Qt::RightButton)
+        view_.rightMouseDown(x, y);
+    else
+        view_.otherMouseDown(x, y);
     update();
 }
 
@@ -49,11 +70,17 @@ void NQ3DSpectrumGLWidget::wheelEvent(QWheelEvent* e)
 
 void NQ3DSpectrumGLWidget::keyPressEvent(QKeyEvent* e)
 {
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (shift)
-        std::printf("NSShiftKeyMask = %d\n", 131072);
-    view_.getKey(platform::appkit::macKeyCode(e), shift);
+    view_.keyDown(platform::appkit::macKeyCode(e), keyMaskOf(e));
+    std::fflush(stdout);
     update();
+}
+
+void NQ3DSpectrumGLWidget::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->isAutoRepeat())
+        return;
+    view_.keyUp(keyMaskOf(e));
+    std::fflush(stdout);
 }
 
 } // namespace studio

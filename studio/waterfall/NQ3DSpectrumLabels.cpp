@@ -7,6 +7,7 @@
 #include "studio/analysis/UsableGain.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
@@ -24,16 +25,9 @@ std::atomic<int> xsize{0};
 
 namespace {
 
-void output(void* font, float x, float y, const char* text)
-{
-    glRasterPos2f(x, y);
-    for (const char* c = text; c && *c; ++c)
-        glutBitmapCharacter(font, static_cast<unsigned char>(*c));
-}
-
 void* digitFont() { return selectXCHNX.load() <= 1 ? GLUT_BITMAP_HELVETICA_10 : GLUT_BITMAP_HELVETICA_18; }
 
-void digits(float x, float y, const char* text) { output(digitFont(), x, y, text); }
+void digits(float x, float y, const char* text) { outputText(digitFont(), x, y, text); }
 
 int samplesPerSecond()
 {
@@ -74,10 +68,17 @@ constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 66
 
 } // namespace
 
-void outputSSSS(float x, float y, const char* text) { output(GLUT_BITMAP_TIMES_ROMAN_24, x, y, text); }
-void outputSSS(float x, float y, const char* text) { output(GLUT_BITMAP_HELVETICA_12, x, y, text); }
-void outputSS(float x, float y, const char* text) { output(GLUT_BITMAP_HELVETICA_12, x, y, text); }
-void outputS(float x, float y, const char* text) { output(GLUT_BITMAP_TIMES_ROMAN_10, x, y, text); }
+void outputText(void* font, float x, float y, const char* text)
+{
+    glRasterPos2f(x, y);
+    for (const char* c = text; c && *c; ++c)
+        glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+}
+
+void outputSSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_TIMES_ROMAN_24, x, y, text); }
+void outputSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_12, x, y, text); }
+void outputSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_12, x, y, text); }
+void outputS(float x, float y, const char* text) { outputText(GLUT_BITMAP_TIMES_ROMAN_10, x, y, text); }
 
 float rowsPerHz()
 {
@@ -85,11 +86,71 @@ float rowsPerHz()
     return bins / (static_cast<float>(SampleSpeed.load()) * 0.5f * 0.015625f);
 }
 
-void updateLabelSpacing()
+float labelSpacing(int display, int width)
 {
-    fDisplayDA = selectXCHNX.load() <= 1 ? 6.0f : 4.0f;
-    if (xsize.load() < 700)
-        fDisplayDA *= 2.0f;
+    const float d = display <= 1 ? 6.0f : 4.0f;
+    return width < 700 ? 2.0f * d : d;
+}
+
+void updateLabelSpacing() { fDisplayDA = labelSpacing(selectXCHNX.load(), xsize.load()); }
+
+int frequencyLineRows(int band512, int startFrequency, float perHz, int rows[32])
+{
+    int n = 0;
+    rows[n++] = 64;
+    if (band512 != 0) {
+        for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f})
+            rows[n++] = 63 - covFFT512BandFtoN(f);
+        for (const float f : {20.0f, 30.0f, 40.0f, 60.0f})
+            rows[n++] = 64 - covFFT512BandFtoN(f);
+        return n;
+    }
+    for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f, 20.0f, 30.0f, 40.0f, 60.0f}) {
+        const int row = linearRow(startFrequency, f, perHz, f == 12.0f ? 62 : 63);
+        if (row >= 0 && row <= 64)
+            rows[n++] = row;
+    }
+    for (const float f : kHighHz) {
+        const int row = static_cast<int>(64.0 + startFrequency - static_cast<double>(f * perHz));
+        if (row >= 0 && row <= 64)
+            rows[n++] = row;
+    }
+    rows[n++] = 0;
+    return n;
+}
+
+int frequencyLabelRows(int band512, int startFrequency, float perHz, float firstHz, AxisLabel out[32])
+{
+    int n = 0;
+    const auto add = [&](int label, int row) {
+        if (row >= 0)
+            out[n++] = {label, row};
+    };
+    if (band512 != 0) {
+        add(0, 64);
+        int label = 1;
+        for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f, 20.0f, 30.0f, 40.0f, 60.0f})
+            add(label++, 64 - covFFT512BandFtoN(f));
+        return n;
+    }
+    add(0, startFrequency + 64);
+    const struct {
+        float hz;
+        int k;
+    } low[] = {{firstHz, 63}, {4, 63}, {8, 63}, {12, 62}, {15, 63}, {20, 63}, {29, 63}, {40, 63}};
+    int label = 1;
+    for (const auto& l : low)
+        add(label++, linearRow(startFrequency, l.hz, perHz, l.k));
+    add(50, linearRow(startFrequency, 60.0f, perHz, 64));
+    add(66, linearRow(startFrequency, 90.0f, perHz, 64));
+    label = 51;
+    for (const float f : kHighHz) {
+        if (f == 90.0f)
+            continue;
+        add(label++, linearRow(startFrequency, f, perHz, 64));
+    }
+    out[n++] = {9, 0};
+    return n;
 }
 
 void drawFrequencyLine(int, int band512, int textureMode, int lineMode, float PColor, float FColor,
@@ -103,26 +164,10 @@ void drawFrequencyLine(int, int band512, int textureMode, int lineMode, float PC
     else
         drawFloorA(textureMode, -1.0f, 0.0f, 1.0f, 64.0f);
     setMaterial(2);
-    const auto marker = [&](int row) { drawSolidSphereWithColor(row, lineMode, textureMode, PColor, FColor); };
-    marker(64);
-    if (band512 != 0) {
-        for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f})
-            marker(63 - covFFT512BandFtoN(f));
-        for (const float f : {20.0f, 30.0f, 40.0f, 60.0f})
-            marker(64 - covFFT512BandFtoN(f));
-    } else {
-        for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f, 20.0f, 30.0f, 40.0f, 60.0f}) {
-            const int row = linearRow(startFrequency, f, perHz, f == 12.0f ? 62 : 63);
-            if (row >= 0 && row <= 64)
-                marker(row);
-        }
-        for (const float f : kHighHz) {
-            const int row = static_cast<int>(64.0 + startFrequency - static_cast<double>(f * perHz));
-            if (row >= 0 && row <= 64)
-                marker(row);
-        }
-        marker(0);
-    }
+    int rows[32];
+    const int n = frequencyLineRows(band512, startFrequency, perHz, rows);
+    for (int i = 0; i < n; ++i)
+        drawSolidSphereWithColor(rows[i], lineMode, textureMode, PColor, FColor);
     setMaterial(setBSMaterialX);
     izzzz = 64.0f + fDisplayDA;
 }
@@ -132,35 +177,10 @@ void drawFrequencyLabel(int, int band512, int textureMode, float PColor, float F
     const float perHz = rowsPerHz();
     updateLabelSpacing();
     setMaterial(2);
-    const auto label = [&](int code, int row) {
-        if (row >= 0)
-            drawCharInFFT(code, row, textureMode, PColor, FColor);
-    };
-    if (band512 != 0) {
-        label(0, 64);
-        int code = 1;
-        for (const float f : {2.0f, 4.0f, 8.0f, 12.0f, 15.0f, 20.0f, 30.0f, 40.0f})
-            label(code++, 64 - covFFT512BandFtoN(f));
-        label(9, 64 - covFFT512BandFtoN(60.0));
-    } else {
-        label(0, startFrequency + 64);
-        static constexpr struct {
-            float hz;
-            int k;
-        } kLow[] = {{2, 63}, {4, 63}, {8, 63}, {12, 62}, {15, 63}, {20, 63}, {29, 63}, {40, 63}};
-        int code = 1;
-        for (const auto& l : kLow)
-            label(code++, linearRow(startFrequency, l.hz, perHz, l.k));
-        label(50, linearRow(startFrequency, 60.0f, perHz, 64));
-        label(66, linearRow(startFrequency, 90.0f, perHz, 64));
-        code = 51;
-        for (const float f : kHighHz) {
-            if (f == 90.0f)
-                continue;
-            label(code++, linearRow(startFrequency, f, perHz, 64));
-        }
-        drawCharInFFT(9, 0, textureMode, PColor, FColor);
-    }
+    AxisLabel labels[32];
+    const int n = frequencyLabelRows(band512, startFrequency, perHz, 2.0f, labels);
+    for (int i = 0; i < n; ++i)
+        drawCharInFFT(labels[i].label, labels[i].row, textureMode, PColor, FColor);
     setMaterial(setBSMaterialX);
     izzz = 64.0f + fDisplayDA;
 }
@@ -259,9 +279,7 @@ void powerNumberDraw(float x, float y, int channel, int tick, int percent)
 
 const char* timeRecText(long samples, char* buf, int size)
 {
-    const Clock c = splitSamples(samples);
-    std::snprintf(buf, static_cast<size_t>(size), "%02d:%02d:%02d.%03d", c.hours, c.minutes, c.seconds, c.millis);
-    return buf;
+    return clockText(samples, samplesPerSecond(), buf, size);
 }
 
 const char* timeAgeText(long samples, char* buf, int size)

@@ -24,10 +24,26 @@ void outputSSS(float x, float y, const char* text);
 void outputSS(float x, float y, const char* text);
 void outputS(float x, float y, const char* text);
 
+// Bitmap text in `font` at raster position (x, y); the colour is the caller's.
+void outputText(void* font, float x, float y, const char* text);
+
 // FFT bins (display columns) per hertz at the current FFT size and rate.
 float rowsPerHz();
+// Label spacing for a display number and view width: 6 for the pair
+// displays (0, 1), else 4; doubled below 700 pixels.
+float labelSpacing(int display, int width);
 // Recomputes fDisplayDA from the display number and the view width.
 void updateLabelSpacing();
+
+// Rows of the frequency axis marks, top (64) first, both waterfalls'
+// band layout: 512-band ladder or linear rows from the start band.
+int frequencyLineRows(int band512, int startFrequency, float perHz, int rows[32]);
+struct AxisLabel {
+    int label, row;
+};
+// Frequency labels in drawing order with their rows (rows below 0 left
+// out); the first band label stands at firstHz in linear mode.
+int frequencyLabelRows(int band512, int startFrequency, float perHz, float firstHz, AxisLabel out[32]);
 
 void drawFrequencyLine(int fftp, int band512, int textureMode, int lineMode, float PColor, float FColor,
                        int startFrequency);

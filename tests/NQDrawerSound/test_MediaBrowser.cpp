@@ -9,6 +9,7 @@
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Nib.h"
+#include "platform/media/MovieView.h"
 #include "studio/glkit/ShadowApp.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColumnView>
 #include <QComboBox>
@@ -419,6 +421,66 @@ TEST_F(MediaBrowserTest, SoundOpensCycleTheTenWindowsAndBankPopups)
         EXPECT_EQ(play->itemText(banks - 1), QString::number(banks));
         EXPECT_EQ(reopened.popup("popupSoundBlock")->count(), 12);
     }
+
+    // A load that fails still moves the cycle on: the eleventh open is the
+    // first window's again.
+    SoundBlockX = PlaySoundBlockX = 1;
+    std::vector<std::string> nibs;
+    NQAppController& shell = NQAppController::sharedNQAppController();
+    shell.loadWindowNibHook = [&nibs](const char* nib) {
+        nibs.emplace_back(nib);
+        return nibs.size() % 2 == 0; // every other load fails
+    };
+    testing::internal::CaptureStdout();
+    {
+        Browser b;
+        b.controller->selectPath(t / "Song.WAV");
+        for (int i = 0; i < 11; ++i)
+            b.controller->setOpenSoundX();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    shell.loadWindowNibHook = nullptr;
+    EXPECT_EQ(nibs, (std::vector<std::string>{"NQDrawerSound", "NQDrawerSoundA", "NQDrawerSoundB", "NQDrawerSoundC",
+                                              "NQDrawerSoundD", "NQDrawerSoundE", "NQDrawerSoundF", "NQDrawerSoundG",
+                                              "NQDrawerSoundH", "NQDrawerSoundI", "NQDrawerSound"}));
+    int failures = 0;
+    for (auto at = out.find("Failed to load NQDrawerSound.nib"); at != std::string::npos;
+         at = out.find("Failed to load NQDrawerSound.nib", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 6);
+    EXPECT_EQ(openSound, 1);
+    openSound = 0;
+}
+
+// The banks chosen in the browser divide the window's list: the window opens
+// on row 0 and its band rows lie in the chosen bank (the Eye band's offset 0
+// is the bank's first row).
+TEST_F(MediaBrowserTest, BanksChosenInTheBrowserPlaceTheWindowsBandRows)
+{
+    const Tree& t = Tree::get();
+    {
+        Browser b;
+        b.popup("popupSoundBlock")->setCurrentIndex(2);
+        emit b.popup("popupSoundBlock")->activated(2);
+    }
+    Browser b;
+    QComboBox* play = b.popup("popupPlaySoundBlock");
+    ASSERT_EQ(play->count(), 3);
+    play->setCurrentIndex(1);
+    emit play->activated(1);
+    ASSERT_TRUE(b.controller->selectPath(t / "Sounds"));
+    b.controller->OpenAll();
+    const std::vector<NQSoundController*> open = NQSoundController::openWindows();
+    ASSERT_EQ(open.size(), 1u);
+    NQSoundController* c = open.front();
+    EXPECT_EQ(c->currentFileName(), "t0.wav");
+    auto* eye = c->window()->findChild<QAbstractButton*>("setFrameEyeBS");
+    ASSERT_NE(eye, nullptr);
+    eye->click();
+    EXPECT_EQ(c->selectedRowX, 1) << "3 rows in 3 banks: bank 2 is row 1";
+    EXPECT_EQ(c->currentFileName(), "t1.wav");
+    EXPECT_TRUE(c->movieView()->isPlaying());
+    SoundBlockX = PlaySoundBlockX = 1;
 }
 
 TEST_F(MediaBrowserTest, OpenAllReadsOldBrainData)

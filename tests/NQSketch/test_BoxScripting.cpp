@@ -7,6 +7,7 @@
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/shell/SetFFTController.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST(BoxScripting, ChannelAndViewCodesReachTheAddressedWindow)
     for (const Row& r : channels)
         for (int w = 1; w <= 4; ++w) {
             EXPECT_EQ(channelDemoNumber(r.code, w), r.n[w - 1]);
-            setDemoNumberRawA = -1, setDemoNumberBarA = -1, setDemoNumberA = -1;
+            setDemoNumberRawA = -1, setDemoNumberBarA = -1, setDemoNumberA = -1, setDemoNumber2DA = -1;
             graphicWindowClass = w;
             ASSERT_TRUE(setBrainChannel(*b, r.code).ok());
             EXPECT_EQ(graphicWindowClass, 0);
@@ -117,13 +118,15 @@ TEST(BoxScripting, ChannelAndViewCodesReachTheAddressedWindow)
                 EXPECT_EQ(setDemoNumberRawA, r.n[0]);
             if (w == 2)
                 EXPECT_EQ(setDemoNumberBarA, r.n[1]);
+            if (w == 3)
+                EXPECT_EQ(setDemoNumber2DA.load(), r.n[2]);
             if (w == 4)
                 EXPECT_EQ(setDemoNumberA, r.n[3]);
         }
     for (const Row& r : views)
         for (int w = 1; w <= 4; ++w) {
             EXPECT_EQ(viewDemoNumber(r.code, w), r.n[w - 1]);
-            setDemoNumberRawB = -1, setDemoNumberBarB = -1, setDemoNumber3B = -1;
+            setDemoNumberRawB = -1, setDemoNumberBarB = -1, setDemoNumber3B = -1, setDemoNumber2B = -1;
             graphicWindowClass = w;
             ASSERT_TRUE(setView(*b, r.code).ok());
             EXPECT_EQ(graphicWindowClass, 0);
@@ -131,6 +134,8 @@ TEST(BoxScripting, ChannelAndViewCodesReachTheAddressedWindow)
                 EXPECT_EQ(setDemoNumberRawB, r.n[0]);
             if (w == 2)
                 EXPECT_EQ(setDemoNumberBarB, r.n[1]);
+            if (w == 3)
+                EXPECT_EQ(setDemoNumber2B.load(), r.n[2]);
             if (w == 4)
                 EXPECT_EQ(setDemoNumber3B, r.n[3]);
         }

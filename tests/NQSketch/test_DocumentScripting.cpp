@@ -3,9 +3,14 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4Line.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/DocumentModel/VELM4RectangleScripting.h"
 #include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "platform/appkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -292,4 +297,48 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     shown->close();
     graphicWindowClass = 0;
     graphicWindowClassActive = 0;
+}
+
+TEST(DocumentScripting, WaterfallElementDrivesTheOpenWaterfallWindow)
+{
+    wireBrainNoteWindows(); // as the bundle does at load
+    auto& shared = NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController();
+    for (int i = 0; i < 3; ++i)
+        shared.timerUpdateX(); // the start-up requests run out
+    DeviceConfig = 3;
+    QWidget* window = NQ2DSpectrumAppController::openWindow(nullptr);
+    ASSERT_NE(window, nullptr);
+    auto* controller = dynamic_cast<NQ2DSpectrumAppController*>(window->findChild<QObject*>("NQ2DSpectrumAppController"));
+    ASSERT_NE(controller, nullptr);
+    VELM4DrawDocument doc;
+    doc.insertGraphic(at<VELM4Rectangle>(5, 5), 0);
+    auto element = [&] { return doc.elements(ElementKey::WaterfallWindows).front(); };
+    auto settle = [] {
+        for (int i = 0; i < 8; ++i)
+            QTest::qWait(40);
+    };
+
+    // Channel 2: the window's next frame shows display 3 and its pop-up follows.
+    ASSERT_TRUE(boxscripting::setBrainChannel(*element(), boxscripting::kCh2).ok());
+    settle();
+    EXPECT_EQ(controller->shownView()->shapeChange, 3);
+    EXPECT_EQ(controller->popupselectX, 3);
+    // The full view.
+    ASSERT_TRUE(boxscripting::setView(*element(), boxscripting::kViewFull).ok());
+    settle();
+    EXPECT_EQ(controller->shownView(), controller->_gl2View);
+    EXPECT_FALSE(controller->_gl2View->isHidden());
+
+    // A fill colour through the element becomes the view's ground.
+    element()->setFillColor(QColor(0, 200, 0));
+    settle();
+    const QImage shot = controller->shownView()->grabFramebuffer();
+    ASSERT_FALSE(shot.isNull());
+    const QColor corner = shot.pixelColor(2, 2);
+    EXPECT_EQ(corner, QColor(0, 200, 0));
+    window->close();
+    QApplication::processEvents();
+    graphicWindowClass = 0;
+    graphicWindowClassActive = 0;
+    DeviceConfig = 1;
 }

@@ -27,6 +27,8 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
+
 #include <gtest/gtest.h>
 
 using namespace studio;
@@ -600,6 +602,45 @@ TEST(SettingsRecords, DataRecordVersionGates)
         EXPECT_EQ(HW_BYTEORDERX, c.byteOrder) << c.version;
         EXPECT_EQ(setMultiApModeWhenOpenFileSaveX.load(), c.multi) << c.version;
     }
+}
+
+// The 3D waterfall window's last state goes with the data record; its
+// count of open windows is written but never read into the live count.
+TEST(SettingsRecords, DataRecordKeepsTheWaterfallWindowState)
+{
+    VELM4DrawDocument d;
+    VELMversionTextStr = "4.9.3";
+    Open3DWaterFall = 1;
+    boundsWaterFall = {30, 40, 700, 500};
+    selectXCHNXY = 5;
+    selectBXCHNXY = 4;
+    viewA2DX = 1;
+    showNQ2DSpectrumFront = 1;
+    W2DAlphaValue = 0.6f;
+    PropertyList::Array a = d.settingsRecord("VELM4data");
+    const std::pair<int, const char*> written[] = {{22, "1"}, {26, "5"}, {30, "4"}, {34, "1"},
+                                                   {38, "1"}, {60, "700"}, {61, "500"}, {62, "30"}, {63, "40"}};
+    for (auto [field, text] : written)
+        EXPECT_EQ(*a[std::size_t(field)].text(), text) << "field " << field;
+    EXPECT_FLOAT_EQ(std::stof(*a[42].text()), 0.6f);
+
+    Open3DWaterFall = 0;
+    boundsWaterFall = {};
+    selectXCHNXY = selectBXCHNXY = viewA2DX = showNQ2DSpectrumFront = 0;
+    W2DAlphaValue = 1.0f;
+    RecordFile f;
+    f.set("VELM4data", a);
+    f.put(d, "VELM4data");
+    EXPECT_EQ(Open3DWaterFall.load(), 0);
+    EXPECT_FLOAT_EQ(boundsWaterFall.width, 700);
+    EXPECT_FLOAT_EQ(boundsWaterFall.y, 40);
+    EXPECT_EQ(selectXCHNXY.load(), 5);
+    EXPECT_EQ(selectBXCHNXY.load(), 4);
+    EXPECT_EQ(viewA2DX.load(), 1);
+    EXPECT_EQ(showNQ2DSpectrumFront.load(), 1);
+    EXPECT_FLOAT_EQ(W2DAlphaValue.load(), 0.6f);
+    selectXCHNXY = selectBXCHNXY = viewA2DX = showNQ2DSpectrumFront = 0;
+    W2DAlphaValue = 1.0f;
 }
 
 // Every record passes through the file's text form unchanged.

@@ -11,6 +11,7 @@
 #include "studio/outputs/VelmNotification.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowOpeners.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -121,13 +122,12 @@ void NQSoundControllerX::nibConnections(ak::NibConnections& c)
     c.outlet("displayHeresoundName", displayHeresoundName);
     c.outlet("displayHereHostName", displayHereHostName);
     c.outlet("displayHereConnectionName", displayHereConnectionName);
-    c.outlet("setVolumeTimeSpeedControl", setVolumeTimeSpeedControlC);
     c.outlet("peerPrompt", peerPrompt);
     c.outlet("peerPromptText", peerPromptText);
-    c.action("VolumeTimeSpeedControl", [this](QObject* s) { setVolumeTimeSpeedControl(ak::integerValue(s)); });
     c.action("allowPeer", [this](QObject*) { allowPeer(); });
     c.action("alwaysAllowPeer", [this](QObject*) { alwaysAllowPeer(); });
     c.action("refusePeer", [this](QObject*) { refusePeer(); });
+    controlConnections(c);
 }
 
 void NQSoundControllerX::initSoundNSStr()
@@ -143,16 +143,25 @@ void NQSoundControllerX::awakeFromNib()
         initSoundNSStr();
         firsttimeNQSoundControllerX = 1;
     }
+    popupNumberX[SoundPFC] = popupNumberX[VolumePFC] = 5;
+    XYZiPhoneX = 5;
+    ABCiPhoneX = 5;
     std::printf("awakeFromNib\n");
     std::fflush(stdout);
     showStatus();
     hidePrompt();
+    UseBSONX = 1;
+    fillPopups();
     if (movieWindow) {
         showTheWindow(movieWindow);
         movieWindow->installEventFilter(new CloseWatcher(this, this));
     }
     setupIphoneConnection();
+    setVolumeControl(SoundControlX.load());
+    setSpeedControl(SpeedControlX.load());
     setVolumeTimeSpeedControl(sendToIphoneX.load());
+    setUseBSON(UseBSONX.load());
+    setPlaymodeMatrix(PlaymodeX.load());
 }
 
 void NQSoundControllerX::setupIphoneConnection()
@@ -166,11 +175,11 @@ void NQSoundControllerX::setupIphoneConnection()
     centre.addObserver(needUpdateFFTPowerIphoneNotification, [this] { needUpdateFFTPowerIphone(); }, this);
     centre.addObserver(needSendMIDIbandIphoneNotification, [this] { needSendMIDIbandIphone(); }, this);
     centre.addObserver(needsetIphoneAutoConnectionNotification, [this] { needsetIphoneAutoConnection(); }, this);
-    centre.addObserver(needUpdateselectChannelNotification, [] { PhoneSourceX = phoneSource(); }, this);
+    centre.addObserver(needUpdateselectChannelNotification, [this] { needUpdateselectChannel(); }, this);
     for (int n = 1; n <= 15; ++n)
         centre.addObserver(phoneSelectNotification(n), [this, n] { selectItem(n); }, this);
     for (int n = 1; n <= 8; ++n) // releases of 9..15 do nothing
-        centre.addObserver(phoneReleaseNotification(n), [n] { takePhoneRelease(n); }, this);
+        centre.addObserver(phoneReleaseNotification(n), [this, n] { releaseItem(n); }, this);
     centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
     if (!setup())
         PeerDisconnected = 1; // the first watchdog tick tries once more
@@ -480,21 +489,6 @@ void NQSoundControllerX::_showAlertC()
                        QStringLiteral("Continue"), [](int id) { std::printf("AlertPanelID=%d\n", id); });
 }
 
-void NQSoundControllerX::selectItem(int n)
-{
-    if (n >= 1 && n <= 8) {
-        selectPhoneSwitch(n);
-    } else if (n == 13) {
-        const PhoneControlEffects e = phoneControlCommand(bY[12].load());
-        if (e.toggleDrawer)
-            NotificationCenter::defaultCenter().postNotificationName("needtoggleDrawerNotification");
-        if (e.push >= 0)
-            setVolumeTimeSpeedControl(e.push);
-    } else {
-        selectPhoneLevelItem(n);
-    }
-}
-
 void NQSoundControllerX::timerDataUpdataX()
 {
     if (sendToIphoneX.load() != 0)
@@ -528,15 +522,6 @@ void NQSoundControllerX::needUpdateMIDIbandIphone()
 void NQSoundControllerX::needSendMIDIbandIphone()
 {
     setVolumeTimeSpeedControl(sendToIphoneY.load());
-}
-
-void NQSoundControllerX::setVolumeTimeSpeedControl(int n)
-{
-    if (setVolumeTimeSpeedControlC)
-        ak::setIntegerValue(setVolumeTimeSpeedControlC, n);
-    sendToIphoneX = n;
-    std::printf("sendToIphoneX = %d\n", n);
-    std::fflush(stdout);
 }
 
 void NQSoundControllerX::NewsendY(uint8_t code, uint8_t value, uint8_t mark, const uint8_t* payload)

@@ -13,11 +13,17 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
+class QAbstractSlider;
+class QComboBox;
 class QLabel;
+class QTableWidget;
 class QTcpSocket;
 class QTimer;
 class QWidget;
@@ -66,15 +72,89 @@ public:
     void didAcceptConnectionForServer(TCPServer* server, std::unique_ptr<QTcpSocket>& connection) override;
     bool answersServerDidEnableBonjour() const override { return true; }
 
-    // The phone's selections of items 1..15 (levels, switches and modes).
+    // The phone's selections of items 1..15 (levels, switches and modes,
+    // shown on the window's controls), its releases and its source.
     void selectItem(int n);
+    void releaseItem(int n);
+    void needUpdateselectChannel();
+
+    // ---- The window's controls: each does what the phone's item does. ----
+    // Transport: lights its button, stores and posts its command code
+    // ("peak2LV") and shows it in the control pop-up.
+    void goToBeginning();
+    void goToEnd();
+    void play();
+    void stop();
+    void stepBack();
+    void stepForward();
+
+    // Brain switches k = 1..8: slider (EyedeltaLSlider .. BetaHSlider) and box
+    // (FrameEyeBS .. FrameGammaBS).
+    void switchSliderAction(int k, float v); // box k alone on, item k, its level
+    void setSwitchSlider(int k, float v);
+    void switchBoxAction(int k, int state);
+    void setSwitchBox(int k, int n);
+    void setOffAllBSsw();
+
+    enum Slider { RateSlider, VolumeSlider, TimeSlider, SpeedSlider, UseBSSlider, OnOffSWBSSlider, UseFBSSlider,
+                  XSlider, YSlider, ZSlider, kSliders };
+    // The action: X, Y, Z, speed and volume also store their item and post its level.
+    void sliderAction(Slider which, float v);
+    void setSlider(Slider which, float v);
+    void setRateSlider(float v) { setSlider(RateSlider, v); }
+    void setXSlider(float v) { setSlider(XSlider, v); }
+    void setYSlider(float v) { setSlider(YSlider, v); }
+    void setZSlider(float v) { setSlider(ZSlider, v); }
+    void setSpeedSlider(float v) { setSlider(SpeedSlider, v); }
+    void setVolumeSlider(float v) { setSlider(VolumeSlider, v); }
+
+    // Switches, in the order of their names in the nib.
+    enum Switch { RateON, UseBSON, VolumeTimeSpeedControl, VolumeControl, TimeControl, SpeedControl, OptionControl,
+                  SWmethodBS, UseBSc, OnOffSWBS, UseFBS, SWBSOptionControl, FrameChangeBS, kSwitches };
+    void setSwitch(Switch which, int n);
+    void setRateON(int n) { setSwitch(RateON, n); }
+    void setUseBSON(int n) { setSwitch(UseBSON, n); }
+    void setVolumeTimeSpeedControl(int n) { setSwitch(VolumeTimeSpeedControl, n); }
+    void setVolumeControl(int n) { setSwitch(VolumeControl, n); }
+    void setSpeedControl(int n) { setSwitch(SpeedControl, n); }
+
+    // Pop-ups (item index).
+    enum Popup { SelectSound, SoundBrain, SoundPFC, VolumeBrain, VolumePFC, TimeBrain, TimePFC, SpeedBrain, SpeedPFC,
+                 kPopups };
+    void setPopupNumber(Popup which, int n);
+    void setSelectSoundNumber(int n) { setPopupNumber(SelectSound, n); }
+    void setSoundBrainNumber(int n) { setPopupNumber(SoundBrain, n); }
+    void setSoundPFCNumber(int n) { setPopupNumber(SoundPFC, n); }
+    void setVolumePFCNumber(int n) { setPopupNumber(VolumePFC, n); }
+    void setSpeedPFCNumber(int n) { setPopupNumber(SpeedPFC, n); }
+    // 0 band notes (and the brain-rhythm engine's easy play, once per
+    // process), 1 spectrum; another tag only moves the selection.
+    void setPlaymodeMatrix(int n);
+
+    // The table over soundNameArray2 (empty: the window lists no sounds).
+    // A row outside the list is refused with a message, never an abort.
+    using TableRow = std::map<std::string, std::string>;
+    int numberOfRowsInTableView() const { return static_cast<int>(soundNameArray2.size()); }
+    const TableRow* objectValueForRow(int row) const; // nullptr when refused
+    bool setObjectValue(const std::string& value, const std::string& column, int row);
+    void tableViewDidClickTableColumn(int column);
+    void tableViewSelectionDidChange();
+
+    QObject* RateField() const { return displayHereRate; }
+
+    // Values of the controls (all 0 in a new controller).
+    std::array<int, kPopups> popupNumberX{};  // setSelectSoundNumberX .. setSpeedPFCNumberX
+    std::array<float, kSliders> sliderValue{}; // VolumeSlider_value .., XSlider_value ..; the rate goes to SpeedSlider
+    std::array<float, 8> switchSliderValue{};   // EyedeltaLSlider_value .. BetaHSlider_value
+    std::array<int, kSwitches> switchX{};       // RateONX .. FrameChangeBSX as last set
+    std::array<int, 8> frameBSX{};              // FrameEyeBSX .. FrameGammaBSX
+    int selectedColumnX = 0, selectedRowX = 0;
 
     // Outgoing data.
     void timerDataUpdataX();
     void needUpdateFFTPowerIphone();
     void needUpdateMIDIbandIphone();
     void needSendMIDIbandIphone();
-    void setVolumeTimeSpeedControl(int n);
     void NewsendY(uint8_t code, uint8_t value, uint8_t mark, const uint8_t* payload);
 
     // The prompt for a phone that is not on the allow-list.
@@ -100,6 +180,10 @@ private:
     void askAboutPeer();
     void hidePrompt();
     void linkFailedToStart();
+    void controlConnections(platform::appkit::NibConnections& c);
+    void fillPopups();
+    void transport(int button, int code, const char* trace);
+    void showRate(float rate);
 
     std::unique_ptr<TCPServer> _server;
     std::unique_ptr<QTcpSocket> _connection; // both directions of the phone's connection
@@ -116,7 +200,17 @@ private:
     QObject* displayHeresoundName = nullptr;
     QObject* displayHereHostName = nullptr;
     QObject* displayHereConnectionName = nullptr;
-    QAbstractButton* setVolumeTimeSpeedControlC = nullptr;
+    // The window's controls; the movie view stays unconnected (no movie here).
+    std::array<QAbstractButton*, 5> transport_{}; // beginning, end, play, back, forward
+    QObject* movieViewObject = nullptr;
+    QTableWidget* soundName = nullptr;
+    std::array<QAbstractSlider*, kSliders> sliders_{};
+    std::array<QAbstractSlider*, 8> switchSliders_{};
+    std::array<QAbstractButton*, 8> boxes_{};
+    std::array<QAbstractButton*, kSwitches> switches_{};
+    std::array<QComboBox*, kPopups> popups_{};
+    QWidget* setPlaymodeMatrixC = nullptr;
+    std::vector<TableRow> soundNameArray2;
     QWidget* peerPrompt = nullptr;
     QObject* peerPromptText = nullptr;
 

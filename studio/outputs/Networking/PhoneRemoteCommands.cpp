@@ -31,6 +31,11 @@ int item(int n)
 
 } // namespace
 
+std::atomic<float>& switchSliderVariable(int k)
+{
+    return *switchSliders[k - 1];
+}
+
 int phoneSource()
 {
     const int s = 4 * BSModeA + BSModeB;
@@ -42,10 +47,15 @@ float selectPhoneSwitch(int k)
     const int v = item(k);
     const float w = static_cast<float>(v) / BSoutGain.load();
     switchSliders[k - 1]->store(w);
+    postSwitchLevel(k, v);
+    return w;
+}
+
+void postSwitchLevel(int k, int v)
+{
     const bool brainPair = (BSModeA == 0 && BSModeB >= 0 && BSModeB <= 3) || (BSModeA == 1 && BSModeB >= 0 && BSModeB <= 5);
     if (ABCiPhoneX.load() > 2 && brainPair)
         SendNotification("BS" + std::to_string(k) + "V" + std::to_string(4 * BSModeA + BSModeB), v);
-    return w;
 }
 
 void selectPhoneLevelItem(int n)

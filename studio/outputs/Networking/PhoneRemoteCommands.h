@@ -18,11 +18,17 @@ extern std::atomic<float> ZSlider_valueX, ThetaHSlider_valueX, AlphaLSlider_valu
 extern int bYXbak, bYYbak, bYZbak;
 extern std::atomic<int> PhoneSourceX; // the window's data source 0..9
 
+// The shared slider variable of brain switch k = 1..8 (EyedeltaLSlider_valueX ..).
+std::atomic<float>& switchSliderVariable(int k);
+
 // The data source 4A + B of the last frame; outside 0..9 it is 0.
 int phoneSource();
 // Items 1..8: the slider value (stored), and the level "BS<k>V<s>" when the
 // switch mode asks for it and the pair is a brain source. Returns the slider value.
 float selectPhoneSwitch(int k);
+// The level "BS<k>V<s>" with v, in the switch modes that publish
+// (ABCiPhoneX > 2) and only for a brain-source pair (A 0/B 0..3, A 1/B 0..5).
+void postSwitchLevel(int k, int v);
 // Items 9..12, 14, 15: their levels and stored values (item 9 without a pause).
 void selectPhoneLevelItem(int n);
 // Item 13, the control command. `toggleDrawer` and `setPush` act on the window.

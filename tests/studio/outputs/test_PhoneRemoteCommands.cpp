@@ -1,7 +1,7 @@
 // The phone's selections: switch levels by mode pair and switch mode, the
 // gain between item value and slider, rotations only on change, item 9
 // without a pause, and the control command's ranges.
-#include "platform/foundation/DistributedNotificationCenter.h"
+#include "LevelRecorder.h"
 #include "studio/outputs/Networking/PhoneFrame.h"
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -15,31 +15,15 @@
 #include <vector>
 
 using namespace studio;
-using platform::foundation::DistributedNotificationCenter;
 
 namespace {
 
 class PhoneCommands : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        auto& c = DistributedNotificationCenter::defaultCenter();
-        ASSERT_TRUE(c.isConnected());
-        c.addObserver("Velm Level Changed Notification", "", [this](const auto& n) {
-            const auto* v = n.find("New Level");
-            levels.push_back(n.object + "=" + std::to_string(v ? int(std::get<double>(*v)) : -1));
-        }, true, this);
-        settle();
-        levels.clear();
-    }
-    void TearDown() override { DistributedNotificationCenter::defaultCenter().removeObservers(this); }
-    void settle()
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < end)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    std::vector<std::string> levels;
+    void SetUp() override { ASSERT_TRUE(recorder.start()); }
+    void settle() { LevelRecorder::settle(); }
+    LevelRecorder recorder;
+    std::vector<std::string>& levels = recorder.levels;
 };
 
 } // namespace

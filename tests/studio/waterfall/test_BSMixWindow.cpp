@@ -10,6 +10,8 @@
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumController.h"
@@ -19,11 +21,15 @@
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -156,6 +162,107 @@ TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
     EXPECT_NEAR(view.aperture, 0.1, 1e-9);
 }
 
+// The modifier lines come in the order command, control, option, shift; the
+// last one found decides the key table.
+TEST_F(BSMixView, KeyMasksAndTheLookAtCamera)
+{
+    const float y = view.Yposition, depth = view.sdepth;
+    testing::internal::CaptureStdout();
+    view.keyDown(126, NSControlKeyMask); // up arrow: control is "any other"
+    view.keyDown(126, NSControlKeyMask | NSShiftKeyMask);
+    view.keyUp(NSCommandKeyMask | NSAlternateKeyMask);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(view.Yposition, y + 1);
+    EXPECT_FLOAT_EQ(view.sdepth, depth - 1) << "shift with the up arrow";
+    EXPECT_NE(out.find("NSControlKeyMask = 262144\nNSShiftKeyMask = 131072\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("NSCommandKeyMask = 1048576\nNSAlternateKeyMask = 524288\n"), std::string::npos) << out;
+
+    // Pan and dolly move the overlay camera only, from where the right
+    // button went down (y from the top).
+    view.resetCamera();
+    EXPECT_DOUBLE_EQ(view.aperture, 40);
+    view.viewHeight = 600;
+    const NQ3DSpectrumGLView::Camera scene{view.sphi, view.stheta, view.Xposition, view.Yposition, view.sdepth};
+    view.rightMouseDown(100, 500);
+    view.mouseDolly(100, 470); // 30 px down at distance 10
+    EXPECT_NEAR(view.viewPos[2], -9, 1e-9);
+    view.mousePan(130, 470); // 30 px right at distance 9
+    EXPECT_NEAR(view.viewPos[0], 0.3, 1e-9);
+    EXPECT_NEAR(view.viewPos[1], 0, 1e-9);
+    view.viewPos[2] = -10;
+    view.rightMouseDown(0, 500);
+    view.mouseDolly(0, 200); // exactly onto the origin
+    EXPECT_DOUBLE_EQ(view.viewPos[2], 0.0001) << "a dolly at 0 could never move again";
+    view.mouseDragged(300, 300);
+    view.mouseUp();
+    view.drawRect(800, 600);
+    EXPECT_FLOAT_EQ(view.sphi, scene.sphi);
+    EXPECT_FLOAT_EQ(view.sdepth, scene.sdepth);
+}
+
+TEST_F(BSMixView, ObjectRotationBouncesWrapsAndFollowsTheAnimationFlag)
+{
+    view.setupDrawText();
+    view.rVel[0] = 1.999f;
+    view.rRot[2] = 359.9f;
+    view.updateObjectRotationForTimeDelta(1.0 / 30);
+    EXPECT_FLOAT_EQ(view.rVel[0], 2.0f);
+    EXPECT_FLOAT_EQ(view.rAccel[0], -0.003f) << "bounced at 2";
+    EXPECT_NEAR(view.rVel[1], 0.095f, 1e-6);
+    EXPECT_NEAR(view.rRot[2], 0.104f, 1e-3) << "wrapped into -360..360";
+    EXPECT_NE(view.objectRotation[0], 0.0f);
+
+    const float angle = view.objectRotation[0];
+    view.fAnimate = false;
+    view.time -= 1.0;
+    view.animationTimer();
+    EXPECT_EQ(view.objectRotation[0], angle);
+    view.fAnimate = true;
+    view.time = 0; // the last tick long ago: no step
+    view.animationTimer();
+    EXPECT_EQ(view.objectRotation[0], angle);
+    view.time -= 0.5;
+    view.animationTimer();
+    EXPECT_NE(view.objectRotation[0], angle);
+}
+
+TEST_F(BSMixView, GLErrorsAreReportedALineEach)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        glEnable(0x7FFF);
+        EXPECT_EQ(glReportError(), static_cast<unsigned>(GL_INVALID_ENUM));
+    }
+    EXPECT_EQ(glReportError(), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::regex line(R"(Error: invalid enumerant \(at time: [1-9]\d+\.\d secs\)\.\n)");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), line), std::sregex_iterator()), 2) << err;
+}
+
+// The window-less view touches no context: its mesh draw mode reaches the
+// window views at their next frame.
+TEST_F(BSMixView, SharedMeshDrawModeReachesTheViewsAtTheirNextFrame)
+{
+    view.setDisplaynX(0); // this view's context is current: at once
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    view.drawRect(800, 600);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setDisplaynX(4);
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    view.drawRect(800, 600);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "textured: smooth and lit";
+
+    view.setColor(2);
+    EXPECT_EQ(view.colormodeX, 1) << "clears with clear_rgbaB";
+    ASSERT_NE(view.clearColorEntry, nullptr);
+    const float* entry = view.clearColorEntry;
+    view.setColor(40);
+    EXPECT_EQ(view.clearColorEntry, entry) << "no entry past the table";
+    view.colormodeX = 0;
+}
+
 TEST_F(BSMixView, DisplaysSetTheirFieldsAndToggleRows)
 {
     view.setDemoNumber(7);
@@ -221,6 +328,12 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     QWidget* second = NQ3DSpectrumAppController::openWindow(nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Open3DWaterFallBS.load(), 2);
+    // The FPS field shares the frame rate out over the open windows.
+    auto* fps = window->findChild<QLabel*>("displayHereFPS");
+    ASSERT_NE(fps, nullptr);
+    FPSXXnewwave = 60.0;
+    controller->timerUpdateX();
+    EXPECT_EQ(fps->text(), "30.000");
     second->close();
     QApplication::processEvents();
     EXPECT_EQ(Open3DWaterFallBS.load(), 1);
@@ -282,6 +395,20 @@ TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
     EXPECT_EQ(brainSWX[0].show(1), 1) << "the displayed records through the view";
     initbrainSWX();
 
+    // Down and left run the other way; Stop leaves all four passing 0.
+    auto* down = window->findChild<QAbstractSlider*>("setRotateSpeedDownXX");
+    auto* left = window->findChild<QAbstractSlider*>("setRotateSpeedLeftXX");
+    ASSERT_TRUE(down && left);
+    down->setValue(0);
+    left->setValue(3);
+    EXPECT_FLOAT_EQ(view.RotateSpeedDown_value, 10);
+    EXPECT_FLOAT_EQ(view.RotateSpeedLeft_value, 7);
+    controller->AutoStopX(nullptr);
+    EXPECT_EQ(down->value(), 10);
+    EXPECT_EQ(left->value(), 10);
+    EXPECT_FLOAT_EQ(view.RotateSpeedDown_value, 0);
+    EXPECT_FLOAT_EQ(view.RotateSpeedLeft_value, 0);
+
     // The texture load opens the media browser and waits for its choice.
     EXPECT_TRUE(controller->LoadTextuerX(0));
     EXPECT_EQ(reloadTexture.load(), 10);
@@ -323,6 +450,87 @@ TEST_F(BSMixWindow, SingleSourceDisplayShowsItsOverlays)
     EXPECT_NE(box, background);
 }
 
+// Switch selections of the Brain Note window turn on the switches of the
+// shown source only, and reload its toggles.
+TEST_F(BSMixWindow, BrainNoteSelectionsActOnTheShownSourceOnly)
+{
+    setDemoNumber3DBSACount = 0;
+    setDemoNumber3DBSBCount = 0;
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(4); // "CH 3": source 2
+    emit popup->activated(4);
+    initbrainSWX();
+    displayModeX[2][2] = 1; // time lines in the source's row
+    struct Case {
+        const char* note;
+        int source;
+        bool acts;
+    };
+    for (const Case c : {Case{"didchangeSelectCH1BrainNote", 0, false},
+                         Case{"didchangeSelectCoherence23BrainNote", 9, false},
+                         Case{"didchangeSelectCH3BrainNote", 2, true}}) {
+        platform::foundation::NotificationCenter::defaultCenter().postNotificationName(c.note);
+        for (int k = 1; k <= 8; ++k)
+            EXPECT_EQ(brainSWX[c.source].show(k), c.acts ? 1 : 0) << c.note << " BS" << k;
+    }
+    auto* all = window->findChild<QAbstractButton*>("setshowBSall");
+    auto* timeLines = window->findChild<QAbstractButton*>("setTimeline");
+    ASSERT_TRUE(all && timeLines);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_TRUE(timeLines->isChecked()) << "the toggles follow the source's row";
+
+    // setBSButton writes the show states back into the displayed record, the
+    // combined displays into record 0.
+    initbrainSWX();
+    controller->setshowBSX = {0, 1, 0, 1, 0, 0, 0, 0, 1};
+    controller->setBSButton();
+    controller->popupselectX = 12;
+    controller->setBSButton();
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(brainSWX[2].show(k), k == 1 || k == 3 || k == 8 ? 1 : 0) << k;
+        EXPECT_EQ(brainSWX[0].show(k), brainSWX[2].show(k)) << k;
+    }
+    initbrainSWX();
+    displayModeX[2][2] = 0;
+}
+
+// Display and view requests repeat on five ticks, the window colour on three;
+// the document loader's flag drops them all at the next tick.
+TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
+{
+    windowColor3DNOX = 0;
+    setDemoNumber3DBSACount = 0;
+    setDemoNumber3DBSBCount = 0;
+    setDemoNumber3DCCount = 0;
+    controller->setDemoNumberAto3DBSC(6);
+    controller->setDemoNumberBto3DBSC(3);
+    windowColor = QColor(10, 120, 30);
+    controller->setWindowColorValue();
+    for (int tick = 1; tick <= 6; ++tick) {
+        selectXCHNX = 0;
+        selectX3CHNX = -1;
+        controller->timerUpdateX();
+        EXPECT_EQ(selectXCHNX.load(), tick <= 5 ? 6 : 0) << "tick " << tick;
+        EXPECT_EQ(selectX3CHNX.load(), tick <= 5 ? 3 : -1) << "tick " << tick;
+        EXPECT_EQ(setDemoNumber3DCCount.load(), std::max(0, 3 - tick)) << "tick " << tick;
+    }
+    EXPECT_EQ(controller->shownView().backgroundColor, windowColor);
+
+    controller->setDemoNumberAto3DBSC(7);
+    controller->setDemoNumberBto3DBSC(4);
+    controller->setWindowColorValue();
+    windowColor3DNOX = 1;
+    selectXCHNX = 0;
+    selectX3CHNX = -1;
+    controller->timerUpdateX();
+    EXPECT_EQ(selectXCHNX.load(), 0);
+    EXPECT_EQ(selectX3CHNX.load(), -1);
+    EXPECT_EQ(setDemoNumber3DCCount.load(), 0);
+    EXPECT_EQ(windowColor3DNOX.load(), 0) << "cleared every tick";
+    controller->selectX3(2);
+}
+
 TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)
 {
     controller->selectX3(7);
@@ -344,6 +552,39 @@ TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)
 } // namespace
 
 namespace {
+
+// Each whole tick steps the two colour animations once by their modes.
+TEST(BSMixTick, ColourAnimationsStepByMode)
+{
+    struct Case {
+        int mode;
+        float start;
+        int up;
+        float after;
+        int upAfter;
+    };
+    NQ3DSpectrumAppController c;
+    const auto run = [&c](const Case& k, float& value, int& mode, std::atomic<int>& up, const char* what) {
+        mode = k.mode;
+        value = k.start;
+        up = k.up;
+        c.timerUpdateX(true);
+        EXPECT_NEAR(value, k.after, 1e-4) << what << " mode " << k.mode << " from " << k.start;
+        EXPECT_EQ(up.load(), k.upAfter) << what << " mode " << k.mode << " from " << k.start;
+        mode = 0;
+    };
+    for (const Case k : {Case{1, 1.0f, 1, 1.2f, 1}, Case{1, 1.9f, 1, 0.2f, 1}, Case{2, 1.9f, 1, 2.1f, 1},
+                         Case{2, 4.9f, 1, 0.2f, 1}, Case{3, 1.9f, 1, 2.0f, 0}, Case{3, 1.0f, 0, 0.8f, 0},
+                         Case{3, 0.3f, 0, 0.2f, 1}, Case{4, 4.9f, 1, 5.0f, 0}, Case{4, 1.9f, 1, 2.1f, 1},
+                         Case{5, 1.0f, 1, 1.0f, 1}})
+        run(k, ColorGainBSMixSliderX, setColorGainBSMixAnimationX, ColorGainBSMixSliderXUp, "gain");
+    for (const Case k : {Case{1, 49, 1, 50, 1}, Case{1, 50, 1, 0, 1}, Case{2, 50, 1, 51, 1}, Case{2, 100, 1, 0, 1},
+                         Case{3, 49, 1, 50, 0}, Case{3, 1, 0, 0, 1}, Case{4, 49, 1, 51, 1}, Case{4, 99, 1, 100, 0},
+                         Case{0, 7, 1, 7, 1}})
+        run(k, ColorOffsetBSMixSliderX, setColorOffsetBSMixAnimationX, ColorOffsetBSMixSliderXUp, "offset");
+    ColorGainBSMixSliderXUp = 1;
+    ColorOffsetBSMixSliderXUp = 1;
+}
 
 // The drawer manager over a plain window with the four drawers.
 TEST(BSMixDrawers, WidthRuleOffsetsAndToggles)

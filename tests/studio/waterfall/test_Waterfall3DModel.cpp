@@ -7,14 +7,22 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/glkit/ColourMapEditions.h"
+#include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <QImage>
+#include <QPoint>
+
+#include <GL/glu.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace studio;
@@ -186,6 +194,52 @@ TEST(Waterfall3DColourLevel, SaturatesInsteadOfOverflowing)
 
 class Waterfall3DFrame : public bsmixtest::BsmixGLTest {
 protected:
+    // Surfaces alone: no toggled decorations, peak marks or peak lines.
+    void SetUp() override
+    {
+        BsmixGLTest::SetUp();
+        for (auto& row : displayMode2DX)
+            std::fill(std::begin(row), std::end(row), 0);
+        ShowHorizontalLine = 0;
+        setPeakModeX = 0;
+    }
+    void TearDown() override
+    {
+        ShowHorizontalLine = 1;
+        setPeakModeX = 1;
+        BsmixGLTest::TearDown();
+    }
+
+    // The frame's camera (pair preset 1) and placement, for gluProject.
+    static void frameMatrices(float placement, GLdouble model[16], GLdouble projection[16])
+    {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        gluPerspective(64.0, 1.5, 1.0, 1000.0);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(-2.0f, -3.0f, -123.75f);
+        glRotatef(-44.5f, 1, 0, 0);
+        glRotatef(90.0f, 0, 0, 1);
+        glTranslatef(-31.0f, -31.0f + placement, 0.0f);
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glPopMatrix();
+    }
+
+    // Window pixel of surface point (row, column, height) under a placement.
+    static QPoint project(float placement, double r, double c, double z)
+    {
+        GLdouble model[16], projection[16], wx, wy, wz;
+        frameMatrices(placement, model, projection);
+        const GLint viewport[4] = {0, 0, kSize, kSize};
+        gluProject(r, c, z, model, projection, viewport, &wx, &wy, &wz);
+        return {static_cast<int>(wx), kSize - 1 - static_cast<int>(wy)};
+    }
+
     QImage frame(int oneBrain, int drawMode, int runTexture = 0)
     {
         NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
@@ -209,11 +263,111 @@ TEST_F(Waterfall3DFrame, ChoiceOneDrawsBothSurfacesAndModeFiveNone)
         for (int x = 0; x < kSize; ++x)
             lit += drawn.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
     EXPECT_GT(lit, kSize * kSize / 10);
-    // The surfaces are placed at y +34 and -40: both halves of the view show one.
+    // Draw mode 5 draws no surface: with no decorations on, the background stays.
     const QImage none = frame(1, 5);
     for (int y = 0; y < kSize; y += 7)
         for (int x = 0; x < kSize; x += 7)
             ASSERT_EQ(none.pixelColor(x, y), QColor(0, 0, 0)) << x << "," << y;
+    // ... and the decorations are still drawn (here the peak lines).
+    ShowHorizontalLine = 1;
+    const QImage decorations = frame(1, 5);
+    int decorated = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            decorated += decorations.pixelColor(x, y) != QColor(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(decorated, 100);
+}
+
+TEST_F(Waterfall3DFrame, PairSurfacesSitAtPlusThirtyFourAndMinusForty)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    m.initPositionZ();
+    const QImage img = frame(1, 3);
+    const auto lit = [&](QPoint p) { return img.pixelColor(p) != QColor(0, 0, 0); };
+    // Centres of surface 0 at +34 and surface 1 at -40 are covered; the gap
+    // between them (surface y 66..71 of the +34 frame) is not.
+    EXPECT_TRUE(lit(project(34.0f, 64, 32, 0)));
+    EXPECT_TRUE(lit(project(-40.0f, 64, 32, 0)));
+    for (int row : {32, 64, 96})
+        EXPECT_FALSE(lit(project(34.0f, row, -6.5, 0))) << row;
+}
+
+TEST_F(Waterfall3DFrame, RaisedCellLandsWhereItProjects)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    m.initPositionZ();
+    const QImage flat = frame(1, 3);
+    for (int r = 60; r <= 67; ++r)
+        for (int c = 36; c <= 45; ++c)
+            m.posit[0][r][c] = 10.0f;
+    const QImage raised = frame(1, 3);
+    // The plateau's top changes its pixel; the same place in the other
+    // surface's frame (placed at -40) keeps its colour.
+    const QPoint top = project(34.0f, 63.5, 40.5, 10);
+    const QPoint other = project(-40.0f, 63.5, 40.5, 10);
+    EXPECT_NE(raised.pixelColor(top), flat.pixelColor(top));
+    EXPECT_EQ(raised.pixelColor(other), flat.pixelColor(other));
+    // Where the plateau would stand without its height, the pixel shows what lies behind it.
+    const QPoint base = project(34.0f, 63.5, 40.5, 0);
+    EXPECT_GT(std::abs(base.y() - top.y()), 3);
+    m.initPositionZ();
+}
+
+TEST_F(Waterfall3DFrame, SmoothColourLevelsByHeightInversionAndBand)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    m.initPositionZ();
+    ColorOffsetSliderX = 35.0f;
+    ColorGainSliderX = 1.88f;
+    setColorXZ();
+    reInitColorXZZ();
+    const auto expected = [](const std::function<void()>& colour) {
+        colour();
+        std::array<float, 4> c{};
+        glGetFloatv(GL_CURRENT_COLOR, c.data());
+        return c;
+    };
+    // Heights 0, 5, 10 on row 10 of a channel (0) and a coherence (2) surface.
+    for (int s : {0, 2})
+        for (int k = 0; k < 3; ++k)
+            m.posit[s][10][5 + k] = 5.0f * static_cast<float>(k);
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 129, -1, 65, -200, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    // Colour of the first vertex emitted at (row, column).
+    const auto colourAt = [](const bsmixtest::Feedback& f, int r, int c) {
+        for (const auto& v : f.polygonVertices)
+            for (size_t i = 0; i + 6 < v.size() + 1; i += 7)
+                if (std::lround(v[i] / kSize * 130.0 - 1.0) == r && std::lround(v[i + 1] / kSize * 66.0 - 1.0) == c)
+                    return std::array<float, 4>{v[i + 3], v[i + 4], v[i + 5], v[i + 6]};
+        return std::array<float, 4>{-1, -1, -1, -1};
+    };
+    struct Case {
+        int surface, texture, high, column, level, amplitude;
+    };
+    const Case cases[] = {{0, 0, 0, 5, 35, -1},   {0, 0, 0, 6, 85, -1},   {0, 0, 0, 7, 135, -1},
+                          {2, 0, 1, 5, 235, -1},  {2, 0, 1, 6, 135, -1},  {2, 0, 1, 7, 35, -1},
+                          {0, 1, 0, 0, 118, 100}, {0, 1, 0, 62, 1, 100},  {0, 1, 0, 63, 0, 100},
+                          {0, 1, 0, 7, 105, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.surface * 1000 + c.texture * 100 + c.column);
+        const auto f = record([&] { m.drawSmoothShadedZ(c.surface, c.texture, 0, 1, 1, c.high); }, true);
+        const auto want = expected([&] {
+            if (c.amplitude < 0)
+                sirel_CtextureNXZ(c.level, 1);
+            else
+                sirel_CBtextureNXZ(c.level, c.amplitude, 1);
+        });
+        const auto got = colourAt(f, 10, c.column);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-4f) << i;
+    }
+    m.initPositionZ();
 }
 
 TEST_F(Waterfall3DFrame, RunTextureCyclesThePowerMap)

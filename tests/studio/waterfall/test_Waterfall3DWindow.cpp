@@ -1,11 +1,18 @@
 // The 3D waterfall window: the nib loaded as the shell does, its controls,
 // the view's camera, keys and frame, opening and closing.
 #include "BsmixGLTest.h"
+#include "tests/support/PtyPair.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "engine/ChannelAnalysis.h"
+#include "engine/DeviceInput.h"
+#include "platform/appkit/ColorWell.h"
+#include "platform/appkit/Drawer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
@@ -16,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -39,6 +47,10 @@ protected:
     {
         setPauseX = 1;
         DeviceConfig = 0;
+        // The start-up requests (display 0, normal view, window colour) run
+        // out on the window-less instance's first ticks, as at start-up.
+        for (int i = 0; i < 3; ++i)
+            NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
         window = NQ2DSpectrumAppController::openWindow(nullptr);
         ASSERT_NE(window, nullptr);
         controller = dynamic_cast<NQ2DSpectrumAppController*>(
@@ -54,6 +66,14 @@ protected:
         setPauseX = 0;
         DeviceConfig = 1;
         SampleSpeed = 120;
+    }
+    NQ2DSpectrumAppController& shared() { return NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController(); }
+    // One frame of the window's shown view, drawn in its own context.
+    NQ2DSpectrumGLView* drawFrame()
+    {
+        NQ2DSpectrumGLView* v = controller->shownView();
+        v->grabFramebuffer();
+        return v;
     }
     QWidget* window = nullptr;
     NQ2DSpectrumAppController* controller = nullptr;
@@ -234,4 +254,343 @@ TEST(Waterfall3DMarkers, TypedKeysAreStoredAtTheCurrentSample)
     view.typeKey(-1, 1);
     EXPECT_EQ(port.getIntFromBuffer(0, at), 0);
     ploop = 0;
+}
+
+TEST_F(Waterfall3DWindow, PeakFieldsFollowTheDisplay)
+{
+    PeakfftPower[0][0][0] = {30.0f, 10.0f, 21, 0, 30.0f};
+    PeakfftPower[1][0][0] = {40.0f, 12.5f, 27, 0, 40.0f};
+    PeakfftPower[2][0][0] = {9.0f, 7.25f, 15, 0, 9.0f};
+    PeakfftPower[3][0][0] = {6.0f, 22.0f, 47, 0, 6.0f};
+    displayGainX[1] = 2.0f;
+    struct Case {
+        int display;
+        bool left, right;
+        const char *lv, *lf, *rv, *rf;
+    };
+    const Case cases[] = {
+        {3, false, true, "", "", "20.000", "12.500"}, // source 1's first peak over its gain
+        {2, true, false, "30.000", "10.000", "20.000", "12.500"},
+        {1, true, true, "9.000", "7.250", "6.000", "22.000"},
+        {8, false, false, "9.000", "7.250", "6.000", "22.000"}, // fields left as they were
+    };
+    auto field = [&](const char* name) { return window->findChild<QLabel*>(name); };
+    for (const char* n : {"displayHerepeakLV", "displayHerepeakRV"})
+        field(n)->clear();
+    for (const Case& c : cases) {
+        controller->selectX(c.display);
+        controller->timerUpdateX();
+        for (const char* n : {"displayHerepeakLV", "displayHerepeakLF", "peakLText", "microVLText", "HzLText"})
+            EXPECT_EQ(!window->findChild<QWidget*>(n)->isHidden(), c.left) << c.display << n;
+        for (const char* n : {"displayHerepeakRV", "displayHerepeakRF", "peakRText", "microVRText", "HzRText"})
+            EXPECT_EQ(!window->findChild<QWidget*>(n)->isHidden(), c.right) << c.display << n;
+        if (c.left || c.display == 8) {
+            EXPECT_EQ(field("displayHerepeakLV")->text(), c.lv) << c.display;
+            EXPECT_EQ(field("displayHerepeakLF")->text(), c.lf) << c.display;
+        }
+        EXPECT_EQ(field("displayHerepeakRV")->text(), c.rv) << c.display;
+        EXPECT_EQ(field("displayHerepeakRF")->text(), c.rf) << c.display;
+    }
+    displayGainX[1] = 1.0f;
+}
+
+TEST_F(Waterfall3DWindow, TransparencyAnimations)
+{
+    controller->selectX3(10); // the fourth animation moves nothing
+    EXPECT_EQ(controller->AlphaAnime2D, 4);
+    const float still = W2DAlphaValue;
+    for (int i = 0; i < 5; ++i)
+        controller->timerUpdateX();
+    EXPECT_FLOAT_EQ(W2DAlphaValue.load(), still);
+
+    // 1.0 .. 0.2 from 1.0 upwards: one step past the top, then down by 0.01.
+    controller->selectX3(8);
+    W2DAlphaValue = 1.0f;
+    delta2D = 0.01f;
+    const float expected[] = {1.01f, 1.0f, 0.99f, 0.98f};
+    for (float e : expected) {
+        controller->timerUpdateX();
+        EXPECT_NEAR(W2DAlphaValue.load(), e, 1e-5f);
+    }
+    EXPECT_NEAR(window->windowOpacity(), 0.99, 0.01); // the value before the last step
+    controller->selectX3(2);
+    EXPECT_EQ(controller->AlphaAnime2D, 0);
+    EXPECT_FLOAT_EQ(W2DAlphaValue.load(), 1.0f);
+}
+
+TEST_F(Waterfall3DWindow, RequestsOfTheWindowlessInstanceReachTheWindow)
+{
+    auto* popup = window->findChild<QComboBox*>("popup");
+    auto* well = window->findChild<platform::appkit::ColorWell*>("backgroundColorWell");
+    ASSERT_NE(well, nullptr);
+
+    // A display index: applied on the next three ticks of whichever timer.
+    shared().setDemoNumberAto3DC(3);
+    controller->timerUpdateX();
+    EXPECT_EQ(popup->currentIndex(), 3);
+    EXPECT_EQ(controller->shownView()->shapeChange, 3);
+    controller->selectX(2);
+    controller->timerUpdateX();
+    controller->timerUpdateX();
+    EXPECT_EQ(popup->currentIndex(), 3);
+    controller->selectX(2);
+    controller->timerUpdateX(); // spent
+    EXPECT_EQ(popup->currentIndex(), 2);
+
+    // The window colour, and a document read dropping the request.
+    windowColor = QColor(0, 160, 0);
+    shared().setWindowColorValue();
+    controller->timerUpdateX();
+    EXPECT_EQ(well->color(), QColor(0, 160, 0));
+    EXPECT_EQ(controller->shownView()->colormodeX, 0);
+    EXPECT_FLOAT_EQ(NQ2DSpectrumGLView::getBackgroundColor(1), 160.0f / 255.0f);
+    windowColor = QColor(200, 0, 0);
+    shared().setWindowColorValue();
+    windowColor2DNOX = 1;
+    controller->timerUpdateX();
+    controller->timerUpdateX();
+    EXPECT_EQ(well->color(), QColor(0, 160, 0));
+    EXPECT_EQ(windowColor2DNOX.load(), 0);
+
+    // A view choice: the full view fills the window; closing in it leaves
+    // the normal view for the next opening.
+    shared().setDemoNumberBto3DC(1);
+    controller->timerUpdateX();
+    EXPECT_FALSE(controller->_gl2View->isHidden());
+    EXPECT_TRUE(controller->_glView->isHidden());
+    EXPECT_TRUE(window->findChild<QWidget*>("infoStrip")->isHidden());
+    EXPECT_EQ(viewA2DX.load(), 1);
+    EXPECT_EQ(controller->shownView(), controller->_gl2View);
+    for (int i = 0; i < 3; ++i)
+        controller->timerUpdateX();
+    window->close();
+    QApplication::processEvents();
+    window = nullptr;
+    EXPECT_EQ(viewA2DX.load(), 0);
+    windowColor = QColor();
+}
+
+TEST_F(Waterfall3DWindow, ColourAnimationsStepOnTheWindowlessTimerOnly)
+{
+    struct Case {
+        int gainMode;
+        float gain;
+        int gainUp;
+        int offsetMode;
+        float offset;
+        int offsetUp;
+        float gainAfter, offsetAfter;
+        int gainUpAfter, offsetUpAfter;
+    };
+    const Case cases[] = {
+        {1, 0.2f, 1, 1, 10.0f, 1, 0.4f, 12.0f, 1, 1},
+        {1, 1.9f, 1, 2, 99.0f, 1, 0.2f, 0.0f, 1, 1},   // past the top: back to the start
+        {2, 4.9f, 1, 1, 49.0f, 1, 0.2f, 0.0f, 1, 1},
+        {3, 1.9f, 1, 3, 49.0f, 1, 2.0f, 50.0f, 0, 0},  // past the top: held there, turning down
+        {4, 0.3f, 0, 4, 1.0f, 0, 0.2f, 0.0f, 1, 1},    // past the bottom: turning up
+        {0, 0.7f, 1, -1, 7.0f, 1, 0.7f, 7.0f, 1, 1},   // off
+    };
+    for (const Case& c : cases) {
+        setColorGainAnimationX = c.gainMode;
+        setColorOffsetAnimationX = c.offsetMode;
+        ColorGainSliderX = c.gain;
+        ColorOffsetSliderX = c.offset;
+        ColorGainSliderXUp = c.gainUp;
+        ColorOffsetSliderXUp = c.offsetUp;
+        controller->timerUpdateX(); // an open window's tick leaves them
+        EXPECT_FLOAT_EQ(ColorGainSliderX, c.gain);
+        shared().timerUpdateX();
+        EXPECT_NEAR(ColorGainSliderX, c.gainAfter, 1e-5f) << c.gainMode;
+        EXPECT_NEAR(ColorOffsetSliderX, c.offsetAfter, 1e-5f) << c.offsetMode;
+        EXPECT_EQ(ColorGainSliderXUp.load(), c.gainUpAfter) << c.gainMode;
+        EXPECT_EQ(ColorOffsetSliderXUp.load(), c.offsetUpAfter) << c.offsetMode;
+    }
+    setColorGainAnimationX = 0;
+    setColorOffsetAnimationX = 0;
+}
+
+TEST_F(Waterfall3DWindow, DisplayRowsSpeedNotificationsAndOptions)
+{
+    // A view's new display sends its row of toggles to the window-less controller.
+    NQ2DSpectrumGLView::initDisplay();
+    displayMode2DX[5][2] = 1;
+    displayMode2DX[5][0] = 0;
+    controller->shownView()->setDemoNumber(5);
+    EXPECT_EQ(waterfallToggleX[2], 1);
+    EXPECT_EQ(waterfallToggleX[0], 0);
+    EXPECT_EQ(waterfallToggleX[1], 1);
+    controller->shownView()->setDemoNumber(12); // not a display: no row sent, table untouched
+    EXPECT_EQ(controller->shownView()->shapeChange, 5);
+
+    // The speed pop-up moves the transport; a movie's speed change reselects it.
+    int timeSlider = 0;
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.addObserver("setTimeSliderNowNotification", [&] { ++timeSlider; }, this);
+    auto* popup2 = window->findChild<QComboBox*>("popup2");
+    choose(popup2, 5);
+    EXPECT_EQ(timeSlider, 1);
+    EXPECT_EQ(tlongE.load(), 5);
+    choose(popup2, 10); // no such choice: the transport is still told
+    EXPECT_EQ(timeSlider, 2);
+    EXPECT_EQ(tlongE.load(), 5);
+    center.removeObserversOf(this);
+    tlongE = 7;
+    center.postNotificationName("setMovieSpeedNotification");
+    EXPECT_EQ(popup2->currentIndex(), 7);
+
+    // The 512-band box switches the band mode.
+    auto* band = window->findChild<QAbstractButton*>("setFFT512Band");
+    ASSERT_NE(band, nullptr);
+    band->click();
+    EXPECT_EQ(fftp512Band.load(), 1);
+    band->click();
+    EXPECT_EQ(fftp512Band.load(), 0);
+    tlongE = 2;
+}
+
+TEST_F(Waterfall3DWindow, FourDrawersOpenFromTheirButtons)
+{
+    const std::pair<const char*, const char*> drawers[] = {{"toggleBottom", "bottomDrawer"},
+                                                           {"toggleUpperRight", "upperRightDrawer"},
+                                                           {"toggleLowerRight", "lowerRightDrawer"},
+                                                           {"toggleLeft", "leftDrawer"}};
+    for (const auto& [button, name] : drawers) {
+        auto* d = window->findChild<platform::appkit::Drawer*>(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_FALSE(d->isOpen());
+        window->findChild<QAbstractButton*>(button)->click();
+        EXPECT_TRUE(QTest::qWaitFor([d] { return d->state() == platform::appkit::Drawer::Open; }, 2000)) << name;
+    }
+    // The right drawers split the right edge at its middle.
+    auto* upper = window->findChild<platform::appkit::Drawer*>("upperRightDrawer");
+    window->resize(800, 501);
+    QTest::qWait(50);
+    EXPECT_EQ(upper->trailingOffset(), 250);
+    // The camera drawer's presets start a glide to the chosen preset.
+    auto* preset = window->findChild<QAbstractButton*>("preset2");
+    ASSERT_NE(preset, nullptr);
+    preset->click();
+    EXPECT_EQ(controller->shownView()->positionZX, 2);
+    EXPECT_TRUE(controller->shownView()->gliding);
+}
+
+TEST_F(Waterfall3DWindow, DragAndPhoneMoveTheCamera)
+{
+    NQ2DSpectrumGLView* v = drawFrame();
+    for (int i = 0; i < 30 && v->gliding; ++i)
+        drawFrame();
+    ASSERT_FALSE(v->gliding);
+    const WaterfallCamera start = v->camera;
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(100, 100));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi); // a drag's first event: no move
+    QTest::mouseMove(v, QPoint(104, 100));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 1.0f); // 4 px right: 1 degree
+    QTest::mouseMove(v, QPoint(104, 96));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.stheta, start.stheta + 1.0f); // upwards raises the tilt
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(104, 96));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 1.0f);
+    // A whole drag between two frames still turns the camera on the next one.
+    QTest::mousePress(v, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(v, QPoint(108, 100));
+    QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(108, 100));
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 3.0f);
+    drawFrame();
+    EXPECT_FLOAT_EQ(v->camera.sphi, start.sphi + 3.0f);
+
+    XSlider_valueX = 122;
+    YSlider_valueX = 122;
+    EyedeltaLSlider_valueX = 128;
+    EyedeltaHSlider_valueX = 130;
+    ThetaLSlider_valueX = 120;
+    struct Case {
+        int xyz, abc;
+        bool angles, position;
+    };
+    for (const Case& c : {Case{1, 0, true, false}, Case{3, 3, true, true}, Case{2, 1, false, true}}) {
+        v->camera = start;
+        XYZiPhoneX = c.xyz;
+        ABCiPhoneX = c.abc;
+        drawFrame();
+        EXPECT_FLOAT_EQ(v->camera.sphi, c.angles ? 90.0f : start.sphi) << c.xyz;
+        EXPECT_FLOAT_EQ(v->camera.stheta, c.angles ? 44.5f : start.stheta) << c.xyz;
+        EXPECT_FLOAT_EQ(v->camera.Yposition, c.position ? -3.0f : start.Yposition) << c.abc;
+        EXPECT_FLOAT_EQ(v->camera.Xposition, c.position ? -1.0f : start.Xposition) << c.abc;
+        EXPECT_FLOAT_EQ(v->camera.sdepth, c.position ? 115.75f : start.sdepth) << c.abc;
+    }
+    XYZiPhoneX = 0;
+    ABCiPhoneX = 0;
+}
+
+TEST_F(Waterfall3DWindow, TypedKeysMarkTheRecordingAndReachThePort)
+{
+    velmtest::PtyPair line;
+    ASSERT_GE(line.fd, 0);
+    const int keptPort = fileDescriptorBAK;
+    fileDescriptorBAK = line.fd;
+    auto& port = NQSerialPort::sharedNQSerialPort();
+    port.initMalloc(1000);
+    NQ2DSpectrumGLView* v = controller->shownView();
+    v->setFocus();
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int stored;
+        const char* bytes;
+        float WaterfallCamera::*moved;
+        float delta;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::ShiftModifier, 1000, "A", nullptr, 0},
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 1000, "A", nullptr, 0},
+        {Qt::Key_A, Qt::ControlModifier, 2000, "", nullptr, 0},
+        {Qt::Key_Return, Qt::NoModifier, 36, "\n", nullptr, 0},
+        {Qt::Key_5, Qt::KeypadModifier, 87, "5", nullptr, 0},
+        {Qt::Key_Tab, Qt::NoModifier, 48, "", nullptr, 0},
+        {Qt::Key_Up, Qt::NoModifier, 126, "", &WaterfallCamera::Yposition, 1.0f},
+        {Qt::Key_Up, Qt::ShiftModifier, 1126, "", &WaterfallCamera::sdepth, -1.0f},
+        {Qt::Key_Left, Qt::AltModifier, 4123, "", &WaterfallCamera::Xposition, -1.0f},
+    };
+    int at = 200;
+    for (const Case& c : cases) {
+        ploop = ++at;
+        const WaterfallCamera before = v->camera;
+        QTest::keyClick(v, c.key, c.mods);
+        EXPECT_EQ(port.getIntFromBuffer(0, at), c.stored) << c.stored;
+        EXPECT_EQ(line.drain(), c.bytes) << c.stored;
+        if (c.moved)
+            EXPECT_FLOAT_EQ(v->camera.*c.moved, before.*c.moved + c.delta) << c.stored;
+    }
+    fileDescriptorBAK = keptPort;
+    ploop = 0;
+}
+
+TEST_F(Waterfall3DWindow, ClosedWindowsAreReachedByNothing)
+{
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    // Closed by its button, by the patch's input falling, then reopened: the
+    // notifications and ticks after each close reach no freed controller.
+    window->close();
+    QApplication::processEvents();
+    window = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        center.postNotificationName(WaterfallupdateNotification);
+        center.postNotificationName("setMovieSpeedNotification");
+        shared().timerUpdateX();
+        QTest::qWait(80);
+        QWidget* w = NQ2DSpectrumAppController::openWindow(nullptr);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(Open3DWaterFall.load(), 1);
+        QTest::qWait(80);
+        center.postNotificationName(WaterfallCloseWindowNotification);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 2000));
+        EXPECT_EQ(ShowWindow3DWaterFall.load(), 0);
+        center.postNotificationName(WaterfallupdateNotification);
+        center.postNotificationName(WaterfallCloseWindowNotification);
+        QTest::qWait(80);
+    }
 }
