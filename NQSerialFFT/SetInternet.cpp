@@ -146,39 +146,21 @@ SetInternet::Controls SetInternet::controls() const {
 }
 
 // A password typed before the address or user name is kept once both are known.
-void SetInternet::sendUploadFTPaddressText(const std::string& s) {
-    std::string user, password;
+void SetInternet::editLogin(const std::function<void()>& edit) {
+    std::string address, user, password;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        c_.UploadFTPaddress = s;
+        edit();
+        address = c_.UploadFTPaddress;
         user = c_.username;
         password = password_;
     }
-    keepPassword(s, user, password);
+    keepPassword(address, user, password);
     changed();
 }
-void SetInternet::sendusernameText(const std::string& s) {
-    std::string address, password;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        c_.username = s;
-        address = c_.UploadFTPaddress;
-        password = password_;
-    }
-    keepPassword(address, s, password);
-    changed();
-}
-void SetInternet::sendpasswordText(const std::string& s) {
-    std::string address, user;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        password_ = s;
-        address = c_.UploadFTPaddress;
-        user = c_.username;
-    }
-    keepPassword(address, user, s);
-    changed();
-}
+void SetInternet::sendUploadFTPaddressText(const std::string& s) { editLogin([&] { c_.UploadFTPaddress = s; }); }
+void SetInternet::sendusernameText(const std::string& s) { editLogin([&] { c_.username = s; }); }
+void SetInternet::sendpasswordText(const std::string& s) { editLogin([&] { password_ = s; }); }
 
 void SetInternet::keepPassword(const std::string& address, const std::string& user, const std::string& password) {
     std::string server = platform::net::PasswordStore::serverOf(address);
@@ -191,18 +173,13 @@ std::string SetInternet::keptPassword(const std::string& address, const std::str
     if (server.empty() || user.empty()) return {};
     return platform::net::PasswordStore::shared().find(server, user).value_or(std::string());
 }
-void SetInternet::sendupStreamNameText(const std::string& s) {
-    { std::lock_guard<std::mutex> lock(mutex_); c_.upStreamName = s; }
+void SetInternet::setText(std::string Controls::*field, const std::string& s) {
+    { std::lock_guard<std::mutex> lock(mutex_); c_.*field = s; }
     changed();
 }
-void SetInternet::sendDownloadHTTPaddressText(const std::string& s) {
-    { std::lock_guard<std::mutex> lock(mutex_); c_.DownloadHTTPaddress = s; }
-    changed();
-}
-void SetInternet::senddownStreamNameText(const std::string& s) {
-    { std::lock_guard<std::mutex> lock(mutex_); c_.downStreamName = s; }
-    changed();
-}
+void SetInternet::sendupStreamNameText(const std::string& s) { setText(&Controls::upStreamName, s); }
+void SetInternet::sendDownloadHTTPaddressText(const std::string& s) { setText(&Controls::DownloadHTTPaddress, s); }
+void SetInternet::senddownStreamNameText(const std::string& s) { setText(&Controls::downStreamName, s); }
 
 std::vector<std::string> SetInternet::settingsTexts() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -231,23 +208,20 @@ void SetInternet::restoreSettingsTexts(const std::vector<std::string>& t) {
     changed();
 }
 
+void SetInternet::alert(const char* title, const char* message) {
+    if (auto hook = copyUnder(mutex_, alertHook_))
+        hook(title, message);
+    else
+        std::printf("%s: %s\n", title, message);
+}
+
 void SetInternet::UploadStart(int value) {
-    if (value == 0) {
-        if (auto hook = copyUnder(mutex_, alertHook_))
-            hook(kUploadTitle, kUploadMessage);
-        else
-            std::printf("%s: %s\n", kUploadTitle, kUploadMessage);
-    }
+    if (value == 0) alert(kUploadTitle, kUploadMessage);
     setUploadStart(value);
 }
 
 void SetInternet::DownLoadStart(int value) {
-    if (value == 0) {
-        if (auto hook = copyUnder(mutex_, alertHook_))
-            hook(kDownloadTitle, kDownloadMessage);
-        else
-            std::printf("%s: %s\n", kDownloadTitle, kDownloadMessage);
-    }
+    if (value == 0) alert(kDownloadTitle, kDownloadMessage);
     setDownLoadStart(value);
 }
 
@@ -285,37 +259,30 @@ void SetInternet::setDownLoadStart(int v) {
     changed();
 }
 
+void SetInternet::showLamp(int Controls::*lamp, std::string Controls::*title, const char* text,
+                           std::string Controls::*otherTitle, int v) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    c_.*lamp = v;
+    c_.*title = v ? text : "";
+    if (v) c_.*otherTitle = "";
+}
+
 void SetInternet::setUpload(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        c_.upload = v;
-        c_.uploadTitle = v ? "OK" : "";
-        if (v) c_.uploadErrorTitle = "";
-    }
+    showLamp(&Controls::upload, &Controls::uploadTitle, "OK", &Controls::uploadErrorTitle, v);
     UploadZ = v;
     if (v) setUploadError(0);
     changed();
 }
 
 void SetInternet::setUploadError(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        c_.uploadError = v;
-        c_.uploadErrorTitle = v ? "Err" : "";
-        if (v) c_.uploadTitle = "";
-    }
+    showLamp(&Controls::uploadError, &Controls::uploadErrorTitle, "Err", &Controls::uploadTitle, v);
     UploadErrorZ = v;
     if (v) setUpload(0);
     changed();
 }
 
 void SetInternet::setDownLoad(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        c_.downLoad = v;
-        c_.downLoadTitle = v ? "OK" : "";
-        if (v) c_.downLoadErrorTitle = "";
-    }
+    showLamp(&Controls::downLoad, &Controls::downLoadTitle, "OK", &Controls::downLoadErrorTitle, v);
     DownLoadZ = v;
     if (v) {
         if (auto hook = copyUnder(mutex_, setPlayHook_)) hook();
@@ -325,12 +292,7 @@ void SetInternet::setDownLoad(int v) {
 }
 
 void SetInternet::setDownLoadError(int v) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        c_.downLoadError = v;
-        c_.downLoadErrorTitle = v ? "Err" : "";
-        if (v) c_.downLoadTitle = "";
-    }
+    showLamp(&Controls::downLoadError, &Controls::downLoadErrorTitle, "Err", &Controls::downLoadTitle, v);
     DownLoadErrorZ = v;
     if (v) setDownLoad(0);
     changed();

@@ -91,6 +91,15 @@ public:
 private:
     void changed();
     void tickLoop();
+    // Edits the address, user name or password, then keeps the password once
+    // all three are known.
+    void editLogin(const std::function<void()>& edit);
+    void setText(std::string Controls::*field, const std::string& s);
+    // One lamp of an OK/Err pair: its title shows `text` while on, and
+    // switching it on clears the other lamp's title.
+    void showLamp(int Controls::*lamp, std::string Controls::*title, const char* text,
+                  std::string Controls::*otherTitle, int v);
+    void alert(const char* title, const char* message);
     static void keepPassword(const std::string& address, const std::string& user, const std::string& password);
     static std::string keptPassword(const std::string& address, const std::string& user);
 

@@ -163,7 +163,8 @@ int main(int argc, char** argv)
                                         "an item of a list or browser by its path of titles (a/b/c), type "
                                         "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
                                         "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view (pressed at S, "
-                                        "moved and released over the next frames). The window "
+                                        "moved and released over the next frames); \"=key:KEYS\" types keys "
+                                        "such as Ctrl+C on any control. The window "
                                         "is named by its title, the control by its object name.",
                                         "Window/control[=value][@S]");
     const QCommandLineOption openOpt("open", "Open a document file in the patches after their first start "

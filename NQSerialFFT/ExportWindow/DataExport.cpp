@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <cstdio>
 #include <optional>
@@ -288,40 +289,26 @@ void DataExport::timerStamp(long v, long m)
 
 // --- texts ---------------------------------------------------------------------------
 
-void DataExport::sendnameText(QObject* sender)
+namespace {
+// The typed text, shown again beside its field.
+std::string echo(QObject* sender, QObject* display)
 {
     const QString text = appkit::stringValue(sender);
-    appkit::setStringValue(ui.displayHereFileName, text);
-    nameTextStrX = ss(text);
+    appkit::setStringValue(display, text);
+    return ss(text);
 }
+} // namespace
 
-void DataExport::sendStartTimeText(QObject* sender)
-{
-    const QString text = appkit::stringValue(sender);
-    appkit::setStringValue(ui.displayHereStartTime, text);
-    StartTimeTextStrX = ss(text);
-}
-
-void DataExport::sendEndTimeText(QObject* sender)
-{
-    const QString text = appkit::stringValue(sender);
-    appkit::setStringValue(ui.displayHereEndTime, text);
-    EndTimeTextStrX = ss(text);
-}
+void DataExport::sendnameText(QObject* sender) { nameTextStrX = echo(sender, ui.displayHereFileName); }
+void DataExport::sendStartTimeText(QObject* sender) { StartTimeTextStrX = echo(sender, ui.displayHereStartTime); }
+void DataExport::sendEndTimeText(QObject* sender) { EndTimeTextStrX = echo(sender, ui.displayHereEndTime); }
 
 void DataExport::sendNumberColumnText(QObject* sender)
 {
-    const QString text = appkit::stringValue(sender);
-    appkit::setStringValue(ui.displayHereNumberColumn, text);
-    setCustomValuesPerLineText(ss(text));
+    setCustomValuesPerLineText(echo(sender, ui.displayHereNumberColumn));
 }
 
-void DataExport::sendDeliCharText(QObject* sender)
-{
-    const QString text = appkit::stringValue(sender);
-    appkit::setStringValue(ui.displayHereDeliChar, text);
-    setCustomDelimiterText(ss(text));
-}
+void DataExport::sendDeliCharText(QObject* sender) { setCustomDelimiterText(echo(sender, ui.displayHereDeliChar)); }
 
 // --- values per line and delimiter -------------------------------------------------------
 
@@ -413,56 +400,33 @@ void DataExport::setCoherenceBandAverage(int v) { setMode(modeTable()[ModeIds::C
 
 // --- leading columns and channels ----------------------------------------------------------
 
-void DataExport::setShowLineNumber(int v)
+namespace {
+// A check box shows v, and each setting it stands for takes it.
+void check(QObject* box, int v, std::initializer_list<std::atomic<int>*> settings)
 {
-    appkit::setIntegerValue(ui.setShowLineNumber, v);
-    ShowLiNumber = v;
-    setShowLineNumberX = v;
+    appkit::setIntegerValue(box, v);
+    for (std::atomic<int>* setting : settings)
+        *setting = v;
 }
+} // namespace
 
+void DataExport::setShowLineNumber(int v) { check(ui.setShowLineNumber, v, {&ShowLiNumber, &setShowLineNumberX}); }
 void DataExport::setShowSamplingNumber(int v)
 {
-    appkit::setIntegerValue(ui.setShowSamplingNumber, v);
-    ShowSaNumber = v;
-    setShowSamplingNumberX = v;
+    check(ui.setShowSamplingNumber, v, {&ShowSaNumber, &setShowSamplingNumberX});
 }
-
-void DataExport::setShowRelativeTime(int v)
-{
-    appkit::setIntegerValue(ui.setShowRelativeTime, v);
-    ShowRelativeTime = v;
-}
-
-void DataExport::setShowBufferTime(int v)
-{
-    appkit::setIntegerValue(ui.setShowBufferTime, v);
-    ShowBufferTime = v;
-}
-
-void DataExport::setCH1(int v)
-{
-    appkit::setIntegerValue(ui.setCH1, v);
-    setCH1X = v;
-}
-
-void DataExport::setCH2(int v)
-{
-    appkit::setIntegerValue(ui.setCH2, v);
-    setCH2X = v;
-}
+void DataExport::setShowRelativeTime(int v) { check(ui.setShowRelativeTime, v, {&ShowRelativeTime}); }
+void DataExport::setShowBufferTime(int v) { check(ui.setShowBufferTime, v, {&ShowBufferTime}); }
+void DataExport::setCH1(int v) { check(ui.setCH1, v, {&setCH1X}); }
+void DataExport::setCH2(int v) { check(ui.setCH2, v, {&setCH2X}); }
 
 void DataExport::setCH3(int v)
 {
-    appkit::setIntegerValue(ui.setCH3, v);
-    setCH3X = v;
+    check(ui.setCH3, v, {&setCH3X});
     std::printf("setCH3X %d\n", v);
 }
 
-void DataExport::setCH4(int v)
-{
-    appkit::setIntegerValue(ui.setCH4, v);
-    setCH4X = v;
-}
+void DataExport::setCH4(int v) { check(ui.setCH4, v, {&setCH4X}); }
 
 // --- saving ---------------------------------------------------------------------------------
 

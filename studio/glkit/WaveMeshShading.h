@@ -7,4 +7,12 @@ namespace studio {
 
 void setWaveMeshShading(int mode);
 
+// The depth test, culling, polygon offset, black clear colour and best-quality
+// hints every wave-mesh scene starts with.
+void initWaveMeshScene();
+
+// Sphere-mapped decal texturing (the mirror look) on, or modulated texturing
+// with no generated coordinates back.
+void setWaveMeshSphereMap(bool on);
+
 } // namespace studio

@@ -96,6 +96,12 @@ QColor rampColour(const float c[4])
                             std::clamp(c[3], 0.0f, 1.0f));
 }
 
+void rampColours(const float (&ramp)[256][4], QColor (&colours)[256])
+{
+    for (int e = 0; e < 256; ++e)
+        colours[e] = rampColour(ramp[e]);
+}
+
 void resetColor(int style) { fill(difmatA, difambA, style); }
 void resetColor2DBar(int style) { fill(difmatA2DBar, difambA2DBar, style); }
 

@@ -21,6 +21,8 @@ void resetColor2DBar(int style);
 // A ramp entry (or any red, green, blue, alpha) as a colour, components
 // clamped to 0..1.
 QColor rampColour(const float rgba[4]);
+// Every entry of a ramp as a colour (a frame's pens, taken once).
+void rampColours(const float (&ramp)[256][4], QColor (&colours)[256]);
 
 // Entry of element i of n: trunc(i * (256.0 / n)), clamped to 0..255.
 int rampEntry(double i, double n);

@@ -95,22 +95,19 @@ void draw2DBarGrid(QPainter* context, const QRectF& rect, int m, int show)
 {
     if (show <= 0 || m <= 0 || !context)
         return;
-    const int x0 = static_cast<int>(rect.x()), y0 = static_cast<int>(rect.y());
-    const int w = static_cast<int>(rect.width()), h = static_cast<int>(rect.height());
     setWidth(context, 1.0);
     sirel_CtextureN2DBar(0, 3, context);
-    std::vector<QLineF> lines;
-    lines.reserve(2 * m);
-    for (int i = 0; i < m; ++i) {
-        const int x = x0 + i * (w - x0) / m;
-        const int y = y0 + i * (h - y0) / m;
-        lines.emplace_back(x, h, x, 0);
-        lines.emplace_back(w, y, 0, y);
-    }
+    std::vector<QLineF> lines = graphGridLines(rect, m);
     strokeLines(context, lines);
 }
 
-NQ2DBarGraphView::NQ2DBarGraphView(QWidget* parent) : QWidget(parent)
+namespace {
+const GraphView::Globals barGlobals{difambA2DBar[0], resetColor2DBar, clear_rgba2D, &Win2DColor,
+                                    leaveBarBackgroundColor, &setDemoNumberBarA, &setDemoNumberBarDidChanged,
+                                    leaveBarChannelRequest, &setDemoNumberBarB, &setDemoNumberBarBDidChanged};
+} // namespace
+
+NQ2DBarGraphView::NQ2DBarGraphView(QWidget* parent) : GraphView(parent, barGlobals, 1)
 {
     resetColor2DBar(1);
     setcursor(1);
@@ -120,45 +117,7 @@ NQ2DBarGraphView::NQ2DBarGraphView(QWidget* parent) : QWidget(parent)
 
 NQ2DBarGraphView::~NQ2DBarGraphView() = default;
 
-NQ2DBarGraphView& NQ2DBarGraphView::sharedNQ2DBarGraphView()
-{
-    // Never freed: callers keep using it until the process ends.
-    static NQ2DBarGraphView* shared = [] {
-        auto* v = new NQ2DBarGraphView(nullptr);
-        v->resize(0, 0);
-        return v;
-    }();
-    return *shared;
-}
-
-void NQ2DBarGraphView::setLineColor(const QColor& c)
-{
-    if (c == lineColor)
-        return;
-    lineColor = c;
-    difambA2DBar[0][0] = static_cast<float>(c.redF());
-    difambA2DBar[0][1] = static_cast<float>(c.greenF());
-    difambA2DBar[0][2] = static_cast<float>(c.blueF());
-    difambA2DBar[0][3] = static_cast<float>(c.alphaF());
-    resetColor2DBar(5);
-}
-
-void NQ2DBarGraphView::setBackgroundColor(const QColor& c)
-{
-    if (c == backgroundColor)
-        return;
-    backgroundColor = c;
-    clear_rgba2D[0] = static_cast<float>(c.redF());
-    clear_rgba2D[1] = static_cast<float>(c.greenF());
-    clear_rgba2D[2] = static_cast<float>(c.blueF());
-    clear_rgba2D[3] = static_cast<float>(c.alphaF());
-}
-
-void NQ2DBarGraphView::setCursorColor(const QColor& c)
-{
-    if (c != cursorColor)
-        cursorColor = c;
-}
+NQ2DBarGraphView& NQ2DBarGraphView::sharedNQ2DBarGraphView() { return windowless<NQ2DBarGraphView>(); }
 
 void NQ2DBarGraphView::setDBarH(float g)
 {
@@ -184,47 +143,9 @@ void NQ2DBarGraphView::setDBarF(float f)
     update();
 }
 
-void NQ2DBarGraphView::setColorStyleType(int s)
-{
-    colorStyleType = s;
-    resetColor2DBar(s + 1);
-    update();
-}
-
-void NQ2DBarGraphView::setLineStyleType(int t)
-{
-    lineStyleType = t;
-    update();
-}
-
-void NQ2DBarGraphView::setcursor(int on)
-{
-    cursorONedX = static_cast<char>(on & 0xff);
-    update();
-}
-
-void NQ2DBarGraphView::setBackgroundColorA(int c, float v)
-{
-    if (takeBackgroundComponent(clear_rgba2D, Win2DColor, c, v)) {
-        backgroundColor = QColor::fromRgbF(clear_rgba2D[0], clear_rgba2D[1], clear_rgba2D[2], clear_rgba2D[3]);
-        leaveBarBackgroundColor(backgroundColor);
-    }
-}
-
-float NQ2DBarGraphView::getBackgroundColor(int c) const { return c >= 0 && c <= 3 ? clear_rgba2D[c] : 0.0f; }
-
 void NQ2DBarGraphView::initDisplay()
 {
-    setBackgroundColorA(3, 1.0f);
-    setBackgroundColorA(2, 0.869565f);
-    setBackgroundColorA(1, 0.759038f);
-    setBackgroundColorA(0, 0.867824f);
-}
-
-void NQ2DBarGraphView::setDemoNumberA(int n)
-{
-    setDemoNumberBarA = n;
-    setDemoNumberBarDidChanged = 1;
+    initBackground(0.867824f, 0.759038f, 0.869565f);
 }
 
 void NQ2DBarGraphView::setDemoNumberB(int n)
@@ -240,29 +161,12 @@ void NQ2DBarGraphView::setDemoNumberB(int n)
     std::fflush(stdout);
 }
 
-void NQ2DBarGraphView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.translate(0, height());
-    p.scale(1, -1);
-    drawRect(&p, QRectF(0, 0, width(), height()));
-}
-
 void NQ2DBarGraphView::drawRect(QPainter* context, const QRectF& r)
 {
     if (!context)
         return;
     FPSXX = meter_.measure();
-    if (setDemoNumberBarDidChanged.load()) {
-        const int n = setDemoNumberBarA.load();
-        setDemoNumber(n);
-        leaveBarChannelRequest(n);
-        setDemoNumberBarDidChanged = 0;
-    }
-    if (setDemoNumberBarBDidChanged.load()) {
-        setDemoNumberB(setDemoNumberBarB.load());
-        setDemoNumberBarBDidChanged = 0;
-    }
+    takeRequests();
     for (int k = 0; k < 4; ++k) {
         const PeakPair p = NQFFT::sharedNQFFT().peaks(k)[0];
         peakFFTY[k] = p.frequency;
@@ -277,11 +181,8 @@ void NQ2DBarGraphView::drawRect(QPainter* context, const QRectF& r)
         &NQ2DBarGraphView::draw2DBarMirror2LR, &NQ2DBarGraphView::draw2DBar1, &NQ2DBarGraphView::draw2DBar2,
         &NQ2DBarGraphView::draw2DBar3, &NQ2DBarGraphView::draw2DBar4, &NQ2DBarGraphView::draw2DBarALL,
         &NQ2DBarGraphView::draw2DBar3MirrorALL};
-    if (num < 0 || num > 9) {
-        std::printf("Invalid item\n");
-        std::fflush(stdout);
+    if (!knownMode(10))
         return;
-    }
     (this->*members[num])(context, r, lineStyleType, DBarH, DBarW, DBarV, DBarF, cursorColor, cursorONedX);
 }
 
@@ -312,8 +213,7 @@ void NQ2DBarGraphView::drawStrips(QPainter* context, const QRectF& rectX, const 
     std::vector<ComplexBin> values(static_cast<std::size_t>(std::max(bins, 1)));
     // The pen colours of the ramp and of the hold marks, taken once a frame.
     QColor ramp[256];
-    for (int e = 0; e < 256; ++e)
-        ramp[e] = rampColour(difmatA2DBar[e]);
+    rampColours(difmatA2DBar, ramp);
     const QColor holdColour = rampColour(PeakHoldColorX);
     StrokeCanvas canvas(context);
     for (int s = 0; s < count; ++s) {
@@ -369,86 +269,78 @@ int quarter(const QRectF& r) { return static_cast<int>(r.height()) >> 2; }
 int threeQuarters(const QRectF& r) { return (3 * static_cast<int>(r.height())) >> 2; }
 } // namespace
 
-#define VELM_BAR_ARGS                                                                                         \
-    QPainter *context, const QRectF &rectX, int LineX, float SlideHX, float SlideWX, float SlideVX, float SlideFX, \
-        const QColor &CursorC, char CursorON
-#define VELM_BAR_PASS LineX, SlideHX, SlideWX, SlideVX, SlideFX, CursorC, CursorON
-
-void NQ2DBarGraphView::draw2DBar1LR(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar1LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{0, half(rectX), 1, 0}, {1, 2, 1, 0}};
     const float d = 200;
-    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBarMirror1LR(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBarMirror1LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{0, half(rectX), 1, 0}, {1, half(rectX) - 2, -1, 0}};
     const float d = 200;
-    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar2LR(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar2LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{2, half(rectX), 1, 0}, {3, 2, 1, 0}};
     const float d = 200;
-    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBarMirror2LR(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBarMirror2LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{2, half(rectX), 1, 0}, {3, half(rectX) - 2, -1, 0}};
     const float d = 200;
-    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 2, false, 400, false, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar1(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar1(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{0, 2, 1, 0}};
     const float d = 100;
-    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar2(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar2(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{1, 2, 1, 0}};
     const float d = 100;
-    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar3(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar3(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{2, 2, 1, 0}};
     const float d = 100;
-    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar4(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar4(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{3, 2, 1, 0}};
     const float d = 100;
-    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 1, true, 100, true, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBarALL(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBarALL(VELM_GRAPH_MODE_PARAMS)
 {
     // The cursors sit 1 above the upper bases and at 1 + d for the bottom strip.
     const Strip s[] = {{0, threeQuarters(rectX), 1, 1}, {1, half(rectX), 1, 1}, {2, quarter(rectX), 1, 1},
                        {3, 2, 1, -1}};
     const float d = 400;
-    drawStrips(context, rectX, s, 4, false, 800, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 4, false, 800, true, &d, VELM_GRAPH_MODE_PASS);
 }
 
-void NQ2DBarGraphView::draw2DBar3MirrorALL(VELM_BAR_ARGS)
+void NQ2DBarGraphView::draw2DBar3MirrorALL(VELM_GRAPH_MODE_PARAMS)
 {
     const Strip s[] = {{0, threeQuarters(rectX), 1, 0}, {1, threeQuarters(rectX) - 2, -1, 0},
                        {2, quarter(rectX), 1, 0}, {3, quarter(rectX) - 2, -1, 0}};
     const float d = 400;
-    drawStrips(context, rectX, s, 4, false, 800, true, &d, VELM_BAR_PASS);
+    drawStrips(context, rectX, s, 4, false, 800, true, &d, VELM_GRAPH_MODE_PASS);
 }
-
-#undef VELM_BAR_ARGS
-#undef VELM_BAR_PASS
 
 void NQ2DBarGraphView::drawRectXY(QPainter* context, const QRectF& r, int L, int c, int S)
 {

@@ -9,13 +9,7 @@
 // that runs the windows; the spectra are read through NQFFT's locked copies.
 #pragma once
 
-#include "platform/appkit/Nib.h"
-#include "studio/glkit/FrameRateMeter.h"
-#include "studio/graphs/GraphViewControls.h"
-
-#include <QColor>
-#include <QRectF>
-#include <QWidget>
+#include "studio/graphs/GraphView.h"
 
 #include <atomic>
 #include <cstddef>
@@ -45,7 +39,7 @@ void draw2DBarGrid(QPainter* context, const QRectF& rect, int divisions, int sho
 double& peakHoldAt(int slot, int bin);
 void clearPeakHold();
 
-class NQ2DBarGraphView : public QWidget, public platform::appkit::NibObject, public GraphViewControls {
+class NQ2DBarGraphView : public GraphView {
 public:
     explicit NQ2DBarGraphView(QWidget* parent = nullptr);
     ~NQ2DBarGraphView() override;
@@ -53,60 +47,34 @@ public:
     static NQ2DBarGraphView& sharedNQ2DBarGraphView();
 
     // ---- setters ----
-    void setDemoNumber(int n) override { num = n; }
-    void setDemoNumber2(int n) override { num2 = n; }
-    QWidget* viewWidget() override { return this; }
     void setGainH(float v) override { setDBarH(v); }
     void setWidthW(float v) override { setDBarW(v); }
     void setCursorV(float v) override { setDBarV(v); }
     void setCursorF(float v) override { setDBarF(v); }
-    void setLineColor(const QColor& c) override;
-    void setBackgroundColor(const QColor& c) override;
-    void setCursorColor(const QColor& c) override;
     void setDBarH(float g);
     void setDBarW(float w);
     void setDBarV(float v);
     void setDBarF(float f);
-    void setColorStyleType(int s) override;
-    void setLineStyleType(int t) override;
-    void setcursor(int on) override;
-    void setBackgroundColorA(int component, float value);
-    float getBackgroundColor(int component) const;
     void initDisplay();
-    void setDemoNumberA(int n);
-    void setDemoNumberB(int n);
+    void setDemoNumberB(int n) override;
 
-    int demoNumber() const { return num; }
-    int demoNumber2() const { return num2; }
     float DBarHValue() const { return DBarH; }
     float DBarWValue() const { return DBarW; }
-    QColor backgroundColorValue() const { return backgroundColor; }
-    QColor lineColorValue() const { return lineColor; }
-    QColor cursorColorValue() const { return cursorColor; }
-    int colorStyleTypeValue() const { return colorStyleType; }
-    int lineStyleTypeValue() const { return lineStyleType; }
-    char cursorONValue() const { return cursorONedX; }
 
-    // One redraw into `context` (y up) over rect.
-    void drawRect(QPainter* context, const QRectF& rect);
+    void drawRect(QPainter* context, const QRectF& rect) override;
 
     // The display modes 0..9.
-    using Member = void (NQ2DBarGraphView::*)(QPainter*, const QRectF&, int, float, float, float, float,
-                                              const QColor&, char);
-#define VELM_BAR_MEMBER(name)                                                                             \
-    void name(QPainter* context, const QRectF& rectX, int LineX, float SlideHX, float SlideWX, float SlideVX, \
-              float SlideFX, const QColor& CursorC, char CursorON);
-    VELM_BAR_MEMBER(draw2DBar1LR)
-    VELM_BAR_MEMBER(draw2DBarMirror1LR)
-    VELM_BAR_MEMBER(draw2DBar2LR)
-    VELM_BAR_MEMBER(draw2DBarMirror2LR)
-    VELM_BAR_MEMBER(draw2DBar1)
-    VELM_BAR_MEMBER(draw2DBar2)
-    VELM_BAR_MEMBER(draw2DBar3)
-    VELM_BAR_MEMBER(draw2DBar4)
-    VELM_BAR_MEMBER(draw2DBarALL)
-    VELM_BAR_MEMBER(draw2DBar3MirrorALL)
-#undef VELM_BAR_MEMBER
+    using Member = void (NQ2DBarGraphView::*)(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar1LR(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBarMirror1LR(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar2LR(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBarMirror2LR(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar1(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar2(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar3(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar4(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBarALL(VELM_GRAPH_MODE_PARAMS);
+    void draw2DBar3MirrorALL(VELM_GRAPH_MODE_PARAMS);
 
     // Red frame of line width L; with S on, guide lines in raw-wave ramp
     // entries c + 50, c + 150, c + 200 (clamped).
@@ -121,23 +89,13 @@ public:
     // Bytes held by the ten history tables.
     static std::size_t compactHistoryBytes();
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
     struct Strip;
     void drawStrips(QPainter* context, const QRectF& rectX, const Strip* strips, int count, bool halfValue,
                     float kDivisor, bool widerBars, const float* cursorBases, int LineX, float H, float W, float V,
                     float F, const QColor& CursorC, char CursorON);
 
-    int num = 0;
-    int num2 = 0;
-    QColor lineColor, backgroundColor, cursorColor;
     float DBarH = 0.7f, DBarW = 1.0f, DBarV = 0, DBarF = 0;
-    int lineStyleType = 1;
-    int colorStyleType = 0;
-    char cursorONedX = 1;
-    FrameRateMeter meter_;
 };
 
 } // namespace studio

@@ -51,21 +51,18 @@ void drawRawWaveGrid(QPainter* context, const QRectF& rect, int m, int enabled)
 {
     if (enabled <= 0 || m <= 0 || !context)
         return;
-    const int x0 = static_cast<int>(rect.x()), y0 = static_cast<int>(rect.y());
-    const int w = static_cast<int>(rect.width()), h = static_cast<int>(rect.height());
     setPen(context, gridColourY(), 1.0);
-    std::vector<QLineF> lines;
-    lines.reserve(2 * m);
-    for (int k = 0; k < m; ++k) {
-        const int x = x0 + k * (w - x0) / m;
-        const int y = y0 + k * (h - y0) / m;
-        lines.emplace_back(x, h, x, 0);
-        lines.emplace_back(w, y, 0, y);
-    }
+    std::vector<QLineF> lines = graphGridLines(rect, m);
     strokeLines(context, lines);
 }
 
-NQRawwaveGraphView::NQRawwaveGraphView(QWidget* parent) : QWidget(parent)
+namespace {
+const GraphView::Globals rawGlobals{difambA[0], resetColor, clear_rgbaRaw, &WinRawColor, leaveRawBackgroundColor,
+                                    &setDemoNumberRawA, &setDemoNumberRawDidChanged, leaveRawChannelRequest,
+                                    &setDemoNumberRawB, &setDemoNumberRawBDidChanged};
+} // namespace
+
+NQRawwaveGraphView::NQRawwaveGraphView(QWidget* parent) : GraphView(parent, rawGlobals, 0)
 {
     resetColor(1);
     setcursor(1);
@@ -76,16 +73,7 @@ NQRawwaveGraphView::NQRawwaveGraphView(QWidget* parent) : QWidget(parent)
 
 NQRawwaveGraphView::~NQRawwaveGraphView() = default;
 
-NQRawwaveGraphView& NQRawwaveGraphView::sharedNQRawwaveGraphView()
-{
-    // Never freed: the overlay and the documents use it until the process ends.
-    static NQRawwaveGraphView* shared = [] {
-        auto* v = new NQRawwaveGraphView(nullptr);
-        v->resize(0, 0);
-        return v;
-    }();
-    return *shared;
-}
+NQRawwaveGraphView& NQRawwaveGraphView::sharedNQRawwaveGraphView() { return windowless<NQRawwaveGraphView>(); }
 
 void NQRawwaveGraphView::setRawwaveH(float a) { RawwaveH = 10.0f - a; }
 void NQRawwaveGraphView::setRawwaveW(float a) { RawwaveW = std::clamp(1.0f - a, 0.0f, 1.0f); }
@@ -102,25 +90,6 @@ void NQRawwaveGraphView::setRawwaveF(float f)
     update();
 }
 
-void NQRawwaveGraphView::setLineStyleType(int t)
-{
-    lineStyleType = t;
-    update();
-}
-
-void NQRawwaveGraphView::setColorStyleType(int t)
-{
-    colorStyleType = t;
-    resetColor(t + 1);
-    update();
-}
-
-void NQRawwaveGraphView::setcursor(int on)
-{
-    cursorONedX = static_cast<char>(on & 0xff);
-    update();
-}
-
 void NQRawwaveGraphView::setgrid(int on)
 {
     gridONed = static_cast<char>(on & 0xff);
@@ -131,35 +100,6 @@ void NQRawwaveGraphView::setgridSlider(float s)
 {
     gridS = s;
     update();
-}
-
-void NQRawwaveGraphView::setLineColor(const QColor& c)
-{
-    if (c == lineColor)
-        return;
-    lineColor = c;
-    difambA[0][0] = static_cast<float>(c.redF());
-    difambA[0][1] = static_cast<float>(c.greenF());
-    difambA[0][2] = static_cast<float>(c.blueF());
-    difambA[0][3] = static_cast<float>(c.alphaF());
-    resetColor(5);
-}
-
-void NQRawwaveGraphView::setBackgroundColor(const QColor& c)
-{
-    if (c == backgroundColor)
-        return;
-    backgroundColor = c;
-    clear_rgbaRaw[0] = static_cast<float>(c.redF());
-    clear_rgbaRaw[1] = static_cast<float>(c.greenF());
-    clear_rgbaRaw[2] = static_cast<float>(c.blueF());
-    clear_rgbaRaw[3] = static_cast<float>(c.alphaF());
-}
-
-void NQRawwaveGraphView::setCursorColor(const QColor& c)
-{
-    if (c != cursorColor)
-        cursorColor = c;
 }
 
 void NQRawwaveGraphView::setgridColor(const QColor& c)
@@ -173,28 +113,9 @@ void NQRawwaveGraphView::releaseALL()
     lineColor = backgroundColor = cursorColor = gridColor = QColor();
 }
 
-void NQRawwaveGraphView::setBackgroundColorA(int c, float v)
-{
-    if (takeBackgroundComponent(clear_rgbaRaw, WinRawColor, c, v)) {
-        backgroundColor = QColor::fromRgbF(clear_rgbaRaw[0], clear_rgbaRaw[1], clear_rgbaRaw[2], clear_rgbaRaw[3]);
-        leaveRawBackgroundColor(backgroundColor);
-    }
-}
-
-float NQRawwaveGraphView::getBackgroundColor(int c) const { return c >= 0 && c <= 3 ? clear_rgbaRaw[c] : 0.0f; }
-
 void NQRawwaveGraphView::initDisplay()
 {
-    setBackgroundColorA(3, 1.0f);
-    setBackgroundColorA(2, 0.787908f);
-    setBackgroundColorA(1, 0.875f);
-    setBackgroundColorA(0, 0.821112f);
-}
-
-void NQRawwaveGraphView::setDemoNumberA(int n)
-{
-    setDemoNumberRawA = n;
-    setDemoNumberRawDidChanged = 1;
+    initBackground(0.821112f, 0.875f, 0.787908f);
 }
 
 void NQRawwaveGraphView::setDemoNumberB(int n)
@@ -207,28 +128,11 @@ void NQRawwaveGraphView::setDemoNumberB(int n)
     std::fflush(stdout);
 }
 
-void NQRawwaveGraphView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.translate(0, height());
-    p.scale(1, -1);
-    drawRect(&p, QRectF(0, 0, width(), height()));
-}
-
 void NQRawwaveGraphView::drawRect(QPainter* context, const QRectF& r)
 {
     if (!context)
         return;
-    if (setDemoNumberRawDidChanged.load()) {
-        const int n = setDemoNumberRawA.load();
-        setDemoNumber(n);
-        leaveRawChannelRequest(n);
-        setDemoNumberRawDidChanged = 0;
-    }
-    if (setDemoNumberRawBDidChanged.load()) {
-        setDemoNumberB(setDemoNumberRawB.load());
-        setDemoNumberRawBDidChanged = 0;
-    }
+    takeRequests();
     FPSXXRawwave = meter_.measure();
     const long index = ploop.load();
     getARawwave(index);
@@ -245,11 +149,8 @@ void NQRawwaveGraphView::drawRect(QPainter* context, const QRectF& r)
         &NQRawwaveGraphView::drawRawwave1LR, &NQRawwaveGraphView::drawRawwave2LR, &NQRawwaveGraphView::drawRawwave1,
         &NQRawwaveGraphView::drawRawwave2,   &NQRawwaveGraphView::drawRawwave3,   &NQRawwaveGraphView::drawRawwave4,
         &NQRawwaveGraphView::drawRawwaveALL, &NQRawwaveGraphView::drawRawwave5,   &NQRawwaveGraphView::drawRawwave7};
-    if (num < 0 || num > 8) {
-        std::printf("Invalid item\n");
-        std::fflush(stdout);
+    if (!knownMode(9))
         return;
-    }
     std::lock_guard lock(rawwaveMutex());
     (this->*members[num])(context, r, lineStyleType, RawwaveH, RawwaveW, RawwaveV, RawwaveF, cursorColor,
                           cursorONedX);
@@ -277,8 +178,7 @@ void NQRawwaveGraphView::drawTraces(QPainter* context, const QRectF& rectX, cons
     std::vector<QPointF> path;
     path.reserve(256);
     QColor ramp[256];
-    for (int e = 0; e < 256; ++e)
-        ramp[e] = rampColour(difmatA[e]);
+    rampColours(difmatA, ramp);
     StrokeCanvas canvas(context);
     std::vector<int> centres(static_cast<std::size_t>(count));
     for (int t = 0; t < count; ++t) {
@@ -360,66 +260,58 @@ void NQRawwaveGraphView::drawTraces(QPainter* context, const QRectF& rectX, cons
     strokeLines(context, lines);
 }
 
-#define VELM_RAW_ARGS                                                                                         \
-    QPainter *context, const QRectF &rectX, int LineX, float SlideHX, float SlideWX, float SlideVX, float SlideFX, \
-        const QColor &CursorC, char CursorON
-#define VELM_RAW_PASS LineX, SlideHX, SlideWX, SlideVX, SlideFX, CursorC, CursorON
-
-void NQRawwaveGraphView::drawRawwave1LR(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave1LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawA, 3, 4}, {datarawB, 1, 4}};
-    drawTraces(context, rectX, t, 2, 400, 400, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 2, 400, 400, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave2LR(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave2LR(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawD, 3, 4}, {datarawE, 1, 4}};
-    drawTraces(context, rectX, t, 2, 400, 400, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 2, 400, 400, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave1(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave1(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawA, 1, 2}};
-    drawTraces(context, rectX, t, 1, 200, 200, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 1, 200, 200, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave2(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave2(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawB, 1, 2}};
-    drawTraces(context, rectX, t, 1, 200, 200, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 1, 200, 200, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave3(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave3(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawD, 1, 2}};
-    drawTraces(context, rectX, t, 1, 200, 200, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 1, 200, 200, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave4(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave4(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawE, 1, 2}};
-    drawTraces(context, rectX, t, 1, 200, 200, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 1, 200, 200, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwaveALL(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwaveALL(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawA, 7, 8}, {datarawB, 5, 8}, {datarawD, 3, 8}, {datarawE, 1, 8}};
-    drawTraces(context, rectX, t, 4, 800, 400, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 4, 800, 400, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave5(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave5(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawF, 1, 2}};
-    drawTraces(context, rectX, t, 1, 200, 200, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 1, 200, 200, VELM_GRAPH_MODE_PASS);
 }
 
-void NQRawwaveGraphView::drawRawwave7(VELM_RAW_ARGS)
+void NQRawwaveGraphView::drawRawwave7(VELM_GRAPH_MODE_PARAMS)
 {
     const Trace t[] = {{datarawF, 9, 10}, {datarawA, 7, 10}, {datarawB, 1, 2}, {datarawD, 3, 10}, {datarawE, 1, 10}};
-    drawTraces(context, rectX, t, 5, 1000, 400, VELM_RAW_PASS);
+    drawTraces(context, rectX, t, 5, 1000, 400, VELM_GRAPH_MODE_PASS);
 }
-
-#undef VELM_RAW_ARGS
-#undef VELM_RAW_PASS
 
 } // namespace studio

@@ -6,13 +6,7 @@
 // overlay's wave.
 #pragma once
 
-#include "platform/appkit/Nib.h"
-#include "studio/glkit/FrameRateMeter.h"
-#include "studio/graphs/GraphViewControls.h"
-
-#include <QColor>
-#include <QRectF>
-#include <QWidget>
+#include "studio/graphs/GraphView.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,16 +26,13 @@ extern std::atomic<int> setDemoNumberRawB, setDemoNumberRawBDidChanged; // view/
 // nothing when enabled <= 0.
 void drawRawWaveGrid(QPainter* context, const QRectF& rect, int count, int enabled);
 
-class NQRawwaveGraphView : public QWidget, public platform::appkit::NibObject, public GraphViewControls {
+class NQRawwaveGraphView : public GraphView {
 public:
     explicit NQRawwaveGraphView(QWidget* parent = nullptr);
     ~NQRawwaveGraphView() override;
 
     static NQRawwaveGraphView& sharedNQRawwaveGraphView();
 
-    void setDemoNumber(int n) override { num = n; }
-    void setDemoNumber2(int n) override { num2 = n; }
-    QWidget* viewWidget() override { return this; }
     void setGainH(float v) override { setRawwaveH(v); }
     void setWidthW(float v) override { setRawwaveW(v); }
     void setCursorV(float v) override { setRawwaveV(v); }
@@ -50,73 +41,44 @@ public:
     void setRawwaveW(float a);
     void setRawwaveV(float v);
     void setRawwaveF(float f);
-    void setLineStyleType(int t) override;
-    void setColorStyleType(int t) override;
-    void setcursor(int on) override;
     void setgrid(int on);
     void setgridSlider(float s);
-    void setLineColor(const QColor& c) override;
-    void setBackgroundColor(const QColor& c) override;
-    void setCursorColor(const QColor& c) override;
     void setgridColor(const QColor& c);
     void releaseALL();
-    void setBackgroundColorA(int component, float value);
-    float getBackgroundColor(int component) const;
     void initDisplay();
-    void setDemoNumberA(int n);
-    void setDemoNumberB(int n);
+    void setDemoNumberB(int n) override;
 
-    int demoNumber() const { return num; }
-    int demoNumber2() const { return num2; }
     float RawwaveHValue() const { return RawwaveH; }
     float RawwaveWValue() const { return RawwaveW; }
-    QColor backgroundColorValue() const { return backgroundColor; }
-    QColor lineColorValue() const { return lineColor; }
-    QColor cursorColorValue() const { return cursorColor; }
     QColor gridColorValue() const { return gridColor; }
-    char cursorONValue() const { return cursorONedX; }
     char gridONValue() const { return gridONed; }
     float gridSValue() const { return gridS; }
 
     // One redraw into `context` (y up) over rect: requests, refill, drawing.
-    void drawRect(QPainter* context, const QRectF& rect);
+    void drawRect(QPainter* context, const QRectF& rect) override;
 
     // The trace drawings; they read the display arrays as they stand (hold
     // rawwaveMutex() around them).
-    using Member = void (NQRawwaveGraphView::*)(QPainter*, const QRectF&, int, float, float, float, float,
-                                                const QColor&, char);
-#define VELM_RAW_MEMBER(name)                                                                             \
-    void name(QPainter* context, const QRectF& rectX, int LineX, float SlideHX, float SlideWX, float SlideVX, \
-              float SlideFX, const QColor& CursorC, char CursorON);
-    VELM_RAW_MEMBER(drawRawwave1LR)
-    VELM_RAW_MEMBER(drawRawwave2LR)
-    VELM_RAW_MEMBER(drawRawwave1)
-    VELM_RAW_MEMBER(drawRawwave2)
-    VELM_RAW_MEMBER(drawRawwave3)
-    VELM_RAW_MEMBER(drawRawwave4)
-    VELM_RAW_MEMBER(drawRawwaveALL)
-    VELM_RAW_MEMBER(drawRawwave5)
-    VELM_RAW_MEMBER(drawRawwave7)
-#undef VELM_RAW_MEMBER
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    using Member = void (NQRawwaveGraphView::*)(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave1LR(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave2LR(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave1(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave2(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave3(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave4(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwaveALL(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave5(VELM_GRAPH_MODE_PARAMS);
+    void drawRawwave7(VELM_GRAPH_MODE_PARAMS);
 
 private:
     struct Trace;
     void drawTraces(QPainter* context, const QRectF& rectX, const Trace* traces, int count, int kDivisor,
                     int dDivisor, int LineX, float H, float W, float V, float F, const QColor& CursorC, char CursorON);
 
-    int num = 0;
-    int num2 = 0;
-    QColor lineColor, backgroundColor, cursorColor, gridColor;
+    QColor gridColor;
     float RawwaveH = 0.7f, RawwaveW = 1.0f, RawwaveV = 0, RawwaveF = 0;
-    int lineStyleType = 0;
-    int colorStyleType = 0;
-    char cursorONedX = 1;
     char gridONed = 1;
     float gridS = 20;
-    FrameRateMeter meter_;
 };
 
 } // namespace studio

@@ -27,14 +27,7 @@ NQnewave& NQnewave::sharedNQnewave()
 void NQnewave::mainNewaved()
 {
     AppInit();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glPolygonOffset(1.0f, 1.0f);
-    glEnable(GL_CULL_FACE);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    initWaveMeshScene();
     // Tracking chosen before it is switched on: enabling it under the default
     // (ambient and diffuse) would copy the current colour into the ambient too.
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
@@ -362,19 +355,8 @@ int NQnewave::displayUndn(float sphi, float sthet, float Xposi, float Yposi, flo
         drawWall(displayUnn, texture, PColor, FColor);
     }
 
-    if (EnvMode) {
-        if (Env) {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-        } else {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-        }
-    }
+    if (EnvMode)
+        setWaveMeshSphereMap(Env != 0);
     return ImageNX;
 }
 

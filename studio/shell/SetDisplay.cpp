@@ -547,29 +547,17 @@ void SetDisplay::setColorOffsetAnimation(int n) { setAnimationRow(*gainRow(1), n
 void SetDisplay::setColorGainBSMixAnimation(int n) { setAnimationRow(*gainRow(2), n); }
 void SetDisplay::setColorOffsetBSMixAnimation(int n) { setAnimationRow(*gainRow(3), n); }
 
-void SetDisplay::selectColorGainAnimation(QObject*)
+// The pop-up's own index, not the sender's.
+void SetDisplay::selectAnimationRow(const GainRow& row)
 {
-    setColorGainAnimation(appkit::indexOfSelectedItem(ui.popupColorGainAnimation));
+    setAnimationRow(row, appkit::indexOfSelectedItem(ui.*row.animationPopup));
     update();
 }
 
-void SetDisplay::selectColorOffsetAnimation(QObject*)
-{
-    setColorOffsetAnimation(appkit::indexOfSelectedItem(ui.popupColorOffsetAnimation));
-    update();
-}
-
-void SetDisplay::selectColorGainBSMixAnimation(QObject*)
-{
-    setColorGainBSMixAnimation(appkit::indexOfSelectedItem(ui.popupColorGainBSMixAnimation));
-    update();
-}
-
-void SetDisplay::selectColorOffsetBSMixAnimation(QObject*)
-{
-    setColorOffsetBSMixAnimation(appkit::indexOfSelectedItem(ui.popupColorOffsetBSMixAnimation));
-    update();
-}
+void SetDisplay::selectColorGainAnimation(QObject*) { selectAnimationRow(*gainRow(0)); }
+void SetDisplay::selectColorOffsetAnimation(QObject*) { selectAnimationRow(*gainRow(1)); }
+void SetDisplay::selectColorGainBSMixAnimation(QObject*) { selectAnimationRow(*gainRow(2)); }
+void SetDisplay::selectColorOffsetBSMixAnimation(QObject*) { selectAnimationRow(*gainRow(3)); }
 
 // Window transparency.
 float SetDisplay::alphaEntry(QObject* sender, QLabel* display)
@@ -601,35 +589,19 @@ void SetDisplay::sendTextAlphaRawwaveField(QObject* s)
     sendAlpha(windowAlphaLinks().rawwave, alphaEntry(s, ui.displayHereAlphaRawwave), nullptr);
 }
 
-void SetDisplay::sendTextAlpha2DBargraphField(QObject* s)
-{
-    sendAlpha(windowAlphaLinks().bargraph, alphaEntry(s, ui.displayHereAlpha2DBargraph),
-              "sendTextAlpha2DBargraphField = ");
-}
-
-void SetDisplay::sendTextAlpha3DWaterFallField(QObject* s)
-{
-    sendAlpha(windowAlphaLinks().waterfall3D, alphaEntry(s, ui.displayHereAlpha3DWaterFall),
-              "sendTextAlpha3DWaterFallField = ");
-}
-
-void SetDisplay::sendTextAlpha3DWaterFallBSMixField(QObject* s)
-{
-    sendAlpha(windowAlphaLinks().bsMix, alphaEntry(s, ui.displayHereAlpha3DWaterFallBSMix),
-              "sendTextAlpha3DWaterFallBSMixField = ");
-}
-
-void SetDisplay::sendTextAlphaQTMovieField(QObject* s)
-{
-    sendAlpha(windowAlphaLinks().movie, alphaEntry(s, ui.displayHereAlphaQTMovie),
-              "sendTextAlphaQTMovieField = ");
-}
-
-void SetDisplay::sendTextAlphaCubicTunnelField(QObject* s)
-{
-    sendAlpha(windowAlphaLinks().cubicTunnel, alphaEntry(s, ui.displayHereAlphaCubicTunnel),
-              "sendTextAlphaCubicTunnelField = ");
-}
+// A window's transparency field: the value goes to the window and is traced
+// under the action's name.
+#define ALPHA_FIELD(Action, display, link)                                                                           \
+    void SetDisplay::Action(QObject* s)                                                                               \
+    {                                                                                                                 \
+        sendAlpha(windowAlphaLinks().link, alphaEntry(s, ui.display), #Action " = ");                                \
+    }
+ALPHA_FIELD(sendTextAlpha2DBargraphField, displayHereAlpha2DBargraph, bargraph)
+ALPHA_FIELD(sendTextAlpha3DWaterFallField, displayHereAlpha3DWaterFall, waterfall3D)
+ALPHA_FIELD(sendTextAlpha3DWaterFallBSMixField, displayHereAlpha3DWaterFallBSMix, bsMix)
+ALPHA_FIELD(sendTextAlphaQTMovieField, displayHereAlphaQTMovie, movie)
+ALPHA_FIELD(sendTextAlphaCubicTunnelField, displayHereAlphaCubicTunnel, cubicTunnel)
+#undef ALPHA_FIELD
 
 void SetDisplay::sendTextAlphaHoverluneField(QObject* s)
 {

@@ -257,6 +257,7 @@ private:
     void setAnimationRow(const GainRow& row, int n);
     void sliderRow(const GainRow& row, QObject* sender);
     void entryRow(const GainRow& row);
+    void selectAnimationRow(const GainRow& row);
     float alphaEntry(QObject* sender, QLabel* display);
     void openRoundWindow(int mode);
 

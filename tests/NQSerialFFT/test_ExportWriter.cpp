@@ -168,75 +168,52 @@ TEST(ExportFields, BandsOfBins)
 
 // --- golden files -------------------------------------------------------------------
 
+// One golden export: what it writes (a content flag switched on in place of
+// micro volts, or none), with which channels and delimiter, over which range.
 struct Golden {
     const char* file;
-    std::function<void()> setup;
+    int sall, integerFields;
+    std::atomic<int>* content;
+    const char* channels; // CH1..CH4 on ('1') or off
+    int delimiter;
+    int bufferTime;
+    int from, to;
+
+    void apply() const
+    {
+        Sall = sall;
+        showbit = integerFields;
+        if (content) {
+            setSamplingdataInMicroVX = 0;
+            *content = 1;
+        }
+        std::atomic<int>* boxes[] = {&setCH1X, &setCH2X, &setCH3X, &setCH4X};
+        for (int ch = 0; ch < 4; ++ch)
+            *boxes[ch] = channels[ch] == '1';
+        DeChar = delimiter;
+        ShowBufferTime = bufferTime;
+        ploopStartB = from;
+        ploopB = to;
+    }
 };
 
 TEST_F(Export, GoldenFilesByteForByte)
 {
-    const std::vector<Golden> goldens{
-        {"samples_microv.txt", [] { range(0, 40); }},
-        {"samples_integer.txt",
-         [] {
-             Sall = 3;
-             showbit = 1;
-             setSamplingdataInIntegerX = 1;
-             setSamplingdataInMicroVX = 0;
-             ShowBufferTime = 1;
-             DeChar = 4;
-             setCH3X = setCH4X = 1;
-             range(5, 15);
-         }},
-        {"spectra.txt",
-         [] {
-             Sall = 4;
-             setSamplingdataInMicroVX = 0;
-             setFrequencyBandpowerX = 1;
-             setCH2X = 0;
-             range(0, 300);
-         }},
-        {"spectra_integer.txt",
-         [] {
-             Sall = 4;
-             showbit = 1;
-             setSamplingdataInMicroVX = 0;
-             setFrequencyBandpowerIntegerX = 1;
-             setCH1X = 0;
-             DeChar = 6;
-             range(0, 300);
-         }},
-        {"coherence.txt",
-         [] {
-             Sall = 4;
-             showbit = 1;
-             setSamplingdataInMicroVX = 0;
-             setCoherenceBandX = 1;
-             setCH3X = 1;  // CH1, CH2, CH3: only the pair CH1-CH2
-             range(0, 300);
-         }},
-        {"band_power.txt",
-         [] {
-             Sall = 5;
-             setSamplingdataInMicroVX = 0;
-             setFrequencyBandpowerAverageX = 1;
-             setCH3X = setCH4X = 1;
-             range(0, 600);
-         }},
-        {"band_coherence.txt",
-         [] {
-             Sall = 5;
-             setSamplingdataInMicroVX = 0;
-             setCoherenceBandAverageX = 1;
-             setCH3X = setCH4X = 1;
-             range(0, 600);
-         }},
+    const Golden goldens[] = {
+        {"samples_microv.txt", 3, 0, nullptr, "1100", 1, 0, 0, 40},
+        {"samples_integer.txt", 3, 1, &setSamplingdataInIntegerX, "1111", 4, 1, 5, 15},
+        {"spectra.txt", 4, 0, &setFrequencyBandpowerX, "1000", 1, 0, 0, 300},
+        {"spectra_integer.txt", 4, 1, &setFrequencyBandpowerIntegerX, "0100", 6, 0, 0, 300},
+        // CH1, CH2, CH3: only the pair CH1-CH2
+        {"coherence.txt", 4, 1, &setCoherenceBandX, "1110", 1, 0, 0, 300},
+        {"band_power.txt", 5, 0, &setFrequencyBandpowerAverageX, "1111", 1, 0, 0, 600},
+        {"band_coherence.txt", 5, 0, &setCoherenceBandAverageX, "1111", 1, 0, 0, 600},
     };
     const bool update = std::getenv("VELM4_UPDATE_GOLDENS") != nullptr;
     for (const auto& g : goldens) {
         SCOPED_TRACE(g.file);
         resetExportSettings();
-        g.setup();
+        g.apply();
         const std::string text = exportText();
         EXPECT_EQ(text.find('\n'), std::string::npos);
         EXPECT_EQ(text.find('\0'), std::string::npos);

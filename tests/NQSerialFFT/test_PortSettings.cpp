@@ -222,10 +222,19 @@ struct Devices {
     }
 };
 
-TEST_F(PortSettingsTest, ListingHoldsExactlyTheDevicesPresent)
+// Tests on simulated devices; skipped where eegsim is not built.
+class PortDevicesTest : public PortSettingsTest {
+protected:
+    void SetUp() override
+    {
+        if (!haveEegsim())
+            GTEST_SKIP() << "eegsim not built";
+        PortSettingsTest::SetUp();
+    }
+};
+
+TEST_F(PortDevicesTest, ListingHoldsExactlyTheDevicesPresent)
 {
-    if (!haveEegsim())
-        GTEST_SKIP() << "eegsim not built";
     Devices d;
     d.add("0", "Wendr-one");
     d.add("1", "USA19H-two");
@@ -238,50 +247,52 @@ TEST_F(PortSettingsTest, ListingHoldsExactlyTheDevicesPresent)
     EXPECT_EQ(pane.listedNames().size(), 2u) << "an old entry stayed in the table";
 }
 
-TEST_F(PortSettingsTest, DetectionOpensWhatTheTableChooses)
+TEST_F(PortDevicesTest, DetectionOpensWhatTheTableChooses)
 {
-    if (!haveEegsim())
-        GTEST_SKIP() << "eegsim not built";
-    {
-        // Kind 0 on entry: the wireless name wins over an adapter listed first.
+    const struct {
+        const char* why;
+        int kind;
+        const char* devices[2][2]; // kind, name
+        std::vector<std::pair<PortChoice, std::string>> stored;
+        bool twoPorts;
+        const char* status;
+    } cases[] = {
+        {"kind 0 on entry: the wireless name wins over an adapter listed first", 0,
+         {{"1", "USA19H-a"}, {"0", "Wendr-b"}}, {{PortChoice::Bvelm, "Wendr-b"}}, false,
+         "Port 1 initialized successfully"},
+        {"kind 1 on entry: the first adapter is port 1, the next one port 2", 1,
+         {{"1", "KeySerial-a"}, {"1", "USA28X-b"}},
+         {{PortChoice::Velm1, "KeySerial-a"}, {PortChoice::Velm2, "USA28X-b"}}, true,
+         "Port 2 initialized successfully"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         Devices d;
-        d.add("1", "USA19H-a");
-        d.add("0", "Wendr-b");
-        SelectDevice = 0;
+        for (const auto& device : c.devices)
+            d.add(device[0], device[1]);
+        SelectDevice = c.kind;
         pane.setAutoPortON();
-        EXPECT_EQ(SelectDevice.load(), 0);
+        EXPECT_EQ(SelectDevice.load(), c.kind);
         EXPECT_EQ(DeviceConfig.load(), 1);
-        EXPECT_EQ(storedPortName(PortChoice::Bvelm), "Wendr-b");
-        EXPECT_EQ(setBvelmPNumber.load(), 1);
+        for (const auto& [choice, name] : c.stored)
+            EXPECT_EQ(storedPortName(choice), name);
         EXPECT_EQ(openPort.load(), 1);
-        EXPECT_EQ(pane.inputStatus(), "Port 1 initialized successfully");
-        EXPECT_EQ(onSerialByManualy.load(), 1);
-        EXPECT_EQ(std::filesystem::read_symlink(d.folder.path + "/cu.Wendr-b").string(),
-                  d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/")));
+        EXPECT_EQ(pane.inputStatus(), c.status);
+        if (c.twoPorts) {
+            EXPECT_EQ(openPort2.load(), 1);
+            EXPECT_NE(fileDescriptor.load(), fileDescriptor2.load());
+        } else {
+            EXPECT_EQ(setBvelmPNumber.load(), 1);
+            EXPECT_EQ(onSerialByManualy.load(), 1);
+            EXPECT_EQ(std::filesystem::read_symlink(d.folder.path + "/cu.Wendr-b").string(),
+                      d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/")));
+        }
         pane.setoffSerialALL();
-    }
-    {
-        // Kind 1 on entry: the first adapter is port 1, the next one port 2.
-        Devices d;
-        d.add("1", "KeySerial-a");
-        d.add("1", "USA28X-b");
-        SelectDevice = 1;
-        pane.setAutoPortON();
-        EXPECT_EQ(SelectDevice.load(), 1);
-        EXPECT_EQ(DeviceConfig.load(), 1);
-        EXPECT_EQ(storedPortName(PortChoice::Velm1), "KeySerial-a");
-        EXPECT_EQ(storedPortName(PortChoice::Velm2), "USA28X-b");
-        EXPECT_EQ(openPort.load(), 1);
-        EXPECT_EQ(openPort2.load(), 1);
-        EXPECT_EQ(pane.inputStatus(), "Port 2 initialized successfully");
-        EXPECT_NE(fileDescriptor.load(), fileDescriptor2.load());
     }
 }
 
-TEST_F(PortSettingsTest, PortOpensItsStoredDeviceOrFails)
+TEST_F(PortDevicesTest, PortOpensItsStoredDeviceOrFails)
 {
-    if (!haveEegsim())
-        GTEST_SKIP() << "eegsim not built";
     Devices d;
     d.add("2", "USA49-a");
     d.add("2", "USA49-b");
@@ -307,10 +318,8 @@ TEST_F(PortSettingsTest, PortOpensItsStoredDeviceOrFails)
     EXPECT_EQ(fileDescriptor.load(), -1);
 }
 
-TEST_F(PortSettingsTest, ClosedDescriptorNumberIsNeverAnotherDevice)
+TEST_F(PortDevicesTest, ClosedDescriptorNumberIsNeverAnotherDevice)
 {
-    if (!haveEegsim())
-        GTEST_SKIP() << "eegsim not built";
     Devices d;
     d.add("2", "USA49-a");
     d.add("2", "USA49-b");

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -82,6 +83,13 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
         {
             if (!seen.isEmpty() && seen.last().first != QEvent::Paint) seen.append({QEvent::Paint, QPoint()});
         }
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            typed.append(e->keyCombination());
+            text += e->text();
+        }
+        QList<QKeyCombination> typed;
+        QString text;
     };
     auto* pad = new Pad(&window);
     pad->setObjectName("pad");
@@ -98,10 +106,19 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
         {QEvent::MouseMove, {168, 243}},       {QEvent::Paint, {}}, {QEvent::MouseMove, {175, 298}},
         {QEvent::Paint, {}},                   {QEvent::MouseButtonRelease, {175, 298}}};
     EXPECT_EQ(pad->seen, dragged);
+    // ... and typed keys; a plain letter carries its text.
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=key:Ctrl+C, Del, A, Shift+B, 1, 2, Space", &error))
+        << error.toStdString();
+    const QList<QKeyCombination> keys = {Qt::ControlModifier | Qt::Key_C, QKeyCombination(Qt::Key_Delete),
+                                         QKeyCombination(Qt::Key_A), Qt::ShiftModifier | Qt::Key_B,
+                                         QKeyCombination(Qt::Key_1), QKeyCombination(Qt::Key_2),
+                                         QKeyCombination(Qt::Key_Space)};
+    EXPECT_EQ(pad->typed, keys);
+    EXPECT_EQ(pad->text, QStringLiteral("aB12 "));
 
     const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
                            "Serial Output Mode/tabs=Nope", "close", "Serial Output Mode/pad",
-                           "Serial Output Mode/pad=drag:1,2,3"};
+                           "Serial Output Mode/pad=drag:1,2,3", "Serial Output Mode/pad=key:", "Serial Output Mode/pad=key:Nokey"};
     for (const char* spec : wrong) {
         error.clear();
         EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;

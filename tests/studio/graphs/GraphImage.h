@@ -33,6 +33,27 @@ inline QColor pixelUp(const QImage& img, double x, double y)
     return img.pixelColor(col, row);
 }
 
+// What `draw` paints through a y-up painter into a white w x h image.
+template <class Draw>
+QImage paintedUp(int w, int h, Draw draw)
+{
+    QImage img = whiteImage(w, h);
+    QPainter p(&img);
+    flipUp(p, h);
+    draw(p);
+    p.end();
+    return img;
+}
+
+// Opaque red into a colour setting; isRed tells it from white and the ramps'
+// other colours.
+inline void setRed(float (&rgba)[4])
+{
+    rgba[0] = rgba[3] = 1;
+    rgba[1] = rgba[2] = 0;
+}
+inline bool isRed(const QColor& c) { return c.red() > 200 && c.green() < 200; }
+
 inline bool isWhite(const QColor& c) { return c.red() > 250 && c.green() > 250 && c.blue() > 250; }
 
 // Colour closeness within 2/255 per component.

@@ -128,19 +128,9 @@ TEST_F(BarView, FourStripsAndTheirValueCursors)
 
 TEST_F(BarView, GridLinesStopShortOfTheFarEdges)
 {
-    GridColorX[0] = 1;
-    GridColorX[1] = GridColorX[2] = 0;
-    GridColorX[3] = 1;
-    QImage img = whiteImage(400, 200);
-    {
-        QPainter p(&img);
-        flipUp(p, 200);
-        draw2DBarGrid(&p, QRectF(0, 0, 400, 200), 20, 1);
-    }
-    auto redAt = [&](double x, double y) {
-        const QColor c = pixelUp(img, x, y);
-        return c.red() > 200 && c.green() < 200;
-    };
+    setRed(GridColorX);
+    const QImage img = paintedUp(400, 200, [](QPainter& p) { draw2DBarGrid(&p, QRectF(0, 0, 400, 200), 20, 1); });
+    auto redAt = [&](double x, double y) { return isRed(pixelUp(img, x, y)); };
     for (int x = 20; x <= 380; x += 20)
         EXPECT_TRUE(redAt(x - 0.5, 5) || redAt(x + 0.5, 5)) << x;
     for (int y = 10; y <= 190; y += 10)

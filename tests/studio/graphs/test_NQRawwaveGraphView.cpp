@@ -124,19 +124,9 @@ TEST_F(RawView, WidthGainAndGridSetters)
     view.setRawwaveW(-2);
     EXPECT_FLOAT_EQ(view.RawwaveWValue(), 1.0f);
 
-    GridColorY[0] = 1;
-    GridColorY[1] = GridColorY[2] = 0;
-    GridColorY[3] = 1;
-    QImage img = whiteImage(300, 200);
-    {
-        QPainter p(&img);
-        flipUp(p, 200);
-        drawRawWaveGrid(&p, QRectF(0, 0, 300, 200), 20, 1);
-    }
-    auto redAt = [&](double x, double y) {
-        const QColor c = pixelUp(img, x, y);
-        return c.red() > 200 && c.green() < 200;
-    };
+    setRed(GridColorY);
+    const QImage img = paintedUp(300, 200, [](QPainter& p) { drawRawWaveGrid(&p, QRectF(0, 0, 300, 200), 20, 1); });
+    auto redAt = [&](double x, double y) { return isRed(pixelUp(img, x, y)); };
     for (int x = 15; x <= 285; x += 15)
         EXPECT_TRUE(redAt(x - 0.5, 5) || redAt(x + 0.5, 5)) << x;
     EXPECT_FALSE(redAt(298.5, 5));
