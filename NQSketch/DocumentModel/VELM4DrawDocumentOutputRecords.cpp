@@ -195,4 +195,23 @@ void VELM4DrawDocument::putVELM4Publish()
     readSetupRecord(r, publishFields(), kPublishSetups, mayOpenPorts_);
 }
 
+bool outputRecordSwitchesOn(const std::string& key)
+{
+    if (key == "VELM4OutputPort") {
+        std::lock_guard lock(serialOutputMutex);
+        SettingsRecordReader r("VELM4OutputPort", kOutputSetups, kOutputFields);
+        return recordSwitchesOn(r, outputFields(), kOutputSetups, false);
+    }
+    if (key == "VELM4SLOutputPort") {
+        SettingsRecordReader r("VELM4SLOutputPort", kMovementSetups, kMovementFields);
+        return recordSwitchesOn(r, movementFields(), kMovementSetups, false);
+    }
+    if (key == "VELM4Publish") {
+        std::lock_guard lock(serialOutputMutex);
+        SettingsRecordReader r("VELM4Publish", kPublishSetups, int(publishFields().size()));
+        return recordSwitchesOn(r, publishFields(), kPublishSetups, false);
+    }
+    return false;
+}
+
 } // namespace studio
