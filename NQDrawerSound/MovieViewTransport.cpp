@@ -1,7 +1,10 @@
 #include "NQDrawerSound/MovieViewTransport.h"
 
+#include "platform/appkit/Nib.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MovieView.h"
+
+#include <QAbstractButton>
 
 namespace studio {
 
@@ -55,6 +58,45 @@ void MovieViewTransport::stepForward()
     if (movieViewObject)
         movieViewObject->stepForward();
     restoreMoviePlayingState();
+}
+
+void MovieViewTransport::connectTransport(platform::appkit::NibConnections& c)
+{
+    c.outlet("movieViewObject", movieViewObject);
+    c.outlet("playButton", playButton);
+    c.outlet("goToBeginningButton", goToBeginningButton);
+    c.outlet("goToEndButton", goToEndButton);
+    c.outlet("stepBackButton", stepBackButton);
+    c.outlet("stepForwardButton", stepForwardButton);
+    c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
+    c.action("goToEnd", [this](QObject*) { goToEnd(); });
+    c.action("stepBack", [this](QObject*) { stepBack(); });
+    c.action("stepForward", [this](QObject*) { stepForward(); });
+}
+
+void MovieViewTransport::startOrStop()
+{
+    if (platform::media::MediaPlayer* m = movie(); m && m->isDone())
+        movieViewObject->gotoBeginning();
+    if (!movieViewObject)
+        return;
+    if (movieViewObject->isPlaying())
+        movieViewObject->stop();
+    else
+        movieViewObject->start();
+}
+
+bool MovieViewTransport::applyPlaymode(int tag)
+{
+    if (tag < 0 || tag > 3)
+        return false;
+    if (movieViewObject) {
+        if (tag < 2)
+            movieViewObject->setLoopMode(tag == 1);
+        else
+            movieViewObject->setPlaysSelectionOnly(tag == 2);
+    }
+    return true;
 }
 
 } // namespace studio

@@ -2,6 +2,12 @@
 // a jump or a step keeps the view playing (and at its rate) if it was.
 #pragma once
 
+class QAbstractButton;
+
+namespace platform::appkit {
+class NibConnections;
+} // namespace platform::appkit
+
 namespace platform::media {
 class MediaPlayer;
 class MovieView;
@@ -23,6 +29,18 @@ public:
     void restoreMoviePlayingState();
 
 protected:
+    // The transport buttons' outlets (the view's too) and the jump and step
+    // actions; play and stop are each window's own.
+    void connectTransport(platform::appkit::NibConnections& c);
+    // Stops a playing view and starts a stopped one; a finished movie starts
+    // again from the beginning.
+    void startOrStop();
+    // Play mode tags: 0 loop off, 1 loop on, 2 selection only, 3 all of it.
+    // False (nothing done) for other tags.
+    bool applyPlaymode(int tag);
+
+    QAbstractButton *playButton = nullptr, *goToBeginningButton = nullptr, *goToEndButton = nullptr,
+                    *stepBackButton = nullptr, *stepForwardButton = nullptr;
     bool gIsMoviePlaying = false;
     float gMoviePlaybackRate = 1.0f;
 };

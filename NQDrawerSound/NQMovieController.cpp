@@ -1,5 +1,6 @@
 #include "NQDrawerSound/NQMovieController.h"
 
+#include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/MovieControlRules.h"
 #include "NQDrawerSound/SoundSelection.h"
 #include "NQDrawerSound/SoundWindowControlNames.h"
@@ -56,28 +57,6 @@ constexpr const char* kSwitchNames[7] = {"RateON",       "SoundFrameSpeedControl
                                          "SpeedControl", "OptionControl",          "FrameChangeBS"};
 constexpr const char* kFactorNames[4] = {"RateSlider", "SoundSlider", "FrameSlider", "SpeedSlider"};
 
-std::string lastComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-void setButtonState(QAbstractButton* b, int v)
-{
-    if (!b)
-        return;
-    const bool blocked = b->blockSignals(true);
-    b->setCheckable(true);
-    b->setChecked(v != 0);
-    b->blockSignals(blocked);
-}
-
 // Runs a notification's work on the main thread, for this controller only
 // while it exists.
 void onMain(NQMovieController* c, void (NQMovieController::*work)())
@@ -131,14 +110,9 @@ void NQMovieController::registerNibClass()
 
 void NQMovieController::nibConnections(ak::NibConnections& c)
 {
-    c.outlet("movieViewObject", movieViewObject);
+    connectTransport(c);
     c.outlet("movieWindow", movieWindow);
     c.outlet("moviePropertiesWindow", moviePropertiesWindow);
-    c.outlet("playButton", playButton);
-    c.outlet("goToBeginningButton", goToBeginningButton);
-    c.outlet("goToEndButton", goToEndButton);
-    c.outlet("stepBackButton", stepBackButton);
-    c.outlet("stepForwardButton", stepForwardButton);
     c.outlet("setVolumeSlider", setVolumeSliderC);
     c.outlet("setPloopSync", setPloopSyncC);
     c.outlet("displayHereploop", displayHereploop);
@@ -197,10 +171,6 @@ void NQMovieController::nibConnections(ak::NibConnections& c)
             play(s);
     });
     c.action("stop", [this](QObject* s) { stop(s); });
-    c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
-    c.action("goToEnd", [this](QObject*) { goToEnd(); });
-    c.action("stepBack", [this](QObject*) { stepBack(); });
-    c.action("stepForward", [this](QObject*) { stepForward(); });
     c.action("movieProperties", [this](QObject*) { movieProperties(); });
     c.action("newWindow", [this](QObject*) { newWindow(); });
 }
@@ -287,12 +257,7 @@ void NQMovieController::awakeFromNib()
     std::fflush(stdout);
     if (movieWindow) {
         movieWindow->setWindowTitle(QStringLiteral("Movie Window"));
-        if (moviePropertiesWindow) {
-            moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
-            moviePropertiesWindow->setWindowTitle(QStringLiteral("Movie Properties"));
-            moviePropertiesWindow->resize(340, 300);
-            moviePropertiesWindow->hide();
-        }
+        setUpPropertiesPanel(moviePropertiesWindow, movieWindow, QStringLiteral("Movie Properties"));
         movieWindow->installEventFilter(this);
         ak::showWindow(movieWindow);
         ak::setWindowAlpha(movieWindow, WQTAlphaValue.load());
@@ -325,28 +290,9 @@ void NQMovieController::fillPopups()
             ak::addItemWithTitle(p, QString::fromLatin1(t));
         ak::selectItemAtIndex(p, 0);
     }
-    static const std::vector<const char*> layouts[4] = {
-        {"CH 1", "---", "---", "---", "---", "---"},
-        {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"},
-        {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"},
-        {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence", "CH 1 & CH 3 Coherence",
-         "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"}};
-    int config = DeviceConfig.load();
-    if (config < 0 || config > 3)
-        config = 3;
     for (std::size_t i : {1u, 3u, 5u}) {
-        if (QComboBox* p = popups[i]) {
-            ak::removeAllItems(p);
-            for (const char* t : layouts[config])
-                ak::addItemWithTitle(p, QString::fromLatin1(t));
-            ak::selectItemAtIndex(p, 0);
-        }
-        if (QComboBox* p = popups[i + 1]) {
-            ak::removeAllItems(p);
-            for (int s = 0; s <= 8; ++s)
-                ak::addItemWithTitle(p, QStringLiteral("BS %1").arg(s));
-            ak::selectItemAtIndex(p, 0);
-        }
+        fillSourcePopup(popups[i], 0);
+        fillSwitchPopup(popups[i + 1], QStringLiteral("BS "), 0);
     }
 }
 
@@ -464,10 +410,7 @@ void setPlayButton(QAbstractButton* b, bool playing)
 
 void NQMovieController::play(QObject* sender)
 {
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    if (movieViewObject)
-        movieViewObject->isPlaying() ? movieViewObject->stop() : movieViewObject->start();
+    startOrStop();
     setPlayButton(qobject_cast<QAbstractButton*>(sender) ? qobject_cast<QAbstractButton*>(sender) : playButton, true);
 }
 
@@ -521,18 +464,8 @@ void NQMovieController::setPauseAnyway()
 void NQMovieController::setPlaymodeMatrix(int tag)
 {
     ak::selectCellWithTag(setPlaymodeMatrixC, tag);
-    if (tag < 0 || tag > 3 || !movieViewObject) {
-        if (tag >= 0 && tag <= 3)
-            PlaymodeX = tag;
-        return;
-    }
-    PlaymodeX = tag;
-    switch (tag) {
-    case 0: movieViewObject->setLoopMode(false); break;
-    case 1: movieViewObject->setLoopMode(true); break;
-    case 2: movieViewObject->setPlaysSelectionOnly(true); break;
-    default: movieViewObject->setPlaysSelectionOnly(false); break;
-    }
+    if (applyPlaymode(tag))
+        PlaymodeX = tag;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,15 +480,7 @@ void NQMovieController::setMoviePropertyWindowControlValues()
     movieTrackMediaTypesArray.clear();
     if (m)
         movieTrackMediaTypesArray = m->trackMediaTypes();
-    if (movieTrackMediaTypes) {
-        movieTrackMediaTypes->setColumnCount(1);
-        movieTrackMediaTypes->setRowCount(numberOfRowsInTableView());
-        for (int r = 0; r < numberOfRowsInTableView(); ++r) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(movieTrackMediaTypesArray[static_cast<std::size_t>(r)]));
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            movieTrackMediaTypes->setItem(r, 0, item);
-        }
-    }
+    fillNameColumn(movieTrackMediaTypes, movieTrackMediaTypesArray);
     // Duration in the duration field, time scale in the time-scale field.
     ak::setStringValue(movieDuration, QString::number(platform::media::GetMovieDurationN(m)));
     ak::setStringValue(movieTimeScale, QString::number(platform::media::GetMovieTimeScaleN(m)));

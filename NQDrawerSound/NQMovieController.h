@@ -149,8 +149,6 @@ private:
 
     // Outlets.
     QWidget *movieWindow = nullptr, *moviePropertiesWindow = nullptr;
-    QAbstractButton *playButton = nullptr, *goToBeginningButton = nullptr, *goToEndButton = nullptr,
-                    *stepBackButton = nullptr, *stepForwardButton = nullptr;
     QSlider* setVolumeSliderC = nullptr;
     QAbstractButton* setPloopSyncC = nullptr;
     std::array<QSlider*, 4> factorSliders{}; // rate, sound, frame, speed

@@ -195,8 +195,6 @@ private:
     bool hasWindow_ = false;
 
     // Outlets.
-    QAbstractButton *goToBeginningButton = nullptr, *goToEndButton = nullptr, *playButton = nullptr,
-                    *stepBackButton = nullptr, *stepForwardButton = nullptr;
     QWidget *moviePropertiesWindow = nullptr, *movieWindow = nullptr;
     QTableWidget *movieTrackMediaTypes = nullptr, *soundName = nullptr;
     QLabel *ploopField_ = nullptr, *displayHereploop = nullptr, *FPSField_ = nullptr, *displayHereFPS = nullptr,
