@@ -1,10 +1,12 @@
 #include "NQDrawerSound/MovieViewTransport.h"
 
+#include "platform/appkit/Controls.h"
 #include "platform/appkit/Nib.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/MovieView.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace studio {
 
@@ -68,6 +70,8 @@ void MovieViewTransport::connectTransport(platform::appkit::NibConnections& c)
     c.outlet("goToEndButton", goToEndButton);
     c.outlet("stepBackButton", stepBackButton);
     c.outlet("stepForwardButton", stepForwardButton);
+    c.outlet("displayHereRate", displayHereRate);
+    c.outlet("displayHereploop", displayHereploop);
     c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
     c.action("goToEnd", [this](QObject*) { goToEnd(); });
     c.action("stepBack", [this](QObject*) { stepBack(); });
@@ -97,6 +101,22 @@ bool MovieViewTransport::applyPlaymode(int tag)
             movieViewObject->setPlaysSelectionOnly(tag == 2);
     }
     return true;
+}
+
+void MovieViewTransport::setRateShown(float rate)
+{
+    if (movieViewObject)
+        movieViewObject->setRate(rate);
+    currentRate = rate;
+    platform::appkit::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
+}
+
+void MovieViewTransport::setVolumeShown(int v)
+{
+    if (platform::media::MediaPlayer* m = movie())
+        m->setVolume(v);
+    currentVolume = v;
+    platform::appkit::setStringValue(displayHereploop, QString::number(v));
 }
 
 } // namespace studio

@@ -115,8 +115,6 @@ void NQMovieController::nibConnections(ak::NibConnections& c)
     c.outlet("moviePropertiesWindow", moviePropertiesWindow);
     c.outlet("setVolumeSlider", setVolumeSliderC);
     c.outlet("setPloopSync", setPloopSyncC);
-    c.outlet("displayHereploop", displayHereploop);
-    c.outlet("displayHereRate", displayHereRate);
     c.outlet("movieDurationTime", movieDurationTime);
     c.outlet("movieCurrnetTime", movieCurrnetTime);
     c.outlet("movieCurrnetTimeA", movieCurrnetTimeA);
@@ -573,10 +571,7 @@ void NQMovieController::MovieSpeedControl()
     if (!SpeedControlX)
         return;
     const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    const float rate = brainRate(c, SpeedSlider_value);
-    if (movieViewObject)
-        movieViewObject->setRate(rate);
-    showRate(rate);
+    setRateShown(brainRate(c, SpeedSlider_value));
 }
 
 void NQMovieController::MovieSoundVolumeControl()
@@ -584,10 +579,7 @@ void NQMovieController::MovieSoundVolumeControl()
     if (!SoundControlX)
         return;
     const float c = NQ3DSpectrum::resultBlock(setSoundBrainNumberX).count(setSoundPFCNumberX);
-    const int v = brainVolume(c, SoundSlider_value);
-    if (MediaPlayer* m = movie())
-        m->setVolume(v);
-    showVolume(v);
+    setVolumeShown(brainVolume(c, SoundSlider_value));
 }
 
 void NQMovieController::MovieFrameControl()
@@ -624,38 +616,20 @@ void NQMovieController::setmovieDurationTimeTextStrX()
                                               m ? m->duration() : 0, platform::media::GetMovieTimeScaleN(m))));
 }
 
-void NQMovieController::showRate(float rate)
-{
-    currentRate = rate;
-    ak::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
-}
-
-void NQMovieController::showVolume(int v)
-{
-    currentVolume = v;
-    ak::setStringValue(displayHereploop, QString::number(v));
-}
-
 void NQMovieController::setSoundControl(int v)
 {
     setButtonState(switches[2], v);
     SoundControlX = v;
-    if (!v) {
-        if (MediaPlayer* m = movie())
-            m->setVolume(100);
-        showVolume(100);
-    }
+    if (!v)
+        setVolumeShown(100);
 }
 
 void NQMovieController::setSpeedControl(int v)
 {
     setButtonState(switches[4], v);
     SpeedControlX = v;
-    if (!v) {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
-        showRate(1.0f);
-    }
+    if (!v)
+        setRateShown(1.0f);
 }
 
 void NQMovieController::setRateON(int v) { setButtonState(switches[0], v); RateONX = v; }

@@ -121,11 +121,9 @@ void NQSoundController::nibConnections(NibConnections& c)
     c.outlet("movieTrackMediaTypes", movieTrackMediaTypes);
     c.outlet("soundName", soundName);
     c.outlet("ploopField", ploopField_);
-    c.outlet("displayHereploop", displayHereploop);
     c.outlet("FPSField", FPSField_);
     c.outlet("displayHereFPS", displayHereFPS);
     c.outlet("RateField", RateField_);
-    c.outlet("displayHereRate", displayHereRate);
     c.outlet("displayHeresoundName", displayHeresoundName);
     c.outlet("autoPlayEnabled", autoPlayEnabled);
     c.outlet("trackCount", trackCount);
@@ -636,10 +634,7 @@ void NQSoundController::MovieSpeedControl()
     if (!SpeedControlX)
         return;
     const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    const float rate = brainRate(c, SpeedSlider_value);
-    if (movieViewObject)
-        movieViewObject->setRate(rate);
-    showRate(rate);
+    setRateShown(brainRate(c, SpeedSlider_value));
 }
 
 void NQSoundController::MovieSoundVolumeControl()
@@ -647,24 +642,7 @@ void NQSoundController::MovieSoundVolumeControl()
     if (!SoundControlX)
         return;
     const float c = NQ3DSpectrum::resultBlock(setVolumeBrainNumberX).count(setVolumePFCNumberX);
-    const int v = brainVolume(c, VolumeSlider_value);
-    if (MediaPlayer* m = movie())
-        m->setVolume(v);
-    currentVolume = v;
-    showVolume(v);
-}
-
-void NQSoundController::showRate(float rate)
-{
-    currentRate = rate;
-    if (displayHereRate)
-        displayHereRate->setText(QString::asprintf("%1.2f", rate));
-}
-
-void NQSoundController::showVolume(int v)
-{
-    if (displayHereploop)
-        displayHereploop->setText(QString::number(v));
+    setVolumeShown(brainVolume(c, VolumeSlider_value));
 }
 
 // ---------------------------------------------------------------------------
@@ -740,10 +718,8 @@ void NQSoundController::setRateON(int v)
     setButtonState(switches[0], v);
     RateONX = v;
     if (!v) {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
+        setRateShown(1.0f);
         ak::setFloatValue(setRateSliderC, 1.0f);
-        showRate(1.0f);
     }
 }
 
@@ -785,9 +761,7 @@ void NQSoundController::setSpeedControl(int v)
     if (v) {
         setVolumeTimeSpeedControl(1);
     } else {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
-        showRate(1.0f);
+        setRateShown(1.0f);
     }
 }
 
@@ -819,11 +793,8 @@ void NQSoundController::setRateSlider(float v)
     if (v == 0.0f)
         v = 0.01f;
     SpeedSlider_value = v;
-    if (RateONX) {
-        if (movieViewObject)
-            movieViewObject->setRate(v);
-        showRate(v);
-    }
+    if (RateONX)
+        setRateShown(v);
 }
 
 void NQSoundController::setVolumeSlider(float v)
