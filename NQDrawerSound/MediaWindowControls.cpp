@@ -1,7 +1,9 @@
 #include "NQDrawerSound/MediaWindowControls.h"
 
+#include "NQDrawerSound/SoundSelection.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
+#include "studio/analysis/NQ3DSpectrum.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -61,6 +63,33 @@ void fillSwitchPopup(QComboBox* p, const QString& prefix, int selected)
     for (int s = 0; s <= 8; ++s)
         ak::addItemWithTitle(p, prefix + QString::number(s));
     ak::selectItemAtIndex(p, selected);
+}
+
+float brainRateOf(int source, int sw, float offset)
+{
+    return brainRate(NQ3DSpectrum::resultBlock(source).count(sw), offset);
+}
+
+int brainVolumeOf(int source, int sw, float factor)
+{
+    return brainVolume(NQ3DSpectrum::resultBlock(source).count(sw), factor);
+}
+
+void clearBandLamps(const std::array<QAbstractButton*, 8>& buttons, std::array<int, 8>& lamps)
+{
+    for (std::size_t b = 0; b < 8; ++b) {
+        setButtonState(buttons[b], 0);
+        lamps[b] = 0;
+    }
+}
+
+void setBandLampAlone(const std::array<QAbstractButton*, 8>& buttons, std::array<int, 8>& lamps, int band, int state)
+{
+    if (band < 0 || band > 7)
+        return;
+    clearBandLamps(buttons, lamps);
+    setButtonState(buttons[static_cast<std::size_t>(band)], state);
+    lamps[static_cast<std::size_t>(band)] = state;
 }
 
 void setUpPropertiesPanel(QWidget* panel, QWidget* window, const QString& title)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ void setButtonState(QAbstractButton* b, int v);
 void fillSourcePopup(QComboBox* p, int selected);
 // The brain-switch pop-up: prefix + "0" .. prefix + "8".
 void fillSwitchPopup(QComboBox* p, const QString& prefix, int selected);
+
+// The rate and the volume brain switch `sw` of result block `source` asks
+// for, with the window's offset or factor.
+float brainRateOf(int source, int sw, float offset);
+int brainVolumeOf(int source, int sw, float factor);
+
+// The eight band boxes and their lamps: all dark, or one band alone set to
+// `state` (a band outside 0..7 changes nothing).
+void clearBandLamps(const std::array<QAbstractButton*, 8>& buttons, std::array<int, 8>& lamps);
+void setBandLampAlone(const std::array<QAbstractButton*, 8>& buttons, std::array<int, 8>& lamps, int band, int state);
 
 // Makes a properties panel a hidden tool window of `window`.
 void setUpPropertiesPanel(QWidget* panel, QWidget* window, const QString& title);

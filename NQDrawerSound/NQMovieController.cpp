@@ -570,16 +570,14 @@ void NQMovieController::MovieSpeedControl()
 {
     if (!SpeedControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    setRateShown(brainRate(c, SpeedSlider_value));
+    setRateShown(brainRateOf(setSpeedBrainNumberX, setSpeedPFCNumberX, SpeedSlider_value));
 }
 
 void NQMovieController::MovieSoundVolumeControl()
 {
     if (!SoundControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSoundBrainNumberX).count(setSoundPFCNumberX);
-    setVolumeShown(brainVolume(c, SoundSlider_value));
+    setVolumeShown(brainVolumeOf(setSoundBrainNumberX, setSoundPFCNumberX, SoundSlider_value));
 }
 
 void NQMovieController::MovieFrameControl()
@@ -646,22 +644,9 @@ void NQMovieController::setBandSlider(int band, float t)
     platform::media::QTUDrawVideoFrameAtTime(movie(), static_cast<long>(t));
 }
 
-void NQMovieController::setBandButton(int band, int state)
-{
-    if (band < 0 || band > 7)
-        return;
-    setBSrhythmStateAllOff();
-    setButtonState(bandButtons[static_cast<std::size_t>(band)], state);
-    bandLamp[static_cast<std::size_t>(band)] = state;
-}
+void NQMovieController::setBandButton(int band, int state) { setBandLampAlone(bandButtons, bandLamp, band, state); }
 
-void NQMovieController::setBSrhythmStateAllOff()
-{
-    for (std::size_t b = 0; b < 8; ++b) {
-        setButtonState(bandButtons[b], 0);
-        bandLamp[b] = 0;
-    }
-}
+void NQMovieController::setBSrhythmStateAllOff() { clearBandLamps(bandButtons, bandLamp); }
 
 // ---------------------------------------------------------------------------
 // Synchronisation.

@@ -633,16 +633,14 @@ void NQSoundController::MovieSpeedControl()
 {
     if (!SpeedControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    setRateShown(brainRate(c, SpeedSlider_value));
+    setRateShown(brainRateOf(setSpeedBrainNumberX, setSpeedPFCNumberX, SpeedSlider_value));
 }
 
 void NQSoundController::MovieSoundVolumeControl()
 {
     if (!SoundControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setVolumeBrainNumberX).count(setVolumePFCNumberX);
-    setVolumeShown(brainVolume(c, VolumeSlider_value));
+    setVolumeShown(brainVolumeOf(setVolumeBrainNumberX, setVolumePFCNumberX, VolumeSlider_value));
 }
 
 // ---------------------------------------------------------------------------
@@ -831,14 +829,7 @@ void NQSoundController::setBandSlider(int band, float v)
     movieStop = 0;
 }
 
-void NQSoundController::setBandButton(int band, int v)
-{
-    if (band < 0 || band > 7)
-        return;
-    setBSrhythmStateAllOff();
-    setButtonState(bandButtons[static_cast<std::size_t>(band)], v);
-    bandFlag[static_cast<std::size_t>(band)] = v;
-}
+void NQSoundController::setBandButton(int band, int v) { setBandLampAlone(bandButtons, bandFlag, band, v); }
 
 void NQSoundController::bandButtonAction(int band, QObject* sender)
 {
@@ -846,13 +837,7 @@ void NQSoundController::bandButtonAction(int band, QObject* sender)
     setBandSlider(band, bandOffset[static_cast<std::size_t>(band)]);
 }
 
-void NQSoundController::setBSrhythmStateAllOff()
-{
-    for (std::size_t b = 0; b < 8; ++b) {
-        setButtonState(bandButtons[b], 0);
-        bandFlag[b] = 0;
-    }
-}
+void NQSoundController::setBSrhythmStateAllOff() { clearBandLamps(bandButtons, bandFlag); }
 
 void NQSoundController::setPlaymodeMatrix(int tag)
 {
