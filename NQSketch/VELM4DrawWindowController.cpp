@@ -263,6 +263,7 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     graphicView_ = new VELM4GraphicView;
     graphicView_->setObjectName(QStringLiteral("graphicView"));
     graphicView_->setDrawDocument(document_);
+    graphicView_->observeExchangesOf(this);
     scroll_->setWidget(graphicView_);
     scroll_->setRulersVisible(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -376,7 +377,8 @@ void VELM4DrawWindowController::selectedToolDidChange()
 
 void VELM4DrawWindowController::post(const char* name)
 {
-    NotificationCenter::defaultCenter().postNotificationName(name);
+    // Sent as this window's: its canvas answers, other windows' canvases don't.
+    NotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
 void VELM4DrawWindowController::select(int i)

@@ -4,6 +4,7 @@
 #include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4DrawGrid.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphColorRamps.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
@@ -48,6 +49,7 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
 
 VELM4GraphicView::~VELM4GraphicView()
 {
+    platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
     endEditing();
 }
 

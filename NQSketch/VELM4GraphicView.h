@@ -7,6 +7,7 @@
 #pragma once
 
 #include "NQSketch/DocumentModel/VELM4Graphic.h"
+#include "platform/appkit/Pasteboard.h"
 
 #include <QColor>
 #include <QPointer>
@@ -21,6 +22,9 @@ class QMimeData;
 namespace studio {
 
 class VELM4DrawDocument;
+
+// The clipboard type of drawings: the bytes of a Brain Note document.
+inline constexpr const char* VELM4DrawDocumentType = "application/x-velm4-brain-note";
 
 // What the canvas asks of the tool palette, the inspector and the Brain Note
 // window. Their owners fill what is unset when they load; an unset link does
@@ -116,8 +120,29 @@ public:
     bool makeNewImageFromContentsOfFile(const QString& path, QPointF p);
     // The image among the data, its lower-left corner at p.
     bool makeNewImageFromMimeData(const QMimeData* data, QPointF p);
-    // One local image file or an image from the clipboard.
-    void pasteImage();
+
+    // ---- the clipboard and the private board "ufo" ----
+    // Drawings go on the clipboard as a Brain Note, TIFF and PDF. Repeated
+    // pastes of one copy cascade by the last move's offset.
+    void copy();
+    void cut();
+    // A drawing, one local image file or an image from the clipboard.
+    void paste();
+    // The same on this canvas's own board, which keeps the user's drawing
+    // while the window shows the boxes of a brain-switch source: never
+    // offset, unreadable data ignored silently.
+    void copyX();
+    void cutX();
+    void cutX2(); // deletes only
+    void pasteX();
+    void selectAllX() { selectAll(); }
+    // A Brain Note without a drawing on the clipboard, once per reload.
+    void copyBrainData();
+    void closeForReLoad();
+    // Answers the exchange notifications of this window controller only.
+    void observeExchangesOf(const void* windowController);
+    platform::appkit::Pasteboard& privatePasteboard() { return ufo_; }
+    int pasteCascadeNumber() const { return pasteCascadeNumber_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -129,6 +154,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     enum class Tracking { None, Creating, Knob, Move, Rubberband, SwallowUntilUp };
@@ -140,6 +166,13 @@ private:
     bool drawnAsSelected(const VELM4Graphic* g) const;
     Qt::DropAction dropActionFor(const QMimeData* data, QPointF p) const;
     void insertNewImage(const QImage& image, QPointF topLeft);
+    // The Brain Note, TIFF and PDF of the ordered selection (empty: none).
+    std::vector<std::pair<QString, QByteArray>> copyContents() const;
+    void noteCopied(const void* board, long changeCount);
+    void pasteFrom(const QMimeData* data, const void* board, long changeCount, bool privateBoard);
+    bool standardKey(QKeyEvent* e);
+    // The one local file the data names, else an empty text.
+    static QString singleLocalFile(const QMimeData* data);
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
@@ -153,6 +186,11 @@ private:
     VELM4Graphic* editing_ = nullptr;
     QTextEdit* editor_ = nullptr;
     QPointF pasteCascadeDelta_{10, 10};
+    // The board and its change count seen at the last copy or paste.
+    const void* pasteboard_ = nullptr;
+    long pasteboardChangeCount_ = -1;
+    int pasteCascadeNumber_ = 0;
+    platform::appkit::Pasteboard ufo_{QStringLiteral("ufo")};
     float gridSpacing_ = 8;
     QColor gridColor_ = QColor(Qt::lightGray);
     QTimer unhideKnobsTimer_;

@@ -1,7 +1,12 @@
 // The canvas's drawing commands: delete, order, align, sizes, grid fitting,
-// fill colour and the grid menu items.
+// fill colour and the grid menu items, reached by the standard keys and the
+// canvas's context menu.
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4GraphicView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +119,74 @@ void VELM4GraphicView::showsGridMenuAction()
     setShowsGrid(!showsGrid_);
     if (canvasLinks().updateGridPanel)
         canvasLinks().updateGridPanel();
+}
+
+bool VELM4GraphicView::standardKey(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy))
+        copy();
+    else if (e->matches(QKeySequence::Cut))
+        cut();
+    else if (e->matches(QKeySequence::Paste))
+        paste();
+    else if (e->matches(QKeySequence::SelectAll))
+        selectAll();
+    else
+        return false;
+    return true;
+}
+
+void VELM4GraphicView::contextMenuEvent(QContextMenuEvent* e)
+{
+    const bool any = !selection_.empty(), two = selection_.size() >= 2;
+    const bool natural =
+        std::any_of(selection_.begin(), selection_.end(), [](const GraphicPtr& g) { return g->hasNaturalSize(); });
+    struct Entry {
+        const char* title;
+        bool enabled;
+        std::function<void()> run;
+    };
+    const Entry entries[] = {
+        {"Cut", any, [this] { cut(); }},
+        {"Copy", any, [this] { copy(); }},
+        {"Paste", true, [this] { paste(); }},
+        {"Delete", any, [this] { deleteSelection(); }},
+        {"Select All", true, [this] { selectAll(); }},
+        {nullptr, false, {}},
+        {"Bring To Front", any, [this] { bringToFront(); }},
+        {"Send To Back", any, [this] { sendToBack(); }},
+        {nullptr, false, {}},
+        {"Align Left Edges", two, [this] { align(Align::LeftEdges); }},
+        {"Align Right Edges", two, [this] { align(Align::RightEdges); }},
+        {"Align Top Edges", two, [this] { align(Align::TopEdges); }},
+        {"Align Bottom Edges", two, [this] { align(Align::BottomEdges); }},
+        {"Align Horizontal Centers", two, [this] { align(Align::HorizontalCenters); }},
+        {"Align Vertical Centers", two, [this] { align(Align::VerticalCenters); }},
+        {"Make Same Width", two, [this] { align(Align::SameWidth); }},
+        {"Make Same Height", two, [this] { align(Align::SameHeight); }},
+        {"Make Natural Size", natural, [this] { makeNaturalSize(); }},
+        {"Grid Selected Graphics", any, [this] { gridSelectedGraphics(); }},
+        {nullptr, false, {}},
+    };
+    QMenu menu(this);
+    for (const Entry& entry : entries) {
+        if (!entry.title) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(QString::fromLatin1(entry.title));
+        a->setEnabled(entry.enabled);
+        connect(a, &QAction::triggered, this, entry.run);
+    }
+    QAction* snap = menu.addAction(QStringLiteral("Snap to Grid"));
+    snap->setCheckable(true);
+    snap->setChecked(snapsToGrid_);
+    connect(snap, &QAction::triggered, this, [this] { snapsToGridMenuAction(); });
+    QAction* grid = menu.addAction(QStringLiteral("Show Grid"));
+    grid->setCheckable(true);
+    grid->setChecked(showsGrid_);
+    connect(grid, &QAction::triggered, this, [this] { showsGridMenuAction(); });
+    menu.exec(e->globalPos());
 }
 
 } // namespace studio

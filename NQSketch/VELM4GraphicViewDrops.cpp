@@ -1,4 +1,4 @@
-// Pictures from files, the clipboard and drops, and dropped colours. Data
+// Pictures from files, mime data and drops, and dropped colours. Data
 // from other programs is outside input: only file: URLs of readable image
 // files, and images through the image reader with its allocation limit.
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -7,21 +7,16 @@
 #include "NQSketch/VELM4GraphicView.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
 namespace studio {
 
-namespace {
-
-// The one local file the data names, else nothing.
-QString singleLocalFile(const QMimeData* data)
+QString VELM4GraphicView::singleLocalFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return {};
@@ -30,6 +25,8 @@ QString singleLocalFile(const QMimeData* data)
         return {};
     return urls.front().toLocalFile();
 }
+
+namespace {
 
 std::optional<QImage> imageFromMimeData(const QMimeData* data)
 {
@@ -92,20 +89,6 @@ bool VELM4GraphicView::makeNewImageFromMimeData(const QMimeData* data, QPointF p
         return false;
     insertNewImage(*image, QPointF(p.x(), p.y() - image->height()));
     return true;
-}
-
-void VELM4GraphicView::pasteImage()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    bool made = false;
-    if (data && data->hasUrls()) {
-        const QString file = singleLocalFile(data);
-        made = !file.isEmpty() && makeNewImageFromContentsOfFile(file, kDefaultImagePosition);
-    } else {
-        made = makeNewImageFromMimeData(data, kDefaultImagePosition);
-    }
-    if (made)
-        nameStep(QStringLiteral("Paste"));
 }
 
 Qt::DropAction VELM4GraphicView::dropActionFor(const QMimeData* data, QPointF p) const

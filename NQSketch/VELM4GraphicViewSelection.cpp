@@ -391,6 +391,10 @@ void VELM4GraphicView::release(QPointF p)
 
 void VELM4GraphicView::keyPressEvent(QKeyEvent* e)
 {
+    if (standardKey(e)) {
+        e->accept();
+        return;
+    }
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const double s = gridSpacing_;
     switch (e->key()) {

@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -36,6 +38,33 @@ void dragMouse(QWidget* w, QPointF from, QPointF to)
     QApplication::sendEvent(w, &release);
 }
 
+// Presses and releases each key of a comma-separated list, as typed.
+bool typeKeys(QWidget* w, const QString& text)
+{
+    QList<QKeyCombination> keys;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        // One key per part (a sequence holds at most four).
+        const QKeySequence k = QKeySequence::fromString(part.trimmed(), QKeySequence::PortableText);
+        if (k.count() != 1 || k[0].key() == Qt::Key_unknown) return false;
+        keys.append(k[0]);
+    }
+    if (keys.isEmpty()) return false;
+    for (const QKeyCombination k : keys) {
+        // A plain letter or digit also carries its text, as the keyboard sends it.
+        QString typed;
+        const Qt::KeyboardModifiers mods = k.keyboardModifiers();
+        if (!(mods & ~Qt::ShiftModifier) && k.key() >= Qt::Key_Space && k.key() <= Qt::Key_AsciiTilde) {
+            typed = QChar(char16_t(k.key()));
+            if (!(mods & Qt::ShiftModifier)) typed = typed.toLower();
+        }
+        QKeyEvent press(QEvent::KeyPress, k.key(), mods, typed);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key(), mods, typed);
+        QApplication::sendEvent(w, &release);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool operateControl(const QString& spec, QString* error)
@@ -58,7 +87,12 @@ bool operateControl(const QString& spec, QString* error)
         *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(path.mid(slash + 1), path.left(slash));
         return false;
     }
-    if (auto* popup = qobject_cast<QComboBox*>(control)) {
+    if (value.startsWith(QLatin1String("key:"))) {
+        if (!typeKeys(control, value.mid(4))) {
+            *error = QStringLiteral("give %1=key:KEYS (such as Ctrl+C)").arg(path);
+            return false;
+        }
+    } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
         const int at = popup->findText(value);
         if (at < 0) {
             *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
@@ -115,7 +149,7 @@ bool operateControl(const QString& spec, QString* error)
         dragMouse(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
         *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field (or give "
-                                "drag:X1,Y1,X2,Y2)").arg(path);
+                                "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);
         return false;
     }
     return true;

@@ -31,6 +31,7 @@ bool sharedEditorInUse = false;
 QTextEdit* newEditor()
 {
     auto* e = new QTextEdit;
+    e->setObjectName(QStringLiteral("textAreaEditor"));
     e->setFrameStyle(0);
     e->setAttribute(Qt::WA_TranslucentBackground);
     e->viewport()->setAutoFillBackground(false);

@@ -61,8 +61,10 @@ int runAlertPanel(const QString& title, const QString& message, const QString& d
     return AlertAlternateReturn;
 }
 
-void showAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
-                    const QString& alternateButton, std::function<void(int)> done)
+namespace {
+
+void showAlert(QWidget* window, const QString& title, const QString& message, const QString& defaultButton,
+               const QString& alternateButton, std::function<void(int)> done)
 {
     int recorded = -2;
     {
@@ -81,9 +83,9 @@ void showAlertPanel(const QString& title, const QString& message, const QString&
             done(recorded);
         return;
     }
-    auto* box = new QMessageBox;
+    auto* box = new QMessageBox(window ? window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::NonModal);
     box->setWindowTitle(title);
     box->setText(title);
     box->setInformativeText(message);
@@ -97,6 +99,20 @@ void showAlertPanel(const QString& title, const QString& message, const QString&
             done(box->clickedButton() == def ? AlertDefaultReturn : AlertAlternateReturn);
     });
     box->show();
+}
+
+} // namespace
+
+void showAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
+                    const QString& alternateButton, std::function<void(int)> done)
+{
+    showAlert(nullptr, title, message, defaultButton, alternateButton, std::move(done));
+}
+
+void showAlertSheet(QWidget* window, const QString& title, const QString& message, const QString& defaultButton,
+                    std::function<void(int)> done)
+{
+    showAlert(window, title, message, defaultButton, QString(), std::move(done));
 }
 
 void setAlertRecordMode(bool on, int reply)

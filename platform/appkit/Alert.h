@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 #include <functional>
 #include <vector>
 
@@ -23,6 +25,11 @@ int runAlertPanel(const QString& title, const QString& message, const QString& d
 // mode at once).
 void showAlertPanel(const QString& title, const QString& message, const QString& defaultButton,
                     const QString& alternateButton, std::function<void(int)> done);
+
+// The same panel as a sheet of `window`: modal to that window only (without
+// a window, as a panel).
+void showAlertSheet(QWidget* window, const QString& title, const QString& message,
+                    const QString& defaultButton = QStringLiteral("OK"), std::function<void(int)> done = {});
 
 struct RecordedAlert {
     QString title;

@@ -11,11 +11,12 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return *center;
 }
 
-int NotificationCenter::addObserver(const std::string& name, Handler handler, const void* owner)
+int NotificationCenter::addObserver(const std::string& name, Handler handler, const void* owner,
+                                    const void* sender)
 {
     std::lock_guard lock(mutex_);
     int token = nextToken_++;
-    entries_.push_back({token, name, owner, std::make_shared<Handler>(std::move(handler))});
+    entries_.push_back({token, name, owner, sender, std::make_shared<Handler>(std::move(handler))});
     return token;
 }
 
@@ -33,7 +34,7 @@ void NotificationCenter::removeObserversOf(const void* owner)
     std::erase_if(entries_, [owner](const Entry& e) { return e.owner == owner; });
 }
 
-void NotificationCenter::postNotificationName(const std::string& name)
+void NotificationCenter::postNotificationName(const std::string& name, const void* sender)
 {
     // Copy the matching handlers so observers run without the lock held and
     // may change the observer list themselves.
@@ -41,7 +42,7 @@ void NotificationCenter::postNotificationName(const std::string& name)
     {
         std::lock_guard lock(mutex_);
         for (const Entry& e : entries_)
-            if (e.name == name)
+            if (e.name == name && (!e.sender || e.sender == sender))
                 targets.emplace_back(e.token, e.handler);
     }
     for (auto& [token, handler] : targets) {

@@ -41,18 +41,6 @@ std::atomic<bool> needsUpdateX{false};
 std::atomic<int> BrainCHBSmixerX{0}, XpositionBSmixerX{430}, YpositionBSmixerX{0}, WsizeBSmixerX{625},
     HsizeBSmixerX{570};
 
-BSRectangleHandler& setBSrectangleHandler()
-{
-    static BSRectangleHandler handler;
-    return handler;
-}
-
-void setBSrectangle(int box, float PL, float PH, float FL, float FH)
-{
-    if (const auto& h = setBSrectangleHandler())
-        h(box, PL, PH, FL, FH);
-}
-
 BrainSwitchPlayer::Runner& mixerScriptRunner()
 {
     static BrainSwitchPlayer::Runner runner = [](const std::string& s) { return SimpleRunAppleScript(s); };

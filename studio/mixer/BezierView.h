@@ -12,6 +12,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 #include "studio/analysis/BezierActions.h"
+#include "studio/analysis/BSrectangle.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -43,12 +44,6 @@ extern platform::appkit::Rect boundsBSMixer;    // last frame of the window; mai
 extern std::atomic<int> thisIsMainWindow;       // 1 after the mixer became main (0)
 extern std::atomic<bool> needsUpdateX;          // reload the mixer at its next update (false)
 extern std::atomic<int> BrainCHBSmixerX, XpositionBSmixerX, YpositionBSmixerX, WsizeBSmixerX, HsizeBSmixerX;
-
-// Moves box `box` (1..8) of the front Brain Note document to a switch's
-// rectangle. The documents install the handler; until then nothing moves.
-using BSRectangleHandler = std::function<void(int box, float PL, float PH, float FL, float FH)>;
-BSRectangleHandler& setBSrectangleHandler();
-void setBSrectangle(int box, float PL, float PH, float FL, float FH);
 
 // The runner a new mixer sends its player scripts to (SimpleRunAppleScript).
 BrainSwitchPlayer::Runner& mixerScriptRunner();

@@ -4,6 +4,7 @@
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BSrectangle.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -456,6 +458,7 @@ void SetMIDIband::setBSMaxFsliderpopup(int v)
     setMIDIbandBSMaxFsliderSaveX = v;
     select(BSMaxFXsliderpopup, v);
     MIDIbandFSlider_Max_value = rhythmSliderMaximum(v);
+    setSlider();
 }
 
 void SetMIDIband::setCHto1to8(int)
@@ -580,10 +583,24 @@ void SetMIDIband::setBrainrhythmMIDISetNameFlag(int v) { setBrainrhythmMIDISetNa
 
 // ---- band controls ----
 
+void SetMIDIband::setEdgeSlider(QAbstractSlider* slider, float v)
+{
+    if (!slider)
+        return;
+    // An edge beyond the range leaves the knob at its end of travel.
+    const double scale = slider->property("scale").isValid() ? slider->property("scale").toDouble() : 1.0;
+    {
+        const QSignalBlocker quiet(slider); // a clamped knob is no edit
+        slider->setMaximum(int(std::lround(double(MIDIbandFSlider_Max_value.load()) * scale)));
+    }
+    platform::appkit::setFloatValue(slider, v);
+}
+
 void SetMIDIband::setLowFSlider(int b, float v)
 {
     if (b < 0 || b >= kRhythmBands)
         return;
+    setEdgeSlider(bands_[size_t(b)].lowSlider, v);
     LowFBandX[size_t(b)][at(SetupBandNX.load())] = v;
     show(bands_[size_t(b)].lowDisplay, number(v));
 }
@@ -592,34 +609,47 @@ void SetMIDIband::setHighFSlider(int b, float v)
 {
     if (b < 0 || b >= kRhythmBands)
         return;
+    setEdgeSlider(bands_[size_t(b)].highSlider, v);
     HighFBandX[size_t(b)][at(SetupBandNX.load())] = v;
     show(bands_[size_t(b)].highDisplay, number(v));
 }
 
-namespace {
-// In brain-switch mode band b is switch BS(b + 1) of the setup's source.
-BrainSwitchRecord* switchOfBand(int s)
+void SetMIDIband::setSlider()
 {
-    const size_t i = at(s);
-    const int c = VELMchannelEX[i].load();
-    if (UsePeakModeEX[i].load() == 0 || c < 0 || c > 9)
-        return nullptr;
-    return &brainSWX[c];
+    const size_t i = at(SetupBandNX.load());
+    for (int b = 0; b < kRhythmBands; ++b) {
+        setEdgeSlider(bands_[size_t(b)].lowSlider, LowFBandX[size_t(b)][i].load());
+        setEdgeSlider(bands_[size_t(b)].highSlider, HighFBandX[size_t(b)][i].load());
+    }
 }
-} // namespace
+
+void SetMIDIband::echoEdgeToBrainSwitch(int b, bool low)
+{
+    const size_t i = at(SetupBandNX.load());
+    const int c = VELMchannelEX[i].load();
+    // In brain-switch mode band b is switch BS(b + 1) of the setup's source.
+    if (b < 0 || b >= kRhythmBands || UsePeakModeEX[i].load() == 0 || c < 0 || c > 9)
+        return;
+    BrainSwitchRecord& r = brainSWX[c];
+    const int n = b + 1;
+    if (low)
+        r.setFL(n, LowFBandX[size_t(b)][i].load());
+    else
+        r.setFH(n, HighFBandX[size_t(b)][i].load());
+    // BS1 is box 8, BS8 box 1, as in the mixer.
+    setBSrectangle(9 - n, r.PL(n), r.PH(n), r.FL(n), r.FH(n));
+}
 
 void SetMIDIband::changeLowFSlider(int b, float v)
 {
     setLowFSlider(b, v);
-    if (BrainSwitchRecord* r = switchOfBand(SetupBandNX.load()))
-        r->setFL(b + 1, v);
+    echoEdgeToBrainSwitch(b, true);
 }
 
 void SetMIDIband::changeHighFSlider(int b, float v)
 {
     setHighFSlider(b, v);
-    if (BrainSwitchRecord* r = switchOfBand(SetupBandNX.load()))
-        r->setFH(b + 1, v);
+    echoEdgeToBrainSwitch(b, false);
 }
 
 void SetMIDIband::showBand(int b, float value)
@@ -697,14 +727,23 @@ void SetMIDIband::nibConnections(platform::appkit::NibConnections& c)
         c.outlet("displayHereMIDIchannel" + n, o.channelDisplay);
         c.outlet("BS" + n + "Text", o.bsText);
         c.outlet("BScountLevel" + n, o.level);
+        c.outlet("setLowFSlider" + n, o.lowSlider);
+        c.outlet("setHighFSlider" + n, o.highSlider);
         c.outlet("popupMIDIchannel" + n, o.channelPopup);
         c.outlet("setSetMIDIchannel" + n, o.channelStepper);
+        // A typed edge or band value reads as a number (letters as 0) and the
+        // field then shows it with three decimals, as its number format does.
         auto typedFloat = [](QObject* s) {
-            const float v = floatValue(s);
-            return std::isfinite(v) ? v : 0.0f;
+            float v = floatValue(s);
+            if (!std::isfinite(v))
+                v = 0.0f;
+            setStringValue(s, QString::number(double(v), 'f', 3));
+            return v;
         };
         c.action("sendTextLowFSliderField" + n, [this, b, typedFloat](QObject* s) { changeLowFSlider(b, typedFloat(s)); });
         c.action("sendTextHighFSliderField" + n, [this, b, typedFloat](QObject* s) { changeHighFSlider(b, typedFloat(s)); });
+        c.action("changeLowFSlider" + n, [this, b](QObject* s) { changeLowFSlider(b, floatValue(s)); });
+        c.action("changeHighFSlider" + n, [this, b](QObject* s) { changeHighFSlider(b, floatValue(s)); });
         c.action("changebandSlider" + n, [this, b, typedFloat](QObject* s) { bandSlider(b, typedFloat(s)); });
         c.action("selectMIDIchannel" + n, [this, b](QObject* s) { setMIDIchannelBand(b, indexOfSelectedItem(s)); });
         c.action("SetMIDIchannel" + n, [this, b](QObject* s) { setMIDIchannelBand(b, integerValue(s)); });

@@ -85,6 +85,8 @@ public:
     void setCHto1to8(int v);
     void setCHto9to16(int v);
     void setSliderFromBS();
+    // Sets the range maximum on all 16 band-edge sliders.
+    void setSlider();
 
     // ---- band controls (band b = 0..7 is band 1..8) ----
     void setLowFSlider(int b, float v);
@@ -113,6 +115,9 @@ private:
     void showMode(int m);
     void showBand(int b, float value);
     void showSetupNumber(int n);
+    // Writes band b's stored edge into its switch and moves the switch's box.
+    void echoEdgeToBrainSwitch(int b, bool low);
+    void setEdgeSlider(QAbstractSlider* slider, float v);
     // A typed number as the fields read it: not a number reads as 0.
     static int typedInt(const QString& typed);
 
@@ -125,6 +130,7 @@ private:
         QLabel *lowDisplay = nullptr, *highDisplay = nullptr, *bandDisplay = nullptr, *noteField = nullptr,
                *channelDisplay = nullptr, *bsText = nullptr;
         QProgressBar* level = nullptr;
+        QAbstractSlider *lowSlider = nullptr, *highSlider = nullptr;
         QComboBox* channelPopup = nullptr;
         QSpinBox* channelStepper = nullptr;
     };

@@ -31,6 +31,7 @@ class QAction;
 class QImage;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QAbstractButton;
 class QComboBox;
 class QTimer;
@@ -143,6 +144,9 @@ bool NSStringToCX(const std::string& s, char* out, std::size_t size);
 
 // Counts changes of the application's clipboard (the pasteboard change count).
 long pasteboardChangeCount();
+// Gives the data to the clipboard (which takes it); answers the new change
+// count, which counts this change even where the platform reports it late.
+long putMimeDataOnClipboard(QMimeData* data);
 
 // Names of the notifications the controller observes.
 extern const char* const setEndofBufferNotification;

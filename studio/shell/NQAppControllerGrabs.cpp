@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -61,11 +62,9 @@ bool putOnClipboard(const QImage& image)
 {
     if (image.isNull())
         return false;
-    watchClipboard();
-    const long before = clipboardChanges.load();
-    QGuiApplication::clipboard()->setImage(image);
-    if (clipboardChanges.load() == before)
-        ++clipboardChanges;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    putMimeDataOnClipboard(data);
     return true;
 }
 
@@ -185,6 +184,16 @@ constexpr const char* kDeleteBoxesScript = "tell application \"VELM4\"\ndelete b
 long pasteboardChangeCount()
 {
     watchClipboard();
+    return clipboardChanges.load();
+}
+
+long putMimeDataOnClipboard(QMimeData* data)
+{
+    watchClipboard();
+    const long before = clipboardChanges.load();
+    QGuiApplication::clipboard()->setMimeData(data);
+    if (clipboardChanges.load() == before)
+        ++clipboardChanges;
     return clipboardChanges.load();
 }
 

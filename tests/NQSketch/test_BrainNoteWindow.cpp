@@ -172,6 +172,61 @@ TEST_F(BrainNoteWindow, SourcePopupExchangesTheDrawingAndNamesTheSource)
     EXPECT_EQ(other->kk(), 0);
 }
 
+TEST_F(BrainNoteWindow, ASourceChangeMovesOnlyItsOwnWindowsDrawingAside)
+{
+    auto* a = open();
+    auto* b = open();
+    ASSERT_TRUE(a && b && a != b);
+    auto draw = [](VELM4DrawWindowController* c, double x) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({x, 400, 30, 20});
+        c->document()->insertGraphic(g, 0);
+        return g;
+    };
+    auto mine = draw(a, 100);
+    draw(b, 300);
+    draw(b, 200); // front
+
+    b->select(1); // CH 1's boxes take the place of b's drawing only
+    EXPECT_TRUE(b->document()->graphics().empty()); // the box scripts run nothing here
+    ASSERT_EQ(a->document()->graphics().size(), 1u);
+    EXPECT_EQ(a->document()->graphics()[0], mine);
+
+    b->select(2);
+    b->select(0); // b's drawing comes back in place and order, nothing selected
+    const auto& back = b->document()->graphics();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->storedBounds(), QRectF(200, 400, 30, 20));
+    EXPECT_EQ(back[1]->storedBounds(), QRectF(300, 400, 30, 20));
+    EXPECT_TRUE(b->graphicView()->selectedGraphics().empty());
+    ASSERT_EQ(a->document()->graphics().size(), 1u);
+    EXPECT_EQ(a->document()->graphics()[0]->storedBounds(), QRectF(100, 400, 30, 20));
+
+    // A post from no window reaches no canvas.
+    NotificationCenter::defaultCenter().postNotificationName("selectAllCut2BrainNoteNotification");
+    EXPECT_EQ(a->document()->graphics().size(), 1u);
+    EXPECT_EQ(b->document()->graphics().size(), 2u);
+}
+
+TEST_F(BrainNoteWindow, AnOpenCanvasRepaintsEveryThreeTenthsOfASecond)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    QTest::qWait(300); // the window settles
+    c->graphicView()->installEventFilter(&counter);
+    QTest::qWait(3000);
+    EXPECT_GE(counter.paints, 7);
+    EXPECT_LE(counter.paints, 13);
+}
+
 TEST_F(BrainNoteWindow, StatusFieldsAndTheScriptForm)
 {
     EXPECT_EQ(VELM4DrawWindowController::timeStampText(432000, 120), QStringLiteral("01:00:00.000"));

@@ -1,10 +1,14 @@
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4GraphicView.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/RulerView.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
@@ -15,6 +19,7 @@
 #include <QTest>
 #include <QClipboard>
 #include <QFile>
+#include <QProcess>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -499,9 +504,216 @@ TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
 
     // An image on the clipboard: its lower-left corner at (50, 250).
     QGuiApplication::clipboard()->setImage(pic);
-    canvas.pasteImage();
+    canvas.paste();
     EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(50, 230, 30, 20));
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
+}
+
+namespace {
+
+const QString kBrainNote = QString::fromLatin1(VELM4DrawDocumentType);
+
+QRectF frontBounds(const VELM4DrawDocument& d, int i = 0) { return d.graphics().at(size_t(i))->storedBounds(); }
+
+} // namespace
+
+TEST_F(Canvas, CopiedDrawingsPasteInACascadeThatFollowsTheLastMove)
+{
+    auto box = add({40})[0]; // (40, 10, 20, 20)
+    canvas.selectGraphic(box.get());
+    canvas.copy();
+    const QMimeData* board = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(board->hasFormat(kBrainNote));
+    EXPECT_FALSE(board->data("image/tiff").isEmpty());
+    EXPECT_TRUE(board->data("application/pdf").startsWith("%PDF"));
+
+    // Each paste lands one cascade step further, in front and selected; a
+    // move of the pasted copy becomes the step.
+    canvas.paste();
+    EXPECT_EQ(frontBounds(doc), QRectF(50, 20, 20, 20));
+    EXPECT_TRUE(canvas.graphicIsSelected(doc.graphics()[0].get()));
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
+    dragFromTo({60, 30}, {75, 35});
+    EXPECT_EQ(frontBounds(doc), QRectF(65, 25, 20, 20));
+    canvas.paste();
+    EXPECT_EQ(frontBounds(doc), QRectF(90, 40, 20, 20)); // 2 x (25, 15)
+
+    canvas.clearSelection();
+    canvas.selectGraphic(box.get());
+    canvas.copy();
+    for (QPointF at : {QPointF(50, 20), QPointF(60, 30), QPointF(70, 40)}) {
+        canvas.paste();
+        EXPECT_EQ(frontBounds(doc).topLeft(), at);
+    }
+
+    // New clipboard contents paste where they were copied.
+    VELM4DrawDocument other;
+    auto far = VELM4Graphic::make<VELM4Rectangle>();
+    far->setBounds({200, 100, 5, 5});
+    auto* data = new QMimeData;
+    data->setData(kBrainNote, other.drawDocumentDataForGraphics({far}));
+    putMimeDataOnClipboard(data);
+    canvas.paste();
+    EXPECT_EQ(frontBounds(doc), QRectF(200, 100, 5, 5));
+
+    // Nothing selected: nothing is copied or cut, the clipboard stays.
+    canvas.clearSelection();
+    const long count = pasteboardChangeCount();
+    canvas.copy();
+    canvas.cut();
+    EXPECT_EQ(pasteboardChangeCount(), count);
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Cut"));
+}
+
+TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)
+{
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    auto boxes = add({40, 100});
+    canvas.selectGraphic(boxes[1].get());
+    testing::internal::CaptureStdout();
+    canvas.cut();
+    EXPECT_TRUE(QByteArray::fromStdString(testing::internal::GetCapturedStdout()).startsWith("cut\n"));
+    ASSERT_EQ(doc.graphics().size(), 1u);
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Cut"));
+
+    auto* junk = new QMimeData;
+    junk->setData(kBrainNote, "not a note {");
+    putMimeDataOnClipboard(junk);
+    canvas.paste();
+    EXPECT_EQ(doc.graphics().size(), 1u);
+    const auto alerts = platform::appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
+    EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
+    platform::appkit::setAlertRecordMode(false);
+    if (qEnvironmentVariableIsSet("BRAIN_NOTE_PICTURES")) { // the sheet as a person sees it
+        canvas.show();
+        canvas.paste();
+        QTest::qWait(300);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &canvas)
+                w->grab().save(qEnvironmentVariable("BRAIN_NOTE_PICTURES") + "/paste-error-sheet.png");
+    }
+}
+
+TEST_F(Canvas, ThePrivateBoardGivesTheDrawingBackWhereItWas)
+{
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    add({40, 100});
+    const long general = pasteboardChangeCount();
+    canvas.selectAllX();
+    canvas.cutX();
+    EXPECT_TRUE(doc.graphics().empty());
+    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Cut"));
+    for (size_t n : {2u, 4u, 6u}) {
+        canvas.pasteX();
+        ASSERT_EQ(doc.graphics().size(), n);
+        EXPECT_EQ(frontBounds(doc, 0), QRectF(40, 10, 20, 20));
+        EXPECT_EQ(frontBounds(doc, 1), QRectF(100, 10, 20, 20));
+    }
+    EXPECT_EQ(canvas.pasteCascadeDelta(), QPointF(0, 0));
+
+    // Deleting only leaves the board as it was.
+    canvas.selectAllX();
+    canvas.cutX2();
+    EXPECT_TRUE(doc.graphics().empty());
+    canvas.pasteX();
+    EXPECT_EQ(doc.graphics().size(), 2u);
+    EXPECT_EQ(pasteboardChangeCount(), general); // the clipboard is not touched
+
+    // An empty drawing put aside comes back empty, not as the older one.
+    canvas.selectAllX();
+    canvas.cutX2();
+    canvas.cutX();
+    canvas.pasteX();
+    EXPECT_TRUE(doc.graphics().empty());
+
+    // Unreadable data on the private board: nothing, silently.
+    canvas.privatePasteboard().declareTypes({kBrainNote});
+    canvas.privatePasteboard().setData("{ broken", kBrainNote);
+    canvas.pasteX();
+    EXPECT_TRUE(doc.graphics().empty());
+    EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+    platform::appkit::setAlertRecordMode(false);
+}
+
+TEST_F(Canvas, BrainDataCopiesOncePerReload)
+{
+    QTemporaryDir backups;
+    setBackupFolderForTesting(backups.path().toStdString());
+    add({40});
+    readyForCopy = 1;
+    testing::internal::CaptureStdout();
+    canvas.copyBrainData();
+    EXPECT_TRUE(QByteArray::fromStdString(testing::internal::GetCapturedStdout()).startsWith("copyBrainData\n"));
+    EXPECT_EQ(readyForCopy.load(), 0);
+    const QMimeData* board = QGuiApplication::clipboard()->mimeData();
+    ASSERT_EQ(board->formats(), QStringList{kBrainNote});
+    auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(board->data(kBrainNote));
+    ASSERT_TRUE(dict);
+    EXPECT_TRUE(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict).empty());
+
+    const long count = pasteboardChangeCount();
+    canvas.copyBrainData();
+    EXPECT_EQ(pasteboardChangeCount(), count);
+    canvas.closeForReLoad();
+    EXPECT_EQ(readyForCopy.load(), 1);
+    canvas.paste(); // a note without a drawing adds nothing
+    EXPECT_EQ(doc.graphics().size(), 1u);
+    setBackupFolderForTesting("");
+}
+
+// The other program of the next test: copies a box and keeps the clipboard
+// until the file the test names appears.
+TEST(CanvasClipboardPeer, CopiesABoxAndHoldsTheClipboard)
+{
+    if (!qEnvironmentVariableIsSet("VELM4_CLIPBOARD_PEER"))
+        GTEST_SKIP() << "run by CanvasClipboard.ACopyInAnotherProcessPastesHere";
+    VELM4DrawDocument doc;
+    VELM4GraphicView canvas;
+    canvas.setDrawDocument(&doc);
+    auto box = VELM4Graphic::make<VELM4Rectangle>();
+    box->setBounds({70, 40, 30, 25});
+    doc.insertGraphic(box, 0);
+    canvas.selectGraphic(box.get());
+    canvas.copy();
+    std::printf("copied\n");
+    std::fflush(stdout);
+    const QString done = qEnvironmentVariable("VELM4_CLIPBOARD_PEER");
+    for (int i = 0; i < 300 && !QFile::exists(done); ++i) // up to 30 s
+        QTest::qWait(100);
+}
+
+TEST_F(Canvas, ACopyInAnotherProcessPastesHere)
+{
+    add({40});
+    canvas.selectAll();
+    canvas.copy(); // this process's own copy comes first
+    QTemporaryDir dir;
+    const QString done = dir.filePath("done");
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELM4_CLIPBOARD_PEER", done);
+    peer.setProcessEnvironment(env);
+    peer.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_filter=CanvasClipboardPeer.CopiesABoxAndHoldsTheClipboard"});
+    ASSERT_TRUE(peer.waitForStarted());
+    QByteArray out;
+    for (int i = 0; i < 200 && !out.contains("copied"); ++i) {
+        peer.waitForReadyRead(100);
+        out += peer.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("copied")) << out.toStdString();
+    const long before = pasteboardChangeCount();
+    for (int i = 0; i < 100 && pasteboardChangeCount() == before; ++i)
+        QTest::qWait(50);
+    canvas.paste(); // another program's copy: where it was copied
+    ASSERT_EQ(doc.graphics().size(), 2u);
+    EXPECT_EQ(frontBounds(doc), QRectF(70, 40, 30, 25));
+    QFile(done).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(peer.waitForFinished(10000));
 }
 
 TEST(CanvasRulers, ToggleAndEchoAMoveOnBothRulers)

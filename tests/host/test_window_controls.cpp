@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -69,6 +70,13 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
             if (e->buttons() & Qt::LeftButton) seen.append({e->type(), e->position().toPoint()});
         }
         void mouseReleaseEvent(QMouseEvent* e) override { seen.append({e->type(), e->position().toPoint()}); }
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            typed.append(e->keyCombination());
+            text += e->text();
+        }
+        QList<QKeyCombination> typed;
+        QString text;
     };
     auto* pad = new Pad(&window);
     pad->setObjectName("pad");
@@ -78,10 +86,19 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
                                                         {QEvent::MouseMove, {174, 298}},
                                                         {QEvent::MouseButtonRelease, {174, 298}}};
     EXPECT_EQ(pad->seen, dragged);
+    // ... and typed keys; a plain letter carries its text.
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=key:Ctrl+C, Del, A, Shift+B, 1, 2, Space", &error))
+        << error.toStdString();
+    const QList<QKeyCombination> keys = {Qt::ControlModifier | Qt::Key_C, QKeyCombination(Qt::Key_Delete),
+                                         QKeyCombination(Qt::Key_A), Qt::ShiftModifier | Qt::Key_B,
+                                         QKeyCombination(Qt::Key_1), QKeyCombination(Qt::Key_2),
+                                         QKeyCombination(Qt::Key_Space)};
+    EXPECT_EQ(pad->typed, keys);
+    EXPECT_EQ(pad->text, QStringLiteral("aB12 "));
 
     const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
                            "Serial Output Mode/tabs=Nope", "close", "Serial Output Mode/pad",
-                           "Serial Output Mode/pad=drag:1,2,3"};
+                           "Serial Output Mode/pad=drag:1,2,3", "Serial Output Mode/pad=key:", "Serial Output Mode/pad=key:Nokey"};
     for (const char* spec : wrong) {
         error.clear();
         EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;

@@ -5,6 +5,7 @@
 #include "platform/appkit/KeyCodes.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/appkit/Nib.h"
+#include "platform/appkit/Pasteboard.h"
 #include "platform/appkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPushButton>
@@ -408,4 +410,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST(Pasteboard, DeclaringStartsNewContentsWithTheirOwnCount)
+{
+    platform::appkit::Pasteboard board(QStringLiteral("ufo"));
+    EXPECT_EQ(board.changeCount(), 0);
+    EXPECT_FALSE(board.setData("x", QStringLiteral("a"))); // nothing declared yet
+    EXPECT_EQ(board.declareTypes({QStringLiteral("a"), QStringLiteral("b")}), 1);
+    EXPECT_TRUE(board.setData("one", QStringLiteral("a")));
+    EXPECT_FALSE(board.setData("x", QStringLiteral("c")));
+    EXPECT_EQ(board.availableTypeFromArray({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}),
+              QStringLiteral("b"));
+    EXPECT_EQ(board.dataForType(QStringLiteral("b")), QByteArray()); // declared, no data
+    EXPECT_EQ(board.mimeData()->data(QStringLiteral("a")), QByteArray("one"));
+
+    EXPECT_EQ(board.declareTypes({QStringLiteral("c")}), 2);
+    EXPECT_FALSE(board.dataForType(QStringLiteral("a")).has_value());
+    EXPECT_EQ(board.types(), QStringList{QStringLiteral("c")});
 }

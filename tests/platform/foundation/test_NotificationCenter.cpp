@@ -45,3 +45,17 @@ TEST(NotificationCenter, RemovesAllObserversOfAnOwner)
     c.postNotificationName("b");
     EXPECT_EQ(calls, 10);
 }
+
+TEST(NotificationCenter, AnObserverOfOneSenderHearsOnlyItsPosts)
+{
+    NotificationCenter c;
+    int a, b;
+    std::string log;
+    c.addObserver("n", [&] { log += "A"; }, nullptr, &a);
+    c.addObserver("n", [&] { log += "B"; }, nullptr, &b);
+    c.addObserver("n", [&] { log += "*"; });
+    c.postNotificationName("n", &a);
+    c.postNotificationName("n", &b);
+    c.postNotificationName("n"); // no sender: only the observers of any sender
+    EXPECT_EQ(log, "A*B**");
+}

@@ -3,6 +3,9 @@
 #include "studio/outputs/SetMIDIband.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/Nib.h"
+#include "studio/analysis/BSrectangle.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
@@ -13,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -20,6 +29,10 @@
 using namespace studio;
 
 namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
 
 class RhythmMidi : public ::testing::Test {
 protected:
@@ -315,4 +328,149 @@ TEST_F(RhythmMidi, ChoosingAPortOrSetupSilencesThePlayingSetups)
     EXPECT_EQ(port.size(), 2u * 8 * 128);
     EXPECT_EQ(setup.size(), 2u * 8 * 128);
     EXPECT_TRUE(std::all_of(port.begin(), port.end(), [](const std::string& l) { return l[0] == '8'; }));
+}
+
+namespace {
+
+// The tab as the nib builds it, and its SetMIDIband.
+std::pair<std::unique_ptr<QWidget>, SetMIDIband*> loadTab()
+{
+    SetMIDIband::sharedSetMIDIband(); // the engine, made at start-up before any tab
+    std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed(QStringLiteral("SetMIDIband"), nullptr));
+    SetMIDIband* pane = nullptr;
+    if (view)
+        for (QObject* o : view->findChildren<QObject*>())
+            if (!pane)
+                pane = dynamic_cast<SetMIDIband*>(o);
+    return {std::move(view), pane};
+}
+
+} // namespace
+
+TEST_F(RhythmMidi, TheTabsSourceListFollowsTheDeviceLayout)
+{
+    QApplication app(argc, argv);
+    const int layout = DeviceConfig.load();
+    struct Case {
+        int deviceConfig;
+        QStringList items;
+    } cases[] = {
+        {0, {"CH 1", "-", "CH 1 Play only", "-", "-", "-", "-", "-"}},
+        {1, {"CH 1 (L)", "CH 2 (R)", "CH 1 (L) Play only", "CH 2 (R) Play only", "Coherence", "Coherence Play only",
+             "---", "---"}},
+        {2, {"CH 1", "CH 2", "CH 3", "-", "Coherence CH 1 & CH 2", "--", "Coherence CH 1 & CH 3", "---"}},
+        {3, {"CH 1", "CH 2", "CH 3", "CH 4", "Coherence CH 1 & CH 2", "Coherence CH 3 & CH 4", "Coherence CH 1 & CH 3",
+             "Coherence CH 2 & CH 4", "Coherence CH 1 & CH 4", "Coherence CH 2 & CH 3"}},
+        {9, {"CH 1", "CH 2", "CH 3", "CH 4", "Coherence CH 1 & CH 2", "Coherence CH 3 & CH 4", "Coherence CH 1 & CH 3",
+             "Coherence CH 2 & CH 4", "Coherence CH 1 & CH 4", "Coherence CH 2 & CH 3"}},
+    };
+    ::testing::internal::CaptureStdout();
+    for (const auto& c : cases) {
+        DeviceConfig = c.deviceConfig;
+        auto [view, pane] = loadTab();
+        ASSERT_NE(pane, nullptr);
+        auto* popup = view->findChild<QComboBox*>("popupVELMchannel");
+        QStringList items;
+        for (int i = 0; i < popup->count(); ++i)
+            items << popup->itemText(i);
+        EXPECT_EQ(items, c.items) << c.deviceConfig;
+    }
+    ::testing::internal::GetCapturedStdout();
+    DeviceConfig = layout;
+}
+
+TEST_F(RhythmMidi, NoteFieldsShowTheGainTimesTheBandValue)
+{
+    QApplication app(argc, argv);
+    ::testing::internal::CaptureStdout();
+    auto [view, pane] = loadTab();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(pane, nullptr);
+    struct Case {
+        float gain, value;
+        const char* note;
+    } cases[] = {{2.0f, 30.7f, "61"}, {1.0f, -2.7f, "-2"}, {0.5f, 9.0f, "4"}};
+    for (const auto& c : cases) {
+        pane->GainNoteSlider(1.0f);
+        pane->bandSlider(2, c.value);
+        pane->GainNoteSlider(c.gain);
+        EXPECT_EQ(view->findChild<QLabel*>("bandNoteField3")->text(), QString::fromLatin1(c.note)) << c.value;
+    }
+}
+
+TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
+{
+    QApplication app(argc, argv);
+    ::testing::internal::CaptureStdout();
+    auto [view, pane] = loadTab();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(pane, nullptr);
+    struct Box {
+        int box;
+        float PL, PH, FL, FH;
+    };
+    std::vector<Box> boxes;
+    auto& handler = setBSrectangleHandler();
+    const auto productHandler = handler;
+    handler = [&](int box, float PL, float PH, float FL, float FH) { boxes.push_back({box, PL, PH, FL, FH}); };
+
+    auto* low3 = view->findChild<QSlider*>("setLowFSlider3");
+    auto* high3 = view->findChild<QSlider*>("setHighFSlider3");
+    ASSERT_TRUE(low3 && high3);
+    pane->setBSMaxFsliderpopup(3); // 50 Hz
+    EXPECT_EQ(low3->maximum(), 5000);
+    EXPECT_FLOAT_EQ(platform::appkit::floatValue(low3), LowFBandX[2][0].load()); // the slider shows the edge
+
+    // Band-power mode: the slider stores the edge and shows it; no switch moves.
+    const BrainSwitchRecord before = brainSWX[0];
+    low3->setValue(725); // 7.25 Hz, as a drag sends it
+    EXPECT_FLOAT_EQ(LowFBandX[2][0].load(), 7.25f);
+    EXPECT_FLOAT_EQ(view->findChild<QLabel*>("displayHereLowFSlider3")->text().toFloat(), 7.25f);
+    EXPECT_EQ(brainSWX[0].FL(3), before.FL(3));
+    EXPECT_TRUE(boxes.empty());
+
+    // Brain-switch mode on a coherence source: switch BS3 of that record
+    // takes the edge and box 6 moves to the switch's window.
+    VELMchannelEX[0] = 5;
+    UsePeakModeEX[0] = 1;
+    brainSWX[5].setPL(3, 10.0f);
+    brainSWX[5].setPH(3, 60.0f);
+    brainSWX[5].setFL(3, 4.0f);
+    high3->setValue(1250);
+    EXPECT_FLOAT_EQ(brainSWX[5].FH(3), 12.5f);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box, 6);
+    EXPECT_FLOAT_EQ(boxes[0].PL, 10.0f);
+    EXPECT_FLOAT_EQ(boxes[0].PH, 60.0f);
+    EXPECT_FLOAT_EQ(boxes[0].FL, 4.0f);
+    EXPECT_FLOAT_EQ(boxes[0].FH, 12.5f);
+
+    // Typed edges show with three decimals; letters are 0 Hz.
+    auto* field = view->findChild<QLineEdit*>("LowFSliderField3");
+    struct Typed {
+        const char* text;
+        float stored;
+        const char* shown;
+    } typed[] = {{"7.25", 7.25f, "7.250"}, {"abc", 0.0f, "0.000"}, {"12", 12.0f, "12.000"}};
+    for (const auto& t : typed) {
+        field->setText(QString::fromLatin1(t.text));
+        emit field->editingFinished();
+        EXPECT_FLOAT_EQ(LowFBandX[2][0].load(), t.stored) << t.text;
+        EXPECT_EQ(field->text(), QString::fromLatin1(t.shown)) << t.text;
+    }
+    EXPECT_EQ(boxes.size(), 4u); // each typed edge moved the box too
+    EXPECT_FLOAT_EQ(boxes.back().FL, 12.0f);
+
+    // A narrower range leaves a wider edge as it is, the knob at its end.
+    pane->setBSMaxFsliderpopup(5); // 10 Hz
+    EXPECT_EQ(high3->maximum(), 1000);
+    EXPECT_EQ(high3->value(), 1000);
+    EXPECT_FLOAT_EQ(HighFBandX[2][0].load(), 12.5f);
+    EXPECT_EQ(boxes.size(), 4u); // showing moves nothing
+
+    pane->setBSMaxFsliderpopup(3);
+    VELMchannelEX[0] = 0;
+    UsePeakModeEX[0] = 0;
+    handler = productHandler;
+    defaultRhythmSetup(0);
 }

@@ -1,0 +1,213 @@
+// Copy, cut and paste of drawings on the clipboard and on the canvas's own
+// board "ufo", and the notifications of its window that move the user's
+// drawing aside while the boxes of a brain-switch source are shown.
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4GraphicView.h"
+#include "platform/appkit/Alert.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "studio/shell/NQAppController.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <cstdio>
+
+namespace studio {
+
+using platform::foundation::NotificationCenter;
+
+namespace {
+
+const QString kBrainNoteType = QString::fromLatin1(VELM4DrawDocumentType);
+const QString kTIFFType = QStringLiteral("image/tiff");
+const QString kPDFType = QStringLiteral("application/pdf");
+
+// The system clipboard as a board identity (the private boards are their objects).
+const int kGeneralPasteboard = 0;
+
+} // namespace
+
+std::vector<std::pair<QString, QByteArray>> VELM4GraphicView::copyContents() const
+{
+    const std::vector<GraphicPtr> ordered = orderedSelectedGraphics();
+    if (ordered.empty() || !document_)
+        return {};
+    // The document writes only the drawing and its Data record while this is set.
+    copyModeA = 1;
+    std::vector<std::pair<QString, QByteArray>> out;
+    out.emplace_back(kBrainNoteType, document_->drawDocumentDataForGraphics(ordered));
+    copyModeA = 0;
+    // An empty picture leaves the type without data.
+    out.emplace_back(kTIFFType, VELM4DrawDocument::TIFFRepresentationForGraphics(ordered).value_or(QByteArray()));
+    out.emplace_back(kPDFType, VELM4DrawDocument::PDFRepresentationForGraphics(ordered));
+    return out;
+}
+
+void VELM4GraphicView::noteCopied(const void* board, long changeCount)
+{
+    pasteboard_ = board;
+    pasteboardChangeCount_ = changeCount;
+    pasteCascadeNumber_ = 1;
+    pasteCascadeDelta_ = {10, 10};
+}
+
+void VELM4GraphicView::copy()
+{
+    const auto contents = copyContents();
+    if (contents.empty())
+        return;
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : contents)
+        data->setData(type, bytes);
+    noteCopied(&kGeneralPasteboard, putMimeDataOnClipboard(data));
+}
+
+void VELM4GraphicView::cut()
+{
+    std::printf("cut\n");
+    std::fflush(stdout);
+    copy();
+    deleteSelection();
+    nameStep(QStringLiteral("Cut"));
+}
+
+void VELM4GraphicView::copyX()
+{
+    const auto contents = copyContents();
+    if (contents.empty()) {
+        // An empty drawing is put aside as empty: an older one must not
+        // come back in its place.
+        ufo_.declareTypes({});
+        return;
+    }
+    QStringList types;
+    for (const auto& c : contents)
+        types << c.first;
+    ufo_.declareTypes(types);
+    for (const auto& [type, bytes] : contents)
+        ufo_.setData(bytes, type);
+    noteCopied(&ufo_, ufo_.changeCount());
+}
+
+void VELM4GraphicView::cutX()
+{
+    std::printf("cut\n");
+    std::fflush(stdout);
+    copyX();
+    deleteSelection();
+    nameStep(QStringLiteral("Cut"));
+}
+
+void VELM4GraphicView::cutX2()
+{
+    std::printf("cut\n");
+    std::fflush(stdout);
+    deleteSelection();
+    nameStep(QStringLiteral("Cut"));
+}
+
+void VELM4GraphicView::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data)
+        pasteFrom(data, &kGeneralPasteboard, pasteboardChangeCount(), false);
+}
+
+void VELM4GraphicView::pasteX()
+{
+    const std::unique_ptr<QMimeData> data = ufo_.mimeData();
+    pasteFrom(data.get(), &ufo_, ufo_.changeCount(), true);
+}
+
+void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long changeCount, bool privateBoard)
+{
+    if (!document_)
+        return;
+    if (!data->hasFormat(kBrainNoteType)) {
+        bool made = false;
+        if (data->hasUrls()) {
+            const QString file = singleLocalFile(data);
+            made = !file.isEmpty() && makeNewImageFromContentsOfFile(file, kDefaultImagePosition);
+        } else {
+            made = makeNewImageFromMimeData(data, kDefaultImagePosition);
+        }
+        if (made)
+            nameStep(QStringLiteral("Paste"));
+        return;
+    }
+    DocumentError error;
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(data->data(kBrainNoteType), &error);
+    if (!dict) {
+        if (!privateBoard)
+            platform::appkit::showAlertSheet(window(), error.description, error.failureReason);
+        return;
+    }
+    const std::vector<GraphicPtr> pasted = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict);
+    // Counts of different boards are not comparable: another board is new contents.
+    if (changeCount != pasteboardChangeCount_ || board != pasteboard_) {
+        pasteboard_ = board;
+        pasteboardChangeCount_ = changeCount;
+        pasteCascadeNumber_ = 0;
+        pasteCascadeDelta_ = privateBoard ? QPointF() : QPointF(10, 10);
+    }
+    if (pasted.empty())
+        return;
+    const QPointF delta = privateBoard ? QPointF() : pasteCascadeDelta_;
+    const int number = pasteCascadeNumber_;
+    clearSelection();
+    for (auto it = pasted.rbegin(); it != pasted.rend(); ++it) {
+        if (number > 0 && !delta.isNull())
+            (*it)->moveBy(delta * number);
+        document_->insertGraphic(*it, 0);
+        selectGraphic(it->get());
+    }
+    pasteCascadeDelta_ = delta;
+    pasteCascadeNumber_ = number + 1;
+    nameStep(QStringLiteral("Paste"));
+}
+
+void VELM4GraphicView::copyBrainData()
+{
+    if (readyForCopy.load() == 0 || !document_)
+        return;
+    std::printf("copyBrainData\n");
+    std::fflush(stdout);
+    auto* data = new QMimeData;
+    data->setData(kBrainNoteType, document_->drawDocumentDataForGraphicsX());
+    noteCopied(&kGeneralPasteboard, putMimeDataOnClipboard(data));
+}
+
+void VELM4GraphicView::closeForReLoad() { readyForCopy = 1; }
+
+void VELM4GraphicView::observeExchangesOf(const void* windowController)
+{
+    auto& center = NotificationCenter::defaultCenter();
+    center.removeObserversOf(this);
+    if (!windowController)
+        return;
+    QPointer<QWidget> self(this);
+    auto on = [&](const char* name, std::function<void()> fn) {
+        center.addObserver(name, [self, fn] {
+            if (self)
+                fn();
+        }, this, windowController);
+    };
+    on("selectAllCutBrainNoteNotification", [this] {
+        selectAllX();
+        cutX();
+    });
+    on("selectAllCut2BrainNoteNotification", [this] {
+        selectAllX();
+        cutX2();
+    });
+    on("pasteBrainNoteNotification", [this] {
+        pasteX();
+        clearSelection();
+    });
+    on("startDataViwerToMakeCopy", [this] { copyBrainData(); });
+    on("closeForReLoad", [this] { closeForReLoad(); });
+}
+
+} // namespace studio
