@@ -1,6 +1,10 @@
 #include "NQSketch/BrainNoteWiring.h"
 
 #include "NQSketch/BrainNoteFiles.h"
+#include "NQSketch/SetPreSet.h"
+#include "NQSketch/SetPreSetView.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -21,20 +25,86 @@
 #include <cstdio>
 #include <QFileDialog>
 
+#include <QEvent>
 #include <QMainWindow>
 
 namespace studio {
 
 namespace {
 
-// A document with its window; both go when the window closes.
+// Asks before the window of unsaved work closes.
+class CloseGuard : public QObject {
+public:
+    CloseGuard(VELM4DrawDocument* d, QObject* parent) : QObject(parent), document_(d) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && !brainNoteDocuments().shouldCloseDocument(document_)) {
+            e->ignore();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    VELM4DrawDocument* document_;
+};
+
+QWidget* windowOf(VELM4DrawDocument* d)
+{
+    for (const VELM4DrawDocumentWindow* w : d->windowControllers())
+        if (w->window())
+            return w->window();
+    return nullptr;
+}
+
+QWidget* openBrainNote(platform::appkit::NibObject*)
+{
+    auto* d = static_cast<VELM4DrawDocument*>(brainNoteDocuments().newDocument());
+    return d ? windowOf(d) : nullptr;
+}
+
+VELM4DrawDocument* frontBrainNote()
+{
+    return static_cast<VELM4DrawDocument*>(brainNoteDocuments().currentDocument());
+}
+
+// Saves the front Brain Note (a new, empty one when none is open).
+bool saveFrontBrainNoteAs(const QString& path, QString* error)
+{
+    auto& docs = brainNoteDocuments();
+    void* document = docs.currentDocument();
+    if (!document)
+        document = docs.newDocument();
+    if (!document || !docs.saveDocumentTo(document, path, error))
+        return false;
+    std::printf("Brain Note saved: %s\n", path.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return true;
+}
+
+bool openBrainNoteAt(const QString& path, QString* error)
+{
+    if (!brainNoteDocuments().openDocumentWithContentsOfFile(path, error))
+        return false;
+    std::printf("Brain Note opened: %s\n", path.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return true;
+}
+
+void saveFrontBrainNote() { brainNoteDocuments().saveDocumentAs(brainNoteDocuments().currentDocument()); }
+void openBrainNoteFile() { brainNoteDocuments().openDocument(); }
+
+} // namespace
+
 QWidget* showBrainNote(VELM4DrawDocument* document)
 {
-    auto* controller = new VELM4DrawWindowController(document);
-    QMainWindow* w = controller->loadWindow();
+    QMainWindow* w = document->makeWindowControllers();
     w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->installEventFilter(new CloseGuard(document, w));
+    auto* controller = VELM4DrawWindowController::controllerOfWindow(w);
     QObject::connect(w, &QObject::destroyed, [controller, document] {
         numX = 0;
+        brainNoteDocuments().documentClosed(document);
         delete controller;
         delete document;
     });
@@ -49,82 +119,47 @@ QWidget* showBrainNote(VELM4DrawDocument* document)
     return w;
 }
 
-QWidget* openBrainNote(platform::appkit::NibObject*) { return showBrainNote(new VELM4DrawDocument); }
-
-// The Brain Note of the active window, else the one shown last.
-VELM4DrawDocument* frontBrainNote()
+platform::appkit::DocumentController& brainNoteDocuments()
 {
-    VELM4DrawDocument* last = nullptr;
-    for (VELM4DrawWindowController* c : VELM4DrawWindowController::windowControllers()) {
-        if (!c->document())
-            continue;
-        last = c->document();
-        if (c->window() && c->window()->isActiveWindow())
-            return last;
-    }
-    return last;
+    static platform::appkit::DocumentController controller([] {
+        platform::appkit::DocumentController::Type t;
+        t.name = QStringLiteral("Brain Note");
+        t.suffix = QLatin1String(kBrainNoteSuffix);
+        t.make = []() -> void* { return new VELM4DrawDocument; };
+        t.show = [](void* d) { showBrainNote(static_cast<VELM4DrawDocument*>(d)); };
+        t.read = [](void* d, const QByteArray& bytes, QString* error) {
+            DocumentError e;
+            if (static_cast<VELM4DrawDocument*>(d)->readFromData(bytes, &e))
+                return true;
+            if (error)
+                *error = e.description + QLatin1Char(' ') + e.failureReason;
+            return false;
+        };
+        t.write = [](void* d) {
+            auto* doc = static_cast<VELM4DrawDocument*>(d);
+            return doc->drawDocumentDataForGraphics(doc->graphics());
+        };
+        t.edited = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->isDocumentEdited(); };
+        t.saved = [](void* d, const QString& path) {
+            auto* doc = static_cast<VELM4DrawDocument*>(d);
+            doc->setFilePath(path);
+            doc->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+            if (QWidget* w = windowOf(doc))
+                w->setWindowTitle(doc->displayName());
+        };
+        t.window = [](void* d) { return windowOf(static_cast<VELM4DrawDocument*>(d)); };
+        t.print = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->printShowingPrintPanel(true); };
+        t.close = [](void* d) {
+            auto* doc = static_cast<VELM4DrawDocument*>(d);
+            if (QWidget* w = windowOf(doc))
+                w->close(); // deletes the document with it
+            else
+                delete doc;
+        };
+        return t;
+    }());
+    return controller;
 }
-
-void showFileFailure(const QString& message)
-{
-    std::printf("%s\n", message.toLocal8Bit().constData());
-    std::fflush(stdout);
-    platform::appkit::runAlertPanel(QStringLiteral("Brain Note"), message, QStringLiteral("OK"));
-}
-
-// Saves the front Brain Note (a new, empty one when none is open).
-bool saveFrontBrainNoteAs(const QString& path, QString* error)
-{
-    VELM4DrawDocument* document = frontBrainNote();
-    if (!document) {
-        showBrainNote(new VELM4DrawDocument);
-        document = frontBrainNote();
-    }
-    if (!document || !saveBrainNoteToFile(*document, path, error))
-        return false;
-    document->updateChangeCount(VELM4DrawDocument::ChangeCleared);
-    std::printf("Brain Note saved: %s\n", path.toLocal8Bit().constData());
-    std::fflush(stdout);
-    return true;
-}
-
-bool openBrainNoteAt(const QString& path, QString* error)
-{
-    auto* document = new VELM4DrawDocument;
-    if (!readBrainNoteFile(*document, path, error)) {
-        delete document;
-        return false;
-    }
-    showBrainNote(document);
-    reopenSoundWindows(); // the players whose slots the note filled
-    std::printf("Brain Note opened: %s\n", path.toLocal8Bit().constData());
-    std::fflush(stdout);
-    return true;
-}
-
-void saveFrontBrainNote()
-{
-    QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Brain Note"), QString(),
-                                                QStringLiteral("Brain Note (*.brainnote)"));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QLatin1String(kBrainNoteSuffix)))
-        path += QLatin1String(kBrainNoteSuffix);
-    QString error;
-    if (!saveFrontBrainNoteAs(path, &error))
-        showFileFailure(error);
-}
-
-void openBrainNoteFile()
-{
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open Brain Note"), QString(),
-                                                      QStringLiteral("Brain Note (*.brainnote)"));
-    QString error;
-    if (!path.isEmpty() && !openBrainNoteAt(path, &error))
-        showFileFailure(error);
-}
-
-} // namespace
 
 void wireBrainNoteWindows()
 {
@@ -164,6 +199,12 @@ void wireBrainNoteWindows()
             VELM4ToolPaletteController::sharedVELM4ToolPaletteController().selectArrowTool();
         };
 
+    if (!panels.newBrainNote)
+        panels.newBrainNote = [] { brainNoteDocuments().newDocument(); };
+    if (!panels.saveBrainNoteInPlace)
+        panels.saveBrainNoteInPlace = [] { brainNoteDocuments().saveDocument(brainNoteDocuments().currentDocument()); };
+    if (!panels.printBrainNote)
+        panels.printBrainNote = [] { brainNoteDocuments().printDocument(brainNoteDocuments().currentDocument()); };
     if (!panels.saveBrainNote)
         panels.saveBrainNote = saveFrontBrainNote;
     if (!panels.openBrainNote)
@@ -186,6 +227,17 @@ void wireBrainNoteWindows()
         };
 
     registerWindowOpener(QStringLiteral("DrawWindow"), openBrainNote);
+
+    // The preferences file: the patch's auto-load input and the menu's
+    // port-on-and-load (through the menu controller's hook), and the preset
+    // model's Load and Save.
+    auto& neighbours = velmStudioNeighbours();
+    if (!neighbours.openDataForAllPreference)
+        neighbours.openDataForAllPreference = [](const std::string& path) {
+            VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
+        };
+    SetPreSet::sharedSetPreSet().init();
+    registerSetPreSetNibClass();
 }
 
 } // namespace studio

@@ -4,8 +4,19 @@
 // script the brain-switch mixer sends.
 #pragma once
 
+#include "platform/appkit/DocumentController.h"
+
+class QWidget;
+
 namespace studio {
 
+class VELM4DrawDocument;
+
 void wireBrainNoteWindows();
+// The Brain Note documents: New, Open, Save, Save As, Print, closing.
+platform::appkit::DocumentController& brainNoteDocuments();
+// Makes the document's window controller and shows its window; the
+// document goes with the window.
+QWidget* showBrainNote(VELM4DrawDocument* document);
 
 } // namespace studio

@@ -1,4 +1,7 @@
 #include "NQSketch/VELM4DrawWindowController.h"
+#include "NQSketch/BrainNoteWiring.h"
+
+#include "NQDrawerSound/NQMovieController.h"
 
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -15,6 +18,7 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
 #include <QAction>
@@ -209,6 +213,12 @@ QStringList VELM4DrawWindowController::sourceItems(int deviceConfig)
     }
 }
 
+QMainWindow* VELM4DrawDocument::makeWindowControllers()
+{
+    auto* controller = new VELM4DrawWindowController(this);
+    return controller->loadWindow();
+}
+
 QMainWindow* VELM4DrawWindowController::loadWindow()
 {
     if (window_)
@@ -218,7 +228,7 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     w->setObjectName(QStringLiteral("DrawWindow"));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->setProperty("nibName", QStringLiteral("DrawWindow"));
-    w->setWindowTitle(QStringLiteral("Untitled"));
+    w->setWindowTitle(document_ ? document_->displayName() : QStringLiteral("Untitled"));
     window_ = w;
     // The window may go first (closed by the user): forget its parts.
     QObject::connect(w, &QObject::destroyed, [this] {
@@ -293,13 +303,19 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
         setupToolbar();
         w->resize(700, 720);
     }
-    std::printf("File pass and Name %s\n", "");
+    documentNameX = document_ ? document_->filePath().toStdString() : std::string();
+    std::printf("File pass and Name %s\n", documentNameX.c_str());
     std::fflush(stdout);
     // The user's own "Auto Save Data" choice stands.
     if (autoSaveDataChosen.load() == 0)
         NQInputStream::sharedNQInputStream().setTimeforAutoSaveData(2);
     numX = 0;
     shown().push_back(this);
+    // The windows the opened file had open come back with its window.
+    if (openFromBrainNote == 1) {
+        VELM4DrawDocument::windowOpingseting(0);
+        openFromBrainNote = 0;
+    }
     w->setProperty(kControllerProperty, true);
     w->installEventFilter(new BecameMainFilter(w));
     return w;
@@ -315,7 +331,10 @@ void VELM4DrawWindowController::setupToolbar()
     QAction* save = bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("Save Document Item Identifier"));
     save->setToolTip(QStringLiteral("Save Your Document"));
-    save->setEnabled(false); // enabled while the document has unsaved changes
+    QObject::connect(save, &QAction::triggered, [this] {
+        if (document_)
+            brainNoteDocuments().saveDocument(document_);
+    });
     QAction* print = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print Your Document"));
     QObject::connect(print, &QAction::triggered, [this] {
@@ -439,10 +458,7 @@ void VELM4DrawWindowController::ShowFrequencyTime(int on)
 
 QString VELM4DrawWindowController::timeStampText(int n, int sampleSpeed)
 {
-    const int rate = sampleSpeed > 0 ? sampleSpeed : 120;
-    const int s = n / rate;
-    const int ms = int((long long)(n - s * rate) * 1000 / rate);
-    return QString::asprintf("%02d:%02d:%02d.%03d", s / 3600, (s % 3600) / 60, s % 60, ms);
+    return studio::timeStampText(n, sampleSpeed).mid(1); // without the leading space
 }
 
 void VELM4DrawWindowController::timerStamp(int t, int m)

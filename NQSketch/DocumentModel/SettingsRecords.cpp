@@ -256,4 +256,23 @@ void readSetupRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fie
     }
 }
 
+bool recordSwitchesOn(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups, bool labelled)
+{
+    for (int i = 1; i <= r.lastField() && std::size_t(i) < fields.size(); ++i) {
+        const RecordSlot& f = fields[std::size_t(i)];
+        if (!f.opensPort_ || !f.readable(true))
+            continue;
+        const int first = labelled ? 1 : 0;
+        const int last = labelled || f.isArray() ? setups : 1;
+        for (int s = first; s < last; ++s) {
+            long v = 0;
+            const std::size_t entry = std::size_t(labelled ? s - 1 : s);
+            if (r.intAtIndex(r.indexOf(i, s), i, v, RecordSlot::kMin, RecordSlot::kMax) && v != 0 &&
+                f.text(entry) == "0")
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace studio

@@ -192,6 +192,7 @@ private:
     bool throughFloat_ = false, asInteger_ = false, opensPort_ = false, everySetup_ = false;
 
     friend void readSetupRecord(SettingsRecordReader&, const std::vector<RecordSlot>&, int, bool);
+    friend bool recordSwitchesOn(SettingsRecordReader&, const std::vector<RecordSlot>&, int, bool);
 };
 
 // Writes and reads a record by data source or output: array fields hold
@@ -204,5 +205,13 @@ void readSetupRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fie
 std::string labelledRecordText(const std::vector<RecordSlot>& fields, int field, int setup);
 void readLabelledRecord(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups,
                         bool mayOpenPorts);
+
+// True when a port-opening field of the record would go from off to on
+// (labelled: setups 1.. hold entries 0..; otherwise a scalar is read from
+// setup 0). Reads nothing into the variables.
+bool recordSwitchesOn(SettingsRecordReader& r, const std::vector<RecordSlot>& fields, int setups, bool labelled);
+// The same for the output, movement-output, publisher and MIDI records by key.
+bool outputRecordSwitchesOn(const std::string& key);
+bool midiRecordSwitchesOn(const std::string& key);
 
 } // namespace studio

@@ -16,11 +16,13 @@
 #include <QPageLayout>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class QMainWindow;
 class QPrinter;
 class QWidget;
 
@@ -34,6 +36,9 @@ public:
     virtual void setUpGraphicView() {}
     virtual QWidget* window() const { return nullptr; }
 };
+
+extern std::string RecordingFiledataTimelengthOpenTextStr;
+extern int maxploopZ; // maxploop at the end of the last open
 
 struct DocumentError {
     QString domain; // "VELM4ErrorDomain"
@@ -60,6 +65,15 @@ public:
     void removeWindowController(VELM4DrawDocumentWindow* w);
     const std::vector<VELM4DrawDocumentWindow*>& windowControllers() const { return windows_; }
     QWidget* appropriateWindowForDocModalOperations() const;
+
+    // The file the document was opened from or saved to ("" for a new one)
+    // and the name its window shows ("Untitled" until it has a file).
+    const QString& filePath() const { return filePath_; }
+    void setFilePath(const QString& path) { filePath_ = path; }
+    QString displayName() const;
+    // Makes the Brain Note window controller and loads its window (not
+    // shown yet); the window of the first controller.
+    QMainWindow* makeWindowControllers();
 
     // Clearing the change count also drops the undo history.
     void updateChangeCount(ChangeKind kind);
@@ -207,12 +221,43 @@ public:
     static void saveLongMasage(int layoutPlusOne);
     // Samples per buffer one save holds for a channel layout (-1: no limit).
     static long saveSampleLimit(int layout);
-    // Opens a Brain Note: graphics, the Data record, the brain data into the
-    // sample store and every settings record present. False (with the
-    // code-1 error) when the bytes are no Brain Note; nothing then changes.
+    // ---- opening (DocumentModel/VELM4DrawDocumentOpen.cpp) ----
+    // Opens a Brain Note as the open mode and load flags say. False (with
+    // the code-1 error) when the bytes are no Brain Note; nothing then
+    // changes. Ports and outputs the file would switch on are asked about
+    // first unless the document may open ports.
     bool readFromData(const QByteArray& data, DocumentError* error = nullptr);
-    // The store takes the saved samples of the five buffers.
-    static void putAllBrainData(const platform::foundation::PropertyList& dict, bool swapBytes);
+    // What an open of `dict` would switch on outside (ports, outputs), as the
+    // modes and load flags stand; empty when nothing.
+    static QStringList portChangesOfOpen(const platform::foundation::PropertyList& dict);
+    // The alert naming them; true when the user allows them.
+    static bool askToOpenPorts(const QStringList& changes);
+    // The brain data of `doc` (n samples) into the store by the load flags.
+    static void putAllBrainData(long n);
+    // "HH:MM:SS.mmm" of n samples into RecordingFiledataTimelengthOpenTextStr.
+    static void timeConvert(long n);
+    // The sound players whose slots the file filled.
+    static void SoundOpenFromFileAction();
+    // The feature windows the last opened file had open (0: others closed
+    // first). False when a window failed to load.
+    static bool windowOpingseting(int flag);
+    // The settings records of `doc` by the load flags (all with prefsOnly).
+    void restoreSettingsRecords(bool prefsOnly);
+    // Device, Publish, OutputPort and SLOutputPort records by the load flags.
+    void putDeviceBlock();
+    // The Data record of `doc`; the windows it names wait for windowOpingseting.
+    void readDataRecordForOpen(bool brainNote);
+
+    // ---- the preferences file (DocumentModel/VELM4DrawDocumentPreferences.cpp) ----
+    // Version, Data record and the records the save flags choose.
+    platform::foundation::PropertyList::Dictionary saveDicForAllPreference() const;
+    // Writes it atomically under a bare file name of the preferences folder;
+    // false with the reason (the old file then stays).
+    bool saveDataForAllPreference(const QString& name, QString* error = nullptr) const;
+    // Reads and restores it; false (nothing changed) for a missing or
+    // unreadable file or a name that is no bare file name.
+    bool openDataForAllPreference(const QString& name);
+    bool openPreferenceFileAt(const std::string& path);
 
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);
@@ -225,6 +270,7 @@ private:
     int changeCount_ = 0;
     std::optional<platform::appkit::Rect> pendingFrame_;
     bool mayOpenPorts_ = false;
+    QString filePath_;
 };
 
 } // namespace studio

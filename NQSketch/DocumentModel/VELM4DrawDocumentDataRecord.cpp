@@ -5,6 +5,7 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
 #include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
@@ -144,13 +145,13 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 6: return texts().storedText(HeaderItem::Info);
     case 7: return texts().storedText(HeaderItem::Comment1);
     case 8: return texts().storedText(HeaderItem::Comment2);
-    case 9: return recSave ? recordInt(static_cast<long long>(engine::ploop) - engine::ploopStart) : "0";
-    case 10: return setMaxrecordingtimeSaveX ? recordInt(engine::maxploop) : "432000";
-    case 11: return recSave ? recordInt(engine::setPauseX) : "0";
-    case 12: return recSave ? recordInt(engine::setRecModeX) : "1";
-    case 13: return recSave ? recordInt(engine::setLoopModeX) : "0";
+    case 9: return recSave ? recordInt(static_cast<long long>(ploop) - ploopStart) : "0";
+    case 10: return setMaxrecordingtimeSaveX ? recordInt(maxploop) : "432000";
+    case 11: return recSave ? recordInt(setPauseX) : "0";
+    case 12: return recSave ? recordInt(setRecModeX) : "1";
+    case 13: return recSave ? recordInt(setLoopModeX) : "0";
     case 14: return recSave ? recordInt(tploop.load()) : "0";
-    case 15: return engine::SelectDevice == 0 ? "1" : "0";
+    case 15: return SelectDevice == 0 ? "1" : "0";
     case 16: return setBrainpeakMIDIOpend.load() ? "1" : "0";
     case 17: return setBrainrhythmMIDIOpend.load() ? "1" : "0";
     case 18: return recordInt(MaxTimeActionX.load());
@@ -205,12 +206,12 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
         case 7: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::Comment1Open, text); break;
         case 8: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::Comment2Open, text); break;
         case 9:
-            if (r.readInt(i, 0, v, 0, engine::maxploop)) {
+            if (r.readInt(i, 0, v, 0, std::max(0, MAXbuffer.load()))) {
                 recorded = v;
                 ploopMaxRec = int(v);
                 ploopMaxRecX = int(v);
                 if (setRecordingmodeX.load())
-                    engine::ploop = int(v);
+                    ploop = int(v);
             }
             break;
         case 10:
@@ -222,17 +223,17 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
                 dataRecordKept.maxploop = int(recorded);
             }
             break;
-        case 11: if (setRecordingmodeX.load()) r.readInt(i, 0, engine::setPauseX, 0, 1); break;
-        case 12: if (setRecordingmodeX.load()) r.readInt(i, 0, engine::setRecModeX, 0, 1); break;
+        case 11: if (setRecordingmodeX.load()) r.readInt(i, 0, setPauseX, 0, 1); break;
+        case 12: if (setRecordingmodeX.load()) r.readInt(i, 0, setRecModeX, 0, 1); break;
         case 13:
             if (setRecordingmodeX.load())
-                r.readInt(i, 0, engine::setLoopModeX, 0, 1);
+                r.readInt(i, 0, setLoopModeX, 0, 1);
             r.readInt(i, 0, dataRecordKept.loopMode, 0, 1);
             break;
         case 14: if (setRecordingmodeX.load()) r.readInt(i, 0, tploop); break;
         case 15: r.readInt(i, 0, BlueToothIOX, 0, 1); break;
-        case 16: if (brainNote) r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
-        case 17: if (brainNote) r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
+        case 16: r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
+        case 17: r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
         case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
         case 22: break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;

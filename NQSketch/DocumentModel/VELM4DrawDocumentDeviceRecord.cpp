@@ -38,13 +38,13 @@ const PortChoice kNameFields[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoi
 std::string deviceValue(int i)
 {
     switch (i) {
-    case 1: return recordInt(engine::openPort);
-    case 2: return recordInt(engine::openPort2);
-    case 3: return recordInt(engine::openPort3);
-    case 4: return recordInt(engine::openPort4);
-    case 5: return recordInt(engine::SelectDevice);
+    case 1: return recordInt(openPort);
+    case 2: return recordInt(openPort2);
+    case 3: return recordInt(openPort3);
+    case 4: return recordInt(openPort4);
+    case 5: return recordInt(SelectDevice);
     case 6: return recordInt(SelectOutDevice.load());
-    case 7: return recordInt(engine::DeviceConfig);
+    case 7: return recordInt(DeviceConfig);
     case 8: return recordInt(setBvelmPNumber.load());
     case 9: return recordInt(setVelm1PNumber.load());
     case 10: return recordInt(setVelm2PNumber.load());
@@ -97,11 +97,11 @@ void VELM4DrawDocument::putVELM4Device()
         case 2: r.readInt(i, 0, openPort2Z, 0, 1); break;
         case 3: r.readInt(i, 0, openPort3Z, 0, 1); break;
         case 4: r.readInt(i, 0, openPort4Z, 0, 1); break;
-        case 5: r.readInt(i, 0, engine::SelectDevice, 0, 1); break;
+        case 5: r.readInt(i, 0, SelectDevice, 0, 1); break;
         case 6: r.readInt(i, 0, SelectOutDevice, 0, 1); break;
         case 7:
-            if (r.readInt(i, 0, engine::DeviceConfig, 0, kLayouts))
-                totalchannelnumberOpenTextStr = recordInt(engine::DeviceConfig + 1);
+            if (r.readInt(i, 0, DeviceConfig, 0, kLayouts))
+                totalchannelnumberOpenTextStr = recordInt(DeviceConfig + 1);
             break;
         case 8: r.readInt(i, 0, setBvelmPNumber, 0, kPortIndexMax); break;
         case 9: r.readInt(i, 0, setVelm1PNumber, 0, kPortIndexMax); break;
@@ -134,21 +134,21 @@ void VELM4DrawDocument::putVELM4Device()
 
     PortSettings& ports = PortSettings::sharedPortSettings();
     ports.setsamplingF(samplingModeX.load());
-    ports.setDeviceConfigSelect(engine::DeviceConfig);
+    ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;
     NQAppController::sharedNQAppController().showPanelX(3);
-    ports.setDeviceSelect(engine::SelectDevice);
+    ports.setDeviceSelect(SelectDevice);
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     if (!opening)
         return;
-    if (openPortZ.load() && !engine::openPort)
+    if (openPortZ.load() && !openPort)
         ports.setonSerialX(1);
-    if (openPort2Z.load() && !engine::openPort2)
+    if (openPort2Z.load() && !openPort2)
         ports.setonSerial2X(1);
-    if (openPort3Z.load() && !engine::openPort3)
+    if (openPort3Z.load() && !openPort3)
         ports.setonSerial3X(1);
-    if (openPort4Z.load() && !engine::openPort4)
+    if (openPort4Z.load() && !openPort4)
         ports.setonSerial4X(1);
     if (!oldFile && openPort5Z.load() && !openPort5.load())
         ports.setonSerialOutX(1);

@@ -175,4 +175,14 @@ void VELM4DrawDocument::putVELM4brainRhythmMIDI()
     putMidi("VELM4brainRhythmeMIDI", rhythmFields(), setrhythmMIDIportsetupX, MIDIportEX, mayOpenPorts_);
 }
 
+bool midiRecordSwitchesOn(const std::string& key)
+{
+    const bool peak = key == "VELM4brainPeakMIDI";
+    if (!peak && key != "VELM4brainRhythmeMIDI")
+        return false;
+    const std::vector<RecordSlot>& fields = peak ? peakFields() : rhythmFields();
+    SettingsRecordReader r(key.c_str(), kMidiSetupsPerField, int(fields.size()));
+    return recordSwitchesOn(r, fields, kMidiSetupsPerField, true);
+}
+
 } // namespace studio

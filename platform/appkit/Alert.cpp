@@ -21,6 +21,13 @@ bool recording()
     if (recordMode < 0) {
         const char* env = std::getenv("VELM4_RECORD_ALERTS");
         recordMode = env && std::strcmp(env, "1") == 0 ? 1 : 0;
+        // An unattended run may answer with another button than the default.
+        if (const char* reply = std::getenv("VELM4_ALERT_REPLY")) {
+            if (std::strcmp(reply, "alternate") == 0)
+                recordReply = AlertAlternateReturn;
+            else if (std::strcmp(reply, "other") == 0)
+                recordReply = AlertOtherReturn;
+        }
     }
     return recordMode == 1;
 }
@@ -49,6 +56,10 @@ int runAlertPanel(const QString& title, const QString& message, const QString& d
                                          QMessageBox::AcceptRole);
     QAbstractButton* alt = alternateButton.isEmpty() ? nullptr : box.addButton(alternateButton, QMessageBox::RejectRole);
     QAbstractButton* other = otherButton.isEmpty() ? nullptr : box.addButton(otherButton, QMessageBox::ActionRole);
+    // Buttons are found by their titles (scripted runs click them by name).
+    for (QAbstractButton* b : {def, alt, other})
+        if (b)
+            b->setObjectName(b->text());
     box.setDefaultButton(qobject_cast<QPushButton*>(def));
     if (alt)
         box.setEscapeButton(alt);

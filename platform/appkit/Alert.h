@@ -1,7 +1,8 @@
 // Alert panels. The second button is "CANCEL" unless the caller names
 // another. In record mode (setAlertRecordMode, or the environment variable
 // VELM4_RECORD_ALERTS=1 for unattended runs) nothing is shown: the alert is
-// recorded and answered with the chosen reply.
+// recorded and answered with the chosen reply (the default button; with
+// VELM4_ALERT_REPLY=alternate or =other the second or third).
 #pragma once
 
 #include <QString>

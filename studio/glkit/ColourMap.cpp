@@ -66,8 +66,15 @@ void ColourMap::rampTexture(int level, int map) const
 
 void ColourMap::blendTexture(int level, int amplitude, int map) const
 {
-    const float* entry = table(map)[row(level)][std::clamp(amplitude, 0, kColourAmplitudes - 1)];
+    const float* entry = blendEntry(level, amplitude, map);
     material(entry, entry);
+}
+
+const float* ColourMap::rampEntry(int level, int map) const { return diffuse(map)[row(level)]; }
+
+const float* ColourMap::blendEntry(int level, int amplitude, int map) const
+{
+    return table(map)[row(level)][std::clamp(amplitude, 0, kColourAmplitudes - 1)];
 }
 
 void ColourMap::resetColor(int n)

@@ -36,6 +36,11 @@ public:
     // Material of entry [clamp(level + 1)][clamp(amplitude, 0, 100)] of the
     // blend table of the map.
     void blendTexture(int level, int amplitude, int map) const;
+    // The diffuse RGBA a ramp or blend lookup sets. The ambient it sets has
+    // the same red, green and blue, so a colour array under GL_COLOR_MATERIAL
+    // (GL_AMBIENT_AND_DIFFUSE) lights exactly like the per-vertex lookups.
+    const float* rampEntry(int level, int map) const;
+    const float* blendEntry(int level, int amplitude, int map) const;
 
     // Working ramps (and working table) <- scheme n; other n change nothing.
     void resetColor(int n);

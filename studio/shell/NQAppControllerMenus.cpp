@@ -116,8 +116,11 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
 
     // ---- Brain Note ----
     auto* note = new QMenu(QStringLiteral("Brain Note"), parent);
+    item(note, QStringLiteral("New"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().newBrainNoteAction(); });
     item(note, QStringLiteral("Open..."), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().openBrainNoteAction(); });
+    item(note, QStringLiteral("Save"), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().saveBrainNoteInPlaceAction(); });
     item(note, QStringLiteral("Save As..."), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().saveBrainNoteAction(); });
+    item(note, QStringLiteral("Print..."), [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().printBrainNoteAction(); });
     note->addSeparator();
     item(note, QStringLiteral("Open Brain Data Only"), [c] { c->setOpenBrainDataOnlyAction(); });
     item(note, QStringLiteral("Open Preferences Only"), [c] { c->setOpenPreferencesOnlyAction(); });

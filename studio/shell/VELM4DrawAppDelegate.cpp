@@ -116,6 +116,8 @@ VELM4DrawAppDelegate& VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate()
     return shared;
 }
 
+bool VELM4DrawAppDelegate::analyzerStarted() { return analysisStarted.load(); }
+
 int VELM4DrawAppDelegate::runScript(const std::string& script)
 {
     if (scriptRunner)
@@ -206,6 +208,9 @@ void VELM4DrawAppDelegate::showGridPanelAction() { run(panelActions().showGridPa
 void VELM4DrawAppDelegate::selectArrowToolAction() { run(panelActions().selectArrowTool); }
 void VELM4DrawAppDelegate::saveBrainNoteAction() { run(panelActions().saveBrainNote); }
 void VELM4DrawAppDelegate::openBrainNoteAction() { run(panelActions().openBrainNote); }
+void VELM4DrawAppDelegate::newBrainNoteAction() { run(panelActions().newBrainNote); }
+void VELM4DrawAppDelegate::saveBrainNoteInPlaceAction() { run(panelActions().saveBrainNoteInPlace); }
+void VELM4DrawAppDelegate::printBrainNoteAction() { run(panelActions().printBrainNote); }
 
 void VELM4DrawAppDelegate::stepBrainSwitchTable() { initbrainSWX(); }
 

@@ -39,6 +39,8 @@ public:
     // own: every step runs again on a repeated call, and the one-time work
     // inside each step is guarded by its owner.
     void initAPstart(int mode);
+    // True once a start-up has made the analysis engine.
+    static bool analyzerStarted();
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
@@ -50,6 +52,8 @@ public:
         // Save the front Brain Note to a file, open one in a new window
         // (the menu items ask for the file).
         std::function<void()> saveBrainNote, openBrainNote;
+        // New (with its window), Save (its file, else Save As), Print of the front one.
+        std::function<void()> newBrainNote, saveBrainNoteInPlace, printBrainNote;
         // The same with a given path; false with the reason.
         struct Files {
             std::function<bool(const QString& path, QString* error)> save, open;
@@ -58,6 +62,9 @@ public:
     static PanelActions& panelActions();
     void showToolPaletteAction();
     void saveBrainNoteAction();
+    void newBrainNoteAction();
+    void saveBrainNoteInPlaceAction();
+    void printBrainNoteAction();
     void openBrainNoteAction();
     void showInspectorPanelAction();
     void showGridPanelAction();

@@ -198,7 +198,6 @@ VelmStudioNeighbours defaultNeighbours()
         if (setPauseX.load() == 0 && m >= 0 && m <= static_cast<int>(kMaxSource))
             NQ3DSpectrum::sharedNQ3DSpectrum().waven(0, 0, m + 2, 0);
     };
-    n.openDataForAllPreference = [](const std::string&) {}; // arrives with the Brain Note documents
     n.setPlay = [] { TypeTextHere::sharedTypeTextHere().setPlay(1); };
     n.setRec = [] { TypeTextHere::sharedTypeTextHere().setRec(1); };
     n.setLoopModeX = [](int v) { TypeTextHere::sharedTypeTextHere().setLoopModeXTo(v); };
@@ -221,6 +220,14 @@ void wireMenuControllerHooks()
         c.clear3DWaterFallHook = [] {
             if (const auto& clear = velmStudioNeighbours().clear3DWaterFall)
                 clear();
+        };
+    // The preferences file by its bare name, read by the Brain Note library
+    // (filled when the bundle loads).
+    if (!c.loadPreferencesHook)
+        c.loadPreferencesHook = [](const std::string& name) {
+            const auto& open = velmStudioNeighbours().openDataForAllPreference;
+            if (auto path = preferenceFilePath(QString::fromStdString(name)); path && open)
+                open(*path);
         };
 }
 
@@ -461,7 +468,8 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
         inputAutoLoadPreferanceX = autoLoad;
         if (autoLoad)
             if (auto path = preferenceFilePath(inputString(QStringLiteral("inputPrefFilePath"))))
-                n.openDataForAllPreference(*path);
+                if (n.openDataForAllPreference) // filled when the bundle loads the Brain Note library
+                    n.openDataForAllPreference(*path);
     }
 
     // 5. Windows.

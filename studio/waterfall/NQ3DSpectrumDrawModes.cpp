@@ -5,8 +5,12 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/waterfall/SmoothSurfaceArrays.h"
 
 #include <GL/gl.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace studio {
 
@@ -80,32 +84,69 @@ void drawSmoothShaded(int s, int textureMode, int towBrain, int shapeC, float PC
     const int ramp = static_cast<int>(PColor), table = static_cast<int>(FColor);
     const float offset = ColorOffsetBSMixSliderX, gain = ColorGainBSMixSliderX;
     const int columns = drawn ? g : 0;
-    const auto vertex = [&](int i, int c) {
+    const bool coloured = textureMode == 0 || textureMode == 1;
+    // The colour-map lookup of each vertex: level and blend amplitude.
+    const auto level = [&](int i, int c) {
+        return textureMode == 0 ? static_cast<int>(10.0f * colour[i][c] + offset)
+                                : static_cast<int>(static_cast<float>(g - c - 1) * gain);
+    };
+    const auto amplitude = [&](int i, int c) {
         const float H = colour[i][c];
-        if (textureMode == 0) {
-            sirel_CtextureNX(static_cast<int>(10.0f * H + offset), ramp);
-        } else if (textureMode == 1) {
-            const int pct = rule == PercentRule::Twenty ? static_cast<int>(20.0f * H)
-                                                        : 100 - static_cast<int>(10.0f * H);
-            sirel_CBtextureNX(static_cast<int>(static_cast<float>(g - c - 1) * gain), pct, table);
+        return rule == PercentRule::Twenty ? static_cast<int>(20.0f * H) : 100 - static_cast<int>(10.0f * H);
+    };
+    const auto entry = [&](int i, int c) {
+        return textureMode == 0 ? colourMapX().rampEntry(level(i, c), ramp)
+                                : colourMapX().blendEntry(level(i, c), amplitude(i, c), table);
+    };
+    SmoothSurfaceArrays& arrays = SmoothSurfaceArrays::shared();
+    for (int i = 0; i <= kSmoothStrips && columns > 0; ++i)
+        for (int c = 0; c < columns; ++c) {
+            float* p = arrays.position[i][c];
+            p[0] = static_cast<float>(i);
+            p[1] = static_cast<float>(c);
+            p[2] = z[i][c];
+            if (coloured)
+                std::memcpy(arrays.colour[i][c], entry(i, c), sizeof arrays.colour[i][c]);
         }
+    // One vertex the way the arrays draw it, for runs drawn vertex by vertex.
+    const auto vertex = [&](int i, int c) {
+        if (textureMode == 0)
+            sirel_CtextureNX(level(i, c), ramp);
+        else if (textureMode == 1)
+            sirel_CBtextureNX(level(i, c), amplitude(i, c), table);
         glNormal3fv(mesh.vertNorms[i][c]);
-        glVertex3f(static_cast<float>(i), static_cast<float>(c), z[i][c]);
+        glVertex3fv(arrays.position[i][c]);
+    };
+    const auto immediate = [&](bool reversed, int first, int last) {
+        for (int r = first; r < last; ++r) {
+            glBegin(GL_TRIANGLE_STRIP);
+            for (int c = 0; c < columns; ++c) {
+                vertex(reversed ? r + 1 : r, c);
+                vertex(reversed ? r : r + 1, c);
+            }
+            glEnd();
+        }
+    };
+    // A run of strips goes as arrays, but for its last strip: the driver
+    // copies the current colour into materials that a colour-material preset
+    // tracks at its own pace after glBegin/glEnd, and material, normal and
+    // that copy end up as vertex-by-vertex drawing leaves them. Runs under
+    // such a preset (the glow presets) go vertex by vertex throughout.
+    const auto strips = [&](bool reversed, int first, int last) {
+        const int split = glIsEnabled(GL_COLOR_MATERIAL) ? first : std::max(first, last - 1);
+        arrays.drawStrips(mesh.vertNorms, coloured, reversed, first, split, columns);
+        immediate(reversed, split, last);
     };
     // Front pass, then (both sides on) the reversed back pass; the strip of
     // rows 62 and 63 of the last pass takes preset 5.
-    const bool bothSides = DrawBothside != 0;
-    for (int pass = 0; pass < (bothSides ? 2 : 1); ++pass) {
-        const bool lastPass = pass == (bothSides ? 1 : 0);
-        for (int r = 0; r < kSmoothStrips; ++r) {
-            if (lastPass && r == kSmoothStrips - 1)
-                setMaterial(5);
-            glBegin(GL_TRIANGLE_STRIP);
-            for (int c = 0; c < columns; ++c) {
-                vertex(pass == 0 ? r : r + 1, c);
-                vertex(pass == 0 ? r + 1 : r, c);
-            }
-            glEnd();
+    const int passes = DrawBothside != 0 ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool reversed = pass == 1;
+        const int last = pass == passes - 1 ? kSmoothStrips - 1 : kSmoothStrips;
+        strips(reversed, 0, last);
+        if (last < kSmoothStrips) {
+            setMaterial(5);
+            strips(reversed, last, kSmoothStrips);
         }
     }
     setMaterial(setBSMaterialX);

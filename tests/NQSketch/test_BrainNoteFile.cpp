@@ -6,6 +6,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ protected:
         ploop_ = ploop.load();
         start_ = ploopStart.load();
         max_ = maxploop.load();
+        opened_ = applicationisOpened.load();
+        applicationisOpened = 1; // the analyzer's start-up is not part of these cases
     }
     void TearDown() override
     {
@@ -55,6 +58,7 @@ protected:
         ploop = ploop_;
         ploopStart = start_;
         setBackupFolderForTesting("");
+        applicationisOpened = opened_;
     }
     static void setAllFlags(int v)
     {
@@ -77,7 +81,7 @@ protected:
 
     QTemporaryDir dir_;
     std::vector<int> saved_;
-    int layout_ = 0, ploop_ = 0, start_ = 0, max_ = 0;
+    int layout_ = 0, ploop_ = 0, start_ = 0, max_ = 0, opened_ = 0;
 };
 
 std::set<std::string> keysOf(const PropertyList::Dictionary& d)
@@ -213,7 +217,9 @@ TEST_F(BrainNoteFile, DocumentWithGraphicsAndBrainDataRoundTrips)
     ASSERT_TRUE(opened.readFromData(bytes, &error)) << error.description.toStdString();
     ASSERT_EQ(opened.graphics().size(), 2u);
     EXPECT_EQ(opened.graphics()[0]->bounds(), QRectF(10, 20, 30, 40));
-    EXPECT_EQ(ploop.load(), 240);
+    // The store holds the recording; the transport plays it from the start.
+    EXPECT_EQ(maxploop.load(), 240);
+    EXPECT_EQ(ploop.load(), 0);
     for (long i : {0L, 1L, 239L}) {
         EXPECT_EQ(store.getIntFromBuffer(0, i), i);
         EXPECT_EQ(store.getIntFromBuffer(1, i), 1000000 + i);
@@ -252,9 +258,10 @@ TEST_F(BrainNoteFile, FilesOnDiskSaveAtomicallyAndBadFilesChangeNothing)
         EXPECT_FALSE(readBrainNoteFile(document, bad, &error));
         EXPECT_TRUE(document.graphics().empty());
         EXPECT_EQ(ploop.load(), 7);
+        EXPECT_EQ(maxploop.load(), 1000);
     }
     VELM4DrawDocument opened;
     ASSERT_TRUE(readBrainNoteFile(opened, path, &error)) << error.toStdString();
     EXPECT_EQ(opened.graphics().size(), 1u);
-    EXPECT_EQ(ploop.load(), 30);
+    EXPECT_EQ(maxploop.load(), 30);
 }

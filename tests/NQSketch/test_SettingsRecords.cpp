@@ -412,7 +412,7 @@ TEST(SettingsRecords, DeviceRecordFlagsAndOldFiles)
     VELM4DrawDocument d;
     VELMversionNumber = 40903;
     setDeviceportsetupSaveX = 1;
-    engine::DeviceConfig = 3;
+    DeviceConfig = 3;
     samplingModeX = 6;
     setFilterHCRatio = 1;
     FilterHCRatioX = 0.5f;
@@ -422,14 +422,14 @@ TEST(SettingsRecords, DeviceRecordFlagsAndOldFiles)
     EXPECT_EQ(*a[19].text(), "0.500000");
     EXPECT_EQ(*a[20].text(), "/dev/ttyUSB7 «a»");
 
-    engine::DeviceConfig = 1, samplingModeX = 4, setFilterHCRatio = 0, FilterHCRatioXZ = 0.3f, setVelm2PNumber = 0;
+    DeviceConfig = 1, samplingModeX = 4, setFilterHCRatio = 0, FilterHCRatioXZ = 0.3f, setVelm2PNumber = 0;
     storePortName(PortChoice::Velm1, "no port");
     setDeviceportsetupX = 0;
     setOpenPortRecordingActionX = 0;
     RecordFile f;
     f.set("VELM4Device", a);
     f.put(d, "VELM4Device");
-    EXPECT_EQ(engine::DeviceConfig, 3);
+    EXPECT_EQ(DeviceConfig.load(), 3);
     EXPECT_EQ(totalchannelnumberOpenTextStr, "4");
     EXPECT_EQ(samplingModeX.load(), 6);
     EXPECT_EQ(setFilterHCRatio.load(), 1);
@@ -456,13 +456,13 @@ TEST(SettingsRecords, DeviceValuesOutOfRangeAreIgnored)
     VELMversionNumber = 40903;
     setDeviceportsetupX = 0;
     setOpenPortRecordingActionX = 0;
-    engine::DeviceConfig = 2;
+    DeviceConfig = 2;
     samplingModeX = 5;
     RecordFile f;
     f.set("VELM4Device", texts({"27", "0", "0", "0", "0", "0", "0", "4", "0", "0", "0", "0", "0", "0", "0", "0",
                                 "0", "11"}));
     f.put(d, "VELM4Device");
-    EXPECT_EQ(engine::DeviceConfig, 2);
+    EXPECT_EQ(DeviceConfig.load(), 2);
     EXPECT_EQ(samplingModeX.load(), 5);
 }
 
@@ -554,11 +554,11 @@ TEST(SettingsRecords, DataRecordTextsVersionAndMachine)
 TEST(SettingsRecords, DataRecordSaveFlagsWriteTheirStandIns)
 {
     VELM4DrawDocument d;
-    engine::ploopStart = 0;
-    engine::ploop = 500;
-    engine::setPauseX = 1;
-    engine::setRecModeX = 0;
-    engine::setLoopModeX = 1;
+    ploopStart = 0;
+    ploop = 500;
+    setPauseX = 1;
+    setRecModeX = 0;
+    setLoopModeX = 1;
     OpenQT = 0;
     OpenRawwave = 0;
     setRecordingmodeSaveX = 0;

@@ -1,3 +1,4 @@
+#define GL_GLEXT_PROTOTYPES 1
 // The five draw modes over known surfaces: primitives counted with
 // GL_FEEDBACK, colours and sides checked by pixels, and a PNG of each mode
 // over a ridge written for review (build/tests/bsmix-mode-*.png).
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <string>
 
 namespace {
 
@@ -102,6 +105,62 @@ TEST_F(BSMixDrawModeTest, SmoothColourComesFromTheRampAtOffsetLevel)
         const QColor px = pixelAt(fbo->toImage(), 30, 30);
         EXPECT_TRUE(near(px, c.r, c.g, c.b, 3)) << c.pcolor << " " << px.red() << "," << px.green() << "," << px.blue();
     }
+}
+
+// The smooth mode hands its vertices over as arrays: whatever preset and
+// colouring, it leaves the current colour, the colour-material setting, the
+// client arrays and a bound buffer object as it found them, and still draws
+// its ramp colour with a buffer object bound.
+TEST_F(BSMixDrawModeTest, SmoothModeLeavesTheColourStateAndBuffersAsFound)
+{
+    setPosit(2.5f);
+    normals(0);
+    studio::ColorOffsetBSMixSliderX = 35.0f;
+    topView();
+    ambientOnlyLight();
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+    const GLfloat colour[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    for (int preset : {1, 3, 5})
+        for (int textureMode : {0, 1, 2}) {
+            studio::setBSMaterialX = preset;
+            studio::setMaterial(5); // as the last strip leaves the setting
+            studio::setMaterial(preset);
+            glColor4fv(colour);
+            const GLboolean tracking = glIsEnabled(GL_COLOR_MATERIAL);
+            GLint face = 0, parameter = 0;
+            glGetIntegerv(GL_COLOR_MATERIAL_FACE, &face);
+            glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &parameter);
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            glClear(GL_COLOR_BUFFER_BIT);
+            studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
+            const std::string where = "preset " + std::to_string(preset) + " mode " + std::to_string(textureMode);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << where;
+            GLfloat now[4];
+            glGetFloatv(GL_CURRENT_COLOR, now);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(now[k], colour[k]) << where;
+            EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL), tracking) << where;
+            GLint nowFace = 0, nowParameter = 0, bound = 0;
+            glGetIntegerv(GL_COLOR_MATERIAL_FACE, &nowFace);
+            glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &nowParameter);
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+            EXPECT_EQ(nowFace, face) << where;
+            EXPECT_EQ(nowParameter, parameter) << where;
+            EXPECT_EQ(bound, static_cast<GLint>(buffer)) << where;
+            for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY})
+                EXPECT_FALSE(glIsEnabled(array)) << where;
+            if (preset == 1 && textureMode == 0) {
+                // Ramp 1, entry 61 (as above).
+                const QColor px = pixelAt(fbo->toImage(), 30, 30);
+                EXPECT_TRUE(near(px, 0, 107, 143, 3)) << px.red() << "," << px.green() << "," << px.blue();
+            }
+        }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
 }
 
 TEST_F(BSMixDrawModeTest, PresetFiveMarksTheLastStripOfTheLastPass)

@@ -15,6 +15,9 @@
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 #include "studio/waterfall/NQ3DSpectrumSurface.h"
 
+#include <QColor>
+#include <QImage>
+
 #include <GL/freeglut_std.h>
 #include <GL/gl.h>
 
@@ -119,6 +122,60 @@ TEST_F(BSMixSurface, FlatElementsDrawTheirPartsAndLeaveTheMatrix)
     }
     // Kind 13: nine row times and nine ages.
     EXPECT_GT(record([] { drawSQflat(13, 0, 0, 0, 0, 0, 0, 0, 0, 0); }).bitmaps.size(), 18u);
+}
+
+// Under a white ambient-only light a lit pixel shows its material's ambient,
+// which the colour-map lookup sets: the posts of kind 1 take ramp PColor at
+// level trunc(10 ZPA + offset), the row times of kind 13 the levels offset +
+// 100 and the ages offset + 30.
+TEST_F(BSMixSurface, FlatElementsTakeTheRampLevelOfTheirHeight)
+{
+    reInitColorX();
+    const GLfloat white[4] = {1, 1, 1, 1}, none[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, white);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, none);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 75, -1, 75, -200, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_DEPTH_TEST);
+    ColorOffsetBSMixSliderX = 7.25f;
+    const auto entry = [](int level) {
+        const float* e = colourMapX().rampEntry(level, 4);
+        return QColor::fromRgbF(e[0], e[1], e[2]);
+    };
+    const auto shows = [](const QImage& img, const QColor& c) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (near(img.pixelColor(x, y), c.red(), c.green(), c.blue(), 1))
+                    return true;
+        return false;
+    };
+    struct Case {
+        int kind;
+        float z;
+        int level;       // shown
+        int missedLevel; // what the level without the offset would show
+    };
+    const Case cases[] = {{1, 2.5f, 32, 25}, {13, 0.0f, 107, 100}, {13, 0.0f, 37, 30}};
+    for (const Case& c : cases) {
+        const QColor missed = entry(c.missedLevel);
+        ASSERT_FALSE(near(entry(c.level), missed.red(), missed.green(), missed.blue(), 2)) << "ramp 4 tells them apart";
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        drawSQflat(c.kind, 0, 0, 0, 0, c.z, 4.0f, 0, 0, 0);
+        glFinish();
+        const QImage img = fbo->toImage();
+        EXPECT_TRUE(shows(img, entry(c.level))) << "kind " << c.kind << " level " << c.level;
+        EXPECT_FALSE(shows(img, missed)) << "kind " << c.kind << " level " << c.missedLevel;
+    }
+    // The post at the origin: one colour over its top.
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawSQflat(1, 0, 0, 0, 0, 2.5f, 4.0f, 0, 0, 0);
+    glFinish();
+    const QColor post = at(fbo->toImage(), -1.0 + 2.0 / 76.0, -1.0 + 2.0 / 76.0);
+    const QColor expected = entry(32);
+    EXPECT_TRUE(near(post, expected.red(), expected.green(), expected.blue(), 1)) << post.name().toStdString();
 }
 
 TEST_F(BSMixSurface, SwitchPeakMarksFollowTheModeAndSkipLowLevels)

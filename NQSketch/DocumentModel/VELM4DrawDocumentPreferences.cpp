@@ -1,0 +1,168 @@
+// The preferences file: the Data record and the settings records the save
+// flags choose, without recording or drawing, in the user's preferences
+// folder under a bare file name. The shared document writes and reads it.
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/SettingsRecords.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+
+#include "NQDrawerSound/SoundSlotTable.h"
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/SetMIDI.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/shell/VelmStudioPlugIn.h"
+#include "studio/waterfall/NQ3DSpectrumGLView.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace studio {
+
+using platform::foundation::PropertyList;
+
+namespace {
+
+struct PreferenceRecord {
+    const char* key;
+    bool (*wanted)();
+};
+// In the order they are written.
+const PreferenceRecord kPreferenceRecords[] = {
+    {"VELM4brainPeakMIDI", [] { return setBrainpeakMIDISaveX.load() && setBrainpeakMIDIOpend.load(); }},
+    {"VELM4brainRhythmeMIDI", [] { return setBrainrhythmMIDISaveX.load() && setBrainrhythmMIDIOpend.load(); }},
+    {"VELM4Device", [] { return setDeviceSaveX.load() != 0; }},
+    {"VELM4Publish", [] { return setDevicePublishSaveX.load() != 0; }},
+    {"VELM4OutputPort", [] { return setDeviceOutputPortSaveX.load() != 0; }},
+    {"VELM4SLOutputPort", [] { return setDeviceOutputPortSaveX.load() != 0; }},
+    {"VELM4Display", [] { return setDisplaySaveX.load() != 0; }},
+    {"VELM4DisplayColor", [] { return setDisplaySaveX.load() != 0; }},
+    {"VELM4DisplayWaterfall", [] { return setDisplayWaterfallSaveX.load() != 0; }},
+    {"VELM4DisplayBS", [] { return setDisplayBSSaveX.load() != 0; }},
+    {"VELM4Analyze", [] { return setAnalyzeSaveX.load() != 0; }},
+    {"VELM4Internet", [] { return setInternetSaveX.load() != 0; }},
+    {"VELM4Sound", [] { return setSoundSetupSaveX.load() != 0; }},
+    {"VELM4BS", [] { return setBrainSwitchMixerSetupSaveX.load() != 0; }},
+};
+
+} // namespace
+
+PropertyList::Dictionary VELM4DrawDocument::saveDicForAllPreference() const
+{
+    PropertyList::Dictionary dict;
+    startToSaveData = 1;
+    dict["VELM4"] = PropertyList(std::string("493"));
+    dict["VELM4data"] = PropertyList(settingsRecord("VELM4data"));
+    // The transport and the ports stay still while the records are read;
+    // all four come back to their values at the start.
+    const int pause = setPauseX.load(), noPortAccess = setNoPortAccess.load();
+    const int openQT = OpenQT.load(), sync = ploopSyncX.load();
+    setPauseX = 1;
+    setNoPortAccess = 1;
+    for (const PreferenceRecord& r : kPreferenceRecords) {
+        if (!r.wanted())
+            continue;
+        if (std::string(r.key) == "VELM4Sound" && firsttimeNQSoundController == 0) {
+            initSoundSlotTable();
+            firsttimeNQSoundController = 1;
+        }
+        dict[r.key] = PropertyList(settingsRecord(r.key));
+    }
+    setNoPortAccess = noPortAccess;
+    startToSaveData = 0;
+    setPauseX = pause;
+    OpenQT = openQT;
+    ploopSyncX = sync;
+    return dict;
+}
+
+bool VELM4DrawDocument::saveDataForAllPreference(const QString& name, QString* error) const
+{
+    const std::optional<std::string> path = preferenceFilePath(name);
+    if (!path) {
+        if (error)
+            *error = QStringLiteral("\"%1\" is not a file name inside the preferences folder.").arg(name);
+        return false;
+    }
+    const QByteArray bytes = QByteArray::fromStdString(
+        platform::foundation::propertyListText(PropertyList(saveDicForAllPreference())));
+    QSaveFile file(QString::fromStdString(*path));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("\"%1\" could not be saved: %2").arg(QString::fromStdString(*path), file.errorString());
+    return false;
+}
+
+bool VELM4DrawDocument::openDataForAllPreference(const QString& name)
+{
+    const std::optional<std::string> path = preferenceFilePath(name);
+    return path && openPreferenceFileAt(*path);
+}
+
+bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(file.readAll());
+    if (!dict)
+        return false;
+    const PropertyList* previous = doc;
+    doc = &*dict;
+    // The user's own file: its ports and outputs are taken without asking.
+    const bool previousMay = mayOpenPorts_;
+    mayOpenPorts_ = true;
+
+    setRecModeX = setDeviceportsetupX ? 1 : 0;
+    dataRecordKept = DataRecordKept{};
+    readDataRecordForOpen(false);
+    putDeviceBlock();
+    const bool prefsOnly = setOpenPreferencesOnlyActionX.load() != 0;
+    if (!setOpenBrainDataOnlyActionX.load())
+        restoreSettingsRecords(prefsOnly);
+
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    texts.setCalendarDate();
+    NQAppController::sharedNQAppController().offAllMaxTime();
+    if (!setRecModeX && !setRecordingmodeX)
+        tploop = 4;
+    if (setRecordingmodeX.load()) {
+        ploop = std::clamp(ploopMaxRec.load(), 0, std::max(0, maxploop.load()));
+        transport.needupdatePloopSet();
+    } else {
+        ploop = 0;
+        setPauseX = 0;
+        texts.setCalendarDate();
+        transport.setPlay(1);
+    }
+    setOpenBrainDataOnlyActionX = 0;
+    auto& ports = PortSettings::sharedPortSettings();
+    if (prefsOnly) {
+        ports.setMaxTime();
+        texts.setCalendarDate();
+        setOpenPreferencesOnlyActionX = 0;
+    }
+    transport.setRec(1);
+    ports.setMaxTime();
+    texts.setCalendarDate();
+    windowOpingseting(0);
+    SoundOpenFromFileAction();
+    ploopStart = 0;
+    doc = previous;
+    mayOpenPorts_ = previousMay;
+    std::printf("Preferences loaded: %s\n", path.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace studio

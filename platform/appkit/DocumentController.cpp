@@ -1,0 +1,182 @@
+#include "platform/appkit/DocumentController.h"
+
+#include "platform/appkit/Alert.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform::appkit {
+
+DocumentController::DocumentController(Type type) : type_(std::move(type)) {}
+
+void* DocumentController::currentDocument() const
+{
+    for (void* d : docs_)
+        if (type_.window)
+            if (QWidget* w = type_.window(d); w && w->isActiveWindow())
+                return d;
+    return docs_.empty() ? nullptr : docs_.back();
+}
+
+QString DocumentController::fileOf(void* doc) const
+{
+    const auto it = std::find(docs_.begin(), docs_.end(), doc);
+    return it == docs_.end() ? QString() : files_[size_t(it - docs_.begin())];
+}
+
+void* DocumentController::newDocument()
+{
+    void* d = type_.make ? type_.make() : nullptr;
+    if (d) {
+        docs_.push_back(d);
+        files_.emplace_back();
+        if (type_.show)
+            type_.show(d);
+    }
+    return d;
+}
+
+QString DocumentController::withSuffix(QString path) const
+{
+    if (!type_.suffix.isEmpty() && !path.endsWith(type_.suffix))
+        path += type_.suffix;
+    return path;
+}
+
+bool DocumentController::openDocument()
+{
+    const QString filter = QStringLiteral("%1 (*%2)").arg(type_.name, type_.suffix);
+    const QString title = QStringLiteral("Open %1").arg(type_.name);
+    const QString path = askOpenPath ? askOpenPath(title) : QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (openDocumentWithContentsOfFile(path, &error))
+        return true;
+    showFailure(error);
+    return false;
+}
+
+void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("\"%1\" could not be opened: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    void* d = type_.make ? type_.make() : nullptr;
+    if (!d)
+        return nullptr;
+    QString reason;
+    if (!type_.read || !type_.read(d, bytes, &reason)) {
+        if (type_.close)
+            type_.close(d); // no window yet: only the document goes
+        if (error)
+            *error = QStringLiteral("\"%1\": %2").arg(path, reason);
+        return nullptr;
+    }
+    docs_.push_back(d);
+    files_.push_back(path);
+    if (type_.show)
+        type_.show(d);
+    if (type_.saved)
+        type_.saved(d, path);
+    return d;
+}
+
+bool DocumentController::saveDocument(void* doc)
+{
+    if (!doc)
+        return false;
+    const QString path = fileOf(doc);
+    if (path.isEmpty())
+        return saveDocumentAs(doc);
+    QString error;
+    if (saveDocumentTo(doc, path, &error))
+        return true;
+    showFailure(error);
+    return false;
+}
+
+bool DocumentController::saveDocumentAs(void* doc)
+{
+    if (!doc)
+        return false;
+    const QString filter = QStringLiteral("%1 (*%2)").arg(type_.name, type_.suffix);
+    const QString title = QStringLiteral("Save %1").arg(type_.name);
+    QString path = askSavePath ? askSavePath(title) : QFileDialog::getSaveFileName(nullptr, title, fileOf(doc), filter);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (saveDocumentTo(doc, withSuffix(path), &error))
+        return true;
+    showFailure(error);
+    return false;
+}
+
+bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString* error)
+{
+    const QByteArray bytes = type_.write ? type_.write(doc) : QByteArray();
+    QSaveFile file(path);
+    if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())) {
+        if (error)
+            *error = QStringLiteral("\"%1\" could not be saved: %2").arg(path, file.errorString());
+        return false;
+    }
+    auto it = std::find(docs_.begin(), docs_.end(), doc);
+    if (it == docs_.end()) {
+        docs_.push_back(doc);
+        files_.push_back(path);
+    } else {
+        files_[size_t(it - docs_.begin())] = path;
+    }
+    if (type_.saved)
+        type_.saved(doc, path);
+    return true;
+}
+
+bool DocumentController::printDocument(void* doc) { return doc && type_.print && type_.print(doc); }
+
+bool DocumentController::shouldCloseDocument(void* doc)
+{
+    if (!doc || !type_.edited || !type_.edited(doc))
+        return true;
+    QString name = fileOf(doc).section(QLatin1Char('/'), -1);
+    if (name.isEmpty())
+        name = QStringLiteral("Untitled");
+    const int answer = runAlertPanel(
+        QStringLiteral("Do you want to save the changes you made in the document \u201c%1\u201d?").arg(name),
+        QStringLiteral("Your changes will be lost if you don't save them."), QStringLiteral("Save"),
+        QStringLiteral("Cancel"), QStringLiteral("Don't Save"));
+    if (answer == AlertOtherReturn)
+        return true;
+    if (answer == AlertDefaultReturn)
+        return saveDocument(doc);
+    return false;
+}
+
+void DocumentController::documentClosed(void* doc)
+{
+    const auto it = std::find(docs_.begin(), docs_.end(), doc);
+    if (it == docs_.end())
+        return;
+    files_.erase(files_.begin() + (it - docs_.begin()));
+    docs_.erase(it);
+}
+
+void DocumentController::showFailure(const QString& message)
+{
+    std::printf("%s\n", message.toLocal8Bit().constData());
+    std::fflush(stdout);
+    runAlertPanel(QStringLiteral("The document could not be handled"), message, QStringLiteral("OK"), QString());
+}
+
+} // namespace platform::appkit

@@ -1,0 +1,73 @@
+// Documents kept in files: the New, Open..., Save, Save As... and Print...
+// commands, the question before unsaved work is closed, atomic saves and
+// failures shown to the user. A program describes its one document type;
+// the controller keeps which file each open document belongs to.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace platform::appkit {
+
+class DocumentController {
+public:
+    // What the program's document type does. `make` creates a document
+    // (with its window, shown); `read` fills it from bytes, `write` gives
+    // its bytes; `edited` / `saved` ask and clear its change count;
+    // `window` is the document's window; `print` prints it (false: cancelled).
+    struct Type {
+        QString name;   // "Brain Note"
+        QString suffix; // ".brainnote"
+        std::function<void*()> make;
+        std::function<void(void* doc)> show; // its window controllers, after any read
+        std::function<bool(void* doc, const QByteArray& bytes, QString* error)> read;
+        std::function<QByteArray(void* doc)> write;
+        std::function<bool(void* doc)> edited;
+        std::function<void(void* doc, const QString& path)> saved;
+        std::function<QWidget*(void* doc)> window;
+        std::function<bool(void* doc)> print;
+        std::function<void(void* doc)> close; // closes the window and drops the document
+    };
+
+    explicit DocumentController(Type type);
+
+    const Type& type() const { return type_; }
+    // The document whose window is active, else the one opened last.
+    void* currentDocument() const;
+    QString fileOf(void* doc) const;
+    const std::vector<void*>& documents() const { return docs_; }
+
+    void* newDocument();
+    // Asks for the file (Open...); false when cancelled or failed.
+    bool openDocument();
+    // Opens a file into a new document; null with the reason on failure.
+    void* openDocumentWithContentsOfFile(const QString& path, QString* error = nullptr);
+    // Save: the remembered file, else Save As.... False when cancelled or failed.
+    bool saveDocument(void* doc);
+    bool saveDocumentAs(void* doc);
+    // Writes atomically (the old file stays on failure) and remembers the file.
+    bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr);
+    bool printDocument(void* doc);
+    // Before a document goes: unsaved work is asked about (Save, Don't Save,
+    // Cancel). True when it may close.
+    bool shouldCloseDocument(void* doc);
+    // The document is gone (its window closed).
+    void documentClosed(void* doc);
+
+    // Dialogs, replaced by tests and unattended runs; empty: the file dialogs.
+    std::function<QString(const QString& title)> askOpenPath, askSavePath;
+    // Failures are printed and shown in an alert.
+    static void showFailure(const QString& message);
+
+private:
+    QString withSuffix(QString path) const;
+    Type type_;
+    std::vector<void*> docs_;
+    std::vector<QString> files_;
+};
+
+} // namespace platform::appkit

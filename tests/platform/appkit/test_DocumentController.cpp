@@ -1,0 +1,154 @@
+#include "platform/appkit/DocumentController.h"
+
+#include "platform/appkit/Alert.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::appkit::DocumentController;
+namespace appkit = platform::appkit;
+
+namespace {
+
+struct TextDoc {
+    QByteArray text;
+    bool edited = false;
+    bool shown = false;
+};
+
+// A controller of plain text documents; `asked` counts the file dialogs.
+class DocumentControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        appkit::setAlertRecordMode(true);
+        appkit::clearRecordedAlerts();
+        DocumentController::Type t;
+        t.name = QStringLiteral("Note");
+        t.suffix = QStringLiteral(".note");
+        t.make = [this]() -> void* {
+            docs_.push_back(std::make_unique<TextDoc>());
+            return docs_.back().get();
+        };
+        t.show = [](void* d) { static_cast<TextDoc*>(d)->shown = true; };
+        t.read = [](void* d, const QByteArray& b, QString* error) {
+            if (!b.startsWith("note:")) {
+                *error = QStringLiteral("not a note");
+                return false;
+            }
+            static_cast<TextDoc*>(d)->text = b.mid(5);
+            return true;
+        };
+        t.write = [](void* d) { return "note:" + static_cast<TextDoc*>(d)->text; };
+        t.edited = [](void* d) { return static_cast<TextDoc*>(d)->edited; };
+        t.saved = [](void* d, const QString&) { static_cast<TextDoc*>(d)->edited = false; };
+        c_ = std::make_unique<DocumentController>(t);
+        c_->askSavePath = [this](const QString&) {
+            ++asked_;
+            return savePath_;
+        };
+    }
+    void TearDown() override { appkit::setAlertRecordMode(false); }
+
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    static QByteArray contents(const QString& p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<TextDoc>> docs_;
+    std::unique_ptr<DocumentController> c_;
+    QString savePath_;
+    int asked_ = 0;
+};
+
+} // namespace
+
+TEST_F(DocumentControllerTest, SaveRemembersTheFileAndSaveAsAddsTheSuffix)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->shown);
+    d->text = "one";
+    savePath_ = path("first");
+    ASSERT_TRUE(c_->saveDocument(d)); // no file yet: Save As asks
+    EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(c_->fileOf(d), path("first.note"));
+    d->text = "two";
+    ASSERT_TRUE(c_->saveDocument(d)); // the remembered file, no question
+    EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(contents(path("first.note")), QByteArray("note:two"));
+
+    savePath_.clear(); // a cancelled dialog saves nothing
+    EXPECT_FALSE(c_->saveDocumentAs(d));
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+}
+
+TEST_F(DocumentControllerTest, FailuresAreShownAndLeaveFilesAndDocumentsAlone)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    d->text = "kept";
+    ASSERT_TRUE(c_->saveDocumentTo(d, path("a.note")));
+    savePath_ = path("no/such/folder/b");
+    EXPECT_FALSE(c_->saveDocumentAs(d));
+    ASSERT_EQ(appkit::recordedAlerts().size(), 1u);
+    EXPECT_TRUE(appkit::recordedAlerts()[0].message.contains(QStringLiteral("could not be saved")));
+    EXPECT_EQ(c_->fileOf(d), path("a.note"));
+
+    QFile bad(path("bad.note"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("garbage");
+    bad.close();
+    const size_t open = c_->documents().size();
+    for (const char* name : {"missing.note", "bad.note"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_EQ(c_->openDocumentWithContentsOfFile(path(name), &error), nullptr);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(c_->documents().size(), open);
+    }
+    auto* opened = static_cast<TextDoc*>(c_->openDocumentWithContentsOfFile(path("a.note")));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->text, QByteArray("kept"));
+    EXPECT_TRUE(opened->shown);
+    EXPECT_EQ(c_->fileOf(opened), path("a.note"));
+}
+
+TEST_F(DocumentControllerTest, UnsavedWorkIsAskedAboutBeforeClosing)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    ASSERT_TRUE(c_->saveDocumentTo(d, path("c.note")));
+    EXPECT_TRUE(c_->shouldCloseDocument(d)); // nothing unsaved: no question
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+    struct Case {
+        const char* name;
+        int reply;
+        bool closes;
+        QByteArray file;
+    } cases[] = {
+        {"Cancel", appkit::AlertAlternateReturn, false, "note:"},
+        {"Don't Save", appkit::AlertOtherReturn, true, "note:"},
+        {"Save", appkit::AlertDefaultReturn, true, "note:changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d->text = "changed";
+        d->edited = true;
+        appkit::setAlertRecordMode(true, c.reply);
+        appkit::clearRecordedAlerts();
+        EXPECT_EQ(c_->shouldCloseDocument(d), c.closes);
+        ASSERT_EQ(appkit::recordedAlerts().size(), 1u);
+        EXPECT_TRUE(appkit::recordedAlerts()[0].title.contains(QStringLiteral("c.note")));
+        EXPECT_EQ(contents(path("c.note")), c.file);
+        d->text.clear();
+    }
+    c_->documentClosed(d);
+    EXPECT_TRUE(c_->documents().empty());
+}
