@@ -162,7 +162,8 @@ int main(int argc, char** argv)
                                         "click a button, choose a pop-up item or a tab by its title, select "
                                         "an item of a list or browser by its path of titles (a/b/c), type "
                                         "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
-                                        "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view; \"=key:KEYS\" types keys "
+                                        "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view (pressed at S, "
+                                        "moved and released over the next frames); \"=key:KEYS\" types keys "
                                         "such as Ctrl+C on any control. The window "
                                         "is named by its title, the control by its object name.",
                                         "Window/control[=value][@S]");
