@@ -4,6 +4,9 @@
 #include <openjpeg.h>
 #include <png.h>
 
+#include <cstdio> // jpeglib.h needs FILE
+#include <jpeglib.h>
+
 #include <QPainter>
 
 #include <algorithm>
@@ -74,7 +77,122 @@ OPJ_BOOL opjSeek(OPJ_OFF_T to, void* user)
     return OPJ_TRUE;
 }
 
+// libjpeg reports errors by calling error_exit, which must not return.
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// The compressed data goes straight into a QByteArray, grown a block at a time.
+struct JpegDestination {
+    jpeg_destination_mgr manager;
+    QByteArray* out;
+    static constexpr qsizetype kBlock = 1 << 16;
+
+    static void init(j_compress_ptr cinfo) { grow(cinfo, 0); }
+
+    static boolean empty(j_compress_ptr cinfo)
+    {
+        grow(cinfo, self(cinfo)->out->size());
+        return TRUE;
+    }
+
+    static void term(j_compress_ptr cinfo)
+    {
+        JpegDestination* d = self(cinfo);
+        d->out->resize(d->out->size() - static_cast<qsizetype>(d->manager.free_in_buffer));
+    }
+
+    static JpegDestination* self(j_compress_ptr cinfo) { return reinterpret_cast<JpegDestination*>(cinfo->dest); }
+
+    // Makes room for another block after the first `used` bytes.
+    static void grow(j_compress_ptr cinfo, qsizetype used)
+    {
+        JpegDestination* d = self(cinfo);
+        d->out->resize(used + kBlock);
+        d->manager.next_output_byte = reinterpret_cast<JOCTET*>(d->out->data()) + used;
+        d->manager.free_in_buffer = static_cast<size_t>(kBlock);
+    }
+};
+
 } // namespace
+
+bool encodeJpeg(const QImage& image, int quality, bool progressive, QByteArray& out)
+{
+    out.clear();
+    if (image.isNull())
+        return false;
+    // JPEG keeps no transparency: premultiplied pixels go onto white a band of
+    // rows at a time (c + 255 - alpha, as painting them onto white gives).
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = src.width(), h = src.height();
+    constexpr int kBand = 16;
+    std::vector<quint32> band(static_cast<std::size_t>(w) * kBand);
+    jpeg_compress_struct cinfo;
+    JpegError error;
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    JpegDestination destination{{}, &out};
+    destination.manager.init_destination = JpegDestination::init;
+    destination.manager.empty_output_buffer = JpegDestination::empty;
+    destination.manager.term_destination = JpegDestination::term;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        out.clear();
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &destination.manager;
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 4;
+    // 0xffRRGGBB words in native order, read as bytes.
+    cinfo.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&cinfo);
+    // The picture's resolution in the JFIF header, in dots per inch.
+    cinfo.density_unit = 1;
+    cinfo.X_density = static_cast<UINT16>(std::clamp(qRound(src.dotsPerMeterX() * 0.0254), 1, 65535));
+    cinfo.Y_density = static_cast<UINT16>(std::clamp(qRound(src.dotsPerMeterY() * 0.0254), 1, 65535));
+    jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
+    // Progressive by spectral selection: the DC of all three components, then
+    // each component's AC in one scan. Without the usual refinement scans it
+    // encodes in half the time; the picture it decodes to is the same.
+    static const jpeg_scan_info kScans[] = {
+        {3, {0, 1, 2, 0}, 0, 0, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {2, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    if (progressive) {
+        cinfo.scan_info = kScans;
+        cinfo.num_scans = 4;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[kBand];
+        const int y0 = static_cast<int>(cinfo.next_scanline);
+        const int n = std::min(kBand, h - y0);
+        for (int r = 0; r < n; ++r) {
+            const auto* in = reinterpret_cast<const quint32*>(src.constScanLine(y0 + r));
+            quint32* row = band.data() + static_cast<std::size_t>(r) * w;
+            // A premultiplied channel never exceeds alpha: no carry between bytes.
+            for (int x = 0; x < w; ++x) {
+                const quint32 p = in[x];
+                row[x] = (p + (255u - (p >> 24)) * 0x010101u) | 0xff000000u;
+            }
+            rows[r] = reinterpret_cast<JSAMPROW>(row);
+        }
+        jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return true;
+}
 
 bool encodeGif(const QImage& image, QByteArray& out)
 {

@@ -434,17 +434,15 @@ bool MainController::saveButtonClicked()
             ok = encodePng(bitmap, interlaces_, data);
         } else if (type_ == kJPEG2000) {
             ok = encodeJpeg2000(bitmap, compressionFactor_, progressive_, data);
+        } else if (type_ == kJPEG) {
+            ok = encodeJpeg(bitmap, static_cast<int>(compressionFactor_ * 100 + 0.5f), progressive_, data);
         } else {
             QBuffer buffer(&data);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, formats[type_]);
-            if (type_ == kJPEG) {
-                writer.setQuality(static_cast<int>(compressionFactor_ * 100 + 0.5f));
-                writer.setProgressiveScanWrite(progressive_);
-            }
-            // JPEG and BMP keep no transparency: the picture is flattened onto white.
+            // BMP keeps no transparency: the picture is flattened onto white.
             QImage flat = bitmap;
-            if (type_ == kJPEG || type_ == kBMP) {
+            if (type_ == kBMP) {
                 flat = QImage(bitmap.size(), QImage::Format_RGB32);
                 flat.fill(Qt::white);
                 QPainter(&flat).drawImage(0, 0, bitmap);

@@ -1,7 +1,8 @@
 // Reducing a 2560 x 1440 grab with the default settings (backing, shadow,
-// border) and encoding it as the timed save does (JPEG 90, progressive, and
-// baseline for comparison): the pair should stay within a twentieth of the
-// 1 s tick.
+// border) and saving it as the timed save does (JPEG 90, progressive, written
+// atomically; baseline for comparison): the pair should stay within a
+// twentieth of the 1 s tick. Qt's own JPEG writer is measured beside it.
+#include "NQDrawerSound/ImageEncoders.h"
 #include "NQDrawerSound/ImageReducer.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -51,18 +54,57 @@ void BM_ReduceAndSaveGrab(benchmark::State& state)
 {
     studio::ImageReducer r;
     r.setInputBitmapImageRep(screen());
+    QTemporaryDir dir;
     for (auto _ : state) {
+        QByteArray data;
+        QSaveFile file(dir.filePath(QStringLiteral("GrabOutput1.jpg")));
+        const bool ok = studio::encodeJpeg(r.outputBitmapImageRep(), 90, state.range(0) != 0, data) &&
+            file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+        if (!ok)
+            state.SkipWithError("could not save");
+        benchmark::DoNotOptimize(data.size());
+    }
+}
+// Argument: progressive (the default of the grab window) or baseline JPEG.
+BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The reduced picture encoded alone, and through Qt's JPEG writer (which the
+// grab window used before) for comparison.
+QImage reducedScreen()
+{
+    studio::ImageReducer r;
+    r.setInputBitmapImageRep(screen());
+    return r.outputBitmapImageRep();
+}
+
+void BM_EncodeJpeg(benchmark::State& state)
+{
+    const QImage reduced = reducedScreen();
+    for (auto _ : state) {
+        QByteArray data;
+        studio::encodeJpeg(reduced, 90, state.range(0) != 0, data);
+        benchmark::DoNotOptimize(data.size());
+    }
+}
+BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_QtJpegWriter(benchmark::State& state)
+{
+    const QImage reduced = reducedScreen();
+    for (auto _ : state) {
+        QImage flat(reduced.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, reduced);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         QImageWriter w(&out, "jpeg");
         w.setQuality(90);
         w.setProgressiveScanWrite(state.range(0) != 0);
-        w.write(r.outputBitmapImageRep().convertToFormat(QImage::Format_RGB32));
+        w.write(flat);
         benchmark::DoNotOptimize(out.size());
     }
 }
-// Argument: progressive (the default of the grab window) or baseline JPEG.
-BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtJpegWriter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -74,7 +74,9 @@ bool HostImageSource::lockTextureRepresentationWithColorSpace(const QColorSpace&
     fbo_->bind();
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // With the stencil (unused) the depth buffer clears whole: sparing it makes
+    // a software rasteriser clear pixel by pixel.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glPopAttrib();
     renderProvider(*provider_, b, QRect(0, 0, w, h));
     ctx->functions()->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));

@@ -52,7 +52,9 @@ void HostView::paintGL()
     const qreal dpr = devicePixelRatio();
     glViewport(0, 0, int(width() * dpr), int(height() * dpr));
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // With the stencil (unused) the depth buffer clears whole: sparing it makes
+    // a software rasteriser clear pixel by pixel.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     const unsigned texture = runner_->frameTexture();
     if (!texture) return;
     glMatrixMode(GL_PROJECTION);

@@ -1,12 +1,46 @@
 #include "plugins/solid/MeshDraw.h"
 
+#include "plugins/solid/MeshStrips.h"
+
 #include <GL/gl.h>
+
+#include <algorithm>
 
 namespace velmsolid {
 
 namespace {
 
 bool isImage(const MeshSurface& s) { return s.edition() == MeshSurface::Edition::Image; }
+
+VertexColours vertexColours;
+
+// Fills vertexColours with what each vertex's colouring puts into effect: its
+// material when lighting is on, else its colour. Under lighting one colour
+// can only stand for both materials when the ambient matches the diffuse
+// (alpha aside: the lit alpha is the diffuse's), and the colour must not be
+// tracked into the material already; false otherwise.
+template <typename Colouring>
+bool fillVertexColours(Colouring colouring)
+{
+    if (glIsEnabled(GL_COLOR_MATERIAL))
+        return false;
+    const bool lit = glIsEnabled(GL_LIGHTING);
+    const int g = griddb;
+    for (int i = 0; i < g; ++i)
+        for (int j = 0; j < g; ++j) {
+            const VertexColour v = colouring(i, j);
+            float* out = vertexColours[i * kMaxGrid + j];
+            if (lit) {
+                for (int n = 0; n < 3; ++n)
+                    if (v.ambient[n] != v.diffuse[n])
+                        return false;
+                std::copy(v.diffuse, v.diffuse + 4, out);
+            } else {
+                std::copy(v.colour, v.colour + 4, out);
+            }
+        }
+    return true;
+}
 
 void setColour(const Rgba& c) { glColor4f(c.c[0], c.c[1], c.c[2], c.c[3]); }
 
@@ -140,13 +174,37 @@ void drawSmoothShadeddb(const MeshSurface& s, int mesh, int tmx, float pColor, f
     const SpringMesh& m = s.mesh(mesh);
     const Rgba* power = isImage(s) ? nullptr : &c.powerColor1;
     const Rgba* freq = isImage(s) ? nullptr : &c.frequencyColor1;
-    auto body = [&](int i, int j) {
+    auto colouring = [&](int i, int j) {
         const double h = m.positdb[i][j];
         if (tmx == 0)
-            sirel_CtextureNXNb(static_cast<int>(h * 10.0 + 50.0), static_cast<int>(pColor), power);
-        else if (tmx == 1)
-            sirel_CBtextureNXNb(8 * j, 100 - static_cast<int>(h * 10.0), static_cast<int>(fColor),
-                                freq);
+            return powerColouring(static_cast<int>(h * 10.0 + 50.0), static_cast<int>(pColor), power);
+        return frequencyColouring(8 * j, 100 - static_cast<int>(h * 10.0), static_cast<int>(fColor),
+                                  freq);
+    };
+    const int g = griddb;
+    if ((tmx == 0 || tmx == 1) && g > 1 && fillVertexColours(colouring)) {
+        const bool lit = glIsEnabled(GL_LIGHTING);
+        if (lit) {
+            glPushAttrib(GL_LIGHTING_BIT);
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+            glEnable(GL_COLOR_MATERIAL);
+        }
+        {
+            const MeshStrips arrays(m, &vertexColours, false);
+            if (!arrays.reversedHidesForward())
+                arrays.draw(false);
+            arrays.draw(true);
+        }
+        if (lit)
+            glPopAttrib();
+        // The colour, material and normal the last vertex leaves behind.
+        applyVertexColour(colouring(g - 2, g - 1));
+        glNormal3fv(m.vertNormsdb[g - 2][g - 1]);
+        return;
+    }
+    auto body = [&](int i, int j) {
+        if (tmx == 0 || tmx == 1)
+            applyVertexColour(colouring(i, j));
         glNormal3fv(m.vertNormsdb[i][j]);
     };
     strips(m, false, body);
@@ -156,22 +214,28 @@ void drawSmoothShadeddb(const MeshSurface& s, int mesh, int tmx, float pColor, f
 void drawTextureddb(const MeshSurface& s, int mesh, const DrawColours& c)
 {
     const SpringMesh& m = s.mesh(mesh);
-    auto body = [&](int i, int j) {
-        glNormal3fv(m.vertNormsdb[i][j]);
-        glTexCoord2fv(m.texCoordsdb[i][j]);
-    };
+    const int g = griddb;
     if (isImage(s))
         glColor3f(1.0f, 1.0f, 1.0f);
     else
         setColour(c.color);
-    glEnable(GL_TEXTURE_2D);
-    strips(m, false, body);
-    glDisable(GL_TEXTURE_2D);
-    if (isImage(s))
-        glColor3f(1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    strips(m, true, body);
-    glDisable(GL_TEXTURE_2D);
+    if (g < 2)
+        return;
+    {
+        const MeshStrips arrays(m, nullptr, true);
+        glEnable(GL_TEXTURE_2D);
+        if (!arrays.reversedHidesForward())
+            arrays.draw(false);
+        glDisable(GL_TEXTURE_2D);
+        if (isImage(s))
+            glColor3f(1.0f, 1.0f, 1.0f);
+        glEnable(GL_TEXTURE_2D);
+        arrays.draw(true);
+        glDisable(GL_TEXTURE_2D);
+    }
+    // The normal and texture coordinate the last vertex leaves behind.
+    glNormal3fv(m.vertNormsdb[g - 2][g - 1]);
+    glTexCoord2fv(m.texCoordsdb[g - 2][g - 1]);
 }
 
 void drawMeshMode(MeshSurface& s, int mesh, int mode, double colourMode, const DrawColours& c)

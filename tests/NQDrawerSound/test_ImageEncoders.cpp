@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 
 using namespace studio;
@@ -64,4 +65,45 @@ TEST(ImageEncoders, GifPngAndJpeg2000)
     EXPECT_FALSE(encodeGif(QImage(), none));
     EXPECT_FALSE(encodePng(QImage(), false, none));
     EXPECT_FALSE(encodeJpeg2000(QImage(), 0.9f, false, none));
+    EXPECT_FALSE(encodeJpeg(QImage(), 90, true, none));
+}
+
+// The JPEG writer against Qt's: the same picture (on white) at the same
+// quality must decode to the same pixels, progressive or not, with the
+// frame marker telling which.
+TEST(ImageEncoders, JpegDecodesAsQtsWriterAndMarksProgressive)
+{
+    QImage detail(203, 117, QImage::Format_ARGB32_Premultiplied); // not whole 16-pixel blocks
+    for (int y = 0; y < detail.height(); ++y)
+        for (int x = 0; x < detail.width(); ++x)
+            detail.setPixel(x, y, qPremultiply(qRgba(x, (x * y) & 255, (x ^ y) & 255, (x + 3 * y) & 255)));
+    QImage flat(detail.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, detail);
+    QByteArray qt;
+    {
+        QBuffer b(&qt);
+        b.open(QIODevice::WriteOnly);
+        QImageWriter w(&b, "jpeg");
+        w.setQuality(90);
+        ASSERT_TRUE(w.write(flat));
+    }
+    const QImage expected = decode(qt).convertToFormat(QImage::Format_RGB32);
+    const QByteArray sof0("\xFF\xC0", 2), sof2("\xFF\xC2", 2);
+    for (bool progressive : {true, false}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        QByteArray jpeg;
+        ASSERT_TRUE(encodeJpeg(detail, 90, progressive, jpeg));
+        EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF\xE0\0\x10JFIF"));
+        EXPECT_EQ(jpeg.contains(sof2), progressive);
+        EXPECT_EQ(jpeg.contains(sof0), !progressive);
+        const QImage got = decode(jpeg).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(got.size(), detail.size());
+        EXPECT_EQ(got, expected);
+    }
+    // Lower quality, smaller file.
+    QByteArray q90, q50;
+    ASSERT_TRUE(encodeJpeg(detail, 90, true, q90));
+    ASSERT_TRUE(encodeJpeg(detail, 50, true, q50));
+    EXPECT_LT(q50.size(), q90.size());
 }
