@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <thread>
 
 namespace studio {
 
@@ -60,6 +61,27 @@ std::vector<Taps> lanczosTaps(int in, int out, double scale)
             w = static_cast<float>(w / sum);
     }
     return taps;
+}
+
+// Runs f(first, end) over bands of rows on a few threads. Each row is
+// computed exactly as on one thread, so the picture does not depend on the split.
+template <typename F>
+void forRowBands(int rows, const F& f)
+{
+    constexpr int kMinRows = 64, kMaxThreads = 4;
+    const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int n = std::clamp(rows / kMinRows, 1, std::min(kMaxThreads, hw));
+    if (n == 1) {
+        f(0, rows);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(static_cast<std::size_t>(n - 1));
+    for (int i = 1; i < n; ++i)
+        workers.emplace_back([&f, rows, n, i] { f(rows * i / n, rows * (i + 1) / n); });
+    f(0, rows / n);
+    for (std::thread& t : workers)
+        t.join();
 }
 
 inline uchar clampByte(float v) { return static_cast<uchar>(std::clamp(std::lround(v), 0L, 255L)); }
@@ -124,39 +146,46 @@ QImage lanczosScaled(const QImage& image, double scale)
     const auto ty = lanczosTaps(h, oh, scale);
     // Horizontal pass into floats, then vertical into bytes.
     std::vector<float> mid(static_cast<std::size_t>(ow) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        float* m = mid.data() + static_cast<std::size_t>(y) * ow * 4;
-        for (int x = 0; x < ow; ++x) {
-            const Taps& t = tx[static_cast<std::size_t>(x)];
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                const uchar* p = s + (t.first + static_cast<int>(k)) * 4;
+    forRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* s = src.constScanLine(y);
+            float* m = mid.data() + static_cast<std::size_t>(y) * ow * 4;
+            for (int x = 0; x < ow; ++x) {
+                const Taps& t = tx[static_cast<std::size_t>(x)];
+                float acc[4] = {0, 0, 0, 0};
+                for (std::size_t k = 0; k < t.w.size(); ++k) {
+                    const uchar* p = s + (t.first + static_cast<int>(k)) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += t.w[k] * p[c];
+                }
                 for (int c = 0; c < 4; ++c)
-                    acc[c] += t.w[k] * p[c];
+                    m[x * 4 + c] = acc[c];
             }
-            for (int c = 0; c < 4; ++c)
-                m[x * 4 + c] = acc[c];
         }
-    }
+    });
     QImage out(ow, oh, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < oh; ++y) {
-        const Taps& t = ty[static_cast<std::size_t>(y)];
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < ow; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                const float* p = mid.data() + (static_cast<std::size_t>(t.first + static_cast<int>(k)) * ow + x) * 4;
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += t.w[k] * p[c];
+    // Rows are addressed from here: scanLine() would detach on every thread.
+    uchar* const bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    forRowBands(oh, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Taps& t = ty[static_cast<std::size_t>(y)];
+            uchar* d = bits + y * bpl;
+            for (int x = 0; x < ow; ++x) {
+                float acc[4] = {0, 0, 0, 0};
+                for (std::size_t k = 0; k < t.w.size(); ++k) {
+                    const float* p = mid.data() + (static_cast<std::size_t>(t.first + static_cast<int>(k)) * ow + x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += t.w[k] * p[c];
+                }
+                // Premultiplied: no colour above its alpha (byte 3 on this machine's order).
+                const uchar a = clampByte(acc[3]);
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = std::min(clampByte(acc[c]), a);
+                d[x * 4 + 3] = a;
             }
-            // Premultiplied: no colour above its alpha (byte 3 on this machine's order).
-            const uchar a = clampByte(acc[3]);
-            for (int c = 0; c < 3; ++c)
-                d[x * 4 + c] = std::min(clampByte(acc[c]), a);
-            d[x * 4 + 3] = a;
         }
-    }
+    });
     return out;
 }
 
@@ -168,38 +197,45 @@ QImage unsharpMasked(const QImage& image, double radius, double intensity)
     const int w = src.width(), h = src.height();
     const auto k = gaussian(radius);
     const int r = static_cast<int>(k.size() / 2);
-    std::vector<float> tmp(static_cast<std::size_t>(w) * h * 4), blur(tmp.size());
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                float acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[static_cast<std::size_t>(i + r)] * s[std::clamp(x + i, 0, w - 1) * 4 + c];
-                tmp[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
-            }
-    }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                float acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[static_cast<std::size_t>(i + r)] *
-                        tmp[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 4 + c];
-                blur[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
-            }
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const float* b = blur.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-            const uchar a = s[x * 4 + 3];
-            for (int c = 0; c < 3; ++c)
-                d[x * 4 + c] = std::min(clampByte(s[x * 4 + c] + static_cast<float>(intensity) * (s[x * 4 + c] - b[c])), a);
-            d[x * 4 + 3] = a;
+    std::vector<float> tmp(static_cast<std::size_t>(w) * h * 4);
+    forRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* s = src.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float acc = 0;
+                    for (int i = -r; i <= r; ++i)
+                        acc += k[static_cast<std::size_t>(i + r)] * s[std::clamp(x + i, 0, w - 1) * 4 + c];
+                    tmp[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
+                }
         }
-    }
+    });
+    // The vertical pass and the mask row by row: no full-size blurred copy.
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    forRowBands(h, [&](int y0, int y1) {
+        std::vector<float> blur(static_cast<std::size_t>(w) * 4);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float acc = 0;
+                    for (int i = -r; i <= r; ++i)
+                        acc += k[static_cast<std::size_t>(i + r)] *
+                            tmp[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 4 + c];
+                    blur[static_cast<std::size_t>(x) * 4 + c] = acc;
+                }
+            const uchar* s = src.constScanLine(y);
+            uchar* d = bits + y * bpl;
+            for (int x = 0; x < w; ++x) {
+                const float* b = blur.data() + static_cast<std::size_t>(x) * 4;
+                const uchar a = s[x * 4 + 3];
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = std::min(clampByte(s[x * 4 + c] + static_cast<float>(intensity) * (s[x * 4 + c] - b[c])), a);
+                d[x * 4 + 3] = a;
+            }
+        }
+    });
     return out;
 }
 
@@ -336,6 +372,7 @@ void ImageReducer::setBorderColor(const QColor& c)
 void ImageReducer::updateOutputImage()
 {
     ++rebuilds_;
+    bitmap_ = QImage();
     QImage out = input_;
     if (!out.isNull() && scalesImage_)
         out = lanczosScaled(out, scaleFactor());
@@ -376,6 +413,10 @@ QImage ImageReducer::outputBitmapImageRep() const
     const QImage image = outputImage();
     if (image.isNull())
         return {};
+    if (!bitmap_.isNull()) {
+        imageDestinationRectX = bitmapRect_;
+        return bitmap_;
+    }
     const int W = std::max(1, outputPixelsWide()), H = std::max(1, outputPixelsHigh());
     const int w = image.width(), h = image.height();
     QImage bitmap(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -428,6 +469,8 @@ QImage ImageReducer::outputBitmapImageRep() const
         p.strokePath(path, pen);
     }
     p.end();
+    bitmap_ = bitmap;
+    bitmapRect_ = imageDestinationRectX;
     return bitmap;
 }
 

@@ -68,6 +68,9 @@ TEST(ImageReducer, OutputsStayByteForByte)
     r.setSharpensImage(true);
     r.setBorderCornerRadius(12);
     r.setInputBitmapImageRep(in);
+    // Large pictures blur their shadow at a quarter size.
+    ImageReducer large;
+    large.setInputBitmapImageRep(detailed(1400, 900));
     const struct {
         const char* what;
         QImage image;
@@ -78,6 +81,7 @@ TEST(ImageReducer, OutputsStayByteForByte)
         {"sharpened", unsharpMasked(in, 2.5, 0.5), "f24c354e6754120b02e57fd3545392c4"},
         {"chain", r.outputImage(), "de820e4976ed04565e7828d8e959bc52"},
         {"decorated", r.outputBitmapImageRep(), "19c83308f25ccd9b8f9519cfacbd7756"},
+        {"decorated large", large.outputBitmapImageRep(), "f7117b718cda8fbb922cf7e02a3e4c8f"},
     };
     for (const auto& pin : pins)
         EXPECT_EQ(digest(pin.image), pin.md5) << pin.what;
@@ -100,6 +104,11 @@ TEST(ImageReducer, DefaultsGiveTheDecoratedBitmapOfThePins)
     r.setInputBitmapImageRep(solid(640, 480, QColor(200, 30, 30)));
     const QImage out = r.outputBitmapImageRep();
     ASSERT_EQ(out.size(), QSize(655, 493));
+    EXPECT_EQ(imageDestinationRectX, (ReducerRect{0, 13, 670, 540}));
+    // Asked again (the window shows, frames and saves it), it is the same
+    // drawing, and the frame comes back with it.
+    imageDestinationRectX = {};
+    EXPECT_EQ(r.outputBitmapImageRep().constBits(), out.constBits());
     EXPECT_EQ(imageDestinationRectX, (ReducerRect{0, 13, 670, 540}));
     // Origin bottom left: the image at (0, 13, 640, 480) is rows 0..479 here;
     // the border rectangle (1, 14, 638, 478) stroked 2 wide covers columns 0..1.
