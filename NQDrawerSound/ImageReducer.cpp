@@ -420,7 +420,6 @@ QImage ImageReducer::outputBitmapImageRep() const
     const int W = std::max(1, outputPixelsWide()), H = std::max(1, outputPixelsHigh());
     const int w = image.width(), h = image.height();
     QImage bitmap(W, H, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
     // D: the picture in the top-left corner; margins right and below take the shadow.
     imageDestinationRectX = {0, static_cast<float>(H - h), static_cast<float>(w + 30), static_cast<float>(h + 60)};
     const QRectF D(0, 0, w, h);
@@ -431,14 +430,15 @@ QImage ImageReducer::outputBitmapImageRep() const
     } else if (addsShadow_) {
         path.addRect(D);
     }
-    QPainter p(&bitmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (addsShadow_ && !path.isEmpty()) {
-        // The shadow: the shape in black at a third, blurred, moved right and
-        // down. It is soft, so large pictures blur it at a quarter size; only
-        // the part outside the shape shows.
-        const int q = static_cast<long>(W) * H > 1000000 ? 4 : 1;
-        QImage shadow((W + q - 1) / q, (H + q - 1) / q, QImage::Format_ARGB32_Premultiplied);
+    const bool shadowed = addsShadow_ && !path.isEmpty();
+    // The shadow: the shape in black at a third, blurred, moved right and
+    // down. It is soft, so large pictures blur it at a quarter size; only the
+    // part outside the shape shows.
+    const int q = static_cast<long>(W) * H > 1000000 ? 4 : 1;
+    QImage shadow;
+    QPainterPath outside;
+    if (shadowed) {
+        shadow = QImage((W + q - 1) / q, (H + q - 1) / q, QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
             QPainter s(&shadow);
@@ -448,27 +448,38 @@ QImage ImageReducer::outputBitmapImageRep() const
             s.fillPath(path, QColor(0, 0, 0, 85));
         }
         boxBlurChannel(shadow, 3, shadowBlur_ / 2.0 / q);
-        QPainterPath outside;
         outside.addRect(QRectF(0, 0, W, H));
         outside = outside.subtracted(path);
+    }
+    // Bands of rows are painted side by side, each moved up by its first row:
+    // whole-pixel moves leave every pixel as one painter over the whole gives.
+    uchar* const bits = bitmap.bits();
+    const qsizetype bpl = bitmap.bytesPerLine();
+    forRowBands(H, [&](int y0, int y1) {
+        QImage band(bits + y0 * bpl, W, y1 - y0, bpl, QImage::Format_ARGB32_Premultiplied);
+        band.fill(Qt::transparent);
+        QPainter p(&band);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0, -y0);
+        if (shadowed) {
+            p.save();
+            p.setClipPath(outside);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), shadow);
+            p.restore();
+            p.fillPath(path, Qt::white);
+        }
         p.save();
-        p.setClipPath(outside);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), shadow);
+        if (!path.isEmpty())
+            p.setClipPath(path);
+        p.drawImage(D.topLeft(), image);
         p.restore();
-        p.fillPath(path, Qt::white);
-    }
-    p.save();
-    if (!path.isEmpty())
-        p.setClipPath(path);
-    p.drawImage(D.topLeft(), image);
-    p.restore();
-    if (drawBorder_ && !path.isEmpty()) {
-        QPen pen(borderColor_, thickness_);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath(path, pen);
-    }
-    p.end();
+        if (drawBorder_ && !path.isEmpty()) {
+            QPen pen(borderColor_, thickness_);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.strokePath(path, pen);
+        }
+    });
     bitmap_ = bitmap;
     bitmapRect_ = imageDestinationRectX;
     return bitmap;
