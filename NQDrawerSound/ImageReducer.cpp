@@ -1,5 +1,7 @@
 #include "NQDrawerSound/ImageReducer.h"
 
+#include "NQDrawerSound/RowBands.h"
+
 #include "studio/shell/NQAppController.h"
 
 #include <QPainter>
@@ -9,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <thread>
 
 namespace studio {
 
@@ -61,27 +62,6 @@ std::vector<Taps> lanczosTaps(int in, int out, double scale)
             w = static_cast<float>(w / sum);
     }
     return taps;
-}
-
-// Runs f(first, end) over bands of rows on a few threads. Each row is
-// computed exactly as on one thread, so the picture does not depend on the split.
-template <typename F>
-void forRowBands(int rows, const F& f)
-{
-    constexpr int kMinRows = 64, kMaxThreads = 4;
-    const int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const int n = std::clamp(rows / kMinRows, 1, std::min(kMaxThreads, hw));
-    if (n == 1) {
-        f(0, rows);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(static_cast<std::size_t>(n - 1));
-    for (int i = 1; i < n; ++i)
-        workers.emplace_back([&f, rows, n, i] { f(rows * i / n, rows * (i + 1) / n); });
-    f(0, rows / n);
-    for (std::thread& t : workers)
-        t.join();
 }
 
 inline uchar clampByte(float v) { return static_cast<uchar>(std::clamp(std::lround(v), 0L, 255L)); }

@@ -52,7 +52,8 @@ void BM_ReduceGrab(benchmark::State& state)
         benchmark::DoNotOptimize(r.outputBitmapImageRep());
     }
 }
-BENCHMARK(BM_ReduceGrab)->Unit(benchmark::kMillisecond);
+// The reducer and the encoder use a few threads: CPU time is the process's.
+BENCHMARK(BM_ReduceGrab)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReduceAndSaveGrab(benchmark::State& state)
 {
@@ -73,7 +74,7 @@ void BM_ReduceAndSaveGrab(benchmark::State& state)
     }
 }
 // Argument: progressive (the default of the grab window) or baseline JPEG.
-BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The reduced picture encoded alone, and through Qt's JPEG writer (which the
 // grab window used before) for comparison.
@@ -93,7 +94,7 @@ void BM_EncodeJpeg(benchmark::State& state)
         benchmark::DoNotOptimize(data.size());
     }
 }
-BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_QtJpegWriter(benchmark::State& state)
 {
