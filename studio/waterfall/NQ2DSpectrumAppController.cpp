@@ -232,11 +232,7 @@ void NQ2DSpectrumAppController::awakeFromNib()
         needUpdateColorC = 0;
     }
     applyViewMode();
-    if (popup) {
-        appkit::removeAllItems(popup);
-        for (const QString& t : waterfallDisplayListFor(DeviceConfig.load()))
-            appkit::addItemWithTitle(popup, t);
-    }
+    fillPopup(popup, waterfallDisplayListFor(DeviceConfig.load()));
     if (DeviceConfig.load() == 0) {
         if (NQ2DSpectrumGLView* v = shownView())
             v->setDemoNumber(2);

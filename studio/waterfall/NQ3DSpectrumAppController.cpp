@@ -290,11 +290,7 @@ void NQ3DSpectrumAppController::awakeFromNib()
     maxImageNXopen = getMaxOpen();
     maxImageNZ = 1;
     const int config = DeviceConfig.load();
-    if (popup) {
-        appkit::removeAllItems(popup);
-        for (const QString& t : displayListFor(config))
-            appkit::addItemWithTitle(popup, t);
-    }
+    fillPopup(popup, displayListFor(config));
     if (config == 0) {
         appkit::selectItemAtIndex(popup, 2);
         shownView().setDemoNumber(2);

@@ -16,24 +16,27 @@ void showIfThere(QWidget* w, bool on)
         w->setVisible(on);
 }
 
-void fillSpeedPopup(QComboBox* popup)
+void fillPopup(QComboBox* popup, const QStringList& titles)
 {
     if (!popup)
         return;
     appkit::removeAllItems(popup);
-    for (const char* t : {"X 0.25", "X 0.5", "X 1", "X 1.25", "X 1.67", "X 2", "X 2.5", "X 5", "X 10", "X 20"})
+    for (const QString& t : titles)
         appkit::addItemWithTitle(popup, t);
+}
+
+void fillSpeedPopup(QComboBox* popup)
+{
+    if (!popup)
+        return;
+    fillPopup(popup, {"X 0.25", "X 0.5", "X 1", "X 1.25", "X 1.67", "X 2", "X 2.5", "X 5", "X 10", "X 20"});
     appkit::selectItemAtIndex(popup, tlongE.load());
 }
 
 void fillViewPopup(QComboBox* popup)
 {
-    if (!popup)
-        return;
-    appkit::removeAllItems(popup);
-    for (const char* t : {"Normal View", "Full View", "Alpha 1.0", "Alpha 0.8", "Alpha 0.6", "Alpha 0.4", "Alpha 0.2",
-                          "Alpha Animation 1.0 .. 0.0", "Alpha Animation 1.0 .. 0.2", "Alpha Animation 0.8 .. 0.4"})
-        appkit::addItemWithTitle(popup, t);
+    fillPopup(popup, {"Normal View", "Full View", "Alpha 1.0", "Alpha 0.8", "Alpha 0.6", "Alpha 0.4", "Alpha 0.2",
+                      "Alpha Animation 1.0 .. 0.0", "Alpha Animation 1.0 .. 0.2", "Alpha Animation 0.8 .. 0.4"});
 }
 
 } // namespace studio

@@ -6,6 +6,8 @@
 #include "platform/appkit/MainThread.h"
 #include "platform/appkit/Window.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -78,6 +80,9 @@ private:
 
 // Shows or hides w; nothing for a missing outlet.
 void showIfThere(QWidget* w, bool on);
+
+// Replaces a pop-up's items with `titles`; nothing for a missing outlet.
+void fillPopup(QComboBox* popup, const QStringList& titles);
 
 // Fill the speed pop-up ("X 0.25" .. "X 20", the transport's speed chosen)
 // and the view pop-up (normal and full view, fixed and animated alphas).
