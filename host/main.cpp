@@ -338,6 +338,23 @@ int main(int argc, char** argv)
             exitCode = 1;
         }
     };
+    // Also while the windows are shown: quitting closes the front document's
+    // window, and its document with it.
+    bool documentSaved = false;
+    auto saveDocument = [&] {
+        if (documentSaved || !parser.isSet(saveDocumentOpt)) return;
+        documentSaved = true;
+        QString why;
+        bool saved = false;
+        for (const auto& p : runner.patches())
+            if (p->plugIn && (saved = p->plugIn->saveFrontDocument(parser.value(saveDocumentOpt), &why)))
+                break;
+        if (!saved) {
+            std::fprintf(stderr, "velmhost: --save-document %s: %s\n", qPrintable(parser.value(saveDocumentOpt)),
+                         qPrintable(why));
+            exitCode = 1;
+        }
+    };
     auto finish = [&] {
         if (parser.isSet(snapshotOpt)) {
             const QImage image = runner.snapshot();
@@ -350,18 +367,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
         if (openFailed)
             exitCode = 1;
-        if (parser.isSet(saveDocumentOpt)) {
-            QString why;
-            bool saved = false;
-            for (const auto& p : runner.patches())
-                if (p->plugIn && (saved = p->plugIn->saveFrontDocument(parser.value(saveDocumentOpt), &why)))
-                    break;
-            if (!saved) {
-                std::fprintf(stderr, "velmhost: --save-document %s: %s\n", qPrintable(parser.value(saveDocumentOpt)),
-                             qPrintable(why));
-                exitCode = 1;
-            }
-        }
+        saveDocument();
         shootWindows();
         if (parser.isSet(printOpt)) {
             std::fputs(runner.printOutputs().toUtf8().constData(), stdout);
@@ -397,6 +403,7 @@ int main(int argc, char** argv)
         if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() >= frames) {
             clock.stop();
+            saveDocument();
             shootWindows();
             app.quit();
         }
