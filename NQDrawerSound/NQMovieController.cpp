@@ -1,5 +1,6 @@
 #include "NQDrawerSound/NQMovieController.h"
 
+#include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/MovieControlRules.h"
 #include "NQDrawerSound/SoundSelection.h"
 #include "NQDrawerSound/SoundWindowControlNames.h"
@@ -56,28 +57,6 @@ constexpr const char* kSwitchNames[7] = {"RateON",       "SoundFrameSpeedControl
                                          "SpeedControl", "OptionControl",          "FrameChangeBS"};
 constexpr const char* kFactorNames[4] = {"RateSlider", "SoundSlider", "FrameSlider", "SpeedSlider"};
 
-std::string lastComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-void setButtonState(QAbstractButton* b, int v)
-{
-    if (!b)
-        return;
-    const bool blocked = b->blockSignals(true);
-    b->setCheckable(true);
-    b->setChecked(v != 0);
-    b->blockSignals(blocked);
-}
-
 // Runs a notification's work on the main thread, for this controller only
 // while it exists.
 void onMain(NQMovieController* c, void (NQMovieController::*work)())
@@ -131,18 +110,11 @@ void NQMovieController::registerNibClass()
 
 void NQMovieController::nibConnections(ak::NibConnections& c)
 {
-    c.outlet("movieViewObject", movieViewObject);
+    connectTransport(c);
     c.outlet("movieWindow", movieWindow);
     c.outlet("moviePropertiesWindow", moviePropertiesWindow);
-    c.outlet("playButton", playButton);
-    c.outlet("goToBeginningButton", goToBeginningButton);
-    c.outlet("goToEndButton", goToEndButton);
-    c.outlet("stepBackButton", stepBackButton);
-    c.outlet("stepForwardButton", stepForwardButton);
     c.outlet("setVolumeSlider", setVolumeSliderC);
     c.outlet("setPloopSync", setPloopSyncC);
-    c.outlet("displayHereploop", displayHereploop);
-    c.outlet("displayHereRate", displayHereRate);
     c.outlet("movieDurationTime", movieDurationTime);
     c.outlet("movieCurrnetTime", movieCurrnetTime);
     c.outlet("movieCurrnetTimeA", movieCurrnetTimeA);
@@ -197,10 +169,6 @@ void NQMovieController::nibConnections(ak::NibConnections& c)
             play(s);
     });
     c.action("stop", [this](QObject* s) { stop(s); });
-    c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
-    c.action("goToEnd", [this](QObject*) { goToEnd(); });
-    c.action("stepBack", [this](QObject*) { stepBack(); });
-    c.action("stepForward", [this](QObject*) { stepForward(); });
     c.action("movieProperties", [this](QObject*) { movieProperties(); });
     c.action("newWindow", [this](QObject*) { newWindow(); });
 }
@@ -287,12 +255,7 @@ void NQMovieController::awakeFromNib()
     std::fflush(stdout);
     if (movieWindow) {
         movieWindow->setWindowTitle(QStringLiteral("Movie Window"));
-        if (moviePropertiesWindow) {
-            moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
-            moviePropertiesWindow->setWindowTitle(QStringLiteral("Movie Properties"));
-            moviePropertiesWindow->resize(340, 300);
-            moviePropertiesWindow->hide();
-        }
+        setUpPropertiesPanel(moviePropertiesWindow, movieWindow, QStringLiteral("Movie Properties"));
         movieWindow->installEventFilter(this);
         ak::showWindow(movieWindow);
         ak::setWindowAlpha(movieWindow, WQTAlphaValue.load());
@@ -325,28 +288,9 @@ void NQMovieController::fillPopups()
             ak::addItemWithTitle(p, QString::fromLatin1(t));
         ak::selectItemAtIndex(p, 0);
     }
-    static const std::vector<const char*> layouts[4] = {
-        {"CH 1", "---", "---", "---", "---", "---"},
-        {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"},
-        {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"},
-        {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence", "CH 1 & CH 3 Coherence",
-         "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"}};
-    int config = DeviceConfig.load();
-    if (config < 0 || config > 3)
-        config = 3;
     for (std::size_t i : {1u, 3u, 5u}) {
-        if (QComboBox* p = popups[i]) {
-            ak::removeAllItems(p);
-            for (const char* t : layouts[config])
-                ak::addItemWithTitle(p, QString::fromLatin1(t));
-            ak::selectItemAtIndex(p, 0);
-        }
-        if (QComboBox* p = popups[i + 1]) {
-            ak::removeAllItems(p);
-            for (int s = 0; s <= 8; ++s)
-                ak::addItemWithTitle(p, QStringLiteral("BS %1").arg(s));
-            ak::selectItemAtIndex(p, 0);
-        }
+        fillSourcePopup(popups[i], 0);
+        fillSwitchPopup(popups[i + 1], QStringLiteral("BS "), 0);
     }
 }
 
@@ -464,10 +408,7 @@ void setPlayButton(QAbstractButton* b, bool playing)
 
 void NQMovieController::play(QObject* sender)
 {
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    if (movieViewObject)
-        movieViewObject->isPlaying() ? movieViewObject->stop() : movieViewObject->start();
+    startOrStop();
     setPlayButton(qobject_cast<QAbstractButton*>(sender) ? qobject_cast<QAbstractButton*>(sender) : playButton, true);
 }
 
@@ -521,18 +462,8 @@ void NQMovieController::setPauseAnyway()
 void NQMovieController::setPlaymodeMatrix(int tag)
 {
     ak::selectCellWithTag(setPlaymodeMatrixC, tag);
-    if (tag < 0 || tag > 3 || !movieViewObject) {
-        if (tag >= 0 && tag <= 3)
-            PlaymodeX = tag;
-        return;
-    }
-    PlaymodeX = tag;
-    switch (tag) {
-    case 0: movieViewObject->setLoopMode(false); break;
-    case 1: movieViewObject->setLoopMode(true); break;
-    case 2: movieViewObject->setPlaysSelectionOnly(true); break;
-    default: movieViewObject->setPlaysSelectionOnly(false); break;
-    }
+    if (applyPlaymode(tag))
+        PlaymodeX = tag;
 }
 
 // ---------------------------------------------------------------------------
@@ -547,15 +478,7 @@ void NQMovieController::setMoviePropertyWindowControlValues()
     movieTrackMediaTypesArray.clear();
     if (m)
         movieTrackMediaTypesArray = m->trackMediaTypes();
-    if (movieTrackMediaTypes) {
-        movieTrackMediaTypes->setColumnCount(1);
-        movieTrackMediaTypes->setRowCount(numberOfRowsInTableView());
-        for (int r = 0; r < numberOfRowsInTableView(); ++r) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(movieTrackMediaTypesArray[static_cast<std::size_t>(r)]));
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            movieTrackMediaTypes->setItem(r, 0, item);
-        }
-    }
+    fillNameColumn(movieTrackMediaTypes, movieTrackMediaTypesArray);
     // Duration in the duration field, time scale in the time-scale field.
     ak::setStringValue(movieDuration, QString::number(platform::media::GetMovieDurationN(m)));
     ak::setStringValue(movieTimeScale, QString::number(platform::media::GetMovieTimeScaleN(m)));
@@ -647,22 +570,14 @@ void NQMovieController::MovieSpeedControl()
 {
     if (!SpeedControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    const float rate = brainRate(c, SpeedSlider_value);
-    if (movieViewObject)
-        movieViewObject->setRate(rate);
-    showRate(rate);
+    setRateShown(brainRateOf(setSpeedBrainNumberX, setSpeedPFCNumberX, SpeedSlider_value));
 }
 
 void NQMovieController::MovieSoundVolumeControl()
 {
     if (!SoundControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSoundBrainNumberX).count(setSoundPFCNumberX);
-    const int v = brainVolume(c, SoundSlider_value);
-    if (MediaPlayer* m = movie())
-        m->setVolume(v);
-    showVolume(v);
+    setVolumeShown(brainVolumeOf(setSoundBrainNumberX, setSoundPFCNumberX, SoundSlider_value));
 }
 
 void NQMovieController::MovieFrameControl()
@@ -699,38 +614,20 @@ void NQMovieController::setmovieDurationTimeTextStrX()
                                               m ? m->duration() : 0, platform::media::GetMovieTimeScaleN(m))));
 }
 
-void NQMovieController::showRate(float rate)
-{
-    currentRate = rate;
-    ak::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
-}
-
-void NQMovieController::showVolume(int v)
-{
-    currentVolume = v;
-    ak::setStringValue(displayHereploop, QString::number(v));
-}
-
 void NQMovieController::setSoundControl(int v)
 {
     setButtonState(switches[2], v);
     SoundControlX = v;
-    if (!v) {
-        if (MediaPlayer* m = movie())
-            m->setVolume(100);
-        showVolume(100);
-    }
+    if (!v)
+        setVolumeShown(100);
 }
 
 void NQMovieController::setSpeedControl(int v)
 {
     setButtonState(switches[4], v);
     SpeedControlX = v;
-    if (!v) {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
-        showRate(1.0f);
-    }
+    if (!v)
+        setRateShown(1.0f);
 }
 
 void NQMovieController::setRateON(int v) { setButtonState(switches[0], v); RateONX = v; }
@@ -747,22 +644,9 @@ void NQMovieController::setBandSlider(int band, float t)
     platform::media::QTUDrawVideoFrameAtTime(movie(), static_cast<long>(t));
 }
 
-void NQMovieController::setBandButton(int band, int state)
-{
-    if (band < 0 || band > 7)
-        return;
-    setBSrhythmStateAllOff();
-    setButtonState(bandButtons[static_cast<std::size_t>(band)], state);
-    bandLamp[static_cast<std::size_t>(band)] = state;
-}
+void NQMovieController::setBandButton(int band, int state) { setBandLampAlone(bandButtons, bandLamp, band, state); }
 
-void NQMovieController::setBSrhythmStateAllOff()
-{
-    for (std::size_t b = 0; b < 8; ++b) {
-        setButtonState(bandButtons[b], 0);
-        bandLamp[b] = 0;
-    }
-}
+void NQMovieController::setBSrhythmStateAllOff() { clearBandLamps(bandButtons, bandLamp); }
 
 // ---------------------------------------------------------------------------
 // Synchronisation.

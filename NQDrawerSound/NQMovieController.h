@@ -131,8 +131,6 @@ public:
     long MovieLength = 0;
     int BSpeakFrequencyZ = 0;
     std::string fileNameString;
-    float currentRate = 1.0f;
-    int currentVolume = 256;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,16 +139,12 @@ private:
     bool openMovie();
     void fail();
     void fillPopups();
-    void showRate(float rate);
-    void showVolume(int v);
     void popupAction(int which, QObject* sender);
     void applyMagnification(double m);
     void teardown();
 
     // Outlets.
     QWidget *movieWindow = nullptr, *moviePropertiesWindow = nullptr;
-    QAbstractButton *playButton = nullptr, *goToBeginningButton = nullptr, *goToEndButton = nullptr,
-                    *stepBackButton = nullptr, *stepForwardButton = nullptr;
     QSlider* setVolumeSliderC = nullptr;
     QAbstractButton* setPloopSyncC = nullptr;
     std::array<QSlider*, 4> factorSliders{}; // rate, sound, frame, speed
@@ -159,7 +153,7 @@ private:
     std::array<QAbstractButton*, 7> switches{}; // RateON, SoundFrameSpeedControl, SoundControl, FrameControl, SpeedControl, OptionControl, FrameChangeBS
     std::array<QAbstractButton*, 8> bandButtons{};
     QWidget* setPlaymodeMatrixC = nullptr;
-    QLabel *displayHereploop = nullptr, *displayHereRate = nullptr, *movieDurationTime = nullptr,
+    QLabel *movieDurationTime = nullptr,
            *movieCurrnetTime = nullptr, *movieCurrnetTimeA = nullptr, *autoPlayEnabled = nullptr,
            *trackCount = nullptr, *movieTimeScale = nullptr, *movieDuration = nullptr, *movieFileName = nullptr;
     QTableWidget* movieTrackMediaTypes = nullptr;

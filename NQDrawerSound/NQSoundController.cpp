@@ -1,5 +1,6 @@
 #include "NQDrawerSound/NQSoundController.h"
 
+#include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/SoundSelection.h"
 #include "NQDrawerSound/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -46,32 +47,25 @@ std::vector<NQSoundController*>& windows()
     return all;
 }
 
-std::string lastComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 void trace(const char* line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
 
-void setButtonState(QAbstractButton* b, int v)
+// Runs a notification's work now on the main thread; from another thread
+// it is queued, for this window only while it exists.
+void onMainNow(NQSoundController* c, void (NQSoundController::*work)())
 {
-    if (!b)
+    if (ak::isMainThread()) {
+        (c->*work)();
         return;
-    const bool blocked = b->blockSignals(true);
-    b->setCheckable(true);
-    b->setChecked(v != 0);
-    b->blockSignals(blocked);
+    }
+    QPointer<NQSoundController> self(c);
+    ak::runOnMainThread([self, work] {
+        if (self)
+            ((*self).*work)();
+    });
 }
 
 } // namespace
@@ -121,22 +115,15 @@ void NQSoundController::ResetSoundBankIndex() { openSound = 0; }
 
 void NQSoundController::nibConnections(NibConnections& c)
 {
-    c.outlet("goToBeginningButton", goToBeginningButton);
-    c.outlet("goToEndButton", goToEndButton);
-    c.outlet("playButton", playButton);
-    c.outlet("stepBackButton", stepBackButton);
-    c.outlet("stepForwardButton", stepForwardButton);
-    c.outlet("movieViewObject", movieViewObject);
+    connectTransport(c);
     c.outlet("moviePropertiesWindow", moviePropertiesWindow);
     c.outlet("movieWindow", movieWindow);
     c.outlet("movieTrackMediaTypes", movieTrackMediaTypes);
     c.outlet("soundName", soundName);
     c.outlet("ploopField", ploopField_);
-    c.outlet("displayHereploop", displayHereploop);
     c.outlet("FPSField", FPSField_);
     c.outlet("displayHereFPS", displayHereFPS);
     c.outlet("RateField", RateField_);
-    c.outlet("displayHereRate", displayHereRate);
     c.outlet("displayHeresoundName", displayHeresoundName);
     c.outlet("autoPlayEnabled", autoPlayEnabled);
     c.outlet("trackCount", trackCount);
@@ -177,10 +164,6 @@ void NQSoundController::nibConnections(NibConnections& c)
     // The play button's action turns to stop: while it plays.
     c.action("play", [this](QObject* s) { playButtonAction_ == 0 ? play(s) : stop(s); });
     c.action("stop", [this](QObject* s) { stop(s); });
-    c.action("goToBeginning", [this](QObject*) { goToBeginning(); });
-    c.action("goToEnd", [this](QObject*) { goToEnd(); });
-    c.action("stepBack", [this](QObject*) { stepBack(); });
-    c.action("stepForward", [this](QObject*) { stepForward(); });
     c.action("movieProperties", [this](QObject*) { movieProperties(); });
     c.action("newWindow", [this](QObject*) { newWindow(); });
 }
@@ -196,26 +179,8 @@ void NQSoundController::awakeFromNib()
     }
     // 2. The menu's Start/Stop All Sound.
     auto& nc = platform::foundation::NotificationCenter::defaultCenter();
-    nc.addObserver("SetSoundPlayNotification", [this] {
-        QPointer<NQSoundController> self(this);
-        if (ak::isMainThread())
-            setSoundPlayQ();
-        else
-            ak::runOnMainThread([self] {
-                if (self)
-                    self->setSoundPlayQ();
-            });
-    }, this);
-    nc.addObserver("SetSoundStopNotification", [this] {
-        QPointer<NQSoundController> self(this);
-        if (ak::isMainThread())
-            setSoundStopQ();
-        else
-            ak::runOnMainThread([self] {
-                if (self)
-                    self->setSoundStopQ();
-            });
-    }, this);
+    nc.addObserver("SetSoundPlayNotification", [this] { onMainNow(this, &NQSoundController::setSoundPlayQ); }, this);
+    nc.addObserver("SetSoundStopNotification", [this] { onMainNow(this, &NQSoundController::setSoundStopQ); }, this);
     // 3. Rows from the browser (or, below, from the slot).
     RowsCountX = clampedRowCount(LastRowsCount);
     if (!SoundOpenFromFile)
@@ -279,13 +244,7 @@ void NQSoundController::awakeFromNib()
         movieViewObject->setEditable(true);
     }
     if (soundName) {
-        soundName->setColumnCount(1);
-        soundName->setRowCount(numberOfRowsInTableView());
-        for (int r = 0; r < numberOfRowsInTableView(); ++r) {
-            auto* item = new QTableWidgetItem(objectValueForRow(r));
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            soundName->setItem(r, 0, item);
-        }
+        fillNameColumn(soundName, soundNameArray2);
         connect(soundName, &QTableWidget::itemSelectionChanged, this, [this] {
             const auto rows = soundName->selectionModel()->selectedRows();
             if (!rows.isEmpty())
@@ -302,13 +261,7 @@ void NQSoundController::awakeFromNib()
                                          : QStringLiteral("%1 ( %2 sounds bank)").arg(title).arg(openSound);
         movieWindow->setWindowTitle(t);
         movieWindow->installEventFilter(this);
-        if (moviePropertiesWindow) {
-            // The properties panel is a window of its own.
-            moviePropertiesWindow->setParent(movieWindow, Qt::Tool);
-            moviePropertiesWindow->setWindowTitle(QStringLiteral("Sound Properties"));
-            moviePropertiesWindow->resize(340, 300);
-            moviePropertiesWindow->hide();
-        }
+        setUpPropertiesPanel(moviePropertiesWindow, movieWindow, QStringLiteral("Sound Properties"));
         showTheWindow(movieWindow);
     }
     windows().push_back(this);
@@ -331,37 +284,14 @@ void NQSoundController::fillPopups()
             ak::addItemWithTitle(popups[0], QString::fromLatin1(t));
         ak::selectItemAtIndex(popups[0], setSelectSoundNumberX);
     }
-    static const std::vector<const char*> layouts[4] = {
-        {"CH 1", "---", "---", "---", "---", "---"},
-        {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"},
-        {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"},
-        {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence", "CH 1 & CH 3 Coherence",
-         "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"}};
-    int config = DeviceConfig.load();
-    if (config < 0 || config > 3)
-        config = 3;
-    const int sources[3] = {1, 7, 3}; // sound, speed, volume source pop-ups
-    const int sourceValues[3] = {setSoundBrainNumberX, setSpeedBrainNumberX, setVolumeBrainNumberX};
-    for (int i = 0; i < 3; ++i) {
-        QComboBox* p = popups[sources[i]];
-        if (!p)
-            continue;
-        ak::removeAllItems(p);
-        for (const char* t : layouts[config])
-            ak::addItemWithTitle(p, QString::fromLatin1(t));
-        ak::selectItemAtIndex(p, sourceValues[i]);
-    }
-    const int switchesPopups[4] = {2, 4, 6, 8};
-    const int switchValues[4] = {setSoundPFCNumberX, setVolumePFCNumberX, setTimePFCNumberX, setSpeedPFCNumberX};
-    for (int i = 0; i < 4; ++i) {
-        QComboBox* p = popups[switchesPopups[i]];
-        if (!p)
-            continue;
-        ak::removeAllItems(p);
-        for (int s = 0; s <= 8; ++s)
-            ak::addItemWithTitle(p, QStringLiteral("BS%1").arg(s));
-        ak::selectItemAtIndex(p, switchValues[i]);
-    }
+    // The sound, speed and volume sources; the time source stays as the nib has it.
+    fillSourcePopup(popups[1], setSoundBrainNumberX);
+    fillSourcePopup(popups[7], setSpeedBrainNumberX);
+    fillSourcePopup(popups[3], setVolumeBrainNumberX);
+    fillSwitchPopup(popups[2], QStringLiteral("BS"), setSoundPFCNumberX);
+    fillSwitchPopup(popups[4], QStringLiteral("BS"), setVolumePFCNumberX);
+    fillSwitchPopup(popups[6], QStringLiteral("BS"), setTimePFCNumberX);
+    fillSwitchPopup(popups[8], QStringLiteral("BS"), setSpeedPFCNumberX);
 }
 
 // ---------------------------------------------------------------------------
@@ -529,14 +459,7 @@ QString NQSoundController::playButtonTitle() const { return playButton ? playBut
 void NQSoundController::play(QObject* sender)
 {
     senderX = sender;
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    if (movieViewObject) {
-        if (movieViewObject->isPlaying())
-            movieViewObject->stop();
-        else
-            movieViewObject->start();
-    }
+    startOrStop();
     if (auto* b = qobject_cast<QAbstractButton*>(sender)) {
         b->setText(QStringLiteral("||"));
         playButtonAction_ = 1;
@@ -633,14 +556,7 @@ void NQSoundController::tableViewSelectionDidChange(int row)
     std::printf("%d \n", row);
     std::fflush(stdout);
     movieOpenX(row);
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    if (movieViewObject) {
-        if (movieViewObject->isPlaying())
-            movieViewObject->stop();
-        else
-            movieViewObject->start();
-    }
+    startOrStop();
     // The clicked sound plays, also in an automatic mode.
     movieStop = 0;
 }
@@ -709,14 +625,7 @@ void NQSoundController::MovieSoundSelectOpen()
     if (selectedRowX >= RowsCountX)
         selectedRowX = RowsCountX - 1;
     movieOpenX(selectedRowX);
-    if (MediaPlayer* m = movie(); m && m->isDone())
-        movieViewObject->gotoBeginning();
-    if (movieViewObject) {
-        if (movieViewObject->isPlaying())
-            movieViewObject->stop();
-        else
-            movieViewObject->start();
-    }
+    startOrStop();
     trace("MovieSoundSelectOpen");
 }
 
@@ -724,36 +633,14 @@ void NQSoundController::MovieSpeedControl()
 {
     if (!SpeedControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setSpeedBrainNumberX).count(setSpeedPFCNumberX);
-    const float rate = brainRate(c, SpeedSlider_value);
-    if (movieViewObject)
-        movieViewObject->setRate(rate);
-    showRate(rate);
+    setRateShown(brainRateOf(setSpeedBrainNumberX, setSpeedPFCNumberX, SpeedSlider_value));
 }
 
 void NQSoundController::MovieSoundVolumeControl()
 {
     if (!SoundControlX)
         return;
-    const float c = NQ3DSpectrum::resultBlock(setVolumeBrainNumberX).count(setVolumePFCNumberX);
-    const int v = brainVolume(c, VolumeSlider_value);
-    if (MediaPlayer* m = movie())
-        m->setVolume(v);
-    currentVolume = v;
-    showVolume(v);
-}
-
-void NQSoundController::showRate(float rate)
-{
-    currentRate = rate;
-    if (displayHereRate)
-        displayHereRate->setText(QString::asprintf("%1.2f", rate));
-}
-
-void NQSoundController::showVolume(int v)
-{
-    if (displayHereploop)
-        displayHereploop->setText(QString::number(v));
+    setVolumeShown(brainVolumeOf(setVolumeBrainNumberX, setVolumePFCNumberX, VolumeSlider_value));
 }
 
 // ---------------------------------------------------------------------------
@@ -829,10 +716,8 @@ void NQSoundController::setRateON(int v)
     setButtonState(switches[0], v);
     RateONX = v;
     if (!v) {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
+        setRateShown(1.0f);
         ak::setFloatValue(setRateSliderC, 1.0f);
-        showRate(1.0f);
     }
 }
 
@@ -874,9 +759,7 @@ void NQSoundController::setSpeedControl(int v)
     if (v) {
         setVolumeTimeSpeedControl(1);
     } else {
-        if (movieViewObject)
-            movieViewObject->setRate(1.0f);
-        showRate(1.0f);
+        setRateShown(1.0f);
     }
 }
 
@@ -908,11 +791,8 @@ void NQSoundController::setRateSlider(float v)
     if (v == 0.0f)
         v = 0.01f;
     SpeedSlider_value = v;
-    if (RateONX) {
-        if (movieViewObject)
-            movieViewObject->setRate(v);
-        showRate(v);
-    }
+    if (RateONX)
+        setRateShown(v);
 }
 
 void NQSoundController::setVolumeSlider(float v)
@@ -949,14 +829,7 @@ void NQSoundController::setBandSlider(int band, float v)
     movieStop = 0;
 }
 
-void NQSoundController::setBandButton(int band, int v)
-{
-    if (band < 0 || band > 7)
-        return;
-    setBSrhythmStateAllOff();
-    setButtonState(bandButtons[static_cast<std::size_t>(band)], v);
-    bandFlag[static_cast<std::size_t>(band)] = v;
-}
+void NQSoundController::setBandButton(int band, int v) { setBandLampAlone(bandButtons, bandFlag, band, v); }
 
 void NQSoundController::bandButtonAction(int band, QObject* sender)
 {
@@ -964,41 +837,13 @@ void NQSoundController::bandButtonAction(int band, QObject* sender)
     setBandSlider(band, bandOffset[static_cast<std::size_t>(band)]);
 }
 
-void NQSoundController::setBSrhythmStateAllOff()
-{
-    for (std::size_t b = 0; b < 8; ++b) {
-        setButtonState(bandButtons[b], 0);
-        bandFlag[b] = 0;
-    }
-}
+void NQSoundController::setBSrhythmStateAllOff() { clearBandLamps(bandButtons, bandFlag); }
 
 void NQSoundController::setPlaymodeMatrix(int tag)
 {
     ak::selectCellWithTag(setPlaymodeMatrixC, tag);
-    switch (tag) {
-    case 0:
-        PlaymodeX = 0;
-        if (movieViewObject)
-            movieViewObject->setLoopMode(false);
-        break;
-    case 1:
-        PlaymodeX = 1;
-        if (movieViewObject)
-            movieViewObject->setLoopMode(true);
-        break;
-    case 2:
-        PlaymodeX = 2;
-        if (movieViewObject)
-            movieViewObject->setPlaysSelectionOnly(true);
-        break;
-    case 3:
-        PlaymodeX = 3;
-        if (movieViewObject)
-            movieViewObject->setPlaysSelectionOnly(false);
-        break;
-    default:
-        break;
-    }
+    if (applyPlaymode(tag))
+        PlaymodeX = tag;
 }
 
 } // namespace studio

@@ -169,8 +169,6 @@ public:
         FrameControlX = 0, SpeedControlX = 0, OptionControlX = 0, SWmethodBSX = 0, UseBScX = 0, OnOffSWBSX = 0,
         UseFBSX = 0, SWBSOptionControlX = 0, FrameChangeBSX = 0;
     std::array<int, 8> bandFlag{}; // FrameEyeBSX .. FrameGammaBSX
-    float currentRate = 1.0f;      // last rate shown
-    int currentVolume = 256;       // last volume applied
 
     // Seeds the random selection's generator (signed 16-bit values).
     void seedRandom(unsigned seed) { rng_.seed(seed); }
@@ -184,8 +182,6 @@ private:
     void sliderAction(int which, QObject* sender);
     void bandButtonAction(int band, QObject* sender);
     void fillPopups();
-    void showRate(float rate);
-    void showVolume(int v);
     SoundBank bank() const;
     void openSoundFile(const std::string& path);
     void teardown();
@@ -195,12 +191,10 @@ private:
     bool hasWindow_ = false;
 
     // Outlets.
-    QAbstractButton *goToBeginningButton = nullptr, *goToEndButton = nullptr, *playButton = nullptr,
-                    *stepBackButton = nullptr, *stepForwardButton = nullptr;
     QWidget *moviePropertiesWindow = nullptr, *movieWindow = nullptr;
     QTableWidget *movieTrackMediaTypes = nullptr, *soundName = nullptr;
-    QLabel *ploopField_ = nullptr, *displayHereploop = nullptr, *FPSField_ = nullptr, *displayHereFPS = nullptr,
-           *RateField_ = nullptr, *displayHereRate = nullptr, *displayHeresoundName = nullptr,
+    QLabel *ploopField_ = nullptr, *FPSField_ = nullptr, *displayHereFPS = nullptr, *RateField_ = nullptr,
+           *displayHeresoundName = nullptr,
            *autoPlayEnabled = nullptr, *trackCount = nullptr, *movieTimeScale = nullptr, *movieDuration = nullptr,
            *movieFrame = nullptr;
     QSlider *setRateSliderC = nullptr, *setVolumeSliderC = nullptr, *setTimeSliderC = nullptr,

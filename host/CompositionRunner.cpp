@@ -332,6 +332,7 @@ void CompositionRunner::executePatch(PatchInstance& p, double time)
     glViewport(0, 0, size_.width(), size_.height());
     pushState();
     const bool ok = p.plugIn->execute(&plugInContext_, time, QVariantMap());
+    resumeContext();
     fbo_->bind();  // in case the patch left its own framebuffer bound
     popState();
     p.plugIn->clearInputChanges();
@@ -403,6 +404,11 @@ void CompositionRunner::drawShownImages(bool force)
     }
 }
 
+void CompositionRunner::resumeContext()
+{
+    if (QOpenGLContext::currentContext() != context_.get()) context_->makeCurrent(surface_.get());
+}
+
 void CompositionRunner::beginDrawing()
 {
     if (drawing_) return;
@@ -436,6 +442,7 @@ bool CompositionRunner::renderFrame()
         pushState();
         const bool ok = p->plugIn->startExecution(&plugInContext_);
         if (ok) p->plugIn->enableExecution(&plugInContext_);
+        resumeContext();
         fbo_->bind();
         popState();
         p->started = ok;

@@ -115,6 +115,9 @@ private:
     void executePatch(PatchInstance& p, double time);
     // Binds and clears the frame once per frame, on first need.
     void beginDrawing();
+    // A plug-in may leave another context current (a GL window it showed
+    // paints at once): the host's state is pushed and popped in its own.
+    void resumeContext();
 
     std::vector<std::unique_ptr<PatchInstance>> patches_;
     std::vector<PatchInstance*> order_;

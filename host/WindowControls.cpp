@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace velmhost {
@@ -27,16 +28,62 @@ QWidget* shownWindow(const QString& name)
     return nullptr;
 }
 
-// A left-button drag in the widget's own coordinates: press, one move, release.
-void dragMouse(QWidget* w, QPointF from, QPointF to)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w, &press);
-    QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(w, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(w, &release);
-}
+// A left-button drag in the widget's own coordinates, spread over frames as a
+// hand's is: the press at once, then moves along the line and the release,
+// each a frame or more after the one before and once the view has drawn since
+// (views that steer at their frames while the button is down see every step).
+// A view that does not redraw gets the next step after a few frames.
+class MouseDrag : public QObject {
+public:
+    static constexpr int kMoves = 4;
+    static constexpr int kFrameMs = 17;           // one frame at 60 per second
+    static constexpr int kFramesWithoutPaint = 6;
+
+    MouseDrag(QWidget* target, QPointF from, QPointF to)
+        : QObject(target), target_(target), from_(from), to_(to)
+    {
+        target->installEventFilter(this);
+        send(QEvent::MouseButtonPress, from_);
+        connect(&clock_, &QTimer::timeout, this, [this] { step(); });
+        clock_.start(kFrameMs);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) painted_ = true;
+        return false;
+    }
+
+private:
+    void step()
+    {
+        if (!painted_ && ++idleFrames_ < kFramesWithoutPaint) return;
+        painted_ = false;
+        idleFrames_ = 0;
+        if (++moves_ <= kMoves) {
+            send(QEvent::MouseMove, from_ + (to_ - from_) * moves_ / kMoves);
+            return;
+        }
+        clock_.stop();
+        target_->removeEventFilter(this);
+        send(QEvent::MouseButtonRelease, to_);
+        deleteLater();
+    }
+    void send(QEvent::Type type, QPointF at)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, target_->mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(target_, &e);
+    }
+
+    QWidget* target_;  // the parent: the drag ends with it
+    QPointF from_, to_;
+    QTimer clock_;
+    int moves_ = 0, idleFrames_ = 0;
+    bool painted_ = false;
+};
 
 // Presses and releases each key of a comma-separated list, as typed.
 bool typeKeys(QWidget* w, const QString& text)
@@ -146,7 +193,7 @@ bool operateControl(const QString& spec, QString* error)
             *error = QStringLiteral("give %1=drag:X1,Y1,X2,Y2").arg(path);
             return false;
         }
-        dragMouse(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
+        new MouseDrag(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
         *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field (or give "
                                 "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);

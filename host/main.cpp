@@ -162,7 +162,8 @@ int main(int argc, char** argv)
                                         "click a button, choose a pop-up item or a tab by its title, select "
                                         "an item of a list or browser by its path of titles (a/b/c), type "
                                         "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
-                                        "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view; \"=key:KEYS\" types keys "
+                                        "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view (pressed at S, "
+                                        "moved and released over the next frames); \"=key:KEYS\" types keys "
                                         "such as Ctrl+C on any control. The window "
                                         "is named by its title, the control by its object name.",
                                         "Window/control[=value][@S]");
@@ -337,6 +338,23 @@ int main(int argc, char** argv)
             exitCode = 1;
         }
     };
+    // Also while the windows are shown: quitting closes the front document's
+    // window, and its document with it.
+    bool documentSaved = false;
+    auto saveDocument = [&] {
+        if (documentSaved || !parser.isSet(saveDocumentOpt)) return;
+        documentSaved = true;
+        QString why;
+        bool saved = false;
+        for (const auto& p : runner.patches())
+            if (p->plugIn && (saved = p->plugIn->saveFrontDocument(parser.value(saveDocumentOpt), &why)))
+                break;
+        if (!saved) {
+            std::fprintf(stderr, "velmhost: --save-document %s: %s\n", qPrintable(parser.value(saveDocumentOpt)),
+                         qPrintable(why));
+            exitCode = 1;
+        }
+    };
     auto finish = [&] {
         if (parser.isSet(snapshotOpt)) {
             const QImage image = runner.snapshot();
@@ -349,18 +367,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
         if (openFailed)
             exitCode = 1;
-        if (parser.isSet(saveDocumentOpt)) {
-            QString why;
-            bool saved = false;
-            for (const auto& p : runner.patches())
-                if (p->plugIn && (saved = p->plugIn->saveFrontDocument(parser.value(saveDocumentOpt), &why)))
-                    break;
-            if (!saved) {
-                std::fprintf(stderr, "velmhost: --save-document %s: %s\n", qPrintable(parser.value(saveDocumentOpt)),
-                             qPrintable(why));
-                exitCode = 1;
-            }
-        }
+        saveDocument();
         shootWindows();
         if (parser.isSet(printOpt)) {
             std::fputs(runner.printOutputs().toUtf8().constData(), stdout);
@@ -396,6 +403,7 @@ int main(int argc, char** argv)
         if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() >= frames) {
             clock.stop();
+            saveDocument();
             shootWindows();
             app.quit();
         }

@@ -45,20 +45,29 @@ std::vector<RecordSlot> switchGroup(int group)
     return v;
 }
 
+// The fields both outputs on the port start with: the port's settings, the
+// output's switch, timing and line ends, the data options and its source.
+std::vector<RecordSlot> portFields(RecordSlot serialOut, RecordSlot timing, RecordSlot returnChar, RecordSlot newLine,
+                                   RecordSlot channel)
+{
+    return {
+        RecordSlot(),
+        RecordSlot(OutportBPS, 0, 7), RecordSlot(OutportParity, 0, 2), RecordSlot(OutportDatabit, 0, 2),
+        RecordSlot(OutportCTSflowControl, 0, 1),
+        serialOut.opensPort(), timing,
+        returnChar, newLine,
+        RecordSlot(OptionOutputSendRawdataX), RecordSlot(OptionOutputSendCoherenceX),
+        RecordSlot(OptionOutputSendLRCoherenceX), RecordSlot(OptionOutput64X),
+        RecordSlot(OptionBrainRhythmFormatX), channel,
+        RecordSlot(OptionOutputFormatX, 0, 3),
+    };
+}
+
 const std::vector<RecordSlot>& outputFields()
 {
     static const std::vector<RecordSlot> table = [] {
-        std::vector<RecordSlot> f = {
-            RecordSlot(),
-            RecordSlot(OutportBPS, 0, 7), RecordSlot(OutportParity, 0, 2), RecordSlot(OutportDatabit, 0, 2),
-            RecordSlot(OutportCTSflowControl, 0, 1),
-            RecordSlot(SerialOutX).opensPort(), RecordSlot(SerialOutTimingX, 0, 6),
-            RecordSlot(setReturnCharX), RecordSlot(setNewLineCharX),
-            RecordSlot(OptionOutputSendRawdataX), RecordSlot(OptionOutputSendCoherenceX),
-            RecordSlot(OptionOutputSendLRCoherenceX), RecordSlot(OptionOutput64X),
-            RecordSlot(OptionBrainRhythmFormatX), RecordSlot(brainChannelX, 0, kSourceMax),
-            RecordSlot(OptionOutputFormatX, 0, 3),
-        };
+        std::vector<RecordSlot> f = portFields(SerialOutX, RecordSlot(SerialOutTimingX, 0, 6), setReturnCharX,
+                                               setNewLineCharX, RecordSlot(brainChannelX, 0, kSourceMax));
         for (int g = 0; g < 6; ++g)
             for (RecordSlot& s : switchGroup(g))
                 f.push_back(s);
@@ -73,17 +82,8 @@ const std::vector<RecordSlot>& outputFields()
 const std::vector<RecordSlot>& movementFields()
 {
     static const std::vector<RecordSlot> table = [] {
-        std::vector<RecordSlot> f = {
-            RecordSlot(),
-            RecordSlot(OutportBPS, 0, 7), RecordSlot(OutportParity, 0, 2), RecordSlot(OutportDatabit, 0, 2),
-            RecordSlot(OutportCTSflowControl, 0, 1),
-            RecordSlot(SerialOutPX).opensPort(), RecordSlot(SerialOutTimingPX, 0, 6),
-            RecordSlot(setReturnCharPX), RecordSlot(setNewLineCharPX),
-            RecordSlot(OptionOutputSendRawdataX), RecordSlot(OptionOutputSendCoherenceX),
-            RecordSlot(OptionOutputSendLRCoherenceX), RecordSlot(OptionOutput64X),
-            RecordSlot(OptionBrainRhythmFormatX), RecordSlot(brainChannelPX, 0, kSourceMax),
-            RecordSlot(OptionOutputFormatX, 0, 3),
-        };
+        std::vector<RecordSlot> f = portFields(SerialOutPX, RecordSlot(SerialOutTimingPX, 0, 6), setReturnCharPX,
+                                               setNewLineCharPX, RecordSlot(brainChannelPX, 0, kSourceMax));
         for (int n = 0; n < kSendSwitches; ++n)
             f.emplace_back(OptionOutputSendBSPX[n]);
         for (int n = 0; n < kSendSwitches; ++n)
@@ -132,6 +132,18 @@ void reopenOutputPort(bool mayOpenPorts)
     ports.setonSerialOutX(1);
 }
 
+// Reads the serial text output's record as a file of `fields` fields stores it.
+void readOutputPort(int fields, bool mayOpenPorts)
+{
+    {
+        std::lock_guard lock(serialOutputMutex);
+        SettingsRecordReader r("VELM4OutputPort", kOutputSetups, fields);
+        readSetupRecord(r, outputFields(), kOutputSetups, mayOpenPorts);
+    }
+    reopenOutputPort(mayOpenPorts);
+    openfromFileOutputPortX = 1;
+}
+
 } // namespace
 
 std::string VELM4DrawDocument::getVELM4OutputPort(int field, int setup) const
@@ -140,27 +152,9 @@ std::string VELM4DrawDocument::getVELM4OutputPort(int field, int setup) const
     return setupRecordText(outputFields(), field, setup);
 }
 
-void VELM4DrawDocument::putVELM4OutputPort()
-{
-    {
-        std::lock_guard lock(serialOutputMutex);
-        SettingsRecordReader r("VELM4OutputPort", kOutputSetups, kOutputFields);
-        readSetupRecord(r, outputFields(), kOutputSetups, mayOpenPorts_);
-    }
-    reopenOutputPort(mayOpenPorts_);
-    openfromFileOutputPortX = 1;
-}
+void VELM4DrawDocument::putVELM4OutputPort() { readOutputPort(kOutputFields, mayOpenPorts_); }
 
-void VELM4DrawDocument::putVELM4OutputPortOld()
-{
-    {
-        std::lock_guard lock(serialOutputMutex);
-        SettingsRecordReader r("VELM4OutputPort", kOutputSetups, kOldOutputFields);
-        readSetupRecord(r, outputFields(), kOutputSetups, mayOpenPorts_);
-    }
-    reopenOutputPort(mayOpenPorts_);
-    openfromFileOutputPortX = 1;
-}
+void VELM4DrawDocument::putVELM4OutputPortOld() { readOutputPort(kOldOutputFields, mayOpenPorts_); }
 
 std::string VELM4DrawDocument::getVELM4SLOutputPort(int field, int setup) const
 {

@@ -1,5 +1,7 @@
 #include "platform/appkit/Window.h"
 
+#include "platform/appkit/KeepCurrentContext.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ void setFrame(QWidget* w, const Rect& r)
 {
     if (!w)
         return;
+    const KeepCurrentContext keep; // a shown GL view repaints as it resizes
     w->move(int(std::lround(r.x)), int(std::lround(r.y)));
     if (r.width > 0 && r.height > 0)
         w->resize(int(std::lround(r.width)), int(std::lround(r.height)));
@@ -87,6 +90,7 @@ void showWindow(QWidget* window)
 {
     if (!window)
         return;
+    const KeepCurrentContext keep; // a GL view paints its first frame as it shows
     if (!window->isVisible())
         setFrame(window, frameOf(window));
     window->show();

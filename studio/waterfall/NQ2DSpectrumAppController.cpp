@@ -246,6 +246,7 @@ void NQ2DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.action("ViewShowBrainSWX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.drawSW = appkit::integerValue(s); }));
     c.action("DrawModeX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawModeX(appkit::selectedTag(s)); }));
     c.action("DrawLargeGridX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawLargeGridX(appkit::integerValue(s)); }));
+    c.action("DrawSurfaceLineX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawSurfaceLineX(appkit::integerValue(s)); }));
     c.action("TextureModeX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setTextureModeX(appkit::selectedTag(s)); }));
     c.action("setPColorX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.PColor_value = appkit::floatValue(s); }));
     c.action("setFColorX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.FColor_value = appkit::floatValue(s); }));

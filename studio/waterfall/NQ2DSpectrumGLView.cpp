@@ -205,6 +205,8 @@ void NQ2DSpectrumGLView::setTextureModeX(int m)
 
 void NQ2DSpectrumGLView::setDrawLargeGridX(int v) { setLargeGridBand(v); }
 
+void NQ2DSpectrumGLView::setDrawSurfaceLineX(int) { setOtherZ(1); }
+
 void NQ2DSpectrumGLView::setPositionZ(int p)
 {
     if (p >= 0 && p <= 3) {

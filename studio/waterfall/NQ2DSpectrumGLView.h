@@ -72,6 +72,8 @@ public:
     void setDrawModeX(int m) { displayUnnMode = m; }
     void setTextureModeX(int m);
     void setDrawLargeGridX(int v);
+    // Flips the model's face-normal line option, whatever the value.
+    void setDrawSurfaceLineX(int);
     // Camera moves of arrow key `code` under modifier index m (TypedMarkers.h).
     void getKey(int code, int m);
     // A typed key: the camera, the marker at the current sample, the

@@ -6,6 +6,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/shell/NQAppController.h"
+#include "tests/NQDrawerSound/NibWindowTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -25,27 +26,8 @@
 
 using namespace studio;
 
-namespace {
-
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <class T>
-T* nibObject(QWidget* w)
-{
-    if (w)
-        for (QObject* o : w->findChildren<QObject*>())
-            if (auto* t = dynamic_cast<T*>(o))
-                return t;
-    return nullptr;
-}
-
-} // namespace
+using velmtest::nibObject;
+using velmtest::spin;
 
 TEST(GrabRules, TicksNamesAndTypes)
 {

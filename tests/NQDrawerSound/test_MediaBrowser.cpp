@@ -13,6 +13,7 @@
 #include "studio/glkit/ShadowApp.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
+#include "tests/NQDrawerSound/NibWindowTestKit.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <class T>
-T* nibObject(QWidget* w)
-{
-    if (w)
-        for (QObject* o : w->findChildren<QObject*>())
-            if (auto* t = dynamic_cast<T*>(o))
-                return t;
-    return nullptr;
-}
+using velmtest::spin;
+using velmtest::nibObject;
 
 void touch(const fs::path& p, const std::string& bytes = "x")
 {

@@ -11,6 +11,7 @@
 #include "platform/media/MovieView.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/NQAppController.h"
+#include "tests/NQDrawerSound/NibWindowTestKit.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -29,23 +30,8 @@ using namespace studio;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <class T>
-T* nibObject(QWidget* w)
-{
-    if (w)
-        for (QObject* o : w->findChildren<QObject*>())
-            if (auto* t = dynamic_cast<T*>(o))
-                return t;
-    return nullptr;
-}
+using velmtest::spin;
+using velmtest::nibObject;
 
 struct Movies {
     QTemporaryDir dir;

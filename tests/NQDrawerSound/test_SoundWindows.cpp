@@ -8,6 +8,7 @@
 #include "platform/media/MovieView.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/NQAppController.h"
+#include "tests/NQDrawerSound/NibWindowTestKit.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,8 @@ using namespace studio;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using velmtest::spin;
+using velmtest::nibObject;
 
 struct Sounds {
     QTemporaryDir dir;
@@ -65,17 +61,6 @@ struct Sounds {
         return r;
     }
 };
-
-// The nib objects have no meta-object of their own: find them by type.
-template <class T>
-T* nibObject(QWidget* w)
-{
-    if (w)
-        for (QObject* o : w->findChildren<QObject*>())
-            if (auto* t = dynamic_cast<T*>(o))
-                return t;
-    return nullptr;
-}
 
 NQSoundController* controllerOf(QWidget* w) { return nibObject<NQSoundController>(w); }
 

@@ -7,6 +7,8 @@
 
 #include "EegsimProcess.h"
 
+#include "engine/Decoders.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,24 +98,52 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
         ASSERT_EQ(store.getIntFromBuffer(1, i), kept[i]) << "sample " << i << " was lost";
 }
 
-TEST_F(PortWatchdogTest, LowBatterySwitchesPortOneOffAndSaysSo)
+TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
 {
     if (!haveEegsim())
         GTEST_SKIP() << "eegsim not built";
-    WarningValue = 5.1f;
-    velmtest::DeviceFolder folder;
-    velmtest::Eegsim sim({"--kind", "0", "--battery", "4.6", "--dir", folder.path, "--name", "Wendr-low"});
-    std::atomic<int> notices{0};
-    watchdog.showWaitBatteryHook = [&](const char* title, const char*) {
-        EXPECT_STREQ(title, "Battery low. Port 1 closed.");
-        ++notices;
+    struct Case {
+        const char* what;
+        std::vector<std::string> battery; // eegsim arguments; empty: its default
+        bool switchedOff;
     };
-    pane.init();
-    pane.setAutoPortON();
-    ASSERT_EQ(openPort.load(), 1);
-    EXPECT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "a low battery left port 1 on";
-    EXPECT_GT(ploop.load(), 500) << "switched off within the first 500 samples";
-    EXPECT_EQ(notices.load(), 1);
+    const Case cases[] = {
+        {"a flat battery", {"--battery", "4.6"}, true},
+        // A simulated device as started by hand or by the demo must record on.
+        {"the simulator's default battery", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WarningValue = 5.1f;
+        engine::batteryMonitor = 0.0;
+        velmtest::DeviceFolder folder;
+        std::vector<std::string> args{"--kind", "0", "--dir", folder.path, "--name", "Wendr-low"};
+        args.insert(args.end(), c.battery.begin(), c.battery.end());
+        velmtest::Eegsim sim(args);
+        std::atomic<int> notices{0};
+        watchdog.showWaitBatteryHook = [&](const char* title, const char*) {
+            EXPECT_STREQ(title, "Battery low. Port 1 closed.");
+            ++notices;
+        };
+        pane.init();
+        pane.setAutoPortON();
+        ASSERT_EQ(openPort.load(), 1);
+        if (c.switchedOff) {
+            EXPECT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "a low battery left port 1 on";
+            EXPECT_GT(ploop.load(), 500) << "switched off within the first 500 samples";
+            EXPECT_EQ(notices.load(), 1);
+        } else {
+            // Two seconds of samples past the point where the check acts: at
+            // least one more watchdog pass has seen the battery.
+            EXPECT_TRUE(waitFor([&] { return openPort == 0 || (firstTimeSet == 0 && ploop > ploopA + 500 + 240); },
+                                30s));
+            EXPECT_EQ(openPort.load(), 1) << "port 1 switched off after " << ploop.load() << " samples";
+            EXPECT_GT(engine::batteryMonitor, WarningValue.load());
+            EXPECT_EQ(notices.load(), 0);
+        }
+        TearDown();
+    }
 }
 
 TEST_F(PortWatchdogTest, OtherKindsAndSwitchedOffPortsAreLeftAlone)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
@@ -451,6 +452,74 @@ TEST_F(HostRunner, FrameChangesOnlyWhenSomethingDrawsAndKeepsShownImages)
         EXPECT_EQ(runner.frameChanged(), s.changed);
         // Whatever was drawn this frame, the shown image stays in the picture.
         EXPECT_EQ(QColor(runner.snapshot().pixel(imageLeft)), QColor(0, 0, 255));
+    }
+}
+
+// Leaves a context of its own current when it starts and executes, as a
+// plug-in does that shows a window with a GL view (Qt paints it at once).
+class ContextSwitcher : public Recorder {
+public:
+    ContextSwitcher() : Recorder(ExecutionMode::Consumer)
+    {
+        own.setFormat(QSurfaceFormat::defaultFormat());
+        own.create();
+        ownSurface.setFormat(own.format());
+        ownSurface.create();
+    }
+    bool startExecution(QCPlugInContext*) override { return own.makeCurrent(&ownSurface); }
+    bool execute(QCPlugInContext* ctx, double time, const QVariantMap& args) override
+    {
+        Recorder::execute(ctx, time, args);
+        return own.makeCurrent(&ownSurface);
+    }
+    QOpenGLContext own;
+    QOffscreenSurface ownSurface;
+};
+
+namespace {
+
+struct GLStacks {
+    GLenum error;
+    GLint attribs, clientAttribs, modelview, projection;
+};
+
+GLStacks stacksOf(QOpenGLContext& context, QSurface* surface)
+{
+    context.makeCurrent(surface);
+    GLStacks s{glGetError(), -1, -1, -1, -1};
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.attribs);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &s.clientAttribs);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelview);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projection);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(HostRunner, StatePushedAroundAPlugInIsPoppedInTheHostsContext)
+{
+    auto p = std::make_unique<ContextSwitcher>();
+    ContextSwitcher* switcher = p.get();
+    ASSERT_TRUE(switcher->own.isValid());
+    runner.addPatch("s", std::move(p));
+    frames(3);
+    EXPECT_EQ(switcher->times.size(), 3u);
+    EXPECT_TRUE(switcher->sawContext) << "each execution starts in the host's context";
+    struct Case {
+        const char* which;
+        GLStacks stacks;
+    };
+    const Case cases[] = {
+        {"the plug-in's context", stacksOf(switcher->own, &switcher->ownSurface)},
+        {"the host's context", stacksOf(*runner.context(), runner.context()->surface())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        EXPECT_EQ(c.stacks.error, GLenum(GL_NO_ERROR));
+        EXPECT_EQ(c.stacks.attribs, 0);
+        EXPECT_EQ(c.stacks.clientAttribs, 0);
+        EXPECT_EQ(c.stacks.modelview, 1);
+        EXPECT_EQ(c.stacks.projection, 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 TEST(WindowControls, ButtonsPopUpsTabsAndFields)
@@ -60,16 +61,28 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/on=0", &error));
     EXPECT_FALSE(box->isChecked());
 
-    // Any other view takes a mouse drag in its own coordinates.
+    // Any other view takes a mouse drag in its own coordinates, spread over
+    // frames: the press at once, then four moves along the line and the
+    // release, each after the view drew, as a view that steers at its frames
+    // needs.
     struct Pad : QWidget {
         QList<QPair<QEvent::Type, QPoint>> seen;
         using QWidget::QWidget;
-        void mousePressEvent(QMouseEvent* e) override { seen.append({e->type(), e->position().toPoint()}); }
+        void note(QMouseEvent* e)
+        {
+            seen.append({e->type(), e->position().toPoint()});
+            update();
+        }
+        void mousePressEvent(QMouseEvent* e) override { note(e); }
         void mouseMoveEvent(QMouseEvent* e) override
         {
-            if (e->buttons() & Qt::LeftButton) seen.append({e->type(), e->position().toPoint()});
+            if (e->buttons() & Qt::LeftButton) note(e);
         }
-        void mouseReleaseEvent(QMouseEvent* e) override { seen.append({e->type(), e->position().toPoint()}); }
+        void mouseReleaseEvent(QMouseEvent* e) override { note(e); }
+        void paintEvent(QPaintEvent*) override
+        {
+            if (!seen.isEmpty() && seen.last().first != QEvent::Paint) seen.append({QEvent::Paint, QPoint()});
+        }
         void keyPressEvent(QKeyEvent* e) override
         {
             typed.append(e->keyCombination());
@@ -80,11 +93,18 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     };
     auto* pad = new Pad(&window);
     pad->setObjectName("pad");
+    pad->setMinimumSize(200, 320);
     layout->addWidget(pad);
-    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=drag:147,78,174,298", &error)) << error.toStdString();
-    const QList<QPair<QEvent::Type, QPoint>> dragged = {{QEvent::MouseButtonPress, {147, 78}},
-                                                        {QEvent::MouseMove, {174, 298}},
-                                                        {QEvent::MouseButtonRelease, {174, 298}}};
+    QTest::qWait(50);
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=drag:147,78,175,298", &error)) << error.toStdString();
+    const QList<QPair<QEvent::Type, QPoint>> pressed = {{QEvent::MouseButtonPress, {147, 78}}};
+    EXPECT_EQ(pad->seen, pressed) << "the drag goes on over the next frames";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->seen.isEmpty() && pad->seen.last().first == QEvent::MouseButtonRelease; }));
+    const QList<QPair<QEvent::Type, QPoint>> dragged = {
+        {QEvent::MouseButtonPress, {147, 78}}, {QEvent::Paint, {}}, {QEvent::MouseMove, {154, 133}},
+        {QEvent::Paint, {}},                   {QEvent::MouseMove, {161, 188}}, {QEvent::Paint, {}},
+        {QEvent::MouseMove, {168, 243}},       {QEvent::Paint, {}}, {QEvent::MouseMove, {175, 298}},
+        {QEvent::Paint, {}},                   {QEvent::MouseButtonRelease, {175, 298}}};
     EXPECT_EQ(pad->seen, dragged);
     // ... and typed keys; a plain letter carries its text.
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=key:Ctrl+C, Del, A, Shift+B, 1, 2, Space", &error))

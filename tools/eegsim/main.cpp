@@ -1,7 +1,7 @@
 // eegsim: an EEG interface device on a pseudo-terminal.
 //
 //   eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]
-//          [--channels "10:40,11:5;20:30"] [--battery 4.6] [--seconds S]
+//          [--channels "10:40,11:5;20:30"] [--battery 6.0] [--seconds S]
 //          [--garble P] [--hangup-after S]
 //
 // Links DIR/cu.NAME to the pseudo-terminal, prints the terminal's path on one
@@ -41,7 +41,9 @@ struct Options {
     std::string name;
     int rate = 120;
     std::string channels = "10:40,11:5;20:30";
-    double battery = 4.6;
+    // A charged battery: the analyzer switches port 1 off below its warning
+    // voltage (5.1 V by default), so a flat default would end every recording.
+    double battery = 6.0;
     double seconds = -1;
     double garble = 0;
     double hangupAfter = -1;
@@ -53,7 +55,7 @@ struct Options {
         std::fprintf(stderr, "eegsim: %s\n", message);
     std::fprintf(stderr,
                  "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
-                 "              [--channels \"10:40,11:5;20:30\"] [--battery 4.6] [--seconds S]\n"
+                 "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
                  "              [--garble P] [--hangup-after S]\n");
     std::exit(2);
 }

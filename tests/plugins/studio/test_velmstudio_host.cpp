@@ -1,6 +1,7 @@
 // velmstudio in velmhost on a simulated device: host/compositions/studio.json
 // with the device's 10 Hz on CH1 shows Alpha as the largest band of source 0,
-// a peak near 10 Hz and a sample count that advances with the device.
+// a peak near 10 Hz and a sample count that advances with the device; a
+// charged device records on; --save-document saves the Brain Note drawn in.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -40,23 +41,28 @@ protected:
             sim_.waitForFinished();
         }
     }
-    void startDevice()
+    // battery: eegsim's --battery value; empty: the simulator's default.
+    void startDevice(const QString& battery = QStringLiteral("4.6"))
     {
         sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
         sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
-        sim_.start(kBin + "eegsim", {"--kind", "0", "--dir", dir_.filePath("devices"), "--name", "Wendr-studio",
-                                     "--channels", "10:40;20:30", "--battery", "4.6"});
+        QStringList args{"--kind", "0", "--dir", dir_.filePath("devices"), "--name", "Wendr-studio",
+                         "--channels", "10:40;20:30"};
+        if (!battery.isEmpty())
+            args << "--battery" << battery;
+        sim_.start(kBin + "eegsim", args);
         ASSERT_TRUE(sim_.waitForStarted());
         for (int i = 0; i < 100 && !QFile::exists(dir_.filePath("devices/cu.Wendr-studio")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-studio")));
     }
-    std::map<std::string, std::string> run(double seconds)
+    std::map<std::string, std::string> run(double seconds, const QStringList& extra = {"--no-window"})
     {
         QProcess p;
-        p.start(kBin + "velmhost", {kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
-                                    dir_.filePath("devices"), "--seconds", QString::number(seconds),
-                                    "--print-outputs", "--no-window"});
+        p.start(kBin + "velmhost", QStringList{kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
+                                               dir_.filePath("devices"), "--seconds", QString::number(seconds),
+                                               "--print-outputs"} +
+                                       extra);
         std::map<std::string, std::string> out;
         if (!p.waitForFinished(120000)) {
             p.kill();
@@ -115,4 +121,36 @@ TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrou
     EXPECT_EQ(out.at("studio.outputportON"), "false");
     EXPECT_EQ(out.at("studio.outputString"), "\"VELM4 Data String Input\"");
     EXPECT_EQ(number(out, "studio.outputalphaPeak"), 0.0);
+}
+
+TEST_F(VelmStudioHost, ADefaultSimulatedDeviceRecordsPastTheBatteryCheck)
+{
+    // The watchdog compares the battery with the warning voltage once 500
+    // samples have passed its first query; below it port 1 is switched off
+    // and the sample count stops near 700.
+    startDevice(QString());
+    const auto out = run(10.0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "true");
+    EXPECT_GT(number(out, "studio.outputploopcount"), 800.0);
+    EXPECT_GT(number(out, "studio.outputbatteryMonitor"), 5.1);
+}
+
+TEST_F(VelmStudioHost, SaveDocumentSavesTheFrontBrainNoteWithItsDrawing)
+{
+    // The run ends by quitting, which closes the Brain Note's window: the
+    // note must be saved before that, not a new empty one after it.
+    const QString file = dir_.filePath("note.velm");
+    const auto out = run(3.0, {"--set", "studio.inputPortON=false", "--menu", "Window/Brain Note", "--menu",
+                               "Brain Note/Tool Palette", "--control", "Tools/boxTool@0.7", "--control",
+                               "Untitled/graphicView=drag:100,100,180,160@1", "--save-document", file});
+    ASSERT_FALSE(out.empty());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    const qsizetype list = text.indexOf("VELM4graphicsList");
+    ASSERT_GE(list, 0);
+    const QByteArray graphics = text.mid(list);
+    EXPECT_TRUE(graphics.contains("Class = Rectangle;")) << graphics.left(200).toStdString();
+    EXPECT_TRUE(graphics.contains("Bounds = \"{{100, 100}, {80, 60}}\";")) << graphics.left(200).toStdString();
 }

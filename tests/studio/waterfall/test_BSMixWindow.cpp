@@ -8,6 +8,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
+#include "platform/appkit/GLView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/graphs/GraphWindowState.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -347,6 +350,81 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFallBS.load() == 0; }, 2000));
     EXPECT_EQ(ShowWindow3DWaterFallBS.load(), 0);
     window = nullptr;
+}
+
+// A host opens the window from its own context with its state pushed there,
+// as velmhost does around a patch's execution: the view's first frame is
+// painted while it shows, and the host must get its context back to pop.
+class BSMixWindowFromAHostContext : public BSMixWindow {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<QOpenGLContext>();
+        host->setFormat(platform::appkit::GLView::pixelFormat());
+        ASSERT_TRUE(host->create());
+        hostSurface = std::make_unique<QOffscreenSurface>();
+        hostSurface->setFormat(host->format());
+        hostSurface->create();
+        ASSERT_TRUE(host->makeCurrent(hostSurface.get()));
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        setPauseX = 1;
+        DeviceConfig = 3;
+        selectXCHNX = 0;
+        window = NQ3DSpectrumAppController::openWindow(nullptr);
+        ASSERT_NE(window, nullptr);
+        currentAfterOpening = QOpenGLContext::currentContext();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopAttrib();
+        // Errors read in the host's context: whatever the pops did elsewhere
+        // stays for the view's frames to find.
+        host->makeCurrent(hostSurface.get());
+        hostError = glGetError();
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &hostAttribDepth);
+        host->doneCurrent();
+    }
+    void TearDown() override
+    {
+        BSMixWindow::TearDown();
+        host.reset();
+    }
+    std::unique_ptr<QOpenGLContext> host;
+    std::unique_ptr<QOffscreenSurface> hostSurface;
+    QOpenGLContext* currentAfterOpening = nullptr;
+    GLenum hostError = GL_NO_ERROR;
+    GLint hostAttribDepth = -1;
+};
+
+TEST_F(BSMixWindowFromAHostContext, OpeningLeavesTheHostsContextAndTheFirstFramesClean)
+{
+    EXPECT_EQ(currentAfterOpening, host.get());
+    EXPECT_EQ(hostError, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(hostAttribDepth, 0) << "the host's pushes were popped in its own context";
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    ASSERT_NE(gl, nullptr);
+    testing::internal::CaptureStderr();
+    // Each grab draws a frame: the overlays report any error pending then.
+    for (int i = 0; i < 3; ++i)
+        gl->grabFramebuffer();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("GL error"), std::string::npos) << err;
+    EXPECT_FALSE(gl->view().initGLPending());
+    gl->makeCurrent();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint depths[3] = {};
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depths[0]);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depths[1]);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depths[2]);
+    gl->doneCurrent();
+    EXPECT_EQ(depths[0], 1);
+    EXPECT_EQ(depths[1], 1);
+    EXPECT_EQ(depths[2], 0);
 }
 
 TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)

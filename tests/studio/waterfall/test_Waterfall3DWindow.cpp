@@ -16,6 +16,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/TypedMarkers.h"
@@ -446,6 +447,23 @@ TEST_F(Waterfall3DWindow, DisplayRowsSpeedNotificationsAndOptions)
     band->click();
     EXPECT_EQ(fftp512Band.load(), 0);
     tlongE = 2;
+}
+
+TEST_F(Waterfall3DWindow, SurfaceLineBoxFlipsTheFaceNormalOption)
+{
+    const int start = drawFaceNormsZ;
+    auto* box = window->findChild<QAbstractButton*>("DrawSurfaceLineX");
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(drawFaceNormsZ, !start);
+    box->click();
+    EXPECT_EQ(drawFaceNormsZ, start);
+    // Any value flips it, unchecking included.
+    controller->shownView()->setDrawSurfaceLineX(0);
+    EXPECT_EQ(drawFaceNormsZ, !start);
+    controller->shownView()->setDrawSurfaceLineX(0);
+    EXPECT_EQ(drawFaceNormsZ, start);
 }
 
 TEST_F(Waterfall3DWindow, FourDrawersOpenFromTheirButtons)
