@@ -15,20 +15,44 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
+// A JACK server of the benchmark's own and on it a destination in this
+// process that drops what it receives; false (the benchmark skipped) when
+// jackd does not start.
+class JackSink {
+public:
+    explicit JackSink(benchmark::State& state)
+    {
+        if (!jack_.running()) {
+            state.SkipWithError("jackd did not start");
+            return;
+        }
+        sink_ = std::make_unique<platform::midi::MidiClient>(platform::midi::Backend::Jack, "bench sink");
+        sink_->openVirtualDestination("sink");
+    }
+    explicit operator bool() const { return sink_ != nullptr; }
+
+private:
+    velmtest::JackServer jack_;
+    std::unique_ptr<platform::midi::MidiClient> sink_;
+};
+
+// The share of a 1 ms tick one iteration takes.
+benchmark::Counter tickFraction(const benchmark::State& state)
+{
+    return benchmark::Counter(double(state.iterations()) * 1e-3,
+                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_WriteVNoteToJackPort(benchmark::State& state)
 {
-    velmtest::JackServer jack;
-    if (!jack.running()) {
-        state.SkipWithError("jackd did not start");
+    const JackSink sink(state);
+    if (!sink)
         return;
-    }
-    // A destination in this process that drops what it receives.
-    platform::midi::MidiClient sink(platform::midi::Backend::Jack, "bench sink");
-    sink.openVirtualDestination("sink");
     studio::SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
     const auto names = studio::strMIDIport();
     const int n = studio::findPortCountE.load();
@@ -78,13 +102,9 @@ BENCHMARK(BM_Synthesiser32Voices)->Unit(benchmark::kMicrosecond);
 // inputs steady (changed notes only): the budget is a quarter of the tick.
 void BM_PeakEngineTick128Setups(benchmark::State& state)
 {
-    velmtest::JackServer jack;
-    if (!jack.running()) {
-        state.SkipWithError("jackd did not start");
+    const JackSink sink(state);
+    if (!sink)
         return;
-    }
-    platform::midi::MidiClient sink(platform::midi::Backend::Jack, "bench sink");
-    sink.openVirtualDestination("sink");
     studio::SetMIDI& engine = *studio::SetMIDI::sharedSetMIDI();
     engine.setSetToDefault(2);
     engine.sendsetMIDIRestart();
@@ -97,8 +117,7 @@ void BM_PeakEngineTick128Setups(benchmark::State& state)
     engine.timerUpdate(); // the first notes go out once
     for (auto _ : state)
         engine.timerUpdate();
-    state.counters["tick_fraction"] =
-        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["tick_fraction"] = tickFraction(state);
     for (auto& on : studio::MIDIoutONX)
         on = 0;
     studio::disposeMidiClient();
@@ -109,13 +128,9 @@ BENCHMARK(BM_PeakEngineTick128Setups)->Unit(benchmark::kMicrosecond);
 // 256 FFT points, 16 notes): the budget is a tenth of the tick.
 void BM_RhythmRealtimeTickEasyPlay(benchmark::State& state)
 {
-    velmtest::JackServer jack;
-    if (!jack.running()) {
-        state.SkipWithError("jackd did not start");
+    const JackSink sink(state);
+    if (!sink)
         return;
-    }
-    platform::midi::MidiClient sink(platform::midi::Backend::Jack, "bench sink");
-    sink.openVirtualDestination("sink");
     studio::fftp = 256;
     studio::SetMIDIband band; // a tab instance: the tick runs here, not on a thread
     band.setSetToDefault(2);
@@ -127,8 +142,7 @@ void BM_RhythmRealtimeTickEasyPlay(benchmark::State& state)
     }
     for (auto _ : state)
         band.timerUpdate();
-    state.counters["tick_fraction"] =
-        benchmark::Counter(double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["tick_fraction"] = tickFraction(state);
     studio::MIDIoutONEX[0] = 0;
     studio::MIDIoutONEX[1] = 0;
     studio::disposeMidiClient();

@@ -8,6 +8,7 @@
 #include "engine/FFTCore.h"
 #include "plugins/image/GLImage.h"
 #include "plugins/solid/DataStringInput.h"
+#include "plugins/solid/PatchPorts.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -32,8 +33,7 @@ using platform::qc::Value;
 const std::vector<PortSpec>& portSpecs()
 {
     static const std::vector<PortSpec> specs = {
-        {"inputVELM4DataString", PortType::String, true, "VELM4 Data String Input",
-         Value(QStringLiteral("VELM4 Data String Input")), {}, {}},
+        velmsolid::dataStringInputPort(),
         {"inputWidth", PortType::Index, true, "Image Pixels Width", Value(256u), 1024.0, {}},
         {"inputHeight", PortType::Index, true, "Image Pixels Height", Value(256u), 1024.0, {}},
         {"inputTopColor", PortType::Color, true, "Top Line Color", Value(Color{1, 1, 1, 1}), {}, {}},
@@ -41,11 +41,8 @@ const std::vector<PortSpec>& portSpecs()
         {"inputStartColor", PortType::Color, true, "Top Color", Value(Color{1, 0, 0, 1}), {}, {}},
         {"inputEndColor", PortType::Color, true, "Bottom Color", Value(Color{0, 0, 1, 1}), {}, {}},
         {"inputWireFrame", PortType::Boolean, true, "Wireframe Mode", {}, {}, {}},
-        {"inputFFTwindowing", PortType::Index, true, "FFT Windowing", Value(3u), 4.0,
-         {"Rectunguler", "Triangle", "Hamming", "Hanning", "blackman"}},
-        {"inputFFTpoint", PortType::Index, true, "FFT Point", Value(1u), 6.0,
-         {"128 Point FFT", "256 Point FFT", "512 Point FFT", "1024 Point FFT", "2048 Point FFT",
-          "4096 Point FFT", "8192 Point FFT"}},
+        velmsolid::fftWindowingPort(),
+        velmsolid::fftPointPort(),
         {"inputMultiPeakPowerMode", PortType::Index, true, "Brain Rhythm Mode", Value(0u), 3.0,
          {"Band Power", "Peak Voltage", "Band Power Percent No Eye and AC",
           "Band Power Percent All Frequency"}},
@@ -108,13 +105,7 @@ QString key(const char* base, char side)
     return QString::fromLatin1(base) + QLatin1Char(side);
 }
 
-// Port colours become RGBA first, so the image always reads four components.
-velmsolid::Rgba rgbaOf(const Color& c)
-{
-    const float comps[4] = {static_cast<float>(c.red), static_cast<float>(c.green),
-                            static_cast<float>(c.blue), static_cast<float>(c.alpha)};
-    return velmsolid::toRgba(comps, 4);
-}
+using velmsolid::rgbaOf;
 
 } // namespace
 
@@ -203,15 +194,7 @@ bool VelmImagePlugIn::startExecution(platform::qc::QCPlugInContext* context)
 {
     if (!context || !context->CGLContextObj())
         return false;
-    if (firsttimestartmainloop == 0)
-        return true;
-    engine::initbitrevAndFFT();
-    if (inputBool(QStringLiteral("inputPortON"))) {
-        engine::setAutoPortON();
-        inputPortONX = 1;
-    }
-    engine::startmainloop();
-    firsttimestartmainloop = 0;
+    settings_.startEngine(firsttimestartmainloop, inputBool(QStringLiteral("inputPortON")));
     return true;
 }
 
@@ -227,29 +210,12 @@ bool VelmImagePlugIn::execute(platform::qc::QCPlugInContext* context, double, co
 
     // Port: driven by its edges only.
     const char portOn = inputBool(QStringLiteral("inputPortON")) ? 1 : 0;
-    if (portOn != inputPortONX) {
-        inputPortONX = portOn;
-        if (engine::openPort != 0 && !portOn)
-            engine::CloseSerial();
-        else if (engine::openPort == 0 && portOn)
-            engine::setAutoPortON();
-    }
+    settings_.followPort(portOn);
     setOutputBool(QStringLiteral("outputportON"), (engine::openPort & 0xff) != 0);
 
     // FFT window and size.
-    const unsigned windowing = inputIndex(QStringLiteral("inputFFTwindowing"));
-    if (windowing != inputFFTwindowingX) {
-        inputFFTwindowingX = windowing;
-        static constexpr char kWindows[5] = {'r', 't', 'm', 'n', 'b'};
-        if (windowing < 5)
-            engine::windSape = kWindows[windowing];
-        engine::initbitrevAndFFT();
-    }
-    const unsigned point = inputIndex(QStringLiteral("inputFFTpoint"));
-    if (point != inputFFTpointX) {
-        inputFFTpointX = point;
-        engine::setFFTpoint(static_cast<int>(point));
-    }
+    settings_.followFFT(inputIndex(QStringLiteral("inputFFTwindowing")),
+                        inputIndex(QStringLiteral("inputFFTpoint")));
 
     // Battery: the reply to this query is decoded later by the port poll.
     if (inputBool(QStringLiteral("inputBatteryTrigger"))) {

@@ -6,6 +6,7 @@
 
 #include "platform/qc/QCTextPlugIn.h"
 #include "plugins/solid/DataStringInput.h"
+#include "plugins/solid/EngineSettings.h"
 
 #include <QString>
 
@@ -53,9 +54,7 @@ public:
     double rightValues[11] = {};
 
 private:
-    char inputPortONX = 0;
-    unsigned inputFFTwindowingX = 0;
-    unsigned inputFFTpointX = 0;
+    velmsolid::EngineSettings settings_;
     velmsolid::DataStringInput dataStringInput_;
 };
 

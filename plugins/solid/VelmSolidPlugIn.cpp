@@ -3,6 +3,7 @@
 #include "engine/ChannelAnalysis.h"
 #include "engine/DeviceInput.h"
 #include "engine/FFTCore.h"
+#include "plugins/solid/PatchPorts.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -28,8 +29,7 @@ const std::vector<PortSpec>& portSpecs()
     static const std::vector<PortSpec> specs = {
         {"inputImage", PortType::Image, true, "Image", {}, {}, {}},
         {"inputColor", PortType::Color, true, "Color", {}, {}, {}},
-        {"inputVELM4DataString", PortType::String, true, "VELM4 Data String Input",
-         Value(QStringLiteral("VELM4 Data String Input")), {}, {}},
+        dataStringInputPort(),
         {"inputX", PortType::Number, true, "X Offset", Value(-0.4), 100.0, {}},
         {"inputY", PortType::Number, true, "Y Offset", Value(-0.4), 100.0, {}},
         {"inputZ", PortType::Number, true, "Z Offset", Value(-0.4), 100.0, {}},
@@ -48,11 +48,8 @@ const std::vector<PortSpec>& portSpecs()
         {"inputUpdateSpeed", PortType::Index, true, "Update Speed", Value(2u), 100.0, {}},
         {"inputWireFrame", PortType::Index, true, "Wireframe Mode", Value(3u), 4.0,
          {"WIREFRAME", "HIDDENLINE", "FLATSHADED", "SMOOTHSHADED", "TEXTURED"}},
-        {"inputFFTwindowing", PortType::Index, true, "FFT Windowing", Value(3u), 4.0,
-         {"Rectunguler", "Triangle", "Hamming", "Hanning", "blackman"}},
-        {"inputFFTpoint", PortType::Index, true, "FFT Point", Value(1u), 6.0,
-         {"128 Point FFT", "256 Point FFT", "512 Point FFT", "1024 Point FFT", "2048 Point FFT",
-          "4096 Point FFT", "8192 Point FFT"}},
+        fftWindowingPort(),
+        fftPointPort(),
         {"inputFFT512Band", PortType::Boolean, true, "FFT 512 Band Mode", {}, {}, {}},
         {"inputOutputGain", PortType::Number, true, "Output Gain", Value(1.0), 100.0, {}},
         {"inputImageOutput", PortType::Index, true, "Image Output Mode", Value(10u), 10.0,
@@ -66,14 +63,6 @@ const std::vector<PortSpec>& portSpecs()
         {"inputUpdate", PortType::Boolean, true, "Output Update", {}, {}, {}},
     };
     return specs;
-}
-
-// Colour ports hold RGBA; go through toRgba so a short colour never reads past.
-Rgba rgbaOf(const Color& c)
-{
-    const float comps[4] = {static_cast<float>(c.red), static_cast<float>(c.green),
-                            static_cast<float>(c.blue), static_cast<float>(c.alpha)};
-    return toRgba(comps, 4);
 }
 
 } // namespace
@@ -140,15 +129,7 @@ bool VelmSolidPlugIn::startExecution(platform::qc::QCPlugInContext* context)
 {
     if (!context || !context->CGLContextObj())
         return false;
-    if (firsttimestartmainloop != 0) {
-        engine::initbitrevAndFFT();
-        if (inputBool(QStringLiteral("inputPortON"))) {
-            engine::setAutoPortON();
-            inputPortONX = 1;
-        }
-        engine::startmainloop();
-        firsttimestartmainloop = 0;
-    }
+    settings_.startEngine(firsttimestartmainloop, inputBool(QStringLiteral("inputPortON")));
     // Every instance sets up its own surfaces (sizes, scale, shading), not
     // only the first one of the process.
     if (!sceneStarted_) {
@@ -176,28 +157,11 @@ bool VelmSolidPlugIn::execute(platform::qc::QCPlugInContext* context, double, co
 
     // Port edge.
     const char portOn = inputBool(QStringLiteral("inputPortON")) ? 1 : 0;
-    if (portOn != inputPortONX) {
-        inputPortONX = portOn;
-        if (engine::openPort != 0 && !portOn)
-            engine::CloseSerial();
-        else if (engine::openPort == 0 && portOn)
-            engine::setAutoPortON();
-    }
+    settings_.followPort(portOn);
 
     // FFT window and size.
-    const unsigned windowing = inputIndex(QStringLiteral("inputFFTwindowing"));
-    if (windowing != inputFFTwindowingX) {
-        inputFFTwindowingX = windowing;
-        static constexpr char kWindows[5] = {'r', 't', 'm', 'n', 'b'};
-        if (windowing < 5)
-            engine::windSape = kWindows[windowing];
-        engine::initbitrevAndFFT();
-    }
-    const unsigned point = inputIndex(QStringLiteral("inputFFTpoint"));
-    if (point != inputFFTpointX) {
-        inputFFTpointX = point;
-        engine::setFFTpoint(static_cast<int>(point));
-    }
+    settings_.followFFT(inputIndex(QStringLiteral("inputFFTwindowing")),
+                        inputIndex(QStringLiteral("inputFFTpoint")));
 
     // Data string: each device batch is taken once.
     if (portOn) {

@@ -6,6 +6,7 @@
 #include "platform/qc/QCTextPlugIn.h"
 #include "plugins/solid/DataStringInput.h"
 #include "plugins/solid/EngineFeed.h"
+#include "plugins/solid/EngineSettings.h"
 #include "plugins/solid/SolidScene.h"
 
 #include <QString>
@@ -46,9 +47,7 @@ public:
 private:
     SolidInputs readInputs() const;
 
-    char inputPortONX = 0;
-    unsigned inputFFTwindowingX = 0;
-    unsigned inputFFTpointX = 0;
+    EngineSettings settings_;
     bool sceneStarted_ = false;
     DataStringInput dataStringInput_;
     std::unique_ptr<SolidScene> scene_;

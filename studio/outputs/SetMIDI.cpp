@@ -8,6 +8,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/GeneralMidiNames.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/MidiPaneControls.h"
 #include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/NQMidiPort.h"
 #include "studio/outputs/PeakMidiSetups.h"
@@ -55,27 +56,11 @@ float gainOf(int c)
     return g == 0.0f ? 1.0f : g;
 }
 
-QString number(float v) { return QString::number(double(v), 'f', 3); }
-
-void show(QLabel* l, const QString& text)
-{
-    if (l)
-        l->setText(text);
-}
-
-void check(QAbstractButton* b, int v)
-{
-    if (b) {
-        b->setCheckable(true);
-        b->setChecked(v != 0);
-    }
-}
-
-void select(QComboBox* p, int index)
-{
-    if (p && index >= 0 && index < p->count())
-        p->setCurrentIndex(index);
-}
+using midipane::fill;
+using midipane::number;
+using midipane::select;
+using midipane::show;
+using midipane::showFlag;
 
 void selectTag(QGroupBox* box, int tag)
 {
@@ -87,17 +72,6 @@ void selectTag(QGroupBox* box, int tag)
             b->setChecked(true);
         }
 }
-
-const char* const kSourceNames[10] = {"CH 1",
-                                      "CH 2",
-                                      "CH 3",
-                                      "CH 4",
-                                      "Coherence CH 1 & CH 2",
-                                      "Coherence CH 3 & CH 4",
-                                      "Coherence CH 1 & CH 3",
-                                      "Coherence CH 2 & CH 4",
-                                      "Coherence CH 1 & CH 4",
-                                      "Coherence CH 2 & CH 3"};
 
 MidiSetupInts* const kMappingF[7] = {&MIDInoteFX,          &MIDIvelocityFX,       &MIDIchannelFX,
                                      &MIDIprogramchangeFX, &MIDIpitchbendFX,      &MIDIcontrolchangeVFX,
@@ -333,7 +307,7 @@ float SetMIDI::FFTbandV(int c, float lowF, float highF, int mode)
 void SetMIDI::setSolo(int v)
 {
     setSoloX = v;
-    check(setSoloButton, v);
+    showFlag(setSoloButton, v);
     if (v == 0)
         setMIDIoff(1);
     std::printf("setSoloX=%d\n", v);
@@ -394,18 +368,18 @@ void SetMIDI::showSwitches(int s)
     if (!isPane() || s != SetupNX.load())
         return;
     const size_t i = at(s);
-    check(setMIDIoutONButton, MIDIoutONX[i]);
-    check(setUseQTMIDIButton, UseQTMIDIX[i]);
-    check(setPlay3PeaksButton, Play3PeaksX[i]);
-    check(setNoteOnOffButton, NoteOnOffX[i]);
-    check(setNoteOffOnButton, NoteOffOnX[i]);
-    check(setONInputButton, ONInputX[i]);
-    check(setPlayOnlyNoteChangedButton, PlayOnlyNoteChangedX[i]);
-    check(setPeakPowerButton, PeakPowerX[i]);
-    check(setAveragePowerButton, AveragePowerX[i]);
+    showFlag(setMIDIoutONButton, MIDIoutONX[i]);
+    showFlag(setUseQTMIDIButton, UseQTMIDIX[i]);
+    showFlag(setPlay3PeaksButton, Play3PeaksX[i]);
+    showFlag(setNoteOnOffButton, NoteOnOffX[i]);
+    showFlag(setNoteOffOnButton, NoteOffOnX[i]);
+    showFlag(setONInputButton, ONInputX[i]);
+    showFlag(setPlayOnlyNoteChangedButton, PlayOnlyNoteChangedX[i]);
+    showFlag(setPeakPowerButton, PeakPowerX[i]);
+    showFlag(setAveragePowerButton, AveragePowerX[i]);
     for (int k = 0; k < 7; ++k) {
-        check(mappingF_[size_t(k)], (*kMappingF[k])[i]);
-        check(mappingV_[size_t(k)], (*kMappingV[k])[i]);
+        showFlag(mappingF_[size_t(k)], (*kMappingF[k])[i]);
+        showFlag(mappingV_[size_t(k)], (*kMappingV[k])[i]);
     }
 }
 
@@ -450,7 +424,7 @@ void SetMIDI::setMIDIsetupWindow(int s)
     step([&] { setUsePeakMode(UsePeakModeX[i]); });
     const int c = VELMchannelX[i].load();
     if (isPane())
-        show(displayHereVELMdataChannel, QString::fromLatin1(c >= 0 && c < 10 ? kSourceNames[c] : "CH 1"));
+        show(displayHereVELMdataChannel, midipane::sourceName(c));
     waitTimeForSetup();
     setSolo(setSoloX.load());
     setNeedsDisplay();
@@ -1268,24 +1242,12 @@ void SetMIDI::awakeFromNib()
 {
     init();
     SetupNX = clampInt(SetupPopupX.load(), 0, kMidiSetups - 1);
-    auto fill = [](QComboBox* p, const QStringList& items) {
-        if (!p)
-            return;
-        p->clear();
-        p->addItems(items);
-    };
-    QStringList ports;
-    for (int i = 1; i <= 24; ++i)
-        ports << QStringLiteral("MIDI port %1").arg(i);
-    fill(popupMIDIport, ports);
+    fill(popupMIDIport, midipane::portItems(24));
     QStringList timing;
     for (int i = 0; i < 14; ++i)
         timing << QString::fromLatin1(timingItemTitle(i));
     fill(popupSendMIDItiming, timing);
-    QStringList channels;
-    for (int i = 1; i <= 16; ++i)
-        channels << QString::number(i);
-    fill(popupMIDIchannel, channels);
+    fill(popupMIDIchannel, midipane::channelItems());
     QStringList programs;
     for (const char* name : generalMidiInstrumentNames())
         programs << QString::fromLatin1(name);
@@ -1294,24 +1256,7 @@ void SetMIDI::awakeFromNib()
     for (int i = 0; i <= 8; ++i)
         switches << QString::number(i);
     fill(popupBSchannel, switches);
-    QStringList sources;
-    for (const char* name : kSourceNames)
-        sources << QString::fromLatin1(name);
-    switch (DeviceConfig.load()) {
-    case 0:
-        sources = {"CH 1", "-", "CH 1 Play only", "-", "-", "-", "-", "-"};
-        break;
-    case 1:
-        sources = {"CH 1 (L)", "CH 2 (R)", "CH 1 (L) Play only", "CH 2 (R) Play only",
-                   "Coherence", "Coherence Play only", "---", "---"};
-        break;
-    case 2:
-        sources = {"CH 1", "CH 2", "CH 3", "-", "Coherence CH 1 & CH 2", "--", "Coherence CH 1 & CH 3", "---"};
-        break;
-    default:
-        break;
-    }
-    fill(popupVELMchannel, sources);
+    fill(popupVELMchannel, midipane::sourceItems(DeviceConfig.load()));
     const size_t i = at(SetupNX.load());
     select(popupSendMIDItiming, SendMIDItimingX[i]);
     select(popupMIDIchannel, MIDIchannelX[i]);

@@ -9,6 +9,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/MidiPaneControls.h"
 #include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
@@ -260,38 +261,11 @@ void SetMIDIband::easyplaySetup(int)
 
 namespace {
 
-const char* const kSourceNames[10] = {"CH 1",
-                                      "CH 2",
-                                      "CH 3",
-                                      "CH 4",
-                                      "Coherence CH 1 & CH 2",
-                                      "Coherence CH 3 & CH 4",
-                                      "Coherence CH 1 & CH 3",
-                                      "Coherence CH 2 & CH 4",
-                                      "Coherence CH 1 & CH 4",
-                                      "Coherence CH 2 & CH 3"};
-
-void show(QLabel* l, const QString& text)
-{
-    if (l)
-        l->setText(text);
-}
-
-void showFlag(QAbstractButton* b, int v)
-{
-    if (b) {
-        b->setCheckable(true);
-        b->setChecked(v != 0);
-    }
-}
-
-void select(QComboBox* p, int index)
-{
-    if (p && index >= 0 && index < p->count())
-        p->setCurrentIndex(index);
-}
-
-QString number(float v) { return QString::number(double(v), 'f', 3); }
+using midipane::fill;
+using midipane::number;
+using midipane::select;
+using midipane::show;
+using midipane::showFlag;
 
 } // namespace
 
@@ -565,7 +539,7 @@ void SetMIDIband::setMIDIsetupWindow(int n)
     for (int b = 0; b < kRhythmBands; ++b)
         bandSlider(b, bandOutX[size_t(b)][i]);
     const int c = VELMchannelEX[i].load();
-    show(displayHereVELMdataChannel, QString::fromLatin1(c >= 0 && c < 10 ? kSourceNames[c] : "CH 1"));
+    show(displayHereVELMdataChannel, midipane::sourceName(c));
     showMode(UsePeakModeEX[i]);
     showFlag(setSoloButton, setSoloBandX);
     setNeedsDisplay();
@@ -829,44 +803,16 @@ void SetMIDIband::nibConnections(platform::appkit::NibConnections& c)
 void SetMIDIband::awakeFromNib()
 {
     init();
-    auto fill = [](QComboBox* p, const QStringList& items) {
-        if (p) {
-            p->clear();
-            p->addItems(items);
-        }
-    };
     fill(BSMaxFXsliderpopup, {"300 Hz", "200 Hz", "100 Hz", "50 Hz", "25 Hz", "10 Hz"});
     setBSMaxFsliderpopup(setMIDIbandBSMaxFsliderSaveX.load());
-    QStringList ports;
-    for (int i = 1; i <= 12; ++i)
-        ports << QStringLiteral("MIDI port %1").arg(i);
-    fill(popupMIDIport, ports);
+    fill(popupMIDIport, midipane::portItems(12));
     fill(popupSendMIDItiming,
          {"realtime", "every 0.1 second", "every 0.2 second", "every 0.5 second", "every 1 second"});
-    QStringList channels;
-    for (int i = 1; i <= 16; ++i)
-        channels << QString::number(i);
+    const QStringList channels = midipane::channelItems();
     for (auto& band : bands_)
         fill(band.channelPopup, channels);
     fill(popupBSchannel, {"1", "2", "3", "4", "5", "6", "7", "8"});
-    QStringList sources;
-    switch (DeviceConfig.load()) {
-    case 0:
-        sources = {"CH 1", "-", "CH 1 Play only", "-", "-", "-", "-", "-"};
-        break;
-    case 1:
-        sources = {"CH 1 (L)", "CH 2 (R)", "CH 1 (L) Play only", "CH 2 (R) Play only",
-                   "Coherence", "Coherence Play only", "---", "---"};
-        break;
-    case 2:
-        sources = {"CH 1", "CH 2", "CH 3", "-", "Coherence CH 1 & CH 2", "--", "Coherence CH 1 & CH 3", "---"};
-        break;
-    default:
-        for (const char* name : kSourceNames)
-            sources << QString::fromLatin1(name);
-        break;
-    }
-    fill(popupVELMchannel, sources);
+    fill(popupVELMchannel, midipane::sourceItems(DeviceConfig.load()));
     if (itsOpendE.load() == 0) {
         setSetToDefault(1);
         if (itsOpendE.load() == 0) {

@@ -6,7 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/PeakMidiSetups.h"
-#include "tests/support/MidiTestKit.h"
+#include "tests/studio/outputs/ProbeMidiTest.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -20,25 +20,20 @@ using namespace studio;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
+using velmtest::argc;
+using velmtest::argv;
 
-class PeakMidi : public ::testing::Test {
+class PeakMidi : public velmtest::ProbeMidiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running()) << jack_.log();
-        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
-        ASSERT_TRUE(probe_->ready());
+        ASSERT_NO_FATAL_FAILURE(startProbe());
         ::testing::internal::CaptureStdout();
         tab().setSetToDefault(2);
         tab().initPortStr();
         tab().sendsetMIDIRestart();
         startup_ = ::testing::internal::GetCapturedStdout();
-        const auto names = strMIDIport();
-        probe = int(std::find(names.begin(), names.end(), "probe") - names.begin());
-        ASSERT_LT(probe, findPortCountE.load());
+        ASSERT_NO_FATAL_FAILURE(findProbe());
         for (int s = 0; s < kMidiSetups; ++s) {
             MIDIportX[size_t(s)] = probe;
             MIDIportXstr[size_t(s)] = "probe";
@@ -54,21 +49,8 @@ protected:
         startToSaveData = 0;
     }
     static SetMIDI& tab() { return *SetMIDI::sharedSetMIDI(); }
-    std::vector<std::string> sent() { return probe_->drain(300); }
-    // The note-ons among the lines.
-    static std::vector<std::string> ons(const std::vector<std::string>& lines)
-    {
-        std::vector<std::string> v;
-        for (const auto& l : lines)
-            if (l[0] == '9')
-                v.push_back(l);
-        return v;
-    }
 
-    velmtest::JackServer jack_;
-    std::unique_ptr<velmtest::MidiListener> probe_;
     std::string startup_;
-    int probe = -1;
 };
 
 } // namespace

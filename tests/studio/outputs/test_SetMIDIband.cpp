@@ -12,7 +12,7 @@
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
-#include "tests/support/MidiTestKit.h"
+#include "tests/studio/outputs/ProbeMidiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +30,19 @@ using namespace studio;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test";
-char* argv[] = {arg0, nullptr};
+using velmtest::argc;
+using velmtest::argv;
 
-class RhythmMidi : public ::testing::Test {
+class RhythmMidi : public velmtest::ProbeMidiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running()) << jack_.log();
-        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
-        ASSERT_TRUE(probe_->ready());
+        ASSERT_NO_FATAL_FAILURE(startProbe());
         ::testing::internal::CaptureStdout();
         band().setSetToDefault(2);
         band().sendsetMIDIRestart();
         ::testing::internal::GetCapturedStdout();
-        const auto names = strMIDIport();
-        probe = int(std::find(names.begin(), names.end(), "probe") - names.begin());
-        ASSERT_LT(probe, findPortCountE.load());
+        ASSERT_NO_FATAL_FAILURE(findProbe());
         for (auto& p : MIDIportEX)
             p = probe;
         probe_->drain(200);
@@ -66,19 +61,6 @@ protected:
         static SetMIDIband b; // a tab instance: no thread of its own
         return b;
     }
-    std::vector<std::string> sent() { return probe_->drain(300); }
-    static std::vector<std::string> ons(const std::vector<std::string>& lines)
-    {
-        std::vector<std::string> v;
-        for (const auto& l : lines)
-            if (l[0] == '9')
-                v.push_back(l);
-        return v;
-    }
-
-    velmtest::JackServer jack_;
-    std::unique_ptr<velmtest::MidiListener> probe_;
-    int probe = -1;
 };
 
 const std::vector<std::string> kDefaultNotes = {"90 00 00", "91 0A 00", "92 14 00", "93 1E 00",
