@@ -403,20 +403,36 @@ QImage ImageReducer::outputBitmapImageRep() const
     // D: the picture in the top-left corner; margins right and below take the shadow.
     imageDestinationRectX = {0, static_cast<float>(H - h), static_cast<float>(w + 30), static_cast<float>(h + 60)};
     const QRectF D(0, 0, w, h);
-    QPainterPath path;
-    if (drawBorder_) {
-        const double half = thickness_ / 2.0;
-        path = bezierPathWithRoundedRect(D.adjusted(half, half, -half, -half), cornerRadius_);
-    } else if (addsShadow_) {
-        path.addRect(D);
-    }
+    // Each painting thread builds its own shapes: a QPainterPath shared between
+    // threads fills caches of its shared data on first use, unguarded.
+    const auto shape = [&] {
+        QPainterPath path;
+        if (drawBorder_) {
+            const double half = thickness_ / 2.0;
+            path = bezierPathWithRoundedRect(D.adjusted(half, half, -half, -half), cornerRadius_);
+        } else if (addsShadow_) {
+            path.addRect(D);
+        }
+        return path;
+    };
+    const auto outsideOf = [W, H](const QPainterPath& path) {
+        QPainterPath outside;
+        outside.addRect(QRectF(0, 0, W, H));
+        return outside.subtracted(path);
+    };
+    // Pictures drawn by every thread are read through views of their own.
+    const auto view = [](const QImage& source) {
+        QImage v(source.constBits(), source.width(), source.height(), source.bytesPerLine(), source.format());
+        v.setColorTable(source.colorTable());
+        return v;
+    };
+    const QPainterPath path = shape();
     const bool shadowed = addsShadow_ && !path.isEmpty();
     // The shadow: the shape in black at a third, blurred, moved right and
     // down. It is soft, so large pictures blur it at a quarter size; only the
     // part outside the shape shows.
     const int q = static_cast<long>(W) * H > 1000000 ? 4 : 1;
     QImage shadow;
-    QPainterPath outside;
     if (shadowed) {
         shadow = QImage((W + q - 1) / q, (H + q - 1) / q, QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
@@ -428,8 +444,6 @@ QImage ImageReducer::outputBitmapImageRep() const
             s.fillPath(path, QColor(0, 0, 0, 85));
         }
         boxBlurChannel(shadow, 3, shadowBlur_ / 2.0 / q);
-        outside.addRect(QRectF(0, 0, W, H));
-        outside = outside.subtracted(path);
     }
     // Bands of rows are painted side by side, each moved up by its first row:
     // whole-pixel moves leave every pixel as one painter over the whole gives.
@@ -438,21 +452,22 @@ QImage ImageReducer::outputBitmapImageRep() const
     forRowBands(H, [&](int y0, int y1) {
         QImage band(bits + y0 * bpl, W, y1 - y0, bpl, QImage::Format_ARGB32_Premultiplied);
         band.fill(Qt::transparent);
+        const QPainterPath path = shape();
         QPainter p(&band);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(0, -y0);
         if (shadowed) {
             p.save();
-            p.setClipPath(outside);
+            p.setClipPath(outsideOf(path));
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), shadow);
+            p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), view(shadow));
             p.restore();
             p.fillPath(path, Qt::white);
         }
         p.save();
         if (!path.isEmpty())
             p.setClipPath(path);
-        p.drawImage(D.topLeft(), image);
+        p.drawImage(D.topLeft(), view(image));
         p.restore();
         if (drawBorder_ && !path.isEmpty()) {
             QPen pen(borderColor_, thickness_);
