@@ -1,5 +1,7 @@
 #include "NQDrawerSound/ImageReducer.h"
 
+#include "NQDrawerSound/RowBands.h"
+
 #include "studio/shell/NQAppController.h"
 
 #include <QPainter>
@@ -124,39 +126,46 @@ QImage lanczosScaled(const QImage& image, double scale)
     const auto ty = lanczosTaps(h, oh, scale);
     // Horizontal pass into floats, then vertical into bytes.
     std::vector<float> mid(static_cast<std::size_t>(ow) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        float* m = mid.data() + static_cast<std::size_t>(y) * ow * 4;
-        for (int x = 0; x < ow; ++x) {
-            const Taps& t = tx[static_cast<std::size_t>(x)];
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                const uchar* p = s + (t.first + static_cast<int>(k)) * 4;
+    forRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* s = src.constScanLine(y);
+            float* m = mid.data() + static_cast<std::size_t>(y) * ow * 4;
+            for (int x = 0; x < ow; ++x) {
+                const Taps& t = tx[static_cast<std::size_t>(x)];
+                float acc[4] = {0, 0, 0, 0};
+                for (std::size_t k = 0; k < t.w.size(); ++k) {
+                    const uchar* p = s + (t.first + static_cast<int>(k)) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += t.w[k] * p[c];
+                }
                 for (int c = 0; c < 4; ++c)
-                    acc[c] += t.w[k] * p[c];
+                    m[x * 4 + c] = acc[c];
             }
-            for (int c = 0; c < 4; ++c)
-                m[x * 4 + c] = acc[c];
         }
-    }
+    });
     QImage out(ow, oh, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < oh; ++y) {
-        const Taps& t = ty[static_cast<std::size_t>(y)];
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < ow; ++x) {
-            float acc[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < t.w.size(); ++k) {
-                const float* p = mid.data() + (static_cast<std::size_t>(t.first + static_cast<int>(k)) * ow + x) * 4;
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += t.w[k] * p[c];
+    // Rows are addressed from here: scanLine() would detach on every thread.
+    uchar* const bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    forRowBands(oh, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Taps& t = ty[static_cast<std::size_t>(y)];
+            uchar* d = bits + y * bpl;
+            for (int x = 0; x < ow; ++x) {
+                float acc[4] = {0, 0, 0, 0};
+                for (std::size_t k = 0; k < t.w.size(); ++k) {
+                    const float* p = mid.data() + (static_cast<std::size_t>(t.first + static_cast<int>(k)) * ow + x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        acc[c] += t.w[k] * p[c];
+                }
+                // Premultiplied: no colour above its alpha (byte 3 on this machine's order).
+                const uchar a = clampByte(acc[3]);
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = std::min(clampByte(acc[c]), a);
+                d[x * 4 + 3] = a;
             }
-            // Premultiplied: no colour above its alpha (byte 3 on this machine's order).
-            const uchar a = clampByte(acc[3]);
-            for (int c = 0; c < 3; ++c)
-                d[x * 4 + c] = std::min(clampByte(acc[c]), a);
-            d[x * 4 + 3] = a;
         }
-    }
+    });
     return out;
 }
 
@@ -168,38 +177,45 @@ QImage unsharpMasked(const QImage& image, double radius, double intensity)
     const int w = src.width(), h = src.height();
     const auto k = gaussian(radius);
     const int r = static_cast<int>(k.size() / 2);
-    std::vector<float> tmp(static_cast<std::size_t>(w) * h * 4), blur(tmp.size());
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                float acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[static_cast<std::size_t>(i + r)] * s[std::clamp(x + i, 0, w - 1) * 4 + c];
-                tmp[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
-            }
-    }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) {
-                float acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[static_cast<std::size_t>(i + r)] *
-                        tmp[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 4 + c];
-                blur[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
-            }
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y) {
-        const uchar* s = src.constScanLine(y);
-        uchar* d = out.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const float* b = blur.data() + (static_cast<std::size_t>(y) * w + x) * 4;
-            const uchar a = s[x * 4 + 3];
-            for (int c = 0; c < 3; ++c)
-                d[x * 4 + c] = std::min(clampByte(s[x * 4 + c] + static_cast<float>(intensity) * (s[x * 4 + c] - b[c])), a);
-            d[x * 4 + 3] = a;
+    std::vector<float> tmp(static_cast<std::size_t>(w) * h * 4);
+    forRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* s = src.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float acc = 0;
+                    for (int i = -r; i <= r; ++i)
+                        acc += k[static_cast<std::size_t>(i + r)] * s[std::clamp(x + i, 0, w - 1) * 4 + c];
+                    tmp[(static_cast<std::size_t>(y) * w + x) * 4 + c] = acc;
+                }
         }
-    }
+    });
+    // The vertical pass and the mask row by row: no full-size blurred copy.
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    uchar* const bits = out.bits();
+    const qsizetype bpl = out.bytesPerLine();
+    forRowBands(h, [&](int y0, int y1) {
+        std::vector<float> blur(static_cast<std::size_t>(w) * 4);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    float acc = 0;
+                    for (int i = -r; i <= r; ++i)
+                        acc += k[static_cast<std::size_t>(i + r)] *
+                            tmp[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 4 + c];
+                    blur[static_cast<std::size_t>(x) * 4 + c] = acc;
+                }
+            const uchar* s = src.constScanLine(y);
+            uchar* d = bits + y * bpl;
+            for (int x = 0; x < w; ++x) {
+                const float* b = blur.data() + static_cast<std::size_t>(x) * 4;
+                const uchar a = s[x * 4 + 3];
+                for (int c = 0; c < 3; ++c)
+                    d[x * 4 + c] = std::min(clampByte(s[x * 4 + c] + static_cast<float>(intensity) * (s[x * 4 + c] - b[c])), a);
+                d[x * 4 + 3] = a;
+            }
+        }
+    });
     return out;
 }
 
@@ -336,6 +352,7 @@ void ImageReducer::setBorderColor(const QColor& c)
 void ImageReducer::updateOutputImage()
 {
     ++rebuilds_;
+    bitmap_ = QImage();
     QImage out = input_;
     if (!out.isNull() && scalesImage_)
         out = lanczosScaled(out, scaleFactor());
@@ -376,10 +393,13 @@ QImage ImageReducer::outputBitmapImageRep() const
     const QImage image = outputImage();
     if (image.isNull())
         return {};
+    if (!bitmap_.isNull()) {
+        imageDestinationRectX = bitmapRect_;
+        return bitmap_;
+    }
     const int W = std::max(1, outputPixelsWide()), H = std::max(1, outputPixelsHigh());
     const int w = image.width(), h = image.height();
     QImage bitmap(W, H, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(Qt::transparent);
     // D: the picture in the top-left corner; margins right and below take the shadow.
     imageDestinationRectX = {0, static_cast<float>(H - h), static_cast<float>(w + 30), static_cast<float>(h + 60)};
     const QRectF D(0, 0, w, h);
@@ -390,14 +410,15 @@ QImage ImageReducer::outputBitmapImageRep() const
     } else if (addsShadow_) {
         path.addRect(D);
     }
-    QPainter p(&bitmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (addsShadow_ && !path.isEmpty()) {
-        // The shadow: the shape in black at a third, blurred, moved right and
-        // down. It is soft, so large pictures blur it at a quarter size; only
-        // the part outside the shape shows.
-        const int q = static_cast<long>(W) * H > 1000000 ? 4 : 1;
-        QImage shadow((W + q - 1) / q, (H + q - 1) / q, QImage::Format_ARGB32_Premultiplied);
+    const bool shadowed = addsShadow_ && !path.isEmpty();
+    // The shadow: the shape in black at a third, blurred, moved right and
+    // down. It is soft, so large pictures blur it at a quarter size; only the
+    // part outside the shape shows.
+    const int q = static_cast<long>(W) * H > 1000000 ? 4 : 1;
+    QImage shadow;
+    QPainterPath outside;
+    if (shadowed) {
+        shadow = QImage((W + q - 1) / q, (H + q - 1) / q, QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
             QPainter s(&shadow);
@@ -407,27 +428,40 @@ QImage ImageReducer::outputBitmapImageRep() const
             s.fillPath(path, QColor(0, 0, 0, 85));
         }
         boxBlurChannel(shadow, 3, shadowBlur_ / 2.0 / q);
-        QPainterPath outside;
         outside.addRect(QRectF(0, 0, W, H));
         outside = outside.subtracted(path);
+    }
+    // Bands of rows are painted side by side, each moved up by its first row:
+    // whole-pixel moves leave every pixel as one painter over the whole gives.
+    uchar* const bits = bitmap.bits();
+    const qsizetype bpl = bitmap.bytesPerLine();
+    forRowBands(H, [&](int y0, int y1) {
+        QImage band(bits + y0 * bpl, W, y1 - y0, bpl, QImage::Format_ARGB32_Premultiplied);
+        band.fill(Qt::transparent);
+        QPainter p(&band);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0, -y0);
+        if (shadowed) {
+            p.save();
+            p.setClipPath(outside);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), shadow);
+            p.restore();
+            p.fillPath(path, Qt::white);
+        }
         p.save();
-        p.setClipPath(outside);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, shadow.width() * q, shadow.height() * q), shadow);
+        if (!path.isEmpty())
+            p.setClipPath(path);
+        p.drawImage(D.topLeft(), image);
         p.restore();
-        p.fillPath(path, Qt::white);
-    }
-    p.save();
-    if (!path.isEmpty())
-        p.setClipPath(path);
-    p.drawImage(D.topLeft(), image);
-    p.restore();
-    if (drawBorder_ && !path.isEmpty()) {
-        QPen pen(borderColor_, thickness_);
-        pen.setJoinStyle(Qt::MiterJoin);
-        p.strokePath(path, pen);
-    }
-    p.end();
+        if (drawBorder_ && !path.isEmpty()) {
+            QPen pen(borderColor_, thickness_);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.strokePath(path, pen);
+        }
+    });
+    bitmap_ = bitmap;
+    bitmapRect_ = imageDestinationRectX;
     return bitmap;
 }
 

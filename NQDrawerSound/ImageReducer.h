@@ -102,6 +102,7 @@ public:
     // The same, or a null image without an input.
     QImage outputImage() const;
     // The decorated picture; null without an input. Writes imageDestinationRectX.
+    // Drawn once per change: the window shows it, sizes itself by it and saves it.
     QImage outputBitmapImageRep() const;
     // Times the chain was rebuilt (a setter with an unchanged value does not).
     int rebuildCount() const { return rebuilds_; }
@@ -116,6 +117,8 @@ private:
 
     QImage input_;
     QImage output_; // the chain's result
+    mutable QImage bitmap_; // the decorated result, until the next change
+    mutable ReducerRect bitmapRect_;
     bool scalesImage_ = false;
     int maxWide_ = 400, maxHigh_ = 1000;
     bool sharpens_ = false;

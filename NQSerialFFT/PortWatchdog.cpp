@@ -91,18 +91,24 @@ void PortWatchdog::autoReONportOperation()
     if (onSerialByManualy != 1 || autoReONportX != 1)
         return;
     auto& pane = PortSettings::sharedPortSettings();
+    bool reopened;
     {
-        // Off and on again as one step: no other open or close in between.
+        // Off, on again and the request settled as one step. A reader that
+        // loses the fresh port closes it under this lock and only then asks
+        // again; clearing after the unlock could wipe that ask and leave
+        // port 1 closed for good.
         std::lock_guard lock(pane.portMutex());
         pane.setoffSerialX(1);
         pane.setonSerialX(1);
+        reopened = openPort != 0;
+        if (reopened)
+            autoReONportX = 0;
     }
     if (notShowautoReON == 1) {
         showWaitBluetooth();
         notShowautoReON = 0;
     }
-    if (openPort) {
-        autoReONportX = 0;
+    if (reopened) {
         notShowautoReON = 1;
         std::printf("autoReONportX=%d\n", 0);
         std::fflush(stdout);

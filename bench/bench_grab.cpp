@@ -1,7 +1,9 @@
 // Reducing a 2560 x 1440 grab with the default settings (backing, shadow,
 // border) and saving it as the timed save does (JPEG 90, progressive, written
 // atomically; baseline for comparison): the pair should stay within a
-// twentieth of the 1 s tick. Qt's own JPEG writer is measured beside it.
+// twentieth of the 1 s tick. Each iteration is a new grab, and the decorated
+// picture is asked for as often as the grab window does on a tick (its result
+// view, its frame, the save). Qt's own JPEG writer is measured beside it.
 #include "NQDrawerSound/ImageEncoders.h"
 #include "NQDrawerSound/ImageReducer.h"
 
@@ -44,18 +46,24 @@ QImage screen()
 void BM_ReduceGrab(benchmark::State& state)
 {
     studio::ImageReducer r;
-    r.setInputBitmapImageRep(screen());
-    for (auto _ : state)
+    const QImage grab = screen();
+    for (auto _ : state) {
+        r.setInputBitmapImageRep(grab);
         benchmark::DoNotOptimize(r.outputBitmapImageRep());
+    }
 }
-BENCHMARK(BM_ReduceGrab)->Unit(benchmark::kMillisecond);
+// The reducer and the encoder use a few threads: CPU time is the process's.
+BENCHMARK(BM_ReduceGrab)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReduceAndSaveGrab(benchmark::State& state)
 {
     studio::ImageReducer r;
-    r.setInputBitmapImageRep(screen());
+    const QImage grab = screen();
     QTemporaryDir dir;
     for (auto _ : state) {
+        r.setInputBitmapImageRep(grab);
+        benchmark::DoNotOptimize(r.outputBitmapImageRep()); // the result view
+        benchmark::DoNotOptimize(r.outputBitmapImageRep()); // the window's frame
         QByteArray data;
         QSaveFile file(dir.filePath(QStringLiteral("GrabOutput1.jpg")));
         const bool ok = studio::encodeJpeg(r.outputBitmapImageRep(), 90, state.range(0) != 0, data) &&
@@ -66,7 +74,7 @@ void BM_ReduceAndSaveGrab(benchmark::State& state)
     }
 }
 // Argument: progressive (the default of the grab window) or baseline JPEG.
-BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReduceAndSaveGrab)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The reduced picture encoded alone, and through Qt's JPEG writer (which the
 // grab window used before) for comparison.
@@ -86,7 +94,7 @@ void BM_EncodeJpeg(benchmark::State& state)
         benchmark::DoNotOptimize(data.size());
     }
 }
-BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_QtJpegWriter(benchmark::State& state)
 {

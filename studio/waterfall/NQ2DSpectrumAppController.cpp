@@ -5,7 +5,6 @@
 #include "engine/ChannelAnalysis.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"
-#include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
@@ -17,6 +16,7 @@
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumController.h"
+#include "studio/waterfall/WaterfallControllerParts.h"
 #include "studio/waterfall/WindowAnimations.h"
 
 #include <QAbstractButton>
@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace studio {
 
@@ -61,39 +60,6 @@ const char* const kWaterfallToggleNames[10] = {"Frequencyline", "Frequencylaval"
 int waterfallToggleX[10] = {};
 
 namespace {
-
-std::map<int, NQ2DSpectrumAppController*>& liveControllers()
-{
-    static std::map<int, NQ2DSpectrumAppController*> m;
-    return m;
-}
-
-int nextId()
-{
-    static int next = 1;
-    return next++;
-}
-
-void show(QWidget* w, bool on)
-{
-    if (w)
-        w->setVisible(on);
-}
-
-// A request applied on its tick: once for the flag, then while its count lasts.
-template <class Apply>
-void applyRequest(std::atomic<int>& value, std::atomic<int>& changed, std::atomic<int>& count, Apply apply)
-{
-    if (windowColor2DNOX.load() == 1) {
-        count = 0;
-        changed = 0;
-    }
-    if (changed.load() || count.load() > 0) {
-        apply(value.load());
-        changed = 0;
-        count = std::max(0, count.load() - 1);
-    }
-}
 
 // The offset runs by 2 up to 50 or 100 and back to 0.
 constexpr ColorAnimation kOffsetAnimation{2.0f, 2.0f, 0.0f, 0.0f, 50.0f, 100.0f};
@@ -137,17 +103,6 @@ StartBin waterfallStartBin(float f, int fftp, int sampleSpeed)
     }
     return {bin, static_cast<int>(v)};
 }
-
-class NQ2DSpectrumAppController::Delegate : public appkit::WindowControllerBase {
-public:
-    explicit Delegate(NQ2DSpectrumAppController* c) : WindowControllerBase(c), c_(c) {}
-    void windowWillClose(QWidget*) override { c_->windowWillClose(); }
-    void windowDidMove(QWidget*) override { c_->windowDidMove(); }
-    void windowDidResize(QWidget*) override { c_->windowDidResize(); }
-
-private:
-    NQ2DSpectrumAppController* c_;
-};
 
 NQ2DSpectrumAppController::NQ2DSpectrumAppController(QObject* parent) : QObject(parent)
 {
@@ -263,17 +218,11 @@ void NQ2DSpectrumAppController::awakeFromNib()
 {
     std::printf("Open3DWaterFall=%d\n", ++Open3DWaterFall);
     open_ = true;
-    id_ = nextId();
-    liveControllers()[id_] = this;
+    id_ = OpenControllers<NQ2DSpectrumAppController>::add(this);
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(WaterfallupdateNotification, [this] { timerUpdateX(); }, this);
-    center.addObserver(WaterfallCloseWindowNotification, [id = id_] {
-        appkit::runOnMainThread([id] {
-            auto it = liveControllers().find(id);
-            if (it != liveControllers().end())
-                it->second->closeXWindow();
-        });
-    }, this);
+    center.addObserver(WaterfallCloseWindowNotification,
+                       [id = id_] { OpenControllers<NQ2DSpectrumAppController>::closeLater(id); }, this);
     if (backgroundColorWell) {
         // A window opened without a colour left for it starts at the clear colour in use.
         if (needUpdateColorC.load() > 0 && bkColorC.isValid())
@@ -283,29 +232,14 @@ void NQ2DSpectrumAppController::awakeFromNib()
         needUpdateColorC = 0;
     }
     applyViewMode();
-    if (popup) {
-        appkit::removeAllItems(popup);
-        for (const QString& t : waterfallDisplayListFor(DeviceConfig.load()))
-            appkit::addItemWithTitle(popup, t);
-    }
+    fillPopup(popup, waterfallDisplayListFor(DeviceConfig.load()));
     if (DeviceConfig.load() == 0) {
         if (NQ2DSpectrumGLView* v = shownView())
             v->setDemoNumber(2);
         selectX(2);
     }
-    if (popup2) {
-        appkit::removeAllItems(popup2);
-        for (const char* t : {"X 0.25", "X 0.5", "X 1", "X 1.25", "X 1.67", "X 2", "X 2.5", "X 5", "X 10", "X 20"})
-            appkit::addItemWithTitle(popup2, t);
-        appkit::selectItemAtIndex(popup2, tlongE.load());
-    }
-    if (popup3) {
-        appkit::removeAllItems(popup3);
-        for (const char* t : {"Normal View", "Full View", "Alpha 1.0", "Alpha 0.8", "Alpha 0.6", "Alpha 0.4",
-                              "Alpha 0.2", "Alpha Animation 1.0 .. 0.0", "Alpha Animation 1.0 .. 0.2",
-                              "Alpha Animation 0.8 .. 0.4"})
-            appkit::addItemWithTitle(popup3, t);
-    }
+    fillSpeedPopup(popup2);
+    fillViewPopup(popup3);
     if (windowColor2DDidChanged.load() && backgroundColorWell && windowColor.isValid()) {
         backgroundColorWell->setColor(windowColor);
         windowColor2DDidChanged = 0;
@@ -314,7 +248,7 @@ void NQ2DSpectrumAppController::awakeFromNib()
         if (NQ2DSpectrumGLView* v = shownView())
             v->setBackgroundColor(backgroundColorWell->color());
     if (myParentWindow) {
-        delegate_ = new Delegate(this);
+        delegate_ = new ControllerWindowEvents(this);
         delegate_->watchWindow(myParentWindow);
     }
     showTheWindow(myParentWindow);
@@ -353,10 +287,10 @@ void NQ2DSpectrumAppController::awakeFromNib()
 void NQ2DSpectrumAppController::applyViewMode()
 {
     const bool full = viewA2D != 0 && _gl2View;
-    show(_gl2View, full);
-    show(_glView, !full);
+    showIfThere(_gl2View, full);
+    showIfThere(_glView, !full);
     // The full view takes the whole window.
-    show(infoStrip, !full);
+    showIfThere(infoStrip, !full);
 }
 
 void NQ2DSpectrumAppController::showTheWindow(QWidget* window)
@@ -401,7 +335,7 @@ void NQ2DSpectrumAppController::stopObserving()
 {
     NotificationCenter::defaultCenter().removeObserversOf(this);
     if (id_)
-        liveControllers().erase(id_);
+        OpenControllers<NQ2DSpectrumAppController>::remove(id_);
     id_ = 0;
     if (timer)
         timer->stop();
@@ -468,12 +402,12 @@ void NQ2DSpectrumAppController::timerUpdateX()
     if (!isShared() && !open_)
         return;
     stepAlphaAnimation(AlphaAnime2D, myParentWindow, W2DAlphaValue, delta2D);
-    applyRequest(setDemoNumber3DCA, setDemoNumber3DCADidChanged, setDemoNumber3DACount,
+    applyRequest(windowColor2DNOX, setDemoNumber3DCA, setDemoNumber3DCADidChanged, setDemoNumber3DACount,
                  [this](int n) { setDemoNumberA(n); });
-    applyRequest(setDemoNumber3DCB, setDemoNumber3DCBDidChanged, setDemoNumber3DBCount,
+    applyRequest(windowColor2DNOX, setDemoNumber3DCB, setDemoNumber3DCBDidChanged, setDemoNumber3DBCount,
                  [this](int n) { setDemoNumberB(n); });
     std::atomic<int> noValue{0};
-    applyRequest(noValue, windowColor2DChangedX, setDemoNumber2DCCount, [this](int) {
+    applyRequest(windowColor2DNOX, noValue, windowColor2DChangedX, setDemoNumber2DCCount, [this](int) {
         // An unset colour is never applied.
         if (!windowColor.isValid())
             return;
@@ -563,10 +497,10 @@ void NQ2DSpectrumAppController::selectX(int n)
     const bool right = n <= 1 || n == 3 || n == 5 || n == 6 || n == 7;
     for (QWidget* w : {static_cast<QWidget*>(displayHerepeakLV), static_cast<QWidget*>(displayHerepeakLF), peakLText,
                        microVLText, HzLText})
-        show(w, left);
+        showIfThere(w, left);
     for (QWidget* w : {static_cast<QWidget*>(displayHerepeakRV), static_cast<QWidget*>(displayHerepeakRF), peakRText,
                        microVRText, HzRText})
-        show(w, right);
+        showIfThere(w, right);
     if (setCoherenceHighBox)
         appkit::setIntegerValue(setCoherenceHighBox, displayMode2DX[n][11]);
     for (int t = 0; t < 10; ++t)

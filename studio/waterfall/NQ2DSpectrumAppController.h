@@ -152,12 +152,11 @@ public:
     int alphaZ = 0;
 
 private:
-    class Delegate;
     void stopObserving();
     void applyViewMode();
     void showPeaks();
     QTimer* timer = nullptr;
-    Delegate* delegate_ = nullptr;
+    platform::appkit::WindowControllerBase* delegate_ = nullptr;
     bool open_ = false;
     int id_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/StripWalk.h"
@@ -34,14 +35,7 @@ constexpr int kDrawn[12][2] = {{0, 1}, {3, 4}, {0, -1}, {1, -1}, {3, -1}, {4, -1
 
 void NQ2DSpectrum::mainNewaveZ()
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glPolygonOffset(1.0f, 1.0f);
-    glEnable(GL_CULL_FACE);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    initWaveMeshScene();
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glLightfv(GL_LIGHT0, GL_POSITION, lightPositionZ);

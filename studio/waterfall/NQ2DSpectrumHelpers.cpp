@@ -4,6 +4,7 @@
 
 #include "platform/appkit/GLView.h"
 #include "studio/glkit/ColourMapEditions.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
@@ -124,19 +125,8 @@ void setOtherZ(int option)
         break;
     case 3:
         envMapZ = !envMapZ;
-        if (envMapZ) {
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texId2Z));
-            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texId1Z));
-            glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(envMapZ ? texId2Z : texId1Z));
+        setWaveMeshSphereMap(envMapZ != 0);
         break;
     default: break;
     }

@@ -5,7 +5,6 @@
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"
-#include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
@@ -18,6 +17,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
+#include "studio/waterfall/WaterfallControllerParts.h"
 #include "studio/waterfall/WindowAnimations.h"
 
 #include <QAbstractButton>
@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 
 namespace studio {
 
@@ -68,19 +67,6 @@ const char* const kBrainNoteSelections[10] = {
     "didchangeSelectCoherence13BrainNote", "didchangeSelectCoherence24BrainNote", "didchangeSelectCoherence14BrainNote",
     "didchangeSelectCoherence23BrainNote"};
 
-// Open windows by id: notifications find a controller that is gone as nothing.
-std::map<int, NQ3DSpectrumAppController*>& liveControllers()
-{
-    static std::map<int, NQ3DSpectrumAppController*> m;
-    return m;
-}
-
-int nextId()
-{
-    static int next = 1;
-    return next++;
-}
-
 // The animations step once per 1/30 s however many controllers tick.
 bool animationDue()
 {
@@ -91,12 +77,6 @@ bool animationDue()
         return false;
     last = now;
     return true;
-}
-
-void show(QWidget* w, bool on)
-{
-    if (w)
-        w->setVisible(on);
 }
 
 } // namespace
@@ -133,17 +113,6 @@ StartBin startFrequencyBin(float v, int fftp, int sampleSpeed)
     }
     return {bin, static_cast<int>(v)};
 }
-
-class NQ3DSpectrumAppController::Delegate : public appkit::WindowControllerBase {
-public:
-    explicit Delegate(NQ3DSpectrumAppController* c) : WindowControllerBase(c), c_(c) {}
-    void windowWillClose(QWidget*) override { c_->windowWillClose(); }
-    void windowDidMove(QWidget*) override { c_->windowDidMove(); }
-    void windowDidResize(QWidget*) override { c_->windowDidResize(); }
-
-private:
-    NQ3DSpectrumAppController* c_;
-};
 
 NQ3DSpectrumAppController::NQ3DSpectrumAppController(QObject* parent) : QObject(parent)
 {
@@ -307,18 +276,12 @@ void NQ3DSpectrumAppController::awakeFromNib()
     }
     std::printf("reloadTexture awakeFromNib =%d \n", reloadTexture.load());
     toggleX[11] = 1;
-    id_ = nextId();
-    liveControllers()[id_] = this;
+    id_ = OpenControllers<NQ3DSpectrumAppController>::add(this);
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(WaterfallBSupdateNotification, [this] { timerUpdateX(true); }, this);
     // Posted by the patch on its own thread: the window closes on the main thread.
-    center.addObserver(WaterfallBSCloseWindowNotification, [id = id_] {
-        appkit::runOnMainThread([id] {
-            auto it = liveControllers().find(id);
-            if (it != liveControllers().end())
-                it->second->closeXWindow();
-        });
-    }, this);
+    center.addObserver(WaterfallBSCloseWindowNotification,
+                       [id = id_] { OpenControllers<NQ3DSpectrumAppController>::closeLater(id); }, this);
     if (needUpdateColorD.load() > 0 && backgroundColorWell) {
         backgroundColorWell->setColor(bkColorD);
         needUpdateColorD = 0;
@@ -327,29 +290,14 @@ void NQ3DSpectrumAppController::awakeFromNib()
     maxImageNXopen = getMaxOpen();
     maxImageNZ = 1;
     const int config = DeviceConfig.load();
-    if (popup) {
-        appkit::removeAllItems(popup);
-        for (const QString& t : displayListFor(config))
-            appkit::addItemWithTitle(popup, t);
-    }
+    fillPopup(popup, displayListFor(config));
     if (config == 0) {
         appkit::selectItemAtIndex(popup, 2);
         shownView().setDemoNumber(2);
         selectX(2);
     }
-    if (popup2) {
-        appkit::removeAllItems(popup2);
-        for (const char* t : {"X 0.25", "X 0.5", "X 1", "X 1.25", "X 1.67", "X 2", "X 2.5", "X 5", "X 10", "X 20"})
-            appkit::addItemWithTitle(popup2, t);
-        appkit::selectItemAtIndex(popup2, tlongE.load());
-    }
-    if (popup3) {
-        appkit::removeAllItems(popup3);
-        for (const char* t : {"Normal View", "Full View", "Alpha 1.0", "Alpha 0.8", "Alpha 0.6", "Alpha 0.4",
-                              "Alpha 0.2", "Alpha Animation 1.0 .. 0.0", "Alpha Animation 1.0 .. 0.2",
-                              "Alpha Animation 0.8 .. 0.4"})
-            appkit::addItemWithTitle(popup3, t);
-    }
+    fillSpeedPopup(popup2);
+    fillViewPopup(popup3);
     if (windowColor3DDidChanged.load() && backgroundColorWell) {
         backgroundColorWell->setColor(windowColor);
         windowColor3DDidChanged = 0;
@@ -362,17 +310,17 @@ void NQ3DSpectrumAppController::awakeFromNib()
         selectX(2);
     } else {
         for (QAbstractButton* b : showButtons)
-            show(reinterpret_cast<QWidget*>(b), false);
-        show(reinterpret_cast<QWidget*>(setshowBSinfoBox), false);
+            showIfThere(reinterpret_cast<QWidget*>(b), false);
+        showIfThere(reinterpret_cast<QWidget*>(setshowBSinfoBox), false);
     }
     if (config >= 0 && config <= 3) {
-        show(reinterpret_cast<QWidget*>(setViewAngleXX), config >= 1);
-        show(reinterpret_cast<QWidget*>(setViewAngleXX1), config == 3);
-        show(reinterpret_cast<QWidget*>(setViewAngleXX2), config >= 2);
+        showIfThere(reinterpret_cast<QWidget*>(setViewAngleXX), config >= 1);
+        showIfThere(reinterpret_cast<QWidget*>(setViewAngleXX1), config == 3);
+        showIfThere(reinterpret_cast<QWidget*>(setViewAngleXX2), config >= 2);
     }
     shownView().setupDrawText();
     if (myParentWindow) {
-        delegate_ = new Delegate(this);
+        delegate_ = new ControllerWindowEvents(this);
         delegate_->watchWindow(myParentWindow);
     }
     showTheWindow(myParentWindow);
@@ -421,8 +369,8 @@ void NQ3DSpectrumAppController::awakeFromNib()
 
 void NQ3DSpectrumAppController::applyViewMode()
 {
-    show(_gl3View, viewA3D != 0);
-    show(_glView, viewA3D == 0);
+    showIfThere(_gl3View, viewA3D != 0);
+    showIfThere(_glView, viewA3D == 0);
 }
 
 void NQ3DSpectrumAppController::showTheWindow(QWidget* window)
@@ -461,7 +409,7 @@ void NQ3DSpectrumAppController::stopObserving()
 {
     NotificationCenter::defaultCenter().removeObserversOf(this);
     if (id_)
-        liveControllers().erase(id_);
+        OpenControllers<NQ3DSpectrumAppController>::remove(id_);
     id_ = 0;
     if (timer && open_ == false && this != &sharedNQ3DSpectrumAppController()) {
         timer->stop();
@@ -522,32 +470,17 @@ void NQ3DSpectrumAppController::timerUpdateX(bool whole)
     const bool animate = animationDue() || whole;
     if (animate)
         stepAlphaAnimation(AlphaAnime3D, myParentWindow, W3DAlphaValue, delta3D);
-    if (windowColor3DNOX.load() == 1) {
-        setDemoNumber3DBSACount = 0;
-        setDemoNumber3DBSCADidChanged = 0;
-        setDemoNumber3DBSBCount = 0;
-        setDemoNumber3DBSCBDidChanged = 0;
-        setDemoNumber3DCCount = 0;
-        windowColor3DChangedX = 0;
-    }
-    if (setDemoNumber3DBSCADidChanged.load() || setDemoNumber3DBSACount.load() > 0) {
-        setDemoNumberA(setDemoNumber3DBSCA);
-        setDemoNumber3DBSCADidChanged = 0;
-        setDemoNumber3DBSACount = std::max(0, setDemoNumber3DBSACount.load() - 1);
-    }
-    if (setDemoNumber3DBSCBDidChanged.load() || setDemoNumber3DBSBCount.load() > 0) {
-        setDemoNumberB(setDemoNumber3DBSCB);
-        setDemoNumber3DBSCBDidChanged = 0;
-        setDemoNumber3DBSBCount = std::max(0, setDemoNumber3DBSBCount.load() - 1);
-    }
-    if (windowColor3DChangedX.load() || setDemoNumber3DCCount.load() > 0) {
+    applyRequest(windowColor3DNOX, setDemoNumber3DBSCA, setDemoNumber3DBSCADidChanged, setDemoNumber3DBSACount,
+                 [this](int n) { setDemoNumberA(n); });
+    applyRequest(windowColor3DNOX, setDemoNumber3DBSCB, setDemoNumber3DBSCBDidChanged, setDemoNumber3DBSBCount,
+                 [this](int n) { setDemoNumberB(n); });
+    std::atomic<int> noValue{0};
+    applyRequest(windowColor3DNOX, noValue, windowColor3DChangedX, setDemoNumber3DCCount, [this](int) {
         if (backgroundColorWell && windowColor.isValid()) {
             backgroundColorWell->setColor(windowColor);
             shownView().setBackgroundColor(windowColor);
         }
-        windowColor3DChangedX = 0;
-        setDemoNumber3DCCount = std::max(0, setDemoNumber3DCCount.load() - 1);
-    }
+    });
     windowColor3DNOX = 0;
     if (maxImageNZ) {
         setMaxTextuerSlider(maxImageNXopen);
@@ -601,8 +534,8 @@ void NQ3DSpectrumAppController::setMaxTextuerSlider(int n)
     if (n <= 1) {
         if (setColorMapXX) setColorMapXX->setMaximum(1);
         if (setDynamicTextureXX) setDynamicTextureXX->setMaximum(1);
-        show(reinterpret_cast<QWidget*>(setColorMapXX), false);
-        show(reinterpret_cast<QWidget*>(setDynamicTextureXX), false);
+        showIfThere(reinterpret_cast<QWidget*>(setColorMapXX), false);
+        showIfThere(reinterpret_cast<QWidget*>(setDynamicTextureXX), false);
         return;
     }
     for (QAbstractSlider* s : {setColorMapXX, setDynamicTextureXX}) {
@@ -651,9 +584,9 @@ void NQ3DSpectrumAppController::selectX(int n)
     popupselectX = n;
     const bool single = n >= 2 && n <= 11;
     for (QAbstractButton* b : showButtons)
-        show(reinterpret_cast<QWidget*>(b), single);
-    show(reinterpret_cast<QWidget*>(setshowBSinfoBox), single);
-    show(reinterpret_cast<QWidget*>(toggleBoxes[11]), !single);
+        showIfThere(reinterpret_cast<QWidget*>(b), single);
+    showIfThere(reinterpret_cast<QWidget*>(setshowBSinfoBox), single);
+    showIfThere(reinterpret_cast<QWidget*>(toggleBoxes[11]), !single);
     if (!single) {
         // Displays 12 and 13 show the row the scene reads for its planes.
         const int row = n <= 11 ? n : 0;

@@ -163,7 +163,6 @@ public:
     std::array<int, 12> toggleX{};
 
 private:
-    class Delegate;
     void stopObserving();
     void applyViewMode();
 
@@ -185,7 +184,7 @@ private:
     std::array<QAbstractButton*, 12> toggleBoxes{};
     QAbstractButton* setFFT512Band = nullptr;
     QTimer* timer = nullptr;
-    Delegate* delegate_ = nullptr;
+    platform::appkit::WindowControllerBase* delegate_ = nullptr;
     int id_ = 0;
     bool open_ = false;
 };

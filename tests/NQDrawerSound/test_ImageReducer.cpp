@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QPainter>
 
 #include <cmath>
@@ -28,7 +29,63 @@ QImage solid(int w, int h, QColor c)
     return img;
 }
 
+// A picture with detail and soft alpha: thin lines, rings, a ramp and a
+// translucent patch (no text, so no font decides the pixels).
+QImage detailed(int w, int h)
+{
+    QImage img = gradient(w, h);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.3));
+    for (int y = 20; y < h; y += 37)
+        p.drawLine(QPointF(7, y), QPointF(w - 9, y + 0.3 * y));
+    for (int r = 5; r < 200; r += 11)
+        p.drawEllipse(QPointF(w * 0.7, h * 0.6), r, r * 0.8);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(w / 3, h / 4, w / 2, h / 3, QColor(20, 180, 90, 140));
+    p.end();
+    return img;
+}
+
+std::string digest(const QImage& img)
+{
+    QCryptographicHash h(QCryptographicHash::Md5);
+    for (int y = 0; y < img.height(); ++y)
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4));
+    return h.result().toHex().toStdString();
+}
+
 } // namespace
+
+// The filters and the decoration, pinned byte for byte: splitting the work
+// over threads (or any other speed-up) must give exactly these pictures.
+TEST(ImageReducer, OutputsStayByteForByte)
+{
+    const QImage in = detailed(1003, 761);
+    ImageReducer r;
+    r.setScalesImage(true);
+    r.setMaxPixelsWide(700);
+    r.setSharpensImage(true);
+    r.setBorderCornerRadius(12);
+    r.setInputBitmapImageRep(in);
+    // Large pictures blur their shadow at a quarter size.
+    ImageReducer large;
+    large.setInputBitmapImageRep(detailed(1400, 900));
+    const struct {
+        const char* what;
+        QImage image;
+        const char* md5;
+    } pins[] = {
+        {"enlarged", lanczosScaled(in, 1.37), "7dd38fe395b97b286663967152ed2fa1"},
+        {"reduced", lanczosScaled(in, 0.29), "102f1e5ce8b97da04ca6e550671bb268"},
+        {"sharpened", unsharpMasked(in, 2.5, 0.5), "f24c354e6754120b02e57fd3545392c4"},
+        {"chain", r.outputImage(), "de820e4976ed04565e7828d8e959bc52"},
+        {"decorated", r.outputBitmapImageRep(), "19c83308f25ccd9b8f9519cfacbd7756"},
+        {"decorated large", large.outputBitmapImageRep(), "f7117b718cda8fbb922cf7e02a3e4c8f"},
+    };
+    for (const auto& pin : pins)
+        EXPECT_EQ(digest(pin.image), pin.md5) << pin.what;
+}
 
 TEST(ImageReducer, DefaultsGiveTheDecoratedBitmapOfThePins)
 {
@@ -47,6 +104,11 @@ TEST(ImageReducer, DefaultsGiveTheDecoratedBitmapOfThePins)
     r.setInputBitmapImageRep(solid(640, 480, QColor(200, 30, 30)));
     const QImage out = r.outputBitmapImageRep();
     ASSERT_EQ(out.size(), QSize(655, 493));
+    EXPECT_EQ(imageDestinationRectX, (ReducerRect{0, 13, 670, 540}));
+    // Asked again (the window shows, frames and saves it), it is the same
+    // drawing, and the frame comes back with it.
+    imageDestinationRectX = {};
+    EXPECT_EQ(r.outputBitmapImageRep().constBits(), out.constBits());
     EXPECT_EQ(imageDestinationRectX, (ReducerRect{0, 13, 670, 540}));
     // Origin bottom left: the image at (0, 13, 640, 480) is rows 0..479 here;
     // the border rectangle (1, 14, 638, 478) stroked 2 wide covers columns 0..1.

@@ -77,8 +77,10 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
     pane.setAutoPortON();
     ASSERT_EQ(openPort.load(), 1);
 
-    ASSERT_TRUE(waitFor([&] { return first->exited() && openPort == 0; }, 10s)) << "the hang-up went unnoticed";
-    EXPECT_EQ(autoReONportX.load(), 1);
+    // The loser closes the port and then asks for the re-open: wait for both,
+    // a loaded machine may pause it in between.
+    ASSERT_TRUE(waitFor([&] { return first->exited() && openPort == 0 && autoReONportX == 1; }, 10s))
+        << "the hang-up went unnoticed (open " << openPort << ", re-open asked " << autoReONportX << ")";
     const int before = ploop;
     ASSERT_GT(before, 50);
     std::vector<int32_t> kept;
@@ -130,7 +132,9 @@ TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
         pane.setAutoPortON();
         ASSERT_EQ(openPort.load(), 1);
         if (c.switchedOff) {
-            EXPECT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "a low battery left port 1 on";
+            // The notice follows the switch-off on the watchdog thread: wait for both.
+            EXPECT_TRUE(waitFor([&] { return openPort == 0 && notices > 0; }, 30s))
+                << "a low battery left port 1 on or went unreported (open " << openPort << ")";
             EXPECT_GT(ploop.load(), 500) << "switched off within the first 500 samples";
             EXPECT_EQ(notices.load(), 1);
         } else {

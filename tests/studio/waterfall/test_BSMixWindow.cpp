@@ -1,6 +1,7 @@
 // The BS mix window: its view's camera and input, the controller's tables,
 // and the nib loaded under Xvfb with its controls driven.
 #include "BsmixGLTest.h"
+#include "WaterfallWindowTest.h"
 
 #include "NQDrawerSound/MediaBrowserPaths.h"
 #include "NQDrawerSound/MediaBrowserTextures.h"
@@ -33,7 +34,6 @@
 #include <QTest>
 
 #include <regex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -290,30 +290,15 @@ TEST_F(BSMixView, DisplaysSetTheirFieldsAndToggleRows)
 }
 
 // The nib, loaded as the shell does, with its controls driven.
-class BSMixWindow : public ::testing::Test {
+class BSMixWindow : public waterfalltest::WaterfallWindowTest<NQ3DSpectrumAppController> {
 protected:
     void SetUp() override
     {
         setPauseX = 1;
         DeviceConfig = 3;
         selectXCHNX = 0;
-        window = NQ3DSpectrumAppController::openWindow(nullptr);
-        ASSERT_NE(window, nullptr);
-        // The controller has no meta-object of its own: find it by name.
-        controller = dynamic_cast<NQ3DSpectrumAppController*>(window->findChild<QObject*>("NQ3DSpectrumAppController"));
-        ASSERT_NE(controller, nullptr);
-        QTest::qWait(100);
+        openWindow("NQ3DSpectrumAppController");
     }
-    void TearDown() override
-    {
-        if (window)
-            window->close();
-        QApplication::processEvents();
-        setPauseX = 0;
-        DeviceConfig = 1;
-    }
-    QWidget* window = nullptr;
-    NQ3DSpectrumAppController* controller = nullptr;
 };
 
 TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
@@ -342,11 +327,7 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     EXPECT_EQ(Open3DWaterFallBS.load(), 1);
     EXPECT_EQ(ShowWindow3DWaterFallBS.load(), 1);
 
-    std::thread poster([] {
-        platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
-            WaterfallBSCloseWindowNotification);
-    });
-    poster.join();
+    postFromAnotherThread(WaterfallBSCloseWindowNotification);
     EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFallBS.load() == 0; }, 2000));
     EXPECT_EQ(ShowWindow3DWaterFallBS.load(), 0);
     window = nullptr;

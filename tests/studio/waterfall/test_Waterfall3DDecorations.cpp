@@ -23,6 +23,7 @@
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace studio;
@@ -416,6 +417,25 @@ TEST_F(Waterfall3DDecorations, HelpersMarksRectanglesLightAndOptions)
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
     EXPECT_FLOAT_EQ(width, 1.0f);
+
+    // The mirror option swaps the texture and sphere-maps it, then puts both back.
+    const int savedIds[2] = {texId1Z, texId2Z};
+    texId1Z = 3;
+    texId2Z = 4;
+    envMapZ = 0;
+    const auto textureState = [] {
+        GLint bound = 0, mode = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        return std::tuple{bound, mode, static_cast<bool>(glIsEnabled(GL_TEXTURE_GEN_S))};
+    };
+    setOtherZ(3);
+    EXPECT_EQ(textureState(), std::tuple(4, GL_DECAL, true));
+    setOtherZ(3);
+    EXPECT_EQ(textureState(), std::tuple(3, GL_MODULATE, false));
+    texId1Z = savedIds[0];
+    texId2Z = savedIds[1];
+    glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -1,6 +1,7 @@
 // The 3D waterfall window: the nib loaded as the shell does, its controls,
 // the view's camera, keys and frame, opening and closing.
 #include "BsmixGLTest.h"
+#include "WaterfallWindowTest.h"
 #include "tests/support/PtyPair.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
@@ -30,7 +31,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using namespace studio;
 
@@ -42,7 +42,7 @@ void choose(QComboBox* box, int i)
     emit box->activated(i);
 }
 
-class Waterfall3DWindow : public ::testing::Test {
+class Waterfall3DWindow : public waterfalltest::WaterfallWindowTest<NQ2DSpectrumAppController> {
 protected:
     void SetUp() override
     {
@@ -52,20 +52,11 @@ protected:
         // out on the window-less instance's first ticks, as at start-up.
         for (int i = 0; i < 3; ++i)
             NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
-        window = NQ2DSpectrumAppController::openWindow(nullptr);
-        ASSERT_NE(window, nullptr);
-        controller = dynamic_cast<NQ2DSpectrumAppController*>(
-            window->findChild<QObject*>("NQ2DSpectrumAppController"));
-        ASSERT_NE(controller, nullptr);
-        QTest::qWait(100);
+        openWindow("NQ2DSpectrumAppController");
     }
     void TearDown() override
     {
-        if (window)
-            window->close();
-        QApplication::processEvents();
-        setPauseX = 0;
-        DeviceConfig = 1;
+        WaterfallWindowTest::TearDown();
         SampleSpeed = 120;
     }
     NQ2DSpectrumAppController& shared() { return NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController(); }
@@ -76,8 +67,6 @@ protected:
         v->grabFramebuffer();
         return v;
     }
-    QWidget* window = nullptr;
-    NQ2DSpectrumAppController* controller = nullptr;
 };
 
 } // namespace
@@ -103,11 +92,7 @@ TEST_F(Waterfall3DWindow, OpensOnTheOneChannelListAndClosesOnTheNotification)
     EXPECT_EQ(Open3DWaterFall.load(), 1);
     EXPECT_EQ(ShowWindow3DWaterFall.load(), 1);
 
-    std::thread poster([] {
-        platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
-            WaterfallCloseWindowNotification);
-    });
-    poster.join();
+    postFromAnotherThread(WaterfallCloseWindowNotification);
     EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 2000));
     EXPECT_EQ(ShowWindow3DWaterFall.load(), 0);
     // Ticks after the close reach no freed controller.
@@ -580,8 +565,9 @@ TEST_F(Waterfall3DWindow, TypedKeysMarkTheRecordingAndReachThePort)
         QTest::keyClick(v, c.key, c.mods);
         EXPECT_EQ(port.getIntFromBuffer(0, at), c.stored) << c.stored;
         EXPECT_EQ(line.drain(), c.bytes) << c.stored;
-        if (c.moved)
+        if (c.moved) {
             EXPECT_FLOAT_EQ(v->camera.*c.moved, before.*c.moved + c.delta) << c.stored;
+        }
     }
     fileDescriptorBAK = keptPort;
     ploop = 0;
