@@ -4,8 +4,8 @@
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/SolidLists.h"
 
-#include <GL/freeglut_std.h>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ void drawSolidSphereWithColor(int row, int lineMode, int textureMode, float PCol
         sirel_CBtextureNX(static_cast<int>(static_cast<float>(64 - row) * ColorGainBSMixSliderX), 100,
                           static_cast<int>(FColor));
     glTranslatef(0.0f, static_cast<float>(row), 0.0f);
-    glutSolidCube(size);
+    solidCube(size);
     glTranslatef(0.0f, static_cast<float>(-row), 0.0f);
     izzzz = static_cast<float>(row);
 }
@@ -62,9 +62,9 @@ void setOffFlashBSdisplay(int bsSwitch, int source)
 void drawMark(int mark, float size)
 {
     if (mark == 1)
-        glutSolidTorus(size, 0.5 * size, 12, 12);
+        solidTorus(size, 0.5 * size, 12, 12);
     else
-        glutSolidCube(size);
+        solidCube(size);
 }
 
 void drawFloorX(int plane, float x, float y, float w, float h, float level)

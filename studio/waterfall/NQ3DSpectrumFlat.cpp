@@ -7,8 +7,8 @@
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/waterfall/SolidLists.h"
 
-#include <GL/freeglut_std.h>
 #include <GL/gl.h>
 
 namespace studio {
@@ -18,7 +18,7 @@ namespace {
 void post(float dx, float dy, double edge)
 {
     glTranslatef(dx, dy, 0.0f);
-    glutSolidCube(edge);
+    solidCube(edge);
     glTranslatef(-dx, -dy, 0.0f);
 }
 

@@ -10,6 +10,7 @@
 #include "studio/shell/ClockText.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
+#include "studio/waterfall/SolidLists.h"
 
 #include <GL/freeglut_std.h>
 #include <GL/gl.h>
@@ -71,8 +72,7 @@ constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 66
 void outputText(void* font, float x, float y, const char* text)
 {
     glRasterPos2f(x, y);
-    for (const char* c = text; c && *c; ++c)
-        glutBitmapCharacter(font, static_cast<unsigned char>(*c));
+    bitmapText(font, text);
 }
 
 void outputSSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_TIMES_ROMAN_24, x, y, text); }
