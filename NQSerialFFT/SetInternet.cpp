@@ -130,6 +130,11 @@ void SetInternet::setPlayHook(std::function<void()> hook) {
     setPlayHook_ = std::move(hook);
 }
 
+void SetInternet::setShowTextsHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    showTextsHook_ = std::move(hook);
+}
+
 namespace {
 template <typename T>
 T copyUnder(std::mutex& m, const T& v) {
@@ -206,6 +211,10 @@ void SetInternet::restoreSettingsTexts(const std::vector<std::string>& t) {
         c_.downStreamName = at(5);
     }
     changed();
+}
+
+void SetInternet::setAllText() {
+    if (auto hook = copyUnder(mutex_, showTextsHook_)) hook();
 }
 
 void SetInternet::alert(const char* title, const char* message) {

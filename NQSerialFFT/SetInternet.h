@@ -49,6 +49,9 @@ public:
     // and user name) where a Secret Service runs, else for the session only.
     std::vector<std::string> settingsTexts() const;
     void restoreSettingsTexts(const std::vector<std::string>& texts);
+    // Shows the six texts in the fields of an open pane (the settings
+    // loaders call it after restoring them); no pane open, nothing to show.
+    void setAllText();
 
     // --- switches (actions take the control's value) ---
     void UploadStart(int value);
@@ -87,6 +90,8 @@ public:
     void setAlertHook(AlertHook hook);
     // The transport's play mode, asked for while the download succeeds.
     void setPlayHook(std::function<void()> hook);
+    // The open pane's own setAllText; empty while no pane is open.
+    void setShowTextsHook(std::function<void()> hook);
 
 private:
     void changed();
@@ -107,6 +112,7 @@ private:
     std::function<void()> changedHook_;
     AlertHook alertHook_;
     std::function<void()> setPlayHook_;
+    std::function<void()> showTextsHook_;
     Controls c_;
     std::string password_;
     std::string carrier_;

@@ -41,6 +41,7 @@ SetInternetView::SetInternetView(QWidget* parent) : QWidget(parent) {}
 SetInternetView::~SetInternetView() {
     // The relay outlives the pane; it must not call back into a dead view.
     model().setChangedHook(nullptr);
+    model().setShowTextsHook(nullptr);
 }
 
 SetInternet& SetInternetView::model() const { return SetInternet::sharedSetInternet(); }
@@ -89,6 +90,16 @@ void SetInternetView::awakeFromNib() {
         appkit::runOnMainThread([self] {
             if (self) self->refresh();
         });
+    });
+    // A Brain Note or preferences file restored the texts: show them now.
+    m.setShowTextsHook([self] {
+        if (!appkit::isMainThread()) {
+            appkit::runOnMainThread([self] {
+                if (self) self->setAllText();
+            });
+        } else if (self) {
+            self->setAllText();
+        }
     });
     m.setAlertHook([](const std::string& title, const std::string& message) {
         appkit::runAlertPanel(QString::fromStdString(title), QString::fromStdString(message), QStringLiteral("OK"),

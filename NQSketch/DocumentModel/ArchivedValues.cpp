@@ -398,6 +398,9 @@ std::optional<QColor> colorOf(const Object& o)
     for (std::size_t k = 1; k < o.values.size() && c.size() < 5; ++k)
         if (auto n = number(o.values[k]))
             c.push_back(*n);
+    // A hostile archive may hold any number here; only 1..5 name a space.
+    if (!(*space >= 1 && *space <= 5))
+        return std::nullopt;
     switch (int(*space)) {
     case 1: case 2: // calibrated and device RGB
         if (c.size() < 4)

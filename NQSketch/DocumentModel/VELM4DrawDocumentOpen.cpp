@@ -346,8 +346,10 @@ void VELM4DrawDocument::restoreSettingsRecords(bool prefsOnly)
             SetFFTController::sharedSetFFTController()->setWindowSetup(1);
     }
     // Without permission a running transfer keeps its addresses.
-    if (wanted(setInternetX) && (mayOpenPorts_ || !internetAddressesChangeWhileRunning()))
+    if (wanted(setInternetX) && (mayOpenPorts_ || !internetAddressesChangeWhileRunning())) {
         putVELM4Internet();
+        SetInternet::sharedSetInternet().setAllText();
+    }
     if (wanted(setBrainSwitchMixerSetupX) && doc->find("VELM4BS")) {
         putVELM4BS();
         BezierView::sharedBezierView().setReloadSW(1);

@@ -1,5 +1,7 @@
 #include "platform/media/MediaPlayer.h"
 
+#include "platform/media/DecodeStartGuard.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -190,13 +192,6 @@ void MediaPlayer::close()
 
 bool MediaPlayer::open(const std::string& path)
 {
-    // A demuxer may lose a race with its new pad on a busy machine and stop
-    // with "not linked": such a file gets a second, fresh try.
-    return openOnce(path) || (!path.empty() && QFileInfo(QString::fromStdString(path)).isFile() && openOnce(path));
-}
-
-bool MediaPlayer::openOnce(const std::string& path)
-{
     close();
     if (!initializeMedia() || path.empty())
         return false;
@@ -223,6 +218,7 @@ bool MediaPlayer::openOnce(const std::string& path)
     cb.new_preroll = onPreroll;
     cb.new_sample = onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(video), &cb, d.get(), nullptr);
+    guardDecodeStart(playbin);
     g_object_set(playbin, "uri", uri, "video-sink", video, "audio-sink", audio, nullptr);
     g_free(uri);
     d->playbin = playbin;

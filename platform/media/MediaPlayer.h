@@ -98,7 +98,6 @@ public:
     struct Impl;
 
 private:
-    bool openOnce(const std::string& path);
     void handleEndOfStream();
     void seekTo(long ms, float rate, bool accurate);
     void boundedSeek();

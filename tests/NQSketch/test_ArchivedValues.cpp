@@ -114,6 +114,22 @@ TEST(ArchivedValues, ColoursOfTheThreeSpaces)
     }
 }
 
+TEST(ArchivedValues, ColourSpacesOutsideTheKnownOnesDecodeToNothing)
+{
+    // The space is read as a number: a real far outside int must not be converted.
+    for (float space : {-3.4e38f, 3.4e38f, 0.5f, 6.0f}) {
+        ArchiveBuilder a;
+        a.type("@");
+        a.object({"NSColor", "NSObject"});
+        a.type("fffff");
+        a.real(space);
+        for (int k = 0; k < 4; ++k)
+            a.real(0.5f);
+        a.end();
+        EXPECT_FALSE(archived::decodeColor(a.bytes)) << space;
+    }
+}
+
 TEST(ArchivedValues, ImageGivesThePictureBytesInside)
 {
     const QByteArray tiff = smallTiff();

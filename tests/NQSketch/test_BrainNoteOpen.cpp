@@ -14,9 +14,11 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/SetInternet.h"
+#include "NQSerialFFT/InternetPane/SetInternetView.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/DeviceInput.h"
 #include "platform/appkit/Alert.h"
+#include "platform/net/PasswordStore.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/shell/SetFFTController.h"
 #include "studio/shell/NQAppController.h"
@@ -495,5 +497,35 @@ TEST_F(BrainNoteOpen, RunningUploadKeepsItsAddressUnlessAllowed)
                   reply == platform::appkit::AlertDefaultReturn ? "ftp.example.org" : "ftp.elsewhere.org");
     }
     net.setUploadStart(0);
+    net.restoreSettingsTexts(kept);
+}
+
+TEST_F(BrainNoteOpen, OpenInternetPaneShowsTheRestoredTexts)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr); // never the machine's keyring
+    SetInternet& net = SetInternet::sharedSetInternet();
+    const std::vector<std::string> kept = net.settingsTexts();
+    registerSetInternetNibClass();
+    std::unique_ptr<QWidget> pane(platform::appkit::loadNibNamed(QStringLiteral("SetInternet"), nullptr));
+    ASSERT_TRUE(pane);
+    auto shown = [&](const char* name) {
+        auto* f = pane->findChild<QLineEdit*>(QString::fromLatin1(name));
+        return f ? f->text().toStdString() : std::string("(no field)");
+    };
+    PropertyList dict = note(10);
+    setField(dict, "VELM4Internet", 1, "ftp.elsewhere.org");
+    setField(dict, "VELM4Internet", 5, "http://relay.example.org/");
+    setField(dict, "VELM4Internet", 6, "station2.txt");
+    ASSERT_TRUE(open(dict));
+    EXPECT_EQ(shown("UploadFTPaddress"), "ftp.elsewhere.org");
+    EXPECT_EQ(shown("DownloadHTTPaddress"), "http://relay.example.org/");
+    EXPECT_EQ(shown("downStreamName"), "station2.txt");
+
+    // Once the pane has closed, an open only restores the settings.
+    pane.reset();
+    setField(dict, "VELM4Internet", 1, "ftp.third.org");
+    ASSERT_TRUE(open(dict));
+    EXPECT_EQ(net.settingsTexts()[0], "ftp.third.org");
+    net.stop();
     net.restoreSettingsTexts(kept);
 }

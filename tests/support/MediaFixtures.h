@@ -5,6 +5,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include "platform/media/DecodeStartGuard.h"
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -89,7 +91,7 @@ inline bool makeMidi(const std::string& path)
 
 // Root mean square of the decoded sound of a file (mono float); -1 on failure.
 // A playbin decodes it, so a movie's pictures go to a fake sink meanwhile.
-inline double decodedLevelOnce(const std::string& path)
+inline double decodedLevel(const std::string& path)
 {
     gst_init(nullptr, nullptr);
     gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
@@ -105,6 +107,7 @@ inline double decodedLevelOnce(const std::string& path)
         return -1;
     }
     g_object_set(video, "sync", FALSE, nullptr);
+    platform::media::guardDecodeStart(playbin); // as the product's player does
     g_object_set(playbin, "uri", uri, "audio-sink", audio, "video-sink", video, nullptr);
     g_free(uri);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(audio), "s");
@@ -130,11 +133,5 @@ inline double decodedLevelOnce(const std::string& path)
     return n > 0 ? std::sqrt(sum / n) : -1;
 }
 
-// The same with a second try: a demuxer may lose a race with its new pad on a busy machine.
-inline double decodedLevel(const std::string& path)
-{
-    const double level = decodedLevelOnce(path);
-    return level >= 0 ? level : decodedLevelOnce(path);
-}
 
 } // namespace velmtest

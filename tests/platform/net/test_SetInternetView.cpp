@@ -57,6 +57,15 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
     ASSERT_NE(err, nullptr);
     QTRY_COMPARE(err->text(), QString("Err"));
     EXPECT_TRUE(err->isChecked());
+
+    // Texts restored by a loader on another thread reach the fields too.
+    std::thread([&] {
+        auto texts = model.settingsTexts();
+        texts[4] = "http://127.0.0.1:1/relay/";
+        model.restoreSettingsTexts(texts);
+        model.setAllText();
+    }).join();
+    QTRY_COMPARE(view->findChild<QLineEdit*>("DownloadHTTPaddress")->text(), QString("http://127.0.0.1:1/relay/"));
     model.stop();
 }
 
