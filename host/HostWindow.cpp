@@ -1,6 +1,7 @@
 #include "host/HostWindow.h"
 
 #include "host/CompositionRunner.h"
+#include "host/PortTree.h"
 #include "host/ValueText.h"
 
 #include <QAbstractItemView>
@@ -32,6 +33,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace platform::qc;
 
@@ -87,7 +89,7 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
     viewBox->setMinimumSize(320, 240);
     viewBox->resize(view_->preferredSize());
     auto* side = new QSplitter(Qt::Vertical, split);
-    tree_ = new QTreeWidget(side);
+    tree_ = new PortTree(side);
     tree_->setColumnCount(2);
     tree_->setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Value")});
     tree_->setAlternatingRowColors(true);
@@ -155,9 +157,17 @@ void HostWindow::buildPortsPanel()
             };
             if (!port.input || port.type == PortType::Image || port.type == PortType::Structure) {
                 item->setForeground(1, palette().brush(QPalette::Disabled, QPalette::Text).color().darker(130));
-                refreshers_.push_back([item, current] {
-                    const QString t = formatValue(current());
-                    if (item->text(1) != t) item->setText(1, t);
+                refreshers_.push_back([this, item, current, last = std::optional<Value>()]() mutable {
+                    Value v = current();
+                    // An unchanged value is not formatted again; an image may change
+                    // behind the same provider.
+                    const bool image = std::holds_alternative<OutputImage>(v) || std::holds_alternative<InputImage>(v);
+                    if (!image && last && *last == v) return;
+                    tree_->setValueText(item, formatValue(v));
+                    if (image)
+                        last.reset();
+                    else
+                        last = std::move(v);
                 });
                 continue;
             }
@@ -269,7 +279,9 @@ void HostWindow::buildPortsPanel()
 
 void HostWindow::refreshPorts()
 {
+    tree_->beginValues();
     for (auto& r : refreshers_) r();
+    tree_->endValues();
 }
 
 void HostWindow::frameRendered()

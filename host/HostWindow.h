@@ -20,6 +20,7 @@ class QTimer;
 namespace velmhost {
 
 class CompositionRunner;
+class PortTree;
 struct PatchInstance;
 
 // A native GL window of its own (in a container of the main window), so
@@ -67,7 +68,7 @@ private:
     CompositionRunner* runner_;
     QString path_;
     HostView* view_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
+    PortTree* tree_ = nullptr;
     QStackedWidget* settings_ = nullptr;
     std::map<PatchInstance*, QWidget*> settingsPages_;
     std::vector<std::function<void()>> refreshers_;

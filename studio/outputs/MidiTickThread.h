@@ -3,10 +3,11 @@
 //
 // An engine with nothing to play need not wake a thousand times a second:
 // given hasWork, the thread waits after a tick that left no work until it is
-// woken, and looks again every kIdleRecheck in any case. The main thread
-// wakes it when its event loop is about to wait and hasWork says so, which
-// is right after whatever switched a setup on, and wakeAll wakes every such
-// thread at once (a document save or open beginning).
+// woken. The main thread wakes it when its event loop is about to wait and
+// hasWork says so, which is right after whatever switched a setup on;
+// wakeAll wakes every such thread at once (a document save or open
+// beginning); and it looks again every kIdleRecheck in any case, for a flag
+// set off the main thread.
 #pragma once
 
 #include <QMetaObject>
@@ -23,7 +24,7 @@ namespace studio {
 class MidiTickThread {
 public:
     static constexpr std::chrono::milliseconds kTick{1};
-    static constexpr std::chrono::milliseconds kIdleRecheck{20};
+    static constexpr std::chrono::milliseconds kIdleRecheck{100};
 
     ~MidiTickThread();
     // Starts the thread once; later calls do nothing. Without hasWork it
