@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QPaintEvent>
+
+#include <utility>
 
 namespace velmhost {
 
@@ -19,7 +22,7 @@ bool PortTree::plainLine(const QString& text)
     return true;
 }
 
-void PortTree::beginValues() { changed_ = QRect(); }
+void PortTree::beginValues() { changed_ = QRegion(); }
 
 void PortTree::setValueText(QTreeWidgetItem* item, const QString& text)
 {
@@ -28,15 +31,29 @@ void PortTree::setValueText(QTreeWidgetItem* item, const QString& text)
     // Accessibility tools hear of changes through the whole path.
     keepRowHeight_ = !QAccessible::isActive() && plainLine(old) && plainLine(text);
     item->setText(1, text);
-    if (keepRowHeight_) changed_ |= visualRect(indexFromItem(item, 1));
+    if (keepRowHeight_) changed_ += visualRect(indexFromItem(item, 1));
     keepRowHeight_ = false;
 }
 
 void PortTree::endValues()
 {
-    // One rectangle: several would make the tree repaint whole rows.
-    if (changed_.isValid() && isVisible()) viewport()->update(changed_);
-    changed_ = QRect();
+    unpainted_ += changed_;
+    changed_ = QRegion();
+}
+
+void PortTree::paintEvent(QPaintEvent* event)
+{
+    const QRegion cells = std::exchange(unpainted_, QRegion());
+    // Just the value cells of refreshes: one cell at a time, each as the tree
+    // paints a single changed cell. Anything else goes the whole way.
+    if (cells.isEmpty() || event->region() != cells) {
+        QTreeWidget::paintEvent(event);
+        return;
+    }
+    for (const QRect& cell : cells) {
+        QPaintEvent part(cell);
+        QTreeWidget::paintEvent(&part);
+    }
 }
 
 void PortTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)

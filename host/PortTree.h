@@ -3,11 +3,10 @@
 // a second and each new text costs a row measurement and a repaint. A value
 // of one line of printable ASCII, replacing another such value, cannot change
 // its row's height (the font's line height), so such rows are not measured
-// again, and the value cells changed in one refresh are repainted as one
-// rectangle of the value column, which spares repainting the port names
-// beside them.
+// again, and only the changed value cells are repainted (the tree repaints
+// whole rows when its update has several parts).
 
-#include <QRect>
+#include <QRegion>
 #include <QTreeWidget>
 
 namespace velmhost {
@@ -25,12 +24,14 @@ public:
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool plainLine(const QString& text);
 
     bool keepRowHeight_ = false;
-    QRect changed_;
+    QRegion changed_;   // the cells of this refresh
+    QRegion unpainted_; // the cells of the last refresh until painted
     QFont checkedFont_;
     bool fontHasAscii_ = false;
 };
