@@ -57,7 +57,7 @@ void publish(Outputs* p, const Values& v)
     p->setOutputNumber("outputE", v.e);
 }
 
-// The panel as the screen shows it (what was painted and flushed).
+// The panel as the window's backing store holds it: what was painted.
 QImage shownPanel(HostWindow& w)
 {
     QApplication::processEvents();
@@ -127,6 +127,10 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
 
 int main(int argc, char** argv)
 {
+    // Windows of the offscreen platform are images of their own: other
+    // programs' windows on the display cannot cover them (GL still comes
+    // from the display).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QSurfaceFormat f;
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
     f.setDepthBufferSize(24);
