@@ -42,6 +42,9 @@ public:
     QColorSpace imageColorSpace() const override { return _colorSpace; }
     bool canRenderWithCGLContext(platform::qc::CGLContextObj) const override { return true; }
     bool renderWithCGLContext(platform::qc::CGLContextObj ctx, const QRectF& bounds) override;
+    // The bars depend on this provider's values only; the mesh of graph
+    // mode 3 moves on at every render.
+    bool rendersSameImageEachTime() const override { return _graphmode != 3; }
     // One bar row k of side s with value P, in pixel units of the image.
     void renderHolizontalBar(int k, int side, double P);
 

@@ -288,6 +288,24 @@ TEST_F(VelmImageRender, BarGraphPixels)
     EXPECT_LT(shot.pixelColor(127, 11).alpha(), 90);
 }
 
+TEST_F(VelmImageRender, OnlyTheMeshImageChangesFromRenderToRender)
+{
+    // A host keeps what a provider rendered when it says each render is the
+    // same: true of the bars and the empty modes, not of the moving mesh.
+    const double left[kImageValues] = {3, 40, 7, 90, 0, 12, 5, 130, 60, 22, 9};
+    const double right[kImageValues] = {70, 2, 33, 0, 180, 14, 8, 1, 45, 11, 30};
+    for (unsigned mode : {0u, 1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(mode);
+        const auto img = make(mode, left, right);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->rendersSameImageEachTime(), mode != 3);
+        if (mode == 3)
+            continue;
+        const QImage once = render(*img);
+        EXPECT_EQ(render(*img), once);
+    }
+}
+
 TEST_F(VelmImageRender, OtherModesDrawNothingAndMissingColoursMakeNoImage)
 {
     const double v[kImageValues] = {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
