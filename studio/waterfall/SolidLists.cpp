@@ -105,16 +105,25 @@ void bitmapText(void* font, const char* text)
 {
     if (!text || !*text)
         return;
-    const GLuint base = listOf({Glyphs, 0, 0, 0, 0, font});
-    if (base == 0) {
+    // Mesa draws every glyph list on its own (a full pass per glyph), while
+    // direct glyphs of one string are gathered into one pass: lists only pay
+    // off for a single glyph.
+    if (text[1] != '\0') {
         for (const char* c = text; *c; ++c)
             glutBitmapCharacter(font, static_cast<unsigned char>(*c));
         return;
     }
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(base);
-    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
-    glPopAttrib();
+    const auto ch = static_cast<unsigned char>(text[0]);
+    if (ch == ' ') {
+        // The space glyph sets no pixel: only its advance of the raster
+        // position is left to do.
+        glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(glutBitmapWidth(font, ch)), 0.0f, nullptr);
+        return;
+    }
+    if (const GLuint base = listOf({Glyphs, 0, 0, 0, 0, font}))
+        glCallList(base + ch);
+    else
+        glutBitmapCharacter(font, ch);
 }
 
 } // namespace studio
