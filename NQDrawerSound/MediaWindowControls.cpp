@@ -3,12 +3,16 @@
 #include "NQDrawerSound/SoundSelection.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
+#include "studio/analysis/BrainSourceNames.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QWidget>
+
+#include <iterator>
+#include <vector>
 
 namespace studio {
 
@@ -44,8 +48,7 @@ void fillSourcePopup(QComboBox* p, int selected)
         {"CH 1", "---", "---", "---", "---", "---"},
         {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"},
         {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"},
-        {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence", "CH 1 & CH 3 Coherence",
-         "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"}};
+        std::vector<const char*>(std::begin(kSourceNamesCoherenceLast), std::end(kSourceNamesCoherenceLast))};
     int config = DeviceConfig.load();
     if (config < 0 || config > 3)
         config = 3;

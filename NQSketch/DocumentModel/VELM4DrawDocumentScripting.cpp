@@ -89,6 +89,28 @@ int position(const std::vector<GraphicPtr>& list, const VELM4Graphic* g)
     return -1;
 }
 
+// The position in the graphics of the element at `index` of a key's list, or
+// the script error for an index that names none.
+ScriptReply graphicsPositionAt(const std::vector<GraphicPtr>& graphics, const std::vector<GraphicPtr>& list,
+                               ElementKey key, int index, int& at)
+{
+    at = index >= 0 && index < int(list.size()) ? position(graphics, list[size_t(index)].get()) : -1;
+    if (at < 0)
+        return ScriptReply::error(kScriptInvalidIndex, QString::fromLatin1(keyInfo(key).lookupMessage));
+    return {};
+}
+
+// The same for the key's list as the document gives it; a key without a list
+// answers the error elements() gave.
+ScriptReply elementPosition(VELM4DrawDocument& d, ElementKey key, int index, int& at)
+{
+    ScriptReply reply;
+    const std::vector<GraphicPtr> list = d.elements(key, &reply);
+    if (!reply.ok())
+        return reply;
+    return graphicsPositionAt(d.graphics(), list, key, index, at);
+}
+
 bool acceptedBySpecifiers(ElementKey k)
 {
     switch (k) {
@@ -167,22 +189,19 @@ ScriptReply VELM4DrawDocument::insertInElements(ElementKey key, const GraphicPtr
     }
     if (index == int(list.size()))
         return addInElements(key, g);
-    const int at = index >= 0 && index < int(list.size()) ? position(graphics_, list[size_t(index)].get()) : -1;
-    if (at < 0)
-        return ScriptReply::error(kScriptInvalidIndex, QString::fromLatin1(keyInfo(key).lookupMessage));
+    int at = -1;
+    reply = graphicsPositionAt(graphics_, list, key, index, at);
+    if (!reply.ok())
+        return reply;
     insertGraphic(g, at);
     return {};
 }
 
 ScriptReply VELM4DrawDocument::removeFromElementsAtIndex(ElementKey key, int index)
 {
-    ScriptReply reply;
-    const std::vector<GraphicPtr> list = elements(key, &reply);
-    if (!reply.ok())
+    int at = -1;
+    if (ScriptReply reply = elementPosition(*this, key, index, at); !reply.ok())
         return reply;
-    const int at = index >= 0 && index < int(list.size()) ? position(graphics_, list[size_t(index)].get()) : -1;
-    if (at < 0)
-        return ScriptReply::error(kScriptInvalidIndex, QString::fromLatin1(keyInfo(key).lookupMessage));
     removeGraphicAtIndex(at);
     return {};
 }
@@ -191,13 +210,9 @@ ScriptReply VELM4DrawDocument::replaceInElements(ElementKey key, const GraphicPt
 {
     if (!g)
         return ScriptReply::error(kScriptUnknownCode);
-    ScriptReply reply;
-    const std::vector<GraphicPtr> list = elements(key, &reply);
-    if (!reply.ok())
+    int at = -1;
+    if (ScriptReply reply = elementPosition(*this, key, index, at); !reply.ok())
         return reply;
-    const int at = index >= 0 && index < int(list.size()) ? position(graphics_, list[size_t(index)].get()) : -1;
-    if (at < 0)
-        return ScriptReply::error(kScriptInvalidIndex, QString::fromLatin1(keyInfo(key).lookupMessage));
     removeGraphicAtIndex(at);
     insertGraphic(g, at);
     return {};

@@ -1,6 +1,9 @@
 #include "studio/analysis/BezierActions.h"
 
+#include "studio/analysis/BrainSourceNames.h"
+
 #include <cstdio>
+#include <iterator>
 
 namespace studio {
 
@@ -48,9 +51,7 @@ std::vector<std::string> brainChannelItems(int deviceConfig)
                 "Coherence", "Coherence Play only", "---", "---"};
     case 2:
         return {"CH 1 (L)", "CH 2 (R)", "CH 3", "-", "CH 1 & CH 2 Coherence", "--", "CH 1 & CH 3 Coherence", "---"};
-    default:
-        return {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence",
-                "CH 1 & CH 3 Coherence", "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"};
+    default: return std::vector<std::string>(std::begin(kSourceNamesCoherenceLast), std::end(kSourceNamesCoherenceLast));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "studio/graphs/NQnewaveAppController.h"
 
 #include "platform/appkit/Controls.h"
+#include "studio/analysis/BrainSourceNames.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/graphs/NQnewave.h"
 #include "studio/graphs/NQnewaveGLView.h"
@@ -17,9 +18,12 @@ QStringList NQnewaveAppController::sourceTitles(int deviceConfig)
     case 0: return {"CH 1", "---", "---", "---", "---", "---"};
     case 1: return {"CH 1 (L)", "CH 2 (R)", "--", "---", "Coherence", "----"};
     case 2: return {"CH 1", "CH 2", "CH 3", "--", "Coherence", "---"};
-    case 3:
-        return {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence",
-                "CH 1 & CH 3 Coherence", "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"};
+    case 3: {
+        QStringList titles;
+        for (const char* name : kSourceNamesCoherenceLast)
+            titles << QString::fromLatin1(name);
+        return titles;
+    }
     default: return {"CH 1", "CH 2", "CH 3", "CH 4", "1 Brain Coherence", "2 Brain Coherence"};
     }
 }

@@ -1,25 +1,12 @@
 #include "studio/outputs/MidiPaneControls.h"
 
+#include "studio/analysis/BrainSourceNames.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 
 namespace studio::midipane {
-
-namespace {
-
-const char* const kSourceNames[10] = {"CH 1",
-                                      "CH 2",
-                                      "CH 3",
-                                      "CH 4",
-                                      "Coherence CH 1 & CH 2",
-                                      "Coherence CH 3 & CH 4",
-                                      "Coherence CH 1 & CH 3",
-                                      "Coherence CH 2 & CH 4",
-                                      "Coherence CH 1 & CH 4",
-                                      "Coherence CH 2 & CH 3"};
-
-} // namespace
 
 void show(QLabel* label, const QString& text)
 {
@@ -79,13 +66,16 @@ QStringList sourceItems(int deviceConfig)
         return {"CH 1", "CH 2", "CH 3", "-", "Coherence CH 1 & CH 2", "--", "Coherence CH 1 & CH 3", "---"};
     default: {
         QStringList sources;
-        for (const char* name : kSourceNames)
+        for (const char* name : kSourceNamesCoherenceFirst)
             sources << QString::fromLatin1(name);
         return sources;
     }
     }
 }
 
-QString sourceName(int c) { return QString::fromLatin1(c >= 0 && c < 10 ? kSourceNames[c] : "CH 1"); }
+QString sourceName(int c)
+{
+    return QString::fromLatin1(c >= 0 && c < kBrainSources ? kSourceNamesCoherenceFirst[c] : "CH 1");
+}
 
 } // namespace studio::midipane

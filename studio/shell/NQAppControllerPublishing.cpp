@@ -5,6 +5,7 @@
 
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BrainSourceNames.h"
 #include "studio/shell/WindowOpeners.h"
 
 #include <QAbstractButton>
@@ -36,16 +37,6 @@ int* const kPublishArrays[9] = {VELM4_SWITCH_FAMILY(VELM4_XA)};
 #undef VELM4_XA
 std::atomic<int>* const kWindowSwitches[9] = {&BS0X, &BS1X, &BS2X, &BS3X, &BS4X, &BS5X, &BS6X, &BS7X, &BS8X};
 
-const char* const kSourceTitles[10] = {"CH 1",
-                                       "CH 2",
-                                       "CH 3",
-                                       "CH 4",
-                                       "Coherence CH 1 & CH 2",
-                                       "Coherence CH 3 & CH 4",
-                                       "Coherence CH 1 & CH 3",
-                                       "Coherence CH 2 & CH 4",
-                                       "Coherence CH 1 & CH 4",
-                                       "Coherence CH 2 & CH 3"};
 // Pop-up items by channel layout 0..2; layout 3 uses the ten source titles.
 const char* const kLayoutTitles[3][8] = {
     {"CH 1", "-", "CH 1 Play only", "-", "-", "-", "-", "-"},
@@ -190,13 +181,13 @@ void NQAppController::setShowVorlatNotificationsSetup()
     showTheWindow(publishing.DistributedVorlatWindow);
     QComboBox* popup = publishing.popupVELMchannel;
     appkit::removeAllItems(popup);
-    for (const char* t : kSourceTitles)
+    for (const char* t : kSourceNamesCoherenceFirst)
         appkit::addItemWithTitle(popup, QString::fromLatin1(t));
     const int layout = DeviceConfig.load();
     if (layout >= 0 && layout <= 3) {
         appkit::removeAllItems(popup);
         if (layout == 3)
-            for (const char* t : kSourceTitles)
+            for (const char* t : kSourceNamesCoherenceFirst)
                 appkit::addItemWithTitle(popup, QString::fromLatin1(t));
         else
             for (const char* t : kLayoutTitles[layout])

@@ -6,6 +6,7 @@
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BrainSourceNames.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetFFTController.h"
@@ -28,16 +29,6 @@ namespace appkit = platform::appkit;
 
 namespace {
 
-const char* const velmChannels[] = {"CH 1",
-                                    "CH 2",
-                                    "CH 3",
-                                    "CH 4",
-                                    "Coherence CH 1 & CH 2",
-                                    "Coherence CH 3 & CH 4",
-                                    "Coherence CH 1 & CH 3",
-                                    "Coherence CH 2 & CH 4",
-                                    "Coherence CH 1 & CH 4",
-                                    "Coherence CH 2 & CH 3"};
 const char* const copyTimingItems[] = {"2 s", "1 s", "0.5 s", "0.333 s", "0.25 s", "0.2 s", "0.1 s", "0.01 s"};
 const char* const copyConditionItems[] = {"=", "!=", ">", "<", ">=", "<=", "within 1", "within 2", "within 3",
                                           "within 5", "within 10"};
@@ -298,7 +289,7 @@ void SetPortView::awakeFromNib()
     for (const char* t : ratioItems)
         appkit::addItemWithTitle(popupFilterHCRatio, QString::fromLatin1(t));
     appkit::removeAllItems(popupVELMchannel);
-    for (const char* t : velmChannels)
+    for (const char* t : kSourceNamesCoherenceFirst)
         appkit::addItemWithTitle(popupVELMchannel, QString::fromLatin1(t));
     appkit::selectItemAtIndex(popupVELMchannel, 0);
     refresh();

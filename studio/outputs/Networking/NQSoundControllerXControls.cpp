@@ -7,6 +7,7 @@
 #include "NQDrawerSound/SoundWindowControlNames.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/analysis/BrainSourceNames.h"
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDIband.h"
@@ -20,7 +21,8 @@
 #include <QTableWidget>
 
 #include <cstdio>
-#include <initializer_list>
+#include <iterator>
+#include <vector>
 
 namespace studio {
 namespace ak = platform::appkit;
@@ -95,7 +97,7 @@ void NQSoundControllerX::controlConnections(ak::NibConnections& c)
 
 void NQSoundControllerX::fillPopups()
 {
-    auto fill = [this](Popup p, std::initializer_list<const char*> items) {
+    auto fill = [this](Popup p, const std::vector<const char*>& items) {
         QComboBox* box = popups_[size_t(p)];
         if (!box)
             return;
@@ -106,8 +108,7 @@ void NQSoundControllerX::fillPopups()
     };
     fill(SelectSound, {"By Mouse click", "Auto Next", "Random select"});
     for (Popup p : {SoundBrain, SpeedBrain, VolumeBrain})
-        fill(p, {"CH 1", "CH 2", "CH 3", "CH 4", "CH 1 & CH 2 Coherence", "CH 3 & CH 4 Coherence",
-                 "CH 1 & CH 3 Coherence", "CH 2 & CH 4 Coherence", "CH 1 & CH 4 Coherence", "CH 2 & CH 3 Coherence"});
+        fill(p, std::vector<const char*>(std::begin(kSourceNamesCoherenceLast), std::end(kSourceNamesCoherenceLast)));
     fill(SoundPFC, {"Non", "Waterfall X, Y Rotation", "WaterfallBS X, Y Rotation", "Waterfall + QC iPhone Rotation",
                     "WaterfallBS + QC iPhone Rotation", "QC iPhone : X, Y, Z Rotation"});
     fill(VolumePFC, {"Non", "Waterfall X:BS1, Y:BS2, Z:BS3", "WaterfallBS X:BS1, Y:BS2, Z:BS3",

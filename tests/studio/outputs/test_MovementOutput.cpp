@@ -14,6 +14,7 @@
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/SetPortView.h"
 #include "studio/shell/SubViewController.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,16 +38,16 @@ using namespace studio;
 
 namespace {
 
-// The output port open on a pseudo-terminal; the test reads the master side.
+// The output port opened by the product on the terminal side of a
+// pseudo-terminal; the test reads the master side.
 struct PtyPort {
-    int master = -1, fd = -1;
+    velmtest::PtyPair line;
+    int fd = -1;
     PtyPort()
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(::grantpt(master), 0);
-        EXPECT_EQ(::unlockpt(master), 0);
-        fd = NQSerialPort::sharedNQSerialPort().OpenSerialOutPort(::ptsname(master));
+        EXPECT_GE(line.master, 0);
+        EXPECT_GE(line.fd, 0);
+        fd = NQSerialPort::sharedNQSerialPort().OpenSerialOutPort(::ptsname(line.master));
         EXPECT_GE(fd, 0);
         fileDescriptor5 = fd;
         openPort5 = 1;
@@ -60,21 +59,8 @@ struct PtyPort {
         openPort5 = 0;
         fileDescriptor5 = -1;
         ::close(fd);
-        ::close(master);
     }
-    std::string drain(int waitMs = 50)
-    {
-        std::string out;
-        char buf[4096];
-        struct pollfd p {master, POLLIN, 0};
-        while (::poll(&p, 1, waitMs) > 0) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
+    std::string drain(int waitMs = 50) { return line.drain(waitMs); }
 };
 
 void resetMovementState()
