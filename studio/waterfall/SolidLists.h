@@ -11,9 +11,9 @@ namespace studio {
 void solidCube(double size);
 // glutSolidTorus(inner, outer, sides, rings), likewise.
 void solidTorus(double inner, double outer, int sides, int rings);
-// glutBitmapCharacter for each character of text: a single glyph from the
-// current context's glyph lists of that font, longer texts straight from
-// freeglut (same pixels and raster position either way).
+// glutBitmapCharacter for each character of text: short texts from the
+// current context's glyph lists of that font, long ones straight from
+// freeglut; a lone space only moves the raster position.
 void bitmapText(void* font, const char* text);
 
 } // namespace studio

@@ -41,6 +41,9 @@ void text(void (*write)(void*, const char*))
     write(GLUT_BITMAP_TIMES_ROMAN_24, "Left CH 1 & 30 Hz");
     glRasterPos3f(-18.0f, -14.0f, 2.0f);
     write(GLUT_BITMAP_HELVETICA_12, "10 microV");
+    glRasterPos3f(-18.0f, -6.0f, 1.0f);
+    write(GLUT_BITMAP_HELVETICA_18, "50 %");
+    write(GLUT_BITMAP_HELVETICA_18, "AC");
 }
 
 // One-glyph texts (the axis digits and letters, the blank label) in every
