@@ -18,6 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -49,15 +52,46 @@ void HostView::resizeGL(int, int)
     if (!fixedFrame_) runner_->setFrameSize(size() * devicePixelRatio());
 }
 
+HostView::~HostView()
+{
+    if (!readFramebuffer_ || !context()) return;
+    makeCurrent();
+    if (QOpenGLContext::currentContext() == context()) context()->functions()->glDeleteFramebuffers(1, &readFramebuffer_);
+    doneCurrent();
+}
+
+bool HostView::copyFrame(unsigned texture, QSize size)
+{
+    if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    if (!readFramebuffer_) f->glGenFramebuffers(1, &readFramebuffer_);
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    // Attached anew each time: the runner may have replaced its texture.
+    f->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = f->glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    f->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    return complete;
+}
+
 void HostView::paintGL()
 {
     const qreal dpr = devicePixelRatio();
-    glViewport(0, 0, int(width() * dpr), int(height() * dpr));
+    const QSize pixels(int(width() * dpr), int(height() * dpr));
+    glViewport(0, 0, pixels.width(), pixels.height());
     glClearColor(0, 0, 0, 1);
+    const unsigned texture = runner_->frameTexture();
+    // A frame of the view's size covers it: copying it gives the pixels the
+    // texture would, without a software rasteriser sampling each of them.
+    const bool copy = texture && runner_->frameTextureSize() == pixels;
     // With the stencil (unused) the depth buffer clears whole: sparing it makes
     // a software rasteriser clear pixel by pixel.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const unsigned texture = runner_->frameTexture();
+    glClear((copy ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!texture) return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -66,9 +100,11 @@ void HostView::paintGL()
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    if (copy && copyFrame(texture, pixels)) return;
+    if (copy) glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0); glVertex2d(-1, -1);
     glTexCoord2d(1, 0); glVertex2d(1, -1);

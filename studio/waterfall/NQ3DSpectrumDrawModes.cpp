@@ -108,6 +108,8 @@ void drawSmoothShaded(int s, int textureMode, int towBrain, int shapeC, float PC
             if (coloured)
                 std::memcpy(arrays.colour[i][c], entry(i, c), sizeof arrays.colour[i][c]);
         }
+    if (columns > 0)
+        arrays.readView();
     // One vertex the way the arrays draw it, for runs drawn vertex by vertex.
     const auto vertex = [&](int i, int c) {
         if (textureMode == 0)

@@ -3,7 +3,27 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 namespace studio {
+
+namespace {
+
+// The provoking-vertex convention, which decides the corner order the driver
+// gives the odd triangles of a strip; false when the context cannot say.
+bool provokingVertex(bool& first)
+{
+    int major = 0, minor = 0;
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 || major * 10 + minor < 32)
+        return false;
+    GLint convention = GL_LAST_VERTEX_CONVENTION;
+    glGetIntegerv(GL_PROVOKING_VERTEX, &convention);
+    first = convention == GL_FIRST_VERTEX_CONVENTION;
+    return true;
+}
+
+} // namespace
 
 SmoothSurfaceArrays& SmoothSurfaceArrays::shared()
 {
@@ -24,17 +44,56 @@ SmoothSurfaceArrays::SmoothSurfaceArrays()
         }
 }
 
-void SmoothSurfaceArrays::drawStrips(const MeshVertexNormals& normals, bool colours, bool reversed, int first,
-                                     int last, int columns) const
+void SmoothSurfaceArrays::readView()
 {
-    const int n = last - first;
-    if (n <= 0 || columns <= 0)
+    culling_ = culled_.readState() && provokingVertex(firstVertexFirst_);
+    if (culling_)
+        culled_.project(position);
+}
+
+int SmoothSurfaceArrays::keptTriangles(bool reversed, int first, int last, int columns, int* counts,
+                                       const void** starts)
+{
+    int draws = 0, n = 0;
+    for (int r = first; r < last; ++r) {
+        const unsigned short* s = strips_[reversed ? 1 : 0][r];
+        const CulledTriangles::StripFlags culled = culled_.culledInStrip(reversed ? r + 1 : r, reversed ? r : r + 1);
+        const int start = n;
+        for (int t = 0; t + 2 < 2 * columns; ++t) {
+            // As the driver splits a strip: odd triangles swap two corners
+            // to keep the winding, which two depends on the convention.
+            const bool odd = (t & 1) != 0;
+            unsigned short* out = triangles_ + n;
+            out[0] = odd && !firstVertexFirst_ ? s[t + 1] : s[t];
+            out[1] = !odd ? s[t + 1] : firstVertexFirst_ ? s[t + 2] : s[t];
+            out[2] = odd && firstVertexFirst_ ? s[t + 1] : s[t + 2];
+            n += culled[static_cast<size_t>(t)] ? 0 : 3;
+        }
+        // One draw per strip, as the strips went: the driver decides per
+        // draw whether its vertices need clipping.
+        if (n > start) {
+            counts[draws] = n - start;
+            starts[draws++] = triangles_ + start;
+        }
+    }
+    return draws;
+}
+
+void SmoothSurfaceArrays::drawStrips(const MeshVertexNormals& normals, bool colours, bool reversed, int first,
+                                     int last, int columns)
+{
+    if (last <= first || columns <= 0)
         return;
     GLsizei counts[kMeshSide - 1];
     const void* starts[kMeshSide - 1];
-    for (int k = 0; k < n; ++k) {
-        counts[k] = 2 * columns;
-        starts[k] = strips_[reversed ? 1 : 0][first + k];
+    int draws = 0;
+    if (culling_) {
+        draws = keptTriangles(reversed, first, last, columns, counts, starts);
+    } else {
+        for (int r = first; r < last; ++r) {
+            counts[draws] = 2 * columns;
+            starts[draws++] = strips_[reversed ? 1 : 0][r];
+        }
     }
 
     // Client arrays: no buffer object may be bound while they are read.
@@ -68,7 +127,8 @@ void SmoothSurfaceArrays::drawStrips(const MeshVertexNormals& normals, bool colo
         glColorPointer(4, GL_FLOAT, 0, colour);
     }
 
-    glMultiDrawElements(GL_TRIANGLE_STRIP, counts, GL_UNSIGNED_SHORT, starts, n);
+    if (draws > 0)
+        glMultiDrawElements(culling_ ? GL_TRIANGLES : GL_TRIANGLE_STRIP, counts, GL_UNSIGNED_SHORT, starts, draws);
 
     glPopClientAttrib();
     if (colours) {

@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -180,6 +182,80 @@ TEST_F(BSMixDrawModeTest, PresetFiveMarksTheLastStripOfTheLastPass)
         // Seen from above, the back pass is culled.
         EXPECT_EQ(marked, both == 0) << both;
     }
+}
+
+// With faces culled the smooth mode leaves out what GL would cull anyway:
+// the picture stays the one every strip drawn vertex by vertex gives, seen
+// from above, from below, edge-on and from within the mesh (corners behind
+// the eye), coloured by power and plain.
+TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
+{
+    // Rough ground with folds: ridges, a cliff and a pit.
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([](auto& posit, auto&, auto&) {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                posit[i][j] = 4.0f * std::sin(0.7f * static_cast<float>(i)) * std::cos(0.45f * static_cast<float>(j)) +
+                              (i > 40 && j < 20 ? 12.0f : 0.0f) - (std::abs(i - 20) + std::abs(j - 44) < 5 ? 9.0f : 0.0f);
+    });
+    normals(0);
+    studio::ColorOffsetBSMixSliderX = 20.0f;
+    studio::DrawBothside = 1;
+    studio::setBSMaterialX = 3;
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    static studio::MeshHeights z;
+    NQ3DSpectrumMesh::surfaceSnapshot(0, z);
+    // The plain drawing: both passes, strip by strip, preset 5 on the last.
+    const auto everyStrip = [&](int textureMode) {
+        studio::setMaterial(studio::setBSMaterialX);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 0; r < 63; ++r) {
+                if (pass == 1 && r == 62)
+                    studio::setMaterial(5);
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int c = 0; c < 64; ++c)
+                    for (int row : {pass == 1 ? r + 1 : r, pass == 1 ? r : r + 1}) {
+                        if (textureMode == 0)
+                            studio::sirel_CtextureNX(static_cast<int>(10.0f * z[row][c] + 20.0f), 1);
+                        glNormal3fv(mesh.vertNorms[row][c]);
+                        glVertex3f(static_cast<float>(row), static_cast<float>(c), z[row][c]);
+                    }
+                glEnd();
+            }
+        studio::setMaterial(studio::setBSMaterialX);
+    };
+    struct View { const char* what; float distance, tilt, turn; };
+    const View views[] = {{"above", 110, 55, 20}, {"below", 110, 125, 200}, {"edge-on", 110, 89.7f, 0},
+                          {"grazing", 110, 86, 35}, {"within", 6, 80, 45}};
+    for (const View& v : views)
+        for (int textureMode : {0, 2}) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 400.0);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glTranslatef(0, 0, -v.distance);
+            glRotatef(-v.tilt, 1, 0, 0);
+            glRotatef(v.turn, 0, 0, 1);
+            glTranslatef(-32, -32, 0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
+            const QImage drawn = fbo->toImage();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            everyStrip(textureMode);
+            const QImage plain = fbo->toImage();
+            EXPECT_TRUE(drawn == plain) << v.what << ", texture mode " << textureMode;
+            int lit = 0;
+            for (int y = 0; y < kSize; y += 2)
+                for (int x = 0; x < kSize; x += 2)
+                    lit += qAlpha(plain.pixel(x, y)) > 0;
+            EXPECT_GT(lit, 200) << v.what << " shows the surface";
+        }
+    glDisable(GL_CULL_FACE);
 }
 
 TEST_F(BSMixDrawModeTest, PercentRules)
