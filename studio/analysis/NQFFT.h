@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QTimer;
@@ -181,6 +182,11 @@ public:
     // The value of peakFFTbandResult; also sets peakFrequencyX and leaves the
     // (mean-free) input of sources 0..3 in complexData0..3.
     float peakFFTband(int source, float lowF, float highF, int mode);
+    // peakFFTbandResult of several bands of one source, from one load and one
+    // transform of its input: out[i] for the band from lowF[i] to highF[i].
+    // Leaves peakFrequencyX and complexData0..3 as the last band's call does.
+    void peakFFTbands(int source, int mode, std::span<const float> lowF, std::span<const float> highF,
+                      std::span<BandResult> out);
     // Loads channel 0..3's input into its query buffer (caller holds queryMutex).
     void getDataToBufferX(int channel, long index);
     void SpectrumPeak(ComplexBin* buffer, int n, double lowF, double highF, double& peakF,
@@ -203,6 +209,8 @@ public:
 
 private:
     NQFFT();
+    void bandResults(int source, int mode, std::span<const float> lowF, std::span<const float> highF,
+                     std::span<BandResult> out);
 
     // One consistent read of the settings per step.
     struct Settings {

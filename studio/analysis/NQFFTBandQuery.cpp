@@ -94,10 +94,19 @@ void NQFFT::Power(ComplexBin* buffer, int n, double lowF, double highF, double& 
 
 NQFFT::BandResult NQFFT::peakFFTbandResult(int source, float lowF, float highF, int mode)
 {
-    if (source < 0 || source > 9 || (mode != 0 && mode != 1)) return {0.0f, 0.0f};
+    BandResult r{0.0f, 0.0f};
+    bandResults(source, mode, {&lowF, 1}, {&highF, 1}, {&r, 1});
+    return r;
+}
+
+void NQFFT::bandResults(int source, int mode, std::span<const float> lowF, std::span<const float> highF,
+                        std::span<BandResult> out)
+{
+    std::fill(out.begin(), out.end(), BandResult{0.0f, 0.0f});
+    if (source < 0 || source > 9 || (mode != 0 && mode != 1)) return;
     const int n = fftp.load();
-    if (!isAnalysisSize(n)) return {0.0f, 0.0f};
-    const int rate = SampleSpeed.load(); // one rate for both transforms of the call
+    if (!isAnalysisSize(n)) return;
+    const int rate = SampleSpeed.load(); // one rate for all transforms of the call
 
     QueryScratch& scratch = queryScratch();
     ComplexBin* input = scratch.input;
@@ -109,16 +118,40 @@ NQFFT::BandResult NQFFT::peakFFTbandResult(int source, float lowF, float highF, 
         copyBuffer(kSourceBuffer[source - 4], 0, n, input);
     }
 
-    double frequency = 0.0, value = 0.0, band = 0.0, percent = 0.0, total = 0.0;
-    if (mode == 0) powerAt(input, n, rate, lowF, highF, band, percent, total, scratch.work);
-    spectrumPeakAt(input, n, rate, lowF, highF, frequency, value, scratch.work);
+    // The band edges only pick from the magnitudes: every band reads the same
+    // transforms, made as a single band's query makes them (the power's mean
+    // removal changes the input the peak's transform sees).
+    if (validCount(n)) {
+        if (mode == 0) {
+            magnitudes(input, n, scalerY.load(), scratch.work);
+            for (std::size_t b = 0; b < out.size(); ++b) {
+                double band = 0.0, percent = 0.0, total = 0.0;
+                engine::PowerNumbers(scratch.work, n, rate, lowF[b], highF[b], band, percent, total);
+                out[b].value = static_cast<float>(band);
+            }
+        }
+        magnitudes(input, n, scalerX.load(), scratch.work);
+        for (std::size_t b = 0; b < out.size(); ++b) {
+            double frequency = 0.0, value = 0.0;
+            engine::Peak(scratch.work, n, rate, lowF[b], highF[b], frequency, value);
+            if (mode == 1) out[b].value = static_cast<float>(value);
+            out[b].frequency = static_cast<float>(frequency);
+        }
+    }
 
     if (source <= 3) {
         // The channel's query buffer shows the last query's (mean-free) input.
         std::lock_guard lock(queryMutex(source));
         std::copy(input, input + n, queryBuffer(source));
     }
-    return {static_cast<float>(mode == 0 ? band : value), static_cast<float>(frequency)};
+}
+
+void NQFFT::peakFFTbands(int source, int mode, std::span<const float> lowF, std::span<const float> highF,
+                         std::span<BandResult> out)
+{
+    bandResults(source, mode, lowF, highF, out);
+    if (!out.empty() && source >= 0 && source <= 9 && (mode == 0 || mode == 1) && isAnalysisSize(fftp.load()))
+        peakFrequencyX.store(out.back().frequency);
 }
 
 float NQFFT::peakFFTband(int source, float lowF, float highF, int mode)

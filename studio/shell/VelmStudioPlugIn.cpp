@@ -576,13 +576,15 @@ void VelmStudioPlugIn::updateOutputs(unsigned mode, unsigned src)
         setOutputNumber(QStringLiteral("outputBS%1").arg(s), static_cast<double>(block.count(s) * g));
 
     const int queryMode = mode <= 1 ? static_cast<int>(mode) : 0;
-    float v[9];
+    float lowF[9], highF[9], v[9];
     for (int b = 0; b < 9; ++b) {
-        v[b] = NQFFT::sharedNQFFT().peakFFTband(static_cast<int>(src), RhythmBandTable[b].lowF,
-                                                RhythmBandTable[b].highF, queryMode);
-        if (v[b] < kBandFloor)
-            v[b] = 0.0f;
+        lowF[b] = RhythmBandTable[b].lowF;
+        highF[b] = RhythmBandTable[b].highF;
     }
+    NQFFT::BandResult bands[9];
+    NQFFT::sharedNQFFT().peakFFTbands(static_cast<int>(src), queryMode, lowF, highF, bands);
+    for (int b = 0; b < 9; ++b)
+        v[b] = bands[b].value < kBandFloor ? 0.0f : bands[b].value;
     if (mode == 2) {
         const float M = *std::max_element(v + 1, v + 8);
         if (M > kBandFloor) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -120,6 +121,48 @@ TEST(BandQuery, ThreadsKeepTheirOwnValueAndFrequency)
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// The nine-band query of the outputs: each band as its own query gives it,
+// to the bit, with the same frequency left behind and the same input left in
+// the channel's query buffer (an offset makes the second mean removal count).
+TEST(BandQuery, SeveralBandsOfOneQueryAsSingleQueries)
+{
+    const float low[] = {0.0f, 1.0f, 4.0f, 8.0f, 9.0f, 12.0f, 20.0f, 30.0f, 46.0f};
+    const float high[] = {1.0f, 4.0f, 7.9f, 11.9f, 9.2f, 15.0f, 29.9f, 60.0f, 500.0f};
+    struct Case {
+        int points;
+        char window;
+        int source, mode;
+    };
+    const Case cases[] = {{256, 'n', 0, 0}, {256, 'n', 0, 1}, {512, 'r', 2, 0}, {1024, 'n', 3, 1},
+                          {256, 'n', 5, 0}, {256, 'n', 1, 2}, {256, 'n', 10, 1}};
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.points << c.window << " source " << c.source << " mode " << c.mode);
+        resetAnalysis(c.points, c.window);
+        for (int ch = 1; ch <= 4; ++ch) {
+            const auto wave = sine((10 + 7 * ch) * binWidth(), 300.0 * ch);
+            fillChannel(ch, [&](long i) { return wave(i) + 0.1 * std::sin(i * 0.37) * i + 123.25 * ch; });
+        }
+        ComplexBin* const buffers[4] = {complexData0, complexData1, complexData2, complexData3};
+        const ComplexBin* left = buffers[c.source >= 0 && c.source <= 3 ? c.source : 0];
+        peakFrequencyX.store(-1.0f);
+        std::vector<float> single;
+        for (int b = 0; b < 9; ++b) single.push_back(fft.peakFFTband(c.source, low[b], high[b], c.mode));
+        const float singleF = peakFFTbandF();
+        const std::vector<ComplexBin> singleInput(left, left + c.points);
+
+        peakFrequencyX.store(-1.0f);
+        NQFFT::BandResult all[9];
+        fft.peakFFTbands(c.source, c.mode, low, high, all);
+        for (int b = 0; b < 9; ++b) {
+            EXPECT_EQ(all[b].value, single[b]) << "band " << b;
+            EXPECT_EQ(all[b].value, fft.peakFFTbandResult(c.source, low[b], high[b], c.mode).value) << "band " << b;
+        }
+        EXPECT_EQ(peakFFTbandF(), singleF);
+        for (int i = 0; i < c.points; ++i) ASSERT_EQ(left[i].x, singleInput[i].x) << "sample " << i;
+    }
 }
 
 TEST(BandQuery, EmptyBandsConstantsAndOtherSources)
