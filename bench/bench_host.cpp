@@ -1,8 +1,9 @@
 // The frame cost of velmhost: its runner in-process on the empty, studio and
 // demo compositions, fed by eegsim on a pseudo-terminal, offscreen and with
-// the host's window shown. Each iteration runs a fixed number of frames on
-// the 60 Hz clock, after a warm-up second; the counters come from getrusage
-// (the whole process: Mesa's render threads included).
+// the host's window shown (its view at the frame's size, as velmhost's frame
+// follows its view). Each iteration runs a fixed number of frames on the
+// 60 Hz clock, after a warm-up second; the counters come from getrusage (the
+// whole process: Mesa's render threads included).
 //
 // Run under an X server with GLX, for example
 //   LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" build/bin/bench_host
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSplitter>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -110,6 +112,25 @@ private:
     }
 };
 
+// Gives the view the frame's size, so that the window shows the frame pixel
+// for pixel as velmhost's does (its frame follows the view).
+void fitViewToFrame(velmhost::HostWindow& window, QSize frame)
+{
+    QWidget* box = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (w->inherits("QWindowContainer")) box = w;
+    auto* split = box ? qobject_cast<QSplitter*>(box->parentWidget()) : nullptr;
+    if (!split) return;
+    QList<int> sizes = split->sizes();
+    const int dpr = int(window.view()->devicePixelRatio());
+    const QSize target = frame / std::max(1, dpr);
+    sizes[1] += sizes[0] - target.width();
+    sizes[0] = target.width();
+    split->setSizes(sizes);
+    window.resize(window.width(), window.height() + target.height() - box->height());
+    QCoreApplication::processEvents();
+}
+
 // The frame loop of velmhost: the 60 Hz clock, one frame per tick, the
 // window told after each.
 void runFrames(velmhost::CompositionRunner& runner, velmhost::HostWindow* window, long frames)
@@ -152,6 +173,12 @@ void BM_Host(benchmark::State& state, const char* composition, bool shown)
         window = std::make_unique<velmhost::HostWindow>(runner.get(), path);
         window->view()->setFixedFrameSize(kFrameSize);
         window->show();
+        QCoreApplication::processEvents();
+        fitViewToFrame(*window, kFrameSize);
+        if (window->view()->size() * window->view()->devicePixelRatio() != kFrameSize) {
+            state.SkipWithError("the view cannot be given the frame's size");
+            return;
+        }
     }
     runFrames(*runner, window.get(), kWarmUpFrames);
 

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <GL/gl.h>
@@ -28,6 +29,7 @@ CompositionRunner::~CompositionRunner()
     showSources_.clear();
     connections_.clear();
     patches_.clear();
+    background_.reset();
     framebuffers_.reset();
     fbo_.reset();
     if (context_) context_->doneCurrent();
@@ -360,6 +362,14 @@ void CompositionRunner::drawShownImages(bool force)
     }
     // The same images on a frame nobody else draws: the picture stands.
     if (!changed && !force) return;
+    // Only images over a cleared frame make a background worth keeping.
+    const bool overClear = !drawing_;
+    const bool keepable =
+        overClear && std::any_of(providers.begin(), providers.end(), [](const OutputImage& o) { return bool(o); }) &&
+        std::all_of(providers.begin(), providers.end(),
+                    [](const OutputImage& o) { return !o || o->rendersSameImageEachTime(); });
+    if (!changed && keepable && restoreBackground()) return;
+    backgroundValid_ = false;
     if (changed) {
         beginDrawing();  // also clears an image that is gone
         changed_ = true;
@@ -402,6 +412,38 @@ void CompositionRunner::drawShownImages(bool force)
         popState();
         src.unlockTextureRepresentation();
     }
+    if (keepable) backgroundValid_ = keepBackground();
+}
+
+static void copyColour(QOpenGLContext& ctx, GLuint from, GLuint to, QSize size)
+{
+    QOpenGLExtraFunctions* f = ctx.extraFunctions();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    // Same size and format: a plain copy of the pixels.
+    f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+}
+
+bool CompositionRunner::keepBackground()
+{
+    if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
+    if (background_ && background_->size() != size_) framebuffers_->give(std::move(background_));
+    if (!background_) background_ = framebuffers_->take(size_);
+    if (!background_) return false;
+    copyColour(*context_, fbo_->handle(), background_->handle(), size_);
+    fbo_->bind();
+    return true;
+}
+
+bool CompositionRunner::restoreBackground()
+{
+    if (!backgroundValid_ || !background_ || background_->size() != size_) return false;
+    // Depth and stencil as cleared; the colour as the images left it.
+    beginDrawing();
+    copyColour(*context_, background_->handle(), fbo_->handle(), size_);
+    fbo_->bind();
+    return true;
 }
 
 void CompositionRunner::resumeContext()
@@ -483,6 +525,11 @@ bool CompositionRunner::renderFrame()
 unsigned CompositionRunner::frameTexture() const
 {
     return fbo_ ? fbo_->texture() : 0;
+}
+
+QSize CompositionRunner::frameTextureSize() const
+{
+    return fbo_ ? fbo_->size() : QSize();
 }
 
 QImage CompositionRunner::snapshot()

@@ -78,8 +78,10 @@ public:
     // executed, a shown image is new, the frame was resized or cleared.
     bool frameChanged() const { return changed_; }
     long frameCount() const { return frame_; }
-    // The texture of the last frame (in the shared context group).
+    // The texture of the last frame (in the shared context group), and its
+    // size (the frame size until the next frame applies a new one).
     unsigned frameTexture() const;
+    QSize frameTextureSize() const;
     QImage snapshot();
     // Stops every started patch (disableExecution, stopExecution).
     void stop();
@@ -112,6 +114,11 @@ private:
     void feedInputs(PatchInstance& p);
     void applyToggles();
     void drawShownImages(bool force);
+    // The shown images over the cleared frame, kept after a draw whose
+    // providers all render the same each time; it stands for clearing and
+    // drawing them again while they stay the same.
+    bool keepBackground();
+    bool restoreBackground();
     void executePatch(PatchInstance& p, double time);
     // Binds and clears the frame once per frame, on first need.
     void beginDrawing();
@@ -133,6 +140,8 @@ private:
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    std::unique_ptr<QOpenGLFramebufferObject> background_;
+    bool backgroundValid_ = false;  // background_ holds showSources_ at size_
     platform::qc::QCPlugInContext plugInContext_;
     QSize size_{640, 480};
     long frame_ = 0;

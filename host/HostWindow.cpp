@@ -1,6 +1,7 @@
 #include "host/HostWindow.h"
 
 #include "host/CompositionRunner.h"
+#include "host/PortTree.h"
 #include "host/ValueText.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
@@ -32,6 +36,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using namespace platform::qc;
 
@@ -47,15 +52,46 @@ void HostView::resizeGL(int, int)
     if (!fixedFrame_) runner_->setFrameSize(size() * devicePixelRatio());
 }
 
+HostView::~HostView()
+{
+    if (!readFramebuffer_ || !context()) return;
+    makeCurrent();
+    if (QOpenGLContext::currentContext() == context()) context()->functions()->glDeleteFramebuffers(1, &readFramebuffer_);
+    doneCurrent();
+}
+
+bool HostView::copyFrame(unsigned texture, QSize size)
+{
+    if (!QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) return false;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    if (!readFramebuffer_) f->glGenFramebuffers(1, &readFramebuffer_);
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    // Attached anew each time: the runner may have replaced its texture.
+    f->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = f->glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+        f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    f->glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    return complete;
+}
+
 void HostView::paintGL()
 {
     const qreal dpr = devicePixelRatio();
-    glViewport(0, 0, int(width() * dpr), int(height() * dpr));
+    const QSize pixels(int(width() * dpr), int(height() * dpr));
+    glViewport(0, 0, pixels.width(), pixels.height());
     glClearColor(0, 0, 0, 1);
+    const unsigned texture = runner_->frameTexture();
+    // A frame of the view's size covers it: copying it gives the pixels the
+    // texture would, without a software rasteriser sampling each of them.
+    const bool copy = texture && runner_->frameTextureSize() == pixels;
     // With the stencil (unused) the depth buffer clears whole: sparing it makes
     // a software rasteriser clear pixel by pixel.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const unsigned texture = runner_->frameTexture();
+    glClear((copy ? 0 : GL_COLOR_BUFFER_BIT) | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!texture) return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -64,9 +100,11 @@ void HostView::paintGL()
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    if (copy && copyFrame(texture, pixels)) return;
+    if (copy) glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0); glVertex2d(-1, -1);
     glTexCoord2d(1, 0); glVertex2d(1, -1);
@@ -87,7 +125,7 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
     viewBox->setMinimumSize(320, 240);
     viewBox->resize(view_->preferredSize());
     auto* side = new QSplitter(Qt::Vertical, split);
-    tree_ = new QTreeWidget(side);
+    tree_ = new PortTree(side);
     tree_->setColumnCount(2);
     tree_->setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Value")});
     tree_->setAlternatingRowColors(true);
@@ -155,9 +193,17 @@ void HostWindow::buildPortsPanel()
             };
             if (!port.input || port.type == PortType::Image || port.type == PortType::Structure) {
                 item->setForeground(1, palette().brush(QPalette::Disabled, QPalette::Text).color().darker(130));
-                refreshers_.push_back([item, current] {
-                    const QString t = formatValue(current());
-                    if (item->text(1) != t) item->setText(1, t);
+                refreshers_.push_back([this, item, current, last = std::optional<Value>()]() mutable {
+                    Value v = current();
+                    // An unchanged value is not formatted again; an image may change
+                    // behind the same provider.
+                    const bool image = std::holds_alternative<OutputImage>(v) || std::holds_alternative<InputImage>(v);
+                    if (!image && last && *last == v) return;
+                    tree_->setValueText(item, formatValue(v));
+                    if (image)
+                        last.reset();
+                    else
+                        last = std::move(v);
                 });
                 continue;
             }
@@ -269,7 +315,9 @@ void HostWindow::buildPortsPanel()
 
 void HostWindow::refreshPorts()
 {
+    tree_->beginValues();
     for (auto& r : refreshers_) r();
+    tree_->endValues();
 }
 
 void HostWindow::frameRendered()

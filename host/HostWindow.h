@@ -20,6 +20,7 @@ class QTimer;
 namespace velmhost {
 
 class CompositionRunner;
+class PortTree;
 struct PatchInstance;
 
 // A native GL window of its own (in a container of the main window), so
@@ -28,6 +29,7 @@ struct PatchInstance;
 class HostView : public QOpenGLWindow {
 public:
     explicit HostView(CompositionRunner* runner);
+    ~HostView() override;
     // A fixed frame size keeps the rendered frame at that size whatever the
     // view's size (the view scales it); otherwise the frame follows the view.
     void setFixedFrameSize(QSize s)
@@ -42,7 +44,12 @@ protected:
     void paintGL() override;
 
 private:
+    // Copies a frame of the view's own size into the window; false when it
+    // cannot (the frame is then drawn as a texture).
+    bool copyFrame(unsigned texture, QSize size);
+
     CompositionRunner* runner_;
+    unsigned readFramebuffer_ = 0;  // of the view's context, for copying frames
     QSize preferred_{640, 480};
     bool fixedFrame_ = false;
 };
@@ -67,7 +74,7 @@ private:
     CompositionRunner* runner_;
     QString path_;
     HostView* view_ = nullptr;
-    QTreeWidget* tree_ = nullptr;
+    PortTree* tree_ = nullptr;
     QStackedWidget* settings_ = nullptr;
     std::map<PatchInstance*, QWidget*> settingsPages_;
     std::vector<std::function<void()>> refreshers_;

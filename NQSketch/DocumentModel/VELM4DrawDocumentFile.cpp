@@ -10,6 +10,7 @@
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
@@ -68,6 +69,7 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     PropertyList::Dictionary dict;
     const bool copyMode = copyModeA.load() != 0;
     startToSaveData = 1;
+    MidiTickThread::wakeAll(); // the engines silence their notes now
     const int pauseAtStart = setPauseX.load();
     const int noPortAccessAtStart = setNoPortAccess.load();
     const int openQTAtStart = OpenQT.load();

@@ -25,6 +25,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/mixer/BezierView.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
@@ -388,6 +389,7 @@ void VELM4DrawDocument::putDeviceBlock()
 bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* error)
 {
     startToOpenData = 1;
+    MidiTickThread::wakeAll(); // the engines silence their notes now
     struct Cleared {
         ~Cleared() { startToOpenData = 0; }
     } cleared; // on every way out

@@ -11,6 +11,7 @@
 #include "NQSerialFFT/PortSettings.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
@@ -59,6 +60,7 @@ PropertyList::Dictionary VELM4DrawDocument::saveDicForAllPreference() const
 {
     PropertyList::Dictionary dict;
     startToSaveData = 1;
+    MidiTickThread::wakeAll(); // the engines silence their notes now
     dict["VELM4"] = PropertyList(std::string("493"));
     dict["VELM4data"] = PropertyList(settingsRecord("VELM4data"));
     // The transport and the ports stay still while the records are read;

@@ -26,6 +26,10 @@ public:
     virtual QColorSpace imageColorSpace() const { return QColorSpace(QColorSpace::SRgb); }
     virtual bool canRenderWithCGLContext(CGLContextObj ctx) const = 0;
     virtual bool renderWithCGLContext(CGLContextObj ctx, const QRectF& bounds) = 0;
+    // Whether every render draws the same pixels (nothing advances from one
+    // render to the next), so that the host may keep what it drew instead of
+    // rendering again. Providers that animate per render keep the default.
+    virtual bool rendersSameImageEachTime() const { return false; }
 };
 
 // Given by the host to a patch's image input. Lock, then bind on a texture

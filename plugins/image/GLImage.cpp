@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace velmimage {
@@ -102,9 +103,13 @@ bool GLImage::renderWithCGLContext(platform::qc::CGLContextObj, const QRectF& bo
         glLoadIdentity();
         glOrtho(bounds.x(), bounds.x() + bounds.width(), bounds.y(), bounds.y() + bounds.height(),
                 -1.0, 1.0);
+        // Only the last row's strip stays in sight when later rows paint
+        // over the others: drawing them would cost most of the pixels.
+        const bool covered = rowsCoverStrips();
         for (int k = 0; k < kImageValues; ++k) {
-            renderHolizontalBar(k, 0, left_[k]);
-            renderHolizontalBar(k, 1, right_[k]);
+            const bool strip = !covered || k == kImageValues - 1;
+            drawRow(k, 0, left_[k], strip);
+            drawRow(k, 1, right_[k], strip);
         }
         glPopMatrix();
         glMatrixMode(static_cast<GLenum>(matrixMode));
@@ -134,7 +139,26 @@ bool GLImage::renderWithCGLContext(platform::qc::CGLContextObj, const QRectF& bo
     return true;
 }
 
-void GLImage::renderHolizontalBar(int k, int side, double P)
+bool GLImage::rowsCoverStrips() const
+{
+    // Each row's bar and rest meet where the truncated and unsigned values
+    // agree; coordinates stay exact in single precision.
+    for (const double* side : {left_, right_})
+        for (int k = 0; k < kImageValues; ++k)
+            if (!(std::abs(side[k]) <= 16777216.0))
+                return false;
+    for (GLenum cap : {GL_BLEND, GL_COLOR_LOGIC_OP, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST,
+                       GL_CULL_FACE, GL_POLYGON_STIPPLE, GL_POLYGON_SMOOTH})
+        if (glIsEnabled(cap))
+            return false;
+    GLint polygonMode[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return polygonMode[0] == GL_FILL && polygonMode[1] == GL_FILL && program == 0;
+}
+
+void GLImage::drawRow(int k, int side, double P, bool strip)
 {
     const int W = static_cast<int>(_width);
     const int H = static_cast<int>(_height);
@@ -185,10 +209,12 @@ void GLImage::renderHolizontalBar(int k, int side, double P)
     }
 
     // The strip above the row, then the centre line.
-    vertex(_topLineColor, 0, yTop);
-    vertex(_topLineColor, W, yTop);
-    vertex(_topLineColor, W, H);
-    vertex(_topLineColor, 0, H);
+    if (strip) {
+        vertex(_topLineColor, 0, yTop);
+        vertex(_topLineColor, W, yTop);
+        vertex(_topLineColor, W, H);
+        vertex(_topLineColor, 0, H);
+    }
 
     vertex(_centerLineColor, half, 0);
     vertex(_centerLineColor, half + 5, 0);

@@ -42,8 +42,16 @@ public:
     QColorSpace imageColorSpace() const override { return _colorSpace; }
     bool canRenderWithCGLContext(platform::qc::CGLContextObj) const override { return true; }
     bool renderWithCGLContext(platform::qc::CGLContextObj ctx, const QRectF& bounds) override;
+    // The bars depend on this provider's values only; the mesh of graph
+    // mode 3 moves on at every render.
+    bool rendersSameImageEachTime() const override { return _graphmode != 3; }
     // One bar row k of side s with value P, in pixel units of the image.
-    void renderHolizontalBar(int k, int side, double P);
+    void renderHolizontalBar(int k, int side, double P) { drawRow(k, side, P, true); }
+    // Whether the rows above each row paint over its strip wholly, so that
+    // leaving the strip out draws the same image: every value is a moderate
+    // finite number and the current GL state makes the last draw of a pixel
+    // its colour (no blending, depth, stencil or alpha test, culling, ...).
+    bool rowsCoverStrips() const;
 
     unsigned graphMode() const { return _graphmode; }
     double value(int side, int k) const { return side == 0 ? left_[k] : right_[k]; }
@@ -60,6 +68,8 @@ public:
 private:
     GLImage() = default;
 
+    // A bar row; the strip above it only with strip.
+    void drawRow(int k, int side, double P, bool strip);
     void initPosition();
     void initGL();
     void wavednb();

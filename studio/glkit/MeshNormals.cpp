@@ -57,32 +57,62 @@ void meshVertexNormalsRows(const MeshRowFaceNormals<R>& f, int rows, int cols, M
 {
     rows = std::min(rows, R);
     cols = std::min(cols, kMeshSide);
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            float s[3] = {0.0f, 0.0f, 0.0f};
-            const bool right = j < cols - 1, left = j > 0, down = i < rows - 1, up = i > 0;
+    if (cols <= 0)
+        return;
+    const auto store = [&](int i, int j, float (&s)[3]) {
+        unit(s[0], s[1], s[2]);
+        vertNorms[i][j][0] = s[0];
+        vertNorms[i][j][1] = s[1];
+        vertNorms[i][j][2] = s[2];
+    };
+    const auto edge = [&](int i, int j) {
+        float s[3] = {0.0f, 0.0f, 0.0f};
+        const bool right = j < cols - 1, left = j > 0, down = i < rows - 1, up = i > 0;
+        for (int c = 0; c < 3; ++c) {
+            // Same order of sums as the six triangles are listed.
+            float v = 0.0f;
+            if (right && down)
+                v += f[0][i][j][c];
+            if (right && up) {
+                v += f[0][i - 1][j][c];
+                v += f[1][i - 1][j][c];
+            }
+            if (left && down) {
+                v += f[0][i][j - 1][c];
+                v += f[1][i][j - 1][c];
+            }
+            if (left && up)
+                v += f[1][i - 1][j - 1][c];
+            s[c] = v;
+        }
+        store(i, j, s);
+    };
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || i == rows - 1) {
+            for (int j = 0; j < cols; ++j)
+                edge(i, j);
+            continue;
+        }
+        edge(i, 0);
+        // Inside the mesh every vertex has all six triangles: the same sums
+        // without the tests.
+        for (int j = 1; j < cols - 1; ++j) {
+            float s[3];
             for (int c = 0; c < 3; ++c) {
-                // Same order of sums as the six triangles are listed.
                 float v = 0.0f;
-                if (right && down)
-                    v += f[0][i][j][c];
-                if (right && up) {
-                    v += f[0][i - 1][j][c];
-                    v += f[1][i - 1][j][c];
-                }
-                if (left && down) {
-                    v += f[0][i][j - 1][c];
-                    v += f[1][i][j - 1][c];
-                }
-                if (left && up)
-                    v += f[1][i - 1][j - 1][c];
+                v += f[0][i][j][c];
+                v += f[0][i - 1][j][c];
+                v += f[1][i - 1][j][c];
+                v += f[0][i][j - 1][c];
+                v += f[1][i][j - 1][c];
+                v += f[1][i - 1][j - 1][c];
                 s[c] = v;
             }
-            unit(s[0], s[1], s[2]);
-            vertNorms[i][j][0] = s[0];
-            vertNorms[i][j][1] = s[1];
-            vertNorms[i][j][2] = s[2];
+            store(i, j, s);
         }
+        if (cols > 1)
+            edge(i, cols - 1);
+    }
 }
 
 template void meshFaceNormalsRows<kMeshSide>(const MeshRows<kMeshSide>&, int, int, MeshRowFaceNormals<kMeshSide>&);

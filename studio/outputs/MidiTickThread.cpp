@@ -1,30 +1,107 @@
 #include "studio/outputs/MidiTickThread.h"
 
-#include <chrono>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 namespace studio {
 
-void MidiTickThread::start(std::function<void()> tick)
+namespace {
+
+// Never destroyed: an engine stops from an exit handler.
+std::mutex& registryMutex()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::vector<MidiTickThread*>& registry()
+{
+    static auto* threads = new std::vector<MidiTickThread*>;
+    return *threads;
+}
+
+} // namespace
+
+MidiTickThread::~MidiTickThread() { stop(); }
+
+void MidiTickThread::start(std::function<void()> tick, std::function<bool()> hasWork)
 {
     if (running_.exchange(true))
         return;
-    thread_ = std::thread([this, tick = std::move(tick)] {
-        using clock = std::chrono::steady_clock;
-        auto next = clock::now();
-        while (running_.load()) {
-            tick();
-            next += std::chrono::milliseconds(1);
-            const auto now = clock::now();
-            if (next < now)
-                next = now;
-            std::this_thread::sleep_until(next);
+    {
+        std::lock_guard lock(registryMutex());
+        registry().push_back(this);
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (hasWork && app && QThread::currentThread() == app->thread()) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(app->thread()))
+            mainLoopCheck_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, app,
+                                              [this, hasWork] {
+                                                  if (idle_.load() && hasWork())
+                                                      wake();
+                                              });
+    }
+    thread_ = std::thread([this, tick = std::move(tick), hasWork = std::move(hasWork)] { run(tick, hasWork); });
+}
+
+void MidiTickThread::run(const std::function<void()>& tick, const std::function<bool()>& hasWork)
+{
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    while (running_.load()) {
+        tick();
+        if (hasWork && !hasWork()) {
+            std::unique_lock lock(mutex_);
+            idle_ = true;
+            // Looked at again under the lock: a wake between the two is not lost.
+            if (!hasWork())
+                woken_.wait_for(lock, idleRecheck_, [this] { return wakeUp_ || !running_.load(); });
+            wakeUp_ = false;
+            idle_ = false;
+            next = clock::now();
+            continue;
         }
-    });
+        next += kTick;
+        const auto now = clock::now();
+        if (next < now)
+            next = now;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void MidiTickThread::wake()
+{
+    {
+        std::lock_guard lock(mutex_);
+        wakeUp_ = true;
+    }
+    woken_.notify_one();
+}
+
+void MidiTickThread::wakeAll()
+{
+    std::lock_guard lock(registryMutex());
+    for (MidiTickThread* t : registry())
+        t->wake();
 }
 
 void MidiTickThread::stop()
 {
-    running_ = false;
+    QObject::disconnect(mainLoopCheck_);
+    {
+        std::lock_guard lock(registryMutex());
+        auto& threads = registry();
+        threads.erase(std::remove(threads.begin(), threads.end(), this), threads.end());
+    }
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    woken_.notify_one();
     if (thread_.joinable())
         thread_.join();
 }

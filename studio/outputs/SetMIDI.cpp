@@ -123,7 +123,7 @@ void SetMIDI::init()
         }
         // A process that ends without the bundle's shutdown still stops it.
         std::atexit(stopEngine);
-        engineThread().start([engine] { engine->timerUpdate(); });
+        engineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
     }
     std::printf("MIDI peak init\n");
     std::fflush(stdout);
@@ -151,6 +151,19 @@ void SetMIDI::timerUpdate()
     } else if (needOffNote_.exchange(0) == 1) {
         sendMidiShutDownALL();
     }
+}
+
+bool SetMIDI::hasWork() const
+{
+    if (startToSaveData.load() != 0 || startToOpenData.load() != 0)
+        return needOffNote_.load() == 1;
+    if (needOffNote_.load() == 0)
+        return true;
+    if (setSoloX.load() == 0) {
+        const int s = SetupNX.load();
+        return validSetup(s) && MIDIoutONX[size_t(s)].load() == 1;
+    }
+    return std::any_of(MIDIoutONX.begin(), MIDIoutONX.end(), [](const std::atomic<int>& on) { return on.load() == 1; });
 }
 
 void SetMIDI::timerUpdateX()

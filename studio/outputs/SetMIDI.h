@@ -50,6 +50,9 @@ public:
 
     // ---- engine ----
     void timerUpdate();  // the 1 ms tick
+    // True when the next tick may do something: a setup it plays is on, the
+    // all-notes-off of a save or open is due, or the flag for it is to be set.
+    bool hasWork() const;
     void timerUpdateX(); // the 100 ms tick
     void needUpdateInputDataQ();
     void needUpdateSetupQ();

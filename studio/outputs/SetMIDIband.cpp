@@ -112,7 +112,7 @@ void SetMIDIband::init()
             timerX->start(100);
         }
         std::atexit(stopEngine);
-        engineThread().start([engine] { engine->timerUpdate(); });
+        engineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
     }
     if (!observing_) {
         observing_ = true;
@@ -141,6 +141,20 @@ void SetMIDIband::timerUpdate()
         sendMIDIbandData(SetupBandNX.load());
     }
     needOffNoteB_ = 1;
+}
+
+bool SetMIDIband::hasWork() const
+{
+    if (startToSaveData.load() != 0 || startToOpenData.load() != 0)
+        return needOffNoteB_.load() == 1;
+    if (needOffNoteB_.load() == 0)
+        return true;
+    if (setSoloBandX.load() == 0) {
+        const int s = SetupBandNX.load();
+        return validSetup(s) && MIDIoutONEX[size_t(s)].load() == 1;
+    }
+    return std::any_of(MIDIoutONEX.begin(), MIDIoutONEX.end(),
+                       [](const std::atomic<int>& on) { return on.load() == 1; });
 }
 
 float SetMIDIband::FFTband(int c, float lowF, float highF, int mode)

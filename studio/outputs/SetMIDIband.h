@@ -47,6 +47,8 @@ public:
 
     // ---- engine ----
     void timerUpdate();
+    // True when the next tick may do something (as SetMIDI::hasWork).
+    bool hasWork() const;
     void timerUpdateX();
     void needUpdateInputBandDataQ();
     void sendMIDIbandData(int s);

@@ -271,6 +271,10 @@ int displayUnn(const BSMixSceneArgs& a)
         drawSQ(s, drawS, a.displayMode, texture, a.towBrain, a.shapeC, static_cast<int>(PColor_valueYM),
                static_cast<int>(FColor_valueYM), a.drawM, a.startFrequency);
         place.undo();
+        // Hand each surface to the renderer as soon as it is built: a
+        // software renderer rasterises it while the next one is built,
+        // instead of all of them after the last.
+        glFlush();
     };
     const auto mainSurface = [&](int s) {
         imageStep();

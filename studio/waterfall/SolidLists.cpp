@@ -105,15 +105,29 @@ void bitmapText(void* font, const char* text)
 {
     if (!text || !*text)
         return;
-    const GLuint base = listOf({Glyphs, 0, 0, 0, 0, font});
+    if (text[0] == ' ' && text[1] == '\0') {
+        // The space glyph sets no pixel: only its advance of the raster
+        // position is left to do (drawing it would cost a full pass).
+        glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(glutBitmapWidth(font, ' ')), 0.0f, nullptr);
+        return;
+    }
+    // Mesa draws each glyph list as a pass of its own, while freeglut's direct
+    // glyphs of one text are gathered into a single (larger) pass: that pays
+    // off on the drawing thread from about eight glyphs on.
+    const size_t length = std::strlen(text);
+    const GLuint base = length >= 8 ? 0 : listOf({Glyphs, 0, 0, 0, 0, font});
     if (base == 0) {
         for (const char* c = text; *c; ++c)
             glutBitmapCharacter(font, static_cast<unsigned char>(*c));
         return;
     }
+    if (text[1] == '\0') {
+        glCallList(base + static_cast<unsigned char>(text[0]));
+        return;
+    }
     glPushAttrib(GL_LIST_BIT);
     glListBase(base);
-    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    glCallLists(static_cast<GLsizei>(length), GL_UNSIGNED_BYTE, text);
     glPopAttrib();
 }
 

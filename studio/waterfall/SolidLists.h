@@ -11,8 +11,9 @@ namespace studio {
 void solidCube(double size);
 // glutSolidTorus(inner, outer, sides, rings), likewise.
 void solidTorus(double inner, double outer, int sides, int rings);
-// glutBitmapCharacter for each character of text, from the current context's
-// glyph lists of that font.
+// glutBitmapCharacter for each character of text: short texts from the
+// current context's glyph lists of that font, long ones straight from
+// freeglut; a lone space only moves the raster position.
 void bitmapText(void* font, const char* text);
 
 } // namespace studio

@@ -4,9 +4,11 @@
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
 #include "host/FramebufferPool.h"
+#include "host/HostWindow.h"
 #include "host/ValueText.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -452,6 +454,159 @@ TEST_F(HostRunner, FrameChangesOnlyWhenSomethingDrawsAndKeepsShownImages)
         EXPECT_EQ(runner.frameChanged(), s.changed);
         // Whatever was drawn this frame, the shown image stays in the picture.
         EXPECT_EQ(QColor(runner.snapshot().pixel(imageLeft)), QColor(0, 0, 255));
+    }
+}
+
+// Fills the left part of its image with a colour, half transparent; an
+// animating one changes the colour at every render.
+class CountingProvider : public QCPlugInOutputImageProvider {
+public:
+    explicit CountingProvider(bool same) : same(same) {}
+    QRectF imageBounds() const override { return QRectF(0, 0, 32, 24); }
+    bool canRenderWithCGLContext(CGLContextObj) const override { return true; }
+    bool rendersSameImageEachTime() const override { return same; }
+    bool renderWithCGLContext(CGLContextObj, const QRectF& b) override
+    {
+        const bool red = !same && renders % 2 == 1;
+        ++renders;
+        glMatrixMode(GL_PROJECTION);
+        glOrtho(b.x(), b.x() + b.width(), b.y(), b.y() + b.height(), -1, 1);
+        glColor4f(red ? 0.6f : 0.2f, 0.2f, red ? 0.2f : 0.6f, 0.6f);  // premultiplied
+        glRectd(0, 0, 20, 24);
+        return true;
+    }
+    bool same;
+    int renders = 0;
+};
+
+// Publishes one provider when it first executes.
+class OnePublisher : public QCPlugIn {
+public:
+    explicit OnePublisher(std::shared_ptr<CountingProvider> p) : provider(std::move(p))
+    {
+        addOutputPort("outputImage", PortType::Image);
+    }
+    PlugInAttributes attributes() const override { return {"OnePublisher", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    bool execute(QCPlugInContext*, double, const QVariantMap&) override
+    {
+        setOutputImage("outputImage", provider);
+        return true;
+    }
+    std::shared_ptr<CountingProvider> provider;
+};
+
+// Draws a white square that moves right by its size at every execution.
+class Marker : public QCPlugIn {
+public:
+    static constexpr int kSide = 4;
+    PlugInAttributes attributes() const override { return {"Marker", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Consumer; }
+    bool execute(QCPlugInContext* ctx, double, const QVariantMap&) override
+    {
+        const QRectF b = ctx->bounds();
+        glOrtho(0, b.width(), b.height(), 0, -1, 1);  // y down, as the snapshot
+        glColor3f(1, 1, 1);
+        glRecti(at, 0, at + kSide, kSide);
+        at += kSide;
+        return true;
+    }
+    int at = 0;
+};
+
+TEST_F(HostRunner, ShownImageUnderAConsumerIsKeptUnlessItsProviderAnimates)
+{
+    struct Case {
+        const char* what;
+        bool same;
+    };
+    const Case cases[] = {{"renders the same each time", true}, {"animates", false}};
+    const QPoint inImage(10, 40), marker(1, 1);  // the image's left part; the marker's first place
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompositionRunner r;
+        QString error;
+        ASSERT_TRUE(r.initializeGL(&error)) << error.toStdString();
+        r.setFrameSize(QSize(64, 48));
+        auto provider = std::make_shared<CountingProvider>(c.same);
+        r.addPatch("img", std::make_unique<OnePublisher>(provider));
+        auto marking = std::make_unique<Marker>();
+        Marker* mark = marking.get();
+        r.addPatch("mark", std::move(marking));
+        ASSERT_TRUE(r.addShow({"img", "outputImage"}, &error)) << error.toStdString();
+        // The patches start (and may draw) in the first frame.
+        ASSERT_TRUE(r.renderFrame());
+        provider->renders = 0;
+        mark->at = 0;
+        std::vector<QImage> shots;
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(r.renderFrame());
+            EXPECT_TRUE(r.frameChanged());
+            shots.push_back(r.snapshot());
+        }
+        EXPECT_EQ(provider->renders, c.same ? 1 : 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const QImage& shot = shots[i];
+            // Only this frame's square: the last one's is under the image again.
+            EXPECT_EQ(QColor(shot.pixel(marker + QPoint(Marker::kSide * i, 0))), QColor(Qt::white));
+            if (i > 0) EXPECT_NE(QColor(shot.pixel(marker + QPoint(Marker::kSide * (i - 1), 0))), QColor(Qt::white));
+            const bool red = !c.same && i % 2 == 1;
+            const QColor expected(red ? 153 : 51, 51, red ? 51 : 153);  // over black, opaque
+            EXPECT_EQ(QColor(shot.pixel(inImage)), expected);
+        }
+        // A kept image gives the very pixels drawing it gave: the frames
+        // differ only where the squares are.
+        QImage first = shots[0], last = shots[3];
+        for (int y = 0; y < Marker::kSide; ++y)
+            for (int x = 0; x < 4 * Marker::kSide; ++x) first.setPixel(x, y, 0), last.setPixel(x, y, 0);
+        if (c.same) EXPECT_EQ(first, last);
+
+        // Another frame size: drawn anew at that size.
+        r.setFrameSize(QSize(32, 48));
+        ASSERT_TRUE(r.renderFrame());
+        EXPECT_EQ(provider->renders, c.same ? 2 : 5);
+        EXPECT_EQ(r.snapshot().size(), QSize(32, 48));
+        EXPECT_EQ(QColor(r.snapshot().pixel(5, 24)), QColor(51, 51, 153));
+    }
+}
+
+TEST_F(HostRunner, ViewShowsTheFramePixelForPixelOrScaled)
+{
+    auto provider = std::make_shared<CountingProvider>(true);
+    runner.addPatch("img", std::make_unique<OnePublisher>(provider));
+    runner.addPatch("mark", std::make_unique<Marker>());
+    QString error;
+    ASSERT_TRUE(runner.addShow({"img", "outputImage"}, &error)) << error.toStdString();
+    HostView view(&runner);
+    view.setFixedFrameSize(QSize(64, 48));
+    view.resize(64, 48);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!view.isExposed() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!view.isExposed() || view.devicePixelRatio() != 1) GTEST_SKIP() << "no window to show the view in";
+    struct Case {
+        const char* what;
+        QSize frame;
+    };
+    // The frame of the view's size is copied, another size drawn scaled.
+    const Case cases[] = {{"the view's size", QSize(64, 48)}, {"half the view's size", QSize(32, 24)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runner.setFrameSize(c.frame);
+        frames(3);
+        bool swapped = false;
+        auto connection = QObject::connect(&view, &QOpenGLWindow::frameSwapped, [&] { swapped = true; });
+        view.update();
+        waited.restart();
+        while (!swapped && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(swapped);
+        const QImage shown = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const QImage frame = runner.snapshot().scaled(view.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_EQ(shown, frame);
+        ASSERT_TRUE(runner.context()->makeCurrent(runner.context()->surface()));
     }
 }
 

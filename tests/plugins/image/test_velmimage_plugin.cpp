@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -286,6 +287,97 @@ TEST_F(VelmImageRender, BarGraphPixels)
     EXPECT_GT(shot.pixelColor(0, 195).red() + shot.pixelColor(0, 195).blue(), 200);
     // Row 0 with value 0: the dimmed gradient over the whole half row.
     EXPECT_LT(shot.pixelColor(127, 11).alpha(), 90);
+}
+
+TEST_F(VelmImageRender, OnlyTheMeshImageChangesFromRenderToRender)
+{
+    // A host keeps what a provider rendered when it says each render is the
+    // same: true of the bars and the empty modes, not of the moving mesh.
+    const double left[kImageValues] = {3, 40, 7, 90, 0, 12, 5, 130, 60, 22, 9};
+    const double right[kImageValues] = {70, 2, 33, 0, 180, 14, 8, 1, 45, 11, 30};
+    for (unsigned mode : {0u, 1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(mode);
+        const auto img = make(mode, left, right);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->rendersSameImageEachTime(), mode != 3);
+        if (mode == 3)
+            continue;
+        const QImage once = render(*img);
+        EXPECT_EQ(render(*img), once);
+    }
+}
+
+TEST_F(VelmImageRender, StripsLeftOutUnderLaterRowsChangeNoPixel)
+{
+    // The image as drawn against every row drawn whole, strips included.
+    auto drawWhole = [&](GLImage& img, const QRectF& b) {
+        glViewport(0, 0, 256, 256);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(b.x(), b.x() + b.width(), b.y(), b.y() + b.height(), -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        for (int k = 0; k < kImageValues; ++k) {
+            img.renderHolizontalBar(k, 0, img.value(0, k));
+            img.renderHolizontalBar(k, 1, img.value(1, k));
+        }
+        glFinish();
+        return fbo->toImage(false);
+    };
+    auto drawn = [&](GLImage& img, const QRectF& b) {
+        glViewport(0, 0, 256, 256);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        img.renderWithCGLContext(gl.get(), b);
+        glFinish();
+        return fbo->toImage(false);
+    };
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        unsigned w, h;
+        std::array<double, kImageValues> left, right;
+        bool covered;
+        bool blend = false;
+    };
+    const Case cases[] = {
+        {"zeros", 256, 256, {}, {}, true},
+        {"mixed", 256, 256, {3, 40, 7, 90, 0, 12, 5, 130, 60, 22, 9}, {70, 2, 33, 0, 180, 14, 8, 1, 45, 11, 30}, true},
+        {"past the edges", 256, 256, {200, 500, 128, 127.5, 129, 1e6, 3, 3, 3, 3, 3},
+         {123, 124, 122, 400, 1e6, 0.5, 0, 0, 0, 0, 0}, true},
+        {"negative and fractional", 256, 256, {-3, -0.5, 0.5, -200, -1e6, 7.9, -7.9, 0, 0, 0, 0},
+         {-3, -0.5, 0.5, -200, -1e6, 7.9, -7.9, 0, 0, 0, 0}, true},
+        {"odd size", 301, 97, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110}, {5, 15, 25, 35, 45, 55, 65, 75, 85, 95, 105},
+         true},
+        {"rows of no height", 7, 5, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, true},
+        {"a single pixel", 1, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"huge value", 256, 256, {1e9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, false},
+        {"not a number", 256, 256, {nan, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, false},
+        {"blending", 256, 256, {3, 40, 7, 90, 0, 12, 5, 130, 60, 22, 9}, {}, false, true},
+    };
+    const velmsolid::Rgba top{{1, 0, 0, 1}}, bottom{{0, 0.5f, 1, 0.8f}}, topLine{{0, 1, 0, 0.6f}},
+        centre{{1, 1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto img = GLImage::create(QColorSpace(QColorSpace::SRgb), c.w, c.h, &top, &bottom, &topLine,
+                                         &centre, 2, 0, c.left.data(), 1, c.right.data());
+        ASSERT_TRUE(img);
+        if (c.blend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        EXPECT_EQ(img->rowsCoverStrips(), c.covered);
+        const QRectF b(0, 0, c.w, c.h);
+        const QImage whole = drawWhole(*img, b);
+        EXPECT_EQ(drawn(*img, b), whole);
+        glDisable(GL_BLEND);
+    }
 }
 
 TEST_F(VelmImageRender, OtherModesDrawNothingAndMissingColoursMakeNoImage)

@@ -107,6 +107,47 @@ TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
     EXPECT_TRUE(sent().empty());
 }
 
+// The engine thread sleeps while this says no: it must say yes whenever a
+// tick would send, or change what a later tick sends.
+TEST_F(PeakMidi, EngineHasWorkOnlyWhenATickWouldDoSomething)
+{
+    tab().timerUpdate(); // nothing on: the all-off of a later save is armed
+    struct Case {
+        int solo, current, on;
+        bool work;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0, -1, false, "play all, nothing on"},
+        {1, 0, 77, true, "play all, a setup on"},
+        {0, 3, 3, true, "the current setup on"},
+        {0, 3, 5, false, "another setup on: not played"},
+        {0, 128, 5, false, "no current setup"},
+    };
+    for (const Case& c : cases) {
+        setSoloX = c.solo;
+        SetupNX = c.current;
+        if (c.on >= 0)
+            MIDIoutONX[size_t(c.on)] = 1;
+        EXPECT_EQ(tab().hasWork(), c.work) << c.what;
+        if (c.on >= 0)
+            MIDIoutONX[size_t(c.on)] = 0;
+    }
+    setSoloX = 1;
+    SetupNX = 0;
+
+    for (int save = 0; save < 2; ++save) {
+        startToSaveData = 1;
+        EXPECT_TRUE(tab().hasWork()) << "the all-off of save " << save;
+        tab().timerUpdate();
+        EXPECT_FALSE(tab().hasWork()) << "it waits while the save lasts";
+        startToSaveData = 0;
+        EXPECT_TRUE(tab().hasWork()) << "after the save the all-off is armed again";
+        tab().timerUpdate();
+        EXPECT_FALSE(tab().hasWork());
+    }
+}
+
 TEST_F(PeakMidi, EnginePlaysWithItsOwnIndexAndKeepsSwitches)
 {
     MIDIoutONX[5] = 1;

@@ -197,6 +197,49 @@ TEST_F(RhythmMidi, DocumentSaveSilencesOnceThenWaits)
     EXPECT_TRUE(sent().empty());
 }
 
+// The engine thread sleeps while this says no: it must say yes whenever a
+// tick would send, or change what a later tick sends.
+TEST_F(RhythmMidi, EngineHasWorkOnlyWhenATickWouldDoSomething)
+{
+    band().timerUpdate(); // nothing on: the all-off of a later save is armed
+    struct Case {
+        int solo, current, on;
+        bool work;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0, -1, false, "play all, nothing on"},
+        {1, 0, 100, true, "play all, a setup on"},
+        {0, 6, 6, true, "the current setup on"},
+        {0, 6, 2, false, "another setup on: not played"},
+        {0, -1, 2, false, "no current setup"},
+    };
+    for (const Case& c : cases) {
+        setSoloBandX = c.solo;
+        SetupBandNX = c.current;
+        if (c.on >= 0)
+            MIDIoutONEX[size_t(c.on)] = 1;
+        EXPECT_EQ(band().hasWork(), c.work) << c.what;
+        if (c.on >= 0)
+            MIDIoutONEX[size_t(c.on)] = 0;
+    }
+    setSoloBandX = 1;
+    SetupBandNX = 0;
+
+    // Nothing on: each save still silences the current setup's 8 channels.
+    for (int save = 0; save < 2; ++save) {
+        startToSaveData = 1;
+        EXPECT_TRUE(band().hasWork()) << "the all-off of save " << save;
+        band().timerUpdate();
+        EXPECT_EQ(sent().size(), 8u * 128) << save;
+        EXPECT_FALSE(band().hasWork()) << "it waits while the save lasts";
+        startToSaveData = 0;
+        EXPECT_TRUE(band().hasWork()) << "after the save the all-off is armed again";
+        band().timerUpdate();
+        EXPECT_FALSE(band().hasWork());
+    }
+}
+
 TEST_F(RhythmMidi, DisplayGainZeroGivesZero)
 {
     const float before = displayGainX[0].load();

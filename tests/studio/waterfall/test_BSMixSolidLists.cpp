@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace studio {
 namespace {
@@ -40,6 +41,23 @@ void text(void (*write)(void*, const char*))
     write(GLUT_BITMAP_TIMES_ROMAN_24, "Left CH 1 & 30 Hz");
     glRasterPos3f(-18.0f, -14.0f, 2.0f);
     write(GLUT_BITMAP_HELVETICA_12, "10 microV");
+    glRasterPos3f(-18.0f, -6.0f, 1.0f);
+    write(GLUT_BITMAP_HELVETICA_18, "50 %");
+    write(GLUT_BITMAP_HELVETICA_18, "AC");
+}
+
+// One-glyph texts (the axis digits and letters, the blank label) in every
+// font the scene uses; the glyph after the blank shows its advance.
+void glyphs(void (*write)(void*, const char*))
+{
+    float z = 0.0f;
+    for (void* font : {GLUT_BITMAP_HELVETICA_10, GLUT_BITMAP_HELVETICA_12, GLUT_BITMAP_HELVETICA_18,
+                       GLUT_BITMAP_TIMES_ROMAN_10, GLUT_BITMAP_TIMES_ROMAN_24}) {
+        glRasterPos3f(-18.0f, -12.0f + 5.0f * z, z);
+        for (const char* g : {"2", " ", "A", " ", " ", "H"})
+            write(font, g);
+        z += 1.0f;
+    }
 }
 
 void textDirect(void* font, const char* s)
@@ -52,6 +70,7 @@ const Case kCases[] = {
     {"cubes", [] { cubes(solidCube); }, [] { cubes(solidCubeDirect); }},
     {"torus", [] { solidTorus(6.0, 3.0, 12, 12); }, [] { glutSolidTorus(6.0, 3.0, 12, 12); }},
     {"text", [] { text(bitmapText); }, [] { text(textDirect); }},
+    {"glyphs", [] { glyphs(bitmapText); }, [] { glyphs(textDirect); }},
 };
 
 class BSMixSolidLists : public velm4test::OffscreenGLTest {
@@ -77,6 +96,7 @@ protected:
         glColor3f(1.0f, 1.0f, 0.0f);
         draw();
         glFinish();
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, rasterAfter);
         return currentFbo->toImage();
     }
 
@@ -96,6 +116,8 @@ protected:
     }
 
     static inline QOpenGLFramebufferObject* currentFbo = nullptr;
+    // Where the last frame left the raster position (texts advance it).
+    static inline float rasterAfter[4] = {};
 };
 
 TEST_F(BSMixSolidLists, DrawTheSamePixelsAsFreeglutFirstAndLaterFrames)
@@ -105,10 +127,13 @@ TEST_F(BSMixSolidLists, DrawTheSamePixelsAsFreeglutFirstAndLaterFrames)
         fbo->bind();
         const QImage direct = frame(c.direct);
         ASSERT_GT(lit(direct), 50);
+        const std::vector<float> raster(rasterAfter, rasterAfter + 4);
         fbo->bind();
         EXPECT_TRUE(frame(c.listed) == direct) << "first frame (records the lists)";
+        EXPECT_EQ(std::vector<float>(rasterAfter, rasterAfter + 4), raster);
         fbo->bind();
         EXPECT_TRUE(frame(c.listed) == direct) << "later frame (replays them)";
+        EXPECT_EQ(std::vector<float>(rasterAfter, rasterAfter + 4), raster);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

@@ -1,0 +1,67 @@
+#include "host/PortTree.h"
+
+#include <QAccessible>
+#include <QFontMetrics>
+#include <QPaintEvent>
+
+#include <utility>
+
+namespace velmhost {
+
+bool PortTree::plainLine(const QString& text)
+{
+    if (!fontHasAscii_ || checkedFont_ != font()) {
+        checkedFont_ = font();
+        const QFontMetrics metrics(checkedFont_);
+        fontHasAscii_ = true;
+        for (char16_t c = 0x20; c < 0x7f && fontHasAscii_; ++c) fontHasAscii_ = metrics.inFont(QChar(c));
+    }
+    if (!fontHasAscii_) return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x7f) return false;
+    return true;
+}
+
+void PortTree::beginValues() { changed_ = QRegion(); }
+
+void PortTree::setValueText(QTreeWidgetItem* item, const QString& text)
+{
+    const QString old = item->text(1);
+    if (old == text) return;
+    // Accessibility tools hear of changes through the whole path.
+    keepRowHeight_ = !QAccessible::isActive() && plainLine(old) && plainLine(text);
+    item->setText(1, text);
+    if (keepRowHeight_) changed_ += visualRect(indexFromItem(item, 1));
+    keepRowHeight_ = false;
+}
+
+void PortTree::endValues()
+{
+    unpainted_ += changed_;
+    changed_ = QRegion();
+}
+
+void PortTree::paintEvent(QPaintEvent* event)
+{
+    const QRegion cells = std::exchange(unpainted_, QRegion());
+    // Just the value cells of refreshes: one cell at a time, each as the tree
+    // paints a single changed cell. Anything else goes the whole way.
+    if (cells.isEmpty() || event->region() != cells) {
+        QTreeWidget::paintEvent(event);
+        return;
+    }
+    for (const QRect& cell : cells) {
+        QPaintEvent part(cell);
+        QTreeWidget::paintEvent(&part);
+    }
+}
+
+void PortTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (keepRowHeight_)
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);  // the row keeps its measured height
+    else
+        QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+}  // namespace velmhost

@@ -1,0 +1,138 @@
+// The host window's port panel: output values refreshed in place look
+// exactly like a panel built anew with the same values, whatever the texts
+// (row heights, elision, the cells repainted).
+
+#include "host/CompositionRunner.h"
+#include "host/HostWindow.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace platform::qc;
+using namespace velmhost;
+
+namespace {
+
+class Outputs : public QCPlugIn {
+public:
+    Outputs()
+    {
+        addInputPort("inputFlag", PortType::Boolean);
+        for (const char* k : {"outputA", "outputB", "outputC", "outputD"}) addOutputPort(k, PortType::Number);
+        addOutputPort("outputCount", PortType::Index);
+        addOutputPort("outputText", PortType::String);
+        addOutputPort("outputLong", PortType::String);
+        addOutputPort("outputE", PortType::Number);
+    }
+    PlugInAttributes attributes() const override { return {"Outputs", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    bool execute(QCPlugInContext*, double, const QVariantMap&) override { return true; }
+};
+
+struct Values {
+    double a, b, c, d;
+    unsigned count;
+    const char* text;
+    QString longText;
+    double e;
+};
+
+void publish(Outputs* p, const Values& v)
+{
+    p->setOutputNumber("outputA", v.a);
+    p->setOutputNumber("outputB", v.b);
+    p->setOutputNumber("outputC", v.c);
+    p->setOutputNumber("outputD", v.d);
+    p->setOutputIndex("outputCount", v.count);
+    p->setOutputString("outputText", QString::fromUtf8(v.text));
+    p->setOutputString("outputLong", v.longText);
+    p->setOutputNumber("outputE", v.e);
+}
+
+// The panel as the screen shows it (what was painted and flushed).
+QImage shownPanel(HostWindow& w)
+{
+    QApplication::processEvents();
+    QTest::qWait(100);
+    auto* tree = w.findChild<QTreeWidget*>();
+    const QPoint at = tree->mapTo(&w, QPoint(0, 0));
+    return w.windowHandle()->screen()->grabWindow(w.winId(), at.x(), at.y(), tree->width(), tree->height()).toImage();
+}
+
+std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner)
+{
+    auto w = std::make_unique<HostWindow>(&runner, "panel.json");
+    w->resize(1000, 520);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+}
+
+}  // namespace
+
+TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    CompositionRunner runner;
+    QString error;
+    ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
+    runner.setFrameSize(QSize(64, 48));
+    auto owned = std::make_unique<Outputs>();
+    Outputs* plugIn = owned.get();
+    runner.addPatch("p", std::move(owned));
+    const QString longText = QStringLiteral("1CF 1DE 201 200\\r").repeated(40);
+    publish(plugIn, {0.5, 1, 2, 3, 7, "start", longText, 9});
+    ASSERT_TRUE(runner.renderFrame());
+
+    auto window = shownWindow(runner);
+    // Each step changes some outputs: next to unchanged ones, to and from
+    // texts of other scripts (rows measured again) and long elided texts.
+    const Values steps[] = {
+        {0.051400046795606, 1, 2.25, 3, 8, "start", longText, 9},
+        {0.016419269144535, 1.5, 2.25, 4, 9, "\"plain\"", longText + "A", 10},
+        {0.016419269144535, 1.5, 2.25, 4, 9, "Gr\u00fc\u00dfe \U0001D400\U0001D401 \u2a0c", "short", 10},
+        {11.392712593078613, 1.5, 2.5, 4, 10, "Gr\u00fc\u00dfe \U0001D400\U0001D401 \u2a0c", "short", 11},
+        {11.392712593078613, 0, 2.5, 4.75, 10, "back to ASCII", longText, 11},
+        {11.392712593078613, 0, 2.5, 4.75, 10, "back to ASCII", longText, 11},
+    };
+    int step = 0;
+    for (const Values& v : steps) {
+        publish(plugIn, v);
+        window->refreshPorts();
+        const QImage refreshed = shownPanel(*window);
+        // A panel built anew, shown alone as the refreshed one was.
+        window->hide();
+        auto fresh = shownWindow(runner);
+        const QImage built = shownPanel(*fresh);
+        fresh.reset();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_FALSE(refreshed.isNull());
+        EXPECT_EQ(refreshed, built) << "step " << step;
+        if (refreshed != built) {
+            refreshed.save(QStringLiteral("port-panel-refreshed-%1.png").arg(step));
+            built.save(QStringLiteral("port-panel-built-%1.png").arg(step));
+        }
+        ++step;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat f;
+    f.setProfile(QSurfaceFormat::CompatibilityProfile);
+    f.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(f);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
