@@ -44,7 +44,7 @@ private:
 
     // The kept triangles of strips first..last-1, one draw per strip that
     // keeps any: their index counts and starts; the number of draws.
-    int keptTriangles(bool reversed, int first, int last, int columns, int* counts, const void** starts); // counts: GLsizei
+    int keptTriangles(bool reversed, int first, int last, int columns, int* counts, const void** starts);
 
     // Indices of strip r: [0] front, [1] reversed.
     unsigned short strips_[2][kMeshSide - 1][2 * kMeshSide]{};
