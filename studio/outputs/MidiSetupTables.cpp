@@ -1,5 +1,7 @@
 #include "studio/outputs/MidiSetupTables.h"
 
+#include <algorithm>
+
 namespace studio {
 
 namespace {
@@ -27,5 +29,16 @@ MidiSetupInts MIDIportEX{};
 MidiSetupTexts MIDIportEXstr = named("VELM");
 MidiSetupTexts strEX{};
 std::atomic<int> SetupBandNX{0};
+
+bool midiEngineHasWork(bool savingOrOpening, int needOffNote, bool playAll, int current, const MidiSetupInts& on)
+{
+    if (savingOrOpening)
+        return needOffNote == 1;
+    if (needOffNote == 0)
+        return true;
+    if (!playAll)
+        return current >= 0 && current < kMidiSetups && on[size_t(current)].load() == 1;
+    return std::any_of(on.begin(), on.end(), [](const std::atomic<int>& o) { return o.load() == 1; });
+}
 
 } // namespace studio

@@ -34,4 +34,10 @@ extern MidiSetupTexts MIDIportEXstr;
 extern MidiSetupTexts strEX;
 extern std::atomic<int> SetupBandNX;
 
+// Whether a note engine's next tick could send anything: during a document
+// save or open, its armed all-notes-off (needOffNote 1); after one, the
+// re-arming (needOffNote 0); else a setup it plays being on (every setup in
+// play-all mode, else the current one).
+bool midiEngineHasWork(bool savingOrOpening, int needOffNote, bool playAll, int current, const MidiSetupInts& on);
+
 } // namespace studio

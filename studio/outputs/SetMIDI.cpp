@@ -155,15 +155,8 @@ void SetMIDI::timerUpdate()
 
 bool SetMIDI::hasWork() const
 {
-    if (startToSaveData.load() != 0 || startToOpenData.load() != 0)
-        return needOffNote_.load() == 1;
-    if (needOffNote_.load() == 0)
-        return true;
-    if (setSoloX.load() == 0) {
-        const int s = SetupNX.load();
-        return validSetup(s) && MIDIoutONX[size_t(s)].load() == 1;
-    }
-    return std::any_of(MIDIoutONX.begin(), MIDIoutONX.end(), [](const std::atomic<int>& on) { return on.load() == 1; });
+    return midiEngineHasWork(startToSaveData.load() != 0 || startToOpenData.load() != 0, needOffNote_.load(),
+                             setSoloX.load() != 0, SetupNX.load(), MIDIoutONX);
 }
 
 void SetMIDI::timerUpdateX()

@@ -145,16 +145,8 @@ void SetMIDIband::timerUpdate()
 
 bool SetMIDIband::hasWork() const
 {
-    if (startToSaveData.load() != 0 || startToOpenData.load() != 0)
-        return needOffNoteB_.load() == 1;
-    if (needOffNoteB_.load() == 0)
-        return true;
-    if (setSoloBandX.load() == 0) {
-        const int s = SetupBandNX.load();
-        return validSetup(s) && MIDIoutONEX[size_t(s)].load() == 1;
-    }
-    return std::any_of(MIDIoutONEX.begin(), MIDIoutONEX.end(),
-                       [](const std::atomic<int>& on) { return on.load() == 1; });
+    return midiEngineHasWork(startToSaveData.load() != 0 || startToOpenData.load() != 0, needOffNoteB_.load(),
+                             setSoloBandX.load() != 0, SetupBandNX.load(), MIDIoutONEX);
 }
 
 float SetMIDIband::FFTband(int c, float lowF, float highF, int mode)
