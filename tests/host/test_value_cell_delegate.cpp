@@ -35,7 +35,7 @@ struct Cell {
     bool bold;
     bool selected;
     bool alternate;
-    bool active;
+    int group;  // 1 active, 0 in an inactive window, 2 disabled
     Qt::Alignment alignment;
     Qt::LayoutDirection direction;
     int rowPad;  // rows taller than the text by this
@@ -64,6 +64,7 @@ TEST(ValueCell, PaintsWhatTheStylePaints)
     QPalette palette = tree.palette();
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(250, 240, 20));
     palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(90, 20, 120));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(20, 250, 240));
     tree.setPalette(palette);
     auto* item = new QTreeWidgetItem(&tree);
     // As the panel shows output values.
@@ -97,6 +98,8 @@ TEST(ValueCell, PaintsWhatTheStylePaints)
          Qt::LeftToRight, 9},
         {"centred, bottom", "centred", 120, 0, false, false, true, true, Qt::AlignHCenter | Qt::AlignBottom,
          Qt::LeftToRight, 9},
+        {"disabled, selected", "0.25", 200, 0, false, true, false, 2, Qt::AlignLeft | Qt::AlignVCenter,
+         Qt::LeftToRight, 4},
         {"right to left", "12.5 (3)", 140, 0, false, false, false, true, Qt::AlignLeft | Qt::AlignVCenter,
          Qt::RightToLeft, 4},
         {"row no taller than the text", "0.016419269144535", 300, 0, false, false, false, true,
@@ -121,7 +124,8 @@ TEST(ValueCell, PaintsWhatTheStylePaints)
         o.rect = QRect(5 + n % 3, 3 + n % 2, c.width, QFontMetrics(font).height() + c.rowPad);
         if (c.selected) o.state |= QStyle::State_Selected;
         if (c.alternate) o.features |= QStyleOptionViewItem::Alternate;
-        o.state.setFlag(QStyle::State_Active, c.active);
+        o.state.setFlag(QStyle::State_Active, c.group != 0);
+        o.state.setFlag(QStyle::State_Enabled, c.group != 2);
         const QModelIndex index = tree.indexFromItem(item, 1);
         const QImage expected = painted(style, o, index);
         const QImage got = painted(fast, o, index);
