@@ -19,6 +19,12 @@ inline int argc = 1;
 inline char arg0[] = "test";
 inline char* argv[] = {arg0, nullptr};
 
+// The engines' MIDI client is the process's own: it goes before the test's
+// JACK server does, or its ports would be unregistered from a dead server.
+struct MidiClientOfThisServer {
+    ~MidiClientOfThisServer() { studio::disposeMidiClient(); }
+};
+
 class ProbeMidiTest : public ::testing::Test {
 protected:
     // Before the engine restarts its MIDI layer (ASSERT_NO_FATAL_FAILURE).
@@ -47,6 +53,7 @@ protected:
     }
 
     JackServer jack_;
+    MidiClientOfThisServer client_;
     std::unique_ptr<MidiListener> probe_;
     int probe = -1;
 };

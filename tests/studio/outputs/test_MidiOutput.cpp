@@ -7,6 +7,8 @@
 #include "studio/outputs/SetMIDI.h"
 #include "tests/support/MidiTestKit.h"
 
+#include "tests/studio/outputs/ProbeMidiTest.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ protected:
     std::vector<std::string> sent() { return probe_->drain(300); }
 
     velmtest::JackServer jack_;
+    velmtest::MidiClientOfThisServer client_;
     std::unique_ptr<velmtest::MidiListener> probe_;
     int probe = -1;
 };

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 
+#include "tests/studio/outputs/ProbeMidiTest.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,6 +38,7 @@ protected:
     }
 
     velmtest::JackServer jack_;
+    velmtest::MidiClientOfThisServer client_;
     std::unique_ptr<velmtest::MidiListener> a_, dls_;
 };
 
