@@ -55,6 +55,7 @@ int SmoothSurfaceArrays::keptTriangles(bool reversed, int first, int last, int c
                                        const void** starts)
 {
     int draws = 0, n = 0;
+    bool joinable = false; // the last draw holds inside strips only
     for (int r = first; r < last; ++r) {
         const unsigned short* s = strips_[reversed ? 1 : 0][r];
         const CulledTriangles::StripFlags culled = culled_.culledInStrip(reversed ? r + 1 : r, reversed ? r : r + 1);
@@ -69,11 +70,20 @@ int SmoothSurfaceArrays::keptTriangles(bool reversed, int first, int last, int c
             out[2] = odd && firstVertexFirst_ ? s[t + 1] : s[t + 2];
             n += culled[static_cast<size_t>(t)] ? 0 : 3;
         }
-        // One draw per strip, as the strips went: the driver decides per
-        // draw whether its vertices need clipping.
+        // The driver decides per draw (per batch of vertices) whether it runs
+        // its clipping pipeline, which also culls by its own arithmetic: a
+        // strip with a point it may clip goes alone, as the strips went. The
+        // others join one draw, which nothing in it makes the driver clip;
+        // their vertices are then shaded once instead of once per strip.
         if (n > start) {
-            counts[draws] = n - start;
-            starts[draws++] = triangles_ + start;
+            const bool inside = culled_.rowsInside(r, r + 1, columns);
+            if (inside && joinable) {
+                counts[draws - 1] += n - start;
+            } else {
+                counts[draws] = n - start;
+                starts[draws++] = triangles_ + start;
+            }
+            joinable = inside;
         }
     }
     return draws;

@@ -42,8 +42,9 @@ public:
 private:
     SmoothSurfaceArrays();
 
-    // The kept triangles of strips first..last-1, one draw per strip that
-    // keeps any: their index counts and starts; the number of draws.
+    // The kept triangles of strips first..last-1, as draws: one per strip
+    // that keeps any and has a point the driver may clip, one for each run
+    // of the other strips; their index counts and starts; the number of draws.
     int keptTriangles(bool reversed, int first, int last, int columns, int* counts, const void** starts);
 
     // Indices of strip r: [0] front, [1] reversed.
