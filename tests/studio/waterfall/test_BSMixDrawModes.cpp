@@ -213,7 +213,7 @@ TEST_F(BSMixDrawModeTest, PresetFiveMarksTheLastStripOfTheLastPass)
 // With faces culled the smooth mode leaves out what GL would cull anyway:
 // the picture stays the one every strip drawn vertex by vertex gives, seen
 // from above, from below, edge-on and from within the mesh (corners behind
-// the eye), coloured by power and plain.
+// the eye), coloured by power and plain, whichever vertex provokes.
 TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
 {
     // Rough ground with folds: ridges, a cliff and a pit.
@@ -235,30 +235,35 @@ TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
     struct View { const char* what; float distance, tilt, turn; };
     const View views[] = {{"above", 110, 55, 20}, {"below", 110, 125, 200}, {"edge-on", 110, 89.7f, 0},
                           {"grazing", 110, 86, 35}, {"within", 6, 80, 45}};
-    for (const View& v : views)
-        for (int textureMode : {0, 2}) {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 400.0);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glTranslatef(0, 0, -v.distance);
-            glRotatef(-v.tilt, 1, 0, 0);
-            glRotatef(v.turn, 0, 0, 1);
-            glTranslatef(-32, -32, 0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
-            const QImage drawn = fbo->toImage();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            everyStrip(textureMode, 20.0f);
-            const QImage plain = fbo->toImage();
-            EXPECT_TRUE(drawn == plain) << v.what << ", texture mode " << textureMode;
-            int lit = 0;
-            for (int y = 0; y < kSize; y += 2)
-                for (int x = 0; x < kSize; x += 2)
-                    lit += qAlpha(plain.pixel(x, y)) > 0;
-            EXPECT_GT(lit, 200) << v.what << " shows the surface";
-        }
+    // Either provoking-vertex convention: each splits strips its own way.
+    for (GLenum convention : {GL_LAST_VERTEX_CONVENTION, GL_FIRST_VERTEX_CONVENTION})
+        for (const View& v : views)
+            for (int textureMode : {0, 2}) {
+                glProvokingVertex(convention);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 400.0);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glTranslatef(0, 0, -v.distance);
+                glRotatef(-v.tilt, 1, 0, 0);
+                glRotatef(v.turn, 0, 0, 1);
+                glTranslatef(-32, -32, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
+                const QImage drawn = fbo->toImage();
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                everyStrip(textureMode, 20.0f);
+                const QImage plain = fbo->toImage();
+                EXPECT_TRUE(drawn == plain) << v.what << ", texture mode " << textureMode << ", convention "
+                                            << (convention == GL_FIRST_VERTEX_CONVENTION ? "first" : "last");
+                int lit = 0;
+                for (int y = 0; y < kSize; y += 2)
+                    for (int x = 0; x < kSize; x += 2)
+                        lit += qAlpha(plain.pixel(x, y)) > 0;
+                EXPECT_GT(lit, 200) << v.what << " shows the surface";
+            }
+    glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
     glDisable(GL_CULL_FACE);
 }
 
