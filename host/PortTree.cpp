@@ -1,5 +1,7 @@
 #include "host/PortTree.h"
 
+#include "host/ValueCellDelegate.h"
+
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -7,6 +9,12 @@
 #include <utility>
 
 namespace velmhost {
+
+PortTree::PortTree(QWidget* parent) : QTreeWidget(parent)
+{
+    cells_ = new ValueCellDelegate(this);
+    setItemDelegate(cells_);
+}
 
 bool PortTree::plainLine(const QString& text)
 {
@@ -43,17 +51,24 @@ void PortTree::endValues()
 
 void PortTree::paintEvent(QPaintEvent* event)
 {
-    const QRegion cells = std::exchange(unpainted_, QRegion());
-    // Just the value cells of refreshes: one cell at a time, each as the tree
-    // paints a single changed cell. Anything else goes the whole way.
+    // Cells scrolled out of sight are not in the event.
+    const QRegion cells = std::exchange(unpainted_, QRegion()) & viewport()->rect();
+    // Just the value cells of refreshes: nothing else of their rows. Anything
+    // else goes the whole way.
     if (cells.isEmpty() || event->region() != cells) {
         QTreeWidget::paintEvent(event);
         return;
     }
-    for (const QRect& cell : cells) {
-        QPaintEvent part(cell);
-        QTreeWidget::paintEvent(&part);
-    }
+    painting_ = cells;
+    cells_->setPaintedArea(cells);
+    QTreeWidget::paintEvent(event);
+    cells_->setPaintedArea(QRegion());
+    painting_ = QRegion();
+}
+
+void PortTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (painting_.isEmpty() || painting_.intersects(rect)) QTreeWidget::drawBranches(painter, rect, index);
 }
 
 void PortTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)

@@ -3,17 +3,21 @@
 // a second and each new text costs a row measurement and a repaint. A value
 // of one line of printable ASCII, replacing another such value, cannot change
 // its row's height (the font's line height), so such rows are not measured
-// again, and only the changed value cells are repainted (the tree repaints
-// whole rows when its update has several parts).
+// again, and only the changed value cells are repainted. Cells are painted by
+// a ValueCellDelegate. The tree paints whole rows (its top rows span both
+// columns); while only value cells are repainted, the port names and branch
+// marks of their rows, which would be clipped away, are not painted.
 
 #include <QRegion>
 #include <QTreeWidget>
 
 namespace velmhost {
 
+class ValueCellDelegate;
+
 class PortTree : public QTreeWidget {
 public:
-    using QTreeWidget::QTreeWidget;
+    explicit PortTree(QWidget* parent = nullptr);
 
     // Around one refresh of the values.
     void beginValues();
@@ -25,6 +29,7 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     bool plainLine(const QString& text);
@@ -32,6 +37,8 @@ private:
     bool keepRowHeight_ = false;
     QRegion changed_;   // the cells of this refresh
     QRegion unpainted_; // the cells of the last refresh until painted
+    QRegion painting_;  // the value cells being painted alone
+    ValueCellDelegate* cells_ = nullptr;
     QFont checkedFont_;
     bool fontHasAscii_ = false;
 };

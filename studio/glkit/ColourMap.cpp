@@ -6,36 +6,6 @@
 
 namespace studio {
 
-namespace {
-
-int row(int level) { return std::clamp(level + 1, 0, kColourLevels - 1); }
-
-} // namespace
-
-int ColourMap::slot(int map) const
-{
-    const int m = std::clamp(map, 0, 5);
-    return m < palettes_->firstMap ? -1 : m;
-}
-
-const ColourMap::Ramp& ColourMap::diffuse(int map) const
-{
-    const int s = slot(map);
-    return s < 0 ? workDiffuse_ : diffuse_[s];
-}
-
-const ColourMap::Ramp& ColourMap::ambient(int map) const
-{
-    const int s = slot(map);
-    return s < 0 ? workAmbient_ : ambient_[s];
-}
-
-const ColourMap::Table& ColourMap::table(int map) const
-{
-    const int s = slot(map);
-    return s < 0 ? workTable_ : tables_[s];
-}
-
 void ColourMap::material(const float* diffuse, const float* ambient) const
 {
     if (calls_ == Calls::ColourThenMaterial)
@@ -68,13 +38,6 @@ void ColourMap::blendTexture(int level, int amplitude, int map) const
 {
     const float* entry = blendEntry(level, amplitude, map);
     material(entry, entry);
-}
-
-const float* ColourMap::rampEntry(int level, int map) const { return diffuse(map)[row(level)]; }
-
-const float* ColourMap::blendEntry(int level, int amplitude, int map) const
-{
-    return table(map)[row(level)][std::clamp(amplitude, 0, kColourAmplitudes - 1)];
 }
 
 void ColourMap::resetColor(int n)

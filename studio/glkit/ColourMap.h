@@ -7,6 +7,8 @@
 
 #include "studio/glkit/ColourPalette.h"
 
+#include <algorithm>
+
 namespace studio {
 
 class ColourMap {
@@ -62,6 +64,8 @@ public:
 private:
     // Map number to copy index, or -1 for the working set.
     int slot(int map) const;
+    // Ramp row of a level: clamp(level + 1).
+    static int row(int level);
     void material(const float* diffuse, const float* ambient) const;
 
     const ColourEditionPalettes* palettes_;
@@ -73,5 +77,39 @@ private:
     Ramp ambient_[6]{};
     Table tables_[6]{};
 };
+
+// The lookups below run for every vertex of a surface: kept inline.
+inline int ColourMap::row(int level) { return std::clamp(level + 1, 0, kColourLevels - 1); }
+
+inline int ColourMap::slot(int map) const
+{
+    const int m = std::clamp(map, 0, 5);
+    return m < palettes_->firstMap ? -1 : m;
+}
+
+inline const ColourMap::Ramp& ColourMap::diffuse(int map) const
+{
+    const int s = slot(map);
+    return s < 0 ? workDiffuse_ : diffuse_[s];
+}
+
+inline const ColourMap::Ramp& ColourMap::ambient(int map) const
+{
+    const int s = slot(map);
+    return s < 0 ? workAmbient_ : ambient_[s];
+}
+
+inline const ColourMap::Table& ColourMap::table(int map) const
+{
+    const int s = slot(map);
+    return s < 0 ? workTable_ : tables_[s];
+}
+
+inline const float* ColourMap::rampEntry(int level, int map) const { return diffuse(map)[row(level)]; }
+
+inline const float* ColourMap::blendEntry(int level, int amplitude, int map) const
+{
+    return table(map)[row(level)][std::clamp(amplitude, 0, kColourAmplitudes - 1)];
+}
 
 } // namespace studio

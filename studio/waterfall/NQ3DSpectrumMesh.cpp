@@ -6,6 +6,7 @@
 #include "studio/glkit/ShadowApp.h"
 #include "studio/glkit/WaveMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -88,6 +89,52 @@ void NQ3DSpectrumMesh::getFaceNorms(int s)
 void NQ3DSpectrumMesh::getVertNorms()
 {
     meshVertexNormals(faceNorms, grid, vertNorms);
+}
+
+struct NQ3DSpectrumMesh::SurfaceNorms {
+    int g = -1;
+    MeshHeights heights{};
+    MeshFaceNormals faceNorms{};
+    MeshVertexNormals vertNorms{};
+};
+
+namespace {
+
+// The cells meshFaceNormals and meshVertexNormals write for grid size g.
+void copyBuiltNormals(int g, const MeshFaceNormals& faceFrom, const MeshVertexNormals& vertFrom,
+                      MeshFaceNormals& faceTo, MeshVertexNormals& vertTo)
+{
+    const int n = std::clamp(g, 0, kMeshSide);
+    for (int t = 0; t < 2; ++t)
+        for (int i = 0; i < n - 1; ++i)
+            std::memcpy(faceTo[t][i], faceFrom[t][i], sizeof(float[3]) * static_cast<size_t>(n - 1));
+    for (int i = 0; i < n; ++i)
+        std::memcpy(vertTo[i], vertFrom[i], sizeof(float[3]) * static_cast<size_t>(n));
+}
+
+} // namespace
+
+void NQ3DSpectrumMesh::getNorms(int s)
+{
+    if (s < 0) {
+        getFaceNorms(s);
+        getVertNorms();
+        return;
+    }
+    surfaceSnapshot(s, heights);
+    std::unique_ptr<SurfaceNorms>& built = builtNorms_[s];
+    if (!built)
+        built = std::make_unique<SurfaceNorms>();
+    const int g = grid;
+    if (built->g == g && std::memcmp(built->heights, heights, sizeof(MeshHeights)) == 0) {
+        copyBuiltNormals(g, built->faceNorms, built->vertNorms, faceNorms, vertNorms);
+        return;
+    }
+    meshFaceNormals(heights, g, faceNorms);
+    meshVertexNormals(faceNorms, g, vertNorms);
+    copyBuiltNormals(g, faceNorms, vertNorms, built->faceNorms, built->vertNorms);
+    std::memcpy(built->heights, heights, sizeof(MeshHeights));
+    built->g = g;
 }
 
 void NQ3DSpectrumMesh::getFaceNormSegs(int s)

@@ -11,6 +11,9 @@
 
 #include <GL/gl.h>
 
+#include <map>
+#include <memory>
+
 namespace studio {
 
 // Points per side (16, 32, 42 or 64).
@@ -44,6 +47,10 @@ public:
     // Normals of surface s (a negative s computes nothing).
     void getFaceNorms(int s);
     void getVertNorms();
+    // getFaceNorms(s) then getVertNorms(), reusing the normals last built
+    // for surface s while its heights and the grid size are unchanged (the
+    // arrays end up the same as when they are built again).
+    void getNorms(int s);
     void getFaceNormSegs(int s);
     void drawFaceNormals() const;
     void getTexCoords();
@@ -69,6 +76,8 @@ public:
 
 private:
     NQ3DSpectrumMesh() = default;
+    struct SurfaceNorms;
+    std::map<int, std::unique_ptr<SurfaceNorms>> builtNorms_;
 };
 
 // Height of start shape `shape` (1..10) at (i, j) of a g-sized mesh; other

@@ -78,8 +78,7 @@ void meshSurface(int s, int displayUnn, int textureMode, int towBrain, int shape
     NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
     glPushMatrix();
     setMaterial(setBSMaterialX);
-    mesh.getFaceNorms(s);
-    mesh.getVertNorms();
+    mesh.getNorms(s);
     drawMode(displayUnn, s, textureMode, towBrain, shapeC, PColor, FColor);
     if (drawFaceNorms != 0) {
         mesh.getFaceNormSegs(s);

@@ -1,12 +1,14 @@
 // The host window's port panel: output values refreshed in place look
-// exactly like a panel built anew with the same values, whatever the texts
-// (row heights, elision, the cells repainted).
+// exactly like a panel built anew with the same values and painted by the
+// style's own item delegate, whatever the texts (row heights, elision, the
+// cells repainted).
 
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QSurfaceFormat>
 #include <QTest>
 #include <QTreeWidget>
@@ -67,9 +69,13 @@ QImage shownPanel(HostWindow& w)
     return w.windowHandle()->screen()->grabWindow(w.winId(), at.x(), at.y(), tree->width(), tree->height()).toImage();
 }
 
-std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner)
+std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner, bool styleDelegate = false)
 {
     auto w = std::make_unique<HostWindow>(&runner, "panel.json");
+    if (styleDelegate) {
+        auto* tree = w->findChild<QTreeWidget*>();
+        tree->setItemDelegate(new QStyledItemDelegate(tree));
+    }
     w->resize(1000, 520);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -110,7 +116,7 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
         const QImage refreshed = shownPanel(*window);
         // A panel built anew, shown alone as the refreshed one was.
         window->hide();
-        auto fresh = shownWindow(runner);
+        auto fresh = shownWindow(runner, true);
         const QImage built = shownPanel(*fresh);
         fresh.reset();
         window->show();

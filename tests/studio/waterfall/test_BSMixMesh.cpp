@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +100,48 @@ TEST_F(BSMixMeshTest, SurfaceNumbersChooseTheirGrid)
     mesh.getFaceNorms(0);
     mesh.getFaceNorms(-1);
     EXPECT_EQ(mesh.heights[10][10], 5.0f);
+}
+
+// Normals kept per surface are reused only while the heights and the grid
+// size stay: after each step the arrays equal freshly built ones.
+TEST_F(BSMixMeshTest, KeptNormalsFollowHeightsGridAndSurface)
+{
+    NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    struct Step {
+        const char* what;
+        float (*heights)(int, int); // nullptr: leave them
+        int grid;
+        int other; // a surface built in between, -1 none
+    };
+    const Step steps[] = {
+        {"first build", [](int i, int j) { return 0.1f * static_cast<float>(i * j % 7); }, 64, -1},
+        {"same heights", nullptr, 64, -1},
+        {"one cell raised", [](int i, int j) { return i == 20 && j == 30 ? 2.0f : 0.1f * static_cast<float>(i * j % 7); }, 64, -1},
+        {"other surface between", nullptr, 64, 10},
+        {"smaller grid", nullptr, 32, -1},
+        {"grid back", nullptr, 64, 12},
+        {"negative zero", [](int i, int) { return i == 5 ? -0.0f : 0.0f; }, 64, -1},
+        {"positive zero", [](int, int) { return 0.0f; }, 64, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.heights)
+            setPosit(step.heights);
+        studio::grid = step.grid;
+        if (step.other >= 0)
+            mesh.getNorms(step.other);
+        mesh.getFaceNorms(0);
+        mesh.getVertNorms();
+        static studio::MeshFaceNormals face;
+        static studio::MeshVertexNormals vert;
+        std::memcpy(face, mesh.faceNorms, sizeof face);
+        std::memcpy(vert, mesh.vertNorms, sizeof vert);
+        mesh.getNorms(0);
+        EXPECT_EQ(std::memcmp(face, mesh.faceNorms, sizeof face), 0);
+        EXPECT_EQ(std::memcmp(vert, mesh.vertNorms, sizeof vert), 0);
+        NQ3DSpectrum::sharedNQ3DSpectrum().copyDisplaySurface(0, scratch());
+        EXPECT_EQ(std::memcmp(scratch(), mesh.heights, sizeof scratch()), 0);
+    }
 }
 
 TEST_F(BSMixMeshTest, SizesAndTextureCoordinates)
