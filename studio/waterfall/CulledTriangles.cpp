@@ -110,6 +110,7 @@ void CulledTriangles::project(const float (&points)[kMeshSide][kMeshSide][3])
         std::copy(xs, xs + kMeshSide, x_[i]);
         std::copy(ys, ys + kMeshSide, y_[i]);
         std::copy(errors, errors + kMeshSide, error_[i]);
+        insideColumns_[i] = static_cast<int>(std::find(errors, errors + kMeshSide, kNotJudged) - errors);
         x_[i][kMeshSide] = y_[i][kMeshSide] = 0.0f;
         error_[i][kMeshSide] = kNotJudged;
     }
@@ -149,6 +150,11 @@ CulledTriangles::StripFlags CulledTriangles::culledInStrip(int first, int second
         flags[2 * j + 1] = odd[j];
     }
     return flags;
+}
+
+bool CulledTriangles::rowsInside(int first, int second, int columns) const
+{
+    return std::min(insideColumns_[first], insideColumns_[second]) >= columns;
 }
 
 } // namespace studio

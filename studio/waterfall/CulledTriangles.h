@@ -36,6 +36,11 @@ public:
     using StripFlags = std::array<unsigned char, 2 * kMeshSide>;
     StripFlags culledInStrip(int first, int second) const;
 
+    // Whether the points 0..columns-1 of rows `first` and `second` all lie
+    // inside the view volume with the margin above: then the driver clips
+    // nothing that runs through them only.
+    bool rowsInside(int first, int second, int columns) const;
+
 private:
     // Window position relative to the viewport's centre, and the bound of
     // the driver's deviation from it in pixels (infinite where not judged).
@@ -43,6 +48,7 @@ private:
     float x_[kMeshSide][kMeshSide + 1]{};
     float y_[kMeshSide][kMeshSide + 1]{};
     float error_[kMeshSide][kMeshSide + 1]{};
+    int insideColumns_[kMeshSide]{}; // the leading points of each row inside
 
     double mvp_[16]{};
     double magnitude_[16]{}; // sums of the magnitudes of each entry's terms

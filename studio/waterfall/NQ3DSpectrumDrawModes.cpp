@@ -133,9 +133,13 @@ void drawSmoothShaded(int s, int textureMode, int towBrain, int shapeC, float PC
     // copies the current colour into materials that a colour-material preset
     // tracks at its own pace after glBegin/glEnd, and material, normal and
     // that copy end up as vertex-by-vertex drawing leaves them. Runs under
-    // such a preset (the glow presets) go vertex by vertex throughout.
-    const auto strips = [&](bool reversed, int first, int last) {
-        const int split = glIsEnabled(GL_COLOR_MATERIAL) ? first : std::max(first, last - 1);
+    // such a preset (the glow presets) go vertex by vertex throughout. A run
+    // followed at once by another run ends as arrays too: that run's own
+    // last strip leaves the state as before.
+    const auto strips = [&](bool reversed, int first, int last, bool anotherRunFollows) {
+        const int split = glIsEnabled(GL_COLOR_MATERIAL) ? first
+                          : anotherRunFollows           ? last
+                                                        : std::max(first, last - 1);
         arrays.drawStrips(mesh.vertNorms, coloured, reversed, first, split, columns);
         immediate(reversed, split, last);
     };
@@ -145,10 +149,10 @@ void drawSmoothShaded(int s, int textureMode, int towBrain, int shapeC, float PC
     for (int pass = 0; pass < passes; ++pass) {
         const bool reversed = pass == 1;
         const int last = pass == passes - 1 ? kSmoothStrips - 1 : kSmoothStrips;
-        strips(reversed, 0, last);
+        strips(reversed, 0, last, last == kSmoothStrips);
         if (last < kSmoothStrips) {
             setMaterial(5);
-            strips(reversed, last, kSmoothStrips);
+            strips(reversed, last, kSmoothStrips, false);
         }
     }
     setMaterial(setBSMaterialX);

@@ -3,7 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace studio {
 
@@ -23,6 +25,11 @@ bool provokingVertex(bool& first)
     return true;
 }
 
+// One added to each of a triangle's three packed indices; the packing is
+// written out as indices in memory order.
+constexpr std::uint64_t kEachCorner = 1 | 1ull << 16 | 1ull << 32;
+static_assert(std::endian::native == std::endian::little);
+
 } // namespace
 
 SmoothSurfaceArrays& SmoothSurfaceArrays::shared()
@@ -33,6 +40,21 @@ SmoothSurfaceArrays& SmoothSurfaceArrays::shared()
 
 SmoothSurfaceArrays::SmoothSurfaceArrays()
 {
+    for (int convention = 0; convention < 2; ++convention)
+        for (int reversed = 0; reversed < 2; ++reversed)
+            for (int t = 0; t + 2 < 2 * kMeshSide; ++t) {
+                // Strip 0 split as the driver splits it: odd triangles swap
+                // two corners to keep the winding, which two depends on the
+                // provoking-vertex convention (1: first vertex).
+                const auto point = [reversed](int k) {
+                    return static_cast<std::uint64_t>(k / 2 + ((k % 2 == 1) != (reversed == 1) ? kMeshSide : 0));
+                };
+                const bool odd = (t & 1) != 0, firstVertex = convention == 1;
+                const std::uint64_t a = odd && !firstVertex ? point(t + 1) : point(t);
+                const std::uint64_t b = !odd ? point(t + 1) : firstVertex ? point(t + 2) : point(t);
+                const std::uint64_t c = odd && firstVertex ? point(t + 1) : point(t + 2);
+                corners_[convention][reversed][t] = a | b << 16 | c << 32;
+            }
     for (int r = 0; r < kMeshSide - 1; ++r)
         for (int j = 0; j < kMeshSide; ++j) {
             const auto low = static_cast<unsigned short>(r * kMeshSide + j);
@@ -55,25 +77,34 @@ int SmoothSurfaceArrays::keptTriangles(bool reversed, int first, int last, int c
                                        const void** starts)
 {
     int draws = 0, n = 0;
+    bool joinable = false; // the last draw holds inside strips only
+    const std::uint64_t* corners = corners_[firstVertexFirst_ ? 1 : 0][reversed ? 1 : 0];
     for (int r = first; r < last; ++r) {
-        const unsigned short* s = strips_[reversed ? 1 : 0][r];
         const CulledTriangles::StripFlags culled = culled_.culledInStrip(reversed ? r + 1 : r, reversed ? r : r + 1);
+        // Strip r's points are strip 0's moved on by r rows, in each corner.
+        const std::uint64_t along = static_cast<std::uint64_t>(r * kMeshSide) * kEachCorner;
         const int start = n;
         for (int t = 0; t + 2 < 2 * columns; ++t) {
-            // As the driver splits a strip: odd triangles swap two corners
-            // to keep the winding, which two depends on the convention.
-            const bool odd = (t & 1) != 0;
-            unsigned short* out = triangles_ + n;
-            out[0] = odd && !firstVertexFirst_ ? s[t + 1] : s[t];
-            out[1] = !odd ? s[t + 1] : firstVertexFirst_ ? s[t + 2] : s[t];
-            out[2] = odd && firstVertexFirst_ ? s[t + 1] : s[t + 2];
+            // Four indices written, three kept: the fourth is the next
+            // triangle's first (or the spare).
+            const std::uint64_t triangle = corners[t] + along;
+            std::memcpy(triangles_ + n, &triangle, sizeof triangle);
             n += culled[static_cast<size_t>(t)] ? 0 : 3;
         }
-        // One draw per strip, as the strips went: the driver decides per
-        // draw whether its vertices need clipping.
+        // The driver decides per draw (per batch of vertices) whether it runs
+        // its clipping pipeline, which also culls by its own arithmetic: a
+        // strip with a point it may clip goes alone, as the strips went. The
+        // others join one draw, which nothing in it makes the driver clip;
+        // their vertices are then shaded once instead of once per strip.
         if (n > start) {
-            counts[draws] = n - start;
-            starts[draws++] = triangles_ + start;
+            const bool inside = culled_.rowsInside(r, r + 1, columns);
+            if (inside && joinable) {
+                counts[draws - 1] += n - start;
+            } else {
+                counts[draws] = n - start;
+                starts[draws++] = triangles_ + start;
+            }
+            joinable = inside;
         }
     }
     return draws;

@@ -13,6 +13,8 @@
 #include "studio/glkit/MeshNormals.h"
 #include "studio/waterfall/CulledTriangles.h"
 
+#include <cstdint>
+
 namespace studio {
 
 class SmoothSurfaceArrays {
@@ -42,10 +44,15 @@ public:
 private:
     SmoothSurfaceArrays();
 
-    // The kept triangles of strips first..last-1, one draw per strip that
-    // keeps any: their index counts and starts; the number of draws.
+    // The kept triangles of strips first..last-1, as draws: one per strip
+    // that keeps any and has a point the driver may clip, one for each run
+    // of the other strips; their index counts and starts; the number of draws.
     int keptTriangles(bool reversed, int first, int last, int columns, int* counts, const void** starts);
 
+    // The triangles of strip 0 with their corners in the order the driver
+    // gives them, three 16-bit indices to a word: [convention: 1 when the
+    // first vertex provokes][reversed][triangle].
+    std::uint64_t corners_[2][2][2 * kMeshSide]{};
     // Indices of strip r: [0] front, [1] reversed.
     unsigned short strips_[2][kMeshSide - 1][2 * kMeshSide]{};
     CulledTriangles culled_;

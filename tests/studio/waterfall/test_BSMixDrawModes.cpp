@@ -65,6 +65,32 @@ protected:
         glEnable(GL_LIGHTING);
     }
 
+    // Surface 0 the plain way, as the smooth mode's arrays must draw it: both
+    // passes, strip by strip, vertex by vertex, preset 5 on the last strip;
+    // texture mode 0 colours by ramp 1 at the given offset.
+    static void everyStrip(int textureMode, float offset)
+    {
+        const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+        static studio::MeshHeights z;
+        NQ3DSpectrumMesh::surfaceSnapshot(0, z);
+        studio::setMaterial(studio::setBSMaterialX);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 0; r < 63; ++r) {
+                if (pass == 1 && r == 62)
+                    studio::setMaterial(5);
+                glBegin(GL_TRIANGLE_STRIP);
+                for (int c = 0; c < 64; ++c)
+                    for (int row : {pass == 1 ? r + 1 : r, pass == 1 ? r : r + 1}) {
+                        if (textureMode == 0)
+                            studio::sirel_CtextureNX(static_cast<int>(10.0f * z[row][c] + offset), 1);
+                        glNormal3fv(mesh.vertNorms[row][c]);
+                        glVertex3f(static_cast<float>(row), static_cast<float>(c), z[row][c]);
+                    }
+                glEnd();
+            }
+        studio::setMaterial(studio::setBSMaterialX);
+    }
+
     // The mesh point (row, column) in the top view's normalised coordinates.
     static QColor pixelAt(const QImage& img, float row, float column)
     {
@@ -187,7 +213,7 @@ TEST_F(BSMixDrawModeTest, PresetFiveMarksTheLastStripOfTheLastPass)
 // With faces culled the smooth mode leaves out what GL would cull anyway:
 // the picture stays the one every strip drawn vertex by vertex gives, seen
 // from above, from below, edge-on and from within the mesh (corners behind
-// the eye), coloured by power and plain.
+// the eye), coloured by power and plain, whichever vertex provokes.
 TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
 {
     // Rough ground with folds: ridges, a cliff and a pit.
@@ -206,56 +232,85 @@ TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
-    const NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
-    static studio::MeshHeights z;
-    NQ3DSpectrumMesh::surfaceSnapshot(0, z);
-    // The plain drawing: both passes, strip by strip, preset 5 on the last.
-    const auto everyStrip = [&](int textureMode) {
-        studio::setMaterial(studio::setBSMaterialX);
-        for (int pass = 0; pass < 2; ++pass)
-            for (int r = 0; r < 63; ++r) {
-                if (pass == 1 && r == 62)
-                    studio::setMaterial(5);
-                glBegin(GL_TRIANGLE_STRIP);
-                for (int c = 0; c < 64; ++c)
-                    for (int row : {pass == 1 ? r + 1 : r, pass == 1 ? r : r + 1}) {
-                        if (textureMode == 0)
-                            studio::sirel_CtextureNX(static_cast<int>(10.0f * z[row][c] + 20.0f), 1);
-                        glNormal3fv(mesh.vertNorms[row][c]);
-                        glVertex3f(static_cast<float>(row), static_cast<float>(c), z[row][c]);
-                    }
-                glEnd();
-            }
-        studio::setMaterial(studio::setBSMaterialX);
-    };
     struct View { const char* what; float distance, tilt, turn; };
     const View views[] = {{"above", 110, 55, 20}, {"below", 110, 125, 200}, {"edge-on", 110, 89.7f, 0},
                           {"grazing", 110, 86, 35}, {"within", 6, 80, 45}};
-    for (const View& v : views)
-        for (int textureMode : {0, 2}) {
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 400.0);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-            glTranslatef(0, 0, -v.distance);
-            glRotatef(-v.tilt, 1, 0, 0);
-            glRotatef(v.turn, 0, 0, 1);
-            glTranslatef(-32, -32, 0);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
-            const QImage drawn = fbo->toImage();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            everyStrip(textureMode);
-            const QImage plain = fbo->toImage();
-            EXPECT_TRUE(drawn == plain) << v.what << ", texture mode " << textureMode;
-            int lit = 0;
-            for (int y = 0; y < kSize; y += 2)
-                for (int x = 0; x < kSize; x += 2)
-                    lit += qAlpha(plain.pixel(x, y)) > 0;
-            EXPECT_GT(lit, 200) << v.what << " shows the surface";
-        }
+    // Either provoking-vertex convention: each splits strips its own way.
+    for (GLenum convention : {GL_LAST_VERTEX_CONVENTION, GL_FIRST_VERTEX_CONVENTION})
+        for (const View& v : views)
+            for (int textureMode : {0, 2}) {
+                glProvokingVertex(convention);
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 400.0);
+                glMatrixMode(GL_MODELVIEW);
+                glLoadIdentity();
+                glTranslatef(0, 0, -v.distance);
+                glRotatef(-v.tilt, 1, 0, 0);
+                glRotatef(v.turn, 0, 0, 1);
+                glTranslatef(-32, -32, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
+                const QImage drawn = fbo->toImage();
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                everyStrip(textureMode, 20.0f);
+                const QImage plain = fbo->toImage();
+                EXPECT_TRUE(drawn == plain) << v.what << ", texture mode " << textureMode << ", convention "
+                                            << (convention == GL_FIRST_VERTEX_CONVENTION ? "first" : "last");
+                int lit = 0;
+                for (int y = 0; y < kSize; y += 2)
+                    for (int x = 0; x < kSize; x += 2)
+                        lit += qAlpha(plain.pixel(x, y)) > 0;
+                EXPECT_GT(lit, 200) << v.what << " shows the surface";
+            }
+    glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
     glDisable(GL_CULL_FACE);
+}
+
+// Where the mesh leaves the view the driver clips, and a draw holding a
+// strip it clips culls edge-on triangles by the clipper's own arithmetic:
+// seen straight down on spikes that cross the view's side, in a full-size
+// window, the picture stays the one every strip drawn vertex by vertex gives.
+TEST_F(BSMixDrawModeTest, SmoothModeKeepsStripsTheDriverClipsApart)
+{
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([](auto& posit, auto&, auto&) {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                posit[i][j] = (i * 7 + j * 3) % 11 == 0 ? 30.0f : 0.0f;
+    });
+    normals(0);
+    studio::ColorOffsetBSMixSliderX = 0.0f;
+    studio::DrawBothside = 1;
+    studio::setBSMaterialX = 3;
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::Depth);
+    QOpenGLFramebufferObject window(1280, 800, format);
+    ASSERT_TRUE(window.bind());
+    glViewport(0, 0, 1280, 800);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double t = std::tan(25.0 * M_PI / 180.0);
+    glFrustum(-1.6 * t, 1.6 * t, -t, t, 1.0, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -90);
+    glRotatef(20, 0, 0, 1);
+    glTranslatef(-32, -32, 0);
+    for (int textureMode : {0, 2}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        studio::drawSmoothShaded(0, textureMode, 0, 0, 1, 1);
+        const QImage drawn = window.toImage();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        everyStrip(textureMode, 0.0f);
+        EXPECT_TRUE(drawn == window.toImage()) << "texture mode " << textureMode;
+    }
+    glDisable(GL_CULL_FACE);
+    ASSERT_TRUE(fbo->bind());
 }
 
 TEST_F(BSMixDrawModeTest, PercentRules)

@@ -107,4 +107,46 @@ TEST(CulledTriangles, StripFlagsFollowTheStripsTriangles)
         EXPECT_EQ(folded[static_cast<size_t>(t)] != 0, t == 19 || t == 20) << t;
 }
 
+// A strip's rows count as inside only when every point up to the drawn
+// columns is inside the view volume with the margin, whichever row is first:
+// anything the driver may clip keeps its strip out of shared draws.
+TEST(CulledTriangles, RowsInsideOnlyWithEveryDrawnPointInside)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Points&)> change;
+        int first, second, columns;
+        bool inside;
+    };
+    const auto none = [](Points&) {};
+    const auto point = [](int i, int j, float x, float z) {
+        return [=](Points& p) {
+            p[i][j][0] = x;
+            p[i][j][2] = z;
+        };
+    };
+    const Row rows[] = {
+        {"flat grid", none, 0, 1, 64, true},
+        {"reversed strip", none, 63, 62, 64, true},
+        {"point right of the view", point(1, 40, 120.0f, 0.0f), 0, 1, 64, false},
+        {"same, other strip of the row", point(1, 40, 120.0f, 0.0f), 2, 1, 64, false},
+        {"same, strip without that row", point(1, 40, 120.0f, 0.0f), 2, 3, 64, true},
+        {"same, beyond the drawn columns", point(1, 40, 120.0f, 0.0f), 0, 1, 40, true},
+        {"same, the last drawn column", point(1, 40, 120.0f, 0.0f), 0, 1, 41, false},
+        {"point on the view's edge", point(7, 0, 72.0f, 0.0f), 7, 8, 64, false},
+        {"point behind the eye", point(7, 63, 7.0f, -2000.0f), 6, 7, 64, false},
+        {"point beyond the far plane", point(7, 5, 7.0f, 150.0f), 7, 8, 64, false},
+        {"NaN height", point(30, 30, 30.0f, std::numeric_limits<float>::quiet_NaN()), 29, 30, 64, false},
+    };
+    static Points points;
+    for (const Row& r : rows) {
+        flatGrid(points);
+        r.change(points);
+        CulledTriangles culled;
+        culled.setState(kView, 400, 400, true, true);
+        culled.project(points);
+        EXPECT_EQ(culled.rowsInside(r.first, r.second, r.columns), r.inside) << r.what;
+    }
+}
+
 } // namespace
