@@ -65,6 +65,18 @@ protected:
         glEnable(GL_LIGHTING);
     }
 
+    // Both passes of material preset 3, lit, depth test LEQUAL, culling on.
+    static void litCulledBothPasses()
+    {
+        studio::DrawBothside = 1;
+        studio::setBSMaterialX = 3;
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+    }
+
     // Surface 0 the plain way, as the smooth mode's arrays must draw it: both
     // passes, strip by strip, vertex by vertex, preset 5 on the last strip;
     // texture mode 0 colours by ramp 1 at the given offset.
@@ -225,13 +237,7 @@ TEST_F(BSMixDrawModeTest, SmoothModeWithCullingDrawsWhatEveryStripDraws)
     });
     normals(0);
     studio::ColorOffsetBSMixSliderX = 20.0f;
-    studio::DrawBothside = 1;
-    studio::setBSMaterialX = 3;
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
+    litCulledBothPasses();
     struct View { const char* what; float distance, tilt, turn; };
     const View views[] = {{"above", 110, 55, 20}, {"below", 110, 125, 200}, {"edge-on", 110, 89.7f, 0},
                           {"grazing", 110, 86, 35}, {"within", 6, 80, 45}};
@@ -280,13 +286,7 @@ TEST_F(BSMixDrawModeTest, SmoothModeKeepsStripsTheDriverClipsApart)
     });
     normals(0);
     studio::ColorOffsetBSMixSliderX = 0.0f;
-    studio::DrawBothside = 1;
-    studio::setBSMaterialX = 3;
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
+    litCulledBothPasses();
     QOpenGLFramebufferObjectFormat format;
     format.setAttachment(QOpenGLFramebufferObject::Depth);
     QOpenGLFramebufferObject window(1280, 800, format);
