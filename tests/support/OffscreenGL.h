@@ -57,6 +57,14 @@ protected:
             gl->doneCurrent();
     }
 
+    // A new frame over the whole FBO: opaque black, depth cleared.
+    static void clearFrame()
+    {
+        glViewport(0, 0, kSize, kSize);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
     // Pixel of a frame read back from the FBO at normalised device
     // coordinates (x, y).
     static QColor at(const QImage& img, double x, double y)

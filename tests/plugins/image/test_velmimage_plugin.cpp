@@ -205,9 +205,7 @@ protected:
     // GL order: pixel(x, y) is GL pixel (x, y).
     QImage render(GLImage& img)
     {
-        glViewport(0, 0, 256, 256);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glScaled(0.5, 0.25, 1.0);
@@ -311,9 +309,7 @@ TEST_F(VelmImageRender, StripsLeftOutUnderLaterRowsChangeNoPixel)
 {
     // The image as drawn against every row drawn whole, strips included.
     auto drawWhole = [&](GLImage& img, const QRectF& b) {
-        glViewport(0, 0, 256, 256);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(b.x(), b.x() + b.width(), b.y(), b.y() + b.height(), -1.0, 1.0);
@@ -327,9 +323,7 @@ TEST_F(VelmImageRender, StripsLeftOutUnderLaterRowsChangeNoPixel)
         return fbo->toImage(false);
     };
     auto drawn = [&](GLImage& img, const QRectF& b) {
-        glViewport(0, 0, 256, 256);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);

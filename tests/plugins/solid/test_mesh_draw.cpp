@@ -96,9 +96,7 @@ protected:
 
     void begin()
     {
-        glViewport(0, 0, kSize, kSize);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         if (GetParam().depthTest)
             glEnable(GL_DEPTH_TEST);
         else

@@ -111,9 +111,7 @@ protected:
     // One frame as the patch draws it: projection selected, colour set.
     QImage frame(SolidScene& scene, const SolidInputs& in, bool shiftProjection = false)
     {
-        glViewport(0, 0, 256, 256);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glMatrixMode(GL_PROJECTION);

@@ -123,9 +123,7 @@ protected:
     // One host frame: identity matrices, the model-view matrix selected.
     QImage frame()
     {
-        glViewport(0, 0, 256, 256);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        clearFrame();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
