@@ -59,16 +59,15 @@ void PortTree::paintEvent(QPaintEvent* event)
         QTreeWidget::paintEvent(event);
         return;
     }
-    painting_ = cells;
     cells_->setPaintedArea(cells);
     QTreeWidget::paintEvent(event);
     cells_->setPaintedArea(QRegion());
-    painting_ = QRegion();
 }
 
 void PortTree::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
-    if (painting_.isEmpty() || painting_.intersects(rect)) QTreeWidget::drawBranches(painter, rect, index);
+    const QRegion& painting = cells_->paintedArea();
+    if (painting.isEmpty() || painting.intersects(rect)) QTreeWidget::drawBranches(painter, rect, index);
 }
 
 void PortTree::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)

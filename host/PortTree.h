@@ -37,7 +37,6 @@ private:
     bool keepRowHeight_ = false;
     QRegion changed_;   // the cells of this refresh
     QRegion unpainted_; // the cells of the last refresh until painted
-    QRegion painting_;  // the value cells being painted alone
     ValueCellDelegate* cells_ = nullptr;
     QFont checkedFont_;
     bool fontHasAscii_ = false;

@@ -22,6 +22,7 @@ public:
     // While set (not empty), cells outside area are not painted: the view
     // paints only that area and clips the rest away.
     void setPaintedArea(const QRegion& area) { area_ = area; }
+    const QRegion& paintedArea() const { return area_; }
 
 private:
     QRegion area_;
