@@ -1,6 +1,7 @@
 // One frame of the BS mix scene in display 13 (all twenty surfaces, smooth
 // shading, power colours, default toggles) at 1280 x 800 on the software
 // renderer. Budget: one 1/30 s tick (frame_share <= 1.0).
+#include "bench/support/OffscreenGL.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
@@ -8,50 +9,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-
 #include <GL/freeglut_std.h>
-
-#include <memory>
 
 namespace {
 
-std::unique_ptr<QGuiApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_bsmix_frame";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
+// The scene's offscreen frame, with the mesh and colours it draws from.
 struct Frame {
     Frame()
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        ctx.setFormat(fmt);
-        ctx.create();
-        surface.setFormat(ctx.format());
-        surface.create();
-        ctx.makeCurrent(&surface);
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(1280, 800, ff);
-        fbo->bind();
         glViewport(0, 0, 1280, 800);
         studio::setColorX();
         studio::NQ3DSpectrumMesh::shared().mainNewave();
         studio::myReshapeXn(1280, 800);
     }
-    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
-    QOpenGLContext ctx;
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    velm4bench::OffscreenGL gl{"bench_bsmix_frame", QSize(1280, 800), velm4bench::OffscreenGL::Depth::Buffer};
 };
 
 Frame& frame()
@@ -87,11 +58,8 @@ BENCHMARK(BM_SceneDisplay13)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    int glutArgc = 1;
-    char name[] = "bench_bsmix_frame";
-    char* glutArgv[] = {name, nullptr};
     frame();
-    glutInit(&glutArgc, glutArgv);
+    velm4bench::initGlut("bench_bsmix_frame");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,6 +1,7 @@
 // Building and drawing the overlays of display 2 with the switch info on (20
 // switch texts, the peak line, the band legend) at 859 x 594. Budget: 0.2 of a
 // 1/30 s tick per frame (frame_share <= 0.2).
+#include "bench/support/OffscreenGL.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -8,45 +9,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-
 #include <GL/gl.h>
 
-#include <memory>
+#include <mutex>
 
 namespace {
 
-std::unique_ptr<QGuiApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_bsmix_overlay";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
+// Display 2's offscreen frame, with the switch table the texts are read from.
 struct Surface {
     Surface()
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        ctx.setFormat(fmt);
-        ctx.create();
-        surface.setFormat(ctx.format());
-        surface.create();
-        ctx.makeCurrent(&surface);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(859, 594);
-        fbo->bind();
         glViewport(0, 0, 859, 594);
         studio::initbrainSWX();
     }
-    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
-    QOpenGLContext ctx;
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    velm4bench::OffscreenGL gl{"bench_bsmix_overlay", QSize(859, 594)};
 };
 
 void BM_OverlaysOfDisplay2(benchmark::State& state)

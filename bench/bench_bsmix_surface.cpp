@@ -2,48 +2,23 @@
 // surfaces of display 13 within 0.05 of a 1/30 s frame; one smooth-shaded
 // surface coloured by power, both passes, at 1280 x 800 on the software
 // renderer within 1/20 of the frame.
+#include "bench/support/OffscreenGL.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDrawModes.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-
 #include <GL/freeglut_std.h>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
-std::unique_ptr<QGuiApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_bsmix_surface";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
+// The surfaces' offscreen frame, looking down on the mesh.
 struct Scene {
     Scene()
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        ctx.setFormat(fmt);
-        ctx.create();
-        surface.setFormat(ctx.format());
-        surface.create();
-        ctx.makeCurrent(&surface);
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(1280, 800, ff);
-        fbo->bind();
         studio::NQ3DSpectrumMesh::shared().mainNewave();
         studio::NQ3DSpectrumMesh::shared().resetn(9);
         glViewport(0, 0, 1280, 800);
@@ -56,10 +31,7 @@ struct Scene {
         glRotatef(-60, 1, 0, 0);
         glTranslatef(-32, -32, 0);
     }
-    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
-    QOpenGLContext ctx;
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    velm4bench::OffscreenGL gl{"bench_bsmix_surface", QSize(1280, 800), velm4bench::OffscreenGL::Depth::Buffer};
 };
 
 Scene& scene()
@@ -109,11 +81,8 @@ BENCHMARK(BM_SmoothSurfaceBothPasses)->Arg(0)->Arg(2)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    int glutArgc = 1;
-    char name[] = "bench_bsmix_surface";
-    char* glutArgv[] = {name, nullptr};
     scene();
-    glutInit(&glutArgc, glutArgv);
+    velm4bench::initGlut("bench_bsmix_surface");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

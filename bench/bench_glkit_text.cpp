@@ -3,15 +3,13 @@
 // frame), and what loading a 640 x 480 JPEG into an image slot costs beside
 // QImage's own decode of the same file (budget three times).
 #include "NQDrawerSound/MediaBrowserPaths.h"
+#include "bench/support/OffscreenGL.h"
 #include "studio/glkit/ShadowApp.h"
 #include "studio/glkit/StringTexture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -20,34 +18,10 @@
 
 namespace {
 
-std::unique_ptr<QGuiApplication> makeApp()
+// Textures only: a current context, no frame to draw into.
+velm4bench::OffscreenGL& gl()
 {
-    static int argc = 1;
-    static char name[] = "bench_glkit_text";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-struct GL {
-    GL()
-    {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        ctx.setFormat(fmt);
-        ctx.create();
-        surface.setFormat(ctx.format());
-        surface.create();
-        ctx.makeCurrent(&surface);
-    }
-    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
-    QOpenGLContext ctx;
-    QOffscreenSurface surface;
-};
-
-GL& gl()
-{
-    static GL* g = new GL();
+    static auto* g = new velm4bench::OffscreenGL("bench_glkit_text");
     return *g;
 }
 

@@ -9,6 +9,7 @@
 // --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "bench/support/OffscreenGL.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
@@ -17,17 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 
 #include <GL/freeglut_std.h>
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -38,38 +34,15 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800;
 std::string framePngDir;
 
-std::unique_ptr<QGuiApplication> makeApp()
-{
-    static int argc = 1;
-    static char name[] = "bench_waterfall";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
+// The waterfall's offscreen frame, read back for --frame-png.
 struct Frame {
     Frame()
     {
-        QSurfaceFormat fmt;
-        fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-        fmt.setVersion(2, 1);
-        fmt.setDepthBufferSize(24);
-        ctx.setFormat(fmt);
-        ctx.create();
-        surface.setFormat(ctx.format());
-        surface.create();
-        ctx.makeCurrent(&surface);
-        QOpenGLFramebufferObjectFormat ff;
-        ff.setAttachment(QOpenGLFramebufferObject::Depth);
-        fbo = std::make_unique<QOpenGLFramebufferObject>(kWidth, kHeight, ff);
-        fbo->bind();
         glViewport(0, 0, kWidth, kHeight);
         studio::NQ2DSpectrum::sharedNQ2DSpectrum().mainNewaveZ();
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     }
-    std::unique_ptr<QGuiApplication> app = makeApp(); // before any GL object
-    QOpenGLContext ctx;
-    QOffscreenSurface surface;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    velm4bench::OffscreenGL gl{"bench_waterfall", QSize(kWidth, kHeight), velm4bench::OffscreenGL::Depth::Buffer};
     std::string renderer;
 };
 
@@ -134,7 +107,7 @@ void BM_WaterfallFrame(benchmark::State& state)
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (!framePngDir.empty())
-        f.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
+        f.gl.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
 }
 BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -165,11 +138,8 @@ int main(int argc, char** argv)
             argc -= 2;
             break;
         }
-    int glutArgc = 1;
-    char name[] = "bench_waterfall";
-    char* glutArgv[] = {name, nullptr};
     frame();
-    glutInit(&glutArgc, glutArgv);
+    velm4bench::initGlut("bench_waterfall");
     benchmark::AddCustomContext("GL_RENDERER", frame().renderer);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
