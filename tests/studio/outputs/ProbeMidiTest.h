@@ -2,14 +2,23 @@
 // probe destination listed, and what the probe received.
 #pragma once
 
+#include "platform/appkit/Nib.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/SetMIDI.h"
 #include "tests/support/MidiTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmtest {
@@ -25,8 +34,36 @@ struct MidiClientOfThisServer {
     ~MidiClientOfThisServer() { studio::disposeMidiClient(); }
 };
 
+// The pane a nib builds, and the view that holds it (null where the nib
+// does not load); the caller owns the view.
+template <class Pane>
+std::pair<QWidget*, Pane*> loadPaneNib(const char* nib)
+{
+    QWidget* view = platform::appkit::loadNibNamed(QString::fromLatin1(nib), nullptr);
+    Pane* pane = nullptr;
+    if (view)
+        for (QObject* o : view->findChildren<QObject*>())
+            if (!pane)
+                pane = dynamic_cast<Pane*>(o);
+    return {view, pane};
+}
+
 class ProbeMidiTest : public ::testing::Test {
 protected:
+    // The probe started, the engine's MIDI layer restarted by `restart` (what
+    // it prints returned) and the probe found among the listed ports
+    // (ASSERT_NO_FATAL_FAILURE).
+    template <class Restart>
+    void restartWithProbe(Restart&& restart, std::string* printed = nullptr)
+    {
+        ASSERT_NO_FATAL_FAILURE(startProbe());
+        ::testing::internal::CaptureStdout();
+        restart();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (printed)
+            *printed = out;
+        ASSERT_NO_FATAL_FAILURE(findProbe());
+    }
     // Before the engine restarts its MIDI layer (ASSERT_NO_FATAL_FAILURE).
     void startProbe()
     {
@@ -50,6 +87,50 @@ protected:
             if (l[0] == '9')
                 v.push_back(l);
         return v;
+    }
+
+
+    // A setup engine's idle test: the solo flag, the current setup and one
+    // switched-on setup (-1: none), and whether a tick has work then.
+    struct WorkCase {
+        int solo, current, on;
+        bool work;
+        const char* what;
+    };
+    // Each case set on the engine's globals and taken back; play-all with
+    // setup 0 current afterwards.
+    template <class Engine, class Solo, class Current, class On>
+    static void expectWork(Engine& engine, Solo& solo, Current& current, On& on,
+                           std::initializer_list<WorkCase> cases)
+    {
+        for (const WorkCase& c : cases) {
+            solo = c.solo;
+            current = c.current;
+            if (c.on >= 0)
+                on[size_t(c.on)] = 1;
+            EXPECT_EQ(engine.hasWork(), c.work) << c.what;
+            if (c.on >= 0)
+                on[size_t(c.on)] = 0;
+        }
+        solo = 1;
+        current = 0;
+    }
+    // Two document saves in a row: each arms one all-off (checked by
+    // `afterAllOff(save)`), then the engine idles until the save ends.
+    template <class Engine, class AfterAllOff>
+    static void expectWorkAroundSaves(Engine& engine, AfterAllOff&& afterAllOff)
+    {
+        for (int save = 0; save < 2; ++save) {
+            studio::startToSaveData = 1;
+            EXPECT_TRUE(engine.hasWork()) << "the all-off of save " << save;
+            engine.timerUpdate();
+            afterAllOff(save);
+            EXPECT_FALSE(engine.hasWork()) << "it waits while the save lasts";
+            studio::startToSaveData = 0;
+            EXPECT_TRUE(engine.hasWork()) << "after the save the all-off is armed again";
+            engine.timerUpdate();
+            EXPECT_FALSE(engine.hasWork());
+        }
     }
 
     JackServer jack_;

@@ -2,7 +2,6 @@
 // server whose probe destination every setup sends to.
 #include "studio/outputs/SetMIDI.h"
 
-#include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/PeakMidiSetups.h"
@@ -27,13 +26,13 @@ class PeakMidi : public velmtest::ProbeMidiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startProbe());
-        ::testing::internal::CaptureStdout();
-        tab().setSetToDefault(2);
-        tab().initPortStr();
-        tab().sendsetMIDIRestart();
-        startup_ = ::testing::internal::GetCapturedStdout();
-        ASSERT_NO_FATAL_FAILURE(findProbe());
+        ASSERT_NO_FATAL_FAILURE(restartWithProbe(
+            [] {
+                tab().setSetToDefault(2);
+                tab().initPortStr();
+                tab().sendsetMIDIRestart();
+            },
+            &startup_));
         for (int s = 0; s < kMidiSetups; ++s) {
             MIDIportX[size_t(s)] = probe;
             MIDIportXstr[size_t(s)] = "probe";
@@ -112,40 +111,15 @@ TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
 TEST_F(PeakMidi, EngineHasWorkOnlyWhenATickWouldDoSomething)
 {
     tab().timerUpdate(); // nothing on: the all-off of a later save is armed
-    struct Case {
-        int solo, current, on;
-        bool work;
-        const char* what;
-    };
-    const Case cases[] = {
-        {1, 0, -1, false, "play all, nothing on"},
-        {1, 0, 77, true, "play all, a setup on"},
-        {0, 3, 3, true, "the current setup on"},
-        {0, 3, 5, false, "another setup on: not played"},
-        {0, 128, 5, false, "no current setup"},
-    };
-    for (const Case& c : cases) {
-        setSoloX = c.solo;
-        SetupNX = c.current;
-        if (c.on >= 0)
-            MIDIoutONX[size_t(c.on)] = 1;
-        EXPECT_EQ(tab().hasWork(), c.work) << c.what;
-        if (c.on >= 0)
-            MIDIoutONX[size_t(c.on)] = 0;
-    }
-    setSoloX = 1;
-    SetupNX = 0;
-
-    for (int save = 0; save < 2; ++save) {
-        startToSaveData = 1;
-        EXPECT_TRUE(tab().hasWork()) << "the all-off of save " << save;
-        tab().timerUpdate();
-        EXPECT_FALSE(tab().hasWork()) << "it waits while the save lasts";
-        startToSaveData = 0;
-        EXPECT_TRUE(tab().hasWork()) << "after the save the all-off is armed again";
-        tab().timerUpdate();
-        EXPECT_FALSE(tab().hasWork());
-    }
+    expectWork(tab(), setSoloX, SetupNX, MIDIoutONX,
+               {
+                   {1, 0, -1, false, "play all, nothing on"},
+                   {1, 0, 77, true, "play all, a setup on"},
+                   {0, 3, 3, true, "the current setup on"},
+                   {0, 3, 5, false, "another setup on: not played"},
+                   {0, 128, 5, false, "no current setup"},
+               });
+    expectWorkAroundSaves(tab(), [](int) {});
 }
 
 TEST_F(PeakMidi, EnginePlaysWithItsOwnIndexAndKeepsSwitches)
@@ -240,12 +214,8 @@ TEST_F(PeakMidi, WindowPresetsAndInputModes)
         EXPECT_EQ(HighFX[0].load(), c.high) << c.tag;
     }
     // The pane as the nib builds it.
-    QWidget* view = platform::appkit::loadNibNamed(QStringLiteral("SetMIDI"), nullptr);
+    auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
     ASSERT_NE(view, nullptr);
-    SetMIDI* pane = nullptr;
-    for (QObject* o : view->findChildren<QObject*>())
-        if (!pane)
-            pane = dynamic_cast<SetMIDI*>(o);
     ASSERT_NE(pane, nullptr);
     pane->setUsePeakMode(2); // a new mode: the value input starts at 50
     EXPECT_EQ(view->findChild<QLabel*>("displayHereName")->text(), "Peak Total Count");

@@ -4,7 +4,6 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
-#include "platform/appkit/Nib.h"
 #include "studio/analysis/BSrectangle.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
@@ -37,12 +36,10 @@ class RhythmMidi : public velmtest::ProbeMidiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(startProbe());
-        ::testing::internal::CaptureStdout();
-        band().setSetToDefault(2);
-        band().sendsetMIDIRestart();
-        ::testing::internal::GetCapturedStdout();
-        ASSERT_NO_FATAL_FAILURE(findProbe());
+        ASSERT_NO_FATAL_FAILURE(restartWithProbe([] {
+            band().setSetToDefault(2);
+            band().sendsetMIDIRestart();
+        }));
         for (auto& p : MIDIportEX)
             p = probe;
         probe_->drain(200);
@@ -202,42 +199,16 @@ TEST_F(RhythmMidi, DocumentSaveSilencesOnceThenWaits)
 TEST_F(RhythmMidi, EngineHasWorkOnlyWhenATickWouldDoSomething)
 {
     band().timerUpdate(); // nothing on: the all-off of a later save is armed
-    struct Case {
-        int solo, current, on;
-        bool work;
-        const char* what;
-    };
-    const Case cases[] = {
-        {1, 0, -1, false, "play all, nothing on"},
-        {1, 0, 100, true, "play all, a setup on"},
-        {0, 6, 6, true, "the current setup on"},
-        {0, 6, 2, false, "another setup on: not played"},
-        {0, -1, 2, false, "no current setup"},
-    };
-    for (const Case& c : cases) {
-        setSoloBandX = c.solo;
-        SetupBandNX = c.current;
-        if (c.on >= 0)
-            MIDIoutONEX[size_t(c.on)] = 1;
-        EXPECT_EQ(band().hasWork(), c.work) << c.what;
-        if (c.on >= 0)
-            MIDIoutONEX[size_t(c.on)] = 0;
-    }
-    setSoloBandX = 1;
-    SetupBandNX = 0;
-
+    expectWork(band(), setSoloBandX, SetupBandNX, MIDIoutONEX,
+               {
+                   {1, 0, -1, false, "play all, nothing on"},
+                   {1, 0, 100, true, "play all, a setup on"},
+                   {0, 6, 6, true, "the current setup on"},
+                   {0, 6, 2, false, "another setup on: not played"},
+                   {0, -1, 2, false, "no current setup"},
+               });
     // Nothing on: each save still silences the current setup's 8 channels.
-    for (int save = 0; save < 2; ++save) {
-        startToSaveData = 1;
-        EXPECT_TRUE(band().hasWork()) << "the all-off of save " << save;
-        band().timerUpdate();
-        EXPECT_EQ(sent().size(), 8u * 128) << save;
-        EXPECT_FALSE(band().hasWork()) << "it waits while the save lasts";
-        startToSaveData = 0;
-        EXPECT_TRUE(band().hasWork()) << "after the save the all-off is armed again";
-        band().timerUpdate();
-        EXPECT_FALSE(band().hasWork());
-    }
+    expectWorkAroundSaves(band(), [this](int save) { EXPECT_EQ(sent().size(), 8u * 128) << save; });
 }
 
 TEST_F(RhythmMidi, DisplayGainZeroGivesZero)
@@ -361,13 +332,8 @@ namespace {
 std::pair<std::unique_ptr<QWidget>, SetMIDIband*> loadTab()
 {
     SetMIDIband::sharedSetMIDIband(); // the engine, made at start-up before any tab
-    std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed(QStringLiteral("SetMIDIband"), nullptr));
-    SetMIDIband* pane = nullptr;
-    if (view)
-        for (QObject* o : view->findChildren<QObject*>())
-            if (!pane)
-                pane = dynamic_cast<SetMIDIband*>(o);
-    return {std::move(view), pane};
+    auto [view, pane] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    return {std::unique_ptr<QWidget>(view), pane};
 }
 
 } // namespace
