@@ -2,6 +2,7 @@
 // writers on a pipe standing in for the line.
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "tests/support/OutPortPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -19,40 +20,6 @@
 using namespace studio;
 
 namespace {
-
-// Output port open on the write end of a pipe; the test reads the other end.
-struct PipePort {
-    int fd[2] = {-1, -1};
-    PipePort()
-    {
-        EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0);
-        fileDescriptor5 = fd[1];
-        openPort5 = 1;
-        setReturnCharX = 1;
-        setNewLineCharX = 0;
-        DelayTimeSendStringX = 0;
-    }
-    ~PipePort()
-    {
-        openPort5 = 0;
-        fileDescriptor5 = -1;
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    std::string drain()
-    {
-        std::string out;
-        char buf[4096];
-        struct pollfd p {fd[0], POLLIN, 0};
-        while (::poll(&p, 1, 50) > 0) {
-            const ssize_t n = ::read(fd[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-};
 
 termios rawish()
 {
@@ -137,7 +104,7 @@ TEST(SerialOutWriters, TextsTerminatorsAndClosedPort)
 {
     auto& port = NQSerialPort::sharedNQSerialPort();
     {
-        PipePort line;
+        velmtest::OutPortPipe line;
         setNewLineCharX = 1;
         port.sendSerialOutBS("");
         EXPECT_EQ(line.drain(), "\r\n");
@@ -160,7 +127,7 @@ TEST(SerialOutWriters, TextsTerminatorsAndClosedPort)
         DelayTimeSendStringX = 0;
     }
     // Posted texts keep their order.
-    PipePort line;
+    velmtest::OutPortPipe line;
     for (const char* s : {"a", "b", "c"})
         port.postSerialOutBS(s);
     port.flushPostedSerialOut();
@@ -169,7 +136,7 @@ TEST(SerialOutWriters, TextsTerminatorsAndClosedPort)
 
 TEST(SerialOutWriters, ThreadsNeverSplitATextFromItsTerminator)
 {
-    PipePort line;
+    velmtest::OutPortPipe line;
     auto& port = NQSerialPort::sharedNQSerialPort();
     // Longer than a pipe writes atomically, so only the lock keeps them whole.
     const std::string a(5000, 'a'), b(5000, 'b');
@@ -198,7 +165,7 @@ TEST(SerialOutWriters, ThreadsNeverSplitATextFromItsTerminator)
 
 TEST(SerialOutWriters, HeldLineGivesUpAfterTheTimeout)
 {
-    PipePort line;
+    velmtest::OutPortPipe line;
     auto& port = NQSerialPort::sharedNQSerialPort();
     // Fill the pipe: nobody reads, as a peer holding CTS low.
     ::fcntl(line.fd[1], F_SETFL, O_NONBLOCK);

@@ -5,56 +5,22 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "studio/shell/NQAppController.h"
+#include "tests/support/OutPortPipe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 using namespace studio;
 
 namespace {
 
-struct PipePort {
-    int fd[2] = {-1, -1};
-    PipePort()
-    {
-        NQAppController::sharedNQAppController();  // start-up values first
-        EXPECT_EQ(::pipe2(fd, O_CLOEXEC), 0);
-        fileDescriptor5 = fd[1];
-        openPort5 = 1;
-        setReturnCharX = 1;
-        setNewLineCharX = 0;
-    }
-    ~PipePort()
-    {
-        openPort5 = 0;
-        fileDescriptor5 = -1;
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    std::vector<std::string> lines()
-    {
-        std::string out;
-        char buf[65536];
-        struct pollfd p {fd[0], POLLIN, 0};
-        while (::poll(&p, 1, 50) > 0) {
-            const ssize_t n = ::read(fd[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        std::vector<std::string> r;
-        size_t from = 0;
-        for (size_t at; (at = out.find('\r', from)) != std::string::npos; from = at + 1)
-            r.push_back(out.substr(from, at - from));
-        return r;
-    }
+struct StartUpValues {
+    StartUpValues() { NQAppController::sharedNQAppController(); }
 };
+// The controller's start-up values first, then the output port on a pipe.
+struct PipePort : StartUpValues, velmtest::OutPortPipe {};
 
 } // namespace
 

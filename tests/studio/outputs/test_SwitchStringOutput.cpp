@@ -4,12 +4,9 @@
 #include "studio/outputs/SerialReports.h"
 
 #include "NQSerialFFT/PortSettings.h"
+#include "tests/support/OutPortPipe.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 using namespace studio;
 
@@ -57,22 +54,7 @@ TEST(SwitchStrings, OrderElseAndDisabledSwitches)
 TEST(SwitchStringTick, ReportsThenStringsWhileOn)
 {
     NQAppController::sharedNQAppController();  // start-up values
-    int fd[2];
-    ASSERT_EQ(::pipe2(fd, O_CLOEXEC), 0);
-    fileDescriptor5 = fd[1];
-    openPort5 = 1;
-    auto drain = [&] {
-        std::string out;
-        char buf[65536];
-        struct pollfd p {fd[0], POLLIN, 0};
-        while (::poll(&p, 1, 50) > 0) {
-            const ssize_t n = ::read(fd[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<size_t>(n));
-        }
-        return out;
-    };
+    velmtest::OutPortPipe line;
     {
         std::lock_guard lock(serialOutputMutex);
         OptionOutputSendBS0X[0] = 1;
@@ -81,15 +63,15 @@ TEST(SwitchStringTick, ReportsThenStringsWhileOn)
         BS3ConditionEX[4] = 1;
     }
     needupdateSerialOutNotification();
-    EXPECT_EQ(drain(), "");  // output off
+    EXPECT_EQ(line.drain(), "");  // output off
     SerialOutX = 1;
     OptionOutputSendRawdataX = 1;
     ploop = 0;
     ploopZA = 0;
     needupdateSerialOutNotification();
     needupdateSerialOutNotification();
-    EXPECT_EQ(drain(), "R1::00000000000::;\rR2::00000000000::;\rstring0\rstringX3\r"
-                       "R1::00000000000::;\rR2::00000000000::;\rstring0\rstringX3\r");
+    EXPECT_EQ(line.drain(), "R1::00000000000::;\rR2::00000000000::;\rstring0\rstringX3\r"
+                            "R1::00000000000::;\rR2::00000000000::;\rstring0\rstringX3\r");
     SerialOutX = 0;
     OptionOutputSendRawdataX = 0;
     {
@@ -98,8 +80,4 @@ TEST(SwitchStringTick, ReportsThenStringsWhileOn)
         OptionOutputSendBS0Xint[0] = 13;
         BS3ConditionEX[4] = 0;
     }
-    openPort5 = 0;
-    fileDescriptor5 = -1;
-    ::close(fd[0]);
-    ::close(fd[1]);
 }
