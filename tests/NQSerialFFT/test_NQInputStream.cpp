@@ -8,6 +8,7 @@
 #include "NQSerialFFT/TypeTextHere.h"
 
 #include "EegsimProcess.h"
+#include "tests/NQSerialFFT/PacketRecording.h"
 
 #include "platform/foundation/DistributedNotificationCenter.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -47,24 +48,11 @@ protected:
 
     void SetUp() override
     {
-        port.initMalloc(432000);
-        port.recCleare();
-        port.resetDecoderCarry();
-        ploop = 0;
-        ploopStart = 0;
-        setPauseX = 0;
-        setRecModeX = 1;
-        setLoopModeX = 0;
+        velmtest::startPacketRecording(port, 432000);
         SampleSpeed = 120;
-        SelectDevice = DevicePacket;
-        oldBluetooth = 0;
         DeviceConfig = 3;
-        setNoPortAccess = 0;
         openPort = openPort2 = openPort3 = openPort4 = 0;
         fileDescriptor = fileDescriptor2 = fileDescriptor3 = fileDescriptor4 = -1;
-        onBuffer = 0;
-        k = 0;
-        bufferBluetoothPoint = 0;
         AutoSaveX = 0;
         // Only the listener test goes on the session bus.
         hub.listenerHook = [] {};

@@ -3,6 +3,7 @@
 
 #include "engine/Decoders.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/NQSerialFFT/PacketRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,11 @@ protected:
 
     void SetUp() override
     {
-        store.initMalloc(100);
-        store.recCleare();
-        ploop = 0;
-        ploopStart = 0;
-        setPauseX = 0;
-        setRecModeX = 1;
-        setLoopModeX = 0;
-        setNoPortAccess = 0;
-        oldBluetooth = 0;
+        velmtest::startPacketRecording(store, 100);
         DeviceConfig = 3;
-        SelectDevice = DevicePacket;
         UploadStartZ = 0;
         ploopRockNet = 0;
         gAsmPhase = -1;
-        onBuffer = 0;
-        k = 0;
-        bufferBluetoothPoint = 0;
-        store.resetDecoderCarry();
     }
 
     void feed(const std::string& bytes)

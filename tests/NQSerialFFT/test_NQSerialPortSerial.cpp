@@ -4,6 +4,7 @@
 
 #include "engine/Decoders.h"
 #include "platform/serial/SerialPorts.h"
+#include "tests/NQSerialFFT/PacketRecording.h"
 #include "tests/support/EegsimProcess.h"
 
 #include <gtest/gtest.h>
@@ -78,16 +79,8 @@ protected:
 
     void SetUp() override
     {
-        port.initMalloc(1000);
-        port.recCleare();
-        ploop = 0;
-        setPauseX = 0;
-        setRecModeX = 1;
-        setLoopModeX = 0;
-        SelectDevice = DevicePacket;
-        oldBluetooth = 0;
+        velmtest::startPacketRecording(port, 1000);
         openPort = 0;
-        setNoPortAccess = 0;
         PortONActionX = 0;
         offSerialByManualy = 0;
         fileDescriptorBAK = -1;
