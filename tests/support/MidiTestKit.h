@@ -62,6 +62,16 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::s
     return pid;
 }
 
+// What a child printed on its pipe, up to its end (the child has exited).
+inline std::string readAll(int fd)
+{
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, size_t(n));
+    return text;
+}
+
 inline void stopChild(pid_t& pid, int& fd)
 {
     // The pipe closes first: a child blocked writing to it ends too.

@@ -1,5 +1,6 @@
-// A fixture for the MIDI setup engines: a JACK server of the test's own with a
-// probe destination listed, and what the probe received.
+// A fixture for the MIDI layer and its setup engines: a JACK server of the
+// test's own with a probe destination listed, what the probe received, and
+// the checks both engines share.
 #pragma once
 
 #include "platform/appkit/Nib.h"

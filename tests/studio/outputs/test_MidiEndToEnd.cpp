@@ -10,15 +10,6 @@
 
 namespace {
 
-std::string readAll(int fd)
-{
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-        text.append(chunk, size_t(n));
-    return text;
-}
-
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -75,12 +66,12 @@ protected:
         int hostOut = -1;
         const pid_t host = velmtest::spawnWithPipe(args, hostOut);
         ASSERT_GT(host, 0);
-        printed = readAll(hostOut);
+        printed = velmtest::readAll(hostOut);
         int status = 0;
         ::waitpid(host, &status, 0);
         ::close(hostOut);
         ::kill(listener, SIGTERM);
-        heard = linesOf(readAll(listenOut));
+        heard = linesOf(velmtest::readAll(listenOut));
         ::waitpid(listener, nullptr, 0);
         ::close(listenOut);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed.substr(0, 2000);

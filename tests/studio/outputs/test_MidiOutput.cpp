@@ -21,26 +21,14 @@ namespace {
 
 // A fresh layer on a JACK server of the test's own, with a probe destination
 // listed: index probe is where the probe listens.
-class MidiLayer : public ::testing::Test {
+class MidiLayer : public velmtest::ProbeMidiTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(jack_.running()) << jack_.log();
-        probe_ = std::make_unique<velmtest::MidiListener>("--virtual", "probe");
-        ASSERT_TRUE(probe_->ready());
+        ASSERT_NO_FATAL_FAILURE(startProbe());
         SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
-        const auto names = strMIDIport();
-        const int n = findPortCountE.load();
-        const auto at = std::find(names.begin(), names.begin() + n, "probe");
-        ASSERT_NE(at, names.begin() + n);
-        probe = int(at - names.begin());
+        ASSERT_NO_FATAL_FAILURE(findProbe());
     }
-    std::vector<std::string> sent() { return probe_->drain(300); }
-
-    velmtest::JackServer jack_;
-    velmtest::MidiClientOfThisServer client_;
-    std::unique_ptr<velmtest::MidiListener> probe_;
-    int probe = -1;
 };
 
 } // namespace

@@ -72,10 +72,7 @@ TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
 
 TEST_F(PortControl, PopupsListDestinationsAndSetups)
 {
-    int argc = 1;
-    char arg0[] = "test";
-    char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
+    QApplication app(velmtest::argc, velmtest::argv);
     SetMIDI& tab = *SetMIDI::sharedSetMIDI();
     QComboBox ports, setups;
     tab.popupMIDIport = &ports;

@@ -18,15 +18,6 @@
 
 namespace {
 
-std::string readAll(int fd)
-{
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;)
-        text.append(chunk, size_t(n));
-    return text;
-}
-
 size_t count(const std::string& s, const std::string& what)
 {
     size_t n = 0;
@@ -81,7 +72,7 @@ TEST(MovementEndToEnd, LowSumPressesBackOnceAndReleasesWhenTheValueRises)
     int hostOut = -1;
     const pid_t host = velmtest::spawnWithPipe(args, hostOut);
     ASSERT_GT(host, 0);
-    const std::string printed = readAll(hostOut);
+    const std::string printed = velmtest::readAll(hostOut);
     int status = 0;
     ::waitpid(host, &status, 0);
     ::close(hostOut);
