@@ -1,6 +1,7 @@
 #include "plugins/solid/MeshDraw.h"
 
 #include "plugins/solid/MeshStrips.h"
+#include "studio/glkit/WaveMeshShading.h"
 
 #include <GL/gl.h>
 
@@ -83,24 +84,7 @@ SmoothColouring smoothColouring(double colourMode)
 void setDisplaydb(MeshSurface& surface, int mode)
 {
     surface.displayModedb = mode;
-    switch (mode) {
-    case 0:
-    case 1:
-        glShadeModel(GL_FLAT);
-        glDisable(GL_LIGHTING);
-        break;
-    case 2:
-        glShadeModel(GL_FLAT);
-        glEnable(GL_LIGHTING);
-        break;
-    case 3:
-    case 4:
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_LIGHTING);
-        break;
-    default:
-        break;
-    }
+    studio::setWaveMeshShading(mode);
 }
 
 void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c)

@@ -15,4 +15,7 @@ void initWaveMeshScene();
 // with no generated coordinates back.
 void setWaveMeshSphereMap(bool on);
 
+// Blended, smoothed 1.5-pixel lines on, or plain 1-pixel lines back.
+void setWaveMeshAntialias(bool on);
+
 } // namespace studio
