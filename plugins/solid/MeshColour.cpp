@@ -25,6 +25,25 @@ BlendTable* const kBlend[6] = {&difmatFAX0Nb, &difmatFAX1Nb, &difmatFAX2Nb,
 
 int clampInt(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
+// A vertex's material from the looked-up diffuse and ambient; its plain
+// colour is the port's colour on ramp 0 when the port has one, else the
+// opaque diffuse.
+inline VertexColour vertexColour(const float* diffuse, const float* ambient, int k, const Rgba* portColour)
+{
+    VertexColour v{};
+    std::copy(diffuse, diffuse + 4, v.diffuse);
+    std::copy(ambient, ambient + 4, v.ambient);
+    if (k == 0 && portColour) {
+        std::copy(portColour->c, portColour->c + 4, v.colour);
+        v.components = 4;
+    } else {
+        std::copy(diffuse, diffuse + 3, v.colour);
+        v.colour[3] = 1.0f;
+        v.components = 3;
+    }
+    return v;
+}
+
 } // namespace
 
 Ramp* rampDiffuse(int k) { return k >= 0 && k < 6 ? kDiffuse[k] : nullptr; }
@@ -122,20 +141,7 @@ VertexColour powerColouring(int n, int c, const Rgba* portColour)
 {
     const int i = clampInt(n + 1, 0, kLevels - 1);
     const int k = clampInt(c, 0, 5);
-    const float* d = (*kDiffuse[k])[i];
-    const float* am = (*kAmbient[k])[i];
-    VertexColour v{};
-    std::copy(d, d + 4, v.diffuse);
-    std::copy(am, am + 4, v.ambient);
-    if (k == 0 && portColour) {
-        std::copy(portColour->c, portColour->c + 4, v.colour);
-        v.components = 4;
-    } else {
-        std::copy(d, d + 3, v.colour);
-        v.colour[3] = 1.0f;
-        v.components = 3;
-    }
-    return v;
+    return vertexColour((*kDiffuse[k])[i], (*kAmbient[k])[i], k, portColour);
 }
 
 VertexColour frequencyColouring(int n, int m, int c, const Rgba* portColour)
@@ -144,18 +150,7 @@ VertexColour frequencyColouring(int n, int m, int c, const Rgba* portColour)
     const int a = clampInt(m, 0, kAmplitudes - 1);
     const int k = clampInt(c, 0, 5);
     const float* e = (*kBlend[k])[i][a];
-    VertexColour v{};
-    std::copy(e, e + 4, v.diffuse);
-    std::copy(e, e + 4, v.ambient);
-    if (k == 0 && portColour) {
-        std::copy(portColour->c, portColour->c + 4, v.colour);
-        v.components = 4;
-    } else {
-        std::copy(e, e + 3, v.colour);
-        v.colour[3] = 1.0f;
-        v.components = 3;
-    }
-    return v;
+    return vertexColour(e, e, k, portColour);
 }
 
 void applyVertexColour(const VertexColour& v)

@@ -1,6 +1,7 @@
 #include "plugins/solid/MeshDraw.h"
 
 #include "plugins/solid/MeshStrips.h"
+#include "studio/glkit/WaveMeshShading.h"
 
 #include <GL/gl.h>
 
@@ -44,6 +45,15 @@ bool fillVertexColours(Colouring colouring)
 
 void setColour(const Rgba& c) { glColor4f(c.c[0], c.c[1], c.c[2], c.c[3]); }
 
+// The image edition draws a mode's fixed colour, the solid one the port's.
+void surfaceColour(const MeshSurface& s, const DrawColours& c, float r, float g, float b)
+{
+    if (isImage(s))
+        glColor3f(r, g, b);
+    else
+        setColour(c.color);
+}
+
 void vertex(const SpringMesh& m, int i, int j)
 {
     glVertex3f(static_cast<float>(i), static_cast<float>(j), m.positdb[i][j]);
@@ -83,34 +93,14 @@ SmoothColouring smoothColouring(double colourMode)
 void setDisplaydb(MeshSurface& surface, int mode)
 {
     surface.displayModedb = mode;
-    switch (mode) {
-    case 0:
-    case 1:
-        glShadeModel(GL_FLAT);
-        glDisable(GL_LIGHTING);
-        break;
-    case 2:
-        glShadeModel(GL_FLAT);
-        glEnable(GL_LIGHTING);
-        break;
-    case 3:
-    case 4:
-        glShadeModel(GL_SMOOTH);
-        glEnable(GL_LIGHTING);
-        break;
-    default:
-        break;
-    }
+    studio::setWaveMeshShading(mode);
 }
 
 void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c)
 {
     const SpringMesh& m = s.mesh(mesh);
     const int g = griddb;
-    if (isImage(s))
-        glColor3f(1.0f, 1.0f, 1.0f);
-    else
-        setColour(c.color);
+    surfaceColour(s, c, 1.0f, 1.0f, 1.0f);
     for (int i = 0; i < g; ++i) {
         glBegin(GL_LINE_STRIP);
         for (int j = 0; j < g; ++j)
@@ -130,10 +120,7 @@ void drawHiddenLinedb(const MeshSurface& s, int mesh, const DrawColours& c)
     const SpringMesh& m = s.mesh(mesh);
     auto nothing = [](int, int) {};
     glEnable(GL_POLYGON_OFFSET_FILL);
-    if (isImage(s))
-        glColor3f(0.8f, 0.2f, 0.8f);
-    else
-        setColour(c.color);
+    surfaceColour(s, c, 0.8f, 0.2f, 0.8f);
     strips(m, false, nothing);
     glDisable(GL_POLYGON_OFFSET_FILL);
     if (isImage(s))
@@ -147,10 +134,7 @@ void drawFlatShadeddb(const MeshSurface& s, int mesh, const DrawColours& c)
 {
     const SpringMesh& m = s.mesh(mesh);
     glEnable(GL_POLYGON_OFFSET_FILL);
-    if (isImage(s))
-        glColor3f(0.8f, 0.2f, 0.8f);
-    else
-        setColour(c.color);
+    surfaceColour(s, c, 0.8f, 0.2f, 0.8f);
     const int g = griddb;
     for (int i = 0; i < g - 1; ++i) {
         glBegin(GL_TRIANGLE_STRIP);
@@ -215,10 +199,7 @@ void drawTextureddb(const MeshSurface& s, int mesh, const DrawColours& c)
 {
     const SpringMesh& m = s.mesh(mesh);
     const int g = griddb;
-    if (isImage(s))
-        glColor3f(1.0f, 1.0f, 1.0f);
-    else
-        setColour(c.color);
+    surfaceColour(s, c, 1.0f, 1.0f, 1.0f);
     if (g < 2)
         return;
     {

@@ -52,4 +52,18 @@ void setWaveMeshSphereMap(bool on)
     }
 }
 
+void setWaveMeshAntialias(bool on)
+{
+    if (on) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_LINE_SMOOTH);
+        glLineWidth(1.5f);
+    } else {
+        glDisable(GL_BLEND);
+        glDisable(GL_LINE_SMOOTH);
+        glLineWidth(1.0f);
+    }
+}
+
 } // namespace studio

@@ -181,14 +181,7 @@ void twoPasses(int g, Vertex&& vertex, bool textured)
 
 void NQnewave::drawHiddenLined() const
 {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(0.8f, 0.2f, 0.8f);
-    rowStrips(*this, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    rowStrips(*this, false);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    drawHiddenLinePasses([this] { rowStrips(*this, false); });
 }
 
 void NQnewave::drawFlatShadedd() const

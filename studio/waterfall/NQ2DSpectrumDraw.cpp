@@ -211,14 +211,7 @@ void NQ2DSpectrum::drawHiddenLineZ(int s)
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), (*h)[row][j]);
     };
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(0.8f, 0.2f, 0.8f);
-    stripWalk(strips, g, false, plain);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    stripWalk(strips, g, false, plain);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    drawHiddenLinePasses([&] { stripWalk(strips, g, false, plain); });
 }
 
 } // namespace studio

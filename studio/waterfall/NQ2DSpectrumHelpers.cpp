@@ -112,16 +112,7 @@ void setOtherZ(int option)
     case 1: drawFaceNormsZ = !drawFaceNormsZ; break;
     case 2:
         antialiasZ = !antialiasZ;
-        if (antialiasZ) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glEnable(GL_LINE_SMOOTH);
-            glLineWidth(1.5f);
-        } else {
-            glDisable(GL_BLEND);
-            glDisable(GL_LINE_SMOOTH);
-            glLineWidth(1.0f);
-        }
+        setWaveMeshAntialias(antialiasZ != 0);
         break;
     case 3:
         envMapZ = !envMapZ;

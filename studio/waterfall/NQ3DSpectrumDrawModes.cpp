@@ -3,6 +3,7 @@
 
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/SmoothSurfaceArrays.h"
@@ -210,14 +211,7 @@ void drawHiddenLine(int s)
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
     };
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(0.8f, 0.2f, 0.8f);
-    stripWalk(strips, grid, false, plain);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    stripWalk(strips, grid, false, plain);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    drawHiddenLinePasses([&] { stripWalk(strips, grid, false, plain); });
 }
 
 void drawTextured(int s)

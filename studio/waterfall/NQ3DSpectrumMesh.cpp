@@ -218,14 +218,7 @@ void NQ3DSpectrumMesh::mainNewave(bool keepImages)
         InitGLAX();
     else
         AppInitAX();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glPolygonOffset(1.0f, 1.0f);
-    glEnable(GL_CULL_FACE);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    initWaveMeshScene();
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_DIFFUSE);
     glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
@@ -243,32 +236,12 @@ void setOther(int option)
     case 1: drawFaceNorms = drawFaceNorms == 0 ? 1 : 0; break;
     case 2:
         antialias = antialias == 0 ? 1 : 0;
-        if (antialias) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glEnable(GL_LINE_SMOOTH);
-            glLineWidth(1.5f);
-        } else {
-            glDisable(GL_BLEND);
-            glDisable(GL_LINE_SMOOTH);
-            glLineWidth(1.0f);
-        }
+        setWaveMeshAntialias(antialias != 0);
         break;
     case 3:
         envMap = envMap == 0 ? 1 : 0;
-        if (envMap) {
-            glBindTexture(GL_TEXTURE_2D, texId2);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, texId1);
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-        }
+        glBindTexture(GL_TEXTURE_2D, envMap ? texId2 : texId1);
+        setWaveMeshSphereMap(envMap != 0);
         break;
     default: break; // 0 would ask for full screen: there is no GLUT window
     }

@@ -4,6 +4,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/glkit/ShadowApp.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -315,19 +316,8 @@ int displayUnn(const BSMixSceneArgs& a)
         setupTimeNumber(ploop.load());
 
     // 11. Texture environment, from the next frame on.
-    if (a.EnvModeC != 0) {
-        if (a.Env != 0) {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
-        } else {
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-        }
-    }
+    if (a.EnvModeC != 0)
+        setWaveMeshSphereMap(a.Env != 0);
     return n;
 }
 
