@@ -6,6 +6,7 @@
 #include "NQSerialFFT/PortWatchdog.h"
 
 #include "EegsimProcess.h"
+#include "tests/NQSerialFFT/PacketRecording.h"
 
 #include "engine/Decoders.h"
 
@@ -42,13 +43,7 @@ protected:
     void SetUp() override
     {
         SampleSpeed = 120;
-        maxploop = 432000;
-        store.initMalloc(maxploop);
-        store.recCleare();
-        ploop = 0;
-        setRecModeX = 1;
-        setPauseX = 0;
-        SelectDevice = 0;
+        velmtest::startPacketRecording(store, 432000);
         onSerialByManualy = 0;
         offSerialByManualy = 0;
         autoReONportX = 0;
