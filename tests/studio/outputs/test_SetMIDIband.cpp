@@ -328,11 +328,14 @@ TEST_F(RhythmMidi, ChoosingAPortOrSetupSilencesThePlayingSetups)
 
 namespace {
 
-// The tab as the nib builds it, and its SetMIDIband.
+// The tab as the nib builds it, and its SetMIDIband; what loading prints is
+// dropped.
 std::pair<std::unique_ptr<QWidget>, SetMIDIband*> loadTab()
 {
+    ::testing::internal::CaptureStdout();
     SetMIDIband::sharedSetMIDIband(); // the engine, made at start-up before any tab
     auto [view, pane] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    ::testing::internal::GetCapturedStdout();
     return {std::unique_ptr<QWidget>(view), pane};
 }
 
@@ -355,7 +358,6 @@ TEST_F(RhythmMidi, TheTabsSourceListFollowsTheDeviceLayout)
         {9, {"CH 1", "CH 2", "CH 3", "CH 4", "Coherence CH 1 & CH 2", "Coherence CH 3 & CH 4", "Coherence CH 1 & CH 3",
              "Coherence CH 2 & CH 4", "Coherence CH 1 & CH 4", "Coherence CH 2 & CH 3"}},
     };
-    ::testing::internal::CaptureStdout();
     for (const auto& c : cases) {
         DeviceConfig = c.deviceConfig;
         auto [view, pane] = loadTab();
@@ -366,16 +368,13 @@ TEST_F(RhythmMidi, TheTabsSourceListFollowsTheDeviceLayout)
             items << popup->itemText(i);
         EXPECT_EQ(items, c.items) << c.deviceConfig;
     }
-    ::testing::internal::GetCapturedStdout();
     DeviceConfig = layout;
 }
 
 TEST_F(RhythmMidi, NoteFieldsShowTheGainTimesTheBandValue)
 {
     QApplication app(argc, argv);
-    ::testing::internal::CaptureStdout();
     auto [view, pane] = loadTab();
-    ::testing::internal::GetCapturedStdout();
     ASSERT_NE(pane, nullptr);
     struct Case {
         float gain, value;
@@ -392,9 +391,7 @@ TEST_F(RhythmMidi, NoteFieldsShowTheGainTimesTheBandValue)
 TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
 {
     QApplication app(argc, argv);
-    ::testing::internal::CaptureStdout();
     auto [view, pane] = loadTab();
-    ::testing::internal::GetCapturedStdout();
     ASSERT_NE(pane, nullptr);
     struct Box {
         int box;
