@@ -9,17 +9,19 @@ namespace velmtest {
 
 inline void startPacketRecording(studio::NQSerialPort& store, long samples)
 {
+    studio::SelectDevice = studio::DevicePacket;
+    studio::oldBluetooth = 0;
+    studio::setNoPortAccess = 0;
+
     store.initMalloc(samples);
     store.recCleare();
-    store.resetDecoderCarry();
     studio::ploop = 0;
     studio::ploopStart = 0;
     studio::setPauseX = 0;
     studio::setRecModeX = 1;
     studio::setLoopModeX = 0;
-    studio::SelectDevice = studio::DevicePacket;
-    studio::oldBluetooth = 0;
-    studio::setNoPortAccess = 0;
+
+    store.resetDecoderCarry();
     studio::onBuffer = 0;
     studio::k = 0;
     studio::bufferBluetoothPoint = 0;
