@@ -90,8 +90,9 @@ protected:
             std::this_thread::sleep_for(20ms);
         std::this_thread::sleep_for(100ms);
         EXPECT_TRUE(sim.exited());
-        if (SelectDevice == DevicePacket)
+        if (SelectDevice == DevicePacket) {
             EXPECT_EQ(openPort.load(), 0) << "the reader did not notice the hang-up";
+        }
         hub.stopThreads();
         port.CloseSerialPort(fd);
         fileDescriptor = -1;
