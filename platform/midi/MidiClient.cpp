@@ -73,6 +73,11 @@ bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* by
 
 MidiClient::~MidiClient()
 {
+    std::vector<RtMidiOut*> outs{virtualSource_.get()};
+    for (const auto& d : dests_)
+        outs.push_back(d.out.get());
+    if (closeOutputPorts(outs))
+        waitOutCycles();
     // RtMidi closes its ports in its destructors; keep any failure inside.
     guarded("closing MIDI ports", [&] {
         dests_.clear();
@@ -83,6 +88,34 @@ MidiClient::~MidiClient()
         sourceLister_.reset();
         return 0;
     });
+}
+
+bool MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
+{
+    // RtMidi's JACK output frees its message buffer before it closes its
+    // client, so a process cycle under way can read freed memory. A closed
+    // port makes later cycles return at once: close first, let the cycles
+    // that had begun end (waitOutCycles), then the objects may go.
+    if (backend_ != Backend::Jack)
+        return false;
+    bool any = false;
+    for (RtMidiOut* out : outs) {
+        if (!out)
+            continue;
+        guarded("closing a MIDI port", [&] {
+            out->closePort();
+            return 0;
+        });
+        any = true;
+    }
+    return any;
+}
+
+void MidiClient::waitOutCycles() const
+{
+    // The cycle under way and the next; a guess when the period is unknown.
+    const double period = period_ > 0 ? period_ : 0.02;
+    std::this_thread::sleep_for(std::chrono::duration<double>(2 * period + 0.001));
 }
 
 std::unique_ptr<RtMidiOut> MidiClient::newOut()
@@ -135,6 +168,8 @@ bool MidiClient::openVirtualSource(const std::string& name)
     });
     if (ok) {
         std::lock_guard lock(virtualSourceLock_);
+        if (closeOutputPorts({virtualSource_.get()}))
+            waitOutCycles();
         virtualSource_ = std::move(out);
         virtualSourceName_ = name;
     }
@@ -270,10 +305,15 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     }
     for (auto& d : own)
         dests_.push_back(std::move(d));
+    std::vector<RtMidiOut*> gone;
+    for (const auto& d : old)
+        gone.push_back(d.out.get());
+    const bool closed = closeOutputPorts(gone);
     // A JACK connection takes effect from a later process cycle: a message
-    // sent at once could pass before it. Wait two cycles after new ones.
-    if (backend_ == Backend::Jack && period_ > 0 && opened)
-        std::this_thread::sleep_for(std::chrono::duration<double>(2 * period_ + 0.001));
+    // sent at once could pass before it. Wait two cycles after new ones,
+    // which also lets the closed ones' last cycles end.
+    if ((opened && period_ > 0) || closed)
+        waitOutCycles();
     guarded("closing MIDI ports", [&] {
         old.clear();
         return 0;

@@ -77,6 +77,8 @@ private:
     };
     std::vector<Listed> listPorts(bool outputs);
     std::unique_ptr<RtMidiOut> newOut();
+    bool closeOutputPorts(const std::vector<RtMidiOut*>& outs);
+    void waitOutCycles() const;
     std::unique_ptr<RtMidiIn> newIn();
 
     Backend backend_;

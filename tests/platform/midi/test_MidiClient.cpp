@@ -7,10 +7,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <dlfcn.h>
+#include <jack/ringbuffer.h>
 
 using namespace platform::midi;
 
 namespace {
+
+// What RtMidi's JACK outputs do with their message buffers, seen through
+// the stand-ins below: a read can be slowed down, and a read of a buffer
+// already freed is counted instead of made.
+std::atomic<int> slowReadMicros{0};
+std::atomic<int> readsAfterFree{0};
+std::mutex freedLock;
+std::set<const void*> freedBuffers;
+
+template <class F>
+F realJack(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
 
 class MidiClientOn : public ::testing::TestWithParam<Backend> {
 protected:
@@ -28,6 +50,42 @@ protected:
 };
 
 } // namespace
+
+// Stand-ins for libjack's ring-buffer calls (this program's own definitions
+// come first for the libraries it loads).
+extern "C" jack_ringbuffer_t* jack_ringbuffer_create(size_t size)
+{
+    static const auto real = realJack<jack_ringbuffer_t* (*)(size_t)>("jack_ringbuffer_create");
+    jack_ringbuffer_t* rb = real(size);
+    std::lock_guard lock(freedLock);
+    freedBuffers.erase(rb);
+    return rb;
+}
+
+extern "C" void jack_ringbuffer_free(jack_ringbuffer_t* rb)
+{
+    static const auto real = realJack<void (*)(jack_ringbuffer_t*)>("jack_ringbuffer_free");
+    {
+        std::lock_guard lock(freedLock);
+        freedBuffers.insert(rb);
+    }
+    real(rb);
+}
+
+extern "C" size_t jack_ringbuffer_peek(jack_ringbuffer_t* rb, char* dest, size_t cnt)
+{
+    static const auto real = realJack<size_t (*)(jack_ringbuffer_t*, char*, size_t)>("jack_ringbuffer_peek");
+    if (const int us = slowReadMicros.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    {
+        std::lock_guard lock(freedLock);
+        if (freedBuffers.count(rb)) {
+            ++readsAfterFree;
+            return 0;
+        }
+    }
+    return real(rb, dest, cnt);
+}
 
 TEST_P(MidiClientOn, OwnPortsLeftOutButTheVirtualDestinationComesLast)
 {
@@ -100,4 +158,34 @@ TEST(MidiClient, WithoutBackendNothingOpensAndSendsGoNowhere)
     const unsigned char on[3] = {0x90, 0x3C, 0x40};
     EXPECT_FALSE(client.send(0, on, 3));
     EXPECT_FALSE(client.sendFromVirtualSource(on, 3));
+}
+
+// A process cycle of an output may still be reading its buffer when the
+// output is let go (a crash under load). With every read slowed to about
+// half of the test server's 5.3 ms cycle, a cycle is nearly always under
+// way; none may read a buffer that is gone.
+TEST(MidiClientOnJack, OutputsLetGoWhileTheirCyclesRunAreNotReadAfterwards)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    readsAfterFree = 0;
+    slowReadMicros = 2500;
+    for (int round = 0; round < 6; ++round) {
+        MidiClient client(Backend::Jack);
+        ASSERT_TRUE(client.openVirtualSource("from VELM"));
+        ASSERT_TRUE(client.openVirtualSource("from VELM again")) << "the first source goes";
+        {
+            velmtest::MidiListener leaving("--virtual", "leaving");
+            ASSERT_TRUE(leaving.ready());
+            const auto names = client.connectDestinations("VELM MIDI out port");
+            ASSERT_NE(std::find(names.begin(), names.end(), "leaving"), names.end());
+        }
+        const auto names = client.connectDestinations("VELM MIDI out port");
+        ASSERT_EQ(std::find(names.begin(), names.end(), "leaving"), names.end()) << "its output goes";
+        ASSERT_NE(std::find(names.begin(), names.end(), "probe"), names.end());
+    } // the client and its outputs go
+    slowReadMicros = 0;
+    EXPECT_EQ(readsAfterFree.load(), 0);
 }
