@@ -1,6 +1,9 @@
 #include "studio/glkit/OpenGLCaps.h"
 
+#include <bit>
+
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QHash>
 #include <QOpenGLContext>
 #include <QRegularExpression>
@@ -142,6 +145,30 @@ std::optional<RendererInfo> queryRenderer()
                         static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX))};
 }
 
+// Renderer 0 of the X screen that carries the display of `mask`, when
+// GLX_MESA_query_renderer answers: each record's own display, whatever
+// context is current. Screens of one X screen (RandR outputs) share it.
+std::optional<RendererInfo> queryDisplayRenderer(std::uint32_t mask)
+{
+    using Query = Bool (*)(Display*, int, int, int, unsigned int*);
+    static const auto query = reinterpret_cast<Query>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* dpy = x11 ? x11->display() : nullptr;
+    if (!query || !dpy)
+        return std::nullopt;
+    const int bit = mask != 0 ? std::countr_zero(mask) : -1;
+    const int screen = bit >= 0 && bit < ScreenCount(dpy) ? bit : DefaultScreen(dpy);
+    unsigned int accelerated = 0, device = 0, megabytes = 0;
+    if (!query(dpy, screen, 0, GLX_RENDERER_ACCELERATED_MESA, &accelerated) ||
+        !query(dpy, screen, 0, GLX_RENDERER_DEVICE_ID_MESA, &device) ||
+        !query(dpy, screen, 0, GLX_RENDERER_VIDEO_MEMORY_MESA, &megabytes))
+        return std::nullopt;
+    const long long bytes = static_cast<long long>(megabytes) * 1048576LL;
+    return RendererInfo{accelerated == 1, static_cast<std::int32_t>(device),
+                        static_cast<std::int32_t>(std::min<long long>(bytes, INT32_MAX))};
+}
+
 std::uint32_t screenID(const QScreen* s)
 {
     return static_cast<std::uint32_t>(qHash(s->name()));
@@ -253,7 +280,7 @@ bool HaveOpenGLCapsChanged(const OpenGLCapsRecord* records, std::uint32_t count)
             return true;
         // A failed query skips the renderer check, as does a display without
         // an accelerated renderer.
-        const std::optional<RendererInfo> renderer = queryRenderer();
+        const std::optional<RendererInfo> renderer = queryDisplayRenderer(r.displayMask);
         if (renderer && renderer->accelerated &&
             (renderer->id != r.rendererID || renderer->videoMemory != r.videoMemory))
             return true;

@@ -82,7 +82,47 @@ void readBins(int buffer, long first, long count, std::vector<ComplexBin>& out)
         out[static_cast<size_t>(k)] = f.getcomplexDoubleFromBuffer(buffer, first + k);
 }
 
+// 512-band grid of spectral buffer m (A..I) and of coherence pair p.
+constexpr int kGridOfPair[6] = {2, 5, 6, 7, 9, 8};
+
 } // namespace
+
+double NQ2DSpectrum::complexDataXB(int bin, int m)
+{
+    if (m < 0 || m > 9)
+        return 0.0;
+    return NQFFT::sharedNQFFT().getcomplexDoubleFromBuffer(m, bin).x;
+}
+
+void NQ2DSpectrum::putToM512BandComplexDataB(int row, int column, int m)
+{
+    row = std::clamp(row, 0, kWaterfallRows - 1);
+    column = std::clamp(column, 0, kWaterfallBands - 1);
+    // The top column reads the top bins 253..255, not bin 234 of the column
+    // below it first.
+    const Band512Bins b = k512BandEEGBins[column];
+    double v = complexDataXB(b.first, m);
+    for (int bin = b.first + 1; bin <= b.last; ++bin)
+        v = std::max(v, complexDataXB(bin, m));
+    if (m >= 0 && m <= 8)
+        complexData2B[m][row][column] = v;
+}
+
+void putToM512BandCoherenceDataB(int row, int column, int, int p)
+{
+    row = std::clamp(row, 0, kWaterfallRows - 1);
+    column = std::clamp(column, 0, kWaterfallBands - 1);
+    const double v = coherence512Value(column, p);
+    if (p >= 0 && p <= 5)
+        complexData2B[kGridOfPair[p]][row][column] = v;
+}
+
+void setSpeednZ(int n)
+{
+    static constexpr float kSteps[3] = {0.001f, 0.004f, 0.008f};
+    if (n >= 0 && n < 3)
+        dtZ = kSteps[n];
+}
 
 int colourLevel(double v)
 {
@@ -186,25 +226,22 @@ void NQ2DSpectrum::getpositionZ(int d, int, int s, int h)
         WaterfallGrid& grid = band512 ? complexData2B[src.surface] : complexData3B[src.surface];
         WaterfallSurface& surf = posit[src.surface];
         double row0[kWaterfallBands] = {};
-        if (src.kind == Kind::Spectrum) {
-            if (band512) {
-                readBins(src.index, 0, 256, bins);
-                for (int c = 0; c < g; ++c) {
-                    const Band512Bins b = k512BandEEGBins[c];
-                    double v = bins[static_cast<size_t>(b.first)].x;
-                    for (int n = b.first + 1; n <= b.last; ++n)
-                        v = std::max(v, bins[static_cast<size_t>(n)].x);
-                    row0[c] = v;
-                }
-            } else {
-                readBins(src.index, s, g, bins);
-                for (int c = 0; c < g; ++c)
-                    row0[c] = bins[static_cast<size_t>(c)].x;
+        if (band512) {
+            // The 512-band cells are built in row 0 of the process-wide grid.
+            for (int c = 0; c < g; ++c) {
+                if (src.kind == Kind::Spectrum)
+                    putToM512BandComplexDataB(0, c, src.index);
+                else
+                    putToM512BandCoherenceDataB(0, c, c, src.index);
+                row0[c] = grid[0][c];
             }
+        } else if (src.kind == Kind::Spectrum) {
+            readBins(src.index, s, g, bins);
+            for (int c = 0; c < g; ++c)
+                row0[c] = bins[static_cast<size_t>(c)].x;
         } else {
             for (int c = 0; c < g; ++c)
-                row0[c] = band512 ? coherence512Value(c, src.index)
-                                  : static_cast<double>(static_cast<float>(coherencePercent(src.index, s + c)) / F);
+                row0[c] = static_cast<double>(static_cast<float>(coherencePercent(src.index, s + c)) / F);
         }
         const float surfaceScale = band512 && src.kind == Kind::Coherence ? F : 1.0f;
         for (int c = 0; c < g; ++c) {
@@ -266,11 +303,12 @@ void NQ2DSpectrum::getTexCoordsZ()
 
 void NQ2DSpectrum::reverseZ()
 {
+    const int g = std::min(gridZ, kWaterfallBands);
+    for (int r = 0; r < kWaterfallRows - 1; ++r)
+        for (int c = 1; c < g - 1; ++c)
+            velocZ[r][c] = -velocZ[r][c];
     if (wavingZ == 0)
-        return;
-    for (auto& row : velocZ)
-        for (float& v : row)
-            v = -v;
+        gonZ();
 }
 
 void NQ2DSpectrum::gonZ()

@@ -57,9 +57,18 @@ public:
     void getVertNormsZ();
     void setSizenZ(int n); // 0..3 -> 16, 32, 42, 64 bands
     void getTexCoordsZ();
+    // Negates the wave velocities inside the mesh and starts the waving.
     void reverseZ();
     void gonZ();
     void setMainZ(int item);
+
+    // ---- 512-band cells ----
+    // Power of bin `bin` of analysis buffer m (0..9; 0.0 for others).
+    static double complexDataXB(int bin, int m);
+    // Cell [row][column] of the 512-band grid of buffer m (A..I for 0..8;
+    // computed and dropped above 8), the largest of the bins of the column's
+    // ladder entry; row clamped to 0..127, column to 0..63.
+    static void putToM512BandComplexDataB(int row, int column, int m);
 
     // ---- drawing ----
     void mainNewaveZ();
@@ -108,7 +117,7 @@ public:
     WaterfallSurface* surface(int s);
     WaterfallGrid& grid3B(int source) { return complexData3B[source]; }
 
-    WaterfallSurface forceZ{}, velocZ{};
+    WaterfallSurface forceZ{}, velocZ{}, positZText{};
     WaterfallSurface posit[20]{}; // positZ .. positJZ, positXZ .. positXJZ
     MeshRowVertexNormals<kWaterfallRows> vertNormsZ{};
     MeshRowFaceNormals<kWaterfallRows> faceNormsZ{};
@@ -118,5 +127,14 @@ public:
 };
 
 float normZ(float v[3]);
+
+// Wave-mesh time step of speed 0..2: 0.001, 0.004, 0.008 (others keep it).
+void setSpeednZ(int n);
+
+// Cell [row][column] of the 512-band grid of coherence pair p (0..5, in the
+// pair order of the coherence routines; nothing stored above 5), the larger
+// of the column's one or two ladder bins; row clamped to 0..127, column to
+// 0..63. The column comes twice, as the intake passes it.
+void putToM512BandCoherenceDataB(int row, int column, int column2, int p);
 
 } // namespace studio

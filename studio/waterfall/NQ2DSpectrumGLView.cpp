@@ -437,4 +437,19 @@ void NQ2DSpectrumGLView::keyPressEvent(QKeyEvent* e)
 
 void NQ2DSpectrumGLView::keyReleaseEvent(QKeyEvent* e) { printModifiers(e->modifiers()); }
 
+void NQ2DSpectrumGLView::holdImage(QImage& held, const QImage& img, const QRect& dirty)
+{
+    if (img.cacheKey() == held.cacheKey() && img.isNull() == held.isNull())
+        return;
+    held = img;
+    if (dirty.isNull())
+        update();
+    else
+        update(dirty);
+}
+
+void NQ2DSpectrumGLView::setImage(const QImage& img, const QRect& dirty) { holdImage(image_, img, dirty); }
+
+void NQ2DSpectrumGLView::setImageB(const QImage& img, const QRect& dirty) { holdImage(imageB_, img, dirty); }
+
 } // namespace studio

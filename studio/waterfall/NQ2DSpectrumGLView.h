@@ -8,6 +8,8 @@
 #include "studio/glkit/FrameRateMeter.h"
 
 #include <QColor>
+#include <QImage>
+#include <QRect>
 
 #include <atomic>
 
@@ -83,6 +85,14 @@ public:
     // The frame, callable without a window (tests, bench) with a context current.
     void frame(int w, int h);
 
+    // Two images held for the view's owner (not drawn). A different image
+    // replaces the held one and redraws the dirty rectangle, the whole view
+    // for a null one.
+    QImage image() const { return image_; }
+    QImage imageB() const { return imageB_; }
+    void setImage(const QImage& img, const QRect& dirty = QRect());
+    void setImageB(const QImage& img, const QRect& dirty = QRect());
+
     WaterfallCamera camera, target;
     bool gliding = false;
     int oneBrainwave = 1, shapeChange = 0, num = 0, num2 = 0, positionZX = 1, viewModeX = 0;
@@ -109,6 +119,8 @@ private:
     float mouseX_ = 0, mouseY_ = 0;
     int downX_ = 0, downY_ = 0;
     QColor background_;
+    QImage image_, imageB_;
+    void holdImage(QImage& held, const QImage& img, const QRect& dirty);
 };
 
 } // namespace studio

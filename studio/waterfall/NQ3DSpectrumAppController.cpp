@@ -698,6 +698,11 @@ void NQ3DSpectrumAppController::selectX3(int n)
         selectBXCHNX = n;
     appkit::selectItemAtIndex(popup3, n);
     if (n == 0 || n == 1) {
+        // The view taking over draws in the modes the radios show.
+        if (n != viewA3D && _glView && _gl3View) {
+            NQ3DSpectrumGLView& from = shownView();
+            (n != 0 ? _gl3View : _glView)->view().takeDrawModes(from);
+        }
         viewA3D = n;
         setViewMode(n);
         NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setviewA3D(n);
@@ -714,6 +719,7 @@ void NQ3DSpectrumAppController::selectX3(int n)
     if (backgroundColorWell)
         shownView().setBackgroundColor(backgroundColorWell->color());
     shownView().setDemoNumber(popupselectX);
+    selectX(popupselectX);
 }
 
 void NQ3DSpectrumAppController::AutoStopX(QObject* sender)

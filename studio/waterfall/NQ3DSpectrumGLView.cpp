@@ -347,9 +347,18 @@ void NQ3DSpectrumGLView::initGL()
     drawSW = 1;
     drawSWMain = 1;
     setResetPositionX(0);
+    // A view taking over from the window's other view keeps the modes the
+    // window's radios show.
+    const bool keepModes = drawModesGiven_;
+    const int givenDraw = displayUnnMode, givenTexture = textureMode;
     setDrawModeX(3);
     setTextureModeX(0);
     displayUnnMode = 3;
+    if (keepModes) {
+        displayUnnMode = givenDraw;
+        textureMode = givenTexture;
+        setDisplayn(givenDraw);
+    }
     FColor_value = 1.0f;
     PColor_value = 1.0f;
     Dynamic_Texture_value = 0;
@@ -568,6 +577,10 @@ void NQ3DSpectrumGLView::setDrawModeX(int m)
     } else if (m == 4) {
         textureMode = 2;
         meshDrawMode(4);
+    } else if (m >= 0 && m <= 2) {
+        // Wireframe and hidden line draw unlit: the smooth mode's lighting
+        // would turn their white lines and fill black.
+        meshDrawMode(m);
     }
     std::printf("setDrawModeX =%d \n", m);
     requestRedisplay();
@@ -584,6 +597,15 @@ void NQ3DSpectrumGLView::setTextureModeX(int t)
         meshDrawMode(4);
         displayUnnMode = 4;
     }
+    requestRedisplay();
+}
+
+void NQ3DSpectrumGLView::takeDrawModes(const NQ3DSpectrumGLView& from)
+{
+    displayUnnMode = from.displayUnnMode;
+    textureMode = from.textureMode;
+    drawModesGiven_ = true;
+    meshDrawMode(displayUnnMode);
     requestRedisplay();
 }
 

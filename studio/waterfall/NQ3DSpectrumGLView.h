@@ -125,6 +125,9 @@ public:
     void setVELMchBS(int b, int f);
     void setDrawModeX(int m);
     void setTextureModeX(int t);
+    // The draw and texture modes of the window's other view, kept through
+    // this view's first-frame set-up.
+    void takeDrawModes(const NQ3DSpectrumGLView& from);
     void setDrawSurfaceLineX(int);
     void setDrawLargeGridX(int v);
     // Loads the media browser; false when its nib is missing.
@@ -280,6 +283,7 @@ private:
     FrameRateMeter fpsMeter_;
     bool processFunc_ = true;
     int pendingMeshMode_ = -1;
+    bool drawModesGiven_ = false;
     unsigned meshModeRequestsSeen_ = 0;
 };
 

@@ -117,16 +117,27 @@ TEST_F(MaterialPresetTest, PresetValues)
                   float shininess; float emission[4]; };
     const Case cases[] = {
         {1, {0, 0, 0, 1}, {0.1f, 0.5f, 0.8f, 1}, {0, 0, 0, 1}, 0, {0, 0, 0, 1}},
+        {2, {0, 0, 0, 1}, {0.1f, 0.5f, 0.8f, 1}, {1, 1, 1, 1}, 5, {0, 0, 0, 1}},
+        {3, {0, 0, 0, 1}, {0.1f, 0.5f, 0.8f, 1}, {1, 1, 1, 1}, 100, {0, 0, 0, 1}},
         {4, {0, 0, 0, 1}, {0.1f, 0.5f, 0.8f, 1}, {0, 0, 0, 1}, 0, {0.3f, 0.2f, 0.2f, 0}},
         // The glow replaces the front diffuse and specular.
         {5, {0.8f, 0.8f, 0.2f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, 0, {0, 0, 0, 1}},
+        {6, {0.8f, 0.8f, 0.2f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, 5, {0, 0, 0, 1}},
+        {7, {0.8f, 0.8f, 0.2f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, 100, {0, 0, 0, 1}},
         {8, {0.8f, 0.8f, 0.2f, 1}, {0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, 0, {0.3f, 0.2f, 0.2f, 0}},
+        // Nine is three again, not the grey ambient of ten to twelve.
+        {9, {0, 0, 0, 1}, {0.1f, 0.5f, 0.8f, 1}, {1, 1, 1, 1}, 100, {0, 0, 0, 1}},
+        {10, {0.7f, 0.7f, 0.7f, 1}, {0.1f, 0.5f, 0.8f, 1}, {1, 1, 1, 1}, 5, {0, 0, 0, 1}},
         {11, {0.7f, 0.7f, 0.7f, 1}, {0.1f, 0.5f, 0.8f, 1}, {1, 1, 1, 1}, 100, {0, 0, 0, 1}},
+        {12, {0.7f, 0.7f, 0.7f, 1}, {0.1f, 0.5f, 0.8f, 1}, {0, 0, 0, 1}, 0, {0.3f, 0.2f, 0.2f, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         scramble();
         studio::setMaterial(c.preset);
+        const bool glow = c.preset >= 5 && c.preset <= 8;
+        EXPECT_EQ(glIsEnabled(GL_COLOR_MATERIAL), glow);
+        EXPECT_EQ(glIsEnabled(GL_BLEND), glow);
         glDisable(GL_COLOR_MATERIAL);
         const auto a = material(GL_FRONT, GL_AMBIENT);
         if (c.preset < 5 || c.preset > 8) // glow ambient follows the colour

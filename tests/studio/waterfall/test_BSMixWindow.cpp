@@ -8,6 +8,7 @@
 #include "studio/glkit/ShadowApp.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/GLView.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,7 +39,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 using namespace studio;
 
@@ -552,6 +557,139 @@ TEST_F(BSMixWindow, BrainNoteSelectionsActOnTheShownSourceOnly)
     }
     initbrainSWX();
     displayModeX[2][2] = 0;
+}
+
+// What a frame shows of the main surface: the pixels that differ from the
+// same frame with the main surfaces hidden, sorted by colour.
+struct SurfacePixels {
+    int all = 0, white = 0, dark = 0, magenta = 0, exactFill = 0, colours = 0;
+};
+
+SurfacePixels surfacePixels(const QImage& shown, const QImage& hidden)
+{
+    SurfacePixels p;
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y), b = hidden.pixelColor(x, y);
+            if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) + std::abs(c.blue() - b.blue()) < 40)
+                continue;
+            ++p.all;
+            colours.insert(c.rgb());
+            p.white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            p.dark += std::max({c.red(), c.green(), c.blue()}) < 60;
+            p.magenta += c.red() > 150 && c.green() < 110 && c.blue() > 150;
+            p.exactFill += std::abs(c.red() - 204) <= 2 && std::abs(c.green() - 51) <= 2 && std::abs(c.blue() - 204) <= 2;
+        }
+    p.colours = colours.size();
+    return p;
+}
+
+// Each draw mode chosen with the window's own radio, read off the drawn
+// ridge: wireframe lines white, hidden line the fill colour under a white
+// mesh, flat and smooth lit; "Full View" keeps the chosen mode.
+TEST_F(BSMixWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
+{
+    setDemoNumber3DBSACount = 0;
+    setDemoNumber3DBSBCount = 0;
+    QTest::qWait(200);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    auto* popup3 = window->findChild<QComboBox*>("popup3");
+    auto* switches = window->findChild<QAbstractButton*>("ViewShowBrainSW");
+    auto* main = window->findChild<QAbstractButton*>("ViewShowMain");
+    ASSERT_TRUE(popup && popup3 && switches && main);
+    popup->setCurrentIndex(2); // "CH 1": source 0 alone
+    emit popup->activated(2);
+    NQ3DSpectrumGLWidget* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    ASSERT_NE(gl, nullptr);
+    gl->grabFramebuffer();
+    // The radio opens on the mode the scene draws.
+    auto* smooth = window->findChild<QAbstractButton*>("DrawModeX_3");
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_TRUE(smooth->isChecked());
+    EXPECT_EQ(gl->view().displayUnnMode, 3);
+    // A dark background, chosen in the window's colour well: white lines show.
+    auto* well = window->findChild<platform::appkit::ColorWell*>("backgroundColorWell");
+    ASSERT_NE(well, nullptr);
+    well->setColor(QColor(20, 30, 60));
+    controller->changeBackgroundColor();
+    switches->click(); // switch surfaces off: the main surface alone
+    EXPECT_EQ(gl->view().drawSW, 0);
+    int saved[12];
+    for (int t = 0; t < 12; ++t) {
+        saved[t] = displayModeX[0][t].exchange(0);
+    }
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([](auto& posit, auto&, auto&) {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                posit[i][j] = 9.0f * std::exp(-0.02f * static_cast<float>((j - 32) * (j - 32))) +
+                              2.0f * std::sin(0.25f * static_cast<float>(i));
+    });
+    const auto grab = [](NQ3DSpectrumGLWidget* w, QAbstractButton* mainBox) {
+        // The camera glides to its preset over the first frames.
+        for (int i = 0; i < 12; ++i)
+            w->grabFramebuffer();
+        const QImage shown = w->grabFramebuffer();
+        mainBox->click();
+        const QImage hidden = w->grabFramebuffer();
+        mainBox->click();
+        return std::pair{shown, hidden};
+    };
+    const auto choose = [&](int mode) {
+        auto* cell = window->findChild<QAbstractButton*>(QStringLiteral("DrawModeX_%1").arg(mode));
+        ASSERT_NE(cell, nullptr);
+        cell->click();
+    };
+    for (int mode : {0, 1, 2, 3}) {
+        choose(mode);
+        EXPECT_EQ(gl->view().displayUnnMode, mode);
+        const auto [shown, hidden] = grab(gl, main);
+        EXPECT_EQ(gl->view().drawSWMain, 1);
+        shown.save(QStringLiteral("bsmix-window-mode-%1.png").arg(mode));
+        const SurfacePixels p = surfacePixels(shown, hidden);
+        ASSERT_GT(p.all, 2000) << "mode " << mode << ": hiding the main surfaces hides the ridge";
+        switch (mode) {
+        case 0:
+            EXPECT_GT(p.white, p.all * 8 / 10) << "wireframe lines are white";
+            EXPECT_LT(p.dark, p.all / 20);
+            break;
+        case 1:
+            EXPECT_GT(p.magenta, p.all / 3) << "hidden line fills with its colour";
+            EXPECT_GT(p.white, p.all / 20) << "under a white mesh";
+            EXPECT_LT(p.dark, p.all / 20);
+            break;
+        default:
+            // Lit: shaded across the ridge, not one flat colour.
+            EXPECT_GT(p.colours, 30) << "mode " << mode;
+            EXPECT_LT(p.exactFill, p.all / 2) << "mode " << mode;
+            EXPECT_LT(p.white, p.all / 2) << "mode " << mode;
+            break;
+        }
+    }
+    // "Full View" shows the other view in the chosen mode.
+    choose(0);
+    popup3->setCurrentIndex(1);
+    emit popup3->activated(1);
+    NQ3DSpectrumGLWidget* full = window->findChild<NQ3DSpectrumGLWidget*>("_gl3View");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(&controller->shownView(), &full->view());
+    EXPECT_EQ(full->view().displayUnnMode, 0);
+    full->view().setDemoNumber(2);
+    NQ3DSpectrum::sharedNQ3DSpectrum().writeMesh([](auto& posit, auto&, auto&) {
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j)
+                posit[i][j] = 9.0f * std::exp(-0.02f * static_cast<float>((j - 32) * (j - 32)));
+    });
+    const auto [shown, hidden] = grab(full, main);
+    EXPECT_EQ(full->view().displayUnnMode, 0) << "its first frame kept the mode";
+    const SurfacePixels p = surfacePixels(shown, hidden);
+    ASSERT_GT(p.all, 2000);
+    EXPECT_GT(p.white, p.all * 8 / 10);
+    popup3->setCurrentIndex(0);
+    emit popup3->activated(0);
+    switches->click();
+    for (int t = 0; t < 12; ++t)
+        displayModeX[0][t] = saved[t];
 }
 
 // Display and view requests repeat on five ticks, the window colour on three;

@@ -382,6 +382,63 @@ TEST_F(Waterfall3DDecorations, PeakLineHighlightsTheBandOfThePeak)
     PeakfftPower[0][0][0] = {};
 }
 
+// "Average" and "Average %" keep running sums of each band's bar value:
+// cleared on a fresh start or loop, not added to while paused, and the mean
+// shown. "Average %" sums twice a frame (its level pass and its bars).
+TEST_F(Waterfall3DDecorations, AveragingModesSumClearOnANewLoopAndHoldWhilePaused)
+{
+    NQ2DSpectrum& m = model();
+    const int savedShow = ShowHorizontalLine, savedMode = setHorizontalLineModeX;
+    ShowHorizontalLine = 1;
+    {
+        std::lock_guard lock(NQFFT::resultsMutex());
+        PeakfftPower[0][0][0] = {20.0f, 10.0f, 40, 0, 4.0f};
+    }
+    const auto setRow = [&](double v) {
+        for (int i = 0; i < 64; ++i)
+            m.grid3B(0)[0][i] = v;
+    };
+    const auto draw = [&] { record([&] { m.DrawHorizontalLine(0, 1, 0, 1, 1); }); };
+    struct Case {
+        int mode, addsPerFrame;
+    };
+    for (const Case c : {Case{2, 1}, Case{3, 2}}) {
+        SCOPED_TRACE(c.mode);
+        setHorizontalLineModeX = c.mode;
+        ploopStart = 1000;
+        ploop = 1100; // within 2 x fftp of the loop start: fresh
+        m.countloop[0][5] = 9;
+        m.peakAmpTotal[0][5] = 9.0;
+        setRow(1.0);
+        draw();
+        EXPECT_EQ(m.countloop[0][5], 0) << "a fresh start clears the sums";
+        EXPECT_EQ(m.peakAmpTotal[0][5], 0.0);
+        ploop = 2000;
+        draw(); // bar value 2 x 1.0
+        setRow(2.0);
+        draw(); // bar value 4.0
+        EXPECT_EQ(m.countloop[0][5], 2 * c.addsPerFrame);
+        EXPECT_DOUBLE_EQ(m.peakAmpTotal[0][5], 6.0 * c.addsPerFrame);
+        EXPECT_EQ(m.countloop[1][5], 0) << "only the drawn channel sums";
+        setPauseX = 1;
+        setRow(7.0);
+        draw();
+        setPauseX = 0;
+        EXPECT_EQ(m.countloop[0][5], 2 * c.addsPerFrame) << "paused: nothing added";
+        EXPECT_DOUBLE_EQ(m.peakAmpTotal[0][5], 6.0 * c.addsPerFrame);
+        ploop = 1200; // looped back to the start
+        draw();
+        EXPECT_EQ(m.countloop[0][5], 0);
+    }
+    setRow(0.0);
+    ploop = 0;
+    ploopStart = 0;
+    setHorizontalLineModeX = savedMode;
+    ShowHorizontalLine = savedShow;
+    std::lock_guard lock(NQFFT::resultsMutex());
+    PeakfftPower[0][0][0] = {};
+}
+
 TEST_F(Waterfall3DDecorations, HelpersMarksRectanglesLightAndOptions)
 {
     NQ2DSpectrum& m = model();

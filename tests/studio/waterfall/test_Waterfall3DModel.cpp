@@ -24,6 +24,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 
 using namespace studio;
 
@@ -405,6 +407,109 @@ TEST_F(Waterfall3DModel, FullCoherenceScalesByModeAndHighSwitch)
         EXPECT_FALSE(surfaceTouched(model(), c.surface == 8 ? 9 : 8));
     }
     fftp512Band = 0;
+}
+
+// Coherence displays 7..12 read their own pair: at bin k only the two
+// buffers of pair k are set, so pair k alone is coherent there and a swapped
+// pair shows its ridge in another band, in both modes.
+TEST_F(Waterfall3DModel, CoherenceDisplaysReadTheirOwnPair)
+{
+    auto& fft = NQFFT::sharedNQFFT();
+    // Buffers (first, second) of pairs 0..5 in the order of the coherence routines.
+    constexpr int kBuffers[6][2] = {{10, 11}, {12, 13}, {12, 10}, {11, 13}, {12, 11}, {13, 10}};
+    for (int b = 10; b <= 13; ++b)
+        for (int i = 0; i < 256; ++i)
+            fft.putcomplexDoubleToBuffer(b, i, 0.0);
+    for (int k = 0; k < 6; ++k)
+        for (int b : kBuffers[k])
+            fft.putcomplexDoubleToBuffer(b, k, 1000.0);
+    struct Case {
+        int choice, surface, pair;
+    };
+    const Case cases[] = {{7, 2, 0}, {8, 5, 1}, {9, 6, 2}, {10, 7, 3}, {11, 8, 5}, {12, 9, 4}};
+    for (int band512 : {0, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.choice) + (band512 ? " 512" : ""));
+            fftp512Band = band512;
+            model().initPositionZ();
+            model().getpositionZ(c.choice, 0, 0, 0);
+            for (int band = 0; band < 8; ++band)
+                EXPECT_FLOAT_EQ(model().posit[c.surface][0][63 - band], band == c.pair ? 5.0f : 0.0f) << band;
+        }
+    fftp512Band = 0;
+    for (int b = 10; b <= 13; ++b)
+        for (int k = 0; k < 6; ++k)
+            fft.putcomplexDoubleToBuffer(b, k, 0.0);
+}
+
+// The 512-band cells clamp row and column into the grid, write the grid of
+// their buffer or pair and drop unknown ones.
+TEST_F(Waterfall3DModel, Band512CellsClampIntoTheirGrid)
+{
+    auto& fft = NQFFT::sharedNQFFT();
+    for (int i = 0; i < 256; ++i)
+        fft.putcomplexDoubleToBuffer(1, i, static_cast<double>(i));
+    for (int b : {12, 11})
+        fft.putcomplexDoubleToBuffer(b, 0, 1000.0);
+    struct Cell {
+        int row, column, m;
+        int grid, atRow, atColumn;
+        double v;
+    };
+    const Cell cells[] = {{-5, 3, 1, 1, 0, 3, 3.0},  {200, 70, 1, 1, 127, 63, 255.0},
+                          {4, -9, 1, 1, 4, 0, 0.0},  {7, 40, 1, 1, 7, 40, 56.0}};
+    for (const Cell& c : cells) {
+        complexData2B[c.grid][c.atRow][c.atColumn] = -1.0;
+        NQ2DSpectrum::putToM512BandComplexDataB(c.row, c.column, c.m);
+        EXPECT_EQ(complexData2B[c.grid][c.atRow][c.atColumn], c.v) << c.row << "," << c.column;
+    }
+    // Pair 4 (CH2-CH3) goes to grid J; pair 6 and buffer 9 to none.
+    putToM512BandCoherenceDataB(300, -3, -3, 4);
+    EXPECT_FLOAT_EQ(static_cast<float>(complexData2B[9][127][0]), 5.0f);
+    double before[10];
+    for (int g = 0; g < 10; ++g)
+        before[g] = complexData2B[g][2][2];
+    putToM512BandCoherenceDataB(2, 2, 2, 6);
+    NQ2DSpectrum::putToM512BandComplexDataB(2, 2, 9);
+    for (int g = 0; g < 10; ++g)
+        EXPECT_EQ(complexData2B[g][2][2], before[g]) << g;
+    EXPECT_EQ(NQ2DSpectrum::complexDataXB(7, 1), 7.0);
+    EXPECT_EQ(NQ2DSpectrum::complexDataXB(7, 10), 0.0);
+    for (int b : {12, 11})
+        fft.putcomplexDoubleToBuffer(b, 0, 0.0);
+    fillBuffers(0.0);
+}
+
+TEST_F(Waterfall3DModel, ReverseFlipsTheInnerVelocitiesAndStartsTheWave)
+{
+    for (int g : {64, 16}) {
+        SCOPED_TRACE(g);
+        gridZ = g;
+        for (auto& row : model().velocZ)
+            std::fill(std::begin(row), std::end(row), 1.0f);
+        wavingZ = 0;
+        editingZ = 1;
+        model().setMainZ(4);
+        EXPECT_EQ(wavingZ, 1);
+        EXPECT_EQ(editingZ, 0);
+        EXPECT_EQ(model().velocZ[0][1], -1.0f);
+        EXPECT_EQ(model().velocZ[126][g - 2], -1.0f);
+        EXPECT_EQ(model().velocZ[127][5], 1.0f) << "the last row stays";
+        EXPECT_EQ(model().velocZ[5][0], 1.0f) << "the edge bands stay";
+        EXPECT_EQ(model().velocZ[5][g - 1], 1.0f);
+        model().reverseZ(); // while waving: back again
+        EXPECT_EQ(model().velocZ[0][1], 1.0f);
+    }
+    gridZ = 64;
+    wavingZ = 0;
+    editingZ = 0;
+    for (auto& row : model().velocZ)
+        std::fill(std::begin(row), std::end(row), 0.0f);
+    for (const auto& [speed, dt] : {std::pair{0, 0.001f}, std::pair{2, 0.008f}, std::pair{3, 0.008f},
+                                   std::pair{1, 0.004f}, std::pair{-1, 0.004f}}) {
+        setSpeednZ(speed);
+        EXPECT_FLOAT_EQ(dtZ, dt) << speed;
+    }
 }
 
 // The real road: samples in the store, one analysis tick, one intake.
