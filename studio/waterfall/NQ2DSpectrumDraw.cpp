@@ -116,11 +116,23 @@ void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towB
 {
     if (displayUnn == 3)
         drawSmoothShadedZ(30, textureMode, towBrain, PColor, FColor, coherenceHigh);
+    if (displayUnn == 0 || displayUnn == 1) {
+        // The white lines and the hidden-line fill show in their own colours:
+        // unlit, and with no use for normals.
+        const GLboolean lit = glIsEnabled(GL_LIGHTING);
+        glDisable(GL_LIGHTING);
+        if (displayUnn == 0)
+            drawWireframeZ(s);
+        else
+            drawHiddenLineZ(s);
+        if (lit)
+            glEnable(GL_LIGHTING);
+        drawDecorationsZ(s, textureMode, towBrain, PColor, FColor, startFrequency, coherenceHigh);
+        return;
+    }
     getFaceNormsZ(s);
     getVertNormsZ();
     switch (displayUnn) {
-    case 0: drawWireframeZ(s); break;
-    case 1: drawHiddenLineZ(s); break;
     case 2: drawFlatShadedZ(s); break;
     case 3: drawSmoothShadedZ(s, textureMode, towBrain, PColor, FColor, coherenceHigh); break;
     default: break;

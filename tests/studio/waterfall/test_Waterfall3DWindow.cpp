@@ -27,9 +27,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 
 using namespace studio;
@@ -432,6 +436,72 @@ TEST_F(Waterfall3DWindow, DisplayRowsSpeedNotificationsAndOptions)
     band->click();
     EXPECT_EQ(fftp512Band.load(), 0);
     tlongE = 2;
+}
+
+// Each draw mode chosen with the window's own radio, read off a ridge: the
+// pixels that differ from the same frame with the decorations alone (mode 5).
+TEST_F(Waterfall3DWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
+{
+    NQ2DSpectrumGLView* view = controller->shownView();
+    ASSERT_NE(view, nullptr);
+    auto* smooth = window->findChild<QAbstractButton*>("DrawModeX_3");
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_TRUE(smooth->isChecked());
+    EXPECT_EQ(view->displayUnnMode, 3) << "the radio opens on the mode drawn";
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    const auto ridge = [&m] {
+        for (int i = 0; i < kWaterfallRows; ++i)
+            for (int j = 0; j < kWaterfallBands; ++j)
+                m.posit[0][i][j] = 12.0f * std::exp(-0.02f * static_cast<float>((j - 32) * (j - 32))) +
+                                   2.0f * std::sin(0.2f * static_cast<float>(i));
+    };
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        auto* cell = window->findChild<QAbstractButton*>(QStringLiteral("DrawModeX_%1").arg(mode));
+        ASSERT_NE(cell, nullptr);
+        cell->click();
+        EXPECT_EQ(view->displayUnnMode, mode);
+        ridge();
+        for (int i = 0; i < 12; ++i) // the camera glides to its preset first
+            view->grabFramebuffer();
+        const QImage shown = view->grabFramebuffer();
+        view->displayUnnMode = 5;
+        const QImage decorations = view->grabFramebuffer();
+        view->displayUnnMode = mode;
+        shown.save(QStringLiteral("waterfall3d-window-mode-%1.png").arg(mode));
+        int all = 0, white = 0, dark = 0, magenta = 0, exactFill = 0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y), b = decorations.pixelColor(x, y);
+                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) + std::abs(c.blue() - b.blue()) < 40)
+                    continue;
+                ++all;
+                colours.insert(c.rgb());
+                white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+                dark += std::max({c.red(), c.green(), c.blue()}) < 60;
+                magenta += c.red() > 150 && c.green() < 110 && c.blue() > 150;
+                exactFill += std::abs(c.red() - 204) <= 2 && std::abs(c.green() - 51) <= 2 && std::abs(c.blue() - 204) <= 2;
+            }
+        ASSERT_GT(all, 2000);
+        switch (mode) {
+        case 0:
+            EXPECT_GT(white, all * 8 / 10) << "wireframe lines are white";
+            EXPECT_LT(dark, all / 20);
+            break;
+        case 1:
+            EXPECT_GT(magenta, all / 3) << "hidden line fills with its colour";
+            EXPECT_GT(white, all / 20) << "under a white mesh";
+            EXPECT_LT(dark, all / 20);
+            break;
+        default:
+            EXPECT_GT(colours.size(), 30) << "lit: shaded across the ridge";
+            EXPECT_LT(exactFill, all / 2);
+            EXPECT_LT(white, all / 2);
+            break;
+        }
+    }
+    smooth->click();
 }
 
 TEST_F(Waterfall3DWindow, SurfaceLineBoxFlipsTheFaceNormalOption)
