@@ -36,4 +36,17 @@ void drawHiddenLinePasses(Strips&& strips)
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
+// Runs `draw` with lighting off and restores it: the wireframe and
+// hidden-line looks show their lines and fill in their own colours whatever
+// lighting the rest of the frame uses.
+template <class Draw>
+void drawUnlit(Draw&& draw)
+{
+    const GLboolean lit = glIsEnabled(GL_LIGHTING);
+    glDisable(GL_LIGHTING);
+    draw();
+    if (lit)
+        glEnable(GL_LIGHTING);
+}
+
 } // namespace studio

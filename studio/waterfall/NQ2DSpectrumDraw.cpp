@@ -119,14 +119,7 @@ void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towB
     if (displayUnn == 0 || displayUnn == 1) {
         // The white lines and the hidden-line fill show in their own colours:
         // unlit, and with no use for normals.
-        const GLboolean lit = glIsEnabled(GL_LIGHTING);
-        glDisable(GL_LIGHTING);
-        if (displayUnn == 0)
-            drawWireframeZ(s);
-        else
-            drawHiddenLineZ(s);
-        if (lit)
-            glEnable(GL_LIGHTING);
+        drawUnlit([&] { displayUnn == 0 ? drawWireframeZ(s) : drawHiddenLineZ(s); });
         drawDecorationsZ(s, textureMode, towBrain, PColor, FColor, startFrequency, coherenceHigh);
         return;
     }

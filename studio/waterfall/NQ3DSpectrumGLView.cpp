@@ -357,7 +357,8 @@ void NQ3DSpectrumGLView::initGL()
     if (keepModes) {
         displayUnnMode = givenDraw;
         textureMode = givenTexture;
-        setDisplayn(givenDraw);
+        if (givenDraw == 4)
+            setDisplayn(4);
     }
     FColor_value = 1.0f;
     PColor_value = 1.0f;
@@ -577,10 +578,6 @@ void NQ3DSpectrumGLView::setDrawModeX(int m)
     } else if (m == 4) {
         textureMode = 2;
         meshDrawMode(4);
-    } else if (m >= 0 && m <= 2) {
-        // Wireframe and hidden line draw unlit: the smooth mode's lighting
-        // would turn their white lines and fill black.
-        meshDrawMode(m);
     }
     std::printf("setDrawModeX =%d \n", m);
     requestRedisplay();
@@ -605,7 +602,10 @@ void NQ3DSpectrumGLView::takeDrawModes(const NQ3DSpectrumGLView& from)
     displayUnnMode = from.displayUnnMode;
     textureMode = from.textureMode;
     drawModesGiven_ = true;
-    meshDrawMode(displayUnnMode);
+    // As the radios leave it: only the smooth and textured modes set the
+    // mesh mode's GL state.
+    if (displayUnnMode == 3 || displayUnnMode == 4)
+        meshDrawMode(displayUnnMode);
     requestRedisplay();
 }
 

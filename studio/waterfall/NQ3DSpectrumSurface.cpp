@@ -7,6 +7,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumDrawModes.h"
@@ -62,8 +63,8 @@ void markAt(float x, float y, float z, float size)
 void drawMode(int displayUnn, int s, int textureMode, int towBrain, int shapeC, int PColor, int FColor)
 {
     switch (displayUnn) {
-    case 0: drawWireframe(s); break;
-    case 1: drawHiddenLine(s); break;
+    case 0: drawUnlit([s] { drawWireframe(s); }); break;
+    case 1: drawUnlit([s] { drawHiddenLine(s); }); break;
     case 2: drawFlatShaded(s); break;
     case 3:
         drawSmoothShaded(s, textureMode, towBrain, shapeC, static_cast<float>(PColor), static_cast<float>(FColor));

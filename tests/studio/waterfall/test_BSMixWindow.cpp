@@ -21,6 +21,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
@@ -31,7 +32,6 @@
 #include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,9 +42,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 using namespace studio;
+using waterfalltest::expectDrawModeLook;
+using waterfalltest::surfacePixels;
 
 namespace {
 
@@ -559,32 +562,6 @@ TEST_F(BSMixWindow, BrainNoteSelectionsActOnTheShownSourceOnly)
     displayModeX[2][2] = 0;
 }
 
-// What a frame shows of the main surface: the pixels that differ from the
-// same frame with the main surfaces hidden, sorted by colour.
-struct SurfacePixels {
-    int all = 0, white = 0, dark = 0, magenta = 0, exactFill = 0, colours = 0;
-};
-
-SurfacePixels surfacePixels(const QImage& shown, const QImage& hidden)
-{
-    SurfacePixels p;
-    QSet<QRgb> colours;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x) {
-            const QColor c = shown.pixelColor(x, y), b = hidden.pixelColor(x, y);
-            if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) + std::abs(c.blue() - b.blue()) < 40)
-                continue;
-            ++p.all;
-            colours.insert(c.rgb());
-            p.white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
-            p.dark += std::max({c.red(), c.green(), c.blue()}) < 60;
-            p.magenta += c.red() > 150 && c.green() < 110 && c.blue() > 150;
-            p.exactFill += std::abs(c.red() - 204) <= 2 && std::abs(c.green() - 51) <= 2 && std::abs(c.blue() - 204) <= 2;
-        }
-    p.colours = colours.size();
-    return p;
-}
-
 // Each draw mode chosen with the window's own radio, read off the drawn
 // ridge: wireframe lines white, hidden line the fill colour under a white
 // mesh, flat and smooth lit; "Full View" keeps the chosen mode.
@@ -646,25 +623,7 @@ TEST_F(BSMixWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
         const auto [shown, hidden] = grab(gl, main);
         EXPECT_EQ(gl->view().drawSWMain, 1);
         shown.save(QStringLiteral("bsmix-window-mode-%1.png").arg(mode));
-        const SurfacePixels p = surfacePixels(shown, hidden);
-        ASSERT_GT(p.all, 2000) << "mode " << mode << ": hiding the main surfaces hides the ridge";
-        switch (mode) {
-        case 0:
-            EXPECT_GT(p.white, p.all * 8 / 10) << "wireframe lines are white";
-            EXPECT_LT(p.dark, p.all / 20);
-            break;
-        case 1:
-            EXPECT_GT(p.magenta, p.all / 3) << "hidden line fills with its colour";
-            EXPECT_GT(p.white, p.all / 20) << "under a white mesh";
-            EXPECT_LT(p.dark, p.all / 20);
-            break;
-        default:
-            // Lit: shaded across the ridge, not one flat colour.
-            EXPECT_GT(p.colours, 30) << "mode " << mode;
-            EXPECT_LT(p.exactFill, p.all / 2) << "mode " << mode;
-            EXPECT_LT(p.white, p.all / 2) << "mode " << mode;
-            break;
-        }
+        expectDrawModeLook(mode, surfacePixels(shown, hidden));
     }
     // "Full View" shows the other view in the chosen mode.
     choose(0);
@@ -682,14 +641,67 @@ TEST_F(BSMixWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
     });
     const auto [shown, hidden] = grab(full, main);
     EXPECT_EQ(full->view().displayUnnMode, 0) << "its first frame kept the mode";
-    const SurfacePixels p = surfacePixels(shown, hidden);
-    ASSERT_GT(p.all, 2000);
-    EXPECT_GT(p.white, p.all * 8 / 10);
+    expectDrawModeLook(0, surfacePixels(shown, hidden));
     popup3->setCurrentIndex(0);
     emit popup3->activated(0);
     switches->click();
     for (int t = 0; t < 12; ++t)
         displayModeX[0][t] = saved[t];
+}
+
+// The view drawer's controls reach the shown view: rotation buttons, the
+// view matrix and the scene options.
+TEST_F(BSMixWindow, ViewDrawerControlsDriveTheShownView)
+{
+    NQ3DSpectrumGLView& view = controller->shownView();
+    const auto click = [&](const char* name) {
+        auto* b = window->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+    struct Rotation {
+        const char* button;
+        float theta, phi;
+    };
+    for (const Rotation r : {Rotation{"AutoUp", 2, 0}, Rotation{"AutoDown", 1, 0}, Rotation{"AutoLeft", 0, 2},
+                             Rotation{"AutoRight", 0, 1}}) {
+        click(r.button);
+        EXPECT_EQ(view.sthetaAuto, r.theta) << r.button;
+        EXPECT_EQ(view.sphiAuto, r.phi) << r.button;
+    }
+    click("AutoStop");
+    EXPECT_EQ(view.sphiAuto, 0);
+    click("ViewX_9"); // the CH3-CH4 coherence surface alone
+    EXPECT_EQ(view.shapeChange.load(), 7);
+    EXPECT_EQ(view.viewModeX, 9);
+    struct Option {
+        const char* box;
+        std::function<int()> value;
+    };
+    const int faceNormals = drawFaceNorms;
+    const Option options[] = {
+        {"ViewShowMain", [&] { return view.drawSWMain; }},
+        {"ViewShowBrainSW", [&] { return view.drawSW; }},
+        {"RunTexture", [&] { return view.RunTextureX; }},
+        {"TextureEnv", [&] { return view.EnvMode * 10 + view.EnvModeChanged; }},
+        {"imagePosition", [] { return imagePosition.load(); }},
+        {"RunbyBrainsw", [&] { return view.RunbyBrainswX; }},
+        {"DrawSurfaceLine", [&] { return drawFaceNorms == faceNormals ? 0 : 1; }},
+    };
+    for (const Option& o : options) {
+        auto* box = window->findChild<QAbstractButton*>(o.box);
+        ASSERT_NE(box, nullptr) << o.box;
+        const bool was = box->isChecked();
+        box->click();
+        const int on = o.value();
+        box->click();
+        const int off = o.value();
+        EXPECT_NE(on, off) << o.box;
+        EXPECT_EQ(box->isChecked(), was) << o.box;
+    }
+    EXPECT_EQ(drawFaceNorms, faceNormals);
+    EXPECT_EQ(view.drawSWMain, 1) << "the boxes open on the scene's options";
+    EXPECT_EQ(view.drawSW, 1);
 }
 
 // Display and view requests repeat on five ticks, the window colour on three;

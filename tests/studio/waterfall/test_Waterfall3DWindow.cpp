@@ -27,12 +27,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
 
@@ -469,37 +467,7 @@ TEST_F(Waterfall3DWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
         const QImage decorations = view->grabFramebuffer();
         view->displayUnnMode = mode;
         shown.save(QStringLiteral("waterfall3d-window-mode-%1.png").arg(mode));
-        int all = 0, white = 0, dark = 0, magenta = 0, exactFill = 0;
-        QSet<QRgb> colours;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor c = shown.pixelColor(x, y), b = decorations.pixelColor(x, y);
-                if (std::abs(c.red() - b.red()) + std::abs(c.green() - b.green()) + std::abs(c.blue() - b.blue()) < 40)
-                    continue;
-                ++all;
-                colours.insert(c.rgb());
-                white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
-                dark += std::max({c.red(), c.green(), c.blue()}) < 60;
-                magenta += c.red() > 150 && c.green() < 110 && c.blue() > 150;
-                exactFill += std::abs(c.red() - 204) <= 2 && std::abs(c.green() - 51) <= 2 && std::abs(c.blue() - 204) <= 2;
-            }
-        ASSERT_GT(all, 2000);
-        switch (mode) {
-        case 0:
-            EXPECT_GT(white, all * 8 / 10) << "wireframe lines are white";
-            EXPECT_LT(dark, all / 20);
-            break;
-        case 1:
-            EXPECT_GT(magenta, all / 3) << "hidden line fills with its colour";
-            EXPECT_GT(white, all / 20) << "under a white mesh";
-            EXPECT_LT(dark, all / 20);
-            break;
-        default:
-            EXPECT_GT(colours.size(), 30) << "lit: shaded across the ridge";
-            EXPECT_LT(exactFill, all / 2);
-            EXPECT_LT(white, all / 2);
-            break;
-        }
+        waterfalltest::expectDrawModeLook(mode, waterfalltest::surfacePixels(shown, decorations));
     }
     smooth->click();
 }
