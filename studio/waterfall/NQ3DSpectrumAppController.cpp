@@ -230,8 +230,21 @@ void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.action("setDynamicTextureX:", textureValue(&NQ3DSpectrumGLView::setDynamic_Texture_value));
     c.action("ViewX:", [this](QObject* s) { shownView().setViewX(appkit::selectedTag(s)); });
     c.action("MoveModeX:", [this](QObject* s) { shownView().setMoveModeX(appkit::selectedTag(s)); });
-    c.action("DrawModeX:", [this](QObject* s) { shownView().setDrawModeX(appkit::selectedTag(s)); });
-    c.action("TextureModeX:", [this](QObject* s) { shownView().setTextureModeX(appkit::selectedTag(s)); });
+    // Each of the two radios can change what the other shows: both follow the view.
+    const auto showModes = [this] {
+        const NQ3DSpectrumGLView& v = shownView();
+        appkit::selectCellWithTag(DrawModeX, v.displayUnnMode);
+        if (v.displayUnnMode >= 3)
+            appkit::selectCellWithTag(TextureModeX, v.textureMode);
+    };
+    c.action("DrawModeX:", [this, showModes](QObject* s) {
+        shownView().setDrawModeX(appkit::selectedTag(s));
+        showModes();
+    });
+    c.action("TextureModeX:", [this, showModes](QObject* s) {
+        shownView().setTextureModeX(appkit::selectedTag(s));
+        showModes();
+    });
     using IntSetter = void (NQ3DSpectrumGLView::*)(int);
     const auto viewInt = [this](IntSetter apply) {
         return [this, apply](QObject* s) { (shownView().*apply)(appkit::integerValue(s)); };

@@ -625,6 +625,18 @@ TEST_F(BSMixWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
         shown.save(QStringLiteral("bsmix-window-mode-%1.png").arg(mode));
         expectDrawModeLook(mode, surfacePixels(shown, hidden));
     }
+    // The two radios follow each other: an image texture is the textured mode,
+    // the smooth mode colours by power.
+    auto* image = window->findChild<QAbstractButton*>("TextureModeX_2");
+    auto* textured = window->findChild<QAbstractButton*>("DrawModeX_4");
+    auto* power = window->findChild<QAbstractButton*>("TextureModeX_0");
+    ASSERT_TRUE(image && textured && power);
+    image->click();
+    EXPECT_TRUE(textured->isChecked());
+    EXPECT_EQ(gl->view().displayUnnMode, 4);
+    choose(3);
+    EXPECT_TRUE(power->isChecked());
+    EXPECT_EQ(gl->view().textureMode, 0);
     // "Full View" shows the other view in the chosen mode.
     choose(0);
     popup3->setCurrentIndex(1);
