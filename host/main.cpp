@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include <fcntl.h>
@@ -36,8 +37,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef VELM4_PLUGIN_DIR
-#define VELM4_PLUGIN_DIR ""
+// Where the bundles and sample compositions lie, relative to the folder of
+// velmhost itself: the installed layout first, then the build folder's.
+#ifndef VELM4_PLUGINS_FROM_BIN
+#define VELM4_PLUGINS_FROM_BIN "../lib/velm4/plugins"
+#endif
+#ifndef VELM4_COMPOSITIONS_FROM_BIN
+#define VELM4_COMPOSITIONS_FROM_BIN "../share/velm4/compositions"
+#endif
+#ifndef VELM4_VERSION
+#define VELM4_VERSION ""
 #endif
 
 namespace {
@@ -109,12 +118,28 @@ bool startPrivateXServer()
     return true;
 }
 
+// The first of the folders, relative to velmhost's own, that exists.
+QString besideProgram(std::initializer_list<const char*> relatives)
+{
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const char* relative : relatives) {
+        const QString path = QDir::cleanPath(bin.absoluteFilePath(QString::fromUtf8(relative)));
+        if (QFileInfo(path).isDir()) return path;
+    }
+    return {};
+}
+
 QString defaultPluginFolder()
 {
-    // Installed layout first (bin/../plugins), then the build's folder.
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../plugins");
-    if (QFileInfo(beside).isDir()) return QDir::cleanPath(beside);
-    return QStringLiteral(VELM4_PLUGIN_DIR);
+    return besideProgram({VELM4_PLUGINS_FROM_BIN, "../plugins"});
+}
+
+// With no composition given, velmstudio's in a window, as the desktop
+// launcher starts it.
+QString defaultComposition()
+{
+    const QString folder = besideProgram({VELM4_COMPOSITIONS_FROM_BIN});
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/studio.json");
 }
 
 }  // namespace
@@ -140,10 +165,15 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELM4_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs a composition of plug-in patches."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("composition"), QStringLiteral("The composition file (JSON)."));
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("composition"),
+                                 QStringLiteral("The composition file (JSON); without one, the installed studio "
+                                                "composition (velmstudio in a window)."),
+                                 QStringLiteral("[composition]"));
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
     const QCommandLineOption secondsOpt("seconds", "Run S seconds of frames, then end.", "S");
     const QCommandLineOption framesOpt("frames", "Run N frames, then end.", "N");
@@ -190,8 +220,11 @@ int main(int argc, char** argv)
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
-    if (parser.positionalArguments().size() != 1) return fail("give one composition file (see --help)");
-    const QString compositionPath = parser.positionalArguments().first();
+    if (parser.positionalArguments().size() > 1) return fail("give one composition file (see --help)");
+    const QString compositionPath =
+        parser.positionalArguments().isEmpty() ? defaultComposition() : parser.positionalArguments().first();
+    if (compositionPath.isEmpty())
+        return fail("give a composition file: no sample compositions lie beside this program (see --help)");
 
     long frames = -1;
     if (parser.isSet(framesOpt)) {
@@ -235,6 +268,7 @@ int main(int argc, char** argv)
     if (!velmhost::Composition::load(compositionPath, &composition, &error)) return fail(error);
 
     const QString pluginFolder = parser.isSet(pluginsOpt) ? parser.value(pluginsOpt) : defaultPluginFolder();
+    if (pluginFolder.isEmpty()) return fail("no plug-in folder beside this program: give one with --plugins");
     velmhost::BundleLoader bundles;
     bundles.loadFolder(pluginFolder);
     for (const QString& problem : bundles.problems()) std::fprintf(stderr, "velmhost: %s\n", qPrintable(problem));

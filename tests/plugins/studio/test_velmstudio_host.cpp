@@ -56,12 +56,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-studio")));
     }
-    std::map<std::string, std::string> run(double seconds, const QStringList& extra = {"--no-window"})
+    std::map<std::string, std::string> run(double seconds, const QStringList& extra = {"--no-window"},
+                                           bool givePaths = true)
     {
         QProcess p;
-        p.start(kBin + "velmhost", QStringList{kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
-                                               dir_.filePath("devices"), "--seconds", QString::number(seconds),
-                                               "--print-outputs"} +
+        const QStringList paths{kComposition, "--plugins", dir_.filePath("plugins")};
+        p.start(kBin + "velmhost", (givePaths ? paths : QStringList()) +
+                                       QStringList{"--device-dir", dir_.filePath("devices"), "--seconds",
+                                                   QString::number(seconds), "--print-outputs"} +
                                        extra);
         std::map<std::string, std::string> out;
         if (!p.waitForFinished(120000)) {
@@ -112,6 +114,17 @@ TEST_F(VelmStudioHost, AlphaLeadsOnTheDeviceAndTheSampleCountAdvances)
     EXPECT_GT(count, 120.0);
     EXPECT_LT(count, 120.0 * 6);
     EXPECT_NE(out.at("studio.outputTime"), "\" 00:00:00.000\"");
+}
+
+// As the desktop launcher starts it: the bundles and the studio composition
+// are found beside the program (here the build folder's layout).
+TEST_F(VelmStudioHost, WithNoCompositionOrPluginFolderItRunsTheStudioFromBesideItself)
+{
+    startDevice();
+    const auto out = run(2.0, {"--no-window"}, false);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "true");
+    EXPECT_GT(number(out, "studio.outputploopcount"), 0.0);
 }
 
 TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrough)
