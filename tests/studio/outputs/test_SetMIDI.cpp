@@ -322,6 +322,18 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
 {
     QApplication app(argc, argv);
     const int config = DeviceConfig.exchange(1);
+    // Setup 1 as the defaults leave it, whatever the tests before did.
+    SetupNX = 0;
+    SetupPopupX = 0;
+    LowFX[0] = 0.0f;
+    HighFX[0] = 40.0f;
+    LowFNX[0] = 30.0f;
+    HighFNX[0] = 90.0f;
+    MIDIchannelX[0] = 0;
+    ProgramChangeXXX[0] = 0;
+    VELMchannelX[0] = 0;
+    UsePeakModeX[0] = 0;
+    InputFrequencyRangeX[0] = 0;
     auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
     ASSERT_NE(pane, nullptr);
     auto slider = [&](const char* name) { return view->findChild<QSlider*>(name); };
