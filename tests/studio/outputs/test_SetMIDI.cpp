@@ -6,6 +6,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/PeakMidiSetups.h"
+#include "tests/studio/analysis/AnalysisTestSupport.h"
 #include "tests/studio/outputs/ProbeMidiTest.h"
 
 #include <QApplication>
@@ -402,9 +403,9 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
     EXPECT_EQ(label("displayHereVELMdataChannel"), "CH 2 (R)");
 
     // The setup stepper shows another setup in all three displays.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     stepper("setSetCountX")->setValue(4);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("NSStepper 4\n"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("NSStepper 4\n"), std::string::npos);
     EXPECT_EQ(SetupNX.load(), 4);
     for (const char* name : {"displayHereSetupN", "displayHereSetupNinput", "displayHereSetupNstring"})
         EXPECT_EQ(label(name), "5") << name;
@@ -418,4 +419,41 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
     ProgramChangeXXX[0] = 0;
     VELMchannelX[0] = 0;
     UsePeakModeX[0] = 0;
+}
+
+TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
+{
+    using namespace studio::testing;
+    resetAnalysis(256, 'r'); // 0.46875 Hz bins: a sine on a bin keeps its energy there
+    struct Preset {
+        int n;
+        float low, high;
+    } presets[] = {{1, 13, 30}, {2, 13, 30}, {3, 2, 12}, {4, 2, 12}, {5, 2, 40}, {6, 2, 40}};
+    for (const Preset& p : presets) {
+        tab().easyplaySetup(p.n);
+        ASSERT_FLOAT_EQ(LowFX[0].load(), p.low) << p.n;
+        ASSERT_FLOAT_EQ(HighFX[1].load(), p.high) << p.n;
+        // Near the low edge, in the middle and near the high edge, CH1 and CH2 apart.
+        const int first = int(std::ceil(p.low / binWidth())) + 1, last = int(p.high / binWidth()) - 1;
+        const int bins[3][2] = {{first, last}, {(first + last) / 2, first}, {last, (first + last) / 2}};
+        for (const auto& b : bins) {
+            fillChannel(1, sine(b[0] * binWidth(), 1000));
+            fillChannel(2, sine(b[1] * binWidth(), 1000));
+            probe_->drain(100);
+            tab().timerUpdate();
+            const auto lines = sent();
+            for (int s = 0; s < 2; ++s) {
+                const float f = float(b[s] * binWidth());
+                EXPECT_FLOAT_EQ(InputFX[size_t(s)].load(), f) << "preset " << p.n << " setup " << s + 1;
+                char on[8];
+                std::snprintf(on, sizeof on, "9%d %02X", s,
+                              int(SetMIDI::mapOutput(f, p.low, p.high, LowFNX[size_t(s)], HighFNX[size_t(s)], 0.0f)));
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.rfind(on, 0) == 0; }))
+                    << "preset " << p.n << ": " << on << " for " << f << " Hz";
+            }
+        }
+    }
+    tab().easyplaySetup(0);
+    resetAnalysis();
 }
