@@ -431,6 +431,8 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
     } presets[] = {{1, 13, 30}, {2, 13, 30}, {3, 2, 12}, {4, 2, 12}, {5, 2, 40}, {6, 2, 40}};
     for (const Preset& p : presets) {
         tab().easyplaySetup(p.n);
+        for (size_t s : {size_t(0), size_t(1)})
+            tlongX[s] = 1000.0; // between two fills the engine waits
         ASSERT_FLOAT_EQ(LowFX[0].load(), p.low) << p.n;
         ASSERT_FLOAT_EQ(HighFX[1].load(), p.high) << p.n;
         // Near the low edge, in the middle and near the high edge, CH1 and CH2 apart.
@@ -439,7 +441,10 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
         for (const auto& b : bins) {
             fillChannel(1, sine(b[0] * binWidth(), 1000));
             fillChannel(2, sine(b[1] * binWidth(), 1000));
-            probe_->drain(100);
+            // The setups play once more now that the new peaks are whole; the
+            // engine's own thread may be the one to do it.
+            for (size_t s : {size_t(0), size_t(1)})
+                tsaveX[s] = mtimeatMIDIs() - 2000.0;
             tab().timerUpdate();
             const auto lines = sent();
             for (int s = 0; s < 2; ++s) {
