@@ -2,15 +2,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+
+#include <cmath>
 
 namespace velmhost {
 
@@ -194,8 +198,22 @@ bool operateControl(const QString& spec, QString* error)
             return false;
         }
         new MouseDrag(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
+    } else if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QSpinBox*>(control)) {
+        // A value as the control reports it; a slider's "scale" turns it into a position.
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        if (!ok) {
+            *error = QStringLiteral("give %1=NUMBER").arg(path);
+            return false;
+        }
+        if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+            const QVariant scale = slider->property("scale");
+            slider->setValue(int(std::lround(v * (scale.isValid() ? scale.toDouble() : 1.0))));
+        } else {
+            static_cast<QSpinBox*>(control)->setValue(int(std::lround(v)));
+        }
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view or text field (or give "
+        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view, slider, stepper or text field (or give "
                                 "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);
         return false;
     }

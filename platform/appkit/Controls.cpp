@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ int integerValue(const QObject* control)
         return b->isChecked() ? 1 : 0;
     if (auto* s = qobject_cast<const QAbstractSlider*>(control))
         return static_cast<int>(std::lround(s->value() / scaleOf(s)));
+    if (auto* s = qobject_cast<const QSpinBox*>(control))
+        return s->value();
     const float f = floatValue(control);
     return std::isfinite(f) ? static_cast<int>(f) : 0;
 }
@@ -42,6 +45,8 @@ float floatValue(const QObject* control)
 {
     if (auto* s = qobject_cast<const QAbstractSlider*>(control))
         return static_cast<float>(s->value() / scaleOf(s));
+    if (auto* s = qobject_cast<const QSpinBox*>(control))
+        return static_cast<float>(s->value());
     if (auto* b = qobject_cast<const QAbstractButton*>(control))
         return b->isChecked() ? 1.0f : 0.0f;
     if (!control)
@@ -71,6 +76,8 @@ void setIntegerValue(QObject* control, int v)
         b->setChecked(v != 0);
     else if (auto* s = qobject_cast<QAbstractSlider*>(control))
         s->setValue(static_cast<int>(std::lround(v * scaleOf(s))));
+    else if (auto* s = qobject_cast<QSpinBox*>(control))
+        s->setValue(v);
     else
         setStringValue(control, QString::number(v));
 }
@@ -82,6 +89,8 @@ void setFloatValue(QObject* control, float v)
     QSignalBlocker block(control);
     if (auto* s = qobject_cast<QAbstractSlider*>(control))
         s->setValue(static_cast<int>(std::lround(v * scaleOf(s))));
+    else if (auto* s = qobject_cast<QSpinBox*>(control))
+        s->setValue(static_cast<int>(std::lround(v)));
     else if (auto* b = qobject_cast<QAbstractButton*>(control))
         b->setChecked(v != 0.0f);
     else

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
+#include <QSpinBox>
 #include <QUiLoader>
 
 #include <cstdio>
@@ -95,6 +96,8 @@ void connectControl(QObject* control, QObject* sender, QObject* target, std::fun
         QObject::connect(combo, &QComboBox::activated, combo, call);
     } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
         QObject::connect(slider, &QAbstractSlider::valueChanged, slider, call);
+    } else if (auto* stepper = qobject_cast<QSpinBox*>(control)) {
+        QObject::connect(stepper, &QSpinBox::valueChanged, stepper, call);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         QObject::connect(edit, &QLineEdit::editingFinished, edit, call);
     } else if (auto* well = qobject_cast<ColorWell*>(control)) {

@@ -15,10 +15,13 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -61,6 +64,23 @@ using midipane::number;
 using midipane::select;
 using midipane::show;
 using midipane::showFlag;
+
+QString sourceTitle(const QComboBox* popup, int c)
+{
+    // The pop-up's own list, which follows the device configuration.
+    if (popup && c >= 0 && c < popup->count())
+        return popup->itemText(c);
+    return midipane::sourceName(c);
+}
+
+void setRange(QAbstractSlider* slider, float lo, float hi)
+{
+    if (!slider)
+        return;
+    const double scale = slider->property("scale").isValid() ? slider->property("scale").toDouble() : 1.0;
+    QSignalBlocker block(slider);
+    slider->setRange(int(std::lround(lo * scale)), int(std::lround(hi * scale)));
+}
 
 void selectTag(QGroupBox* box, int tag)
 {
@@ -430,7 +450,7 @@ void SetMIDI::setMIDIsetupWindow(int s)
     step([&] { setUsePeakMode(UsePeakModeX[i]); });
     const int c = VELMchannelX[i].load();
     if (isPane())
-        show(displayHereVELMdataChannel, midipane::sourceName(c));
+        show(displayHereVELMdataChannel, sourceTitle(popupVELMchannel, c));
     waitTimeForSetup();
     setSolo(setSoloX.load());
     setNeedsDisplay();
@@ -579,6 +599,7 @@ void SetMIDI::setMIDIchannelAt(int s)
         const int c = clampInt(MIDIchannelX[at(s)].load(), 0, 15);
         select(popupMIDIchannel, c);
         show(displayHereMIDIchannel, QString::number(c + 1));
+        appkit::setIntegerValue(setSetMIDIchannel, c);
     }
     setProgramChangeAt(s);
 }
@@ -590,6 +611,7 @@ void SetMIDI::setProgramChangeAt(int s)
     if (isPane() && s == SetupNX.load()) {
         select(popupProgramChange, program);
         show(displayHereMIDIprogramchange, QString::number(program));
+        appkit::setIntegerValue(setSetMIDIprogramC, program);
     }
     sendMidiCprogram(program, s, clampInt(MIDIchannelX[i].load(), 0, 15), midiPortReturn(s), 1);
 }
@@ -614,8 +636,10 @@ void SetMIDI::setProgramChange(int)
 
 void SetMIDI::setBSchannel(int n)
 {
-    if (isPane())
-        select(popupBSchannel, n);
+    if (!isPane())
+        return;
+    select(popupBSchannel, n);
+    appkit::setIntegerValue(setSetBSCH, n);
 }
 
 void SetMIDI::setVELMchannel(int n)
@@ -631,12 +655,18 @@ void SetMIDI::setSendMIDItiming(int n)
     if (!isPane())
         return;
     select(popupSendMIDItiming, n);
-    if (n == 0)
+    if (n == 0) {
+        appkit::setFloatValue(sliders_[Tempo], 480.0f);
         show(displayHereTempo, QStringLiteral("max"));
-    else if (n >= 1 && n <= 12)
-        show(displayHereTempo, QString::number(int(std::lround(60.0 / SetMIDItiming(n, 120.0f)))));
-    else if (n == 13)
-        show(displayHereTempo, QString::number(double(TempoX[at(SetupNX.load())].load())));
+    } else if (n >= 1 && n <= 12) {
+        const int tempo = int(std::lround(60.0 / SetMIDItiming(n, 120.0f)));
+        appkit::setFloatValue(sliders_[Tempo], float(tempo));
+        show(displayHereTempo, QString::number(tempo));
+    } else if (n == 13) {
+        const float tempo = TempoX[at(SetupNX.load())].load();
+        appkit::setFloatValue(sliders_[Tempo], tempo);
+        show(displayHereTempo, QString::number(double(tempo)));
+    }
 }
 
 void SetMIDI::setTempoSlider(float v)
@@ -646,8 +676,10 @@ void SetMIDI::setTempoSlider(float v)
     TempoX[i] = v;
     tlongX[i] = SetMIDItiming(13, v);
     setSendMIDItiming(13);
-    if (isPane())
+    if (isPane()) {
+        appkit::setFloatValue(sliders_[Tempo], v);
         show(displayHereTempo, QString::number(double(v)));
+    }
 }
 
 void SetMIDI::setSetupN(int n)
@@ -660,8 +692,40 @@ void SetMIDI::setSetupN(int n)
     std::printf("SetupNX = %d \n", n);
     std::fflush(stdout);
     setMIDIsetupWindow(n);
-    if (isPane())
-        show(displayHereSetupN, QString::number(n + 1));
+    showSetupNumber(n);
+}
+
+void SetMIDI::showSetupNumber(int n)
+{
+    if (!isPane())
+        return;
+    show(displayHereSetupN, QString::number(n + 1));
+    show(displayHereSetupNinput, QString::number(n + 1));
+    show(displayHereSetupNstring, QString::number(n + 1));
+    appkit::setIntegerValue(setSetCountX, n);
+}
+
+void SetMIDI::SetCount(int value)
+{
+    setSolo(0);
+    SetupNX = clampInt(value, 0, kMidiSetups - 1);
+    std::printf("NSStepper %d\n", value);
+    std::fflush(stdout);
+    setSetupN(SetupNX.load());
+}
+
+void SetMIDI::SetMIDIchannel(int value)
+{
+    setMIDIoutTempON(0);
+    MIDIchannelX[at(SetupNX.load())] = clampInt(value, 0, 15);
+    setMIDIchannel(0);
+    setMIDIoutTempON(1);
+}
+
+void SetMIDI::SetMIDIprogramC(int value)
+{
+    ProgramChangeXXX[at(SetupNX.load())] = clampInt(value, 0, 127);
+    setProgramChange(0);
 }
 
 void SetMIDI::setInstrument(int)
@@ -748,12 +812,17 @@ void SetMIDI::sendTextSetupNinputField(int v)
     setSolo(0);
     v = clampInt(v, 1, kMidiSetups);
     SetupNX = v - 1;
-    if (isPane())
+    if (isPane()) {
+        show(displayHereSetupNinput, QString::number(v));
         select(popupSetupN, v - 1);
+        appkit::setIntegerValue(setSetCountX, v - 1);
+    }
     waitTimeForSetup();
     setMIDIsetupWindow(v - 1);
-    if (isPane())
+    if (isPane()) {
+        show(displayHereSetupNstring, QString::number(v));
         show(displayHereSetupN, QString::number(v));
+    }
 }
 
 void SetMIDI::selectSetupN(int index)
@@ -802,6 +871,8 @@ void SetMIDI::selectVELMchannel(int index)
 {
     VELMchannelX[at(SetupNX.load())] = index;
     VELMchannelXP = index;
+    if (isPane())
+        show(displayHereVELMdataChannel, sourceTitle(popupVELMchannel, index));
     setVELMchannel(index);
 }
 
@@ -840,6 +911,9 @@ void SetMIDI::showF(int s)
     show(displayHereHighFSlider, number(HighFX[i]));
     show(displayHereLowFNSlider, number(LowFNX[i]));
     show(displayHereHighFNSlider, number(HighFNX[i]));
+    const float values[6] = {LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], InputFX[i], OutputFX[i]};
+    for (int k = 0; k < 6; ++k)
+        appkit::setFloatValue(sliders_[size_t(LowF + k)], values[k]);
 }
 
 void SetMIDI::showV(int s)
@@ -853,6 +927,9 @@ void SetMIDI::showV(int s)
     show(displayHereHighVSlider, number(HighVX[i]));
     show(displayHereLowVNSlider, number(LowVNX[i]));
     show(displayHereHighVNSlider, number(HighVNX[i]));
+    const float values[6] = {LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], InputVX[i], OutputVX[i]};
+    for (int k = 0; k < 6; ++k)
+        appkit::setFloatValue(sliders_[size_t(LowV + k)], values[k]);
 }
 
 void SetMIDI::storeInputF(int s, float v)
@@ -881,8 +958,11 @@ void SetMIDI::setInputFSliderX(float v)
     if (!isPane())
         return;
     const size_t i = at(SetupNX.load());
+    const float out = mapOutput(v, LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], 0.0f);
+    appkit::setFloatValue(sliders_[InputF], v);
     show(displayHereInputFSlider, number(v));
-    show(displayHereOutputFSlider, number(mapOutput(v, LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], 0.0f)));
+    appkit::setFloatValue(sliders_[OutputF], out);
+    show(displayHereOutputFSlider, number(out));
 }
 
 void SetMIDI::setInputVSliderX(float v)
@@ -890,8 +970,11 @@ void SetMIDI::setInputVSliderX(float v)
     if (!isPane())
         return;
     const size_t i = at(SetupNX.load());
+    const float out = mapOutput(v, LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], 0.0f);
+    appkit::setFloatValue(sliders_[InputV], v);
     show(displayHereInputVSlider, number(v));
-    show(displayHereOutputVSlider, number(mapOutput(v, LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], 0.0f)));
+    appkit::setFloatValue(sliders_[OutputV], out);
+    show(displayHereOutputVSlider, number(out));
 }
 
 void SetMIDI::setOutputFSlider(float v)
@@ -1012,6 +1095,9 @@ void SetMIDI::setUsePeakMode(int m)
             show(displayHereInputUnit, "");
         }
     }
+    if (isPane() && m >= 0 && m <= 3)
+        for (SliderRow r : {InputV, LowV, HighV})
+            setRange(sliders_[r], 0.0f, m <= 1 ? 100.0f : 64.0f);
     if (changed && m >= 0 && m <= 3) {
         InputVX[i] = 50.0f;
         setInputVSlider(50.0f);
@@ -1019,7 +1105,23 @@ void SetMIDI::setUsePeakMode(int m)
     reSetsetInputFSlider();
 }
 
-void SetMIDI::reSetsetInputFSlider() {}
+void SetMIDI::reSetsetInputFSlider()
+{
+    if (!isPane())
+        return;
+    const size_t i = at(SetupNX.load());
+    if (UsePeakModeX[i].load() == 1) {
+        // The peak is looked for inside the window only.
+        setRange(sliders_[InputF], LowFX[i], HighFX[i]);
+        show(displayHereMaxFInput, QString::number(double(HighFX[i].load()), 'f', 1));
+        show(displayHereMiniFInput, QString::number(double(LowFX[i].load()), 'f', 1));
+    } else {
+        setRange(sliders_[InputF], 0.0f, 60.0f);
+        show(displayHereMaxFInput, QStringLiteral("60"));
+        show(displayHereMiniFInput, QStringLiteral("0"));
+    }
+    appkit::setFloatValue(sliders_[InputF], InputFX[i]);
+}
 
 // ---------------------------------------------------------------------------
 // Presets
@@ -1149,7 +1251,9 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     DISPLAY(displayHereMIDIchannel); DISPLAY(displayHereMIDIprogramchange); DISPLAY(displayHereInstrument);
     DISPLAY(displayHereVELMdataChannel); DISPLAY(displayHereMIDIoutPort); DISPLAY(displayHereSetupN);
     DISPLAY(displayHereTempo); DISPLAY(displayHereMaxInput); DISPLAY(displayHereName); DISPLAY(displayHereMiniInput);
-    DISPLAY(displayHereInputName); DISPLAY(displayHereInputUnit);
+    DISPLAY(displayHereInputName); DISPLAY(displayHereInputUnit); DISPLAY(displayHereSetupNinput);
+    DISPLAY(displayHereSetupNstring); DISPLAY(displayHereMaxFInput); DISPLAY(displayHereMiniFInput);
+    DISPLAY(setSetCountX); DISPLAY(setSetMIDIchannel); DISPLAY(setSetMIDIprogramC); DISPLAY(setSetBSCH);
 #undef DISPLAY
     using appkit::floatValue;
     using appkit::integerValue;
@@ -1183,6 +1287,9 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     on("selectSendMIDItiming", [this](QObject* s) { selectSendMIDItiming(appkit::indexOfSelectedItem(s)); });
     on("sendTextTempoField", [this](QObject* s) { sendTextTempoField(floatValue(s)); });
     on("selectVELMchannel", [this](QObject* s) { selectVELMchannel(appkit::indexOfSelectedItem(s)); });
+    on("SetCount", [this](QObject* s) { SetCount(integerValue(s)); });
+    on("SetMIDIchannel", [this](QObject* s) { SetMIDIchannel(integerValue(s)); });
+    on("SetMIDIprogramC", [this](QObject* s) { SetMIDIprogramC(integerValue(s)); });
     on("selectBSchannel", [this](QObject* s) {
         const int n = clampInt(appkit::indexOfSelectedItem(s), 0, 8);
         BSchannelX[at(SetupNX.load())] = n;
@@ -1233,6 +1340,25 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
         {"sendTextOutputFSliderField", &SetMIDI::setOutputFSlider, false},
         {"sendTextOutputVSliderField", &SetMIDI::setOutputVSlider, false},
     };
+    // The sliders: the same setters, a moved window bound making the window the user's own first.
+    static const char* const kSliderNames[kSliderRows] = {"LowF",  "HighF",  "LowFN",  "HighFN",  "InputF",
+                                                          "OutputF", "LowV", "HighV", "LowVN", "HighVN",
+                                                          "InputV", "OutputV", "Tempo"};
+    for (int r = 0; r < kSliderRows; ++r) {
+        const QString name = QString::fromLatin1(kSliderNames[r]);
+        c.outlet(QStringLiteral("set%1Slider").arg(name), sliders_[size_t(r)]);
+        if (r == Tempo) {
+            on("changeTempoSlider", [this](QObject* s) { setTempoSlider(floatValue(s)); });
+            continue;
+        }
+        static const int kTypedRow[12] = {0, 1, 2, 3, 8, 10, 4, 5, 6, 7, 9, 11};
+        const Typed& t = kTyped[kTypedRow[r]];
+        c.action(QStringLiteral("change%1Slider").arg(name), [this, t](QObject* s) {
+            if (t.ownWindow)
+                setInputFrequencyRange(10);
+            (this->*t.setter)(floatValue(s));
+        });
+    }
     for (const Typed& t : kTyped)
         on(t.action, [this, t](QObject* s) {
             float v = floatValue(s);

@@ -18,10 +18,12 @@
 #include <thread>
 
 class QAbstractButton;
+class QAbstractSlider;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QTimer;
 
 namespace studio {
@@ -113,7 +115,11 @@ public:
     void selectMIDIport(int index, const std::string& title);
     void selectMIDIchannel(int index);
     void selectProgramChange(int index);
-    void selectVELMchannel(int index);
+    void selectVELMchannel(int index); // the chosen title goes beside the pop-up
+    // The steppers: setup number, MIDI channel and program (stored 0-based).
+    void SetCount(int value);
+    void SetMIDIchannel(int value);
+    void SetMIDIprogramC(int value);
 
     // ---- mapping (the sliders of the pane) ----
     void setLowFSlider(float v);
@@ -159,6 +165,7 @@ private:
     void showF(int s);
     void showV(int s);
     void showSwitches(int s);
+    void showSetupNumber(int n);
     void refreshOutputs(int s);
     bool isPane() const;
 
@@ -175,6 +182,13 @@ private:
                     *setPlayOnlyNoteChangedButton = nullptr, *setPeakPowerButton = nullptr,
                     *setAveragePowerButton = nullptr, *setSoloButton = nullptr;
     std::array<QAbstractButton*, 7> mappingF_{}, mappingV_{};
+    // In the order of the mapping rows: LowF, HighF, LowFN, HighFN, InputF,
+    // OutputF, then the same six of V; the tempo slider last.
+    enum SliderRow { LowF, HighF, LowFN, HighFN, InputF, OutputF, LowV, HighV, LowVN, HighVN, InputV, OutputV,
+                     Tempo, kSliderRows };
+    std::array<QAbstractSlider*, kSliderRows> sliders_{};
+    QSpinBox *setSetCountX = nullptr, *setSetMIDIchannel = nullptr, *setSetMIDIprogramC = nullptr,
+             *setSetBSCH = nullptr;
     QGroupBox *setInputFrequencyRangeBox = nullptr, *setUsePeakModeBox = nullptr;
     QLabel *displayHereInputFSlider = nullptr, *displayHereInputVSlider = nullptr,
            *displayHereOutputFSlider = nullptr, *displayHereOutputVSlider = nullptr,
@@ -184,7 +198,9 @@ private:
            *displayHereMIDIprogramchange = nullptr, *displayHereInstrument = nullptr,
            *displayHereVELMdataChannel = nullptr, *displayHereMIDIoutPort = nullptr, *displayHereSetupN = nullptr,
            *displayHereTempo = nullptr, *displayHereMaxInput = nullptr, *displayHereName = nullptr,
-           *displayHereMiniInput = nullptr, *displayHereInputName = nullptr, *displayHereInputUnit = nullptr;
+           *displayHereMiniInput = nullptr, *displayHereInputName = nullptr, *displayHereInputUnit = nullptr,
+           *displayHereSetupNinput = nullptr, *displayHereSetupNstring = nullptr, *displayHereMaxFInput = nullptr,
+           *displayHereMiniFInput = nullptr;
 };
 
 } // namespace studio

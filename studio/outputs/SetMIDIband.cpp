@@ -375,8 +375,7 @@ void SetMIDIband::setBSchannel(int v)
 {
     BSchannelEX[at(SetupBandNX.load())] = v;
     select(popupBSchannel, v);
-    if (setSetBSCH)
-        setSetBSCH->setValue(v);
+    platform::appkit::setIntegerValue(setSetBSCH, v); // shown, not taken for a step
 }
 
 void SetMIDIband::setVELMchannel(int v)
@@ -458,8 +457,7 @@ void SetMIDIband::showSetupNumber(int n)
     show(displayHereSetupN, QString::number(n + 1));
     show(displayHereSetupNinput, QString::number(n + 1));
     show(displayHereSetupNstring, QString::number(n + 1));
-    if (setSetCountX)
-        setSetCountX->setValue(n);
+    platform::appkit::setIntegerValue(setSetCountX, n);
 }
 
 void SetMIDIband::setSetupN(int n)
@@ -679,7 +677,7 @@ void SetMIDIband::setMIDIchannelBand(int b, int c)
     select(o.channelPopup, stored);
     show(o.channelDisplay, QString::number(stored + 1));
     if (o.channelStepper)
-        o.channelStepper->setValue(stored);
+        platform::appkit::setIntegerValue(o.channelStepper, stored);
 }
 
 void SetMIDIband::sendTextMIDIchannelField(int b, const QString& typed)

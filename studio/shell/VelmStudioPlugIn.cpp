@@ -410,7 +410,8 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         n.setLoopModeX(1);
         LoopModeZ = true;
     }
-    NQAppController::sharedNQAppController().setNewLineChar(1);
+    // No line feed here: the output's first-tick reset used to follow and
+    // clear it again, so a fresh start ends each line with "\r" alone.
     observerToken_ = platform::foundation::NotificationCenter::defaultCenter().addObserver(
         needUpdateQCDataBufferNotification, [this] { needUpdateQCDataBuffer(); }, this);
     firsttimestartmainloopX = 0;

@@ -13,14 +13,17 @@
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
+#include "platform/foundation/Paths.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QEvent>
+#include <QSettings>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -52,7 +55,26 @@ uint8_t lowByte(double v)
 
 qint64 nowMs()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Dotted IPv4 text of the peer, also when it came IPv4-mapped; empty for a
+// connection that has no peer any more (reset before it was taken).
+std::string peerText(const QTcpSocket& s)
+{
+    bool ok = false;
+    const quint32 v4 = s.peerAddress().toIPv4Address(&ok);
+    return ok && s.state() == QAbstractSocket::ConnectedState ? QHostAddress(v4).toString().toStdString()
+                                                              : std::string();
+}
+
+int peerTimeoutSetting()
+{
+    QSettings saved(QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults"),
+                    QSettings::IniFormat);
+    const double seconds = saved.value(QStringLiteral("PhoneLinkPeerTimeout"), 10.0).toDouble();
+    return seconds >= 1.0 && seconds <= 3600.0 ? static_cast<int>(seconds * 1000.0) : 10000;
 }
 
 void post(const char* name)
@@ -92,6 +114,14 @@ NQSoundControllerX::NQSoundControllerX(QWidget* parent) : QObject(parent)
     timerDataUpdata->setInterval(100);
     connect(timerDataUpdata, &QTimer::timeout, this, [this] { timerDataUpdataX(); });
     timerDataUpdata->start();
+    level9Timer_ = new QTimer(this);
+    level9Timer_->setSingleShot(true);
+    level9Timer_->setTimerType(Qt::PreciseTimer);
+    connect(level9Timer_, &QTimer::timeout, this, [this] {
+        lastLevel9Ms_ = nowMs();
+        selectPhoneLevelItem(9);
+    });
+    peerTimeoutMs_ = peerTimeoutSetting();
 }
 
 NQSoundControllerX::~NQSoundControllerX()
@@ -192,10 +222,13 @@ bool NQSoundControllerX::setup()
     _server = std::make_unique<TCPServer>();
     _server->setDelegate(this);
     TCPServerError error;
+    // One alert per run of failures; the retries only update the status.
+    const bool alert = iPhoneAutoReconnect.load() == 0 && !startFailureAlerted_;
     if (!_server->start(&error)) {
         std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
-        if (iPhoneAutoReconnect.load() == 0)
+        if (alert)
             _showAlert("Failed creating server");
+        startFailureAlerted_ = startFailureAlerted_ || alert;
         PeerDisconnected = 1;
         iPhoneConnect = PhoneServerFailed;
         post(needsetIphoneAutoConnectionNotification);
@@ -203,13 +236,15 @@ bool NQSoundControllerX::setup()
     }
     const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
     if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string())) {
-        if (iPhoneAutoReconnect.load() == 0)
+        if (alert)
             _showAlert("Failed advertising server");
+        startFailureAlerted_ = startFailureAlerted_ || alert;
         PeerDisconnected = 1;
         iPhoneConnect = PhoneAdvertiseFailed;
         post(needsetIphoneAutoConnectionNotification);
         return false;
     }
+    startFailureAlerted_ = false;
     presentPicker(std::string());
     return true;
 }
@@ -241,17 +276,50 @@ void NQSoundControllerX::releaseConnection()
     }
     _inReady = _outReady = false;
     trusted_ = false;
-    promptAddress_.clear();
+    silentDeadlineMs_ = 0;
     reassembler_.reset();
-    hidePrompt();
+    dropWaitingPeers();
 }
 
+// The server goes on listening until an allowed or confirmed phone holds the
+// link, so no stranger can lock the phone out; an unknown address waits at
+// one prompt at a time and its further connections are refused meanwhile.
 void NQSoundControllerX::didAcceptConnectionForServer(TCPServer* server, std::unique_ptr<QTcpSocket>& connection)
 {
-    if (_connection || server != _server.get())
+    if (_connection || server != _server.get() || !connection)
         return; // left with the server, which closes it
+    const std::string address = peerText(*connection);
+    if (address.empty())
+        return; // gone before it was taken: nobody to ask about
+    if (phonePeerAllowed(address)) {
+        takeTrusted(std::move(connection), PhoneFrameReassembler());
+        return;
+    }
+    for (const WaitingPeer& p : pending_)
+        if (p.address == address)
+            return;
+    if (static_cast<int>(pending_.size()) >= kMaxWaitingPeers)
+        return;
+    QTcpSocket* s = connection.get();
+    s->setReadBufferSize(4096);
+    connect(s, &QTcpSocket::readyRead, this, [this, s] { readWaitingPeer(s); });
+    connect(s, &QTcpSocket::disconnected, this, [this, s] { dropWaitingPeer(s); });
+    pending_.push_back({std::move(connection), address, nowMs() + peerTimeoutMs_, PhoneFrameReassembler()});
+    if (pending_.size() == 1)
+        askAboutPeer();
+    if (s->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, [this, s] { readWaitingPeer(s); });
+}
+
+void NQSoundControllerX::takeTrusted(std::unique_ptr<QTcpSocket> connection, PhoneFrameReassembler reassembler)
+{
+    releaseConnection();
     releaseServer(); // one phone at a time: the service goes away
     _connection = std::move(connection);
+    _connection->setReadBufferSize(0);
+    reassembler_ = reassembler;
+    trusted_ = true;
+    silentDeadlineMs_ = nowMs() + peerTimeoutMs_;
     openStreams();
 }
 
@@ -262,14 +330,73 @@ void NQSoundControllerX::openStreams()
     QTcpSocket* s = _connection.get();
     connect(s, &QTcpSocket::readyRead, this, [this] { bytesAvailable(); });
     connect(s, &QTcpSocket::disconnected, this, [this] { endOfStream(); });
-    if (phonePeerAllowed(s->peerAddress().toString().toStdString())) {
-        trusted_ = true;
-        streamOpened();
-    } else {
-        askAboutPeer();
-    }
+    streamOpened();
     if (s->bytesAvailable() > 0)
         QTimer::singleShot(0, this, [this] { bytesAvailable(); });
+}
+
+void NQSoundControllerX::readWaitingPeer(QTcpSocket* socket)
+{
+    for (WaitingPeer& p : pending_)
+        if (p.socket.get() == socket) {
+            uint8_t buffer[4096];
+            qint64 n = 0;
+            // Frames of a phone the user has not allowed are dropped whole.
+            while ((n = socket->read(reinterpret_cast<char*>(buffer), sizeof buffer)) > 0)
+                p.reassembler.feed(buffer, static_cast<size_t>(n), [](const PhoneFrame&) {});
+            return;
+        }
+}
+
+void NQSoundControllerX::dropWaitingPeer(QTcpSocket* socket)
+{
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        if (it->socket.get() == socket) {
+            const bool asked = it == pending_.begin();
+            disconnect(socket, nullptr, this, nullptr);
+            socket->abort();
+            it->socket.release()->deleteLater(); // may be inside its own signal
+            pending_.erase(it);
+            if (!asked)
+                return;
+            if (pending_.empty())
+                hidePrompt();
+            else
+                askAboutPeer();
+            return;
+        }
+}
+
+void NQSoundControllerX::dropWaitingPeers()
+{
+    for (WaitingPeer& p : pending_) {
+        disconnect(p.socket.get(), nullptr, this, nullptr);
+        p.socket->abort();
+        p.socket.release()->deleteLater();
+    }
+    pending_.clear();
+    hidePrompt();
+}
+
+void NQSoundControllerX::checkDeadlines()
+{
+    const qint64 now = nowMs();
+    for (size_t i = 0; i < pending_.size();)
+        if (now >= pending_[i].deadlineMs) {
+            std::printf("Phone link: %s was not confirmed in time\n", pending_[i].address.c_str());
+            std::fflush(stdout);
+            dropWaitingPeer(pending_[i].socket.get());
+        } else {
+            ++i;
+        }
+    if (_connection && trusted_ && silentDeadlineMs_ != 0 && now >= silentDeadlineMs_) {
+        std::printf("Phone link: %s sent nothing in %d s\n", peerText(*_connection).c_str(), peerTimeoutMs_ / 1000);
+        std::fflush(stdout);
+        releaseConnection();
+        PeerDisconnected = 1;
+        iPhoneConnect = PhonePeerDisconnected;
+        post(needsetIphoneAutoConnectionNotification);
+    }
 }
 
 void NQSoundControllerX::streamOpened()
@@ -293,21 +420,16 @@ void NQSoundControllerX::bytesAvailable()
         if (n <= 0)
             return; // nothing more now, or a failed read: nothing decoded
         reassembler_.feed(buffer, static_cast<size_t>(n), [this](const PhoneFrame& f) {
-            // Frames of a phone the user has not allowed are dropped whole.
-            if (trusted_ && _inReady)
+            if (trusted_ && _inReady) {
+                silentDeadlineMs_ = 0;
                 decodePhoneFrame(f, [](const char* name) { post(name); });
+            }
         });
     }
 }
 
 void NQSoundControllerX::endOfStream()
 {
-    if (!trusted_) {
-        // An unconfirmed phone left: withdraw the question and advertise again.
-        releaseConnection();
-        PeerDisconnected = 1;
-        return;
-    }
     std::fprintf(stderr, "stream:handleEvent: end of stream\n");
     if (iPhoneAutoReconnect.load() == 0)
         _showAlertC();
@@ -324,16 +446,14 @@ void NQSoundControllerX::serverDidEnableBonjour(TCPServer*, const std::string& n
 
 void NQSoundControllerX::askAboutPeer()
 {
-    promptAddress_ = _connection ? _connection->peerAddress().toString().toStdString() : std::string();
-    bool ok = false;
-    const quint32 v4 = _connection ? _connection->peerAddress().toIPv4Address(&ok) : 0;
-    if (ok)
-        promptAddress_ = QHostAddress(v4).toString().toStdString();
-    std::printf("Phone link: %s asks to connect\n", promptAddress_.c_str());
+    if (pending_.empty())
+        return;
+    const std::string& address = pending_.front().address;
+    std::printf("Phone link: %s asks to connect\n", address.c_str());
     std::fflush(stdout);
     if (peerPromptText)
         ak::setStringValue(peerPromptText, QStringLiteral("A phone at %1 asks to drive the analyzer.")
-                                               .arg(QString::fromStdString(promptAddress_)));
+                                               .arg(QString::fromStdString(address)));
     if (peerPrompt)
         peerPrompt->show();
 }
@@ -346,29 +466,28 @@ void NQSoundControllerX::hidePrompt()
 
 void NQSoundControllerX::allowPeer()
 {
-    if (!_connection || trusted_)
+    if (pending_.empty() || trusted_)
         return;
-    allowPhonePeerForSession(promptAddress_);
-    trusted_ = true;
-    hidePrompt();
-    streamOpened();
+    WaitingPeer p = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    disconnect(p.socket.get(), nullptr, this, nullptr);
+    allowPhonePeerForSession(p.address);
+    takeTrusted(std::move(p.socket), p.reassembler);
 }
 
 void NQSoundControllerX::alwaysAllowPeer()
 {
-    if (!_connection || trusted_)
+    if (pending_.empty() || trusted_)
         return;
-    if (!allowPhonePeerAlways(promptAddress_))
+    if (!allowPhonePeerAlways(pending_.front().address))
         std::fprintf(stderr, "Phone link: could not write %s\n", phoneLinkPeersPath().c_str());
     allowPeer();
 }
 
 void NQSoundControllerX::refusePeer()
 {
-    if (!_connection || trusted_)
-        return;
-    releaseConnection();
-    PeerDisconnected = 1;
+    if (!pending_.empty())
+        dropWaitingPeer(pending_.front().socket.get()); // the server goes on listening
 }
 
 void NQSoundControllerX::showStatus()
@@ -409,6 +528,7 @@ void NQSoundControllerX::timerUpdate()
 {
     if (closed_)
         return;
+    checkDeadlines();
     const bool requested = PeerDisconnected != 0;
     if (requested || (retryPending_ && nowMs() >= retryAtMs_)) {
         const bool ok = setup();

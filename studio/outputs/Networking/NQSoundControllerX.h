@@ -165,7 +165,18 @@ public:
     TCPServer* server() const { return _server.get(); }
     QTcpSocket* connection() const { return _connection.get(); }
     bool peerTrusted() const { return trusted_; }
-    std::string promptedPeer() const { return promptAddress_; }
+    // The address the prompt asks about (empty while none is shown).
+    std::string promptedPeer() const { return pending_.empty() ? std::string() : pending_.front().address; }
+    // Unconfirmed connections waiting at the prompt, one per address.
+    int waitingPeers() const { return static_cast<int>(pending_.size()); }
+    static constexpr int kMaxWaitingPeers = 4;
+    // How long a connection may wait at the prompt, or an allowed one may
+    // stay silent before its first frame, before it is dropped (ms). The
+    // setting "PhoneLinkPeerTimeout" (seconds) of the defaults file; 10 s.
+    int peerTimeoutMs() const { return peerTimeoutMs_; }
+    void setPeerTimeoutMs(int ms) { peerTimeoutMs_ = ms; }
+    // Item 9's level goes out at most once per this many ms, the latest value last.
+    static constexpr int kLevelIntervalMs = 100;
     QWidget* window() const { return movieWindow; }
     // Time before the next restart of a link whose start failed, ms (0: none pending).
     int retryDelayMs() const { return retryPending_ ? retryDelayMs_ : 0; }
@@ -177,6 +188,18 @@ private:
     void releaseServer();
     void releaseConnection();
     void showStatus();
+    struct WaitingPeer {
+        std::unique_ptr<QTcpSocket> socket;
+        std::string address;
+        qint64 deadlineMs = 0;
+        PhoneFrameReassembler reassembler; // their frames are dropped, their alignment kept
+    };
+    void takeTrusted(std::unique_ptr<QTcpSocket> connection, PhoneFrameReassembler reassembler);
+    void dropWaitingPeer(QTcpSocket* socket);
+    void dropWaitingPeers();
+    void readWaitingPeer(QTcpSocket* socket);
+    void checkDeadlines();
+    void selectLevelItem9();
     void askAboutPeer();
     void hidePrompt();
     void linkFailedToStart();
@@ -189,8 +212,13 @@ private:
     std::unique_ptr<QTcpSocket> _connection; // both directions of the phone's connection
     bool _inReady = false, _outReady = false;
     bool trusted_ = false;
-    std::string promptAddress_;
     PhoneFrameReassembler reassembler_;
+    std::vector<WaitingPeer> pending_; // the front one is asked about
+    int peerTimeoutMs_ = 10000;
+    qint64 silentDeadlineMs_ = 0; // allowed link without a frame yet; 0: none
+    bool startFailureAlerted_ = false;
+    qint64 lastLevel9Ms_ = -kLevelIntervalMs;
+    QTimer* level9Timer_ = nullptr; // sends the latest held-back value
 
     QWidget* movieWindow = nullptr;
     QWidget* moviePropertiesWindow = nullptr;

@@ -19,7 +19,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -165,12 +167,32 @@ void NQSoundControllerX::selectItem(int n)
             setVolumeControl(e.volumeControl);
         if (e.push >= 0)
             setVolumeTimeSpeedControl(e.push);
+    } else if (n == 9) {
+        selectLevelItem9();
     } else {
         selectPhoneLevelItem(n);
         if (n == 14)
             setSpeedSlider(static_cast<float>(bY[13].load()));
         else if (n == 15)
             setVolumeSlider(static_cast<float>(bY[14].load()));
+    }
+}
+
+// A phone may send item 9 as fast as it likes; its level goes out at the
+// display rate, the latest value last, without pausing the main thread.
+void NQSoundControllerX::selectLevelItem9()
+{
+    if (level9Timer_->isActive())
+        return; // the held-back send reads the latest value
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const qint64 since = now - lastLevel9Ms_;
+    if (since >= kLevelIntervalMs) {
+        lastLevel9Ms_ = now;
+        selectPhoneLevelItem(9);
+    } else {
+        level9Timer_->start(static_cast<int>(kLevelIntervalMs - since));
     }
 }
 

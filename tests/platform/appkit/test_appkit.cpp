@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -83,6 +84,8 @@ struct TestOwner : NibObject {
         c.action("popupChanged", [this](QObject* s) { log.push_back({"popup", s, indexOfSelectedItem(s)}); });
         c.action("matrixChanged", [this](QObject* s) { log.push_back({"matrix", s, selectedTag(s)}); });
         c.action("sliderChanged", [this](QObject* s) { sliderValue = floatValue(s); });
+        c.outlet("stepper", stepper);
+        c.action("stepperChanged", [this](QObject* s) { stepperValue = integerValue(s); });
     }
     void awakeFromNib() override { ownerAwoke = true; }
 
@@ -103,6 +106,8 @@ struct TestOwner : NibObject {
     QWidget* missing = nullptr;
     QSlider* wrongType = nullptr;
     float sliderValue = -1;
+    QSpinBox* stepper = nullptr;
+    int stepperValue = -1;
     bool ownerAwoke = false;
 };
 
@@ -170,6 +175,9 @@ TEST_F(NibTest, ControlsSendTheirActionsToTheirTargets)
 
     owner.slider->setValue(188); // as if dragged
     EXPECT_FLOAT_EQ(owner.sliderValue, 1.88f);
+    ASSERT_TRUE(owner.stepper);
+    owner.stepper->stepUp(); // as if its arrow was clicked
+    EXPECT_EQ(owner.stepperValue, 1);
 
     QTest::mouseClick(top->findChild<QPushButton*>("paneButton"), Qt::LeftButton);
     EXPECT_EQ(owner.pane->clickedBy, top->findChild<QPushButton*>("paneButton"));
@@ -184,6 +192,9 @@ TEST_F(NibTest, SettingControlsInCodeSendsNoAction)
     EXPECT_TRUE(selectCellWithTag(owner.matrix, 1));
     EXPECT_FALSE(selectCellWithTag(owner.matrix, 4));
     setFloatValue(owner.slider, 2.5f);
+    setIntegerValue(owner.stepper, 9);
+    EXPECT_EQ(owner.stepperValue, -1);
+    EXPECT_EQ(integerValue(owner.stepper), 9);
     EXPECT_TRUE(owner.log.empty());
     EXPECT_EQ(owner.sliderValue, -1);
     EXPECT_EQ(integerValue(owner.checkA), 1);

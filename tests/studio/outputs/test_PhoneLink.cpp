@@ -1,6 +1,8 @@
 // The phone link through the network: a private Avahi daemon on loopback
 // advertises the window's server, a test phone on 127.0.0.1 finds it,
 // connects, is confirmed or prompted for, sends frames and receives the push.
+#include "LevelRecorder.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,12 +20,17 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace studio;
 
@@ -109,6 +116,22 @@ protected:
     }
 
     QString field(const char* name) { return window->findChild<QLabel*>(name)->text(); }
+
+    // A phone from `from` (any 127/8 address, so one test has several peers).
+    static void dial(QTcpSocket& phone, const char* from, uint16_t to)
+    {
+        phone.bind(QHostAddress(QString::fromLatin1(from)));
+        phone.connectToHost(QStringLiteral("127.0.0.1"), to);
+    }
+    static void send(QTcpSocket& phone, const PhoneFrame& f)
+    {
+        phone.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
+        phone.flush();
+    }
+    static bool closed(QTcpSocket& s)
+    {
+        return pumpUntil([&] { return s.state() == QAbstractSocket::UnconnectedState; });
+    }
 
     static inline QTemporaryDir* dir = nullptr;
     QWidget* window = nullptr;
@@ -198,6 +221,161 @@ TEST_F(PhoneLink, UnlistedPhoneIsAskedForAndRefused)
     std::string line;
     std::getline(list, line);
     EXPECT_EQ(line, "127.0.0.1");
+}
+
+TEST_F(PhoneLink, StrangersCannotHoldTheLinkAgainstAnAllowedPhone)
+{
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    forgetSessionPhonePeers();
+    open();
+    // A stranger holding half a frame: asked about once, the server listens on.
+    QTcpSocket stranger;
+    dial(stranger, "127.0.0.2", port);
+    ASSERT_TRUE(pumpUntil([&] { return link->promptedPeer() == "127.0.0.2"; }));
+    const PhoneFrame item1 = makePhoneFrame(0x11, 9, 0xFF, nullptr);
+    stranger.write(reinterpret_cast<const char*>(item1.data()), 20);
+    stranger.flush();
+    ASSERT_NE(link->server(), nullptr);
+    EXPECT_TRUE(link->server()->listening());
+    QTcpSocket again; // its further connections are refused while it waits
+    dial(again, "127.0.0.2", port);
+    EXPECT_TRUE(closed(again));
+    EXPECT_EQ(link->waitingPeers(), 1);
+    QTcpSocket other; // another stranger waits behind it
+    dial(other, "127.0.0.3", port);
+    ASSERT_TRUE(pumpUntil([&] { return link->waitingPeers() == 2; }));
+    EXPECT_EQ(link->promptedPeer(), "127.0.0.2");
+
+    // The allowed phone takes the link; the strangers go and the service with them.
+    QTcpSocket phone;
+    dial(phone, "127.0.0.1", port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    EXPECT_TRUE(closed(stranger));
+    EXPECT_TRUE(closed(other));
+    EXPECT_EQ(link->waitingPeers(), 0);
+    EXPECT_FALSE(window->findChild<QWidget*>("peerPrompt")->isVisible());
+    EXPECT_EQ(link->server(), nullptr);
+    bY[0] = 0;
+    send(phone, item1);
+    EXPECT_TRUE(pumpUntil([] { return bY[0].load() == 9; }));
+    link->setVolumeTimeSpeedControl(1);
+    EXPECT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; }));
+    link->setVolumeTimeSpeedControl(0);
+}
+
+TEST_F(PhoneLink, SilentAndUnconfirmedPeersTimeOut)
+{
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    forgetSessionPhonePeers();
+    open();
+    link->setPeerTimeoutMs(1000);
+    QTcpSocket stranger; // never confirmed
+    dial(stranger, "127.0.0.2", port);
+    ASSERT_TRUE(pumpUntil([&] { return link->promptedPeer() == "127.0.0.2"; }));
+    EXPECT_TRUE(closed(stranger));
+    EXPECT_EQ(link->promptedPeer(), "");
+    EXPECT_FALSE(window->findChild<QWidget*>("peerPrompt")->isVisible());
+    ASSERT_NE(link->server(), nullptr);
+
+    QTcpSocket silent; // allowed, but says nothing
+    dial(silent, "127.0.0.1", port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    EXPECT_TRUE(closed(silent));
+    EXPECT_EQ(iPhoneConnect, PhonePeerDisconnected);
+    ASSERT_TRUE(pumpUntil([&] { return link->server() != nullptr; }));
+    const uint16_t next = link->server()->port();
+    EXPECT_TRUE(pumpUntil([&] { return advertised(next); }, 10000)) << "advertised again";
+
+    // A phone that speaks keeps the link past the timeout and gets the push.
+    QTcpSocket phone;
+    dial(phone, "127.0.0.1", next);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    send(phone, makePhoneFrame(0x10, 0, 0xFF, nullptr));
+    pumpUntil([] { return false; }, 2000);
+    EXPECT_EQ(phone.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(iPhoneConnect, PhoneConnectionStarted);
+    link->setVolumeTimeSpeedControl(1);
+    EXPECT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; }));
+    link->setVolumeTimeSpeedControl(0);
+}
+
+TEST_F(PhoneLink, AConnectionResetBeforeItIsTakenRaisesNoPrompt)
+{
+    std::remove(phoneLinkPeersPath().c_str());
+    forgetSessionPhonePeers();
+    open();
+    // Connected and reset by the kernel while it waits to be accepted.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+    // Accepted in order: once the next one is asked about, the reset one was seen.
+    QTcpSocket phone;
+    dial(phone, "127.0.0.2", port);
+    ASSERT_TRUE(pumpUntil([&] { return link->promptedPeer() == "127.0.0.2"; }));
+    EXPECT_EQ(link->waitingPeers(), 1);
+    EXPECT_EQ(window->findChild<QLabel*>("peerPromptText")->text(), "A phone at 127.0.0.2 asks to drive the analyzer.");
+}
+
+TEST_F(PhoneLink, ItemNineLevelsGoOutAtTheDisplayRate)
+{
+    LevelRecorder levels;
+    if (!levels.start())
+        GTEST_SKIP() << "no session bus";
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    open();
+    QTcpSocket phone;
+    dial(phone, "127.0.0.1", port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    levels.take();
+    const auto t0 = std::chrono::steady_clock::now();
+    QByteArray flood;
+    for (int i = 0; i < 400; ++i) {
+        const PhoneFrame f = makePhoneFrame(0x19, uint8_t(i == 399 ? 250 : 1 + i % 2), 0xFF, nullptr);
+        flood.append(reinterpret_cast<const char*>(f.data()), 68);
+    }
+    phone.write(flood);
+    phone.flush();
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::find(levels.levels.begin(), levels.levels.end(), "peakLV=250") != levels.levels.end();
+    })) << "the latest value goes out";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto sent = std::count_if(levels.levels.begin(), levels.levels.end(),
+                                    [](const std::string& l) { return l.rfind("peakLV=", 0) == 0; });
+    // One at once, then at most one per interval (whole milliseconds on both clocks).
+    EXPECT_LE(sent, ms / NQSoundControllerX::kLevelIntervalMs + 2) << "400 frames in " << ms << " ms";
+    EXPECT_EQ(bY[8].load(), 250);
+}
+
+TEST_F(PhoneLink, RetriesWithoutTheDaemonRaiseOneAlert)
+{
+    stopDaemon();
+    iPhoneAutoReconnect = 0;
+    platform::appkit::clearRecordedAlerts();
+    window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
+    ASSERT_NE(window, nullptr);
+    for (QObject* o : window->children())
+        if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
+            link = c;
+    ASSERT_NE(link, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        PeerDisconnected = 1; // a retry on the next tick
+        link->timerUpdate();
+        EXPECT_EQ(field("displayHereConnectionName"), "Failed advertising server");
+    }
+    const auto alerts = platform::appkit::recordedAlerts();
+    EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                            [](const auto& a) { return a.title == "Failed advertising server"; }),
+              1);
+    EXPECT_EQ(alerts.size(), 1u);
+    iPhoneAutoReconnect = 1;
+    ASSERT_TRUE(startDaemon());
 }
 
 TEST_F(PhoneLink, PayloadsOfTheSpectrumAndTheBandNotes)

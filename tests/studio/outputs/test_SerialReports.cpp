@@ -4,6 +4,8 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "studio/analysis/NQ3DSpectrum.h"
+#include "studio/analysis/NQFFT.h"
 #include "studio/shell/NQAppController.h"
 #include "tests/support/OutPortPipe.h"
 
@@ -149,4 +151,38 @@ TEST(SerialReports, CoherenceReportWidth)
     }
     OptionOutput64X = 0;
     ploop = 0;
+}
+
+TEST(SerialReports, RelativeCoherenceLineReadsTheCH1CH2History)
+{
+    // 59 of 64 history rows at 100 % (stored as 5.0) in the alpha columns of
+    // the CH1-CH2 coherence grid; the CH3-CH4 grid full everywhere, so a
+    // report reading the wrong pair or the spectra would show it.
+    auto& model = NQ3DSpectrum::sharedNQ3DSpectrum();
+    const double width = double(SampleSpeed.load()) / fftp.load();
+    const BandEdges alpha = RhythmBandTable6[3];
+    for (int c = 0; c < 64; ++c)
+        for (int r = 0; r < 64; ++r) {
+            const bool inAlpha = c >= int(alpha.lowF / width) && c <= int(alpha.highF / width);
+            model.setGridValue(kGridCH1CH2, r, c, inAlpha && r < 59 ? 5.0 : 0.0);
+            model.setGridValue(kGridCH3CH4, r, c, 5.0);
+        }
+    const std::vector<float> values = SerialReports::bandValues(-1, 0);
+    ASSERT_EQ(values.size(), 6u);
+    EXPECT_FLOAT_EQ(values[3], 100.0f) << "alpha";
+    EXPECT_FLOAT_EQ(values[0], 0.0f) << "eye movement";
+    {
+        PipePort port;
+        SerialReports::OutputSendLRCoherence(1, 0);
+        const std::string out = port.drain();
+        const auto at = out.find("REL COHEREN::");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.substr(at, out.find('\r', at) - at), "REL COHEREN::" + bandLine(values, 0, 1, true));
+        EXPECT_NE(out.find("100", at), std::string::npos) << out.substr(at);
+    }
+    for (int c = 0; c < 64; ++c)
+        for (int r = 0; r < 64; ++r) {
+            model.setGridValue(kGridCH1CH2, r, c, 0.0);
+            model.setGridValue(kGridCH3CH4, r, c, 0.0);
+        }
 }

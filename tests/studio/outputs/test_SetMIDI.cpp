@@ -3,12 +3,17 @@
 #include "studio/outputs/SetMIDI.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "NQSerialFFT/NQSerialPort.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/PeakMidiSetups.h"
+#include "tests/studio/analysis/AnalysisTestSupport.h"
 #include "tests/studio/outputs/ProbeMidiTest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -312,4 +317,148 @@ TEST_F(PeakMidi, SetAndCancel)
     EXPECT_EQ(MIDIportXstr[5], "VELM") << "the name comes back from its own copy";
     EXPECT_EQ(MIDIcontrolchangeNVX[5].load(), 1);
     SetupNX = 0;
+}
+
+TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
+{
+    QApplication app(argc, argv);
+    const int config = DeviceConfig.exchange(1);
+    // Setup 1 as the defaults leave it, whatever the tests before did.
+    SetupNX = 0;
+    SetupPopupX = 0;
+    LowFX[0] = 0.0f;
+    HighFX[0] = 40.0f;
+    LowFNX[0] = 30.0f;
+    HighFNX[0] = 90.0f;
+    MIDIchannelX[0] = 0;
+    ProgramChangeXXX[0] = 0;
+    VELMchannelX[0] = 0;
+    UsePeakModeX[0] = 0;
+    InputFrequencyRangeX[0] = 0;
+    auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    ASSERT_NE(pane, nullptr);
+    auto slider = [&](const char* name) { return view->findChild<QSlider*>(name); };
+    auto stepper = [&](const char* name) { return view->findChild<QSpinBox*>(name); };
+    auto label = [&](const char* name) { return view->findChild<QLabel*>(name)->text(); };
+    for (const char* name : {"setLowFSlider", "setHighFSlider", "setLowFNSlider", "setHighFNSlider", "setInputFSlider",
+                             "setOutputFSlider", "setLowVSlider", "setHighVSlider", "setLowVNSlider", "setHighVNSlider",
+                             "setInputVSlider", "setOutputVSlider", "setTempoSlider"})
+        ASSERT_NE(slider(name), nullptr) << name;
+
+    // A mapping slider moves the note range: input 20 Hz of 0..40 onto 30..50 gives note 40.
+    tlongX[0] = 1000.0; // the engine stays quiet: only the pane sends
+    MIDIoutONX[0] = 1;
+    InputFX[0] = 20.0f;
+    probe_->drain(200);
+    slider("setHighFNSlider")->setValue(50);
+    EXPECT_FLOAT_EQ(HighFNX[0].load(), 50.0f);
+    EXPECT_FLOAT_EQ(OutputFX[0].load(), 40.0f);
+    EXPECT_FLOAT_EQ(label("displayHereHighFNSlider").toFloat(), 50.0f);
+    auto has = [](const std::vector<std::string>& lines, const std::string& head) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    };
+    EXPECT_TRUE(has(sent(), "90 28")) << "note 40 on channel 1";
+    // A window bound moved by hand makes the window the user's own.
+    slider("setLowFSlider")->setValue(105); // scale 10: 10.5 Hz
+    EXPECT_FLOAT_EQ(LowFX[0].load(), 10.5f);
+    EXPECT_EQ(InputFrequencyRangeX[0].load(), 10);
+
+    // The channel stepper moves the status byte's channel and re-sends the program.
+    stepper("setSetMIDIchannel")->setValue(3);
+    EXPECT_EQ(MIDIchannelX[0].load(), 3);
+    EXPECT_EQ(view->findChild<QComboBox*>("popupMIDIchannel")->currentIndex(), 3);
+    EXPECT_EQ(label("displayHereMIDIchannel"), "4");
+    EXPECT_TRUE(has(sent(), "C3 00"));
+    stepper("setSetMIDIprogramC")->setValue(5);
+    EXPECT_EQ(ProgramChangeXXX[0].load(), 5);
+    EXPECT_TRUE(has(sent(), "C3 05"));
+    slider("setInputFSlider")->setValue(300);
+    EXPECT_TRUE(has(sent(), "93")) << "notes now go out on channel 4";
+
+    slider("setTempoSlider")->setValue(100);
+    EXPECT_FLOAT_EQ(TempoX[0].load(), 100.0f);
+    EXPECT_EQ(SendMIDItimingX[0].load(), 13);
+    EXPECT_EQ(label("displayHereTempo"), "100");
+
+    // The frequency input spans the window in mode 1, 0..60 otherwise; the value sliders 0..100 or 0..64.
+    pane->setInputFrequencyRange(4);
+    pane->setUsePeakMode(1);
+    EXPECT_EQ(slider("setInputFSlider")->minimum(), 80);
+    EXPECT_EQ(slider("setInputFSlider")->maximum(), 120);
+    EXPECT_EQ(label("displayHereMaxFInput"), "12.0");
+    EXPECT_EQ(label("displayHereMiniFInput"), "8.0");
+    EXPECT_EQ(slider("setInputVSlider")->maximum(), 1000);
+    pane->setUsePeakMode(2);
+    for (const char* name : {"setInputVSlider", "setLowVSlider", "setHighVSlider"})
+        EXPECT_EQ(slider(name)->maximum(), 640) << name;
+    pane->setUsePeakMode(0);
+    EXPECT_EQ(slider("setInputFSlider")->maximum(), 600);
+    EXPECT_EQ(label("displayHereMaxFInput"), "60");
+    EXPECT_EQ(label("displayHereMiniFInput"), "0");
+
+    // Choosing a data source shows its own title beside the pop-up.
+    auto* source = view->findChild<QComboBox*>("popupVELMchannel");
+    source->setCurrentIndex(1);
+    emit source->activated(1);
+    EXPECT_EQ(label("displayHereVELMdataChannel"), "CH 2 (R)");
+
+    // The setup stepper shows another setup in all three displays.
+    ::testing::internal::CaptureStdout();
+    stepper("setSetCountX")->setValue(4);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("NSStepper 4\n"), std::string::npos);
+    EXPECT_EQ(SetupNX.load(), 4);
+    for (const char* name : {"displayHereSetupN", "displayHereSetupNinput", "displayHereSetupNstring"})
+        EXPECT_EQ(label(name), "5") << name;
+    pane->setSetupN(0);
+    EXPECT_EQ(stepper("setSetCountX")->value(), 0);
+    EXPECT_EQ(stepper("setSetMIDIchannel")->value(), 3);
+    delete view;
+    DeviceConfig = config;
+    tlongX[0] = 0.0;
+    MIDIchannelX[0] = 0;
+    ProgramChangeXXX[0] = 0;
+    VELMchannelX[0] = 0;
+    UsePeakModeX[0] = 0;
+}
+
+TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
+{
+    using namespace studio::testing;
+    resetAnalysis(256, 'r'); // 0.46875 Hz bins: a sine on a bin keeps its energy there
+    struct Preset {
+        int n;
+        float low, high;
+    } presets[] = {{1, 13, 30}, {2, 13, 30}, {3, 2, 12}, {4, 2, 12}, {5, 2, 40}, {6, 2, 40}};
+    for (const Preset& p : presets) {
+        tab().easyplaySetup(p.n);
+        for (size_t s : {size_t(0), size_t(1)})
+            tlongX[s] = 1000.0; // between two fills the engine waits
+        ASSERT_FLOAT_EQ(LowFX[0].load(), p.low) << p.n;
+        ASSERT_FLOAT_EQ(HighFX[1].load(), p.high) << p.n;
+        // Near the low edge, in the middle and near the high edge, CH1 and CH2 apart.
+        const int first = int(std::ceil(p.low / binWidth())) + 1, last = int(p.high / binWidth()) - 1;
+        const int bins[3][2] = {{first, last}, {(first + last) / 2, first}, {last, (first + last) / 2}};
+        for (const auto& b : bins) {
+            fillChannel(1, sine(b[0] * binWidth(), 1000));
+            fillChannel(2, sine(b[1] * binWidth(), 1000));
+            // The setups play once more now that the new peaks are whole; the
+            // engine's own thread may be the one to do it.
+            for (size_t s : {size_t(0), size_t(1)})
+                tsaveX[s] = mtimeatMIDIs() - 2000.0;
+            tab().timerUpdate();
+            const auto lines = sent();
+            for (int s = 0; s < 2; ++s) {
+                const float f = float(b[s] * binWidth());
+                EXPECT_FLOAT_EQ(InputFX[size_t(s)].load(), f) << "preset " << p.n << " setup " << s + 1;
+                char on[8];
+                std::snprintf(on, sizeof on, "9%d %02X", s,
+                              int(SetMIDI::mapOutput(f, p.low, p.high, LowFNX[size_t(s)], HighFNX[size_t(s)], 0.0f)));
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.rfind(on, 0) == 0; }))
+                    << "preset " << p.n << ": " << on << " for " << f << " Hz";
+            }
+        }
+    }
+    tab().easyplaySetup(0);
+    resetAnalysis();
 }

@@ -174,11 +174,18 @@ TEST_F(SetPortViewTest, LoadingThePaneAgainKeepsLoadedSettings)
     // What a settings reader puts in after the first start-up.
     OptionOutputSendBSPPXint[3][5] = 77;
     setOptionOutputSendBSPPXstr(3, 5, "AHX");
+    // What the user set in the copy: a switch on for the entry shown.
+    const int entry = brainChannelPX.load();
+    OptionOutputSendBSPX[4][size_t(entry)] = 1;
     delete view.data();
     load();
     EXPECT_EQ(OptionOutputSendBSPPXint[3][5].load(), 77);
     EXPECT_EQ(optionOutputSendBSPPXstr(3, 5), "AHX");
     EXPECT_EQ(optionOutputSendBSPPXstr(0, 0), "AHB, ALB");
+    // Reopening shows the copy as the user left it rather than the defaults.
+    EXPECT_EQ(OptionOutputSendBSPX[4][size_t(entry)].load(), 1);
+    EXPECT_TRUE(find<QAbstractButton>("setOptionOutputSendBS4")->isChecked());
+    OptionOutputSendBSPX[4][size_t(entry)] = 0;
 }
 
 } // namespace

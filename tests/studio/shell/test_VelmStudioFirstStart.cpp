@@ -3,6 +3,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/PortSettings.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/qc/QCPlugInContext.h"
 #include "studio/analysis/BrainSwitchTable.h"
@@ -14,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace studio;
 using platform::qc::Value;
@@ -55,7 +58,21 @@ TEST(VelmStudioFirstStart, StartsTheAnalyzerOnceWithTheSavedInputs)
     EXPECT_FALSE(a.inputBool("inputBarGraph"));
     EXPECT_FALSE(a.inputBool("inputAutoIphoneConnection"));
     EXPECT_TRUE(a.inputBool("inputPreferences"));
-    EXPECT_EQ(setNewLineCharX.load(), 1);
+    {
+        // A fresh start ends each line with CR alone.
+        int fd[2];
+        ASSERT_EQ(::pipe(fd), 0);
+        fileDescriptor5 = fd[1];
+        openPort5 = 1;
+        NQSerialPort::sharedNQSerialPort().sendSerialOutBS("string0");
+        openPort5 = 0;
+        fileDescriptor5 = -1;
+        char got[16] = {};
+        EXPECT_EQ(::read(fd[0], got, sizeof got), 8);
+        EXPECT_EQ(std::string(got), "string0\r");
+        ::close(fd[0]);
+        ::close(fd[1]);
+    }
     EXPECT_FLOAT_EQ(brainSWX[0].PL(1), 1.0f); // the level inputs went into BS1 of CH1
     EXPECT_FLOAT_EQ(brainSWX[0].FH(1), 60.0f);
     EXPECT_GT(NQSerialPort::sharedNQSerialPort().bufferEntries(1), maxploop.load());
