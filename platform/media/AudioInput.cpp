@@ -158,7 +158,10 @@ void AudioInput::take(const void* m)
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && error_.empty()) {
         GError* err = nullptr;
         gst_message_parse_error(message, &err, nullptr);
-        error_ = std::string("No sound input on this computer (") + (err ? err->message : "unknown error") + ").";
+        std::string why = err && err->message ? err->message : "unknown error";
+        while (!why.empty() && why.back() == '.')
+            why.pop_back();
+        error_ = "No sound input on this computer (" + why + ").";
         if (err)
             g_error_free(err);
     }

@@ -110,9 +110,9 @@ QWidget* makeVideoWithBrainwaveWindow()
     w->setWindowTitle(QStringLiteral("Video with Brainwave"));
     w->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(w);
-    auto* help = new QLabel(QStringLiteral("Records the brain waves from the beginning of the store together with the "
-                                           "video, and saves both as a Brain Note named after the date and time when "
-                                           "the recording stops. Play runs the recording and the movie from the start."),
+    auto* help = new QLabel(QStringLiteral("Record starts a new recording of the brain waves from the beginning of the "
+                                           "store; Stop Recording saves it as a Brain Note named after the date and "
+                                           "time. Play runs it from the start, with the movie window when one is open."),
                             w);
     help->setWordWrap(true);
     layout->addWidget(help);

@@ -74,7 +74,7 @@ const std::array<NQAppController::WindowOpenerRow, 29>& NQAppController::windowO
         {"showFrontWindowWaveD", "NQRoundWindow", "WindowMode", 2, "Round Wave D"},
         {"showFrontWindowWaveE", "NQRoundWindow", "WindowMode", 3, "Round Wave E"},
         {"showAboutPanel", "aboutTobel", nullptr, 0, "About"},
-        {"showNQVideo", "MainMenuTV", nullptr, 0, "Video"},
+        {"showNQVideo", "MainMenuTV", nullptr, 0, "Video with Brainwave"},
         {"showVideoMixer", "NQVideoMixer", nullptr, 0, "Video Mixer"},
         {"showNQRawwaveGraph", "NQRawwaveGraph", "showNQRawwaveGraphFront", 0, "Raw Wave"},
         {"showNQRawwaveGraphFront", "NQRawwaveGraph", "showNQRawwaveGraphFront", 1, "Raw Wave in Front"},
