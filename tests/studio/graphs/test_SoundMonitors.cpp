@@ -1,11 +1,14 @@
-// The audio monitors: the spectrum of the sound input and the four windows
-// fed by a GStreamer test tone.
+// The audio monitors: the spectrum of the sound input, the four windows fed
+// by a GStreamer test tone, and the menu item that opens the waterfall.
 #include "platform/media/AudioInput.h"
 #include "platform/media/MediaPlayer.h"
 #include "studio/graphs/SoundMonitors.h"
+#include "studio/shell/NQAppController.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QPointer>
 
@@ -90,4 +93,33 @@ TEST(SoundMonitors, ASourceThatCannotBeUsedIsSaidInTheWindow)
     EXPECT_FALSE(w.input().error().empty());
     EXPECT_TRUE(w.statusText().contains(QStringLiteral("cannot be used"))) << w.statusText().toStdString();
     EXPECT_TRUE(w.spectrum().magnitude.empty());
+}
+
+TEST(SoundMonitors, SoundWaterfallItemOpensTheSoundWaterfallAloneEachTime)
+{
+    qputenv("VELM4_AUDIO_SOURCE", "audiotestsrc freq=440 is-live=true");
+    studio::wireWaterfallWindow();
+    studio::wireSoundMonitors();
+    studio::NQAppController c;
+    c.loadWindowNibHook = nullptr;
+    auto shown = [](const char* title) {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QLatin1String(title))
+                ++n;
+        return n;
+    };
+    testing::internal::CaptureStdout();
+    c.startAudioSpectrumMonitor(); // the first call passes through the 3D waterfall
+    EXPECT_EQ(studio::firsttimeOpenSoundWaterfall.load(), 0); // both windows loaded
+    EXPECT_EQ(shown("Sound Waterfall"), 1);
+    EXPECT_EQ(shown("Waterfall Window"), 0);
+    c.startAudioSpectrumMonitor();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shown("Sound Waterfall"), 2);
+    EXPECT_EQ(shown("Waterfall Window"), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QLatin1String("Sound Waterfall"))
+            w->close();
+    qunsetenv("VELM4_AUDIO_SOURCE");
 }
