@@ -104,7 +104,8 @@ bool AudioInput::start()
     const std::string toApp = "appsink name=velmsink sync=true max-buffers=64 drop=true";
     if (playThrough_) {
         const std::string out = audioOutput() == AudioOutput::Default ? "autoaudiosink" : "fakesink sync=true";
-        launch += " ! tee name=velmtee velmtee. ! queue ! " + toApp + " velmtee. ! queue ! audioconvert ! " + out;
+        launch += " ! tee name=velmtee velmtee. ! queue ! " + toApp + " velmtee. ! queue ! audioconvert ! " + out +
+                  " name=velmout";
     } else {
         launch += " ! " + toApp;
     }
@@ -161,7 +162,15 @@ void AudioInput::take(const void* m)
         std::string why = err && err->message ? err->message : "unknown error";
         while (!why.empty() && why.back() == '.')
             why.pop_back();
-        error_ = "No sound input on this computer (" + why + ").";
+        // The play-through's output failing is not a missing input.
+        bool output = false;
+        if (GstElement* out = gst_bin_get_by_name(GST_BIN(impl_->pipeline), "velmout")) {
+            output = GST_MESSAGE_SRC(message) == GST_OBJECT(out) ||
+                     gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(out));
+            gst_object_unref(out);
+        }
+        error_ = std::string(output ? "No sound output on this computer (" : "No sound input on this computer (") +
+                 why + ").";
         if (err)
             g_error_free(err);
     }
