@@ -167,7 +167,12 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELM4_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs a composition of plug-in patches."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs a composition of plug-in patches.\n\n"
+        "Environment:\n"
+        "  VELM4_AUDIO_SOURCE  GStreamer source description the audio monitors take their sound from\n"
+        "                      (default autoaudiosrc), e.g. \"audiotestsrc freq=440 is-live=true\".\n"
+        "  VELM4_AUDIO_OUTPUT  where sound plays: default, silent or fake."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("composition"),

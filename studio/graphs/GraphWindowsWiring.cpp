@@ -9,6 +9,7 @@
 #include "studio/graphs/NQnewaveAppController.h"
 #include "studio/graphs/NQtobellogoAppController.h"
 #include "studio/graphs/NQunderwaterGLView.h"
+#include "studio/graphs/SoundMonitors.h"
 #include "studio/graphs/UnderwaterWaveMesh.h"
 #include "studio/outputs/MovementCommands.h"
 #include "studio/outputs/NQunderwaterAppController.h"
@@ -21,6 +22,7 @@ namespace studio {
 void wireGraphWindows()
 {
     registerGraphNibClasses();
+    wireSoundMonitors();
     registerRoundOverlayNibClasses();
     registerLogoNibClasses();
     registerCubicTunnelNibClasses();

@@ -476,7 +476,7 @@ public:
         const char* nib;
         const char* flag;
         int value;
-        const char* title;
+        const char* title; // null: not in the Window menu
     };
     static const std::array<WindowOpenerRow, 29>& windowOpeners();
     // The opener of that action (a row above); false when its nib did not load.

@@ -226,6 +226,8 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     // audio monitors and the phone-link switches ----
     auto* window = new QMenu(QStringLiteral("Window"), parent);
     for (const WindowOpenerRow& row : windowOpeners()) {
+        if (!row.title)
+            continue; // no content of the system serves it
         const std::string action = row.action;
         item(window, QString::fromLatin1(row.title), [c, action] { c->showWindowAction(action); });
     }

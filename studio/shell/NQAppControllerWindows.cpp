@@ -74,7 +74,7 @@ const std::array<NQAppController::WindowOpenerRow, 29>& NQAppController::windowO
         {"showFrontWindowWaveD", "NQRoundWindow", "WindowMode", 2, "Round Wave D"},
         {"showFrontWindowWaveE", "NQRoundWindow", "WindowMode", 3, "Round Wave E"},
         {"showAboutPanel", "aboutTobel", nullptr, 0, "About"},
-        {"showNQVideo", "MainMenuTV", nullptr, 0, "Video"},
+        {"showNQVideo", "MainMenuTV", nullptr, 0, "Video with Brainwave"},
         {"showVideoMixer", "NQVideoMixer", nullptr, 0, "Video Mixer"},
         {"showNQRawwaveGraph", "NQRawwaveGraph", "showNQRawwaveGraphFront", 0, "Raw Wave"},
         {"showNQRawwaveGraphFront", "NQRawwaveGraph", "showNQRawwaveGraphFront", 1, "Raw Wave in Front"},
@@ -84,14 +84,14 @@ const std::array<NQAppController::WindowOpenerRow, 29>& NQAppController::windowO
         {"showNQ2DSpectrumFront", "NQ2DSpectrum", "showNQ2DSpectrumFront", 1, "3D Waterfall in Front"},
         {"showFFTPanel", "NQ3DSpectrum", "showFFTPanelFront", 0, "BS Mix Waterfall"},
         {"showFFTPanelFront", "NQ3DSpectrum", "showFFTPanelFront", 1, "BS Mix Waterfall in Front"},
-        {"showNQStrasBrain", "NQStrasBrain", nullptr, 0, "Stras Brain"},
+        {"showNQStrasBrain", "NQStrasBrain", nullptr, 0, nullptr},
         {"showSelectDrawWindow", "DrawWindow", nullptr, 0, "Brain Note"},
         {"showSelectFileRunPanel", "MainMenuC", "fsPath", 0, "Script Browser"},
         {"showSelectFilePanel", "MainMenuB", "fsPath", 0, "Media Browser"},
-        {"showSelectCLPanel", "MainMenuCL", nullptr, 0, "CL Panel"},
-        {"showSelectDotPanel", "MainMenuDot", nullptr, 0, "Dot Panel"},
+        {"showSelectCLPanel", "MainMenuCL", nullptr, 0, nullptr},
+        {"showSelectDotPanel", "MainMenuDot", nullptr, 0, nullptr},
         {"showSelectBezierPath", "MainMenuBezierPath", nullptr, 0, "Brain Switch Mixer"},
-        {"showSelectDrawer", "MyDocument", nullptr, 0, "Drawer"},
+        {"showSelectDrawer", "MyDocument", nullptr, 0, nullptr},
         {"showSelectNQtobellogo", "NQtobellogo", nullptr, 0, "Logo"},
         {"showSelectEasyExportBrainData", "MainExportdata", nullptr, 0, "Export Data"},
         {"showSelectNQnewave", "NQnewave", nullptr, 0, "Cubic Tunnel"},
@@ -137,6 +137,12 @@ void NQAppController::startAudioSpectrumMonitor()
         if (!loadWindowNib("NQ2DSpectrum") || !loadWindowNib("NQ2DSpectrumSound"))
             return;
         runScript(closeWindowScript("Waterfall Window"));
+        // The script does nothing while scripting is off: the sound waterfall
+        // is the one window this opens.
+        if (!loadWindowNibHook)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->property("nibName").toString() == QLatin1String("NQ2DSpectrum"))
+                    w->close();
         firsttimeOpenSoundWaterfall = 0;
         return;
     }

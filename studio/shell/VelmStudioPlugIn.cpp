@@ -1,5 +1,6 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
+#include "studio/shell/AboutWindow.h"
 #include "studio/shell/ClockText.h"
 #include "studio/shell/VelmStudioWiring.h"
 
@@ -179,6 +180,7 @@ const bool openersRegistered = [] {
         registerShellNibClasses();
         return platform::appkit::loadNibNamed(QStringLiteral("MainMenuBezierPath"), owner);
     });
+    registerShellWindowOpeners();
     return true;
 }();
 

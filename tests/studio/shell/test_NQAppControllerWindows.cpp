@@ -144,10 +144,10 @@ TEST_F(Windows, MissingNibLogsTheFailureAndChangesNothingElse)
     // Two of the nibs that are only loaded and never built.
     const auto before = QApplication::topLevelWidgets().size();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(c.showWindowAction("showNQVideo"));
+    EXPECT_FALSE(c.showWindowAction("showSelectCLPanel"));
     EXPECT_FALSE(c.showWindowAction("showNQStrasBrain"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Failed to load MainMenuTV.nib\nFailed to load NQStrasBrain.nib\n");
+              "Failed to load MainMenuCL.nib\nFailed to load NQStrasBrain.nib\n");
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
     EXPECT_TRUE(scripts.empty());
 }
@@ -461,6 +461,9 @@ TEST_F(Windows, WindowMenuItemsReachTheirActions)
     }
     EXPECT_EQ(WindowMode, 2);
     EXPECT_EQ(TabNX, 3);
+    // Openers whose nib nothing of the system fills are not offered.
+    for (const char* unbuilt : {"Stras Brain", "CL Panel", "Dot Panel", "Drawer"})
+        EXPECT_EQ(find(window, QString::fromLatin1(unbuilt)), nullptr) << unbuilt;
     QAction* hoverlune = find(window, QStringLiteral("Hoverlune"));
     ASSERT_NE(hoverlune, nullptr);
     QAction on, off;
