@@ -61,7 +61,15 @@ protected:
         setDisableMultiApModeWhenOpenX = 0;
         setMultiApModeWhenOpenFileSaveX = 0;
     }
-    void TearDown() override { NQAppController::scriptRunner = nullptr; }
+    void TearDown() override
+    {
+        NQAppController::scriptRunner = nullptr;
+        // The tests after this one, in any order, find the flags at their start values.
+        for (const auto& row : NQAppController::windowOpeners())
+            if (row.flag && std::string_view(row.flag) != "WindowMode")
+                windowFlag(row.flag) = 0;
+        windowFlag("firstTimeOpenpreference") = 1;
+    }
 
     NQAppController c;
     std::vector<std::string> scripts, loads;
