@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -120,6 +122,11 @@ TEST_F(MovieWindowTest, OpensPlaysShowsPropertiesAndCloses)
     EXPECT_EQ(window->windowTitle(), "Movie Window");
     EXPECT_EQ(OpenQT.load(), 0); // synchronisation off at open
     EXPECT_EQ(ShowQTWindow.load(), 1);
+    // The window takes its frame; the picture fills what the controls leave.
+    spin(50);
+    EXPECT_EQ(window->size(), QSize(655, 552));
+    EXPECT_GE(c->movieView()->width(), 600);
+    EXPECT_GT(c->movieView()->height(), window->height() / 2);
     EXPECT_NEAR(c->MovieLength, 3000, 100);
     EXPECT_FLOAT_EQ(c->bandTime[4], c->MovieLength / 2.0f);
     EXPECT_TRUE(c->movieView()->loops());
@@ -141,6 +148,7 @@ TEST_F(MovieWindowTest, OpensPlaysShowsPropertiesAndCloses)
     }
     c->setMoviesizeNumber(3);
     EXPECT_DOUBLE_EQ(c->magnification(), 2.0);
+    EXPECT_LE(window->height(), window->screen()->availableGeometry().height());
     if (shots) {
         spin(100);
         window->grab().save(QString::fromLatin1(shots) + "/movie-double.png");

@@ -492,6 +492,23 @@ TEST_F(Windows, WindowMenuItemsReachTheirActions)
     layout->trigger();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(NQpreferenceX, (Rect{0, 0, 430, 143}));
+
+    // The phone push is one item in the Outputs and Window menus: one check mark.
+    QMenu* outputs = nullptr;
+    for (QMenu* m : menus)
+        if (m->title() == QLatin1String("Outputs"))
+            outputs = m;
+    ASSERT_NE(outputs, nullptr);
+    QAction* push = find(window, QStringLiteral("Send Brain Rhythm to Phone"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(find(outputs, QStringLiteral("Send Brain Rhythm to Phone")), push);
+    EXPECT_EQ(c.setsendBrainRhythmToIphoneMenuItem, push);
+    push->trigger();
+    EXPECT_TRUE(push->isChecked());
+    EXPECT_EQ(windowFlag("sendToIphoneY").load(), 1);
+    push->trigger();
+    EXPECT_FALSE(push->isChecked());
+    EXPECT_EQ(windowFlag("sendToIphoneY").load(), 0);
 }
 
 } // namespace
