@@ -8,6 +8,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaPlayer.h"
+#include "studio/shell/WindowOpeners.h"
 #include "platform/media/MovieView.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/NQAppController.h"
@@ -122,6 +123,8 @@ TEST_F(MovieWindowTest, OpensPlaysShowsPropertiesAndCloses)
     EXPECT_EQ(window->windowTitle(), "Movie Window");
     EXPECT_EQ(OpenQT.load(), 0); // synchronisation off at open
     EXPECT_EQ(ShowQTWindow.load(), 1);
+    // The menu's close-all reads this flag, not one of its own.
+    EXPECT_EQ(&windowFlag("ShowQTWindow"), &ShowQTWindow);
     // The window takes its frame; the picture fills what the controls leave.
     spin(50);
     EXPECT_EQ(window->size(), QSize(655, 552));
