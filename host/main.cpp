@@ -143,7 +143,10 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("VELM4"));
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs a composition of plug-in patches."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs a composition of plug-in patches.\n"
+        "Environment: VELM4_RECORD_ALERTS=1 answers every alert panel at once with its default button "
+        "(VELM4_ALERT_REPLY=alternate or =other: the second or third) and shows none."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("composition"), QStringLiteral("The composition file (JSON)."));
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
