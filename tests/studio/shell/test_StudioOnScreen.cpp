@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <thread>
 
 #include <fcntl.h>
@@ -48,6 +49,8 @@ const Layout kLayouts[] = {
     {"1280 B", 1280, 960, {0, 0, 550, 143}, {0, 600, 640, 282}, {640, 600, 640, 282}, {0, 145, 550, 455}, {550, 0, 730, 600}},
     {"1024", 1024, 768, {0, 0, 430, 143}, {0, 470, 510, 282}, {510, 470, 510, 282}, {0, 125, 430, 345}, {430, 0, 592, 470}},
 };
+
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.item << " on " << l.screenW << "x" << l.screenH; }
 
 // A private X server with one screen of the size asked for, ended with the test.
 class XServer {
