@@ -508,20 +508,24 @@ void NQMovieController::applyMagnification(double m)
         return;
     MediaPlayer* p = movie();
     const QSize natural = p ? p->naturalSize() : QSize();
+    // What the window holds around the picture.
+    const QSize extra = movieWindow ? movieWindow->size() - movieViewObject->size() : QSize();
+    QSize free(1920, 1080);
+    if (QScreen* s = movieWindow && movieWindow->screen() ? movieWindow->screen() : QGuiApplication::primaryScreen())
+        free = s->availableGeometry().size();
     if (!natural.isEmpty()) {
-        // Between a tenth of the natural size and what the screen has free.
-        QSize free(1920, 1080);
-        if (QScreen* s = movieWindow && movieWindow->screen() ? movieWindow->screen() : QGuiApplication::primaryScreen())
-            free = s->availableGeometry().size();
-        const double most = std::min(double(free.width()) / natural.width(),
-                                     double(free.height() - MovieView::kBarHeight) / natural.height());
+        // Between a tenth of the natural size and what the screen has free
+        // once the window's own controls are counted.
+        const double most =
+            std::min(double(free.width() - std::max(0, extra.width())) / natural.width(),
+                     double(free.height() - std::max(0, extra.height()) - MovieView::kBarHeight) / natural.height());
         m = std::clamp(m != m ? 0.1 : m, 0.1, std::max(0.1, most));
     }
     movieViewObject->setFitsWindow(false);
     movieViewObject->setMagnification(m);
     if (movieWindow && !natural.isEmpty()) {
-        const QSize extra = movieWindow->size() - movieViewObject->size();
-        movieWindow->resize(movieViewObject->sizeHint() + extra);
+        const QSize want = movieViewObject->sizeHint() + extra;
+        movieWindow->resize(std::min(want.width(), free.width()), std::min(want.height(), free.height()));
     }
 }
 

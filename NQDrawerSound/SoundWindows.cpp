@@ -65,6 +65,8 @@ void wireMediaWindows()
             });
         }
         NQMovieController::registerNibClass();
+        // The menu's close-all reads the movie controller's own flag.
+        bindWindowFlag("ShowQTWindow", ShowQTWindow);
         MainController::registerNibClasses();
         AppControllerB::registerNibClasses();
         platform::appkit::registerNibClass<EventMonitor>(QStringLiteral("EventMonitor"));

@@ -50,12 +50,12 @@ SetPreSet& SetPreSet::sharedSetPreSet()
 void SetPreSet::init()
 {
     outputPath_ = QStringLiteral("com.tarnwick.VELM4.prefs.plist");
-    std::atomic<int>& first = windowFlag("firstTimeOpenpreference");
-    if (first.load() == 0 || observing_)
+    // The first-time flag stays set until the pane itself is set up
+    // (SetPreSetView), so that Load/Save Preferences opens its tab first.
+    if (observing_)
         return;
     setAll(1);
     setAllSave(1);
-    first = 0;
     observing_ = true;
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
     center.addObserver("loadPreference", [this] { selectOpen(); }, this);

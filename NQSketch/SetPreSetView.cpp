@@ -7,6 +7,7 @@
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -104,6 +105,7 @@ SetPreSetView::SetPreSetView(QWidget* parent) : QWidget(parent) {}
 void SetPreSetView::awakeFromNib()
 {
     SetPreSet::sharedSetPreSet().init();
+    windowFlag("firstTimeOpenpreference") = 0; // the pane is set up
     connectBoxes();
     setWindowSetup();
 }

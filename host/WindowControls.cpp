@@ -2,18 +2,23 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSlider>
 #include <QApplication>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLocale>
+#include <QSpinBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmhost {
@@ -22,10 +27,12 @@ namespace {
 
 QWidget* shownWindow(const QString& name)
 {
-    // Of several windows with that title, the one in front.
+    // Of several windows with that title, the one in front: a modal dialog
+    // first, as a person can reach nothing else while it is up.
     const auto named = [&](const QWidget* w) {
         return w && w->isVisible() && (w->windowTitle() == name || w->objectName() == name);
     };
+    if (named(QApplication::activeModalWidget())) return QApplication::activeModalWidget();
     if (named(QApplication::activeWindow())) return QApplication::activeWindow();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowTitle() == name || w->objectName() == name)) return w;
@@ -116,6 +123,43 @@ bool typeKeys(QWidget* w, const QString& text)
     return true;
 }
 
+QString withoutMnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QString(QChar(0xE000)));
+    text.remove(QLatin1Char('&'));
+    text.replace(QChar(0xE000), QLatin1Char('&'));
+    return text;
+}
+
+// A control by its object name; else a button by its title (dialogs name
+// their buttons by title only); in a file dialog "fileName" is the field
+// where the file's name is typed.
+QWidget* findControl(QWidget* window, const QString& name)
+{
+    if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && name == QLatin1String("fileName"))
+        if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) return field;
+    if (auto* w = window->findChild<QWidget*>(name)) return w;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisible() && withoutMnemonic(b->text()) == name) return b;
+    return nullptr;
+}
+
+bool toNumber(const QString& text, double* v)
+{
+    bool ok = false;
+    *v = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(*v);
+}
+
+// The radio buttons directly inside a container (a radio group), if any.
+QList<QAbstractButton*> radioCells(QWidget* group)
+{
+    QList<QAbstractButton*> cells;
+    for (QAbstractButton* b : group->findChildren<QAbstractButton*>())
+        if (b->isCheckable() && b->autoExclusive()) cells.append(b);
+    return cells;
+}
+
 }  // namespace
 
 bool operateControl(const QString& spec, QString* error)
@@ -133,7 +177,7 @@ bool operateControl(const QString& spec, QString* error)
         *error = QStringLiteral("no shown window \"%1\"").arg(path.left(slash));
         return false;
     }
-    QWidget* control = window->findChild<QWidget*>(path.mid(slash + 1));
+    QWidget* control = findControl(window, path.mid(slash + 1));
     if (!control) {
         *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(path.mid(slash + 1), path.left(slash));
         return false;
@@ -182,12 +226,55 @@ bool operateControl(const QString& spec, QString* error)
         view->setCurrentIndex(at);
         view->scrollTo(at);
         emit view->clicked(at);
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+        // Slider positions count in steps of 1/scale (see platform/appkit/Controls.h).
+        double v = 0;
+        if (!toNumber(value, &v)) {
+            *error = QStringLiteral("give %1=NUMBER").arg(path);
+            return false;
+        }
+        bool scaled = false;
+        double scale = slider->property("scale").toDouble(&scaled);
+        if (!scaled || !(scale > 0)) scale = 1;
+        const int position = int(std::lround(std::clamp(v * scale, double(slider->minimum()), double(slider->maximum()))));
+        // As a hand drags it: pressed, moved, released.
+        slider->setSliderDown(true);
+        slider->setSliderPosition(position);
+        slider->setSliderDown(false);
+    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
+        double v = 0;
+        if (!toNumber(value, &v)) {
+            *error = QStringLiteral("give %1=NUMBER").arg(path);
+            return false;
+        }
+        if (auto* whole = qobject_cast<QSpinBox*>(spin))
+            whole->setValue(int(std::lround(v)));
+        else if (auto* real = qobject_cast<QDoubleSpinBox*>(spin))
+            real->setValue(v);
+        else if (auto* text = spin->findChild<QLineEdit*>())
+            text->setText(value);
+        emit spin->editingFinished();
     } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
         field->setText(value);
         emit field->editingFinished();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         const bool toState = value == QLatin1String("1");
         if (value.isEmpty() || !button->isCheckable() || button->isChecked() != toState) button->click();
+    } else if (const QList<QAbstractButton*> cells = radioCells(control); !cells.isEmpty() && !value.isEmpty() &&
+                                                                        !value.startsWith(QLatin1String("drag:"))) {
+        // A radio group: the cell of that title, or of that tag.
+        QAbstractButton* cell = nullptr;
+        for (QAbstractButton* b : cells)
+            if (!cell && withoutMnemonic(b->text()) == value) cell = b;
+        bool isTag = false;
+        const int tag = value.toInt(&isTag);
+        for (QAbstractButton* b : cells)
+            if (!cell && isTag && b->property("tag").toInt() == tag && b->property("tag").isValid()) cell = b;
+        if (!cell) {
+            *error = QStringLiteral("\"%1\" has no cell \"%2\"").arg(path, value);
+            return false;
+        }
+        if (!cell->isChecked()) cell->click();
     } else if (value.startsWith(QLatin1String("drag:"))) {
         const QStringList n = value.mid(5).split(',');
         bool ok = n.size() == 4;
@@ -198,22 +285,9 @@ bool operateControl(const QString& spec, QString* error)
             return false;
         }
         new MouseDrag(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
-    } else if (qobject_cast<QAbstractSlider*>(control) || qobject_cast<QSpinBox*>(control)) {
-        // A value as the control reports it; a slider's "scale" turns it into a position.
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok) {
-            *error = QStringLiteral("give %1=NUMBER").arg(path);
-            return false;
-        }
-        if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
-            const QVariant scale = slider->property("scale");
-            slider->setValue(int(std::lround(v * (scale.isValid() ? scale.toDouble() : 1.0))));
-        } else {
-            static_cast<QSpinBox*>(control)->setValue(int(std::lround(v)));
-        }
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, tab view, item view, slider, stepper or text field (or give "
+        *error = QStringLiteral("\"%1\" is no button, pop-up, slider, spin box, radio group, tab view, item view or "
+                                "text field (or give "
                                 "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);
         return false;
     }

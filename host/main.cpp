@@ -164,6 +164,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
+    // Settings go to the program's own XDG config folder (~/.config/VELM4).
+    QCoreApplication::setOrganizationName(QStringLiteral("VELM4"));
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELM4_VERSION));
     QCommandLineParser parser;
@@ -172,7 +174,9 @@ int main(int argc, char** argv)
         "Environment:\n"
         "  VELM4_AUDIO_SOURCE  GStreamer source description the audio monitors take their sound from\n"
         "                      (default autoaudiosrc), e.g. \"audiotestsrc freq=440 is-live=true\".\n"
-        "  VELM4_AUDIO_OUTPUT  where sound plays: default, silent or fake."));
+        "  VELM4_AUDIO_OUTPUT  where sound plays: default, silent or fake.\n"
+        "  VELM4_RECORD_ALERTS=1  answers every alert panel at once with its default button\n"
+        "                      (VELM4_ALERT_REPLY=alternate or =other: the second or third) and shows none."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("composition"),
@@ -197,10 +201,18 @@ int main(int argc, char** argv)
                                         "click a button, choose a pop-up item or a tab by its title, select "
                                         "an item of a list or browser by its path of titles (a/b/c), type "
                                         "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
+                                        "\"=NUMBER\" moves a slider (in its shown units) or sets a spin box or "
+                                        "stepper; \"=TITLE\" or \"=TAG\" chooses the cell of a radio group; "
                                         "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view (pressed at S, "
                                         "moved and released over the next frames); \"=key:KEYS\" types keys "
-                                        "such as Ctrl+C on any control. The window "
-                                        "is named by its title, the control by its object name.",
+                                        "such as Ctrl+C on any control. Each emits the control's action as a "
+                                        "person's hand would. The window "
+                                        "is named by its title, the control by its object name or, for a "
+                                        "button, its title. Dialogs are windows too, and the run goes on while "
+                                        "one is up: \"DIALOG TITLE/BUTTON TITLE@S\" presses a dialog's button; in "
+                                        "a file dialog \"TITLE/fileName=PATH@S\" types the file's name (then "
+                                        "press its Save or Open button). Given --control, dialogs are Qt's own "
+                                        "(never the desktop's) so that they can be operated.",
                                         "Window/control[=value][@S]");
     const QCommandLineOption openOpt("open", "Open a document file in the patches after their first start "
                                              "(repeatable).", "FILE");
@@ -226,6 +238,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     if (parser.positionalArguments().size() > 1) return fail("give one composition file (see --help)");
+    if (parser.isSet(controlOpt)) QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     const QString compositionPath =
         parser.positionalArguments().isEmpty() ? defaultComposition() : parser.positionalArguments().first();
     if (compositionPath.isEmpty())
@@ -424,15 +437,41 @@ int main(int argc, char** argv)
         runner.stop();
     };
 
+    // The frame clock only queues a tick, so that it keeps running while a
+    // tick waits in a modal dialog (Qt holds a timer whose slot has not
+    // returned). Timed actions run outside the frame: a dialog they open
+    // leaves the frames, the composition time and later actions running.
+    // A dialog opened inside a frame stops the frames; the run still ends
+    // once the frames it misses make up --frames/--seconds.
     QTimer clock;
     clock.setTimerType(Qt::PreciseTimer);
     clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
     qsizetype reported = 0;
-    QObject::connect(&clock, &QTimer::timeout, &app, [&] {
+    bool rendering = false, tickQueued = false, ended = false;
+    long framesMissed = 0;
+    auto endRun = [&] {
+        if (ended) return;
+        ended = true;
+        clock.stop();
+        saveDocument();
+        shootWindows();
+        app.quit();
+    };
+    auto tick = [&] {
+        if (ended) return;
+        if (rendering) {
+            if (frames > 0 && runner.frameCount() + ++framesMissed >= frames) endRun();
+            return;
+        }
         timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
-        if (!runner.renderFrame()) {
+        if (ended) return;
+        rendering = true;
+        const bool rendered = runner.renderFrame();
+        rendering = false;
+        if (!rendered) {
             std::fprintf(stderr, "velmhost: OpenGL stopped working\n");
             exitCode = 1;
+            ended = true;
             clock.stop();
             app.quit();
             return;
@@ -440,12 +479,18 @@ int main(int argc, char** argv)
         for (; reported < runner.messages().size(); ++reported)
             std::fprintf(stderr, "velmhost: %s\n", qPrintable(runner.messages()[reported]));
         if (window) window->frameRendered();
-        if (frames > 0 && runner.frameCount() >= frames) {
-            clock.stop();
-            saveDocument();
-            shootWindows();
-            app.quit();
-        }
+        if (frames > 0 && runner.frameCount() + framesMissed >= frames) endRun();
+    };
+    QObject::connect(&clock, &QTimer::timeout, &app, [&] {
+        if (tickQueued) return;
+        tickQueued = true;
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                tickQueued = false;
+                tick();
+            },
+            Qt::QueuedConnection);
     });
     clock.start();
     app.exec();

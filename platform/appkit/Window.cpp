@@ -3,6 +3,8 @@
 #include "platform/appkit/KeepCurrentContext.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <atomic>
@@ -10,12 +12,36 @@
 
 namespace platform::appkit {
 
+namespace {
+
+// Frames count from the bottom-left corner of the screen's available area,
+// y upwards; Qt places windows by their top-left corner, y downwards.
+QRect availableArea(const QWidget* w)
+{
+    const QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+QPoint topLeftOf(const Rect& r, const QRect& area)
+{
+    const int x = area.x() + int(std::lround(r.x));
+    const int y = area.y() + area.height() - int(std::lround(r.y)) - int(std::lround(r.height));
+    return {x, y};
+}
+
+Rect frameAt(const QPoint& topLeft, const QSize& size, const QRect& area)
+{
+    return {float(topLeft.x() - area.x()), float(area.y() + area.height() - topLeft.y() - size.height()),
+            float(size.width()), float(size.height())};
+}
+
 Rect frameOf(const QWidget* w)
 {
     if (!w)
         return {};
-    const QPoint p = w->pos();
-    return {float(p.x()), float(p.y()), float(w->width()), float(w->height())};
+    return frameAt(w->pos(), w->size(), availableArea(w));
 }
 
 void setFrame(QWidget* w, const Rect& r)
@@ -23,9 +49,14 @@ void setFrame(QWidget* w, const Rect& r)
     if (!w)
         return;
     const KeepCurrentContext keep; // a shown GL view repaints as it resizes
-    w->move(int(std::lround(r.x)), int(std::lround(r.y)));
+    Rect placed = r;
+    if (!(r.width > 0 && r.height > 0)) {
+        placed.width = float(w->width());
+        placed.height = float(w->height());
+    }
     if (r.width > 0 && r.height > 0)
         w->resize(int(std::lround(r.width)), int(std::lround(r.height)));
+    w->move(topLeftOf(placed, availableArea(w)));
 }
 
 int windowNumber(QWidget* w)

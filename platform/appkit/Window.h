@@ -9,13 +9,21 @@
 
 namespace platform::appkit {
 
-// A window frame as the settings save it: position of the window's top-left
-// corner on the screen and its content size, in points.
+// A window frame as the settings save it: position of the window's
+// bottom-left corner, counted from the bottom-left corner of the screen's
+// available area with y growing upwards, and its content size, in points.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Rect&) const = default;
 };
 
+// The one conversion between frames and Qt's top-left window positions
+// within a screen area (both ways).
+QPoint topLeftOf(const Rect& r, const QRect& area);
+Rect frameAt(const QPoint& topLeft, const QSize& size, const QRect& area);
+
+// A window's frame on its screen, and a frame applied to it (a frame without
+// a size keeps the window's size).
 Rect frameOf(const QWidget* window);
 void setFrame(QWidget* window, const Rect& r);
 

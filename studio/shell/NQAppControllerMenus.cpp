@@ -217,9 +217,12 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
         setDistributeONMenuItemX();
     else
         setDistributeOFFMenuItemX();
-    // The band push to the phone (the Window menu holds the same item with its outlet).
+    // The band push to the phone; the Window menu holds the same item (one
+    // action, one check mark).
     outputs->addSeparator();
-    checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
+    setsendBrainRhythmToIphoneMenuItem =
+        checkItem(outputs, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
+    setsendBrainRhythmToIphoneMenuItem->setChecked(windowFlag("sendToIphoneY").load() == 1);
     menus << outputs;
 
     // ---- Window: one item per window opener, then the preferences, layouts,
@@ -256,9 +259,7 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(monitors, QStringLiteral("Sound Bar Graph"), [c] { c->startAudioBargraphMonitor(); });
     item(monitors, QStringLiteral("Sound Waterfall"), [c] { c->startAudioSpectrumMonitor(); });
     window->addSeparator();
-    setsendBrainRhythmToIphoneMenuItem =
-        checkItem(window, QStringLiteral("Send Brain Rhythm to Phone"), [c] { c->sendBrainRhythmToIphone(); });
-    setsendBrainRhythmToIphoneMenuItem->setChecked(windowFlag("sendToIphoneY").load() == 1);
+    window->addAction(setsendBrainRhythmToIphoneMenuItem);
     setsendIphoneAutoConnectionMenuItem =
         checkItem(window, QStringLiteral("Phone Auto Connection"), [c] { c->sendiPhoneAutoConnection(); });
     setsendIphoneAutoConnectionMenuItem->setChecked(windowFlag("iPhoneAutoReconnect").load() == 1);

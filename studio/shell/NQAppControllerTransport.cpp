@@ -257,7 +257,7 @@ void NQAppController::setPortONandLoadPrefAction()
     // Only while the preset pane has not been set up.
     if (windowFlag("firstTimeOpenpreference").load() == 1 && openPreferencesTabHook) {
         openPreferencesTabHook(2);
-        runScript("tell application \"VELM4\"\ntry\nclose window \"PreSet\"\nend try\nend tell");
+        runScript("tell application \"VELM4\"\ntry\nclose the window \"PreSet\"\nend try\nend tell");
     }
     if (loadPreferencesHook)
         loadPreferencesHook("com.tarnwick.VELM4.prefs.plist");

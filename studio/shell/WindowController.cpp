@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -191,6 +192,12 @@ void WindowController::awakeFromNib()
         }
     }
 
+    // The frames given for the window win over its contents' minimum size.
+    if (pWindow) {
+        if (pWindow->layout())
+            pWindow->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        pWindow->setMinimumSize(0, 0);
+    }
     setSmallWindowX(1);
     showTheWindow(pWindow);
 
@@ -217,7 +224,7 @@ void WindowController::tabViewDidSelectTabViewItem(int index)
     QPointer<QWidget>& pane = paneViews[tab - 1];
     if (!pane)
         pane = viewFromNibWithName(QString::fromLatin1(tabs[tab - 1].nib));
-    if (pane && pane->parentWidget() != page) {
+    if (pane && !page->isAncestorOf(pane)) {
         // The pane becomes the tab's view: it replaces what the nib put there.
         for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             child->hide();
@@ -225,7 +232,13 @@ void WindowController::tabViewDidSelectTabViewItem(int index)
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
         }
-        page->layout()->addWidget(pane);
+        // The window's frame wins over the pane's size: a pane larger than
+        // the frame scrolls.
+        auto* scroller = new QScrollArea(page);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(pane);
+        page->layout()->addWidget(scroller);
         pane->show();
     }
     tabViewItemidentifier = tab;

@@ -8,6 +8,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaPlayer.h"
+#include "studio/shell/WindowOpeners.h"
 #include "platform/media/MovieView.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/NQAppController.h"
@@ -15,6 +16,8 @@
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QScreen>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,6 +123,13 @@ TEST_F(MovieWindowTest, OpensPlaysShowsPropertiesAndCloses)
     EXPECT_EQ(window->windowTitle(), "Movie Window");
     EXPECT_EQ(OpenQT.load(), 0); // synchronisation off at open
     EXPECT_EQ(ShowQTWindow.load(), 1);
+    // The menu's close-all reads this flag, not one of its own.
+    EXPECT_EQ(&windowFlag("ShowQTWindow"), &ShowQTWindow);
+    // The window takes its frame; the picture fills what the controls leave.
+    spin(50);
+    EXPECT_EQ(window->size(), QSize(655, 552));
+    EXPECT_GE(c->movieView()->width(), 600);
+    EXPECT_GT(c->movieView()->height(), window->height() / 2);
     EXPECT_NEAR(c->MovieLength, 3000, 100);
     EXPECT_FLOAT_EQ(c->bandTime[4], c->MovieLength / 2.0f);
     EXPECT_TRUE(c->movieView()->loops());
@@ -141,6 +151,7 @@ TEST_F(MovieWindowTest, OpensPlaysShowsPropertiesAndCloses)
     }
     c->setMoviesizeNumber(3);
     EXPECT_DOUBLE_EQ(c->magnification(), 2.0);
+    EXPECT_LE(window->height(), window->screen()->availableGeometry().height());
     if (shots) {
         spin(100);
         window->grab().save(QString::fromLatin1(shots) + "/movie-double.png");

@@ -3,6 +3,7 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/SetPreSet.h"
 #include "NQSketch/SetPreSetView.h"
+#include "studio/shell/WindowOpeners.h"
 #include "platform/appkit/Nib.h"
 
 #include <QCheckBox>
@@ -421,7 +422,11 @@ TEST_F(BrainNoteOpen, PresetGroupsSetTheirColumns)
     EXPECT_EQ(setBrainDataCH1X.load(), 0);
     EXPECT_EQ(setDeviceportsetupX, 0);
 
+    windowFlag("firstTimeOpenpreference") = 1;
     p.init(); // the port pane's layout announcements reach the model
+    // Only the pane's own set-up ends the first time (the menu's Load and
+    // Save open the pane's tab first until then).
+    EXPECT_EQ(windowFlag("firstTimeOpenpreference").load(), 1);
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName("SevDevConfig3");
     EXPECT_EQ(std::vector<int>({setBrainDataCH1X, setBrainDataCH2X, setBrainDataCH3X, setBrainDataCH4X,
                                 setBrainDataCH1SaveX, setBrainDataCH2SaveX, setBrainDataCH3SaveX,
@@ -442,8 +447,11 @@ TEST_F(BrainNoteOpen, PresetGroupsSetTheirColumns)
 TEST_F(BrainNoteOpen, PresetPaneThroughItsNib)
 {
     registerSetPreSetNibClass();
+    windowFlag("firstTimeOpenpreference") = 1;
     std::unique_ptr<QWidget> pane(platform::appkit::loadNibNamed(QStringLiteral("SetPreSet"), nullptr));
     ASSERT_TRUE(pane);
+    EXPECT_EQ(windowFlag("firstTimeOpenpreference").load(), 0); // the pane is set up
+    windowFlag("firstTimeOpenpreference") = 1;
     auto box = [&](const char* name) { return pane->findChild<QCheckBox*>(QLatin1String(name)); };
     for (const char* name : {"setAll", "setAllSave", "setBrainDataOnly", "setPreferenceOnly", "setDisplay",
                              "setDisplayWaterfallSave", "setSoundSetupSave", "setBrainDataCH3"})

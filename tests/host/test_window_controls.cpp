@@ -13,6 +13,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
 
 TEST(WindowControls, ButtonsPopUpsTabsAndFields)
 {
@@ -126,4 +134,85 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     }
     window.hide();
     EXPECT_FALSE(velmhost::operateControl("Serial Output Mode/close", &error));
+}
+
+// Sliders, spin boxes and radio groups are set by value with their actions;
+// a modal dialog's buttons are pressed by title, and a file dialog takes a
+// typed file name, while the dialog holds the caller in its own loop.
+TEST(WindowControls, ValuesAndModalDialogs)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QWidget window;
+    window.setWindowTitle("Movie Properties");
+    auto* layout = new QVBoxLayout(&window);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setObjectName("alpha");
+    slider->setRange(0, 100);
+    slider->setProperty("scale", 100);  // shows 0.0 .. 1.0
+    auto* spin = new QSpinBox(&window);
+    spin->setObjectName("frames");
+    spin->setRange(-1, 1);
+    auto* group = new QGroupBox(&window);
+    group->setObjectName("mode");
+    auto* groupLayout = new QVBoxLayout(group);
+    QRadioButton* cells[3] = {new QRadioButton("Loop", group), new QRadioButton("Once", group),
+                              new QRadioButton("&Back and Forth", group)};
+    for (int i = 0; i < 3; ++i) {
+        cells[i]->setProperty("tag", i + 10);
+        groupLayout->addWidget(cells[i]);
+    }
+    cells[0]->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{slider, spin, group}) layout->addWidget(w);
+    QList<int> moved;
+    int released = 0, stepped = 0, chosen = 0;
+    QObject::connect(slider, &QSlider::sliderMoved, [&](int v) { moved << v; });
+    QObject::connect(slider, &QSlider::sliderReleased, [&] { ++released; });
+    QObject::connect(spin, &QSpinBox::valueChanged, [&](int v) { stepped = v; });
+    for (int i = 0; i < 3; ++i) QObject::connect(cells[i], &QRadioButton::clicked, [&, i] { chosen = i + 10; });
+    window.show();
+
+    QString error;
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/alpha=0.5", &error)) << error.toStdString();
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(moved, QList<int>{50});
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/alpha=7", &error));  // held at the end
+    EXPECT_EQ(slider->value(), 100);
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/frames=1", &error));
+    EXPECT_EQ(stepped, 1);
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/mode=Back and Forth", &error)) << error.toStdString();
+    EXPECT_EQ(chosen, 12);
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/mode=11", &error));
+    EXPECT_TRUE(cells[1]->isChecked());
+    EXPECT_EQ(chosen, 11);
+    for (const char* spec : {"Movie Properties/alpha=much", "Movie Properties/frames=", "Movie Properties/mode=Never"}) {
+        error.clear();
+        EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
+        EXPECT_FALSE(error.isEmpty()) << spec;
+    }
+
+    // A question's button, pressed while the question waits in exec().
+    QMessageBox question(QMessageBox::Question, "Are you sure ?", "Can not undo.", QMessageBox::NoButton, &window);
+    QAbstractButton* ok = question.addButton("OK", QMessageBox::AcceptRole);
+    question.addButton("CANCEL", QMessageBox::RejectRole);
+    bool pressed = false;
+    QTimer::singleShot(0, [&] { pressed = velmhost::operateControl("Are you sure ?/OK", &error); });
+    question.exec();
+    EXPECT_TRUE(pressed) << error.toStdString();
+    EXPECT_EQ(question.clickedButton(), ok);
+
+    // A save dialog: the file's name typed, then its Save button.
+    QTemporaryDir folder;
+    QString chosenFile;
+    QTimer::singleShot(0, [&] {
+        pressed = velmhost::operateControl("Save As/fileName=" + folder.filePath("take1.velm"), &error) &&
+                  velmhost::operateControl("Save As/Save", &error);
+    });
+    chosenFile = QFileDialog::getSaveFileName(&window, QString(), folder.path());
+    EXPECT_TRUE(pressed) << error.toStdString();
+    EXPECT_EQ(chosenFile, folder.filePath("take1.velm"));
 }

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QScreen>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -275,9 +276,11 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     c.showTheWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    window.move(140, 90);
+    // Frames count from the bottom-left of the screen's available area.
+    const QRect area = window.screen()->availableGeometry();
+    window.move(area.x() + 140, area.y() + 90);
     QTRY_COMPARE(kept.x, 140.0f);
-    QTRY_COMPARE(kept.y, 90.0f);
+    QTRY_COMPARE(kept.y, float(area.height() - 90 - window.height()));
     window.resize(320, 240);
     QTRY_COMPARE(kept.width, 320.0f);
     EXPECT_EQ(kept.height, 240.0f);
@@ -291,6 +294,42 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     c.showTheWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(frameOf(&window), kept);
+}
+
+// Frames have their origin at the bottom-left of the screen's available
+// area with y upwards; Qt places windows by their top-left corner.
+TEST(WindowFrames, ConvertToTopLeftAndBack)
+{
+    struct Case {
+        Rect frame;
+        QRect area;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {{0, 0, 550, 143}, {0, 0, 1280, 1024}, {0, 881}},           // bottom-left corner
+        {{0, 600, 640, 400}, {0, 0, 1280, 1024}, {0, 24}},          // top row of a layout
+        {{0, -116, 790, 143}, {0, 0, 1920, 1200}, {0, 1173}},       // below the bottom edge
+        {{100, 350, 789, 124}, {0, 30, 1280, 994}, {100, 550}},     // a panel takes the top 30
+        {{200, 300, 789, 515}, {1280, 0, 1024, 900}, {1480, 85}},   // second screen
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(topLeftOf(c.frame, c.area), c.topLeft) << c.frame.x << "," << c.frame.y;
+        EXPECT_EQ(frameAt(c.topLeft, QSize(int(c.frame.width), int(c.frame.height)), c.area), c.frame);
+    }
+
+    // A window placed by a frame reports the same frame, and the screen sees
+    // it at the top-left position.
+    QWidget window;
+    const QRect area = window.screen()->availableGeometry();
+    const Rect frame{30, 40, 300, 200};
+    setFrame(&window, frame);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(window.pos(), QPoint(area.x() + 30, area.y() + area.height() - 40 - 200));
+    EXPECT_EQ(frameOf(&window), frame);
+    // A frame without a size moves the window and keeps its size.
+    setFrame(&window, Rect{50, 60, 0, 0});
+    QTRY_COMPARE(frameOf(&window), (Rect{50, 60, 300, 200}));
 }
 
 TEST(WindowController, AlphaAndStatusLevel)

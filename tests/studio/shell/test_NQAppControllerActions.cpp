@@ -430,7 +430,9 @@ TEST_F(Actions, PortOnAndLoadPreferencesOpensTabTwoOnlyBeforeThePresetPaneIsSetU
         windowFlag("firstTimeOpenpreference") = first;
         c.setPortONandLoadPrefAction();
         EXPECT_EQ(tabs, first ? std::vector<int>{2} : std::vector<int>{});
-        EXPECT_EQ(scripts.size(), first ? 1u : 0u);
+        EXPECT_EQ(scripts, first ? std::vector<std::string>{"tell application \"VELM4\"\ntry\nclose the window "
+                                                            "\"PreSet\"\nend try\nend tell"}
+                                 : std::vector<std::string>{});
         EXPECT_EQ(loaded, std::vector<std::string>{"com.tarnwick.VELM4.prefs.plist"});
     }
     windowFlag("firstTimeOpenpreference") = 1;

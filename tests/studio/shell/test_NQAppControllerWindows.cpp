@@ -61,7 +61,15 @@ protected:
         setDisableMultiApModeWhenOpenX = 0;
         setMultiApModeWhenOpenFileSaveX = 0;
     }
-    void TearDown() override { NQAppController::scriptRunner = nullptr; }
+    void TearDown() override
+    {
+        NQAppController::scriptRunner = nullptr;
+        // The tests after this one, in any order, find the flags at their start values.
+        for (const auto& row : NQAppController::windowOpeners())
+            if (row.flag && std::string_view(row.flag) != "WindowMode")
+                windowFlag(row.flag) = 0;
+        windowFlag("firstTimeOpenpreference") = 1;
+    }
 
     NQAppController c;
     std::vector<std::string> scripts, loads;
@@ -487,6 +495,23 @@ TEST_F(Windows, WindowMenuItemsReachTheirActions)
     layout->trigger();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(NQpreferenceX, (Rect{0, 0, 430, 143}));
+
+    // The phone push is one item in the Outputs and Window menus: one check mark.
+    QMenu* outputs = nullptr;
+    for (QMenu* m : menus)
+        if (m->title() == QLatin1String("Outputs"))
+            outputs = m;
+    ASSERT_NE(outputs, nullptr);
+    QAction* push = find(window, QStringLiteral("Send Brain Rhythm to Phone"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(find(outputs, QStringLiteral("Send Brain Rhythm to Phone")), push);
+    EXPECT_EQ(c.setsendBrainRhythmToIphoneMenuItem, push);
+    push->trigger();
+    EXPECT_TRUE(push->isChecked());
+    EXPECT_EQ(windowFlag("sendToIphoneY").load(), 1);
+    push->trigger();
+    EXPECT_FALSE(push->isChecked());
+    EXPECT_EQ(windowFlag("sendToIphoneY").load(), 0);
 }
 
 } // namespace

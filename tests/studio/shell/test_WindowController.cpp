@@ -132,7 +132,7 @@ TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
     QPointer<QWidget> pane = o.controller->paneView(5);
     ASSERT_TRUE(pane);
     EXPECT_TRUE(dynamic_cast<SetDisplay*>(pane.data()));
-    EXPECT_EQ(pane->parentWidget(), tabs->widget(4));
+    EXPECT_TRUE(tabs->widget(4)->isAncestorOf(pane));
     EXPECT_EQ(o.controller->tabViewItemidentifierValue(), 5);
 
     // A pane whose nib is missing leaves the tab as it was, is recorded, and
