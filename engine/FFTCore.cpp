@@ -748,6 +748,8 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
 
 bool allowFFTVectorExtensions(bool allow) { return allowAVX.exchange(allow); }
 
+bool vectorExtensionsAllowed() { return allowAVX.load(std::memory_order_relaxed); }
+
 void FFTJ(double* data, int nn)
 {
     if (!data || nn < 2 || nn > kMaxFFTPoints || !isPowerOfTwo(nn))
@@ -799,9 +801,44 @@ void RealFFT(double* data, int M, int mode)
     data[1] = z[0] - z[1]; // X_N/2
     data[M] = z[M];        // X_M/2 needs no separation
     data[M + 1] = z[M + 1];
-    if (mode == 0) {
+    if (mode == 0)
+        packedMagnitudes(data, data, M);
+}
+
+#ifdef VELM_HAVE_AVX
+namespace {
+// packedMagnitudes eight bins at a time; returns the first bin left to do.
+// 2M is a power of two, so multiplying by its reciprocal is the division.
+__attribute__((target("avx512f"))) int packedMagnitudesAVX512(const double* data, double* out, int M)
+{
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i lowHalf = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highHalf = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    const __m512d inv = _mm512_set1_pd(1.0 / (2.0 * M)), zero = _mm512_setzero_pd();
+    int k = 0;
+    for (; k + 8 <= M; k += 8) {
+        const __m512d a = _mm512_loadu_pd(data + 2 * k), b = _mm512_loadu_pd(data + 2 * k + 8);
+        const __m512d re = _mm512_permutex2var_pd(a, evens, b), im = _mm512_permutex2var_pd(a, odds, b);
+        const __m512d m =
+            _mm512_mul_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(re, re), _mm512_mul_pd(im, im))), inv);
+        _mm512_storeu_pd(out + 2 * k, _mm512_permutex2var_pd(m, lowHalf, zero));
+        _mm512_storeu_pd(out + 2 * k + 8, _mm512_permutex2var_pd(m, highHalf, zero));
+    }
+    return k;
+}
+} // namespace
+#endif
+
+void packedMagnitudes(const double* data, double* out, int M)
+{
+    {
         const double n = 2.0 * M;
         int k = 0;
+#ifdef VELM_HAVE_AVX
+        if (vectorLevel() >= 2)
+            k = packedMagnitudesAVX512(data, out, M);
+#endif
 #if defined(__SSE2__)
         // Two bins at a time; sqrt and division are exact-rounded, as in the scalar loop.
         const __m128d vn = _mm_set1_pd(n);
@@ -812,14 +849,14 @@ void RealFFT(double* data, int M, int mode)
             const __m128d sa = _mm_mul_pd(a, a), sb = _mm_mul_pd(b, b);
             const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(sa, sb), _mm_unpackhi_pd(sa, sb));
             const __m128d m = _mm_div_pd(_mm_sqrt_pd(sum), vn);
-            _mm_storeu_pd(data + 2 * k, _mm_unpacklo_pd(m, zero));
-            _mm_storeu_pd(data + 2 * k + 2, _mm_unpackhi_pd(m, zero));
+            _mm_storeu_pd(out + 2 * k, _mm_unpacklo_pd(m, zero));
+            _mm_storeu_pd(out + 2 * k + 2, _mm_unpackhi_pd(m, zero));
         }
 #endif
         for (; k < M; ++k) {
             const double re = data[2 * k], im = data[2 * k + 1];
-            data[2 * k] = std::sqrt(re * re + im * im) / n;
-            data[2 * k + 1] = 0.0;
+            out[2 * k] = std::sqrt(re * re + im * im) / n;
+            out[2 * k + 1] = 0.0;
         }
     }
 }
