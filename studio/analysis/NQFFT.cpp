@@ -153,6 +153,33 @@ __attribute__((target("avx512f"))) static int windowSamplesAVX512(const int32_t*
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// scaledReal eight values at a time; returns the first value left to do.
+__attribute__((target("avx512f"))) static int scaledRealAVX512(const ComplexBin* in, double scale, int n, double* out)
+{
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512d vs = _mm512_set1_pd(scale);
+    const double* p = &in[0].x;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d x = _mm512_permutex2var_pd(_mm512_loadu_pd(p + 2 * k), evens, _mm512_loadu_pd(p + 2 * k + 8));
+        _mm512_storeu_pd(out + k, _mm512_mul_pd(vs, x));
+    }
+    return k;
+}
+#endif
+
+// out[k] = scale * in[k].x, the transform's real input.
+static void scaledReal(const ComplexBin* in, double scale, int n, double* out)
+{
+    int k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && engine::vectorExtensionsAllowed()) k = scaledRealAVX512(in, scale, n, out);
+#endif
+    for (; k < n; ++k) out[k] = scale * in[k].x;
+}
+
 // Windowed, gain-scaled samples as complex input.
 static void windowSamples(const int32_t* samples, const int32_t* w, double g, int points, ComplexBin* out)
 {
@@ -328,7 +355,7 @@ void NQFFT::transform(const Settings& s, ComplexBin* S, ComplexBin* Z, int CO, i
 {
     const int n = s.points;
     const int half = n / 2;
-    for (int k = 0; k < n; ++k) work[k] = s.scalerX * S[k].x;
+    scaledReal(S, s.scalerX, n, work);
     engine::RealFFT(work, half, 1); // packed complex spectrum
     static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
     if (CO == 0 && S != Z) {

@@ -160,20 +160,17 @@ float NQFFT::peakAVCoherenceBand(int source, float lowF, float highF, int mode) 
     int k = (lowBin > 0.0f) ? static_cast<int>(std::min(lowBin, static_cast<float>(limit))) : 0;
 
     if (mode == 1) {
+        // Bins k.. while float(bin) <= highBin (bins are exact in a float).
         int end = k;
-        while (end < limit && static_cast<float>(end) <= highBin) ++end;
-        // Called every tick for each pair: scratch kept per thread, not allocated.
-        thread_local std::vector<ComplexBin> a, b;
-        if (static_cast<int>(a.size()) < limit) {
-            a.resize(limit);
-            b.resize(limit);
-        }
+        if (!(highBin < static_cast<float>(k)))
+            end = highBin >= static_cast<float>(limit) ? limit : static_cast<int>(std::floor(highBin)) + 1;
+        double sum;
         {
-            std::lock_guard lock(resultsMutex()); // both spectra from the same tick
-            std::copy(buffers_[pair.a] + k, buffers_[pair.a] + end, a.data() + k);
-            std::copy(buffers_[pair.b] + k, buffers_[pair.b] + end, b.data() + k);
+            // Both spectra from the same tick; reading them in place costs
+            // less lock time than copying them out.
+            std::lock_guard lock(resultsMutex());
+            sum = coherenceSum(buffers_[pair.a], buffers_[pair.b], k, end, static_cast<double>(points) * points);
         }
-        const double sum = coherenceSum(a.data(), b.data(), k, end, static_cast<double>(points) * points);
         const int count = std::max(end - k, 1);
         return static_cast<float>(sum) / static_cast<float>(count);
     }
