@@ -5,7 +5,13 @@
 
 #include "platform/foundation/DistributedNotificationCenter.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace studio {
 
@@ -84,6 +90,11 @@ void NQInputStream::initializeThred()
         return;
     stop_ = false;
     names_.clear();
+    if (stopFd_ < 0)
+        stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    uint64_t drained = 0;
+    while (::read(stopFd_, &drained, sizeof drained) > 0) {
+    }
     // The reader hands each packet batch to the server thread too.
     NQController::sharedNQController().init();
     auto& port = NQSerialPort::sharedNQSerialPort();
@@ -108,6 +119,10 @@ void NQInputStream::stopThreads()
         std::lock_guard lock(mutex_);
         stop_ = true;
         threads.swap(threads_);
+        const uint64_t one = 1;
+        if (stopFd_ >= 0 && ::write(stopFd_, &one, sizeof one) < 0) {
+            // Full counter: the reader is woken already.
+        }
         token = listenerToken_;
         listenerToken_ = 0;
     }
@@ -132,22 +147,68 @@ void NQInputStream::timerUpdate()
         NQSerialPort::sharedNQSerialPort().getFromPortNew();
 }
 
+NQInputStream::Wake NQInputStream::waitForInput(std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    // Only while recording: playback and a pause read no port.
+    pollfd fds[5];
+    int n = 0;
+    if (setPauseX == 0 && setRecModeX != 0) {
+        const std::atomic<int>* ports[][2] = {{&openPort, &fileDescriptor},
+                                             {&openPort2, &fileDescriptor2},
+                                             {&openPort3, &fileDescriptor3},
+                                             {&openPort4, &fileDescriptor4}};
+        for (const auto& p : ports)
+            if (p[0]->load() && p[1]->load() >= 0)
+                fds[n++] = {p[1]->load(), POLLIN, 0};
+    }
+    if (n == 0) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_until(lock, deadline, [this] { return stop_; }) ? Wake::Stop : Wake::Tick;
+    }
+    fds[n++] = {stopFd_, POLLIN, 0};
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now() + microseconds(999));
+        if (left.count() <= 0)
+            return stopRequested() ? Wake::Stop : Wake::Tick;
+        if (::poll(fds, static_cast<nfds_t>(n), static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return stopRequested() ? Wake::Stop : Wake::Tick;
+        if (stopRequested())
+            return Wake::Stop;
+        bool data = false;
+        for (int i = 0; i + 1 < n; ++i) {
+            if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))
+                fds[i].fd = -1;  // hung up or closed: the timer tick deals with it; poll skips it
+            else if (fds[i].revents & POLLIN)
+                data = true;
+        }
+        if (data)
+            return Wake::Data;
+    }
+}
+
 void NQInputStream::runSecondarySerialThread()
 {
     // A fixed cadence, like a repeating timer: a slow tick delays the next
-    // one but does not shift the ones after it.
-    auto next = std::chrono::steady_clock::now();
+    // one but does not shift the ones after it. While recording, bytes
+    // arriving on an open input port wake the reader at once, so a sample
+    // does not wait for the next tick; the tick still comes on time.
+    auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(readIntervalMicros.load());
     for (;;) {
-        next += std::chrono::microseconds(readIntervalMicros.load());
-        {
-            std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, next, [this] { return stop_; }))
-                return;
+        const Wake wake = waitForInput(next);
+        if (wake == Wake::Stop)
+            return;
+        if (wake == Wake::Tick) {
+            next += std::chrono::microseconds(readIntervalMicros.load());
+            const auto now = std::chrono::steady_clock::now();
+            if (now - next > std::chrono::seconds(1))
+                next = now;  // after a long stall (an alert, a debugger) do not catch up
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - next > std::chrono::seconds(1))
-            next = now;  // after a long stall (an alert, a debugger) do not catch up
         timerUpdate();
+        // Bytes the tick leaves unread (a port without access, a full read)
+        // stay readable: a short rest keeps that from spinning the reader.
+        if (wake == Wake::Data && !sleepFor(std::chrono::milliseconds(2)))
+            return;
     }
 }
 

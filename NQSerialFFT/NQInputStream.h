@@ -88,6 +88,10 @@ private:
     void runSerialOutSLThread();
     void runSecondaryAutoSaveThread();
     void subscribeVelm();
+    // Waits for the reader's deadline, for bytes on an open input port while
+    // recording, or for a stop.
+    enum class Wake { Tick, Data, Stop };
+    Wake waitForInput(std::chrono::steady_clock::time_point deadline);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -95,6 +99,7 @@ private:
     std::vector<std::thread> threads_;
     std::vector<std::string> names_;
     int listenerToken_ = 0;
+    int stopFd_ = -1;  // eventfd written by stopThreads, so a reader in poll() wakes
 };
 
 } // namespace studio

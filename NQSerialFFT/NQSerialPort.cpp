@@ -206,6 +206,19 @@ std::optional<std::vector<uint8_t>> NQSerialPort::getDataFromBuffer(int buffer, 
     return out;
 }
 
+bool NQSerialPort::readSamples(int buffer, long start, long count, int32_t* out) const
+{
+    std::shared_lock lock(storeMutex_);
+    if (!validBuffer(buffer) || start < 0 || count < 0 || start + count > maxploop.load())
+        return false;
+    const auto& buf = recBufferP_[buffer];
+    if (static_cast<size_t>(start + count) > buf.size())
+        return false;
+    for (long i = 0; i < count; ++i)
+        out[i] = loadSample(buf[start + i]);
+    return true;
+}
+
 void NQSerialPort::putDataToBuffer(int buffer, long point, std::span<const uint8_t> data, int swap)
 {
     std::printf("process putDataToBuffer \n");

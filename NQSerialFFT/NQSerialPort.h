@@ -153,6 +153,10 @@ public:
     // Samples start..end-1 of a record buffer as native int32 bytes;
     // nullopt for a buffer number above 4.
     std::optional<std::vector<uint8_t>> getDataFromBuffer(int buffer, long start, long end) const;
+    // Samples start..start+count-1 of a record buffer into out, without
+    // allocating (the analysis reads every tick); false, writing nothing,
+    // unless the whole block lies inside the store.
+    bool readSamples(int buffer, long start, long count, int32_t* out) const;
     // Bulk load of native (or, with swap, byte-reversed) int32 words.
     void putDataToBuffer(int buffer, long point, std::span<const uint8_t> data, int swap);
     void recCleare();

@@ -5,10 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
+// GCC 12's AVX-512 headers read _mm512_undefined_pd() and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace engine {
@@ -266,7 +271,8 @@ void getDataToBufferX(int channel, int index)
 // Iterative decimation in time. The first pass reads the input in bit-reversed
 // order straight into an aligned scratch array; radix-4 passes (three twiddle
 // products per four points) follow over precomputed twiddles. Every path does
-// the same operations per element, so the SSE2 and AVX paths agree bit for bit.
+// the same operations per element, so the SSE2, AVX and AVX-512 paths agree bit
+// for bit.
 
 namespace {
 
@@ -312,19 +318,20 @@ struct Plan {
     }
 };
 
-bool cpuHasAVX()
+// Widest vector unit of the CPU: 0 none beyond SSE2, 1 AVX, 2 AVX-512F.
+int cpuVectorLevel()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
+    static const int level = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
+    return level;
 #else
-    return false;
+    return 0;
 #endif
 }
 
 std::atomic<bool> allowAVX{true};
 
-bool useAVX() { return allowAVX.load(std::memory_order_relaxed) && cpuHasAVX(); }
+int vectorLevel() { return allowAVX.load(std::memory_order_relaxed) ? cpuVectorLevel() : 0; }
 
 const Plan& plan()
 {
@@ -499,6 +506,146 @@ __attribute__((target("avx"))) void radix4PassAVX(double* d, int nn, int q, cons
     }
 #undef CMUL4
 }
+
+// The same pass four complex values at a time.
+__attribute__((target("avx512f"))) void radix4PassAVX512(double* d, int nn, int q, const Plan& p)
+{
+    const double* r1 = p.r + 2 * q;
+    const double* i1 = p.i + 2 * q;
+    const double* r2 = p.r + 4 * q;
+    const double* i2 = p.i + 4 * q;
+    const double* r3 = p.r3 + 4 * q;
+    const double* i3 = p.i3 + 4 * q;
+    const __m512i sign = _mm512_set_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN);
+#define CMUL8(a, rr, ii)                                                                                               \
+    _mm512_add_pd(_mm512_mul_pd((a), _mm512_load_pd(rr)), _mm512_mul_pd(_mm512_shuffle_pd((a), (a), 0x55), _mm512_load_pd(ii)))
+    for (int blk = 0; blk < nn; blk += 4 * q) {
+        double* x0 = d + 2 * blk;
+        double* x1 = x0 + 2 * q;
+        double* x2 = x1 + 2 * q;
+        double* x3 = x2 + 2 * q;
+        for (int j = 0; j < 2 * q; j += 8) {
+            const __m512d u0 = _mm512_load_pd(x0 + j);
+            const __m512d u2 = CMUL8(_mm512_load_pd(x1 + j), r1 + j, i1 + j);
+            const __m512d u1 = CMUL8(_mm512_load_pd(x2 + j), r2 + j, i2 + j);
+            const __m512d u3 = CMUL8(_mm512_load_pd(x3 + j), r3 + j, i3 + j);
+            const __m512d s02 = _mm512_add_pd(u0, u2), d02 = _mm512_sub_pd(u0, u2);
+            const __m512d s13 = _mm512_add_pd(u1, u3);
+            const __m512d t13 = _mm512_sub_pd(u1, u3);
+            const __m512d d13 = _mm512_castsi512_pd(
+                _mm512_xor_si512(_mm512_castpd_si512(_mm512_shuffle_pd(t13, t13, 0x55)), sign));
+            _mm512_store_pd(x0 + j, _mm512_add_pd(s02, s13));
+            _mm512_store_pd(x2 + j, _mm512_sub_pd(s02, s13));
+            _mm512_store_pd(x1 + j, _mm512_add_pd(d02, d13));
+            _mm512_store_pd(x3 + j, _mm512_sub_pd(d02, d13));
+        }
+    }
+#undef CMUL8
+}
+// Four complex values (one per lane of each input) regrouped: out[l] holds
+// lane l of a, b, c and d in that order.
+__attribute__((target("avx512f"))) inline void transpose4(__m512d a, __m512d b, __m512d c, __m512d d, __m512d* out)
+{
+    const __m512d t0 = _mm512_shuffle_f64x2(a, b, 0x44), t1 = _mm512_shuffle_f64x2(a, b, 0xEE);
+    const __m512d t2 = _mm512_shuffle_f64x2(c, d, 0x44), t3 = _mm512_shuffle_f64x2(c, d, 0xEE);
+    out[0] = _mm512_shuffle_f64x2(t0, t2, 0x88);
+    out[1] = _mm512_shuffle_f64x2(t0, t2, 0xDD);
+    out[2] = _mm512_shuffle_f64x2(t1, t3, 0x88);
+    out[3] = _mm512_shuffle_f64x2(t1, t3, 0xDD);
+}
+
+// Complex values at p + 2 * s[l] in lane l.
+__attribute__((target("avx512f"))) inline __m512d gather4(const double* p, const int* s)
+{
+    const __m256d lo = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[0])), _mm_loadu_pd(p + 2 * s[1]), 1);
+    const __m256d hi = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[2])), _mm_loadu_pd(p + 2 * s[3]), 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+}
+
+// firstPass and the radix-4 pass after it in one sweep: each step gathers
+// four first-pass groups (one per lane), runs their butterflies, regroups
+// them and runs the next pass over the four groups, writing 4 * G values in
+// order. The operations per element are those of the two passes. Needs nn >= 32.
+__attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, double* out, int nn, int bits,
+                                                           const Plan& p)
+{
+    const uint16_t* rv = p.rev[bits].data();
+    const __m512i sign = _mm512_set_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN);
+#define MULI8(a) _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_shuffle_pd((a), (a), 0x55)), sign))
+#define CMUL8(a, rr, ii)                                                                                               \
+    _mm512_add_pd(_mm512_mul_pd((a), _mm512_load_pd(rr)), _mm512_mul_pd(_mm512_shuffle_pd((a), (a), 0x55), _mm512_load_pd(ii)))
+    // Radix-4 butterfly of the second pass over x0..x3 with twiddles at offset j.
+#define PASS2(x0, x1, x2, x3, q, j, o)                                                                                 \
+    do {                                                                                                               \
+        const __m512d u0 = (x0);                                                                                       \
+        const __m512d u2 = CMUL8((x1), p.r + 2 * (q) + (j), p.i + 2 * (q) + (j));                                      \
+        const __m512d u1 = CMUL8((x2), p.r + 4 * (q) + (j), p.i + 4 * (q) + (j));                                      \
+        const __m512d u3 = CMUL8((x3), p.r3 + 4 * (q) + (j), p.i3 + 4 * (q) + (j));                                    \
+        const __m512d s02 = _mm512_add_pd(u0, u2), d02 = _mm512_sub_pd(u0, u2);                                        \
+        const __m512d s13 = _mm512_add_pd(u1, u3), d13 = MULI8(_mm512_sub_pd(u1, u3));                                 \
+        _mm512_store_pd((o) + (j), _mm512_add_pd(s02, s13));                                                           \
+        _mm512_store_pd((o) + 4 * (q) + (j), _mm512_sub_pd(s02, s13));                                                 \
+        _mm512_store_pd((o) + 2 * (q) + (j), _mm512_add_pd(d02, d13));                                                 \
+        _mm512_store_pd((o) + 6 * (q) + (j), _mm512_sub_pd(d02, d13));                                                 \
+    } while (0)
+    __m512d g[8];
+    int s[4];
+    if (bits % 2) {
+        const int e = nn / 8;
+        const double* rr1 = p.r + 2 * 5; // exp(i pi / 4)
+        const double* ii1 = p.i + 2 * 5;
+        const double* rr3 = p.r + 2 * 7; // exp(3 i pi / 4)
+        const double* ii3 = p.i + 2 * 7;
+        const __m512d r1 = _mm512_set_pd(rr1[1], rr1[0], rr1[1], rr1[0], rr1[1], rr1[0], rr1[1], rr1[0]);
+        const __m512d i1 = _mm512_set_pd(ii1[1], ii1[0], ii1[1], ii1[0], ii1[1], ii1[0], ii1[1], ii1[0]);
+        const __m512d r3 = _mm512_set_pd(rr3[1], rr3[0], rr3[1], rr3[0], rr3[1], rr3[0], rr3[1], rr3[0]);
+        const __m512d i3 = _mm512_set_pd(ii3[1], ii3[0], ii3[1], ii3[0], ii3[1], ii3[0], ii3[1], ii3[0]);
+        for (int k = 0; k < nn; k += 32) {
+            for (int l = 0; l < 4; ++l)
+                s[l] = rv[k + 8 * l];
+            const __m512d a0 = gather4(in, s), a1 = gather4(in + 2 * 4 * e, s);
+            const __m512d a2 = gather4(in + 2 * 2 * e, s), a3 = gather4(in + 2 * 6 * e, s);
+            const __m512d a4 = gather4(in + 2 * e, s), a5 = gather4(in + 2 * 5 * e, s);
+            const __m512d a6 = gather4(in + 2 * 3 * e, s), a7 = gather4(in + 2 * 7 * e, s);
+            const __m512d b0 = _mm512_add_pd(a0, a1), b1 = _mm512_sub_pd(a0, a1);
+            const __m512d b2 = _mm512_add_pd(a2, a3), b3 = _mm512_sub_pd(a2, a3);
+            const __m512d b4 = _mm512_add_pd(a4, a5), b5 = _mm512_sub_pd(a4, a5);
+            const __m512d b6 = _mm512_add_pd(a6, a7), b7 = _mm512_sub_pd(a6, a7);
+            const __m512d ib3 = MULI8(b3), ib7 = MULI8(b7);
+            const __m512d c0 = _mm512_add_pd(b0, b2), c2 = _mm512_sub_pd(b0, b2);
+            const __m512d c1 = _mm512_add_pd(b1, ib3), c3 = _mm512_sub_pd(b1, ib3);
+            const __m512d c4 = _mm512_add_pd(b4, b6), c6 = _mm512_sub_pd(b4, b6);
+            const __m512d c5 = _mm512_add_pd(b5, ib7), c7 = _mm512_sub_pd(b5, ib7);
+            const __m512d t5 = _mm512_add_pd(_mm512_mul_pd(c5, r1), _mm512_mul_pd(_mm512_shuffle_pd(c5, c5, 0x55), i1));
+            const __m512d t6 = MULI8(c6);
+            const __m512d t7 = _mm512_add_pd(_mm512_mul_pd(c7, r3), _mm512_mul_pd(_mm512_shuffle_pd(c7, c7, 0x55), i3));
+            // g[2l] and g[2l + 1]: values 0..3 and 4..7 of group l.
+            __m512d lo[4], hi[4];
+            transpose4(_mm512_add_pd(c0, c4), _mm512_add_pd(c1, t5), _mm512_add_pd(c2, t6), _mm512_add_pd(c3, t7), lo);
+            transpose4(_mm512_sub_pd(c0, c4), _mm512_sub_pd(c1, t5), _mm512_sub_pd(c2, t6), _mm512_sub_pd(c3, t7), hi);
+            double* o = out + 2 * k;
+            PASS2(lo[0], lo[1], lo[2], lo[3], 8, 0, o);
+            PASS2(hi[0], hi[1], hi[2], hi[3], 8, 8, o);
+        }
+        return 32;
+    }
+    const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
+    for (int k = 0; k < nn; k += 16) {
+        for (int l = 0; l < 4; ++l)
+            s[l] = rv[k + 4 * l];
+        const __m512d a0 = gather4(in, s), a1 = gather4(in + 2 * q1, s);
+        const __m512d a2 = gather4(in + 2 * q2, s), a3 = gather4(in + 2 * q3, s);
+        const __m512d s01 = _mm512_add_pd(a0, a1), d01 = _mm512_sub_pd(a0, a1);
+        const __m512d s23 = _mm512_add_pd(a2, a3), d23 = MULI8(_mm512_sub_pd(a2, a3));
+        transpose4(_mm512_add_pd(s01, s23), _mm512_add_pd(d01, d23), _mm512_sub_pd(s01, s23), _mm512_sub_pd(d01, d23), g);
+        PASS2(g[0], g[1], g[2], g[3], 4, 0, out + 2 * k);
+    }
+#undef PASS2
+#undef CMUL8
+#undef MULI8
+    return 16;
+}
+
 #endif
 
 #ifdef VELM_HAVE_AVX
@@ -527,16 +674,68 @@ __attribute__((target("avx"))) int separateAVX(const double* z, double* data, in
     }
     return k;
 }
+
+// separateAVX for four bins at a time.
+__attribute__((target("avx512f"))) int separateAVX512(const double* z, double* data, int M, const Plan& p)
+{
+    const double* wr = p.r + 2 * M;
+    const double* wi = p.i + 2 * M;
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d halfSplit = _mm512_set_pd(-0.5, 0.5, -0.5, 0.5, -0.5, 0.5, -0.5, 0.5);
+    const __m512i conjSign = _mm512_set_epi64(INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0);
+#define CONJ8(a) _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), conjSign))
+    int k = 1;
+    for (; k + 3 < M / 2; k += 4) {
+        const __m512d a = _mm512_loadu_pd(z + 2 * k);
+        const __m512d bm = _mm512_loadu_pd(z + 2 * (M - k - 3));
+        const __m512d bc = CONJ8(_mm512_shuffle_f64x2(bm, bm, 0x1B));
+        const __m512d h1 = _mm512_mul_pd(half, _mm512_add_pd(a, bc));
+        const __m512d dd = _mm512_sub_pd(a, bc);
+        const __m512d h2 = _mm512_mul_pd(_mm512_shuffle_pd(dd, dd, 0x55), halfSplit);
+        const __m512d t = _mm512_add_pd(_mm512_mul_pd(h2, _mm512_loadu_pd(wr + 2 * k)),
+                                        _mm512_mul_pd(_mm512_shuffle_pd(h2, h2, 0x55), _mm512_loadu_pd(wi + 2 * k)));
+        _mm512_storeu_pd(data + 2 * k, _mm512_add_pd(h1, t));
+        const __m512d om = CONJ8(_mm512_sub_pd(h1, t));
+        _mm512_storeu_pd(data + 2 * (M - k - 3), _mm512_shuffle_f64x2(om, om, 0x1B));
+    }
+#undef CONJ8
+    return k;
+}
 #endif
 
 // Transform of nn complex values from `in` into the aligned array `out`.
 void complexFFT(const double* in, double* out, int nn, const Plan& p)
 {
     const int bits = log2Of(nn);
-    [[maybe_unused]] const bool avx = useAVX();
-    for (int q = firstPass(in, out, nn, bits, p); q < nn; q *= 4) {
+    [[maybe_unused]] const int level = vectorLevel();
+    int first;
 #ifdef VELM_HAVE_AVX
-        if (avx) {
+    if (level >= 2 && nn >= 32)
+        first = firstPassesAVX512(in, out, nn, bits, p);
+    else
+#endif
+        first = firstPass(in, out, nn, bits, p);
+    int q = first;
+#ifdef VELM_HAVE_AVX
+    if (level >= 2) {
+        // Passes whose blocks fit in the first-level cache run block by block
+        // (the same operations in another order), the rest over the whole array.
+        constexpr int kBlock = 1024;
+        if (nn > kBlock) {
+            int qb = q;
+            for (int b = 0; b < nn; b += kBlock)
+                for (qb = q; 4 * qb <= kBlock; qb *= 4)
+                    radix4PassAVX512(out + 2 * b, kBlock, qb, p);
+            q = qb;
+        }
+        for (; q < nn; q *= 4)
+            radix4PassAVX512(out, nn, q, p);
+        return;
+    }
+#endif
+    for (; q < nn; q *= 4) {
+#ifdef VELM_HAVE_AVX
+        if (level >= 1) {
             radix4PassAVX(out, nn, q, p);
             continue;
         }
@@ -548,6 +747,8 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
 } // namespace
 
 bool allowFFTVectorExtensions(bool allow) { return allowAVX.exchange(allow); }
+
+bool vectorExtensionsAllowed() { return allowAVX.load(std::memory_order_relaxed); }
 
 void FFTJ(double* data, int nn)
 {
@@ -576,7 +777,10 @@ void RealFFT(double* data, int M, int mode)
 #endif
     int k = 1;
 #ifdef VELM_HAVE_AVX
-    if (useAVX())
+    const int level = vectorLevel();
+    if (level >= 2)
+        k = separateAVX512(z, data, M, p);
+    else if (level >= 1)
         k = separateAVX(z, data, M, p);
 #endif
     for (; k < M / 2; ++k) {
@@ -597,9 +801,44 @@ void RealFFT(double* data, int M, int mode)
     data[1] = z[0] - z[1]; // X_N/2
     data[M] = z[M];        // X_M/2 needs no separation
     data[M + 1] = z[M + 1];
-    if (mode == 0) {
+    if (mode == 0)
+        packedMagnitudes(data, data, M);
+}
+
+#ifdef VELM_HAVE_AVX
+namespace {
+// packedMagnitudes eight bins at a time; returns the first bin left to do.
+// 2M is a power of two, so multiplying by its reciprocal is the division.
+__attribute__((target("avx512f"))) int packedMagnitudesAVX512(const double* data, double* out, int M)
+{
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i lowHalf = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highHalf = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    const __m512d inv = _mm512_set1_pd(1.0 / (2.0 * M)), zero = _mm512_setzero_pd();
+    int k = 0;
+    for (; k + 8 <= M; k += 8) {
+        const __m512d a = _mm512_loadu_pd(data + 2 * k), b = _mm512_loadu_pd(data + 2 * k + 8);
+        const __m512d re = _mm512_permutex2var_pd(a, evens, b), im = _mm512_permutex2var_pd(a, odds, b);
+        const __m512d m =
+            _mm512_mul_pd(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(re, re), _mm512_mul_pd(im, im))), inv);
+        _mm512_storeu_pd(out + 2 * k, _mm512_permutex2var_pd(m, lowHalf, zero));
+        _mm512_storeu_pd(out + 2 * k + 8, _mm512_permutex2var_pd(m, highHalf, zero));
+    }
+    return k;
+}
+} // namespace
+#endif
+
+void packedMagnitudes(const double* data, double* out, int M)
+{
+    {
         const double n = 2.0 * M;
         int k = 0;
+#ifdef VELM_HAVE_AVX
+        if (vectorLevel() >= 2)
+            k = packedMagnitudesAVX512(data, out, M);
+#endif
 #if defined(__SSE2__)
         // Two bins at a time; sqrt and division are exact-rounded, as in the scalar loop.
         const __m128d vn = _mm_set1_pd(n);
@@ -610,14 +849,14 @@ void RealFFT(double* data, int M, int mode)
             const __m128d sa = _mm_mul_pd(a, a), sb = _mm_mul_pd(b, b);
             const __m128d sum = _mm_add_pd(_mm_unpacklo_pd(sa, sb), _mm_unpackhi_pd(sa, sb));
             const __m128d m = _mm_div_pd(_mm_sqrt_pd(sum), vn);
-            _mm_storeu_pd(data + 2 * k, _mm_unpacklo_pd(m, zero));
-            _mm_storeu_pd(data + 2 * k + 2, _mm_unpackhi_pd(m, zero));
+            _mm_storeu_pd(out + 2 * k, _mm_unpacklo_pd(m, zero));
+            _mm_storeu_pd(out + 2 * k + 2, _mm_unpackhi_pd(m, zero));
         }
 #endif
         for (; k < M; ++k) {
             const double re = data[2 * k], im = data[2 * k + 1];
-            data[2 * k] = std::sqrt(re * re + im * im) / n;
-            data[2 * k + 1] = 0.0;
+            out[2 * k] = std::sqrt(re * re + im * im) / n;
+            out[2 * k + 1] = 0.0;
         }
     }
 }

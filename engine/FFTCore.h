@@ -102,6 +102,11 @@ void RealFFT(double* data, int M, int mode);
 // Lets the transforms use the CPU's wider vector unit when it has one (the
 // default); both paths give identical results. Returns the previous setting.
 bool allowFFTVectorExtensions(bool allow);
+// The current setting of allowFFTVectorExtensions, for other vector kernels.
+bool vectorExtensionsAllowed();
+// Magnitudes of a packed real spectrum of 2*M samples (RealFFT's layout):
+// out entry k = (|entry k| / 2M, 0), as RealFFT mode 0 gives; out may be data.
+void packedMagnitudes(const double* data, double* out, int M);
 // Transform step of a channel array: x values become the spectrum (mode 0:
 // magnitudes or log power, DC offset of channel 0..3 recorded; otherwise complex);
 // the bin cuts apply in both modes. Entries fftp/2.. are cleared.

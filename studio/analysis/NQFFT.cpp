@@ -8,6 +8,13 @@
 #include <QObject>
 #include <QTimer>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -120,14 +127,72 @@ void readStoreSamples(int buffer, long start, int count, int32_t* out)
     const NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
     // One lock for the whole block when it lies inside the store; otherwise
     // sample by sample, which clamps each index to the store.
-    if (start >= 0 && count > 0 && start + count <= maxploop.load()) {
-        const auto bytes = store.getDataFromBuffer(buffer, start, start + count);
-        if (bytes && bytes->size() == static_cast<size_t>(count) * sizeof(int32_t)) {
-            std::memcpy(out, bytes->data(), bytes->size());
-            return;
-        }
-    }
+    if (count > 0 && store.readSamples(buffer, start, count, out)) return;
     for (int k = 0; k < count; ++k) out[k] = store.getIntFromBuffer(buffer, start + k);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight samples at a time, the same operations as the loop below; returns
+// the first sample left to do.
+__attribute__((target("avx512f"))) static int windowSamplesAVX512(const int32_t* samples, const int32_t* w,
+                                                                  double g, int points, ComplexBin* out)
+{
+    const __m512i lowHalf = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0);
+    const __m512i highHalf = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+    const __m512d vg = _mm512_set1_pd(g), scale = _mm512_set1_pd(1.0 / 32768.0), zero = _mm512_setzero_pd();
+    double* o = &out[0].x;
+    int k = 0;
+    for (; k + 8 <= points; k += 8) {
+        const __m512d v = _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + k)));
+        const __m512d wk = _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + k)));
+        const __m512d r = _mm512_mul_pd(vg, _mm512_mul_pd(_mm512_mul_pd(v, wk), scale));
+        _mm512_storeu_pd(o + 2 * k, _mm512_permutex2var_pd(r, lowHalf, zero));
+        _mm512_storeu_pd(o + 2 * k + 8, _mm512_permutex2var_pd(r, highHalf, zero));
+    }
+    return k;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// scaledReal eight values at a time; returns the first value left to do.
+__attribute__((target("avx512f"))) static int scaledRealAVX512(const ComplexBin* in, double scale, int n, double* out)
+{
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512d vs = _mm512_set1_pd(scale);
+    const double* p = &in[0].x;
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d x = _mm512_permutex2var_pd(_mm512_loadu_pd(p + 2 * k), evens, _mm512_loadu_pd(p + 2 * k + 8));
+        _mm512_storeu_pd(out + k, _mm512_mul_pd(vs, x));
+    }
+    return k;
+}
+#endif
+
+// out[k] = scale * in[k].x, the transform's real input.
+static void scaledReal(const ComplexBin* in, double scale, int n, double* out)
+{
+    int k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && engine::vectorExtensionsAllowed()) k = scaledRealAVX512(in, scale, n, out);
+#endif
+    for (; k < n; ++k) out[k] = scale * in[k].x;
+}
+
+// Windowed, gain-scaled samples as complex input.
+static void windowSamples(const int32_t* samples, const int32_t* w, double g, int points, ComplexBin* out)
+{
+    static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
+    int k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512 && engine::vectorExtensionsAllowed()) k = windowSamplesAVX512(samples, w, g, points, out);
+#endif
+    for (; k < points; ++k) {
+        const double v = samples[k];
+        out[k] = {g * ((v * w[k]) * (1.0 / 32768.0)), 0.0};
+    }
 }
 
 bool loadWindowedInput(int channel, long index, int points, ComplexBin* out)
@@ -138,13 +203,9 @@ bool loadWindowedInput(int channel, long index, int points, ComplexBin* out)
     const double g = engine::gainFactor(gainIndexOfChannel(channel)) * 0.25;
     long start = index - points;
     if (start < 0) start = 0;
-    const int32_t* w = window->data();
     int32_t samples[kFFTBins];
     readStoreSamples(channel + 1, start, points, samples);
-    for (int k = 0; k < points; ++k) {
-        const double v = samples[k];
-        out[k] = {g * ((v * w[k]) * (1.0 / 32768.0)), 0.0};
-    }
+    windowSamples(samples, window->data(), g, points, out);
     return true;
 }
 
@@ -294,17 +355,16 @@ void NQFFT::transform(const Settings& s, ComplexBin* S, ComplexBin* Z, int CO, i
 {
     const int n = s.points;
     const int half = n / 2;
-    for (int k = 0; k < n; ++k) work[k] = s.scalerX * S[k].x;
+    scaledReal(S, s.scalerX, n, work);
     engine::RealFFT(work, half, 1); // packed complex spectrum
-    for (int k = 0; k < half; ++k) {
-        const double re = work[2 * k], im = work[2 * k + 1];
-        if (CO == 0) {
-            double value = std::sqrt(re * re + im * im) / n;
-            if (s.logPower != 0) value = value >= 0.1 ? (std::log10(value) + 1.0) * 10.0 : 0.0;
-            S[k] = {value, 0.0};
-        }
-        Z[k] = {re, im};
+    static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
+    if (CO == 0 && S != Z) {
+        engine::packedMagnitudes(work, &S[0].x, half);
+        if (s.logPower != 0)
+            for (int k = 0; k < half; ++k)
+                S[k].x = S[k].x >= 0.1 ? (std::log10(S[k].x) + 1.0) * 10.0 : 0.0;
     }
+    std::memcpy(static_cast<void*>(Z), work, sizeof(ComplexBin) * half);
     // The upper half is no part of the spectrum: give it a defined value.
     std::fill(Z + half, Z + n, ComplexBin{0.0, 0.0});
     if (CO == 0) {
@@ -329,9 +389,9 @@ void NQFFT::channelStep(int c, long index, int CO, int BS)
     const Settings s = Settings::read();
     const int n = s.points;
     if (!loadWindowedInput(c, index, n, workS_)) return;
-    std::copy(workS_, workS_ + n, workZ_);
 
     if (CO != 0) {
+        std::copy(workS_, workS_ + n, workZ_);
         // The spectrum buffer keeps the loaded input; the X buffer gets the
         // complex spectrum.
         transform(s, workZ_, workZ_, CO, c, workReal_);
@@ -437,7 +497,8 @@ void NQFFT::channelStep(int c, long index, int CO, int BS)
         avPeakCount[c] = (r < 0 || r + 1 >= A) ? 0 : r + 1;
     }
 
-    publish(c, n, workS_, n, workZ_, havePeaks ? &peaks : nullptr);
+    // The upper halves are zero: storeBins clears them in the published buffers.
+    publish(c, half, workS_, half, workZ_, havePeaks ? &peaks : nullptr);
 }
 
 void NQFFT::storeBins(int buffer, int count, const ComplexBin* from)

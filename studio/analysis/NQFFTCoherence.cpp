@@ -3,9 +3,18 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 
+#include "engine/FFTCore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 
 namespace studio {
 
@@ -46,6 +55,60 @@ inline double coherenceScaled(ComplexBin a, ComplexBin b, double D2)
 }
 
 bool usableScale(double D) { return D != 0.0 && std::isfinite(D); }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELM_COHERENCE_AVX512 1
+// Adds coherenceScaled of bins from.. to sum in bin order, eight bins at a
+// time with the same operations (division and root are exactly rounded;
+// with D2 a power of two, x / D2 and x * (1 / D2) are the same number).
+// Returns the first bin left to do.
+__attribute__((target("avx512f"))) int coherenceSumAVX512(const ComplexBin* a, const ComplexBin* b, int from, int to,
+                                                          double D2, double& sum)
+{
+    static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
+    const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512d inv = _mm512_set1_pd(1.0 / D2), zero = _mm512_setzero_pd();
+    const __m512d hundred = _mm512_set1_pd(100.0), floor = _mm512_set1_pd(0.01);
+    alignas(64) double lanes[8];
+    int k = from;
+    for (; k + 8 <= to; k += 8) {
+        const double* pa = &a[k].x;
+        const double* pb = &b[k].x;
+        const __m512d a0 = _mm512_loadu_pd(pa), a1 = _mm512_loadu_pd(pa + 8);
+        const __m512d b0 = _mm512_loadu_pd(pb), b1 = _mm512_loadu_pd(pb + 8);
+        const __m512d ax = _mm512_permutex2var_pd(a0, evens, a1), ay = _mm512_permutex2var_pd(a0, odds, a1);
+        const __m512d bx = _mm512_permutex2var_pd(b0, evens, b1), by = _mm512_permutex2var_pd(b0, odds, b1);
+        const __m512d im = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(ay, bx), _mm512_mul_pd(ax, by)), inv);
+        const __m512d re = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, bx), _mm512_mul_pd(ay, by)), inv);
+        const __m512d pa2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, ax), _mm512_mul_pd(ay, ay)), inv);
+        const __m512d pb2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(bx, bx), _mm512_mul_pd(by, by)), inv);
+        const __m512d den = _mm512_sqrt_pd(_mm512_mul_pd(pa2, pb2));
+        const __m512d raw = _mm512_div_pd(_mm512_mul_pd(hundred, re), den);
+        // Lanes whose scalar path returns early, or whose result is not >= 0, give 0.
+        const __mmask8 keep = _mm512_cmp_pd_mask(im, zero, _CMP_NGT_UQ) & _mm512_cmp_pd_mask(re, zero, _CMP_GT_OQ) &
+                              _mm512_cmp_pd_mask(den, floor, _CMP_GT_OQ) & _mm512_cmp_pd_mask(raw, zero, _CMP_GE_OQ);
+        _mm512_store_pd(lanes, _mm512_min_pd(_mm512_maskz_mov_pd(keep, raw), hundred));
+        for (double v : lanes) sum += v;
+    }
+    return k;
+}
+#endif
+
+// Sum of coherenceScaled over bins [from, to), in bin order.
+double coherenceSum(const ComplexBin* a, const ComplexBin* b, int from, int to, double D2)
+{
+    double sum = 0.0;
+    int k = from;
+#ifdef VELM_COHERENCE_AVX512
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    int exponent = 0;
+    const bool powerOfTwo = std::frexp(D2, &exponent) == 0.5;
+    if (avx512 && powerOfTwo && engine::vectorExtensionsAllowed()) k = coherenceSumAVX512(a, b, from, to, D2, sum);
+#endif
+    for (; k < to; ++k) sum += coherenceScaled(a[k], b[k], D2);
+    return sum;
+}
 
 } // namespace
 
@@ -97,17 +160,18 @@ float NQFFT::peakAVCoherenceBand(int source, float lowF, float highF, int mode) 
     int k = (lowBin > 0.0f) ? static_cast<int>(std::min(lowBin, static_cast<float>(limit))) : 0;
 
     if (mode == 1) {
-        std::vector<ComplexBin> a(limit), b(limit);
-        copyBuffer(pair.a, 0, limit, a.data());
-        copyBuffer(pair.b, 0, limit, b.data());
-        const double D2 = static_cast<double>(points) * points;
-        double sum = 0.0;
-        int count = 0;
-        for (; k < limit && static_cast<float>(k) <= highBin; ++k) {
-            sum += coherenceScaled(a[k], b[k], D2);
-            ++count;
+        // Bins k.. while float(bin) <= highBin (bins are exact in a float).
+        int end = k;
+        if (!(highBin < static_cast<float>(k)))
+            end = highBin >= static_cast<float>(limit) ? limit : static_cast<int>(std::floor(highBin)) + 1;
+        double sum;
+        {
+            // Both spectra from the same tick; reading them in place costs
+            // less lock time than copying them out.
+            std::lock_guard lock(resultsMutex());
+            sum = coherenceSum(buffers_[pair.a], buffers_[pair.b], k, end, static_cast<double>(points) * points);
         }
-        if (count == 0) count = 1;
+        const int count = std::max(end - k, 1);
         return static_cast<float>(sum) / static_cast<float>(count);
     }
 

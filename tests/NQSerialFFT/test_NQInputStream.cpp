@@ -27,6 +27,10 @@
 #include <cstring>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace studio;
 using namespace std::chrono_literals;
 
@@ -246,6 +250,38 @@ TEST_F(NQInputStreamTest, FiveSecondsOfKindZeroAt120)
     for (int i = 0; i < 600; ++i)
         nonzero += port.getIntFromBuffer(1, i) != 0;
     EXPECT_GT(nonzero, 300);
+}
+
+// While recording, bytes on an open port wake the reader at once: with its
+// tick ten minutes away, the samples still reach the store (and a stop
+// still ends the reader while it waits on the port).
+TEST_F(NQInputStreamTest, RecordingReaderWakesWhenBytesArrive)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    SelectDevice = DeviceOneByte;
+    setNoPortAccess = 0;
+    const int fd = port.SerialOpenPort(::ptsname(master));
+    ASSERT_GE(fd, 0);
+    fileDescriptor = fd;
+    openPort = 1;
+    hub.readIntervalMicros = 600'000'000;
+    hub.initializeThred();
+    const unsigned char bytes[5] = {0x01, 0x02, 0x03, 0x04, 0x05};
+    ASSERT_EQ(::write(master, bytes, sizeof bytes), 5);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (ploop.load() < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(ploop.load(), 5);
+    hub.stopThreads();
+    hub.readIntervalMicros = 15000;
+    openPort = 0;
+    fileDescriptor = -1;
+    port.mainCloseSerial(fd);
+    ::close(master);
+    SelectDevice = DevicePacket;
 }
 
 TEST_F(NQInputStreamTest, AMinuteOfKindZeroAt120LosesNothing)

@@ -1,6 +1,10 @@
 #include "AnalysisTestSupport.h"
 
+#include "engine/FFTCore.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <random>
 
@@ -97,6 +101,33 @@ TEST(Coherence, UnrelatedNoiseIsLow)
     // Random phases: the mean of the rule is 100 / (2 pi), about 16.
     EXPECT_LT(total / 20, 30.0);
     EXPECT_GT(total / 20, 5.0);
+}
+
+// The band mean is the mean of the per-bin rule taken in bin order, on the
+// vector path as on the plain one, at a size whose bins the vector path
+// does not divide evenly once the band starts at bin 3.
+TEST(CoherenceBand, MeanIsThePerBinRuleOnEveryPath)
+{
+    static constexpr int kPairBuffers[6][2] = {{10, 11}, {12, 13}, {12, 10}, {11, 13}, {13, 10}, {12, 11}};
+    resetAnalysis(1024);
+    std::mt19937 gen(3);
+    std::normal_distribution<double> noise(0.0, 1000.0);
+    for (int b = 1; b <= 4; ++b) fillChannel(b, [&](long i) { return noise(gen) + 500.0 * std::sin(0.3 * i + b); });
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    fft.timerUpdate();
+    const float w = 120.0f / 1024.0f;
+    for (int source = 4; source <= 9; ++source) {
+        double sum = 0.0;
+        for (int k = 3; k < 512; ++k)
+            sum += coherencePercent(fft.getcomplexDoubleFromBuffer(kPairBuffers[source - 4][0], k),
+                                    fft.getcomplexDoubleFromBuffer(kPairBuffers[source - 4][1], k), 1024.0);
+        const float want = static_cast<float>(sum) / 509.0f;
+        for (bool vector : {true, false}) {
+            const bool before = engine::allowFFTVectorExtensions(vector);
+            EXPECT_EQ(fft.peakAVCoherenceBand(source, 3 * w, 60.0f, 1), want) << source << " vector " << vector;
+            engine::allowFFTVectorExtensions(before);
+        }
+    }
 }
 
 TEST(CoherenceBand, BandEdgesAndTheRangeAboveNyquist)
