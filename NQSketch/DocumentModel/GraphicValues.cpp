@@ -166,6 +166,11 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    if (!imageSizeWithinLimits(image.width(), image.height())) { // a header that gave no size
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
     return image;
 }
 

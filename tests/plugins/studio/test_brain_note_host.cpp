@@ -1,11 +1,13 @@
 // Brain Note files through velmhost as a user meets them: opened with --open,
 // played, saved with --save-document and read again.
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -108,4 +110,26 @@ TEST_F(BrainNoteHost, AHostileNoteOpensWithoutItsOversizedPictures)
     EXPECT_EQ(*graphics->array()->at(0).find("Class")->text(), "Rectangle");
     EXPECT_EQ(dataField(*note, 9), "10");
     EXPECT_EQ(samples(*note, 0), 10);
+}
+
+// The windows a note had open come back with it: the 3D waterfall window, and
+// the movie window at the frame the note saved (900 x 800).
+TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
+{
+    const QString movie = dir_.filePath("clip.mov");
+    ASSERT_TRUE(velmtest::makeMovie(movie.toStdString(), 30, 10, false));
+    QFile fixture(kNotes + "windows-open.brainnote");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray text = fixture.readAll();
+    text.replace("/Users/Shared/VELM4.mov", movie.toUtf8());
+    const QString note = dir_.filePath("windows.brainnote");
+    QFile out(note);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    const QString shots = dir_.filePath("shots");
+    run(3.0, {"--open", note, "--window-snapshots", shots});
+    EXPECT_TRUE(QFile::exists(shots + "/Waterfall Window.png"));
+    const QImage shown(shots + "/Movie Window.png");
+    EXPECT_EQ(shown.size(), QSize(900, 800));
 }
