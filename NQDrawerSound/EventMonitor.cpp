@@ -140,11 +140,11 @@ bool EventMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     // A closed window stops reporting; only this application's widgets are watched.
     if (window_ && window_->isVisible() && watched->isWidgetType() && gApplicationActive && gProcessForegroundEvents)
-        report(event);
+        report(static_cast<QWidget*>(watched), event);
     return QObject::eventFilter(watched, event);
 }
 
-void EventMonitor::report(QEvent* event)
+void EventMonitor::report(QWidget* receiver, QEvent* event)
 {
     unsigned cls = 0;
     int kind = 0;
@@ -200,13 +200,17 @@ void EventMonitor::report(QEvent* event)
     }
     if (!isReporting(cls, kind))
         return;
-    // An event travelling up to the parent widgets is reported once.
+    // An event travelling up to the parent widgets is reported once. A new
+    // event may reuse the address and time stamp of the last one (synthetic
+    // events do): only its arrival at a parent marks the same event.
     const auto* input = static_cast<const QInputEvent*>(event);
-    if (event == last_ && input->timestamp() == lastStamp_ && event->type() == lastType_)
+    if (event == last_ && input->timestamp() == lastStamp_ && event->type() == lastType_ && lastReceiver_ &&
+        receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
         return;
     last_ = event;
     lastStamp_ = input->timestamp();
     lastType_ = event->type();
+    lastReceiver_ = receiver;
     std::fprintf(stderr, "%s\n", eventMonitorLine(cls, kind, prefix).c_str());
 }
 

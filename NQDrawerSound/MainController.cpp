@@ -164,6 +164,9 @@ void MainController::nibConnections(ak::NibConnections& c)
     c.outlet("mCaptureToField", mCaptureToField);
     c.outlet("mBrowseButton", mBrowseButton);
     c.outlet("fileTypePopup", fileTypePopup);
+    c.outlet("compressionFactorSlider", compressionFactorSlider);
+    c.outlet("progressiveBox", progressiveBox);
+    c.outlet("interlaceBox", interlaceBox);
     c.action("outputPathChanged", [this](QObject*) { outputPathChanged(); });
     c.action("saveButtonClicked", [this](QObject*) { saveButtonClicked(); });
     c.action("copyHTMLToPasteboard", [this](QObject*) { copyHTMLToPasteboard(); });
@@ -376,6 +379,18 @@ void MainController::setBitmapImageFileType(int type)
         setOutputPath(nameWithTypeExtension(outputPath, type));
     if (fileTypePopup)
         ak::selectItemAtIndex(fileTypePopup, type);
+    syncControls();
+}
+
+// Only the options the chosen file type has can be set.
+void MainController::syncControls()
+{
+    if (compressionFactorSlider)
+        compressionFactorSlider->setEnabled(bitmapImageFileTypeSupportsCompressionFactor());
+    if (progressiveBox)
+        progressiveBox->setEnabled(bitmapImageFileTypeSupportsProgressiveLoading());
+    if (interlaceBox)
+        interlaceBox->setEnabled(bitmapImageFileTypeSupportsInterlacing());
 }
 
 void MainController::setOutputPath(const std::string& path)
@@ -400,7 +415,11 @@ std::string MainController::saveFolder() const { return usedbrowse ? outputFolde
 
 std::string MainController::htmlImageReferenceString() const
 {
-    const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(saveFolder() + "/"));
+    // A folder typed with its own trailing slash gets no second one.
+    QString path = QDir::cleanPath(QString::fromStdString(saveFolder()));
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const QUrl folder = QUrl::fromLocalFile(path);
     const QUrl file = folder.resolved(QUrl(QString::fromStdString(outputPath)));
     const int w = imageReducer ? imageReducer->outputPixelsWide() : 0;
     const int h = imageReducer ? imageReducer->outputPixelsHigh() : 0;

@@ -115,6 +115,7 @@ private:
     QWidget* windowGrab = nullptr;
     QAbstractButton* mBrowseButton = nullptr;
     QComboBox* fileTypePopup = nullptr;
+    QWidget *compressionFactorSlider = nullptr, *progressiveBox = nullptr, *interlaceBox = nullptr;
 
     int type_ = -1;
     float compressionFactor_ = 0.9f;

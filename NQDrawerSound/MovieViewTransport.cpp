@@ -105,8 +105,10 @@ bool MovieViewTransport::applyPlaymode(int tag)
 
 void MovieViewTransport::setRateShown(float rate)
 {
-    if (movieViewObject)
+    if (movieViewObject && movie()) {
         movieViewObject->setRate(rate);
+        rate = movieViewObject->rate(); // what plays: 0 while a negative rate holds
+    }
     currentRate = rate;
     platform::appkit::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
 }

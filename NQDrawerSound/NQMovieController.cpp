@@ -256,7 +256,6 @@ void NQMovieController::awakeFromNib()
     if (movieWindow) {
         movieWindow->setWindowTitle(QStringLiteral("Movie Window"));
         setUpPropertiesPanel(moviePropertiesWindow, movieWindow, QStringLiteral("Movie Properties"));
-        movieWindow->installEventFilter(this);
         ak::showWindow(movieWindow);
         ak::setWindowAlpha(movieWindow, WQTAlphaValue.load());
         if (showQTFront != 0)
@@ -265,6 +264,10 @@ void NQMovieController::awakeFromNib()
     std::printf("ploopSyncX in the movie = %d \n", ploopSyncX.load());
     setPloopSync(ploopSyncX.load());
     setTheWindow(0);
+    // Moves and resizes are the user's from here on; the window's own first
+    // layout would overwrite the frame a Brain Note restored.
+    if (movieWindow)
+        movieWindow->installEventFilter(this);
     std::printf("setTheWindow \n");
     auto& nc = platform::foundation::NotificationCenter::defaultCenter();
     nc.addObserver("setPlayMovieNotification", [this] { onMain(this, &NQMovieController::setPlayQ); }, this);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -173,6 +174,9 @@ void TypeTextHere::setRec(int)
 
 void TypeTextHere::setPlay(int)
 {
+    // Playing moves ploop through the recording: its end is kept for saving.
+    if (setRecModeX.load() != 0)
+        ploopMaxRec = std::max(ploopMaxRec.load(), ploop.load());
     setPlayX = 1;
     setRecModeX = 0;
     setRecX = 0;

@@ -109,6 +109,7 @@ VELM4DrawWindowController::VELM4DrawWindowController(VELM4DrawDocument* document
 VELM4DrawWindowController::~VELM4DrawWindowController()
 {
     NotificationCenter::defaultCenter().removeObserversOf(this);
+    endEditing();
     if (document_)
         document_->removeWindowController(this);
     timer_.stop();
@@ -232,6 +233,7 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
     window_ = w;
     // The window may go first (closed by the user): forget its parts.
     QObject::connect(w, &QObject::destroyed, [this] {
+        endEditing(); // the canvas still stands; the document may go next
         window_ = nullptr;
         graphicView_ = nullptr;
         scroll_ = nullptr;
@@ -368,6 +370,17 @@ void VELM4DrawWindowController::invalidateGraphic(VELM4Graphic* g)
 {
     if (graphicView_)
         graphicView_->invalidateGraphic(g);
+}
+
+VELM4GraphicView* VELM4DrawWindowController::graphicView() const
+{
+    return graphicView_.data();
+}
+
+void VELM4DrawWindowController::endEditing()
+{
+    if (graphicView_)
+        graphicView_->endEditing();
 }
 
 QSizeF VELM4DrawWindowController::documentSize() const

@@ -60,10 +60,11 @@ public:
     QMainWindow* loadWindow();
     QWidget* window() const override;
     VELM4DrawDocument* document() const { return document_; }
-    VELM4GraphicView* graphicView() const { return graphicView_; }
+    VELM4GraphicView* graphicView() const;
 
     void invalidateGraphic(VELM4Graphic* g) override;
     void setUpGraphicView() override;
+    void endEditing() override;
     QSizeF documentSize() const;
 
     // The source pop-up's items for a device configuration.
@@ -95,7 +96,7 @@ private:
 
     VELM4DrawDocument* document_ = nullptr;
     QPointer<QMainWindow> window_;
-    VELM4GraphicView* graphicView_ = nullptr;
+    QPointer<VELM4GraphicView> graphicView_;
     platform::appkit::RulerScrollArea* scroll_ = nullptr;
     QComboBox* popup_ = nullptr;
     QCheckBox* showFrequencyTime_ = nullptr;

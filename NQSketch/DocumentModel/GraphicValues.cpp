@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -135,7 +136,13 @@ PropertyList imageValue(const QImage& image)
     return PropertyList(PropertyList::Data(bytes.begin(), bytes.end()));
 }
 
-std::optional<QImage> imageFromBytes(const QByteArray& bytes)
+bool imageSizeWithinLimits(double width, double height)
+{
+    return std::isfinite(width) && std::isfinite(height) && width <= kMaxImageSide && height <= kMaxImageSide &&
+           std::max(width, 0.0) * std::max(height, 0.0) <= double(kMaxImagePixels);
+}
+
+std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge)
 {
     QByteArray format;
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
@@ -149,13 +156,25 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid() && !imageSizeWithinLimits(size.width(), size.height())) {
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    reader.setAllocationLimit(int((kMaxImagePixels * 4) >> 20) + 1);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    if (!imageSizeWithinLimits(image.width(), image.height())) { // a header that gave no size
+        if (tooLarge)
+            *tooLarge = true;
+        return std::nullopt;
+    }
     return image;
 }
 
-std::optional<QImage> imageFromValue(const PropertyList& v)
+std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge)
 {
     const auto* d = v.data();
     if (!d)
@@ -164,9 +183,9 @@ std::optional<QImage> imageFromValue(const PropertyList& v)
         auto bytes = archived::decodeImageBytes(*d);
         if (!bytes)
             return std::nullopt;
-        return imageFromBytes(*bytes);
+        return imageFromBytes(*bytes, tooLarge);
     }
-    return imageFromBytes(QByteArray(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())));
+    return imageFromBytes(QByteArray(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())), tooLarge);
 }
 
 PropertyList textValue(const QTextDocument& text)

@@ -29,10 +29,16 @@ platform::foundation::PropertyList colorValue(const QColor& c);
 std::optional<QColor> colorFromValue(const platform::foundation::PropertyList& v);
 
 platform::foundation::PropertyList imageValue(const QImage& image);
-// PNG or TIFF bytes, plain or inside an archived image, read with the image
-// reader's allocation limit.
-std::optional<QImage> imageFromValue(const platform::foundation::PropertyList& v);
-std::optional<QImage> imageFromBytes(const QByteArray& bytes);
+// Pictures of a drawing: at most this many pixels a side and in all, so a
+// small file cannot ask for gigabytes.
+inline constexpr int kMaxImageSide = 8192;
+inline constexpr qint64 kMaxImagePixels = qint64(4096) * 4096;
+bool imageSizeWithinLimits(double width, double height);
+// PNG or TIFF bytes, plain or inside an archived image. The size in the
+// header is checked before anything is decoded: beyond the limits nothing,
+// with `tooLarge` set.
+std::optional<QImage> imageFromValue(const platform::foundation::PropertyList& v, bool* tooLarge = nullptr);
+std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = nullptr);
 
 platform::foundation::PropertyList textValue(const QTextDocument& text);
 // Fills `into` from our dictionary or an archived attributed text; false when

@@ -24,6 +24,9 @@ VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo()) {}
 VELM4DrawDocument::~VELM4DrawDocument()
 {
     platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+    // A text being edited hands its contents back while it still exists.
+    for (auto* w : std::vector(windows_))
+        w->endEditing();
     // Undo steps may keep graphics alive: none may reach a gone document.
     undo_.removeAllActions();
     for (auto& g : graphics_)

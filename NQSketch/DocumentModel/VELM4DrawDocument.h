@@ -34,6 +34,8 @@ public:
     virtual ~VELM4DrawDocumentWindow() = default;
     virtual void invalidateGraphic(VELM4Graphic* g) = 0;
     virtual void setUpGraphicView() {}
+    // Ends any text edit on the window's canvas (before the document goes).
+    virtual void endEditing() {}
     virtual QWidget* window() const { return nullptr; }
 };
 
@@ -215,12 +217,28 @@ public:
     // Nothing for bytes that are no dictionary, with the code-1 error.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
         const QByteArray& data, DocumentError* error = nullptr);
-    static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict);
+    static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict,
+                                                                      GraphicLoadReport* report = nullptr);
+    // The alert that names the graphics an open left out (printed as well).
+    static void reportLeftOutGraphics(const QStringList& leftOut);
     // The clip alert's message for channel layout + 1.
     static QString saveLongMessageText(int layoutPlusOne);
     static void saveLongMasage(int layoutPlusOne);
     // Samples per buffer one save holds for a channel layout (-1: no limit).
     static long saveSampleLimit(int layout);
+    // The samples a save keeps, start .. end - 1: from the start mark to the
+    // end of the recording. While recording that is the write position;
+    // while playing it is the end of what was recorded or opened, never the
+    // play position. With the limit, at most saveSampleLimit samples
+    // (`clipped` then). The Data record's length and the brain data both
+    // follow it.
+    struct SavedSampleRange {
+        long start = 0;
+        long end = 0;
+        bool clipped = false;
+        long length() const { return end - start; }
+    };
+    static SavedSampleRange savedSampleRange(bool applyLimit);
     // ---- opening (DocumentModel/VELM4DrawDocumentOpen.cpp) ----
     // Opens a Brain Note as the open mode and load flags say. False (with
     // the code-1 error) when the bytes are no Brain Note; nothing then

@@ -1,6 +1,7 @@
 // The data record, which every Brain Note and preferences file holds: the
 // recording's texts and length, the transport modes, which windows were open
 // and their frames, the writer's version and machine.
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
@@ -24,6 +25,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +102,7 @@ const std::vector<RecordSlot>& plainDataFields()
         f[19] = RecordSlot(OpenPreference, 0, 1000);
         f[20] = RecordSlot(OpenRawwave, 0, 1000);
         f[21] = RecordSlot(Open2DBarGraph, 0, 1000);
+        f[22] = RecordSlot(Open3DWaterFall, 0, 1000);
         f[23] = RecordSlot(Open3DWaterFallBS, 0, 1000);
         f[26] = RecordSlot(selectXCHNXY, 0, 11);
         f[24] = RecordSlot(selectCHXX);
@@ -125,6 +128,23 @@ const std::vector<RecordSlot>& plainDataFields()
     return table;
 }
 
+// The most samples any brain-data key of the file holds: a recorded length
+// beyond them would size the store for data that is not there.
+long samplesHeld(const platform::foundation::PropertyList& dict)
+{
+    long held = 0;
+    for (int k = 0; k < 5; ++k) {
+        const platform::foundation::PropertyList* v = dict.find("VELM4dataCH" + std::to_string(k));
+        if (!v)
+            continue;
+        if (const auto* d = v->data())
+            held = std::max(held, long(d->size() / sizeof(int32_t)));
+        else if (const auto* a = v->array())
+            held = std::max(held, long(a->size()));
+    }
+    return held;
+}
+
 bool skippedOnDataOnly(int i)
 {
     return (i >= 24 && i <= 35) || (i >= 48 && i <= 71);
@@ -145,7 +165,7 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 6: return texts().storedText(HeaderItem::Info);
     case 7: return texts().storedText(HeaderItem::Comment1);
     case 8: return texts().storedText(HeaderItem::Comment2);
-    case 9: return recSave ? recordInt(static_cast<long long>(ploop) - ploopStart) : "0";
+    case 9: return recSave ? recordInt(savedSampleRange(copyModeA.load() == 0).length()) : "0";
     case 10: return setMaxrecordingtimeSaveX ? recordInt(maxploop) : "432000";
     case 11: return recSave ? recordInt(setPauseX) : "0";
     case 12: return recSave ? recordInt(setRecModeX) : "1";
@@ -155,9 +175,6 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 16: return setBrainpeakMIDIOpend.load() ? "1" : "0";
     case 17: return setBrainrhythmMIDIOpend.load() ? "1" : "0";
     case 18: return recordInt(MaxTimeActionX.load());
-    // The open 3D waterfall windows: written for the record, never read
-    // into the live count of open windows.
-    case 22: return recordInt(Open3DWaterFall.load());
     case 47: return OpenQT.load() ? recordInt(ploopSyncX.load()) : "0";
     case 72: return OpenQT.load() ? std::string(outCHAR) : kDefaultMoviePath;
     case 73: return std::endian::native == std::endian::big ? "4321" : "1234";
@@ -207,6 +224,8 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
         case 8: if (r.readText(i, 0, text)) texts().sendText(HeaderItem::Comment2Open, text); break;
         case 9:
             if (r.readInt(i, 0, v, 0, std::max(0, MAXbuffer.load()))) {
+                if (brainNote && doc)
+                    v = std::min(v, samplesHeld(*doc));
                 recorded = v;
                 ploopMaxRec = int(v);
                 ploopMaxRecX = int(v);
@@ -235,7 +254,6 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
         case 16: r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
         case 17: r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
         case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
-        case 22: break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
         case 72:
             if (oldFrames)

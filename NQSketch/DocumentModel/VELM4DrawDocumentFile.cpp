@@ -2,6 +2,7 @@
 // the samples of the five record buffers, the chosen settings records and the
 // drawing, stored as old-style text.
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -14,6 +15,7 @@
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
+#include "platform/appkit/Alert.h"
 
 #include <algorithm>
 #include <bit>
@@ -80,16 +82,10 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     }
     dict[kVersionKey] = PropertyList(std::to_string(kCurrentDrawDocumentVersion));
 
-    const long start = ploopStart.load();
-    long end = ploop.load();
-    if (!copyMode) {
-        const long limit = VELM4DrawDocument::saveSampleLimit(DeviceConfig.load());
-        if (limit >= 0 && end - start > limit) {
-            VELM4DrawDocument::saveLongMasage(DeviceConfig.load() + 1);
-            end = limit;
-        }
-    }
-    end = std::max(end, start);
+    const VELM4DrawDocument::SavedSampleRange range = VELM4DrawDocument::savedSampleRange(!copyMode);
+    if (range.clipped)
+        VELM4DrawDocument::saveLongMasage(DeviceConfig.load() + 1);
+    const long start = range.start, end = range.end;
     dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
     ploopSyncX = ploopSyncXZ.load();
 
@@ -132,6 +128,22 @@ long VELM4DrawDocument::saveSampleLimit(int layout)
     if (layout == 2 || layout == 3)
         return 1728000;
     return -1;
+}
+
+VELM4DrawDocument::SavedSampleRange VELM4DrawDocument::savedSampleRange(bool applyLimit)
+{
+    SavedSampleRange r;
+    r.start = std::max(0, ploopStart.load());
+    // Playing moves ploop through the recording; its end is kept apart.
+    long end = setRecModeX.load() != 0 ? ploop.load() : std::max(ploop.load(), ploopMaxRec.load());
+    end = std::min({end, long(std::max(0, maxploop.load())), NQSerialPort::sharedNQSerialPort().bufferEntries(0)});
+    r.end = std::max(end, r.start);
+    const long limit = applyLimit ? saveSampleLimit(DeviceConfig.load()) : -1;
+    if (limit >= 0 && r.length() > limit) {
+        r.end = r.start + limit;
+        r.clipped = true;
+    }
+    return r;
 }
 
 QString VELM4DrawDocument::saveLongMessageText(int layoutPlusOne)
@@ -178,8 +190,12 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
 std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(const QByteArray& data,
                                                                               DocumentError* error)
 {
+    platform::foundation::PropertyListError read;
     std::optional<PropertyList> plist =
-        platform::foundation::parsePropertyList(std::string_view(data.constData(), size_t(data.size())));
+        platform::foundation::parsePropertyList(std::string_view(data.constData(), size_t(data.size())), &read);
+    for (const std::string& w : read.warnings)
+        std::printf("Brain Note: %s\n", w.c_str());
+    std::fflush(stdout);
     if (plist && plist->isDictionary())
         return plist;
     if (error) {
@@ -193,16 +209,30 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     return std::nullopt;
 }
 
-std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict)
+std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict,
+                                                                              GraphicLoadReport* report)
 {
     std::vector<GraphicPtr> out;
     const PropertyList* list = dict.find(kGraphicsKey);
     if (!list || !list->array())
         return out;
     for (const PropertyList& entry : *list->array())
-        if (GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry))
+        if (GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry, report))
             out.push_back(g);
     return out;
+}
+
+void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    const QString title = QStringLiteral("Some graphics of this Brain Note were left out.");
+    const QString message = QStringLiteral("Larger than a Brain Note holds (at most %1 points or pixels a side): %2.")
+                                .arg(kMaxImageSide)
+                                .arg(leftOut.join(QStringLiteral(", ")));
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    platform::appkit::showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});
 }
 
 } // namespace studio

@@ -8,6 +8,7 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 
+#include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/SoundSlotTable.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/BackupFiles.h"
@@ -38,6 +39,7 @@
 #include "studio/shell/WindowController.h"
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
 #include <algorithm>
@@ -71,13 +73,14 @@ bool on(const std::atomic<int>& v) { return v.load() != 0; }
 // The windows the last opened file had open. The live window counts are not
 // the file's: they stay as they were and the file's flags wait here.
 struct ReopenFlags {
-    int preference = 0, rawwave = 0, barGraph = 0, waterfallBS = 0, movie = 0;
+    int preference = 0, rawwave = 0, barGraph = 0, waterfall = 0, waterfallBS = 0, movie = 0;
 };
 ReopenFlags reopenFlags;
 
 ReopenFlags liveWindowCounts()
 {
-    return {OpenPreference, OpenRawwave.load(), Open2DBarGraph.load(), Open3DWaterFallBS.load(), OpenQT.load()};
+    return {OpenPreference,         OpenRawwave.load(), Open2DBarGraph.load(), Open3DWaterFall.load(),
+            Open3DWaterFallBS.load(), OpenQT.load()};
 }
 
 void setLiveWindowCounts(const ReopenFlags& f)
@@ -85,6 +88,7 @@ void setLiveWindowCounts(const ReopenFlags& f)
     OpenPreference = f.preference;
     OpenRawwave = f.rawwave;
     Open2DBarGraph = f.barGraph;
+    Open3DWaterFall = f.waterfall;
     Open3DWaterFallBS = f.waterfallBS;
     OpenQT = f.movie;
 }
@@ -367,6 +371,8 @@ void VELM4DrawDocument::readDataRecordForOpen(bool brainNote)
     readVELM4Data(brainNote);
     reopenFlags = liveWindowCounts();
     setLiveWindowCounts(live);
+    // The movie controller keeps the file's frame while this is set.
+    OpenQTX = reopenFlags.movie;
 }
 
 void VELM4DrawDocument::putDeviceBlock()
@@ -412,7 +418,9 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     const bool previousMay = mayOpenPorts_;
     mayOpenPorts_ = allowPorts;
 
-    setGraphics(graphicsFromDrawDocumentDictionary(*dict));
+    GraphicLoadReport loaded;
+    setGraphics(graphicsFromDrawDocumentDictionary(*dict, &loaded));
+    reportLeftOutGraphics(loaded.leftOut);
     const PropertyList* previous = doc;
     doc = &*dict;
     VELMversionNumber = fileVersion(*dict);
@@ -527,7 +535,13 @@ QString VELM4DrawDocument::displayName() const
     return name;
 }
 
-void VELM4DrawDocument::SoundOpenFromFileAction() { reopenSoundWindows(); }
+void VELM4DrawDocument::SoundOpenFromFileAction()
+{
+    // Reopened players go into the next save with their slots.
+    if (RowsCountA[0] > 0)
+        setSoundSetupSaveX = 1;
+    reopenSoundWindows();
+}
 
 bool VELM4DrawDocument::windowOpingseting(int flag)
 {
@@ -555,6 +569,8 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
         return false;
     if (!reopen(f.barGraph, "NQ2DBarGraph", &boundsBargraph))
         return false;
+    if (!reopen(f.waterfall, "NQ2DSpectrum", &boundsWaterFall))
+        return false;
     if (!reopen(f.waterfallBS, "NQ3DSpectrum", &boundsWaterFallBS))
         return false;
     if (f.movie > 0) {
@@ -564,6 +580,7 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
             NQAppController::sharedNQAppController().PlayVideoandBrainwave();
     }
     f = ReopenFlags{};
+    OpenQTX = 0;
     return true;
 }
 

@@ -44,7 +44,7 @@ const RecordEntry kRecords[] = {
      [](const VELM4DrawDocument& d, int i, int s) { return d.getVELM4SLOutputPort(i, s); },
      [](VELM4DrawDocument& d) { d.putVELM4SLOutputPort(); }},
     {"VELM4data", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Data(i); },
-     [](VELM4DrawDocument& d) { d.readVELM4Data(true); }},
+     [](VELM4DrawDocument& d) { d.readDataRecordForOpen(true); }},
     {"VELM4Analyze", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Analyze(i); },
      [](VELM4DrawDocument& d) { d.putVELM4Analyze(); }},
     {"VELM4Internet", 1, [](const VELM4DrawDocument& d, int i, int) { return d.getVELM4Internet(i); },

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -53,9 +54,11 @@ public:
 };
 
 // Where an archived value of a property list could not be decoded (the key
-// stays unset); the reader of a file reports it once.
+// stays unset); the reader of a file reports it once. A graphic beyond the
+// size limits is left out, with the reason.
 struct GraphicLoadReport {
     int undecodedValues = 0;
+    QStringList leftOut;
 };
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {

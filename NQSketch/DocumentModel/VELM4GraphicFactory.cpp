@@ -43,9 +43,13 @@ GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyLis
     if (!cls || !cls->text())
         return nullptr;
     GraphicPtr g = graphicOfClass(QString::fromStdString(*cls->text()));
-    if (g)
-        g->loadPropertyListRepresentation(*d, report);
-    return g;
+    if (!g)
+        return nullptr;
+    GraphicLoadReport own;
+    GraphicLoadReport& r = report ? *report : own;
+    const qsizetype leftOutBefore = r.leftOut.size();
+    g->loadPropertyListRepresentation(*d, &r);
+    return r.leftOut.size() == leftOutBefore ? g : nullptr;
 }
 
 } // namespace studio

@@ -70,6 +70,8 @@ const QImage& VELM4Image::transformedImage()
     if (!cached_.isNull() || image_.isNull())
         return cached_;
     const QRectF b = storedBounds();
+    if (!imageSizeWithinLimits(b.width(), b.height()))
+        return cached_; // drawn straight from the image instead
     const int w = int(std::lround(b.width())), h = int(std::lround(b.height()));
     if (w <= 0 || h <= 0)
         return cached_;
@@ -109,6 +111,14 @@ void VELM4Image::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(QRectF(b.topLeft(), QSizeF(img.size())), img);
         p.setCompositionMode(mode);
+    } else if (!image_.isNull() && b.width() > 0 && b.height() > 0) {
+        // Too large to cache: scaled and mirrored as it is drawn.
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.translate(b.x() + (flippedHorizontally_ ? b.width() : 0), b.y() + (flippedVertically_ ? b.height() : 0));
+        p.scale(flippedHorizontally_ ? -1 : 1, flippedVertically_ ? -1 : 1);
+        p.drawImage(QRectF(0, 0, b.width(), b.height()), image_);
+        p.restore();
     }
     VELM4Graphic::drawInView(p, view, isSelected);
 }
@@ -147,11 +157,26 @@ PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
 void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
 {
     VELM4Graphic::loadPropertyListRepresentation(d, report);
+    // Checked before the picture is decoded or drawn at that size.
+    const QRectF b = storedBounds();
+    if (!imageSizeWithinLimits(b.width(), b.height())) {
+        if (report)
+            report->leftOut << QStringLiteral("an image with bounds of %1 x %2 points")
+                                   .arg(b.width(), 0, 'f', 0)
+                                   .arg(b.height(), 0, 'f', 0);
+        return;
+    }
     if (auto it = d.find("Image"); it != d.end()) {
-        if (auto image = imageFromValue(it->second))
+        bool tooLarge = false;
+        if (auto image = imageFromValue(it->second, &tooLarge)) {
             setImage(*image);
-        else if (report)
+        } else if (tooLarge) {
+            if (report)
+                report->leftOut << QStringLiteral("an image too large to hold");
+            return;
+        } else if (report) {
             ++report->undecodedValues;
+        }
     }
     bool present = false;
     bool on = yes(d, "FlippedHorizontally", &present);

@@ -93,27 +93,6 @@ int decodeUtf8(const unsigned char* p, const unsigned char* e, char32_t& cp)
     return len;
 }
 
-// Appends text, taking any byte that does not start valid UTF-8 as a Latin-1
-// letter, so every text the reader makes is UTF-8.
-void appendChecked(std::string& out, const char* b, const char* e)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b);
-    const auto* end = reinterpret_cast<const unsigned char*>(e);
-    while (p < end) {
-        const unsigned char* run = p;
-        while (p < end && *p < 0x80) ++p;
-        out.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(p));
-        if (p == end) break;
-        char32_t cp = 0;
-        const int len = decodeUtf8(p, end, cp);
-        if (len) {
-            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
-            p += len;
-        } else {
-            appendUtf8(out, *p++);
-        }
-    }
-}
 
 // ---------------------------------------------------------------- text reader
 
@@ -242,6 +221,9 @@ private:
             if (!skipSpace()) return std::nullopt;
             if (p_ == end_ || *p_ != ';') return fail("expected ';' after the value of \"" + *key + "\"");
             ++p_;
+            if (dict.find(*key) != dict.end() && error_)
+                error_->warnings.push_back("line " + std::to_string(line_) + ": the key \"" + *key +
+                                           "\" is given twice; the last one is taken");
             dict.insert_or_assign(std::move(*key), std::move(*v));
         }
         return PropertyList(std::move(dict));
@@ -351,7 +333,8 @@ private:
             }
             if (p_ != run) {
                 flushHigh();
-                appendChecked(out, run, p_);
+                // As they stand, UTF-8 or not: a text comes back byte for byte.
+                out.append(run, p_);
             }
             if (p_ == end_) {
                 line_ = startLine;
@@ -397,10 +380,15 @@ private:
             }
             flushHigh();
             if (c >= '0' && c <= '7') {
-                // Up to three octal digits; values above 127 are taken as Latin-1.
+                // Up to three octal digits, one byte (the writer's form of
+                // bytes that are not UTF-8).
                 unsigned v = static_cast<unsigned>(c - '0');
                 for (int n = 1; n < 3 && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++n) v = v * 8 + (*p_++ - '0');
-                appendUtf8(out, static_cast<char32_t>(v & 0xFF));
+                if (v > 0377) {
+                    fail("octal escape above \\377");
+                    return std::nullopt;
+                }
+                out.push_back(static_cast<char>(v));
                 continue;
             }
             switch (c) {
@@ -413,12 +401,8 @@ private:
             case 'v': out.push_back('\v'); break;
             case '\n': ++line_; out.push_back('\n'); break;
             default:
-                // \" \\ \' and any other character stand for themselves; a
-                // non-ASCII one goes through the run copy, which checks UTF-8.
-                if (static_cast<unsigned char>(c) >= 0x80)
-                    --p_;
-                else
-                    out.push_back(c);
+                // \" \\ \' and any other byte stand for themselves.
+                out.push_back(c);
                 break;
             }
         }
@@ -547,10 +531,13 @@ private:
                 continue;
             }
             char32_t cp = 0;
-            int len = decodeUtf8(p, e, cp);
-            if (len == 0) { // not UTF-8: the byte as a Latin-1 letter
-                cp = c;
-                len = 1;
+            const int len = decodeUtf8(p, e, cp);
+            if (len == 0) { // not UTF-8: the byte itself, as the reader takes it back
+                char o[5];
+                std::snprintf(o, sizeof o, "\\%03o", c);
+                put(o);
+                ++p;
+                continue;
             }
             p += len;
             if (cp >= 0x10000) {

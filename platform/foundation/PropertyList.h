@@ -61,6 +61,9 @@ private:
 struct PropertyListError {
     int line = 0;        // 1-based; 0 when the syntax has no lines (binary)
     std::string message; // "line N: ..." when line > 0
+    // What a successful read let pass, such as a key given twice in one
+    // dictionary (the last one wins), "line N: ..." each.
+    std::vector<std::string> warnings;
 };
 
 // Hostile input is refused with an error rather than followed.
@@ -72,8 +75,9 @@ constexpr int kPropertyListMaxDepth = 64;
 std::optional<PropertyList> parsePropertyList(std::string_view bytes,
                                               PropertyListError* error = nullptr);
 
-// Writes the old-style text form: ASCII only (other characters as \Uxxxx),
-// keys in sorted order, data as hex in 4-byte groups. Streams to `out`.
+// Writes the old-style text form: ASCII only (other characters as \Uxxxx,
+// bytes that are not UTF-8 as octal escapes, which read back as those
+// bytes), keys in sorted order, data as hex in 4-byte groups. Streams to `out`.
 void writePropertyList(const PropertyList& value, std::ostream& out);
 std::string propertyListText(const PropertyList& value);
 

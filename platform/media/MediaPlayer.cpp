@@ -366,7 +366,8 @@ void MediaPlayer::start()
     if (!d->playbin)
         return;
     playing_ = true;
-    gst_element_set_state(d->playbin, GST_STATE_PLAYING);
+    if (!held_)
+        gst_element_set_state(d->playbin, GST_STATE_PLAYING);
 }
 
 void MediaPlayer::stop()
@@ -382,9 +383,25 @@ void MediaPlayer::setRate(float rate)
 {
     if (rate == 0.0f || rate == rate_ || rate != rate)
         return;
+    if (rate < 0.0f) {
+        if (rate_ == 0.0f)
+            return; // held already
+        rate_ = 0.0f;
+        held_ = true;
+        if (d->playbin) {
+            gst_element_set_state(d->playbin, GST_STATE_PAUSED);
+            waitForState();
+        }
+        return;
+    }
     rate_ = rate;
-    if (d->playbin)
-        seekTo(currentTime(), rate, true);
+    const bool wasHeld = held_;
+    held_ = false;
+    if (!d->playbin)
+        return;
+    seekTo(currentTime(), rate, true);
+    if (wasHeld && playing_)
+        gst_element_set_state(d->playbin, GST_STATE_PLAYING);
 }
 
 void MediaPlayer::setVolume(int volume88)

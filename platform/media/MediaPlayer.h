@@ -54,9 +54,11 @@ public:
     void stop();
     bool isPlaying() const { return playing_; }
 
-    // A seek from the current position at that rate (negative: backwards).
-    // 0 is never sent and an unchanged rate is not sent again; it neither
-    // starts nor stops playback.
+    // A seek from the current position at that rate; an unchanged rate is
+    // not sent again and 0 is never sent. A negative rate holds the position
+    // (rate() is then 0) until a positive rate plays on from there: the
+    // pipelines here do not play backwards reliably (a reverse seek reports
+    // success and then ends or runs forward). Neither starts nor stops.
     void setRate(float rate);
     float rate() const { return rate_; }
 
@@ -109,6 +111,7 @@ private:
     bool looping_ = false;
     bool selectionOnly_ = false;
     bool ended_ = false;
+    bool held_ = false; // a negative rate asked for: paused in place
     float rate_ = 1.0f;
     int volume_ = 256;
     long selStart_ = 0, selLength_ = 0;

@@ -434,7 +434,7 @@ public:
     void setPlayVideoandBrainwave() { PlayVideoandBrainwave(); }
     void PlayVideoandBrainwave();
     void setPauseVideoandBrainwave();
-    static constexpr std::array<float, 8> kTimerSeconds{10, 20, 30, 60, 120, 180, 300, 600};
+    static constexpr std::array<float, 11> kTimerSeconds{1, 2, 5, 10, 20, 30, 60, 120, 180, 300, 600};
     static constexpr std::array<int, 8> kAutoSaveMinutes{0, 1, 2, 5, 10, 20, 30, 60};
 
     // The interval of the grab window's timed saving (timerX, whole seconds).
@@ -555,7 +555,7 @@ public:
     std::array<QAction*, 10> maxTimeMenuItems{};   // setMaxTime3mMenuItem .. setMaxTime24hMenuItem
     QAction *setClear3DWaterFallImageMenuItem = nullptr, *setClear3DWaterFallMixerImageMenuItem = nullptr;
     QAction *setPortONMenuItem = nullptr, *setPortOFFMenuItem = nullptr;
-    std::array<QAction*, 8> timerMenuItems{};      // setTimer10MenuItem .. setTimer600MenuItem
+    std::array<QAction*, 11> timerMenuItems{};     // setTimer01MenuItem .. setTimer600MenuItem
     std::array<QAction*, 4> autoSaveSetMenuItems{}; // selection, screen, stop, pause
     std::array<QAction*, 8> autoSaveMenuItems{};   // setAutoSaveOFFMenuItem .. setAutoSaveEvery60minMenuItem
     std::array<QAction*, 7> simpleMIDIplayMenuItems{}; // OFF, 1..6

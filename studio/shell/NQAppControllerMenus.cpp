@@ -99,9 +99,7 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     autoSaveSetMenuItems[2] = checkItem(autoImage, QStringLiteral("Stop"), [c] { c->setTimerStop(); });
     autoSaveSetMenuItems[3] = checkItem(autoImage, QStringLiteral("Pause"), [c] { c->setTimerPause(); });
     autoImage->addSeparator();
-    for (float s : {1.0f, 2.0f, 5.0f})
-        item(autoImage, QStringLiteral("Every %1 s").arg(static_cast<int>(s)), [c, s] { c->setTimerSeconds(s); });
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < kTimerSeconds.size(); ++i) {
         const float s = kTimerSeconds[i];
         timerMenuItems[i] = checkItem(autoImage, QStringLiteral("Every %1 s").arg(static_cast<int>(s)), [c, s] { c->setTimerSeconds(s); });
     }

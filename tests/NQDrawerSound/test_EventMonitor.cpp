@@ -67,6 +67,27 @@ TEST(EventMonitor, ReportsOurOwnEventsOnlyWithForeOnAndStopsWhenClosed)
               std::string::npos)
         << out;
 
+    // Repeated presses are each reported; one press that travels up from a
+    // widget that ignores it to its parent is reported once.
+    auto keyDowns = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("KeyDown"); at != std::string::npos; at = text.find("KeyDown", at + 1))
+            ++n;
+        return n;
+    };
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&target, Qt::Key_B);
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keyDowns(out), 3) << out;
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    parent.show();
+    testing::internal::CaptureStderr();
+    QTest::keyClick(child, Qt::Key_C);
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(keyDowns(out), 1) << out;
+
     // In the background: nothing; unchecked: that type is gone.
     m->SuspendResumeHandler(false);
     testing::internal::CaptureStderr();

@@ -8,6 +8,7 @@
 #include "studio/shell/NQAppController.h"
 #include "tests/NQDrawerSound/NibWindowTestKit.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -115,6 +116,29 @@ TEST_F(GrabWindowTest, AGrabIsSavedAtOnceWithItsHtmlReference)
     EXPECT_NE(c->htmlImageReferenceString().find("GrabOutput1.jpg\" width=\"415\" height=\"313\" />"), std::string::npos)
         << c->htmlImageReferenceString();
     EXPECT_EQ(c->htmlImageReferenceString().rfind("<img src=\"file:///", 0), 0u);
+    // Whatever the folder's own slashes, the path has no doubled one.
+    const std::string folderBefore = c->saveFolder();
+    for (const char* folder : {"/tmp/grabs/", "/tmp/grabs", "/tmp//grabs//"}) {
+        c->setOutputPathB(folder);
+        const std::string ref = c->htmlImageReferenceString();
+        EXPECT_EQ(ref.find("//", std::strlen("<img src=\"file:///")), std::string::npos) << ref;
+        EXPECT_NE(ref.find("file:///tmp/grabs/GrabOutput1.jpg"), std::string::npos) << ref;
+    }
+    c->setOutputPathB(folderBefore);
+
+    // Quality, progressive and interlaced only for the types that have them.
+    struct Options {
+        int type;
+        bool quality, progressive, interlaced;
+    };
+    for (const Options o : {Options{kPNG, false, false, true}, Options{kTIFF, false, false, false},
+                            Options{kJPEG2000, true, true, false}, Options{kJPEG, true, true, false}}) {
+        SCOPED_TRACE(o.type);
+        c->setBitmapImageFileType(o.type);
+        EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("compressionFactorSlider"))->isEnabled(), o.quality);
+        EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("progressiveBox"))->isEnabled(), o.progressive);
+        EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("interlaceBox"))->isEnabled(), o.interlaced);
+    }
 
     // The shadow asks for transparency: JPEG turns to PNG, TIFF stays.
     c->reducer()->setAddsShadow(false);

@@ -1,14 +1,19 @@
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "platform/appkit/Alert.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +50,8 @@ protected:
         start_ = ploopStart.load();
         max_ = maxploop.load();
         opened_ = applicationisOpened.load();
+        recorded_ = ploopMaxRec.load();
+        recMode_ = setRecModeX.load();
         applicationisOpened = 1; // the analyzer's start-up is not part of these cases
     }
     void TearDown() override
@@ -59,6 +66,8 @@ protected:
         ploopStart = start_;
         setBackupFolderForTesting("");
         applicationisOpened = opened_;
+        ploopMaxRec = recorded_;
+        setRecModeX = recMode_;
     }
     static void setAllFlags(int v)
     {
@@ -76,12 +85,13 @@ protected:
                 store.putIntToBuffer(k, i, int32_t(k * 1000000 + i));
         ploopStart = 0;
         ploop = int(n);
+        ploopMaxRec = int(n); // where the recording ends
     }
     bool backupExists(int k) const { return QFile::exists(QString::fromStdString(backupFilePath(k))); }
 
     QTemporaryDir dir_;
     std::vector<int> saved_;
-    int layout_ = 0, ploop_ = 0, start_ = 0, max_ = 0, opened_ = 0;
+    int layout_ = 0, ploop_ = 0, start_ = 0, max_ = 0, opened_ = 0, recorded_ = 0, recMode_ = 0;
 };
 
 std::set<std::string> keysOf(const PropertyList::Dictionary& d)
@@ -175,9 +185,18 @@ TEST_F(BrainNoteFile, SizeLimitClipsTheFileNotTheRecording)
         DeviceConfig = c.layout;
         const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphics({});
         EXPECT_EQ(long(d.at("VELM4dataCH0").data()->size()), c.saved * 4);
+        // The recorded length says what the file holds.
+        EXPECT_EQ(*d.at("VELM4data").array()->at(9).text(), std::to_string(c.saved));
         EXPECT_EQ(ploop.load(), c.length);
         EXPECT_EQ(maxploop.load(), c.length + 10);
     }
+    // Reopened, a clipped file plays what it holds.
+    const QByteArray clipped = document.drawDocumentDataForGraphics({});
+    record(0, 1000);
+    VELM4DrawDocument opened;
+    ASSERT_TRUE(opened.readFromData(clipped));
+    EXPECT_EQ(maxploop.load(), 1728000);
+    EXPECT_EQ(NQSerialPort::sharedNQSerialPort().getIntFromBuffer(0, 1727999), 1727999);
     EXPECT_EQ(VELM4DrawDocument::saveLongMessageText(2),
               QStringLiteral("Can not save all data ( max 8 hour 2ch when 120Hz sampling )"));
     EXPECT_EQ(VELM4DrawDocument::saveLongMessageText(4),
@@ -264,4 +283,132 @@ TEST_F(BrainNoteFile, FilesOnDiskSaveAtomicallyAndBadFilesChangeNothing)
     ASSERT_TRUE(readBrainNoteFile(opened, path, &error)) << error.toStdString();
     EXPECT_EQ(opened.graphics().size(), 1u);
     EXPECT_EQ(maxploop.load(), 30);
+}
+
+// Playing moves ploop through a recording; a save still keeps all of it,
+// from the start mark on. While recording, it keeps what is recorded so far.
+TEST_F(BrainNoteFile, ASaveKeepsTheWholeRecordingWhereverItPlays)
+{
+    setAllFlags(0);
+    setBrainDataCH1SaveX = 1;
+    record(1623, 1623);
+    setRecModeX = 0;
+    VELM4DrawDocument source;
+    const QByteArray note = source.drawDocumentDataForGraphics({});
+    record(0, 1000);
+    VELM4DrawDocument opened;
+    ASSERT_TRUE(opened.readFromData(note));
+
+    struct Case {
+        const char* name;
+        int recMode, play, start;
+        long kept;
+    } cases[] = {
+        {"six seconds into the reopened note", 0, 740, 0, 1623},
+        {"at its start", 0, 0, 0, 1623},
+        {"from a start mark", 0, 740, 100, 1523},
+        {"recording, at the write position", 1, 900, 0, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRecModeX = c.recMode;
+        ploop = c.play;
+        ploopStart = c.start;
+        const PropertyList::Dictionary d = opened.drawDocumentDictionaryForGraphics({});
+        EXPECT_EQ(long(d.at("VELM4dataCH0").data()->size()), c.kept * 4);
+        EXPECT_EQ(long(d.at("VELM4dataCH1").data()->size()), c.kept * 4);
+        EXPECT_EQ(*d.at("VELM4data").array()->at(9).text(), std::to_string(c.kept));
+        EXPECT_EQ(VELM4DrawDocument::savedSampleRange(true).length(), c.kept);
+        EXPECT_EQ(ploop.load(), c.play); // the transport stays where it was
+    }
+    ploopStart = 0;
+
+    // A live recording stays whole after the transport turns to playing.
+    record(600, 1000);
+    ploopMaxRec = 0;
+    setRecModeX = 1;
+    TypeTextHere::sharedTypeTextHere().setPlay(1);
+    ploop = 50;
+    EXPECT_EQ(VELM4DrawDocument::savedSampleRange(true).length(), 600);
+}
+
+namespace {
+
+// A PNG whose header claims w x h pixels (the chunk's check sum kept right),
+// with the pixels of a 2 x 2 picture behind it.
+QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = char(w >> (24 - 8 * i));
+        png[20 + i] = char(h >> (24 - 8 * i));
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = char(crc >> (24 - 8 * i));
+    return png;
+}
+
+} // namespace
+
+// A small file must not take the machine: an image whose bounds or pixels
+// are beyond the limits is left out with a message, and a recorded length
+// beyond the samples the file holds sizes nothing.
+TEST_F(BrainNoteFile, OversizedImagesAndLengthsAreRefusedBeforeAnythingIsAllocated)
+{
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    setAllFlags(0);
+    record(10, 1000);
+    VELM4DrawDocument source;
+    GraphicPtr box = VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"));
+    box->setBounds(QRectF(10, 20, 30, 40));
+    auto picture = VELM4Graphic::make<VELM4Image>();
+    picture->setImage(QImage(4, 4, QImage::Format_RGB32));
+    picture->setBounds(QRectF(0, 0, 4, 4));
+    PropertyList dict(source.drawDocumentDictionaryForGraphics({box, picture, picture}));
+    PropertyList::Array& list = *(*dict.dictionary())["VELM4graphicsList"].array();
+    (*list[1].dictionary())["Bounds"] = PropertyList("{{0, 0}, {30000, 30000}}");
+    const QByteArray png = pngClaiming(20000, 20000);
+    (*list[2].dictionary())["Image"] = PropertyList(PropertyList::Data(png.begin(), png.end()));
+    (*(*dict.dictionary())["VELM4data"].array())[9] = PropertyList("6000000");
+    const QString path = dir_.filePath(QStringLiteral("hostile.brainnote"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(platform::foundation::propertyListText(dict)));
+    file.close();
+    EXPECT_LT(file.size(), 4000);
+
+    record(0, 1000);
+    VELM4DrawDocument opened;
+    QString error;
+    ASSERT_TRUE(readBrainNoteFile(opened, path, &error)) << error.toStdString();
+    ASSERT_EQ(opened.graphics().size(), 1u);
+    EXPECT_EQ(opened.graphics()[0]->bounds(), QRectF(10, 20, 30, 40));
+    EXPECT_EQ(maxploop.load(), 10);
+    EXPECT_LT(NQSerialPort::sharedNQSerialPort().bufferEntries(0), 100000);
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Some graphics of this Brain Note were left out."));
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("an image with bounds of 30000 x 30000 points")))
+        << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("an image too large to hold")))
+        << alerts[0].message.toStdString();
+
+    // Drawn larger than the cache allows, a picture is drawn straight.
+    picture->setBounds(QRectF(0, 0, 9000, 9000));
+    EXPECT_TRUE(picture->transformedImage().isNull());
+    QImage canvas(20, 20, QImage::Format_ARGB32);
+    QPainter p(&canvas);
+    picture->drawInView(p, nullptr, false);
 }

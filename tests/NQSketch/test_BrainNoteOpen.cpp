@@ -6,11 +6,13 @@
 #include "studio/shell/WindowOpeners.h"
 #include "platform/appkit/Nib.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include "platform/foundation/NotificationCenter.h"
 
+#include "NQDrawerSound/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
@@ -536,4 +538,23 @@ TEST_F(BrainNoteOpen, OpenInternetPaneShowsTheRestoredTexts)
     EXPECT_EQ(net.settingsTexts()[0], "ftp.third.org");
     net.stop();
     net.restoreSettingsTexts(kept);
+}
+
+// Sound players a note reopens go into the next save with their slots.
+TEST_F(BrainNoteOpen, ReopenedSoundPlayersTurnTheSoundSaveFlagOn)
+{
+    const int kept = setSoundSetupSaveX.load();
+    const int rows = RowsCountA[0];
+    for (const auto& [count, flag] : {std::pair{0, 0}, std::pair{1, 1}}) {
+        SCOPED_TRACE(count);
+        setSoundSetupSaveX = 0;
+        RowsCountA[0] = count;
+        VELM4DrawDocument::SoundOpenFromFileAction();
+        EXPECT_EQ(setSoundSetupSaveX.load(), flag);
+    }
+    RowsCountA[0] = rows;
+    setSoundSetupSaveX = kept;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle().contains(QStringLiteral("Sound")))
+            w->deleteLater();
 }

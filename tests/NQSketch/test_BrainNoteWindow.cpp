@@ -7,6 +7,7 @@
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 #include "NQSketch/VELM4GraphicView.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
 
 using namespace studio;
@@ -359,4 +361,38 @@ TEST_F(BrainNoteWindow, TheMixerMovesBoxesByScript)
     EXPECT_TRUE(static_cast<bool>(setBSrectangleHandler()));
 }
 
+// A text being typed into when its window or document goes: the edit ends
+// while the text area is still there (it used to end on a freed document).
+TEST_F(BrainNoteWindow, ClosingWhileATextIsEditedEndsTheEditFirst)
+{
+    using Close = std::function<void(VELM4DrawWindowController*)>;
+    const std::pair<const char*, Close> ways[] = {
+        {"window closed", [](VELM4DrawWindowController* c) { c->window()->close(); }},
+        {"document closed", [](VELM4DrawWindowController* c) { brainNoteDocuments().type().close(c->document()); }},
+        {"window deleted", [](VELM4DrawWindowController* c) { delete c->window(); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        auto* c = open();
+        ASSERT_NE(c, nullptr);
+        auto* canvas = c->graphicView();
+        auto text = VELM4Graphic::make<VELM4TextArea>();
+        text->setBounds({50, 50, 100, 40});
+        c->document()->insertGraphic(text, 0);
+        QPointF at(60, 60);
+        canvas->startEditingGraphic(text.get(), &at);
+        ASSERT_NE(canvas->editorView(), nullptr);
+        QTest::keyClick(canvas->editorView(), Qt::Key_A);
+        c->document()->updateChangeCount(VELM4DrawDocument::ChangeCleared); // no question on close
+        std::weak_ptr<VELM4Graphic> watched = text;
+        text.reset();
+        QPointer<QWidget> window = c->window();
+        close(c);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(watched.expired());
+    }
+}
+
 } // namespace
+

@@ -97,13 +97,36 @@ TEST(PropertyList, TextsSurviveEscapingBothWays)
     auto magic = parsePropertyList(propertyListText(PropertyList("bplist00")));
     ASSERT_TRUE(magic);
     EXPECT_EQ(*magic->text(), "bplist00");
-    // Bytes that are not UTF-8 read as Latin-1 letters.
-    auto latin = parsePropertyList("\"caf\xE9\"");
-    ASSERT_TRUE(latin);
-    EXPECT_EQ(*latin->text(), "caf\xC3\xA9");
-    auto escaped = parsePropertyList("\"caf\\\xE9\"");
-    ASSERT_TRUE(escaped);
-    EXPECT_EQ(*escaped->text(), "caf\xC3\xA9");
+    // Bytes that are not UTF-8, quoted as they are, escaped or in octal,
+    // come back byte for byte through a read and a write (written as ASCII).
+    for (const char* quoted : {"\"caf\xE9\"", "\"caf\\\xE9\"", "\"caf\\351\""}) {
+        SCOPED_TRACE(quoted);
+        auto read = parsePropertyList(quoted);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read->text(), "caf\xE9");
+        const std::string text = propertyListText(*read);
+        for (unsigned char c : text) ASSERT_LT(c, 0x80) << text;
+        auto again = parsePropertyList(text);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again->text(), "caf\xE9");
+    }
+    const std::string broken = "\xFF\xFE half \xC3 \xE2\x82 end\x80";
+    auto back = parsePropertyList(propertyListText(PropertyList::Array{broken}));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back->array()->at(0).text(), broken);
+}
+
+TEST(PropertyList, AKeyGivenTwiceIsReportedAndTheLastOneWins)
+{
+    PropertyListError error;
+    auto tree = parsePropertyList("{\n a = 1;\n b = 2;\n a = 3;\n}", &error);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(*tree->find("a")->text(), "3");
+    EXPECT_EQ(error.warnings, std::vector<std::string>{"line 4: the key \"a\" is given twice; the last one is taken"});
+    // One key in two dictionaries is no repeat.
+    PropertyListError nested;
+    ASSERT_TRUE(parsePropertyList("{ a = 1; b = { a = 2; }; }", &nested));
+    EXPECT_TRUE(nested.warnings.empty());
 }
 
 TEST(PropertyList, ErrorsNameTheLine)
@@ -126,6 +149,8 @@ TEST(PropertyList, ErrorsNameTheLine)
         {"{ a = b; } extra", "line 1: unexpected text after the property list"},
         {"{ = b; }", "line 1: unexpected character '='"},
         {"\"\\U\"", "line 1: \\U needs hex digits"},
+        {"(\"ok\",\n \"\\400\")", "line 2: octal escape above \\377"},
+        {"\"\\777\"", "line 1: octal escape above \\377"},
         {std::string(65, '(') + std::string(65, ')'), "line 1: nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {

@@ -160,11 +160,39 @@ TEST(MediaPlayer, RateIsASeekThatNeitherStartsNorStops)
     EXPECT_TRUE(p.isPlaying());
     EXPECT_GT(p.currentTime(), 700); // twice as fast
     p.stop();
-    p.setRate(-1.0f);
-    EXPECT_FLOAT_EQ(p.rate(), -1.0f);
+    p.setRate(-1.0f); // held: see ANegativeRatePlaysBackwardsOrHolds
+    EXPECT_FLOAT_EQ(p.rate(), 0.0f);
     EXPECT_FALSE(p.isPlaying());
     p.setVolume(128);
     EXPECT_EQ(p.volume(), 128);
+}
+
+// A count below the offset asks for a negative rate: the sound holds where
+// it is at rate 0 (no freeze at its end), and a positive rate plays it forward
+// again from there.
+TEST(MediaPlayer, ANegativeRateHoldsThePlaceUntilAPositiveOne)
+{
+    const auto& f = Fixtures::get();
+    for (const std::string& file : {f.wav, f.movie}) {
+        SCOPED_TRACE(file);
+        MediaPlayer p;
+        ASSERT_TRUE(p.open(file));
+        p.setCurrentTime(p.duration() / 3);
+        p.start();
+        spin(100);
+        p.setRate(-1.0f);
+        const long held = p.currentTime();
+        spin(400);
+        EXPECT_TRUE(p.isPlaying());
+        EXPECT_FLOAT_EQ(p.rate(), 0.0f);
+        EXPECT_NEAR(p.currentTime(), held, 20);
+        EXPECT_LT(held, p.duration() - 100);
+        EXPECT_FALSE(p.isDone());
+        const long back = p.currentTime();
+        p.setRate(1.0f);
+        EXPECT_TRUE(waitFor([&] { return p.currentTime() > back + 100; }));
+        EXPECT_FLOAT_EQ(p.rate(), 1.0f);
+    }
 }
 
 TEST(MediaPlayer, SelectionOnlyEndsAtTheSelection)

@@ -345,7 +345,7 @@ TEST_F(Actions, BackupFolderPanelFormsTheFivePathsOrKeepsThemWhenCancelled)
 
 TEST_F(Actions, RadioGroupsTickOnlyTheChosenItem)
 {
-    std::unique_ptr<QAction> more[8 + 8 + 7 + 2 + 4];
+    std::unique_ptr<QAction> more[11 + 8 + 7 + 2 + 4];
     for (auto& a : more)
         a = std::make_unique<QAction>();
     int k = 0;
@@ -373,8 +373,9 @@ TEST_F(Actions, RadioGroupsTickOnlyTheChosenItem)
     EXPECT_EQ(ticked(c.simpleMIDIplayMenuItems), std::vector<int>{3});
     EXPECT_EQ(easy, 3);
     c.setTimerSeconds(60);
-    c.setTimerSeconds(5); // no item of its own: the marks stay
-    EXPECT_EQ(ticked(c.timerMenuItems), std::vector<int>{3});
+    EXPECT_EQ(ticked(c.timerMenuItems), std::vector<int>{6});
+    c.setTimerSeconds(5); // the short periods are marked like the others
+    EXPECT_EQ(ticked(c.timerMenuItems), std::vector<int>{2});
     EXPECT_EQ(timerX, 5);
     c.setAutoSaveMinutes(10);
     EXPECT_EQ(timeMX.load(), 10);

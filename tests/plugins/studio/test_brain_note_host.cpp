@@ -1,0 +1,135 @@
+// Brain Note files through velmhost as a user meets them: opened with --open,
+// played, saved with --save-document and read again.
+#include "platform/foundation/PropertyList.h"
+#include "tests/support/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+using platform::foundation::PropertyList;
+
+const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
+const QString kStudio = QStringLiteral(VELM4_BINARY_DIR "/plugins/libvelmstudio.so");
+const QString kComposition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/studio.json");
+const QString kNotes = QStringLiteral(VELM4_FIXTURES "/brainnote/");
+
+class BrainNoteHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
+        ASSERT_TRUE(QFile::link(kStudio, dir_.filePath("plugins/libvelmstudio.so")));
+    }
+    // velmhost's standard output; the run must end well.
+    QString run(double seconds, const QStringList& extra)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELM4_RECORD_ALERTS", "1");
+        env.insert("HOME", dir_.path()); // backups and preferences stay in the scratch folder
+        p.setProcessEnvironment(env);
+        p.start(kBin + "velmhost", QStringList{kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
+                                               dir_.filePath("devices"), "--seconds", QString::number(seconds),
+                                               "--no-window", "--set", "studio.inputPortON=false"} +
+                                       extra);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "velmhost timed out";
+            return {};
+        }
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static std::optional<PropertyList> read(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray bytes = f.readAll();
+        return platform::foundation::parsePropertyList(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+    static std::string dataField(const PropertyList& note, size_t field)
+    {
+        const PropertyList* data = note.find("VELM4data");
+        return data && data->array() && data->array()->size() > field ? *data->array()->at(field).text() : "";
+    }
+    static long samples(const PropertyList& note, int k)
+    {
+        const PropertyList* v = note.find("VELM4dataCH" + std::to_string(k));
+        return v && v->data() ? long(v->data()->size() / 4) : -1;
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+// Six seconds of playing leave the transport far inside the recording; the
+// save keeps all of it, and what it says it holds.
+TEST_F(BrainNoteHost, ASaveAfterPlayingKeepsEverySample)
+{
+    const QString saved = dir_.filePath("again.brainnote");
+    run(6.0, {"--open", kNotes + "recording-1623.brainnote", "--save-document", saved});
+    const auto note = read(saved);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(dataField(*note, 9), "1623");
+    EXPECT_EQ(samples(*note, 0), 1623);
+    EXPECT_EQ(samples(*note, 1), 1623);
+    for (int k = 2; k < 5; ++k) // by their save flags
+        EXPECT_TRUE(samples(*note, k) == 1623 || samples(*note, k) == -1) << "CH" << k;
+    const auto original = read(kNotes + "recording-1623.brainnote");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(*note->find("VELM4dataCH1"), *original->find("VELM4dataCH1"));
+}
+
+// A 2 KB note with a picture of 30000 x 30000 points, one whose header claims
+// 20000 x 20000 pixels and a length of six million samples it does not hold.
+TEST_F(BrainNoteHost, AHostileNoteOpensWithoutItsOversizedPictures)
+{
+    const QString saved = dir_.filePath("hostile-saved.brainnote");
+    const QString out = run(1.0, {"--open", kNotes + "hostile-image.brainnote", "--save-document", saved});
+    EXPECT_TRUE(out.contains("Some graphics of this Brain Note were left out.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("an image with bounds of 30000 x 30000 points")) << out.toStdString();
+    const auto note = read(saved);
+    ASSERT_TRUE(note);
+    const PropertyList* graphics = note->find("VELM4graphicsList");
+    ASSERT_TRUE(graphics && graphics->array());
+    ASSERT_EQ(graphics->array()->size(), 1u);
+    EXPECT_EQ(*graphics->array()->at(0).find("Class")->text(), "Rectangle");
+    EXPECT_EQ(dataField(*note, 9), "10");
+    EXPECT_EQ(samples(*note, 0), 10);
+}
+
+// The windows a note had open come back with it: the 3D waterfall window, and
+// the movie window at the frame the note saved (900 x 800).
+TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
+{
+    const QString movie = dir_.filePath("clip.mov");
+    ASSERT_TRUE(velmtest::makeMovie(movie.toStdString(), 30, 10, false));
+    QFile fixture(kNotes + "windows-open.brainnote");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray text = fixture.readAll();
+    text.replace("/Users/Shared/VELM4.mov", movie.toUtf8());
+    const QString note = dir_.filePath("windows.brainnote");
+    QFile out(note);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    const QString shots = dir_.filePath("shots");
+    run(3.0, {"--open", note, "--window-snapshots", shots});
+    EXPECT_TRUE(QFile::exists(shots + "/Waterfall Window.png"));
+    const QImage shown(shots + "/Movie Window.png");
+    EXPECT_EQ(shown.size(), QSize(900, 800));
+}
