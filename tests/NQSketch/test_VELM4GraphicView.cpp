@@ -584,7 +584,7 @@ TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)
     EXPECT_EQ(doc.graphics().size(), 1u);
     const auto alerts = platform::appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
+    EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read."));
     EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
     platform::appkit::setAlertRecordMode(false);
     if (qEnvironmentVariableIsSet("BRAIN_NOTE_PICTURES")) { // the sheet as a person sees it
