@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -13,6 +16,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace studio {
 
@@ -68,21 +72,57 @@ std::atomic<int>* saveSwitch(int n)
     return s[n];
 }
 
-// Complete new file next to the old one, then renamed over it.
-bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+// A set is written into a staging folder beside the backup folder and
+// swapped into place in one step, so a save killed at any point leaves either
+// the old set or the new one, never files of two saves. The set's mark file
+// lists every file with its length and check value; loading refuses files
+// that do not match it (a set mixed by hand or by an older version).
+constexpr const char* kSetMark = "VELM4SET.txt";
+
+uint64_t checkValue(const uint8_t* bytes, size_t n)
 {
-    std::string templ = path + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *error = "Cannot write " + path + ": " + std::strerror(errno);
-        return false;
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (size_t i = 0; i < n; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
     }
-    bool good = fchmod(fd, 0600) == 0;
+    return h;
+}
+
+struct SetEntry {
+    unsigned long long size = 0;
+    uint64_t check = 0;
+};
+using SetMark = std::map<std::string, SetEntry>;
+
+// The mark of the set in dir; nullopt when there is none (a set written
+// before sets had marks), an empty map when it cannot be read.
+std::optional<SetMark> readSetMark(const std::string& dir)
+{
+    std::string why;
+    const auto text = platform::foundation::readRegularFile(dir + kSetMark, 64 * 1024, &why);
+    if (!text)
+        return errno == ENOENT ? std::nullopt : std::optional<SetMark>(SetMark{});
+    SetMark mark;
+    std::istringstream in(*text);
+    std::string head;
+    std::getline(in, head);
+    if (head != "VELM4 backup set")
+        return SetMark{};
+    std::string name;
+    SetEntry e;
+    while (in >> name >> e.size >> std::hex >> e.check >> std::dec)
+        mark[name] = e;
+    return mark;
+}
+
+bool writeFileSynced(const std::string& path, const uint8_t* bytes, size_t n, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool good = fd >= 0;
     size_t done = 0;
-    while (good && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (good && done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -92,32 +132,77 @@ bool writeAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
         done += static_cast<size_t>(w);
     }
     const int saved = errno;
-    good = good && fsync(fd) == 0;
-    good = (::close(fd) == 0) && good;
-    if (good && std::rename(name.data(), path.c_str()) == 0)
+    if (fd >= 0) {
+        good = good && fsync(fd) == 0;
+        good = (::close(fd) == 0) && good;
+    }
+    if (!good && error)
+        *error = "Cannot write " + path + ": " + std::strerror(saved ? saved : EIO);
+    return good;
+}
+
+void syncFolder(const std::string& dir)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A swap that a kill interrupted between its two renames (file systems
+// without an exchange) leaves the old set under the ".old" name: put back.
+void recoverInterruptedSwap(const std::string& dir)
+{
+    struct stat st {};
+    const std::string old = dir + ".old";
+    if (lstat(dir.c_str(), &st) != 0 && errno == ENOENT && lstat(old.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        std::rename(old.c_str(), dir.c_str());
+}
+
+// Puts the staging folder in the place of dir; the previous set is removed.
+bool swapIntoPlace(const std::string& staging, const std::string& dir, std::string* error)
+{
+    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) == 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(staging, ec);
         return true;
-    *error = "Cannot write " + path + ": " + std::strerror(good ? errno : (saved ? saved : EIO));
-    ::unlink(name.data());
-    return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        *error = "Cannot put the new backup set in place: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string old = dir + ".old";
+    std::error_code ec;
+    std::filesystem::remove_all(old, ec);
+    if (std::rename(dir.c_str(), old.c_str()) != 0 || std::rename(staging.c_str(), dir.c_str()) != 0) {
+        *error = "Cannot put the new backup set in place: " + std::string(std::strerror(errno));
+        recoverInterruptedSwap(dir);
+        return false;
+    }
+    std::filesystem::remove_all(old, ec);
+    return true;
 }
 
 enum class ReadOutcome { Loaded, Missing, Refused };
 
-ReadOutcome readBackup(const std::string& path, size_t maxSamples, std::vector<int32_t>& out, std::string& message)
+ReadOutcome readBackup(const std::string& path, size_t maxSamples, std::vector<int32_t>& out, std::string& message,
+                       SetEntry& seen)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    std::string why;
+    const int fd = platform::foundation::openRegularFile(path, &why, O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) {
             message = "Backup file " + path + " is missing: skipped.";
             return ReadOutcome::Missing;
         }
-        message = "Cannot open backup file " + path + ": " + std::strerror(errno);
+        message = "Backup file refused: " + why;
         return ReadOutcome::Refused;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
-        message = "Backup file " + path + " is not a regular file.";
+        message = "Cannot read backup file " + path + ": " + std::strerror(errno);
         return ReadOutcome::Refused;
     }
     // The size decides before any allocation.
@@ -131,23 +216,16 @@ ReadOutcome readBackup(const std::string& path, size_t maxSamples, std::vector<i
         return ReadOutcome::Refused;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += static_cast<size_t>(r);
-    }
+    const bool whole = platform::foundation::readFully(fd, bytes.data(), bytes.size());
     ::close(fd);
     std::string error;
-    auto samples = done == bytes.size() ? decodeBackupSamples(bytes.data(), done, maxSamples, &error) : std::nullopt;
+    auto samples = whole ? decodeBackupSamples(bytes.data(), bytes.size(), maxSamples, &error) : std::nullopt;
     if (!samples) {
         message = "Backup file " + path + " refused: " + (error.empty() ? "it changed while it was read." : error);
         return ReadOutcome::Refused;
     }
     out = std::move(*samples);
+    seen = {bytes.size(), checkValue(bytes.data(), bytes.size())};
     return ReadOutcome::Loaded;
 }
 
@@ -225,32 +303,96 @@ BackupReport saveBackupFiles(long from, long to, bool allFiles)
     std::lock_guard lock(backupMutex);
     BackupReport report;
     const std::string dir = backupFolder();
-    std::string error;
-    if (!makePrivate(dir.substr(0, dir.size() - 1), &error)) {
+    const std::string bare = dir.substr(0, dir.size() - 1);
+    auto fail = [&](const std::string& error) {
         report.ok = false;
         report.messages.push_back(error);
         std::printf("%s\n", error.c_str());
         platform::appkit::beep();
+    };
+    std::string error;
+    recoverInterruptedSwap(bare);
+    if (!makePrivate(bare, &error)) {
+        fail(error);
         return report;
     }
+    // A staging folder left by a save that was killed is thrown away.
+    const std::string staging = bare + ".new";
+    std::error_code ec;
+    std::filesystem::remove_all(staging, ec);
+    if (mkdir(staging.c_str(), 0700) != 0) {
+        fail("Cannot create " + staging + ": " + std::strerror(errno));
+        return report;
+    }
+    const std::optional<SetMark> before = readSetMark(dir);
+    SetMark mark;
     auto& store = NQSerialPort::sharedNQSerialPort();
     for (int n = 0; n < kBackupFileCount; ++n) {
-        if (n > 0 && !allFiles && saveSwitch(n)->load() == 0)
-            continue; // a switched-off channel keeps its old file
+        const std::string name = fileName(n);
+        if (n > 0 && !allFiles && saveSwitch(n)->load() == 0) {
+            // A switched-off channel keeps its old file, in the new set too.
+            struct stat st {};
+            if (lstat((dir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (link((dir + name).c_str(), (staging + "/" + name).c_str()) != 0) {
+                fail("Cannot keep " + dir + name + " in the new backup set: " + std::strerror(errno));
+                continue;
+            }
+            const auto old = before ? before->find(name) : SetMark::const_iterator{};
+            if (before && old != before->end() && old->second.size == static_cast<unsigned long long>(st.st_size)) {
+                mark[name] = old->second;
+            } else if (auto bytes = platform::foundation::readRegularFile(dir + name, SIZE_MAX, &error)) {
+                mark[name] = {bytes->size(), checkValue(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size())};
+            }
+            continue;
+        }
         std::vector<uint8_t> native = store.getDataFromBuffer(n, from, to).value_or(std::vector<uint8_t>{});
         std::vector<int32_t> samples(native.size() / 4);
         if (!samples.empty())
             std::memcpy(samples.data(), native.data(), samples.size() * 4);
-        const std::string path = dir + fileName(n);
-        if (writeAtomically(path, encodeBackupSamples(samples.data(), samples.size()), &error)) {
+        const std::vector<uint8_t> bytes = encodeBackupSamples(samples.data(), samples.size());
+        if (writeFileSynced(staging + "/" + name, bytes.data(), bytes.size(), &error)) {
+            mark[name] = {bytes.size(), checkValue(bytes.data(), bytes.size())};
             ++report.loaded;
         } else {
-            report.ok = false;
-            report.messages.push_back(error);
-            std::printf("%s\n", error.c_str());
-            platform::appkit::beep();
+            fail(error);
         }
     }
+    // Anything else the folder holds goes along unchanged.
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == kSetMark || mark.count(name) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+            continue;
+        struct stat st {};
+        if (lstat((staging + "/" + name).c_str(), &st) != 0)
+            link(entry.path().c_str(), (staging + "/" + name).c_str());
+    }
+    std::string text = "VELM4 backup set\n";
+    for (const auto& [name, e] : mark) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %llu %016llx\n", name.c_str(), e.size,
+                      static_cast<unsigned long long>(e.check));
+        text += line;
+    }
+    if (report.ok
+        && !writeFileSynced(staging + "/" + kSetMark, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                            &error))
+        fail(error);
+    // All or nothing: a set with a file that failed is not put in place.
+    if (!report.ok) {
+        std::filesystem::remove_all(staging, ec);
+        report.loaded = 0;
+        report.messages.push_back("The previous backup set is kept.");
+        return report;
+    }
+    syncFolder(staging);
+    if (!swapIntoPlace(staging, bare, &error)) {
+        std::filesystem::remove_all(staging, ec);
+        fail(error);
+        report.loaded = 0;
+        return report;
+    }
+    syncFolder(bare.substr(0, bare.find_last_of('/') + 1));
     return report;
 }
 
@@ -281,13 +423,26 @@ BackupReport openDataFromBackup()
         plan.push_back({4, {4}});
 
     // Every file is read and checked before the store changes.
+    const std::string dir = backupFolder();
+    recoverInterruptedSwap(dir.substr(0, dir.size() - 1));
+    const std::optional<SetMark> mark = readSetMark(dir);
     const size_t limit = static_cast<size_t>(std::max(1, MAXbuffer.load()));
     std::vector<std::pair<const Load*, std::vector<int32_t>>> ready;
     for (const auto& load : plan) {
         std::vector<int32_t> samples;
         std::string message;
-        switch (readBackup(backupFilePath(load.file), limit, samples, message)) {
+        SetEntry seen;
+        switch (readBackup(backupFilePath(load.file), limit, samples, message, seen)) {
         case ReadOutcome::Loaded:
+            if (mark) {
+                const auto it = mark->find(fileName(load.file));
+                if (it == mark->end() || it->second.size != seen.size || it->second.check != seen.check) {
+                    report.ok = false;
+                    report.messages.push_back("Backup file " + backupFilePath(load.file)
+                                              + " is not of the same save as the rest of the set: the set is mixed.");
+                    break;
+                }
+            }
             ready.emplace_back(&load, std::move(samples));
             break;
         case ReadOutcome::Missing:

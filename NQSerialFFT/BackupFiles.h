@@ -2,10 +2,12 @@
 // "CH1DATA.velm".."CH4DATA.velm" (CH1..CH4), each the samples of one record
 // buffer as signed 32-bit integers, most significant byte first, no header.
 //
-// The folder is the user's own backup folder (owner-only, mode 0700). Every
-// file is written atomically: a complete new file replaces the old one, or the
-// old one stays. Loading checks every file before it touches the store, so a
-// bad file leaves the recording as it was.
+// The folder is the user's own backup folder (owner-only, mode 0700). A save
+// replaces the whole set at once (a new folder swapped into place), so the
+// files always come from one save; a mark file in the set ("VELM4SET.txt")
+// names each file's length and check value. Loading checks every file, and
+// each against the mark, before it touches the store, so a bad file or a set
+// mixed from two saves leaves the recording as it was.
 #pragma once
 
 #include <atomic>
@@ -47,7 +49,7 @@ struct BackupReport {
 
 // Writes samples from..to-1 of buffer 0 and of every channel whose save switch
 // is on (the backup thread and the menu: 0..ploop; the Brain Note writer:
-// ploopStart..ploop). A failed file beeps once and the others are still written.
+// ploopStart..ploop). A failed file beeps and the previous set stays whole.
 BackupReport saveBackupFiles(long from, long to);
 // All five files whatever the save switches (the brain-data copy).
 BackupReport saveBackupFiles(long from, long to, bool allFiles);
@@ -56,8 +58,9 @@ BackupReport saveBackupFiles();  // 0 .. ploop - 1
 void saveDataBackup();
 
 // Loads the backups as the load switches and the channel layout say. A missing
-// file is reported and skipped; a truncated, empty or oversized file refuses
-// the whole load and nothing in the store changes.
+// file is reported and skipped; a truncated, empty or oversized file, or one
+// that does not belong to the set's save, refuses the whole load and nothing
+// in the store changes.
 BackupReport openDataFromBackup();
 
 // The menu's backup items: ask for confirmation (an alert with "CANCEL"),

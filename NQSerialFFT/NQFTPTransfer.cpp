@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "NQSerialFFT/FTPListing.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/net/PasswordStore.h"
 #include "platform/net/Transfer.h"
 
 namespace studio {
@@ -42,6 +44,23 @@ struct Running {
 Running& running() {
     static Running* r = new Running;
     return *r;
+}
+
+struct PlainServers {
+    std::mutex mutex;
+    std::set<std::string> servers;
+    std::string lastUploadError;
+};
+
+PlainServers& plainServers() {
+    static PlainServers* p = new PlainServers;
+    return *p;
+}
+
+void setLastUploadError(const std::string& e) {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.lastUploadError = e;
 }
 
 void transferStarted(const std::shared_ptr<Transfer>& t) {
@@ -111,6 +130,7 @@ FtpRequest makeRequest(FtpRequest::Mode mode, const std::string& url, const char
     // The environment's proxy settings stand for the system's.
     rq.proxy.mode = platform::net::Proxy::Mode::System;
     rq.passive = MyFTPPassiveMode();
+    rq.allowPlainLogin = plainFTPAllowed(platform::net::PasswordStore::serverOf(url));
     rq.timeoutSeconds = 60;
     return rq;
 }
@@ -157,6 +177,7 @@ int startUpload(const std::string& url, const char* name, const char* user, cons
     launch(rq, std::move(ev), [info](const TransferResult& r) {
         std::fclose(info->local);
         info->local = nullptr;
+        setLastUploadError(r.ok ? std::string() : r.error);
         if (r.ok) {
             std::fprintf(stderr, "\nUpload complete\n");
             upComplete = 1;
@@ -288,6 +309,27 @@ int startDownload(const std::string& url, const char* user, const char* password
 }
 
 } // namespace
+
+void setPlainFTPAllowed(const std::string& server, bool allowed) {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (allowed)
+        p.servers.insert(server);
+    else
+        p.servers.erase(server);
+}
+
+bool plainFTPAllowed(const std::string& server) {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return !server.empty() && p.servers.count(server) != 0;
+}
+
+std::string lastUploadError() {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.lastUploadError;
+}
 
 long MyUploadRead(MyStreamInfo& info, char* out, size_t max) {
     std::printf("MyUploadCallBack\n");

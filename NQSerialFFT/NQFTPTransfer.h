@@ -48,6 +48,14 @@ struct MyStreamInfo {
 int mainCFFTP(int mode, const char* url, const char* name, const char* user, const char* password,
               const char* localPath);
 
+// Servers ("ftp://host:port", as PasswordStore::serverOf names them) to which
+// the user allowed a login without TLS for this session. Every other server
+// gets the password only over TLS.
+void setPlainFTPAllowed(const std::string& server, bool allowed);
+bool plainFTPAllowed(const std::string& server);
+// Why the last upload failed (empty after one that ended well).
+std::string lastUploadError();
+
 // Passive mode as the environment's FTP setting says: FTP_PASSIVE non-zero
 // (or unset) passive, 0 active.
 bool MyFTPPassiveMode();

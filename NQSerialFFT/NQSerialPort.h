@@ -267,12 +267,18 @@ public:
     std::function<void()> fftInitHook;
     // Milliseconds the handshake waits for a reply to begin.
     std::atomic<int> handshakeTimeoutMs{3000};
+    // What the last opening of a packet device came to, for the Port pane:
+    // why it was closed and that it is tried again; empty once one answered.
+    std::string portStatusText() const;
 
     NQSerialPort(const NQSerialPort&) = delete;
     NQSerialPort& operator=(const NQSerialPort&) = delete;
 
 private:
     NQSerialPort();
+    void setPortStatusText(std::string text);
+    mutable std::mutex portStatusMutex_;
+    std::string portStatus_;
 
     void clearRange(long from, long to, bool onlyBuffer0);
     void refreshUploadMirror(long needed);

@@ -107,6 +107,7 @@ int NQSerialPort::OpenSerialPort(const char* path)
 
 int NQSerialPort::SerialOpenPort(const char* path)
 {
+    setPortStatusText({});
     const int fd = OpenSerialPort(path);
     if (fd == -1)
         return -1;
@@ -122,6 +123,20 @@ int NQSerialPort::SerialOpenPort(const char* path)
     return fd;
 }
 
+std::string NQSerialPort::portStatusText() const
+{
+    std::lock_guard lock(portStatusMutex_);
+    return portStatus_;
+}
+
+void NQSerialPort::setPortStatusText(std::string text)
+{
+    if (!text.empty())
+        std::printf("%s\n", text.c_str());
+    std::lock_guard lock(portStatusMutex_);
+    portStatus_ = std::move(text);
+}
+
 bool NQSerialPort::InitializeModem(int descriptor)
 {
     bool ok = true;
@@ -132,17 +147,25 @@ bool NQSerialPort::InitializeModem(int descriptor)
             for (int line = 0; line < 2 && ok; ++line) {
                 const ssize_t got = platform::serial::readReply(descriptor, reply.data(), kReadLimit,
                                                                 handshakeTimeoutMs.load(), kInterByteMs);
-                if (got < 0) {
-                    printErrno("Error reading from modem InitializeModem - %s(%d).\n");
+                if (got <= 0) {
+                    // A hung-up line and a device that stays silent are both
+                    // closed and opened again by the watchdog, and said so.
+                    if (got < 0)
+                        printErrno("Error reading from modem InitializeModem - %s(%d).\n");
+                    else
+                        std::printf("Nothing read.\n");
+                    char silent[128];
+                    std::snprintf(silent, sizeof silent,
+                                  "The device sent nothing for %g s: it is closed and opened again in a moment.",
+                                  handshakeTimeoutMs.load() / 1000.0);
+                    setPortStatusText(got < 0 ? "The device hung up while it was opened: it is closed and opened "
+                                                "again in a moment."
+                                              : silent);
                     if (setoffSerialXHook)
                         setoffSerialXHook(1);
                     if (autoReONportHook)
                         autoReONportHook(1);
                     // The descriptor is of no further use; the watchdog reopens.
-                    mainCloseSerial(descriptor);
-                    ok = false;
-                } else if (got == 0) {
-                    std::printf("Nothing read.\n");
                     mainCloseSerial(descriptor);
                     openPort = 0;
                     ok = false;
@@ -151,6 +174,7 @@ bool NQSerialPort::InitializeModem(int descriptor)
                 }
             }
             if (ok) {
+                setPortStatusText({});
                 SampleSpeedSet(120);
                 std::printf("Read main loop\n");
             }

@@ -1,5 +1,8 @@
 #include "NQSerialFFT/OldVELMFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +11,7 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/WebLiveBlock.h"
+#include "platform/foundation/RegularFile.h"
 #include "engine/Decoders.h"
 
 namespace studio {
@@ -79,27 +83,28 @@ int openOldFileToBuffer(const std::string& path, bool repairDropouts, std::strin
         return 0;
     };
     // A device or pipe would block or never end: regular files only.
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    std::ifstream f;
-    if (regular) f.open(path, std::ios::binary);
-    if (!regular || !f) {
+    std::string why;
+    const int fd = platform::foundation::openRegularFile(path, &why);
+    if (fd < 0) {
         std::printf("Failed to open openOldFileToBuffer 'dat, data'.\n");
-        if (error) *error = "Cannot open " + path + ".";
+        if (error) *error = why;
         return 0;
     }
     std::printf("open openOldFileToBuffer 'dat, data'.\n");
     // The size decides before any allocation.
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = f.tellg();
-    f.seekg(0, std::ios::beg);
-    if (size < 0 || !f) return refuse("Cannot read " + path + ".");
-    if (auto why = checkOldVELMFileSize(static_cast<unsigned long long>(size)); !why.empty())
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        return refuse("Cannot read " + path + ".");
+    }
+    if (auto why = checkOldVELMFileSize(static_cast<unsigned long long>(st.st_size)); !why.empty()) {
+        ::close(fd);
         return refuse(path + ": " + why);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (f.gcount() != static_cast<std::streamsize>(bytes.size()))
-        return refuse(path + ": the file changed while it was read.");
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    const bool whole = platform::foundation::readFully(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    if (!whole) return refuse(path + ": the file changed while it was read.");
     std::printf("open openOldFileToBuffer 'dat, data'%d\n", static_cast<int>(bytes.size()));
     const int n = storeOldVELMData(decodeOldVELMBytes(bytes.data(), bytes.size(), repairDropouts));
     if (n == 0) return refuse(path + ": no sample could be stored.");

@@ -511,7 +511,9 @@ void PortSettings::setonSerialX(int)
         fileDescriptor = -1;
         openPort = 0;
         closeInput(1, false);
-        setInputStatus("Could not initialize Port");
+        // A device that stayed silent or hung up says so (it is tried again).
+        const std::string why = NQSerialPort::sharedNQSerialPort().portStatusText();
+        setInputStatus(why.empty() ? "Could not initialize Port" : why);
         return;
     }
     {

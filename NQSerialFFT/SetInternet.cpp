@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "NQSerialFFT/NQFTPTransfer.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/PasswordStore.h"
+#include "platform/net/Transfer.h"
 
 namespace studio {
 
@@ -28,6 +30,20 @@ constexpr const char* kDownloadTitle = "err to start download";
 constexpr const char* kDownloadMessage =
     "need to put correct address and other information in the VELM4/Preferences.../Internet window : Download "
     "section";
+
+constexpr const char* kPlainFTPNote =
+    "Plain FTP: the password travels in clear text to this server; anyone on the way can read it.";
+constexpr const char* kNoTlsStatus =
+    "The server offers no TLS, so the password was not sent. Allow plain FTP for this server only if the "
+    "password may travel in clear text.";
+// Longest wait between relay fetches to a failing server, in ticks.
+constexpr int kMaxFetchWait = 60;
+
+std::string uploadFailureText(const std::string& error) {
+    if (error.empty()) return {};
+    if (error == platform::net::kNoTlsError) return kNoTlsStatus;
+    return "Upload failed: " + error + ".";
+}
 
 // The carrier: 2200 bytes whose position field reads 0, so a receiver ignores
 // it while the sender's recording is shorter than 1000 samples.
@@ -147,7 +163,19 @@ SetInternet::Controls SetInternet::controls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Controls c = c_;
     c.passwordSet = !password_.empty();
+    c.plainFTP = plainFTPAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
+    c.plainFTPNote = c.plainFTP ? kPlainFTPNote : "";
     return c;
+}
+
+void SetInternet::setPlainFTP(int v) {
+    std::string server;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        server = platform::net::PasswordStore::serverOf(c_.UploadFTPaddress);
+    }
+    if (!server.empty()) setPlainFTPAllowed(server, v != 0);
+    changed();
 }
 
 // A password typed before the address or user name is kept once both are known.
@@ -257,6 +285,10 @@ void SetInternet::setDownLoadStart(int v) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         c_.downLoadStart = v;
+        // Switching on or off starts afresh: no wait from earlier failures.
+        fetchFailures_ = 0;
+        fetchWait_ = 0;
+        c_.downloadStatus.clear();
     }
     studio::DownLoadStart = v;
     DownLoadStartZ = v;
@@ -331,6 +363,7 @@ void SetInternet::uploadProcess() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             c_.uploadStart = 0;
+            if (auto why = uploadFailureText(lastUploadError()); !why.empty()) c_.uploadStatus = why;
         }
         setUpload(0);
         setUploadError(0);
@@ -338,10 +371,13 @@ void SetInternet::uploadProcess() {
     }
     if (uploadComplete.load() == 0) return; // a transfer is running
     uploadComplete = 0;
-    if (getNetUpState() != 0)
+    if (getNetUpState() != 0) {
         setUpload(1);
-    else
+        std::lock_guard<std::mutex> lock(mutex_);
+        c_.uploadStatus.clear();
+    } else {
         setUploadError(1);
+    }
     std::printf("\nsetuploadQ : start new sampling\n");
 
     std::string address, user, name, carrier, password;
@@ -393,7 +429,7 @@ void SetInternet::timerUpdateDownload() {
     }
     if (address.size() > 2 && name.size() > 2) {
         auto& url = URLController::sharedURLController();
-        url.saveVELM4X(address, name);
+        fetchNext(address, name);
         if (url.getNetDownStateX() != 0)
             setDownLoad(1);
         else
@@ -408,6 +444,51 @@ void SetInternet::timerUpdateDownload() {
     }
     downloadPointZ = now;
     changed();
+}
+
+// One relay fetch at a time: a tick while it runs starts nothing. A failed
+// fetch doubles the wait before the next (1, 2, 4 .. 60 ticks) and says so
+// once in the pane; a good one ends the wait.
+void SetInternet::fetchNext(const std::string& address, const std::string& name) {
+    std::shared_ptr<platform::net::Transfer> last;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fetch_ && !fetch_->finished()) return;
+        last = std::move(fetch_);
+    }
+    if (last) {
+        const std::string why = URLController::sharedURLController().relayFailure();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (why.empty()) {
+            fetchFailures_ = 0;
+            fetchWait_ = 0;
+            c_.downloadStatus.clear();
+        } else {
+            fetchFailures_ = std::min(fetchFailures_ + 1, 7);
+            fetchWait_ = std::min((1 << fetchFailures_) - 1, kMaxFetchWait);
+            c_.downloadStatus = "The server did not deliver the live data (" + why + "); trying again in " +
+                                std::to_string(fetchWait_ + 1) + " s.";
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fetchWait_ > 0) {
+            --fetchWait_;
+            return;
+        }
+    }
+    auto t = URLController::sharedURLController().saveVELM4X(address, name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    fetch_ = std::move(t);
+}
+
+bool SetInternet::waitFetchEnded(std::chrono::milliseconds timeout) const {
+    std::shared_ptr<platform::net::Transfer> t;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        t = fetch_;
+    }
+    return !t || t->wait(timeout);
 }
 
 void SetInternet::timerUpdateLive() {

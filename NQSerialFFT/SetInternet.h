@@ -8,12 +8,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace platform::net {
+class Transfer;
+}
 
 namespace studio {
 
@@ -60,6 +66,9 @@ public:
     void DownLoadStartB(int value) { DownLoadStart(value); }
     void setUploadStart(int v);
     void setDownLoadStart(int v);
+    // Allows (1) or forbids (0) a login without TLS to the upload address's
+    // server, for this session.
+    void setPlainFTP(int v);
 
     // --- indicators ---
     void setUpload(int v);
@@ -73,6 +82,8 @@ public:
     void timerUpdateDownload();
     void timerUpdateLive();
     void DownLoadStartNowSerial();
+    // Waits until the relay fetch in flight, if any, has ended.
+    bool waitFetchEnded(std::chrono::milliseconds timeout) const;
 
     struct Controls {
         int uploadStart = 0, downLoadStart = 0;
@@ -81,6 +92,11 @@ public:
         int uploadTimePoint = 0, downloadTimePoint = 0, downloadDataDrop = 0;
         std::string UploadFTPaddress, username, upStreamName, DownloadHTTPaddress, downStreamName;
         bool passwordSet = false;
+        // Plain FTP allowed for the upload address's server, and what that means.
+        int plainFTP = 0;
+        std::string plainFTPNote;
+        // Why the upload stopped or the download waits; empty while they work.
+        std::string uploadStatus, downloadStatus;
     };
     Controls controls() const;
 
@@ -96,6 +112,7 @@ public:
 private:
     void changed();
     void tickLoop();
+    void fetchNext(const std::string& address, const std::string& name);
     // Edits the address, user name or password, then keeps the password once
     // all three are known.
     void editLogin(const std::function<void()>& edit);
@@ -116,6 +133,11 @@ private:
     Controls c_;
     std::string password_;
     std::string carrier_;
+    // The relay fetch in flight (at most one), and the back-off after failures:
+    // ticks still to wait before the next fetch.
+    std::shared_ptr<platform::net::Transfer> fetch_;
+    int fetchFailures_ = 0;
+    int fetchWait_ = 0;
     bool started_ = false;
     bool stopping_ = false;
     std::condition_variable wake_;

@@ -95,6 +95,7 @@ struct URLController::Download {
     std::FILE* file = nullptr;
     bool live = false;
     bool statusLines = false; // the window's loader lines of go()
+    bool tooLarge = false;    // stopped at the size limit
     long status = 0;
     int64_t totalRead = 0;
     int64_t totalWritten = 0;
@@ -105,6 +106,12 @@ namespace {
 
 // A relay answer is one block; a few more are taken in order, a flood is refused.
 constexpr size_t kMaxRelayAnswer = 64 * kWebLiveBlockSize;
+// Any other download is at most an old data file; more is never read.
+constexpr size_t kMaxDownload = kOldVELMMaxBytes;
+// The status log keeps its newest lines up to this size.
+constexpr size_t kMaxStatusLog = 64 * 1024;
+
+bool goodStatus(long status) { return status >= 200 && status < 300; }
 
 void storeRelayBlocks(const std::vector<uint8_t>& body) {
     for (size_t at = 0; body.size() - at >= static_cast<size_t>(kWebLiveBlockSize); at += kWebLiveBlockSize) {
@@ -133,6 +140,10 @@ void URLController::appendStatusString(const std::string& text, const std::strin
     {
         std::lock_guard<std::mutex> lock(mutex_);
         status_ += line;
+        if (status_.size() > kMaxStatusLog) {
+            auto cut = status_.find('\n', status_.size() - kMaxStatusLog);
+            status_.erase(0, cut == std::string::npos ? status_.size() : cut + 1);
+        }
         hook = statusHook;
     }
     if (hook) hook(line);
@@ -151,6 +162,11 @@ void URLController::clear() {
 std::string URLController::lastSavedPath() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return CstrTmpName_;
+}
+
+int URLController::runningDownloads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
 }
 
 bool URLController::waitIdle(std::chrono::milliseconds timeout) const {
@@ -193,6 +209,11 @@ void URLController::go() {
     }
     TransferEvents ev;
     ev.onData = [this, d](const char*, size_t n) {
+        d->totalRead += static_cast<int64_t>(n);
+        if (static_cast<size_t>(d->totalRead) > kMaxDownload) {
+            d->tooLarge = true;
+            return false;
+        }
         appendStatusString("Received " + std::to_string(n) + " bytes", d->url);
         return true;
     };
@@ -200,8 +221,7 @@ void URLController::go() {
         if (r.ok && r.status < 400) {
             appendStatusString("Finished loading", d->url);
         } else {
-            appendStatusString("Load failed - " + (r.ok ? "HTTP status " + std::to_string(r.status) : r.error),
-                               d->url);
+            appendStatusString("Load failed - " + failureText(*d, r), d->url);
             downCompleteX = 0;
         }
         std::lock_guard<std::mutex> lock(mutex_);
@@ -252,9 +272,9 @@ void URLController::setURLpathString(const std::string& text) {
     saveVELM4();
 }
 
-void URLController::saveVELM4X(const std::string& address, const std::string& fileNameA) {
+std::shared_ptr<Transfer> URLController::saveVELM4X(const std::string& address, const std::string& fileNameA) {
     setToLiveWebMode(1);
-    beginCFStreamDownload(address + fileNameA, platform::foundation::tmpPath("VELM4tmp.txt"));
+    return beginCFStreamDownload(address + fileNameA, platform::foundation::tmpPath("VELM4tmp.txt"));
 }
 
 void URLController::openOldVELMfiletoRecBuffer() {
@@ -309,19 +329,23 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         if (status < 400) downCompleteX = 1;
     };
     ev.onData = [d](const char* data, size_t n) {
-        std::printf("bytesRead = %d\n", static_cast<int>(n));
+        // An error answer's body says nothing the status does not: it is
+        // neither kept nor read on, however long the server goes on.
+        if (!goodStatus(d->status)) return false;
         d->totalRead += static_cast<int64_t>(n);
+        if (static_cast<size_t>(d->totalRead) > (d->live ? kMaxRelayAnswer : kMaxDownload)) {
+            d->tooLarge = true;
+            return false;
+        }
+        // The relay reads every second: no line per read.
+        if (!d->live) std::printf("bytesRead = %d\n", static_cast<int>(n));
         if (d->file) {
             if (std::fwrite(data, 1, n, d->file) != n) return false;
             d->totalWritten += static_cast<int64_t>(n);
         }
-        // Only a good answer carries relay blocks; an error page is no block.
         // The blocks are decoded once the answer is complete, so an answer
         // cut short leaves the store as it was.
-        if (d->live && d->status >= 200 && d->status < 300) {
-            if (d->pending.size() + n > kMaxRelayAnswer) return false;
-            d->pending.insert(d->pending.end(), data, data + n);
-        }
+        if (d->live) d->pending.insert(d->pending.end(), data, data + n);
         return true;
     };
     ev.onDone = [this, d](const TransferResult& r) {
@@ -340,6 +364,13 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
     return t;
 }
 
+std::string URLController::failureText(const Download& d, const TransferResult& r) {
+    if (r.status >= 400) return "HTTP status " + std::to_string(r.status);
+    if (d.tooLarge)
+        return "the answer is larger than " + std::to_string(d.live ? kMaxRelayAnswer : kMaxDownload) + " bytes";
+    return r.error;
+}
+
 void URLController::finishDownload(Download& d, const TransferResult& r) {
     const std::string& u = r.effectiveUrl.empty() ? d.url : r.effectiveUrl;
     bool closed = true;
@@ -347,12 +378,16 @@ void URLController::finishDownload(Download& d, const TransferResult& r) {
         closed = std::fclose(d.file) == 0;
         d.file = nullptr;
     }
-    if (!r.ok) {
-        appendStatusString("error <domain = 1; error = " + std::to_string(r.curlCode) + "> detected (" + r.error + ")",
-                           u);
-        downCompleteX = 0;
-    } else if (r.status >= 400) {
+    std::string why; // of a failure, for the relay's pane
+    if (r.status >= 400 || (r.ok && !goodStatus(r.status))) {
         appendStatusString("error occurred <domain = 1; error = " + std::to_string(r.status) + ">", u);
+        downCompleteX = 0;
+        why = "HTTP status " + std::to_string(r.status);
+    } else if (!r.ok) {
+        why = failureText(d, r);
+        appendStatusString("error <domain = 1; error = " + std::to_string(r.curlCode) + "> detected (" +
+                               failureText(d, r) + ")",
+                           u);
         downCompleteX = 0;
     } else if (!closed) {
         appendStatusString("Could not open output stream to " + d.path, "file://" + d.path);
@@ -384,6 +419,16 @@ void URLController::finishDownload(Download& d, const TransferResult& r) {
         }
     }
     if (!d.tempPath.empty()) unlink(d.tempPath.c_str()); // gone already when renamed
+    if (d.live) {
+        if (why.empty() && downCompleteX.load() == 0) why = "the answer could not be kept";
+        std::lock_guard<std::mutex> lock(mutex_);
+        relayFailure_ = why;
+    }
+}
+
+std::string URLController::relayFailure() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return relayFailure_;
 }
 
 } // namespace studio

@@ -86,8 +86,9 @@ public:
     void save();               // urlTextField saved to the private folder, then loaded
     void saveVELM4();          // the same for URLpathStringX
     void setURLpathString(const std::string& text);
-    // Relay fetch of address + file name (joined as they stand).
-    void saveVELM4X(const std::string& address, const std::string& fileNameA);
+    // Relay fetch of address + file name (joined as they stand); the
+    // transfer, or nullptr when it could not start.
+    std::shared_ptr<platform::net::Transfer> saveVELM4X(const std::string& address, const std::string& fileNameA);
     void setToLiveWebMode(int mode) { LiveWebModeX = mode; }
     int getNetDownStateX() const { return downCompleteX.load(); }
 
@@ -104,9 +105,13 @@ public:
     static std::string savePathForURL(const std::string& url);
     std::string lastSavedPath() const;
 
+    // Why the last relay fetch failed; empty after one that ended well.
+    std::string relayFailure() const;
+    // Downloads of this controller that have not ended yet.
+    int runningDownloads() const;
     // Waits until no download of this controller runs; false on timeout.
     bool waitIdle(std::chrono::milliseconds timeout) const;
-    // Relay fetches give up after this many seconds (a new one starts each second).
+    // Relay fetches give up after this many seconds (the next waits for it).
     long relayTimeoutSeconds = 10;
 
     std::string URLpathStringX;
@@ -114,6 +119,7 @@ public:
 private:
     struct Download;
     void finishDownload(Download& d, const platform::net::TransferResult& r);
+    static std::string failureText(const Download& d, const platform::net::TransferResult& r);
     // Downloads url to its private save path, remembered as the last saved
     // one; returns that path.
     std::string saveToPrivateFolder(const std::string& url);
@@ -123,6 +129,7 @@ private:
     int running_ = 0;
     std::string status_;
     std::string CstrTmpName_; // path of the last file saved
+    std::string relayFailure_;
 };
 
 } // namespace studio

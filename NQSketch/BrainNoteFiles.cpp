@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
+
 namespace studio {
 
 bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path, QString* error)
@@ -20,14 +23,16 @@ bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path,
 
 bool readBrainNoteFile(VELM4DrawDocument& document, const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    std::string why;
+    const auto bytes = platform::foundation::readRegularFile(QFile::encodeName(path).toStdString(),
+                                                             platform::foundation::kPropertyListMaxBytes, &why);
+    if (!bytes) {
         if (error)
-            *error = QStringLiteral("\"%1\" could not be opened: %2").arg(path, file.errorString());
+            *error = QString::fromStdString(why);
         return false;
     }
     DocumentError e;
-    if (document.readFromData(file.readAll(), &e))
+    if (document.readFromData(QByteArray::fromStdString(*bytes), &e))
         return true;
     if (error)
         *error = QStringLiteral("\"%1\": %2 %3").arg(path, e.description, e.failureReason);

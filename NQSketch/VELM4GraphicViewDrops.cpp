@@ -10,7 +10,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFile>
 #include <QImageReader>
+
+#include <unistd.h>
+
+#include "platform/foundation/RegularFile.h"
 #include <QMimeData>
 #include <QUrl>
 
@@ -72,7 +77,15 @@ bool VELM4GraphicView::makeNewImageFromContentsOfFile(const QString& path, QPoin
     const QFileInfo info(path);
     if (!QImageReader::supportedImageFormats().contains(info.suffix().toLower().toLatin1()) || !info.isReadable())
         return false;
-    QImageReader reader(path);
+    // A pipe or device named like a picture is refused, never waited on.
+    const int fd = platform::foundation::openRegularFile(QFile::encodeName(path).toStdString(), nullptr);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    QImageReader reader(&file, info.suffix().toLower().toLatin1());
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return false;

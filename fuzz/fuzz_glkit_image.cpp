@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,7 +18,6 @@ namespace {
 const std::string& imagePath()
 {
     static const std::string path = [] {
-        std::freopen("/dev/null", "w", stderr); // every refused file is logged
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
         static char name[] = "fuzz_glkit_image";
@@ -34,6 +34,21 @@ const std::string& imagePath()
 }
 
 } // namespace
+
+// Every refused file is logged on standard error. libFuzzer's -close_fd_mask=2
+// silences the target's standard error while libFuzzer and the sanitizers
+// keep reporting on a copy of it, so a crash report is never lost.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static char quiet[] = "-close_fd_mask=2";
+    args.assign(*argv, *argv + *argc);
+    args.push_back(quiet);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

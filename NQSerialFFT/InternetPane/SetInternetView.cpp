@@ -56,6 +56,10 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
     c.outlet("uploadTimePoint", uploadTimePoint);
     c.outlet("downloadTimePoint", downloadTimePoint);
     c.outlet("downloadDataDrop", downloadDataDrop);
+    c.outlet("plainFTP", plainFTP);
+    c.outlet("plainFTPNote", plainFTPNote);
+    c.outlet("uploadStatus", uploadStatus);
+    c.outlet("downloadStatus", downloadStatus);
     c.outlet("setUploadStart", setUploadStart);
     c.outlet("setDownLoadStart", setDownLoadStart);
     c.outlet("setUpload", setUpload);
@@ -77,6 +81,7 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
     c.action("sendDownloadHTTPaddressText",
              [&m](QObject* s) { m.sendDownloadHTTPaddressText(textOf(s).toStdString()); });
     c.action("senddownStreamNameText", [&m](QObject* s) { m.senddownStreamNameText(textOf(s).toStdString()); });
+    c.action("setPlainFTP", [&m](QObject* s) { m.setPlainFTP(valueOf(s)); });
     c.action("UploadStart", [&m](QObject* s) { m.UploadStart(valueOf(s)); });
     c.action("UploadStartB", [&m](QObject* s) { m.UploadStartB(valueOf(s)); });
     c.action("DownLoadStart", [&m](QObject* s) { m.DownLoadStart(valueOf(s)); });
@@ -144,6 +149,15 @@ void SetInternetView::refresh() {
     if (uploadTimePoint) uploadTimePoint->setText(QString::number(c.uploadTimePoint));
     if (downloadTimePoint) downloadTimePoint->setText(QString::number(c.downloadTimePoint));
     if (downloadDataDrop) downloadDataDrop->setText(QString::number(c.downloadDataDrop));
+    if (plainFTP) plainFTP->setChecked(c.plainFTP != 0);
+    auto say = [](QLabel* l, const std::string& text) {
+        if (!l) return;
+        l->setText(QString::fromStdString(text));
+        l->setVisible(!text.empty());
+    };
+    say(plainFTPNote, c.plainFTPNote);
+    say(uploadStatus, c.uploadStatus);
+    say(downloadStatus, c.downloadStatus);
 }
 
 void registerSetInternetNibClass() { appkit::registerNibClass<SetInternetView>("SetInternet"); }

@@ -40,6 +40,10 @@ private:
     QLabel* uploadTimePoint = nullptr;
     QLabel* downloadTimePoint = nullptr;
     QLabel* downloadDataDrop = nullptr;
+    QAbstractButton* plainFTP = nullptr;
+    QLabel* plainFTPNote = nullptr;
+    QLabel* uploadStatus = nullptr;
+    QLabel* downloadStatus = nullptr;
     // Both sets of switches and indicators (a nib may carry either or both).
     QAbstractButton* setUploadStart = nullptr;
     QAbstractButton* setDownLoadStart = nullptr;

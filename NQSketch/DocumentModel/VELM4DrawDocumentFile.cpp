@@ -190,21 +190,26 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
 std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(const QByteArray& data,
                                                                               DocumentError* error)
 {
-    platform::foundation::PropertyListError read;
-    std::optional<PropertyList> plist =
-        platform::foundation::parsePropertyList(std::string_view(data.constData(), size_t(data.size())), &read);
-    for (const std::string& w : read.warnings)
-        std::printf("Brain Note: %s\n", w.c_str());
+    platform::foundation::PropertyListError parseError;
+    std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
+        std::string_view(data.constData(), size_t(data.size())), &parseError);
+    for (const std::string& w : parseError.warnings)
+        std::printf("Brain Note: %s
+", w.c_str());
     std::fflush(stdout);
     if (plist && plist->isDictionary())
         return plist;
     if (error) {
         error->domain = QStringLiteral("VELM4ErrorDomain");
         error->code = 1;
-        error->description = localizedString(
-            QStringLiteral("ErrorStrings"), QStringLiteral("VELM4 document data could not be read for an unknown reason."));
-        error->failureReason =
-            localizedString(QStringLiteral("ErrorStrings"), QStringLiteral("An unknown error occured."));
+        // Which element and what was expected, as the reader found it.
+        const std::string why = plist ? std::string("the file holds a single ")
+                                            + (plist->isText() ? "text" : plist->isArray() ? "list" : "data block")
+                                            + " where a dictionary of settings and drawings was expected."
+                                      : (parseError.message.empty() ? std::string("it is not a property list") : parseError.message) + ".";
+        error->description = localizedString(QStringLiteral("ErrorStrings"),
+                                             QStringLiteral("VELM4 document data could not be read."));
+        error->failureReason = QString::fromStdString(why);
     }
     return std::nullopt;
 }

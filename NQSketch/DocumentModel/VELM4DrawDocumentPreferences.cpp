@@ -21,16 +21,21 @@
 
 #include <algorithm>
 
-#include <QFile>
 #include <QSaveFile>
 
 #include <cstdio>
+
+#include "platform/appkit/Alert.h"
+#include "platform/foundation/RegularFile.h"
 
 namespace studio {
 
 using platform::foundation::PropertyList;
 
 namespace {
+
+// Far above any preferences file this program writes.
+constexpr size_t kMaxPreferenceFile = size_t(64) << 20;
 
 struct PreferenceRecord {
     const char* key;
@@ -96,8 +101,10 @@ bool VELM4DrawDocument::saveDataForAllPreference(const QString& name, QString* e
     }
     const QByteArray bytes = QByteArray::fromStdString(
         platform::foundation::propertyListText(PropertyList(saveDicForAllPreference())));
+    // It names the FTP server and user: for the owner's eyes only.
     QSaveFile file(QString::fromStdString(*path));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
         *error = QStringLiteral("\"%1\" could not be saved: %2").arg(QString::fromStdString(*path), file.errorString());
@@ -112,12 +119,24 @@ bool VELM4DrawDocument::openDataForAllPreference(const QString& name)
 
 bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or device in the file's place is refused at once; a file that
+    // does not parse leaves every setting as it is, and the user is told.
+    std::string why;
+    std::optional<PropertyList> dict;
+    if (auto bytes = platform::foundation::readRegularFile(path, kMaxPreferenceFile, &why)) {
+        DocumentError error;
+        dict = drawDocumentDictionaryFromData(QByteArray::fromStdString(*bytes), &error);
+        if (!dict)
+            why = "\"" + path + "\" is not a preferences file: " + error.failureReason.toStdString();
+    }
+    if (!dict) {
+        std::printf("Preferences not loaded: %s\n", why.c_str());
+        std::fflush(stdout);
+        platform::appkit::showAlertPanel(QStringLiteral("The preferences were not read"),
+                                         QString::fromStdString(why + " The current settings are kept."),
+                                         QStringLiteral("OK"), QString(), {});
         return false;
-    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(file.readAll());
-    if (!dict)
-        return false;
+    }
     const PropertyList* previous = doc;
     doc = &*dict;
     // The user's own file: its ports and outputs are taken without asking.

@@ -1,6 +1,8 @@
 #include "platform/appkit/DocumentController.h"
 
 #include "platform/appkit/Alert.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +14,11 @@
 #include <cstdio>
 
 namespace platform::appkit {
+
+namespace {
+// Documents are property lists; the reader takes none larger.
+constexpr size_t kMaxDocumentBytes = foundation::kPropertyListMaxBytes;
+} // namespace
 
 DocumentController::DocumentController(Type type) : type_(std::move(type)) {}
 
@@ -65,13 +72,15 @@ bool DocumentController::openDocument()
 
 void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or device picked in place of a document is refused at once.
+    std::string why;
+    const auto data = foundation::readRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
+    if (!data) {
         if (error)
-            *error = QStringLiteral("\"%1\" could not be opened: %2").arg(path, file.errorString());
+            *error = QString::fromStdString(why);
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = QByteArray::fromStdString(*data);
     void* d = type_.make ? type_.make() : nullptr;
     if (!d)
         return nullptr;

@@ -68,7 +68,16 @@ std::string fallbackRuntimeDir()
 
 std::string preferencesDir()
 {
-    return ensureDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/VELM4");
+    // The preferences name the FTP server and user: owner-only, like the
+    // backups. A folder of ours left open by an earlier version is closed.
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(parent);
+    const std::string dir = parent.toStdString() + "/VELM4";
+    struct stat st {};
+    if (mkdir(dir.c_str(), 0700) != 0 && lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == geteuid() && (st.st_mode & 077) != 0)
+        chmod(dir.c_str(), 0700);
+    return withSlash(dir);
 }
 
 std::string backupsDir()

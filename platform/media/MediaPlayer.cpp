@@ -1,6 +1,9 @@
 #include "platform/media/MediaPlayer.h"
 
 #include "platform/media/DecodeStartGuard.h"
+#include "platform/foundation/RegularFile.h"
+
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -196,8 +199,11 @@ bool MediaPlayer::open(const std::string& path)
     if (!initializeMedia() || path.empty())
         return false;
     const QFileInfo fi(QString::fromStdString(path));
-    if (!fi.isFile() || !fi.isReadable())
+    // Regular files only: a pipe or device would hold the pipeline's start.
+    const int fd = foundation::openRegularFile(path, nullptr);
+    if (fd < 0)
         return false;
+    ::close(fd);
     gchar* uri = gst_filename_to_uri(fi.absoluteFilePath().toUtf8().constData(), nullptr);
     if (!uri)
         return false;

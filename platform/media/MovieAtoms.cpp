@@ -1,7 +1,12 @@
 #include "platform/media/MovieAtoms.h"
 
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
+
+#include "platform/foundation/RegularFile.h"
 
 namespace platform::media {
 
@@ -62,22 +67,41 @@ std::optional<std::uint8_t> autoPlayByte(std::span<const std::uint8_t> file)
 std::optional<std::uint8_t> autoPlayByteOfFile(const std::string& path)
 {
     // Walks the top-level atoms by their headers and reads only the movie atom.
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A pipe or device in the movie's place is refused, never waited on.
+    const int fd = foundation::openRegularFile(path, nullptr);
+    if (fd < 0)
         return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const std::uint64_t length = static_cast<std::uint64_t>(in.tellg());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return std::nullopt;
+    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+    auto readAt = [fd](std::uint64_t offset, void* out, std::size_t n) {
+        auto* p = static_cast<char*>(out);
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            done += static_cast<std::size_t>(r);
+        }
+        return true;
+    };
     constexpr std::uint64_t kMovieAtomLimit = 16u << 20;
     std::uint64_t at = 0;
     while (length - at >= 8) {
         std::uint8_t h[16];
-        in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(h), 8))
+        if (!readAt(at, h, 8))
             return std::nullopt;
         std::uint64_t size = be32(h);
         std::uint64_t header = 8;
         if (size == 1) {
-            if (length - at < 16 || !in.read(reinterpret_cast<char*>(h + 8), 8))
+            if (length - at < 16 || !readAt(at + 8, h + 8, 8))
                 return std::nullopt;
             size = be64(h + 8);
             header = 16;
@@ -90,7 +114,7 @@ std::optional<std::uint8_t> autoPlayByteOfFile(const std::string& path)
             if (size - header > kMovieAtomLimit)
                 return std::nullopt;
             std::vector<std::uint8_t> body(static_cast<std::size_t>(size - header));
-            if (!in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size())))
+            if (!readAt(at + header, body.data(), body.size()))
                 return std::nullopt;
             return autoPlayByteOfMovieAtom(body);
         }

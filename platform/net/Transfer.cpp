@@ -10,6 +10,8 @@
 
 namespace platform::net {
 
+const char* const kNoTlsError = "the server offers no TLS, so the password was not sent";
+
 namespace {
 
 void globalInit() {
@@ -197,6 +199,7 @@ struct TransferRunner {
         r.cancelled = transfer->isCancelled() || code == CURLE_ABORTED_BY_CALLBACK;
         r.ok = code == CURLE_OK;
         if (!r.ok) r.error = curl_easy_strerror(code);
+        if (code == CURLE_USE_SSL_FAILED) r.error = kNoTlsError;
         if (stoppedByCallback && !transfer->isCancelled()) r.error = "stopped by the receiver";
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
         char* eff = nullptr;
@@ -273,12 +276,15 @@ struct TransferRunner {
 
     void runFtp(const FtpRequest& rq) {
         if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
-        // ftp:// moves to TLS (AUTH TLS) whenever the server offers it, so the
-        // password and data are not sent in clear there; ftps:// is TLS from
-        // the first byte. A certificate that fails verification fails the
-        // transfer: there is no quiet fall-back to clear text after AUTH TLS.
-        if (rq.url.rfind("ftp://", 0) == 0)
-            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        // ftp:// moves to TLS (AUTH TLS) before the login; ftps:// is TLS from
+        // the first byte. With a password the move is required: a server that
+        // refuses it (or a peer that strips the offer) gets no USER or PASS,
+        // unless plain FTP was allowed for it. A certificate that fails
+        // verification fails the transfer: no quiet fall-back to clear text.
+        if (rq.url.rfind("ftp://", 0) == 0) {
+            const bool needTls = !rq.credentials.user.empty() && !rq.allowPlainLogin;
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(needTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+        }
         if (!rq.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, rq.caFile.c_str());
         if (!rq.credentials.user.empty()) {
             curl_easy_setopt(curl, CURLOPT_USERNAME, rq.credentials.user.c_str());

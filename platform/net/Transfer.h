@@ -40,6 +40,9 @@ struct Proxy {
     Credentials credentials;
 };
 
+// TransferResult::error of an FTP login refused for want of TLS.
+extern const char* const kNoTlsError;
+
 struct TransferResult {
     bool ok = false;        // the transfer ran to its end without a transport error
     bool cancelled = false; // stopped by cancel() or a callback
@@ -81,6 +84,10 @@ struct FtpRequest {
     // Certificates to trust for this transfer in place of the system's (a
     // server with a certificate of its own); verification is never switched off.
     std::string caFile;
+    // A password goes out only over TLS: an ftp:// server that offers no TLS
+    // fails the transfer before USER and PASS, unless the user allowed plain
+    // FTP for that server. Anonymous transfers use TLS when it is offered.
+    bool allowPlainLogin = false;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;
 };

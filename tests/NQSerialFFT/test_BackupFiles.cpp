@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "NQSerialFFT/NQSerialPort.h"
@@ -178,12 +182,18 @@ TEST_F(Backup, BadFilesAreRefusedBeforeAnythingLoads)
         {"truncated", std::string(7, '\x01'), 6912000, "truncated"},
         {"oversized", std::string(4 * 10, '\x02'), 9, "more than the store's limit"},
         {"garbage length", "not a backup file", 6912000, "truncated"},
+        {"named pipe", "", 6912000, "is a named pipe, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fillRecording();
         ASSERT_TRUE(saveBackupFiles().ok);
-        writeAll(folder / "CH2DATA.velm", c.ch2);
+        if (std::string(c.name) == "named pipe") { // opened without waiting for a writer
+            fs::remove(folder / "CH2DATA.velm");
+            ASSERT_EQ(mkfifo((folder / "CH2DATA.velm").c_str(), 0600), 0);
+        } else {
+            writeAll(folder / "CH2DATA.velm", c.ch2);
+        }
         MAXbuffer = c.maxBuffer;
         store().initMalloc(300);
         store().recCleare();
@@ -201,6 +211,99 @@ TEST_F(Backup, BadFilesAreRefusedBeforeAnythingLoads)
         EXPECT_EQ(store().getIntFromBuffer(1, 0), 4343);
         EXPECT_EQ(ploopStart.load(), 12);
     }
+}
+
+// A save killed at any point leaves the old set or the new one in place:
+// the set loads whole (every file from one save) or is refused; never a mix.
+TEST_F(Backup, SetOfASaveKilledAnywhereLoadsWholeOrIsRefused)
+{
+    constexpr long kSamples = 1 << 18; // 1 MiB per file
+    std::mt19937 random(66);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            store().initMalloc(kSamples);
+            for (int save = 1;; ++save) {
+                const int gen = round * 100000 + save;
+                for (int b = 0; b < 3; ++b)
+                    for (long i : {0L, kSamples / 2, kSamples - 1})
+                        store().putIntToBuffer(b, i, gen * 8 + b);
+                ploop = static_cast<int>(kSamples);
+                saveBackupFiles();
+                if (save == 1) // the kill comes while later saves run
+                    (void)!write(ready[1], "r", 1);
+            }
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+
+        store().initMalloc(10);
+        store().putIntToBuffer(1, 0, -7);
+        const BackupReport r = openDataFromBackup();
+        if (!r.ok) {
+            EXPECT_NE(r.text().find("mixed"), std::string::npos) << r.text();
+            EXPECT_EQ(store().getIntFromBuffer(1, 0), -7);
+            continue;
+        }
+        ASSERT_EQ(r.loaded, 3) << r.text();
+        ASSERT_EQ(maxploop.load(), kSamples);
+        const int gen = store().getIntFromBuffer(0, 0) / 8;
+        EXPECT_EQ(gen / 100000, round);
+        for (int b = 0; b < 3; ++b)
+            for (long i : {0L, kSamples / 2, kSamples - 1})
+                EXPECT_EQ(store().getIntFromBuffer(b, i), gen * 8 + b) << "buffer " << b << " sample " << i;
+    }
+    // Nothing of a killed save stays behind once the next one ends.
+    fillRecording();
+    ASSERT_TRUE(saveBackupFiles().ok);
+    EXPECT_FALSE(fs::exists(root / "VELM4Backups.new"));
+    EXPECT_FALSE(fs::exists(root / "VELM4Backups.old"));
+}
+
+TEST_F(Backup, MixedSetIsRefusedAndSwitchedOffChannelsStayInTheSet)
+{
+    fillRecording();
+    setBrainDataCH3SaveX = 1;
+    ASSERT_TRUE(saveBackupFiles().ok);
+    const std::string firstCH1 = readAll(folder / "CH1DATA.velm");
+    const std::string firstCH3 = readAll(folder / "CH3DATA.velm");
+    writeAll(root / "other.txt", "kept");
+    fs::copy_file(root / "other.txt", folder / "other.txt");
+
+    // The next save leaves CH3 switched off: its file goes on in the new set.
+    setBrainDataCH3SaveX = 0;
+    store().putIntToBuffer(1, 0, 999);
+    ASSERT_TRUE(saveBackupFiles().ok);
+    EXPECT_EQ(readAll(folder / "CH3DATA.velm"), firstCH3);
+    EXPECT_EQ(readAll(folder / "other.txt"), "kept");
+    setBrainDataCH3X = 1;
+    EXPECT_TRUE(openDataFromBackup().ok);
+
+    // CH1 of the first save put back by hand: the set is mixed.
+    writeAll(folder / "CH1DATA.velm", firstCH1);
+    store().initMalloc(300);
+    store().putIntToBuffer(0, 0, 4242);
+    BackupReport r = openDataFromBackup();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.text().find("CH1DATA.velm is not of the same save"), std::string::npos) << r.text();
+    EXPECT_NE(r.text().find("unchanged"), std::string::npos);
+    EXPECT_EQ(store().getIntFromBuffer(0, 0), 4242);
+
+    // A set from before sets had a mark loads as it always did.
+    fs::remove(folder / "VELM4SET.txt");
+    EXPECT_TRUE(openDataFromBackup().ok);
+    EXPECT_EQ(store().getIntFromBuffer(1, 0), kFixtureSamples[0]);
 }
 
 TEST_F(Backup, MenuItemsConfirmFirstAndShowWhatWasSkipped)

@@ -218,7 +218,15 @@ TEST_F(NQSerialPortSerialTest, SilentDeviceIsNotReportedOpen)
     FakeDevice dev(folder.path, "Wendr-quiet");
     PortONActionX = 1;
     openPort = 1;
+    // Closed, said so for the Port pane, and handed to the watchdog to be
+    // opened again, as a port that hung up is.
+    const auto keptRetry = port.autoReONportHook;
+    int retry = 0;
+    port.autoReONportHook = [&](int request) { retry = request; };
     EXPECT_EQ(port.SerialOpenPort(dev.link.c_str()), -1);
+    port.autoReONportHook = keptRetry;
+    EXPECT_EQ(retry, 1);
+    EXPECT_EQ(port.portStatusText(), "The device sent nothing for 0.3 s: it is closed and opened again in a moment.");
     EXPECT_EQ(openPort.load(), 0);
     EXPECT_EQ(fileDescriptorBAK.load(), -1);
     ASSERT_EQ(alerts.size(), 1u);

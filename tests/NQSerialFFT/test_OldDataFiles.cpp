@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,11 +114,22 @@ TEST_F(OldData, BadFilesAreRefusedAndLeaveTheStore)
         EXPECT_EQ(store().getIntFromBuffer(2, 0), 66);
         EXPECT_EQ(store().bufferEntries(1), 2300);
     }
+    // Only regular files are read; a pipe without a writer is not waited on.
+    ASSERT_EQ(mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    struct Place {
+        fs::path path;
+        const char* says;
+    } places[] = {
+        {dir / "none.dat", "cannot be opened"},
+        {dir, "is a folder"},
+        {"/dev/zero", "is a device"},
+        {dir / "pipe.dat", "is a named pipe"},
+    };
     std::string error;
-    for (const fs::path& p : {dir / "none.dat", dir, fs::path("/dev/zero")}) {
+    for (const auto& p : places) {
         error.clear();
-        EXPECT_EQ(openOldFileToBuffer(p.string(), false, &error), 0) << p;
-        EXPECT_NE(error.find("Cannot open"), std::string::npos);
+        EXPECT_EQ(openOldFileToBuffer(p.path.string(), false, &error), 0) << p.path;
+        EXPECT_NE(error.find(p.says), std::string::npos) << error;
     }
     EXPECT_EQ(maxploop.load(), 300);
 }

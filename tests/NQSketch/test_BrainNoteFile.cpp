@@ -203,18 +203,33 @@ TEST_F(BrainNoteFile, SizeLimitClipsTheFileNotTheRecording)
               QStringLiteral("Can not save all data ( max 4 hour 4ch when 120Hz sampling )"));
 }
 
-TEST_F(BrainNoteFile, BadBytesGiveTheCodeOneError)
+// The reason names what the reader found and what it expected there.
+TEST_F(BrainNoteFile, BadBytesGiveTheCodeOneErrorWithTheReason)
 {
-    for (const char* bytes : {"", "{ VELM4 = ", "( a, b )", "\x01\x02\x03garbage", "just text"}) {
-        SCOPED_TRACE(bytes);
+    const std::string deep = std::string(100, '(') + std::string(100, ')');
+    struct Case {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"", "no property list."},
+        {"{ VELM4 = ", "unexpected end of the property list"},
+        {"{ VELM4 = 1 }", "expected ';' after the value of \"VELM4\""},
+        {"( a, b )", "a single list where a dictionary"},
+        {"\x01\x02\x03garbage", "line 1"},
+        {"just text", "unexpected text after the property list"},
+        {deep, "nested deeper than 64 levels"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.bytes.substr(0, 20));
+        const QByteArray bytes = QByteArray::fromStdString(k.bytes);
         DocumentError error;
-        EXPECT_FALSE(VELM4DrawDocument::drawDocumentDictionaryFromData(QByteArray(bytes), &error));
+        EXPECT_FALSE(VELM4DrawDocument::drawDocumentDictionaryFromData(bytes, &error));
         EXPECT_EQ(error.domain, QStringLiteral("VELM4ErrorDomain"));
         EXPECT_EQ(error.code, 1);
-        EXPECT_EQ(error.description, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
-        EXPECT_EQ(error.failureReason, QStringLiteral("An unknown error occured."));
+        EXPECT_EQ(error.description, QStringLiteral("VELM4 document data could not be read."));
+        EXPECT_TRUE(error.failureReason.contains(QString::fromUtf8(k.reason))) << error.failureReason.toStdString();
         VELM4DrawDocument document;
-        EXPECT_FALSE(document.readFromData(QByteArray(bytes)));
+        EXPECT_FALSE(document.readFromData(bytes));
     }
 }
 

@@ -29,6 +29,12 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/foundation/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -390,6 +396,47 @@ TEST_F(BrainNoteOpen, PreferencesFile)
     EXPECT_FALSE(shared.openDataForAllPreference(QStringLiteral("nothere.plist")));
     EXPECT_FALSE(shared.openDataForAllPreference(QStringLiteral("/etc/passwd")));
     EXPECT_EQ(setCoherenceLevel.load(), 2);
+
+    // The file names the FTP server and user: owner-only, in an owner-only folder.
+    const std::string folder = platform::foundation::preferencesDir();
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "p.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // No file, a pipe (never waited on), random bytes, deep nesting: refused
+    // with the reason, the settings as they were.
+    ASSERT_EQ(mkfifo((folder + "pipe.plist").c_str(), 0600), 0);
+    std::string noise(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    std::ofstream(folder + "random.plist", std::ios::binary) << noise;
+    std::ofstream(folder + "deep.plist") << "{ VELM4 = " << std::string(5000, '(') << std::string(5000, ')') << "; }";
+    struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"nothere.plist", "cannot be opened"},
+        {"pipe.plist", "is a named pipe"},
+        {"random.plist", "is not a preferences file"},
+        {"deep.plist", "nested deeper than 64 levels"},
+    };
+    platform::appkit::setAlertRecordMode(true);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::appkit::clearRecordedAlerts();
+        EXPECT_FALSE(shared.openDataForAllPreference(QString::fromUtf8(k.name)));
+        const auto alerts = platform::appkit::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, QStringLiteral("The preferences were not read"));
+        EXPECT_TRUE(alerts[0].message.contains(QString::fromUtf8(k.says))) << alerts[0].message.toStdString();
+        EXPECT_TRUE(alerts[0].message.endsWith(QStringLiteral("The current settings are kept.")));
+        EXPECT_EQ(setCoherenceLevel.load(), 2);
+    }
     for (size_t i = 0; i < saveFlags.size(); ++i)
         *saveFlags[i] = kept[i];
     qunsetenv("XDG_CONFIG_HOME");

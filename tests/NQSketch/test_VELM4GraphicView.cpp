@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
@@ -451,11 +453,15 @@ TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
     f.write("\x89PNG broken");
     f.close();
 
+    const QString pipe = dir.filePath("pipe.png"); // refused, never waited on
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
     struct Case {
         QString path;
         bool made;
     };
-    for (const Case& c : {Case{odd, false}, Case{broken, false}, Case{dir.filePath("none.png"), false}, Case{png, true}})
+    for (const Case& c : {Case{odd, false}, Case{broken, false}, Case{dir.filePath("none.png"), false},
+                          Case{pipe, false}, Case{png, true}})
         EXPECT_EQ(canvas.makeNewImageFromContentsOfFile(c.path, {5, 6}), c.made) << c.path.toStdString();
     ASSERT_EQ(doc.graphics().size(), 1u);
     EXPECT_EQ(doc.graphics()[0]->storedBounds(), QRectF(5, 6, 30, 20));
@@ -584,7 +590,7 @@ TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)
     EXPECT_EQ(doc.graphics().size(), 1u);
     const auto alerts = platform::appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read for an unknown reason."));
+    EXPECT_EQ(alerts[0].title, QStringLiteral("VELM4 document data could not be read."));
     EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Paste"));
     platform::appkit::setAlertRecordMode(false);
     if (qEnvironmentVariableIsSet("BRAIN_NOTE_PICTURES")) { // the sheet as a person sees it

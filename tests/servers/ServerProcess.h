@@ -38,8 +38,9 @@ public:
         std::ofstream f(path_ / name, std::ios::binary);
         f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path_ / name, std::ios::binary);
+    std::string read(const std::string& name) const { return readFile(path_ / name); }
+    static std::string readFile(const std::filesystem::path& path) {
+        std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 

@@ -4,7 +4,10 @@ full rights in --root. Prints "PORT <n>" once it listens.
 
 With --tls-dir DIR it makes a throwaway self-signed certificate for
 127.0.0.1, writes it to DIR/cert.pem (for the client to trust) and demands
-TLS (AUTH TLS, PROT P) on the control and data connections."""
+TLS (AUTH TLS, PROT P) on the control and data connections. Without it the
+server refuses AUTH TLS, as a server (or a peer in between) that strips the
+TLS offer does. With --command-log FILE it appends the verb of every command
+it receives (never an argument) to FILE, one a line."""
 import argparse
 import logging
 import os
@@ -54,6 +57,7 @@ def main():
     ap.add_argument("--user", default="velm")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--tls-dir")
+    ap.add_argument("--command-log")
     args = ap.parse_args()
     logging.basicConfig(level=logging.DEBUG if os.environ.get("VELM4_FTP_DEBUG") else logging.ERROR)
     authorizer = DummyAuthorizer()
@@ -79,6 +83,16 @@ def main():
         handler.tls_data_required = True
     else:
         handler = FTPHandler
+    if args.command_log:
+        log_path = args.command_log
+
+        class Logging(handler):
+            def pre_process_command(self, line, cmd, arg):
+                with open(log_path, "a") as f:
+                    f.write(cmd + "\n")
+                return super().pre_process_command(line, cmd, arg)
+
+        handler = Logging
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0  # no penalty delay in tests
     handler.passive_ports = None

@@ -10,6 +10,8 @@ Serves files of --root under these prefixes:
   /echo                 the request line and headers as the body
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
+  /endless/CODE/...     that status and a body that never ends
+  /count/PREFIX         how many requests for paths under /PREFIX came in
   /hangup/NAME          announces the whole file, sends half, hangs up
   /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
                         percent-decoded SUGGESTED as its file name
@@ -178,6 +180,21 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_body(200, data, {
                     "Content-Type": "application/zip",
                     "Content-Disposition": 'attachment; filename="%s"' % urllib.parse.unquote(suggested)})
+        elif kind == "endless":
+            code = int(rest.partition("/")[0] or 200)
+            self.send_response(code)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                while True:
+                    self.wfile.write(b"e" * 65536)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif kind == "count":
+            prefix = "/" + rest
+            n = sum(1 for p in self.server.log if p.startswith(prefix))
+            self.send_body(200, str(n).encode())
         elif kind == "slow":
             data = self.file_bytes(rest) or b""
             self.send_response(200)

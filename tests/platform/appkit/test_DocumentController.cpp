@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include <sys/stat.h>
 
 using platform::appkit::DocumentController;
 namespace appkit = platform::appkit;
@@ -106,12 +109,17 @@ TEST_F(DocumentControllerTest, FailuresAreShownAndLeaveFilesAndDocumentsAlone)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("garbage");
     bad.close();
+    // A pipe in a document's place is refused at once, never waited on.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.note")).constData(), 0600), 0);
     const size_t open = c_->documents().size();
-    for (const char* name : {"missing.note", "bad.note"}) {
+    for (const char* name : {"missing.note", "bad.note", "pipe.note"}) {
         SCOPED_TRACE(name);
         QString error;
         EXPECT_EQ(c_->openDocumentWithContentsOfFile(path(name), &error), nullptr);
         EXPECT_FALSE(error.isEmpty());
+        if (std::string(name) == "pipe.note") {
+            EXPECT_TRUE(error.contains(QStringLiteral("is a named pipe"))) << error.toStdString();
+        }
         EXPECT_EQ(c_->documents().size(), open);
     }
     auto* opened = static_cast<TextDoc*>(c_->openDocumentWithContentsOfFile(path("a.note")));

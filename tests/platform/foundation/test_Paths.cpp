@@ -52,6 +52,15 @@ TEST_F(PathsTest, PersistentLocationsLiveUnderTheXdgFolders)
         EXPECT_TRUE(fs::is_directory(dir)) << dir;
 }
 
+// The preferences name the FTP server and user: the folder is the owner's
+// alone, also one an earlier version left open.
+TEST_F(PathsTest, PreferencesFolderIsOwnerOnly)
+{
+    EXPECT_EQ(modeOf(preferencesDir()), 0700u);
+    chmod((root + "/config/VELM4").c_str(), 0755);
+    EXPECT_EQ(modeOf(preferencesDir()), 0700u);
+}
+
 TEST_F(PathsTest, DesktopFollowsTheUserDirsFile)
 {
     fs::create_directories(root + "/config");

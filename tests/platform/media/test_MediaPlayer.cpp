@@ -1,4 +1,6 @@
 #include "platform/media/MediaPlayer.h"
+
+#include <sys/stat.h>
 #include "platform/media/MovieUtilities.h"
 #include "platform/media/MovieView.h"
 #include "tests/support/MediaFixtures.h"
@@ -109,7 +111,9 @@ TEST(MediaPlayer, RefusesWhatItCannotPlay)
     FILE* f = std::fopen(junk.c_str(), "wb");
     std::fputs("RIFF not really a wave", f);
     std::fclose(f);
-    for (const std::string& path : {std::string(), dir.path().toStdString() + "/missing.wav", junk}) {
+    const std::string pipe = dir.path().toStdString() + "/pipe.wav"; // never waited on
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {std::string(), dir.path().toStdString() + "/missing.wav", junk, pipe}) {
         MediaPlayer p;
         EXPECT_FALSE(p.open(path)) << path;
         EXPECT_FALSE(p.isOpen());

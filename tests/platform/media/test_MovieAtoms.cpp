@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 using platform::media::autoPlayByte;
+using platform::media::autoPlayByteOfFile;
 
 namespace {
 
@@ -55,4 +63,20 @@ TEST(MovieAtoms, FindsThePlayItemUnderMovieUserDataOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(autoPlayByte(c.file), c.expected) << c.name;
+}
+
+// From a file: the same walk; a pipe in the movie's place is refused at once.
+TEST(MovieAtoms, FileIsReadByItsAtomsAndAPipeIsRefused)
+{
+    char templ[] = "/tmp/velm4-movie-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    const Bytes movie = cat(atom("mdat", Bytes(100, 0xAA)), atom("moov", atom("udta", atom("play", {1}))));
+    std::ofstream(dir + "/m.mov", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),
+                                                          static_cast<std::streamsize>(movie.size()));
+    EXPECT_EQ(autoPlayByteOfFile(dir + "/m.mov"), std::optional<std::uint8_t>(1));
+    ASSERT_EQ(mkfifo((dir + "/pipe.mov").c_str(), 0600), 0);
+    EXPECT_EQ(autoPlayByteOfFile(dir + "/pipe.mov"), std::nullopt);
+    EXPECT_EQ(autoPlayByteOfFile(dir + "/none.mov"), std::nullopt);
+    std::filesystem::remove_all(dir);
 }

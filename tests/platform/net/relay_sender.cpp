@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     pane.sendusernameText(argv[2]);
     pane.sendpasswordText(password);
     pane.sendupStreamNameText("VELM4up.txt");
+    pane.setPlainFTP(1); // the test server has no TLS
     pane.setUploadStart(1);
 
     std::string line;

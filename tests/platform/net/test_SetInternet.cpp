@@ -9,6 +9,7 @@
 #include "NQSerialFFT/URLController.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/net/PasswordStore.h"
 #include "tests/servers/ServerProcess.h"
 
@@ -55,6 +56,7 @@ protected:
         pane->sendusernameText("velm");
         pane->sendpasswordText(password);
         pane->sendupStreamNameText("VELM4up.txt");
+        pane->setPlainFTP(1); // the test server has no TLS
     }
     void uploadTick() {
         pane->uploadProcess();
@@ -62,6 +64,7 @@ protected:
     }
     void downloadTick() {
         pane->timerUpdateDownload();
+        ASSERT_TRUE(pane->waitFetchEnded(20s));
         ASSERT_TRUE(URLController::sharedURLController().waitIdle(20s));
     }
 
@@ -167,6 +170,97 @@ TEST_F(Relay, FailedDownloadLightsErrAndDropCountsMissedSamples) {
         EXPECT_EQ(pane->controls().downloadDataDrop, k.drop);
         EXPECT_EQ(downloadPointZ.load(), k.now);
     }
+}
+
+// A server whose answer never ends, with a good or an error status: the
+// scratch folder and the log stay small, at most one fetch runs at a time,
+// and the failing server is asked again only after a growing wait.
+TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
+    struct Case {
+        const char* status;
+        const char* says;
+    } cases[] = {{"500", "HTTP status 500"}, {"200", "larger than"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.status);
+        auto& url = URLController::sharedURLController();
+        url.clear();
+        const std::string prefix = std::string("endless/") + k.status + "/";
+        pane->sendDownloadHTTPaddressText(http->base("http") + "/" + prefix);
+        pane->senddownStreamNameText("VELM4up.txt");
+        pane->setDownLoadStart(1);
+        testing::internal::CaptureStdout();
+        // Twenty ticks with no pause between them: with the in-flight rule and
+        // the waits of 1, 3 and 7 ticks after failures, four fetches at most.
+        for (int tick = 0; tick < 20; ++tick) {
+            pane->timerUpdateDownload();
+            EXPECT_LE(url.runningDownloads(), 1);
+        }
+        ASSERT_TRUE(pane->waitFetchEnded(20s));
+        pane->timerUpdateDownload(); // takes in the last outcome
+        ASSERT_TRUE(pane->waitFetchEnded(20s));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("bytesRead"), std::string::npos);
+
+        // The server counts the fetches it was asked for.
+        platform::net::HttpRequest rq;
+        rq.url = http->base("http") + "/count/" + prefix;
+        std::string answer;
+        platform::net::TransferEvents ev;
+        ev.onData = [&answer](const char* d, size_t n) {
+            answer.append(d, n);
+            return true;
+        };
+        auto t = platform::net::startHttp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        const int fetches = std::atoi(answer.c_str());
+        EXPECT_GE(fetches, 1);
+        EXPECT_LE(fetches, 4);
+
+        std::uintmax_t onDisk = 0;
+        for (const auto& e : std::filesystem::directory_iterator(platform::foundation::runtimeDir()))
+            if (e.is_regular_file()) onDisk += e.file_size();
+        EXPECT_LE(onDisk, 64u * 2200u + 2200u); // the carrier at most besides the relay limit
+        EXPECT_LT(url.statusText().size(), 4096u);
+        auto c = pane->controls();
+        EXPECT_EQ(c.downLoadErrorTitle, "Err");
+        EXPECT_NE(c.downloadStatus.find(k.says), std::string::npos) << c.downloadStatus;
+        EXPECT_NE(c.downloadStatus.find("trying again in"), std::string::npos);
+        pane->setDownLoadStart(0);
+    }
+}
+
+// The upload to a server that refuses TLS stops before the login and the
+// pane says why; plain FTP allowed for that server lets it through, with the
+// pane saying that the password then travels in clear.
+TEST_F(Relay, UploadNeedsTlsUnlessPlainFtpIsAllowed) {
+    configureUpload("secret");
+    pane->setPlainFTP(0);
+    auto c = pane->controls();
+    EXPECT_EQ(c.plainFTP, 0);
+    EXPECT_EQ(c.plainFTPNote, "");
+    pane->setUploadStart(1);
+    uploadTick();
+    uploadTick(); // the failure switched upload off: the pane shows why
+    c = pane->controls();
+    EXPECT_EQ(c.uploadStart, 0);
+    EXPECT_NE(c.uploadStatus.find("no TLS"), std::string::npos) << c.uploadStatus;
+    EXPECT_FALSE(std::filesystem::exists(root / "VELM4up.txt"));
+
+    pane->setPlainFTP(1);
+    c = pane->controls();
+    EXPECT_EQ(c.plainFTP, 1);
+    EXPECT_NE(c.plainFTPNote.find("travels in clear"), std::string::npos);
+    // Another server is not covered by the leave given for this one.
+    pane->sendUploadFTPaddressText("ftp://127.0.0.1:1/");
+    EXPECT_EQ(pane->controls().plainFTP, 0);
+    pane->sendUploadFTPaddressText(ftp->base("ftp") + "/");
+    pane->setUploadStart(1);
+    uploadTick();
+    uploadTick();
+    c = pane->controls();
+    EXPECT_EQ(c.uploadTitle, "OK");
+    EXPECT_EQ(c.uploadStatus, "");
+    EXPECT_TRUE(std::filesystem::exists(root / "VELM4up.txt"));
 }
 
 TEST_F(Relay, SwitchingOffAlertsAndPasswordIsNeverSaved) {

@@ -219,11 +219,56 @@ protected:
         rq.url = server->base("ftp") + path;
         rq.credentials = {"velm", password, ""};
         rq.proxy.mode = Proxy::Mode::None;
+        rq.allowPlainLogin = true; // this server has no TLS
         return rq;
     }
     TempDir root;
     std::unique_ptr<ServerProcess> server;
 };
+
+// A server that refuses AUTH TLS (as one does whose TLS offer was stripped on
+// the way): without the user's leave no USER or PASS reaches it; with it the
+// login goes on in clear.
+TEST(FtpTls, NoPasswordReachesAServerWithoutTlsUnlessAllowed) {
+    velm4test::clearProxyEnvironment();
+    TempDir root, logs;
+    root.write("open.txt", "anyone");
+    const std::string log = (logs / "commands.txt").string();
+    ServerProcess server("ftp_server.py", {"--root", root.path().string(), "--command-log", log});
+    ASSERT_TRUE(server.running());
+    struct Case {
+        const char* name;
+        bool allowPlain;
+        bool ok;
+        bool loginSent;
+    } cases[] = {
+        {"TLS required", false, false, false},
+        {"plain FTP allowed", true, true, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(log);
+        FtpRequest rq;
+        rq.mode = FtpRequest::Mode::Upload;
+        rq.url = server.base("ftp") + "/up.txt";
+        rq.credentials = {"velm", "secret", ""};
+        rq.proxy.mode = Proxy::Mode::None;
+        rq.allowPlainLogin = k.allowPlain;
+        TransferEvents ev;
+        ev.onRead = [](char*, size_t) { return 0L; };
+        auto t = startFtp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_EQ(t->result().ok, k.ok) << t->result().error;
+        if (!k.ok) {
+            EXPECT_EQ(t->result().error, kNoTlsError);
+        }
+        const std::string commands = TempDir::readFile(log);
+        EXPECT_NE(commands.find("AUTH"), std::string::npos);
+        EXPECT_EQ(commands.find("USER") != std::string::npos, k.loginSent) << commands;
+        EXPECT_EQ(commands.find("PASS") != std::string::npos, k.loginSent) << commands;
+    }
+    EXPECT_EQ(std::filesystem::exists(root / "up.txt"), true); // from the allowed case only
+}
 
 TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {
     for (bool passive : {true, false}) {
