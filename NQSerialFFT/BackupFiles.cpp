@@ -1,5 +1,6 @@
 #include "NQSerialFFT/BackupFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +234,16 @@ BackupReport saveBackupFiles(long from, long to, bool allFiles)
         platform::appkit::beep();
         return report;
     }
+    const long count = std::max(0L, to - from);
+    const long held = heldBackupSamples();
+    if (held > 0 && (count == 0 || (count < held && !backupsMayShrink.load()))) {
+        // The files may hold the only full copy of a recording: a shorter set
+        // replaces them only after a clear or a new recording.
+        report.messages.push_back("Backup files kept: they hold " + std::to_string(held) + " samples, more than the "
+                                  + std::to_string(count) + " to save.");
+        std::printf("%s\n", report.messages.back().c_str());
+        return report;
+    }
     auto& store = NQSerialPort::sharedNQSerialPort();
     for (int n = 0; n < kBackupFileCount; ++n) {
         if (n > 0 && !allFiles && saveSwitch(n)->load() == 0)
@@ -251,10 +262,20 @@ BackupReport saveBackupFiles(long from, long to, bool allFiles)
             platform::appkit::beep();
         }
     }
+    if (report.ok)
+        backupsMayShrink = false;
     return report;
 }
 
-BackupReport saveBackupFiles() { return saveBackupFiles(0, ploop.load()); }
+BackupReport saveBackupFiles() { return saveBackupFiles(0, recordedEnd()); }
+
+long heldBackupSamples()
+{
+    struct stat st {};
+    if (::stat(backupFilePath(0).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<long>(st.st_size / 4);
+}
 
 void saveDataBackup() { saveBackupFiles(); }
 
@@ -316,6 +337,7 @@ BackupReport openDataFromBackup()
             store.putDataToBuffer(buffer, 0, bytes, 0);
         ++report.loaded;
     }
+    setRecordedEnd(maxploop.load());
     return report;
 }
 

@@ -145,7 +145,7 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 6: return texts().storedText(HeaderItem::Info);
     case 7: return texts().storedText(HeaderItem::Comment1);
     case 8: return texts().storedText(HeaderItem::Comment2);
-    case 9: return recSave ? recordInt(static_cast<long long>(ploop) - ploopStart) : "0";
+    case 9: return recSave ? recordInt(std::max<long long>(recordedEnd() - ploopStart, 0)) : "0";
     case 10: return setMaxrecordingtimeSaveX ? recordInt(maxploop) : "432000";
     case 11: return recSave ? recordInt(setPauseX) : "0";
     case 12: return recSave ? recordInt(setRecModeX) : "1";

@@ -80,8 +80,9 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     }
     dict[kVersionKey] = PropertyList(std::to_string(kCurrentDrawDocumentVersion));
 
+    // The whole recording, wherever the play position stands.
     const long start = ploopStart.load();
-    long end = ploop.load();
+    long end = recordedEnd();
     if (!copyMode) {
         const long limit = VELM4DrawDocument::saveSampleLimit(DeviceConfig.load());
         if (limit >= 0 && end - start > limit) {
