@@ -141,7 +141,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs a composition of plug-in patches."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Runs a composition of plug-in patches.\n\n"
+        "Alerts and file dialogs of the patches are windows like any other: answer them with --control, the "
+        "alert by its title and the button by its text (\"TITLE/OK@S\"), a save dialog by typing the file "
+        "name (\"Save Brain Note/fileNameEdit=FILE@S\", then \"Save Brain Note/fileNameEdit=key:Return@S\").\n\n"
+        "Environment:\n"
+        "  VELM4_DEVICE_DIR      folder of serial devices (as --device-dir)\n"
+        "  VELM4_RECORD_ALERTS   1: alerts are not shown but answered at once with their default button\n"
+        "                        and recorded (VELM4_ALERT_REPLY=alternate or other: that button)"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("composition"), QStringLiteral("The composition file (JSON)."));
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
