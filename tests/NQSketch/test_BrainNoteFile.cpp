@@ -9,6 +9,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,7 @@ protected:
         max_ = maxploop.load();
         opened_ = applicationisOpened.load();
         applicationisOpened = 1; // the analyzer's start-up is not part of these cases
+        backupsMayShrink = true;   // each case starts with a scratch backup folder
     }
     void TearDown() override
     {
@@ -76,6 +78,7 @@ protected:
                 store.putIntToBuffer(k, i, int32_t(k * 1000000 + i));
         ploopStart = 0;
         ploop = int(n);
+        setRecordedEnd(n);
     }
     bool backupExists(int k) const { return QFile::exists(QString::fromStdString(backupFilePath(k))); }
 
@@ -154,6 +157,23 @@ TEST_F(BrainNoteFile, BrainDataCopyHasNoGraphicsAndWritesAllFiveBackups)
         EXPECT_TRUE(backupExists(k)) << k;
     document.drawDocumentDataForGraphicsX();
     EXPECT_EQ(readyForCopy.load(), 0);
+}
+
+TEST_F(BrainNoteFile, ASaveKeepsTheWholeRecordingWhereverThePositionStands)
+{
+    setAllFlags(0);
+    VELM4DrawDocument document;
+    // Recorded 1150 samples in a one-hour store; then paused at half, at the
+    // start, or moved past the recording's end.
+    for (int position : {575, 0, 1150, 432000}) {
+        SCOPED_TRACE(position);
+        record(1150, 432000);
+        ploop = position;
+        const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphics({});
+        EXPECT_EQ(d.at("VELM4dataCH0").data()->size(), 1150u * 4);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(backupFilePath(0))).size(), 1150 * 4);
+        EXPECT_EQ(ploop.load(), position);  // the position itself stays
+    }
 }
 
 TEST_F(BrainNoteFile, SizeLimitClipsTheFileNotTheRecording)
