@@ -1,5 +1,6 @@
 #include "NQSerialFFT/BackupFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -316,6 +317,16 @@ BackupReport saveBackupFiles(long from, long to, bool allFiles)
         fail(error);
         return report;
     }
+    const long count = std::max(0L, to - from);
+    const long held = heldBackupSamples();
+    if (held > 0 && (count == 0 || (count < held && !backupsMayShrink.load()))) {
+        // The files may hold the only full copy of a recording: a shorter set
+        // replaces them only after a clear or a new recording.
+        report.messages.push_back("Backup files kept: they hold " + std::to_string(held) + " samples, more than the "
+                                  + std::to_string(count) + " to save.");
+        std::printf("%s\n", report.messages.back().c_str());
+        return report;
+    }
     // A staging folder left by a save that was killed is thrown away.
     const std::string staging = bare + ".new";
     std::error_code ec;
@@ -393,10 +404,19 @@ BackupReport saveBackupFiles(long from, long to, bool allFiles)
         return report;
     }
     syncFolder(bare.substr(0, bare.find_last_of('/') + 1));
+    backupsMayShrink = false;
     return report;
 }
 
-BackupReport saveBackupFiles() { return saveBackupFiles(0, ploop.load()); }
+BackupReport saveBackupFiles() { return saveBackupFiles(0, recordedEnd()); }
+
+long heldBackupSamples()
+{
+    struct stat st {};
+    if (::stat(backupFilePath(0).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<long>(st.st_size / 4);
+}
 
 void saveDataBackup() { saveBackupFiles(); }
 
@@ -471,6 +491,7 @@ BackupReport openDataFromBackup()
             store.putDataToBuffer(buffer, 0, bytes, 0);
         ++report.loaded;
     }
+    setRecordedEnd(maxploop.load());
     return report;
 }
 

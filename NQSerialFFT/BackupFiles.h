@@ -48,12 +48,17 @@ struct BackupReport {
 };
 
 // Writes samples from..to-1 of buffer 0 and of every channel whose save switch
-// is on (the backup thread and the menu: 0..ploop; the Brain Note writer:
-// ploopStart..ploop). A failed file beeps and the previous set stays whole.
+// is on (the backup thread and the menu: the whole recording; the Brain Note
+// writer: from ploopStart). A failed file beeps and the previous set stays
+// whole. A set shorter than the one held (or an empty one) leaves the files as
+// they are, unless backupsMayShrink allows it once; that is reported in
+// messages, not as a failure.
 BackupReport saveBackupFiles(long from, long to);
 // All five files whatever the save switches (the brain-data copy).
 BackupReport saveBackupFiles(long from, long to, bool allFiles);
-BackupReport saveBackupFiles();  // 0 .. ploop - 1
+BackupReport saveBackupFiles();  // 0 .. recordedEnd() - 1
+// Samples held by the backup set ("CH0DATA.velm"); 0 when there is none.
+long heldBackupSamples();
 // Plain hook for the backup thread and the menu (NQSerialPort::saveDataBackupHook).
 void saveDataBackup();
 

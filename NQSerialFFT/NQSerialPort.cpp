@@ -19,6 +19,8 @@ std::atomic<int> ploop{0};
 std::atomic<int> ploopStart{0};
 std::atomic<int> maxploop{432000};
 std::atomic<int> MAXbuffer{6912000};
+std::atomic<int> ploopRecorded{0};
+std::atomic<bool> backupsMayShrink{true};
 std::atomic<int> setPauseX{0};
 std::atomic<int> setRecModeX{1};
 std::atomic<int> setLoopModeX{0};
@@ -36,6 +38,18 @@ std::atomic<int> offSerialByManualy{0};
 std::atomic<int> modemN{0};
 std::atomic<float> FilterHCRatioX{0.3333f};
 struct termios gOriginalTTYAttrs;
+
+long recordedEnd() { return std::clamp<long>(ploopRecorded.load(), 0, std::max(0, maxploop.load())); }
+
+void noteRecordedTo(long end)
+{
+    const int e = static_cast<int>(std::clamp<long>(end, 0, std::max(0, maxploop.load())));
+    int seen = ploopRecorded.load();
+    while (seen < e && !ploopRecorded.compare_exchange_weak(seen, e)) {
+    }
+}
+
+void setRecordedEnd(long end) { ploopRecorded = static_cast<int>(std::clamp<long>(end, 0, MAXbuffer.load())); }
 
 uint8_t bufferBluetooth[kRawTextSize];
 std::atomic<int> bufferBluetoothPoint{0};
@@ -285,9 +299,18 @@ void NQSerialPort::clearRange(long from, long to, bool onlyBuffer0)
     }
 }
 
-void NQSerialPort::recCleare() { clearRange(0, maxploop.load(), false); }
+void NQSerialPort::recCleare()
+{
+    clearRange(0, maxploop.load(), false);
+    setRecordedEnd(0);
+}
 
-void NQSerialPort::recCleareX(long n) { clearRange(n, maxploop.load(), false); }
+void NQSerialPort::recCleareX(long n)
+{
+    clearRange(n, maxploop.load(), false);
+    if (ploopRecorded.load() > n)
+        setRecordedEnd(n);
+}
 
 void NQSerialPort::recCleare0() { clearRange(0, maxploop.load(), true); }
 
@@ -306,6 +329,7 @@ void NQSerialPort::sinwaveTest(float divisor, long offset)
         putIntToBuffer(3, i + 2 * offset, v);
         putIntToBuffer(4, i + 3 * offset, v);
     }
+    setRecordedEnd(max); // the test signal fills the whole store
 }
 
 void NQSerialPort::sinwaveTestPower(float microvolts)

@@ -36,6 +36,16 @@ extern std::atomic<int> ploop;         // current sample: write / play position
 extern std::atomic<int> ploopStart;    // loop start
 extern std::atomic<int> maxploop;      // store length in samples, 432000
 extern std::atomic<int> MAXbuffer;     // cap of maxploop for the setters, 6912000
+// How far the store holds a recording: one past its last sample (0: nothing).
+// Recording moves it on; a load, the test signal, a clear or a new recording
+// set it. Go to End and every save stop there.
+extern std::atomic<int> ploopRecorded;
+long recordedEnd();                   // ploopRecorded within 0..maxploop
+void noteRecordedTo(long end);        // recording reached end (never moves back)
+void setRecordedEnd(long end);
+// The backups may be replaced by a shorter set once: true at start-up and
+// after the user clears the store or starts a new recording.
+extern std::atomic<bool> backupsMayShrink;
 
 extern std::atomic<int> setPauseX;     // transport paused
 extern std::atomic<int> setRecModeX;   // 1 record, 0 play

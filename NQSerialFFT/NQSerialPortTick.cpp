@@ -28,7 +28,8 @@ const char* const kSaveMessage =
 void NQSerialPort::getFromPortNew()
 {
     int p0 = ploop;
-    if (setRecModeX != 0) {
+    const bool recording = setRecModeX != 0;
+    if (recording) {
         const struct {
             std::atomic<int>& open;
             std::atomic<int>& fd;
@@ -42,6 +43,13 @@ void NQSerialPort::getFromPortNew()
             if (p.open && fd >= 0)
                 getFromModemNew(fd, p.port);
         }
+        // Decoded samples sit before the write position; a wrap in loop
+        // mode means the store was filled to its end.
+        const int reached = ploop;
+        if (reached > p0)
+            noteRecordedTo(reached);
+        else if (reached < p0)
+            noteRecordedTo(maxploop);
     } else {
         ploop = TypeTextHere::sharedTypeTextHere().getLengthofTime();
     }

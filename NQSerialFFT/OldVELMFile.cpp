@@ -58,6 +58,7 @@ int storeOldVELMData(const OldVELMData& data) {
     for (int i = 0; i < count; ++i) store.putIntToBuffer(1, i + 1, data.ch1[static_cast<size_t>(i)]);
     for (int i = 0; i < count; ++i) store.putIntToBuffer(2, i, data.ch2[static_cast<size_t>(i)]);
     maxploop = count;
+    setRecordedEnd(count);
     return count;
 }
 

@@ -196,6 +196,9 @@ void TypeTextHere::selectsetRec(int senderValue)
 void TypeTextHere::setRecBeginToMax(int)
 {
     setGotoBeginning(1);
+    // A new recording: what was kept before may be replaced by a shorter one.
+    setRecordedEnd(ploopStart.load());
+    backupsMayShrink = true;
     setPauseX = 0;
     if (setsamplingFHook)
         setsamplingFHook(SelectDevice == DevicePacket ? samplingModeXZ.load() : 4);
@@ -467,8 +470,11 @@ void TypeTextHere::SetselectsetGotoEnd()
     }
     tploopAA = 0;
     tploopBB = 0;
-    ploop = maxploop.load();
-    setTimeSliderNow(static_cast<float>(maxploop.load()));
+    // The end of what was recorded, not of the store: past it lie only the
+    // empty samples of a store sized for the longest recording.
+    const int end = static_cast<int>(std::max<long>(recordedEnd(), ploopStart.load()));
+    ploop = end;
+    setTimeSliderNow(static_cast<float>(end));
     setPauseX = kept ? 0 : 1;
     setPause(1);
     setupSlider = 1;

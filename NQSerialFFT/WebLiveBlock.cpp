@@ -158,6 +158,7 @@ WebLiveStore storeWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* err
     const int first = pos.position - (kWebLiveSamples - 1);
     storeChannel(store, 1, ch1, first, BrainN0);
     storeChannel(store, 2, ch2, first, BrainN1);
+    noteRecordedTo(static_cast<long>(first) + kWebLiveSamples);
     numberOutZ = pos.position;
 
     if (store.LivePlayTimePointSetupX.exchange(0) != 0) {

@@ -1,6 +1,7 @@
 #include "NQSketch/BrainNoteWiring.h"
 
 #include "NQSketch/BrainNoteFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
 #include "NQSketch/SetPreSet.h"
 #include "NQSketch/SetPreSetView.h"
 #include "studio/shell/NQAppController.h"
@@ -22,6 +23,7 @@
 #include "platform/appkit/Alert.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <QFileDialog>
 
@@ -92,6 +94,27 @@ bool openBrainNoteAt(const QString& path, QString* error)
 }
 
 void saveFrontBrainNote() { brainNoteDocuments().saveDocumentAs(brainNoteDocuments().currentDocument()); }
+
+void saveRecordingAsBrainNote()
+{
+    auto& docs = brainNoteDocuments();
+    void* document = docs.currentDocument();
+    if (!document)
+        document = docs.newDocument();
+    if (!document)
+        return;
+    docs.saveDocumentAsThen(document, [document](bool saved) {
+        if (!saved)
+            return; // cancelled, or the failure was shown
+        auto& docs = brainNoteDocuments();
+        const long samples = std::max(0L, recordedEnd() - ploopStart.load());
+        const QString text = QStringLiteral("%1 samples per channel saved to %2").arg(samples).arg(docs.fileOf(document));
+        std::printf("Recording saved: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stdout);
+        QWidget* window = docs.type().window ? docs.type().window(document) : nullptr;
+        platform::appkit::showAlertSheet(window, QStringLiteral("Recording saved"), text);
+    });
+}
 void openBrainNoteFile() { brainNoteDocuments().openDocument(); }
 
 } // namespace
@@ -207,6 +230,8 @@ void wireBrainNoteWindows()
         panels.printBrainNote = [] { brainNoteDocuments().printDocument(brainNoteDocuments().currentDocument()); };
     if (!panels.saveBrainNote)
         panels.saveBrainNote = saveFrontBrainNote;
+    if (!panels.saveRecording)
+        panels.saveRecording = saveRecordingAsBrainNote;
     if (!panels.openBrainNote)
         panels.openBrainNote = openBrainNoteFile;
     if (!panels.brainNoteFiles.save)

@@ -171,7 +171,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Runs a composition of plug-in patches.\n\n"
+        "Alerts and file dialogs of the patches are windows like any other: answer them with --control, the "
+        "alert by its title and the button by its text (\"TITLE/OK@S\"), a save dialog by typing the file "
+        "name (\"Save Brain Note/fileNameEdit=FILE@S\", then \"Save Brain Note/fileNameEdit=key:Return@S\").\n\n"
         "Environment:\n"
+        "  VELM4_DEVICE_DIR    folder of serial devices (as --device-dir)\n"
         "  VELM4_AUDIO_SOURCE  GStreamer source description the audio monitors take their sound from\n"
         "                      (default autoaudiosrc), e.g. \"audiotestsrc freq=440 is-live=true\".\n"
         "  VELM4_AUDIO_OUTPUT  where sound plays: default, silent or fake.\n"

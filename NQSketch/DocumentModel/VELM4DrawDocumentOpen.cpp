@@ -475,6 +475,7 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
         ploopMaxRec = int(std::clamp<long>(long(ploopMaxRec.load()) + ploopStart.load(), 0, MAXbuffer.load()));
         storeLength(ploopMaxRec.load());
         putAllBrainData(ploopMaxRec.load());
+        setRecordedEnd(ploopMaxRec.load());
     }
     if (!dataOnly)
         restoreSettingsRecords(prefsOnly);

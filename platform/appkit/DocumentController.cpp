@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 namespace platform::appkit {
@@ -129,6 +130,49 @@ bool DocumentController::saveDocumentAs(void* doc)
         return true;
     showFailure(error);
     return false;
+}
+
+void DocumentController::saveDocumentAsThen(void* doc, std::function<void(bool)> done)
+{
+    if (!doc) {
+        done(false);
+        return;
+    }
+    const QString title = QStringLiteral("Save %1").arg(type_.name);
+    if (askSavePath) {
+        const QString path = askSavePath(title);
+        QString error;
+        const bool saved = !path.isEmpty() && saveDocumentTo(doc, withSuffix(path), &error);
+        if (!path.isEmpty() && !saved)
+            showFailure(error);
+        done(saved);
+        return;
+    }
+    auto* panel = new QFileDialog(nullptr, title, fileOf(doc), QStringLiteral("%1 (*%2)").arg(type_.name, type_.suffix));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setWindowModality(Qt::ApplicationModal);
+    // Answered when chosen or cancelled, once.
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [this, doc, done, answered](const QString& path) {
+        *answered = true;
+        if (std::find(docs_.begin(), docs_.end(), doc) == docs_.end()) {
+            done(false); // closed while the panel was open
+            return;
+        }
+        QString error;
+        const bool saved = saveDocumentTo(doc, withSuffix(path), &error);
+        if (!saved)
+            showFailure(error);
+        done(saved);
+    });
+    QObject::connect(panel, &QDialog::finished, panel, [done, answered](int) {
+        if (!*answered) {
+            *answered = true;
+            done(false);
+        }
+    });
+    panel->show();
 }
 
 bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString* error)

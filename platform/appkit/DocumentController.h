@@ -49,6 +49,9 @@ public:
     // Save: the remembered file, else Save As.... False when cancelled or failed.
     bool saveDocument(void* doc);
     bool saveDocumentAs(void* doc);
+    // Save As... without a nested event loop: the save panel is shown and
+    // this returns at once; `done` gets whether the document was saved.
+    void saveDocumentAsThen(void* doc, std::function<void(bool saved)> done);
     // Writes atomically (the old file stays on failure) and remembers the file.
     bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr);
     bool printDocument(void* doc);

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/AppleScript.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
 
 #include <QAction>
@@ -126,7 +127,12 @@ void NQAppController::setNewMenuAction() { printLine("setNewMenuAction"); }
 void NQAppController::setSaveStartToMaxAction()
 {
     TypeTextHere::sharedTypeTextHere().SetselectsetGotoEnd();
-    runScript("tell application \"VELM4\"\ntry\nsave document 1\nend try\nend tell");
+    if (const auto& save = VELM4DrawAppDelegate::panelActions().saveRecording)
+        save();
+    else
+        platform::appkit::runAlertPanel(QStringLiteral("Save Recording"),
+                                        QStringLiteral("Brain Note documents are not available: nothing was saved."),
+                                        QStringLiteral("OK"), QString());
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +236,7 @@ void NQAppController::setAllBufferClearAction()
         return;
     ploop = 0;
     NQSerialPort::sharedNQSerialPort().recCleare();
+    backupsMayShrink = true;
     printLine("setAllBufferClearAction");
 }
 

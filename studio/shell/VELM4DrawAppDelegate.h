@@ -54,6 +54,9 @@ public:
         std::function<void()> saveBrainNote, openBrainNote;
         // New (with its window), Save (its file, else Save As), Print of the front one.
         std::function<void()> newBrainNote, saveBrainNoteInPlace, printBrainNote;
+        // The recording, start to last recorded sample, saved with the front
+        // Brain Note (a new one when none is open) to a file the user names.
+        std::function<void()> saveRecording;
         // The same with a given path; false with the reason.
         struct Files {
             std::function<bool(const QString& path, QString* error)> save, open;

@@ -57,6 +57,7 @@ protected:
         ploopStart = 0;
         store().initMalloc(1000);
         store().recCleare();
+        backupsMayShrink = true;
     }
     void TearDown() override
     {
@@ -73,6 +74,7 @@ protected:
                 store().putIntToBuffer(b, static_cast<long>(i),
                                        b == 1 ? kFixtureSamples[i] : kFixtureSamples[i] / 2 + b * 1000);
         ploop = static_cast<int>(kFixtureSamples.size());
+        setRecordedEnd(ploop);
     }
     std::vector<int32_t> samples(int b, long n)
     {
@@ -138,14 +140,53 @@ TEST_F(Backup, ExistingOpenFolderIsMadePrivateAndALinkIsRefused)
     EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
 }
 
-TEST_F(Backup, RangeSaveAndEmptyRecording)
+TEST_F(Backup, RangeSaveAndTheWholeRecordingWhereverThePositionStands)
 {
     fillRecording();
-    ASSERT_TRUE(saveBackupFiles(2, 5).ok);  // the Brain Note writer's ploopStart..ploop
+    ASSERT_TRUE(saveBackupFiles(2, 5).ok);  // the Brain Note writer's range from ploopStart
     EXPECT_EQ(readAll(folder / "CH1DATA.velm"), readAll(fs::path(VELM4_FIXTURES) / "backup/CH1DATA.velm").substr(8, 12));
-    ploop = 0;
+    ploop = 2;  // played back to a third, paused
     ASSERT_TRUE(saveBackupFiles().ok);
-    EXPECT_EQ(fs::file_size(folder / "CH0DATA.velm"), 0u);
+    EXPECT_EQ(readAll(folder / "CH1DATA.velm"), readAll(fs::path(VELM4_FIXTURES) / "backup/CH1DATA.velm"));
+}
+
+TEST_F(Backup, AShorterSetReplacesTheBackupsOnlyAfterAClearOrANewRecording)
+{
+    fillRecording();
+    ASSERT_TRUE(saveBackupFiles().ok);
+    EXPECT_FALSE(backupsMayShrink.load());
+    const std::string full = readAll(folder / "CH1DATA.velm");
+    struct Case {
+        long from, to;
+        bool allowed;  // backupsMayShrink before the save
+        size_t bytesAfter;
+    } cases[] = {
+        {0, 3, false, 24},  // shorter: kept
+        {0, 0, false, 24},  // empty: kept
+        {0, 0, true, 24},   // empty never replaces them
+        {0, 6, false, 24},  // as complete: written
+        {0, 3, true, 12},   // after a clear or a new recording: written once
+        {0, 2, false, 12},  // ...and the rule holds again
+        {0, 6, false, 24},  // longer: written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to) + (c.allowed ? " allowed" : ""));
+        backupsMayShrink = c.allowed;
+        const BackupReport r = saveBackupFiles(c.from, c.to);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_EQ(fs::file_size(folder / "CH0DATA.velm"), c.bytesAfter);
+        EXPECT_EQ(fs::file_size(folder / "CH1DATA.velm"), c.bytesAfter);
+        if (c.bytesAfter == 24u && c.to - c.from < 6) {
+            EXPECT_TRUE(r.text().find("Backup files kept") != std::string::npos) << r.text();
+        }
+    }
+    EXPECT_EQ(readAll(folder / "CH1DATA.velm"), full);
+
+    // Loading the backups makes them the recording: Go to End and saves stop there.
+    store().initMalloc(1000);
+    store().recCleare();
+    ASSERT_TRUE(openDataFromBackup().ok);
+    EXPECT_EQ(recordedEnd(), 6);
 }
 
 TEST_F(Backup, MissingFileIsSkippedAndNeverEmptiesTheStore)

@@ -229,3 +229,23 @@ TEST_F(NQSerialPortStoreTest, ReadersSurviveReallocation)
     reader.join();
     EXPECT_EQ(store.getIntFromBuffer(1, 2499), 49);
 }
+
+TEST_F(NQSerialPortStoreTest, RecordedEndFollowsRecordingLoadsAndClears)
+{
+    EXPECT_EQ(recordedEnd(), 0);  // a cleared store holds no recording
+    noteRecordedTo(300);
+    noteRecordedTo(200);  // a later, lower position never takes it back
+    EXPECT_EQ(recordedEnd(), 300);
+    noteRecordedTo(5000);  // never past the store
+    EXPECT_EQ(recordedEnd(), 1000);
+    store.recCleareX(400);  // a clear from 400 on leaves 0..399
+    EXPECT_EQ(recordedEnd(), 400);
+    store.initMalloc(100);  // a shorter store holds less
+    EXPECT_EQ(recordedEnd(), 100);
+    store.initMalloc(1000);
+    store.recCleare();
+    EXPECT_EQ(recordedEnd(), 0);
+    store.sinwaveTest(10.0f, 0);  // the test signal fills the store
+    EXPECT_EQ(recordedEnd(), 1000);
+    store.recCleare();
+}

@@ -201,10 +201,22 @@ TEST_F(TypeTextHereTest, GoToStartAndEndReanchor)
     now += 1.0;
     EXPECT_EQ(panel.getLengthofTime(), 240 + 120);
 
+    // The end of the recording, not of the store.
+    setRecordedEnd(1150);
     setPauseX = 1;
     panel.SetselectsetGotoEnd();
-    EXPECT_EQ(ploop.load(), 432000);
+    EXPECT_EQ(ploop.load(), 1150);
     EXPECT_EQ(setPauseX.load(), 1);
+    // Nothing recorded after the loop start: the loop start.
+    setRecordedEnd(0);
+    panel.SetselectsetGotoEnd();
+    EXPECT_EQ(ploop.load(), 240);
+    // A new recording starts from nothing and may shorten the backups once.
+    setRecordedEnd(1150);
+    backupsMayShrink = false;
+    panel.setRecBeginToMax(1);
+    EXPECT_EQ(recordedEnd(), 240);
+    EXPECT_TRUE(backupsMayShrink.load());
 }
 
 TEST_F(TypeTextHereTest, MovieNotificationsOnlyWhileTheMovieFollows)

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ protected:
         recorded_ = ploopMaxRec.load();
         recMode_ = setRecModeX.load();
         applicationisOpened = 1; // the analyzer's start-up is not part of these cases
+        backupsMayShrink = true;   // each case starts with a scratch backup folder
     }
     void TearDown() override
     {
@@ -86,6 +88,7 @@ protected:
         ploopStart = 0;
         ploop = int(n);
         ploopMaxRec = int(n); // where the recording ends
+        setRecordedEnd(n);
     }
     bool backupExists(int k) const { return QFile::exists(QString::fromStdString(backupFilePath(k))); }
 
@@ -164,6 +167,23 @@ TEST_F(BrainNoteFile, BrainDataCopyHasNoGraphicsAndWritesAllFiveBackups)
         EXPECT_TRUE(backupExists(k)) << k;
     document.drawDocumentDataForGraphicsX();
     EXPECT_EQ(readyForCopy.load(), 0);
+}
+
+TEST_F(BrainNoteFile, ASaveKeepsTheWholeRecordingWhereverThePositionStands)
+{
+    setAllFlags(0);
+    VELM4DrawDocument document;
+    // Recorded 1150 samples in a one-hour store; then paused at half, at the
+    // start, or moved past the recording's end.
+    for (int position : {575, 0, 1150, 432000}) {
+        SCOPED_TRACE(position);
+        record(1150, 432000);
+        ploop = position;
+        const PropertyList::Dictionary d = document.drawDocumentDictionaryForGraphics({});
+        EXPECT_EQ(d.at("VELM4dataCH0").data()->size(), 1150u * 4);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(backupFilePath(0))).size(), 1150 * 4);
+        EXPECT_EQ(ploop.load(), position);  // the position itself stays
+    }
 }
 
 TEST_F(BrainNoteFile, SizeLimitClipsTheFileNotTheRecording)

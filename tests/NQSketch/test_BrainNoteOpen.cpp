@@ -98,6 +98,7 @@ protected:
                 store.putIntToBuffer(k, i, int32_t(k * 1000000 + i));
         ploopStart = 0;
         ploop = int(n);
+        setRecordedEnd(n);
         for (auto* f : {&setBrainDataCH1SaveX, &setBrainDataCH2SaveX, &setBrainDataCH3SaveX, &setBrainDataCH4SaveX})
             *f = 1;
         VELM4DrawDocument source;

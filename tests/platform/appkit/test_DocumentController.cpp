@@ -2,7 +2,9 @@
 
 #include "platform/appkit/Alert.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -159,4 +161,46 @@ TEST_F(DocumentControllerTest, UnsavedWorkIsAskedAboutBeforeClosing)
     }
     c_->documentClosed(d);
     EXPECT_TRUE(c_->documents().empty());
+}
+
+// The save panel of saveDocumentAsThen is shown and answered later, from the
+// event loop, as a user (or a scripted run) answers it; nothing waits in between.
+TEST_F(DocumentControllerTest, SavePanelWithoutANestedLoopAnswersLater)
+{
+    static int argc = 1;
+    static char name[] = "test_DocumentController";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    c_->askSavePath = nullptr;
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    d->text = "rec";
+    struct Case {
+        const char* name;
+        bool accept;
+        bool saved;
+    } cases[] = {{"chosen", true, true}, {"cancelled", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> answers;
+        c_->saveDocumentAsThen(d, [&](bool saved) { answers.push_back(saved); });
+        EXPECT_TRUE(answers.empty());  // returned with the panel open
+        QFileDialog* panel = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<QFileDialog*>(w); f && f->isVisible())
+                panel = f;
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->windowTitle(), QStringLiteral("Save Note"));
+        if (c.accept) {
+            panel->selectFile(path("rec"));
+            QMetaObject::invokeMethod(panel, "accept");
+        } else {
+            panel->reject();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], c.saved);
+    }
+    EXPECT_EQ(contents(path("rec.note")), QByteArray("note:rec"));
+    EXPECT_EQ(c_->fileOf(d), path("rec.note"));
 }
