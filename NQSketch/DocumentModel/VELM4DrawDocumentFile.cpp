@@ -195,8 +195,7 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
         std::string_view(data.constData(), size_t(data.size())), &parseError);
     for (const std::string& w : parseError.warnings)
-        std::printf("Brain Note: %s
-", w.c_str());
+        std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
     if (plist && plist->isDictionary())
         return plist;
