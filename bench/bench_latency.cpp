@@ -8,38 +8,65 @@
 //  - serial text: the raw report read back from the output pseudo-terminal;
 //    its time point names the newest sample exactly;
 //  - D-Bus level: the level signal received on the session bus; its newest
-//    sample is the one the last analysis step before it had stored.
+//    sample is the one the last analysis step before it had stored;
+//  - MIDI: the peak engine at realtime (a note every 1 ms tick) to a port of
+//    a private userspace JACK server, received by a JACK input in this
+//    process; newest sample as for the level;
+//  - phone: the spectrum frame the phone link pushes to an allow-listed peer
+//    on 127.0.0.1 (a private Avahi daemon advertises the server), read on
+//    the peer's socket; newest sample as for the level.
 // Counters per output, in milliseconds: median, 99th percentile, maximum.
 // Run under dbus-run-session.
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/Nib.h"
 #include "platform/foundation/DistributedNotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/Networking/NQSoundControllerX.h"
+#include "studio/outputs/Networking/PhoneFrame.h"
+#include "studio/outputs/Networking/PhoneLinkPeers.h"
+#include "studio/outputs/PeakMidiSetups.h"
+#include "studio/outputs/RhythmMidiSetups.h"
+#include "studio/outputs/SetMIDI.h"
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/outputs/SerialReports.h"
 #include "studio/outputs/SwitchStringOutput.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
+#include "tests/support/MidiTestKit.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <RtMidi.h>
+
+#include <QApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,6 +121,118 @@ void report(benchmark::State& state, const char* name, Stats& s)
     state.counters[std::string(name) + "_n"] = static_cast<double>(s.ms.size());
 }
 
+// Where the two receivers that outlive one run send their arrival times.
+struct Arrivals {
+    std::mutex m;
+    std::function<void(int64_t)> midi, phone;
+    void deliver(std::function<void(int64_t)> Arrivals::*which, int64_t at)
+    {
+        std::lock_guard lock(m);
+        if (this->*which) (this->*which)(at);
+    }
+} arrivals;
+
+int64_t nanosNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void pumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A JACK input in this process, on the bench's own server: note-ons only
+// (the engine sends an on and an off per note).
+struct MidiSink {
+    std::unique_ptr<RtMidiIn> in;
+    int port = -1;
+    MidiSink()
+    {
+        try {
+            in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "bench sink");
+            in->openVirtualPort("sink");
+            in->setCallback(
+                [](double, std::vector<unsigned char>* m, void*) {
+                    if (m->size() == 3 && ((*m)[0] & 0xF0) == 0x90 && (*m)[2] != 0)
+                        arrivals.deliver(&Arrivals::midi, nanosNow());
+                },
+                nullptr);
+        } catch (const RtMidiError&) {
+            in.reset();
+            return;
+        }
+        studio::SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
+        const auto names = studio::strMIDIport();
+        const int n = studio::findPortCountE.load();
+        for (int i = 0; i < n && i < static_cast<int>(names.size()); ++i)
+            if (names[size_t(i)] == "sink") port = i;
+    }
+};
+
+// An allow-listed phone on 127.0.0.1: the link window of the product, and a
+// peer that reads 68-byte frames on a thread of its own.
+struct PhonePeer {
+    QWidget* window = nullptr;
+    studio::NQSoundControllerX* link = nullptr;
+    int fd = -1;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+    bool ready = false;
+    PhonePeer()
+    {
+        using namespace studio;
+        std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+        forgetSessionPhonePeers();
+        NQSoundControllerX::registerNibClass();
+        window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
+        if (!window) return;
+        for (QObject* o : window->children())
+            if (auto* c = dynamic_cast<NQSoundControllerX*>(o)) link = c;
+        if (!link) return;
+        pumpUntil([&] { return PeerDisconnected == 0 && link->server(); }, 8000);
+        if (!link->server()) return;
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(link->server()->port());
+        ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return;
+        pumpUntil([] { return iPhoneConnect == PhoneConnectionStarted; }, 8000);
+        if (iPhoneConnect != PhoneConnectionStarted) return;
+        // A first frame from the phone, as a phone sends (the link drops a silent peer).
+        const PhoneFrame hello = makePhoneFrame(0x11, 40, 0xFF, nullptr);
+        if (::write(fd, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size())) return;
+        PlaymodeX = 1; // spectrum frames
+        link->setVolumeTimeSpeedControl(1);
+        reader = std::thread([this] {
+            size_t have = 0;
+            char buf[4096];
+            while (!stop.load()) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n <= 0) break;
+                const int64_t now = nanosNow();
+                const size_t frames = (have + static_cast<size_t>(n)) / kPhoneFrameSize;
+                have = (have + static_cast<size_t>(n)) % kPhoneFrameSize;
+                for (size_t i = 0; i < frames; ++i) arrivals.deliver(&Arrivals::phone, now);
+            }
+        });
+        ready = true;
+    }
+    ~PhonePeer()
+    {
+        stop = true;
+        if (reader.joinable()) reader.join();
+        if (fd >= 0) ::close(fd);
+        if (link) link->setVolumeTimeSpeedControl(0);
+        if (window) window->close();
+    }
+};
+
 void BM_Latency(benchmark::State& state)
 {
     using namespace studio;
@@ -121,6 +260,39 @@ void BM_Latency(benchmark::State& state)
     LRVX = LRFX = LRV2X = LRF2X = 1;
     wireOutputs();
 
+    // One JACK sink and one phone for the whole program: the link republishes
+    // and reconnects slowly, and a run reads only what arrives inside it.
+    static MidiSink midiSink;
+    static PhonePeer phone;
+    if (midiSink.port < 0) {
+        state.SkipWithError("no JACK sink (jackd did not start)");
+        return;
+    }
+    if (!phone.ready) {
+        state.SkipWithError("the phone link did not connect");
+        return;
+    }
+    // The peak engine, one setup at realtime: a note every 1 ms tick from
+    // the strongest peak of channel 1, whatever it is.
+    SetMIDI& engine = *SetMIDI::sharedSetMIDI();
+    engine.setSetToDefault(2);
+    for (auto& on : MIDIoutONX) on = 0;
+    MIDIportX[0] = midiSink.port;
+    VELMchannelX[0] = 0;
+    UsePeakModeX[0] = 0;
+    ONInputX[0] = 1;
+    Play3PeaksX[0] = 0;
+    PlayOnlyNoteChangedX[0] = 0;
+    NoteOnOffX[0] = 1;
+    MIDInoteFX[0] = 1;
+    LowFX[0] = 0.0f;
+    HighFX[0] = 1000.0f;
+    SendMIDItimingX[0] = 0;
+    tlongX[0] = 0.0;
+    setSoloX = 1;
+    MIDIoutONX[0] = 1;
+    engine.init();
+
     for (auto _ : state) {
         Pty device, output;
         auto& port = NQSerialPort::sharedNQSerialPort();
@@ -147,11 +319,30 @@ void BM_Latency(benchmark::State& state)
 
         // When each sample left the device, by store index.
         std::vector<std::atomic<int64_t>> sent(kStoreSamples);
-        auto nanos = [] { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); };
+        auto nanos = nanosNow;
         // What the analysis steps stored: (time, newest sample index).
         std::mutex ticksMutex;
         std::vector<std::pair<int64_t, long>> ticks;
-        Stats serial, level;
+        Stats serial, level, midi, phoneFrames;
+        // An emission computed from the last analysis step before it.
+        auto fromLastTick = [&](int64_t now, Stats& into) {
+            long newest = -1;
+            {
+                std::lock_guard lock(ticksMutex);
+                for (auto it = ticks.rbegin(); it != ticks.rend(); ++it)
+                    if (it->first <= now) {
+                        newest = it->second - 1;
+                        break;
+                    }
+            }
+            if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
+                into.add(static_cast<double>(now - sent[newest].load()) * 1e-6);
+        };
+        {
+            std::lock_guard lock(arrivals.m);
+            arrivals.midi = [&](int64_t at) { fromLastTick(at, midi); };
+            arrivals.phone = [&](int64_t at) { fromLastTick(at, phoneFrames); };
+        }
         std::atomic<bool> stop{false};
 
         setPauseX = 0;
@@ -193,18 +384,7 @@ void BM_Latency(benchmark::State& state)
             kVelmLevelNotification, {},
             [&](const DistributedNotificationCenter::Notification& n) {
                 if (n.text(kVelmSymbolKey) == "velm") return;
-                const int64_t now = nanos();
-                long newest = -1;
-                {
-                    std::lock_guard lock(ticksMutex);
-                    for (auto it = ticks.rbegin(); it != ticks.rend(); ++it)
-                        if (it->first <= now) {
-                            newest = it->second - 1;
-                            break;
-                        }
-                }
-                if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
-                    level.add(static_cast<double>(now - sent[newest].load()) * 1e-6);
+                fromLastTick(nanos(), level);
             },
             true);
 
@@ -223,6 +403,11 @@ void BM_Latency(benchmark::State& state)
         loop.exec();
         analysis.stop();
 
+        {
+            std::lock_guard lock(arrivals.m);
+            arrivals.midi = nullptr;
+            arrivals.phone = nullptr;
+        }
         stop = true;
         writer.join();
         serialReader.join();
@@ -234,7 +419,10 @@ void BM_Latency(benchmark::State& state)
         ::close(out);
         report(state, "serial", serial);
         report(state, "dbus", level);
+        report(state, "midi", midi);
+        report(state, "phone", phoneFrames);
     }
+    MIDIoutONX[0] = 0;
 }
 
 } // namespace
@@ -251,9 +439,30 @@ BENCHMARK(BM_Latency)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv); // the session bus connection and the analysis timer
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // A JACK server of the bench's own, started while no other thread runs.
+    velmtest::JackServer jack("velm-bench-" + std::to_string(::getpid()));
+    // A private Avahi daemon on loopback for the phone link's service, and
+    // settings (the phone allow-list) of this run alone.
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    const std::string avahi = std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback ";
+    if (std::system((avahi + d + " > " + d + "/address").c_str()) == 0) {
+        std::ifstream in(d + "/address");
+        std::string address;
+        std::getline(in, address);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int result = 0;
+    {
+        // The link window, the session bus connection and the analysis timer.
+        QApplication app(argc, argv);
+        platform::appkit::setAlertRecordMode(true);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    std::system((avahi + "--stop " + d).c_str());
+    return result;
 }
