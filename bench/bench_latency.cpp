@@ -145,7 +145,8 @@ void pumpUntil(const std::function<bool()>& done, int ms)
 }
 
 // A JACK input in this process, on the bench's own server: note-ons only
-// (the engine sends an on and an off per note).
+// (the engine sends an on and an off per note; the on's velocity may be 0
+// where the peak's level maps below the setup's range).
 struct MidiSink {
     std::unique_ptr<RtMidiIn> in;
     int port = -1;
@@ -156,7 +157,7 @@ struct MidiSink {
             in->openVirtualPort("sink");
             in->setCallback(
                 [](double, std::vector<unsigned char>* m, void*) {
-                    if (m->size() == 3 && ((*m)[0] & 0xF0) == 0x90 && (*m)[2] != 0)
+                    if (m->size() == 3 && ((*m)[0] & 0xF0) == 0x90)
                         arrivals.deliver(&Arrivals::midi, nanosNow());
                 },
                 nullptr);
@@ -454,7 +455,6 @@ int main(int argc, char** argv)
     }
     ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int result = 0;
     {
         // The link window, the session bus connection and the analysis timer.
         QApplication app(argc, argv);
@@ -464,5 +464,5 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
     }
     std::system((avahi + "--stop " + d).c_str());
-    return result;
+    return 0;
 }
