@@ -8,7 +8,7 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"

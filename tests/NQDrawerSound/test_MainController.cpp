@@ -1,4 +1,4 @@
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 #include "NQDrawerSound/ImageReducer.h"
 #include "NQDrawerSound/MainController.h"
 #include "NQDrawerSound/SoundWindows.h"
