@@ -93,40 +93,31 @@ function(_velm4_test_setup target scope libs)
     VELM4_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
 endfunction()
 
-# The tests' headers are precompiled once and shared: GoogleTest and the
-# standard library for all, Qt Widgets for the files that include Qt. A part
-# takes the Qt libraries its header's host has, so that the Qt macros the
-# headers test agree. GL headers stay out: some files define GL_GLEXT_PROTOTYPES
-# before theirs. QTest too: it looks for the Qt libraries a program links.
+# GoogleTest and the standard library headers are precompiled once and shared
+# by the test files that include no Qt header (measured: a sixth of such a
+# file's compile time). Files with Qt headers compile without: a shared Qt
+# header took longer to load than it saved, and the Qt macros its headers
+# test differ between programs (QTest looks for the Qt libraries linked).
 function(_velm4_test_pch target sources)
-  set(kind gtest)
-  set(libs)
   foreach(src IN LISTS sources)
     get_filename_component(abs ${src} ABSOLUTE)
     if(EXISTS ${abs})
       file(STRINGS ${abs} qt REGEX "^#include <Q")
-      if(qt AND TARGET Qt6::Widgets)
-        set(kind qt)
-        set(libs Qt6::Widgets)
+      if(qt)
+        return()
       endif()
     endif()
   endforeach()
-  set(host velm4_test_pch_${kind})
+  set(host velm4_test_pch)
   if(NOT TARGET ${host})
     set(src ${CMAKE_BINARY_DIR}/${host}.cpp)
     file(CONFIGURE OUTPUT ${src} CONTENT "// the tests' precompiled headers\n")
     add_library(${host} OBJECT ${src})
-    _velm4_test_setup(${host} PRIVATE "${libs}")
-    set(headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdlib> <cstring>
-      <filesystem> <fstream> <functional> <map> <memory> <mutex> <string> <thread> <vector>)
-    if(kind STREQUAL "qt")
-      list(APPEND headers <QApplication> <QWidget> <QImage> <QPainter> <QPointer> <QTemporaryDir>
-        <QDir> <QFile> <QElapsedTimer> <QTimer> <QLineEdit> <QLabel> <QComboBox> <QAbstractButton>
-        <QCheckBox> <QString>)
-    endif()
-    target_precompile_headers(${host} PRIVATE ${headers})
+    _velm4_test_setup(${host} PRIVATE "")
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath>
+      <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <string>
+      <thread> <vector>)
   endif()
-  target_link_libraries(${target} PRIVATE ${libs})
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 

@@ -75,6 +75,9 @@ struct GrabWindowTest : ::testing::Test {
         savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         usedbrowse = 0;
+        // The tests run the tick's work by hand: a real 1 s tick on a slow
+        // machine would add saves of its own (it is made with the first window).
+        MainController::tickMs = 24 * 3600 * 1000;
         TimerStop = 1;
         TimerPause = 1;
     }
