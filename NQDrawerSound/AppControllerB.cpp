@@ -2,9 +2,9 @@
 
 #include "NQDrawerSound/FSBrowserCell.h"
 #include "NQDrawerSound/FSNodeInfo.h"
-#include "NQDrawerSound/MediaBrowserPaths.h"
-#include "NQDrawerSound/MediaBrowserTextures.h"
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/OldVELMFile.h"
 #include "platform/appkit/Controls.h"

@@ -1,6 +1,6 @@
 #include "NQDrawerSound/FSNodeInfo.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // save as the next numbered JPEG. Main thread only.
 #pragma once
 
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 #include "NQDrawerSound/GrabViews.h"
 #include "NQDrawerSound/ImageReducer.h"
 #include "platform/appkit/Nib.h"

@@ -3,7 +3,7 @@
 #include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/MovieControlRules.h"
 #include "NQDrawerSound/SoundSelection.h"
-#include "NQDrawerSound/SoundWindowControlNames.h"
+#include "studio/mediastate/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/Alert.h"

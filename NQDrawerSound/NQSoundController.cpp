@@ -2,7 +2,7 @@
 
 #include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/SoundSelection.h"
-#include "NQDrawerSound/SoundWindowControlNames.h"
+#include "studio/mediastate/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "NQDrawerSound/MovieViewTransport.h"
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "platform/appkit/Nib.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 // and the rate and volume a brain-switch count gives.
 #pragma once
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 
 namespace studio {
 

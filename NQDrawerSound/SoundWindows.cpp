@@ -7,7 +7,7 @@
 #include "NQDrawerSound/NQDrawerSoundController.h"
 #include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "platform/appkit/Nib.h"
 #include "platform/media/MovieView.h"
 #include "studio/shell/NQAppController.h"

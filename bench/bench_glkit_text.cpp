@@ -2,7 +2,7 @@
 // string textures regenerated and uploaded; budget a tenth of a 1/30 s
 // frame), and what loading a 640 x 480 JPEG into an image slot costs beside
 // QImage's own decode of the same file (budget three times).
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 #include "bench/support/OffscreenGL.h"
 #include "studio/glkit/ShadowApp.h"
 #include "studio/glkit/StringTexture.h"

@@ -1,30 +1,155 @@
 # Helpers shared by every folder's CMakeLists.
 
-# velm4_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
-# One GoogleTest program; its cases are listed when ctest runs, so a program
-# that needs a display is only started under the test runner's X server.
+# velm4_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [TIMEOUT s] [RESOURCE_LOCK r])
+# GoogleTest cases; their cases are listed when ctest runs, so a program that
+# needs a display is only started under the test runner's X server.
+#
+# Every test program links the whole studio, so linking dominated the build:
+# the tests of one folder become one program, one per main file and resource
+# lock (each ctest case still runs in a process of its own). NAME is an object
+# library, so target_link_libraries, add_dependencies, qt_add_resources and
+# compile definitions on NAME keep applying to its own sources. A file that
+# defines main() keeps a program of its own; with VELM4_TEST_MERGE off (the
+# sanitizer builds, which build a few programs only) every NAME is a program.
+option(VELM4_TEST_MERGE "One test program per folder, main file and lock" ON)
+
 function(velm4_test name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main Threads::Threads ${T_LIBS})
-  target_compile_definitions(${name} PRIVATE
-    VELM4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VELM4_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # RESOURCE_LOCK: tests that share something of the machine run one at a time.
-  set(lock)
-  if(T_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  set(main "")
+  set(own_main OFF)
+  set(sources)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(abs MATCHES "_main[.]cpp$")
+      set(main ${abs})
+    else()
+      list(APPEND sources ${src})
+      if(EXISTS ${abs})
+        file(STRINGS ${abs} mains REGEX "^int main[(]")
+        if(mains)
+          set(own_main ON)
+        endif()
+      endif()
+    endif()
+  endforeach()
+  if(own_main OR NOT VELM4_TEST_MERGE)
+    add_executable(${name} ${T_SOURCES})
+    _velm4_test_setup(${name} PRIVATE "${T_LIBS}")
+    _velm4_test_pch(${name} "${T_SOURCES}")
+    if(NOT main AND NOT own_main)
+      target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    _velm4_test_discover(${name} ${T_TIMEOUT} "${T_RESOURCE_LOCK}")
+    return()
   endif()
-  gtest_discover_tests(${name}
+
+  add_library(${name} OBJECT ${sources})
+  _velm4_test_setup(${name} PUBLIC "${T_LIBS}")
+  _velm4_test_pch(${name} "${sources}")
+
+  # The program: the folder's name, then the main file's and the lock's.
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "${folder}" program)
+  set(program ${program}_tests)
+  if(main)
+    get_filename_component(m ${main} NAME_WE)
+    string(REGEX REPLACE "_test_main$|_main$" "" m ${m})
+    set(program ${program}_${m})
+  endif()
+  if(T_RESOURCE_LOCK)
+    string(MAKE_C_IDENTIFIER "${T_RESOURCE_LOCK}" lock)
+    set(program ${program}_${lock})
+  endif()
+  get_property(programs DIRECTORY PROPERTY VELM4_TEST_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(DIRECTORY APPEND PROPERTY VELM4_TEST_PROGRAMS ${program})
+    set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_MAIN "${main}")
+    set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_LOCK "${T_RESOURCE_LOCK}")
+    set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT ${T_TIMEOUT})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY VELM4_TEST_${program}_PARTS ${name})
+  get_property(timeout DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT)
+  if(T_TIMEOUT GREATER timeout)
+    set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT ${T_TIMEOUT})
+  endif()
+  get_property(deferred DIRECTORY PROPERTY VELM4_TEST_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY VELM4_TEST_DEFERRED ON)
+    cmake_language(DEFER CALL _velm4_test_programs)
+  endif()
+endfunction()
+
+function(_velm4_test_setup target scope libs)
+  target_link_libraries(${target} ${scope} GTest::gtest Threads::Threads ${libs})
+  # Some libraries bring -pthread (_REENTRANT): all tests compile with it, so
+  # that their precompiled headers agree.
+  target_compile_options(${target} PRIVATE -pthread)
+  target_compile_definitions(${target} PRIVATE
+    VELM4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELM4_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+endfunction()
+
+# GoogleTest and the standard library headers are precompiled once and shared
+# by the test files that include no Qt header (measured: a sixth of such a
+# file's compile time). Files with Qt headers compile without: a shared Qt
+# header took longer to load than it saved, and the Qt macros its headers
+# test differ between programs (QTest looks for the Qt libraries linked).
+function(_velm4_test_pch target sources)
+  foreach(src IN LISTS sources)
+    get_filename_component(abs ${src} ABSOLUTE)
+    if(EXISTS ${abs})
+      file(STRINGS ${abs} qt REGEX "^#include <Q")
+      if(qt)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set(host velm4_test_pch)
+  if(NOT TARGET ${host})
+    set(src ${CMAKE_BINARY_DIR}/${host}.cpp)
+    file(CONFIGURE OUTPUT ${src} CONTENT "// the tests' precompiled headers\n")
+    add_library(${host} OBJECT ${src})
+    _velm4_test_setup(${host} PRIVATE "")
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath>
+      <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <string>
+      <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+function(_velm4_test_discover target timeout lock)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # RESOURCE_LOCK: tests that share something of the machine run one at a time.
+  set(locks)
+  if(lock)
+    set(locks RESOURCE_LOCK ${lock})
+  endif()
+  gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${lock})
+    PROPERTIES TIMEOUT ${timeout} ${locks})
+endfunction()
+
+# At the end of a folder: its test programs from the parts velm4_test made.
+function(_velm4_test_programs)
+  get_property(programs DIRECTORY PROPERTY VELM4_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_property(parts DIRECTORY PROPERTY VELM4_TEST_${program}_PARTS)
+    get_property(main DIRECTORY PROPERTY VELM4_TEST_${program}_MAIN)
+    get_property(lock DIRECTORY PROPERTY VELM4_TEST_${program}_LOCK)
+    get_property(timeout DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT)
+    add_executable(${program} ${main})
+    _velm4_test_setup(${program} PRIVATE "${parts}")
+    if(NOT main)
+      target_link_libraries(${program} PRIVATE GTest::gtest_main)
+    endif()
+    _velm4_test_discover(${program} ${timeout} "${lock}")
+  endforeach()
 endfunction()
 
 # velm4_bundle(NAME SOURCES ... LIBS ...): a plug-in bundle lib<NAME>.so in

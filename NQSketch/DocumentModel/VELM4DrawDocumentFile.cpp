@@ -7,7 +7,7 @@
 #include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"

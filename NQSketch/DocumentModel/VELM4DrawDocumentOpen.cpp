@@ -9,7 +9,7 @@
 #include "NQSketch/VELM4DrawWindowController.h"
 
 #include "NQDrawerSound/NQMovieController.h"
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"

@@ -5,7 +5,7 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"

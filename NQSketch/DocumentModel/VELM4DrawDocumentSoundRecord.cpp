@@ -4,7 +4,7 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 
 namespace studio {
 

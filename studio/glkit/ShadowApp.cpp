@@ -1,6 +1,6 @@
 #include "studio/glkit/ShadowApp.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 #include "studio/glkit/GlkitLog.h"
 
 #include <GL/gl.h>

@@ -1,6 +1,6 @@
 #include "studio/graphs/NQnewaveAppController.h"
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Controls.h"

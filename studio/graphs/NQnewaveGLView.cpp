@@ -1,6 +1,6 @@
 #include "studio/graphs/NQnewaveGLView.h"
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "platform/appkit/KeyCodes.h"
 #include "studio/graphs/NQnewave.h"
 

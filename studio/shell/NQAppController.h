@@ -8,7 +8,7 @@
 // other menus in NQAppController<Theme>.cpp.
 #pragma once
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"

@@ -6,7 +6,7 @@
 // counter tells whether an image arrived.
 #include "studio/shell/NQAppController.h"
 
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 
 #include "platform/appkit/Nib.h"
 #include "NQSerialFFT/BackupFiles.h"

@@ -3,7 +3,7 @@
 // dialogs.
 #include "studio/shell/NQAppController.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"

@@ -3,7 +3,7 @@
 // saver lives here too until that window exists.
 #include "studio/shell/NQAppController.h"
 
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 #include "studio/shell/WindowOpeners.h"
 
 #include "NQSerialFFT/NQInputStream.h"

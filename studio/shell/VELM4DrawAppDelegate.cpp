@@ -1,6 +1,6 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/ExportController.h"

@@ -6,7 +6,7 @@
 
 #include "studio/shell/WindowOpeners.h"
 
-#include "NQSerialFFT/ExportWindow/DataExport.h"
+#include "studio/exportwindow/DataExport.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"

@@ -1,6 +1,6 @@
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "platform/appkit/ColorWell.h"

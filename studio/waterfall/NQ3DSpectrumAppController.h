@@ -8,7 +8,7 @@
 // be posted on any thread and is handed to the main thread.
 #pragma once
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 

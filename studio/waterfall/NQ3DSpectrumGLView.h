@@ -10,7 +10,7 @@
 // then) or the transport is paused.
 #pragma once
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "studio/glkit/FrameRateMeter.h"
 
 #include <QColor>

@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace studio;
 
@@ -24,6 +26,18 @@ QAbstractButton* box(QWidget* w, const char* command)
 {
     return w->findChild<QAbstractButton*>(QStringLiteral("check") + command);
 }
+
+// Whether the field's window got a mouse move to a point.
+struct MoveSeen : QObject {
+    QPoint at{-1, -1};
+    bool seen = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(e)->position().toPoint() == at)
+            seen = true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -46,7 +60,13 @@ TEST(EventMonitor, ReportsOurOwnEventsOnlyWithForeOnAndStopsWhenClosed)
     ASSERT_TRUE(m);
     QLineEdit target;
     target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
     gApplicationActive = 1;
+    // A move without buttons warps the X pointer: the server sends its motion
+    // later, so the test waits for the move to reach the field.
+    MoveSeen moves;
+    target.windowHandle()->installEventFilter(&moves); // before the widgets pick moves to pass on
+    QTest::mouseMove(&target, QPoint(2, 2)); // the pointer may already be at (10, 5)
 
     box(w, "KYDN")->click();
     box(w, "MOMO")->click();
@@ -58,7 +78,11 @@ TEST(EventMonitor, ReportsOurOwnEventsOnlyWithForeOnAndStopsWhenClosed)
     box(w, "FORE")->click();
     testing::internal::CaptureStderr();
     QTest::keyClick(&target, Qt::Key_A);
-    QTest::mouseMove(&target, QPoint(10, 5));
+    moves.at = QPoint(10, 5);
+    moves.seen = false;
+    QTest::mouseMove(&target, moves.at);
+    for (int i = 0; i < 3000 && !moves.seen; ++i)
+        QTest::qWait(10);
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("keycode - 0 - event class = Keyboard, kind = KeyDown\n"), std::string::npos) << out;
     const QPoint g = target.mapToGlobal(QPoint(10, 5));

@@ -72,7 +72,13 @@ TEST(GrabViews, ABoxFoldsKeepingItsTopAndItsSiblingsFollow)
     box.setAnimationDelegate(&c);
     box.setExpanded(false);
     EXPECT_EQ(box.height(), 150); // the event loop runs the animation
-    spin(CollapsibleBox::kAnimationMs + 150);
+    // Its frames come from the event loop: on a loaded machine the last one
+    // may come well after kAnimationMs, so wait for the end, not for a time.
+    const auto done = [&] { return box.height() == 38 && below.y() == 180 - 112; };
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 30000)
+        spin(20);
     EXPECT_EQ(box.geometry(), QRect(10, 20, 200, 38));
     EXPECT_EQ(below.y(), 180 - 112);
     EXPECT_EQ(above.y(), 0);

@@ -1,4 +1,4 @@
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 #include "NQDrawerSound/ImageReducer.h"
 #include "NQDrawerSound/MainController.h"
 #include "NQDrawerSound/SoundWindows.h"
@@ -76,6 +76,9 @@ struct GrabWindowTest : ::testing::Test {
         savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         usedbrowse = 0;
+        // The tests run the tick's work by hand: a real 1 s tick on a slow
+        // machine would add saves of its own (it is made with the first window).
+        MainController::tickMs = 24 * 3600 * 1000;
         TimerStop = 1;
         TimerPause = 1;
     }

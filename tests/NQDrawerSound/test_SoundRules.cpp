@@ -1,6 +1,6 @@
 #include "NQDrawerSound/NQDrawerSoundController.h"
 #include "NQDrawerSound/SoundSelection.h"
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 
 #include <gtest/gtest.h>
 

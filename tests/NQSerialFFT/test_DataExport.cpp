@@ -1,4 +1,4 @@
-#include "NQSerialFFT/ExportWindow/DataExport.h"
+#include "studio/exportwindow/DataExport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "NQSerialFFT/ExportController.h"
-#include "NQSerialFFT/ExportWindow/DataExport.h"
+#include "studio/exportwindow/DataExport.h"
 #include "NQSerialFFT/ExportWriter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // handlers that show their effect on those controls.
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 
-#include "NQDrawerSound/SoundWindowControlNames.h"
+#include "studio/mediastate/SoundWindowControlNames.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSourceNames.h"

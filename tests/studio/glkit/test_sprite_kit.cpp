@@ -2,7 +2,7 @@
 // table in an offscreen context, rendered and read back.
 #include "studio/glkit/ShadowApp.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 #include "GlkitGLTest.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // every view of the share group (every BS mix window) sees their textures.
 #include "studio/glkit/ShadowApp.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 
 #include <gtest/gtest.h>
 

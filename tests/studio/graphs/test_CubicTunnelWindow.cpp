@@ -6,7 +6,7 @@
 #include "studio/graphs/NQnewaveController.h"
 #include "studio/graphs/NQnewaveGLView.h"
 
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Controls.h"
 #include "studio/analysis/NQ3DSpectrum.h"

@@ -1,7 +1,7 @@
 // The menu controller's transport, recording-length, clearing, grab, timed
 // saving, box-preset, dated-name and dialog actions, and its menus; the store
 // resized and cleared while eegsim streams and the analysis runs.
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 #include "studio/shell/NQAppController.h"
 
 #include "NQSerialFFT/BackupFiles.h"

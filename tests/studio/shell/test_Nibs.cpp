@@ -2,7 +2,7 @@
 // (its File's Owner included) declares finds an object of the right type.
 //
 // To cover a new nib, add one row to `nibs` below.
-#include "NQSerialFFT/ExportWindow/DataExport.h"
+#include "studio/exportwindow/DataExport.h"
 #include "platform/appkit/Nib.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/shell/SubViewController.h"

@@ -4,7 +4,7 @@
 // and image textures.
 #include "BsmixGLTest.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/analysis/BrainSwitchTable.h"

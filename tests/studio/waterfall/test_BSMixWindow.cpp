@@ -3,8 +3,8 @@
 #include "BsmixGLTest.h"
 #include "WaterfallWindowTest.h"
 
-#include "NQDrawerSound/MediaBrowserPaths.h"
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 #include "studio/glkit/ShadowApp.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"

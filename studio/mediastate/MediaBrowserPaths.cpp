@@ -1,4 +1,4 @@
-#include "NQDrawerSound/MediaBrowserPaths.h"
+#include "studio/mediastate/MediaBrowserPaths.h"
 
 namespace studio {
 

@@ -1,4 +1,4 @@
-#include "NQDrawerSound/GrabState.h"
+#include "studio/mediastate/GrabState.h"
 
 #include <algorithm>
 #include <cctype>

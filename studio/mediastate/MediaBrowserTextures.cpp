@@ -1,4 +1,4 @@
-#include "NQDrawerSound/MediaBrowserTextures.h"
+#include "studio/mediastate/MediaBrowserTextures.h"
 
 namespace studio {
 

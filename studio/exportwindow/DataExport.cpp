@@ -1,4 +1,4 @@
-#include "NQSerialFFT/ExportWindow/DataExport.h"
+#include "studio/exportwindow/DataExport.h"
 
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQSerialPort.h"

@@ -1,4 +1,4 @@
-#include "NQDrawerSound/SoundSlotTable.h"
+#include "studio/mediastate/SoundSlotTable.h"
 
 #include <algorithm>
 
