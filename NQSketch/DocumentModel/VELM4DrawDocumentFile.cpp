@@ -134,9 +134,9 @@ VELM4DrawDocument::SavedSampleRange VELM4DrawDocument::savedSampleRange(bool app
 {
     SavedSampleRange r;
     r.start = std::max(0, ploopStart.load());
-    // While recording, what is written so far; otherwise the whole recording,
-    // wherever the play position stands.
-    long end = setRecModeX.load() != 0 ? long(ploop.load()) : recordedEnd();
+    // The whole recording (what is written so far while recording), wherever
+    // the play position stands.
+    long end = recordedEnd();
     end = std::min({end, long(std::max(0, maxploop.load())), NQSerialPort::sharedNQSerialPort().bufferEntries(0)});
     r.end = std::max(end, r.start);
     const long limit = applyLimit ? saveSampleLimit(DeviceConfig.load()) : -1;

@@ -275,6 +275,7 @@ TEST_F(Backup, SetOfASaveKilledAnywhereLoadsWholeOrIsRefused)
                     for (long i : {0L, kSamples / 2, kSamples - 1})
                         store().putIntToBuffer(b, i, gen * 8 + b);
                 ploop = static_cast<int>(kSamples);
+                setRecordedEnd(kSamples); // as a recording of that length would
                 saveBackupFiles();
                 if (save == 1) // the kill comes while later saves run
                     (void)!write(ready[1], "r", 1);

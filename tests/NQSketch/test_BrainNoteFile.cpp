@@ -349,6 +349,10 @@ TEST_F(BrainNoteFile, ASaveKeepsTheWholeRecordingWhereverItPlays)
         setRecModeX = c.recMode;
         ploop = c.play;
         ploopStart = c.start;
+        if (c.recMode)
+            setRecordedEnd(c.play); // a new recording writing at the play position
+        else
+            setRecordedEnd(1623); // the reopened note
         const PropertyList::Dictionary d = opened.drawDocumentDictionaryForGraphics({});
         EXPECT_EQ(long(d.at("VELM4dataCH0").data()->size()), c.kept * 4);
         EXPECT_EQ(long(d.at("VELM4dataCH1").data()->size()), c.kept * 4);
