@@ -5,7 +5,8 @@
 // lines and labels, time labels and markers, time spheres, level labels),
 // the peak marks and the peak lines in "Relative" mode, with a few typed
 // markers in the record; draw mode 5 draws the decorations alone.
-// Budget: 30 frames a second (fps / 30 >= 1.0) in draw mode 3.
+// Budget: 30 frames a second (fps / 30 >= 1.0) in draw modes 0..3: wireframe,
+// hidden line, flat and smooth.
 // --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"

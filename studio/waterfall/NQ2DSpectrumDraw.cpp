@@ -7,6 +7,7 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/HiddenLineMesh.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/StripWalk.h"
 
@@ -216,7 +217,7 @@ void NQ2DSpectrum::drawHiddenLineZ(int s)
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), (*h)[row][j]);
     };
-    drawHiddenLinePasses([&] { stripWalk(strips, g, false, plain); });
+    drawHiddenLineMesh(strips + 1, g, [&] { stripWalk(strips, g, false, plain); });
 }
 
 } // namespace studio
