@@ -425,7 +425,8 @@ TEST_F(BSMixDrawModeTest, HiddenLineDrawsItsMeshInTheFillPass)
     const QImage img = fbo->toImage();
     for (const Case& c : cases) {
         const QColor p = img.pixelColor(c.x, kSize - 1 - c.y);
-        EXPECT_TRUE(c.mesh ? near(p, 255, 255, 255, 2) : near(p, 204, 51, 204, 2)) << c.where << ": " << p.name().toStdString();
+        EXPECT_TRUE(c.mesh ? near(p, 255, 255, 255, 2) : near(p, 204, 51, 204, 2))
+            << c.where << ": " << p.name().toStdString();
     }
 }
 
@@ -487,7 +488,8 @@ TEST_F(BSMixDrawModeTest, HiddenLineLooksAsFillThenEdges)
 
     setPosit(1.0f);
     ASSERT_TRUE(NQ3DSpectrumMesh::surfaceSnapshot(0, z));
-    for (const auto& draw : {std::function<void()>([] { studio::drawHiddenLine(0); }), std::function<void()>(twoPasses)}) {
+    const std::function<void()> draws[] = {[] { studio::drawHiddenLine(0); }, twoPasses};
+    for (const auto& draw : draws) {
         const QImage below = frame(true, draw);
         int shown = 0;
         for (int y = 0; y < kSize; ++y)
