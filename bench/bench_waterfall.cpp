@@ -5,7 +5,8 @@
 // lines and labels, time labels and markers, time spheres, level labels),
 // the peak marks and the peak lines in "Relative" mode, with a few typed
 // markers in the record; draw mode 5 draws the decorations alone.
-// Budget: 30 frames a second (fps / 30 >= 1.0) in draw mode 3.
+// Budget: 30 frames a second (fps / 30 >= 1.0) in draw modes 0..3: wireframe,
+// hidden line, flat and smooth.
 // --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
@@ -98,13 +99,19 @@ void BM_WaterfallFrame(benchmark::State& state)
         putSpectra(rng);
         model.getpositionZ(1, 0, 0, 0);
     }
-    for (auto _ : state) {
+    const auto drawFrame = [&] {
         putSpectra(rng);
         glClearColor(0.543744f, 0.652981f, 0.897959f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         model.displayUnnZ(0, 0, 1, 0, 90.0f, 44.5f, -2.0f, -3.0f, 123.75f, 0, mode, 0, 0, 1.0f, 1.0f, 0, 0);
         glFinish();
-    }
+    };
+    // Untimed: the software renderer compiles the code of each new state
+    // (and a mode's program) on its first draw, which would swamp a short run.
+    for (int warm = 0; warm < 2; ++warm)
+        drawFrame();
+    for (auto _ : state)
+        drawFrame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     if (!framePngDir.empty())
         f.gl.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));

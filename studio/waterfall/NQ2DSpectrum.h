@@ -81,6 +81,9 @@ public:
     void drawWireframeZ(int surface);
     void drawFlatShadedZ(int surface);
     void drawHiddenLineZ(int surface);
+    // White segments from each triangle's centroid along its face normal, the
+    // "Surface line" option of the window (drawFaceNormsZ).
+    void drawFaceNormalsZ(int surface);
 
     // ---- decorations ----
     // The toggled flat elements, peak marks, peak line and level planes of a surface.

@@ -7,11 +7,15 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/HiddenLineMesh.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/StripWalk.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <algorithm>
 
 namespace studio {
 
@@ -120,17 +124,48 @@ void NQ2DSpectrum::drawSQZ(int s, int, int displayUnn, int textureMode, int towB
         // The white lines and the hidden-line fill show in their own colours:
         // unlit, and with no use for normals.
         drawUnlit([&] { displayUnn == 0 ? drawWireframeZ(s) : drawHiddenLineZ(s); });
-        drawDecorationsZ(s, textureMode, towBrain, PColor, FColor, startFrequency, coherenceHigh);
-        return;
+    } else {
+        getFaceNormsZ(s);
+        getVertNormsZ();
+        switch (displayUnn) {
+        case 2: drawFlatShadedZ(s); break;
+        case 3: drawSmoothShadedZ(s, textureMode, towBrain, PColor, FColor, coherenceHigh); break;
+        default: break;
+        }
     }
-    getFaceNormsZ(s);
-    getVertNormsZ();
-    switch (displayUnn) {
-    case 2: drawFlatShadedZ(s); break;
-    case 3: drawSmoothShadedZ(s, textureMode, towBrain, PColor, FColor, coherenceHigh); break;
-    default: break;
-    }
+    if (drawFaceNormsZ != 0 && displayUnn >= 0 && displayUnn <= 3)
+        drawFaceNormalsZ(s);
     drawDecorationsZ(s, textureMode, towBrain, PColor, FColor, startFrequency, coherenceHigh);
+}
+
+void NQ2DSpectrum::drawFaceNormalsZ(int s)
+{
+    WaterfallSurface* h = surface(s);
+    if (!h)
+        return;
+    getFaceNormsZ(s); // the line modes compute none
+    const int g = std::min(gridZ, kWaterfallBands);
+    drawUnlit([&] {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glBegin(GL_LINES);
+        for (int i = 0; i < kWaterfallRows - 1; ++i)
+            for (int j = 0; j < g - 1; ++j) {
+                // Triangle 0 is (i, j), (i, j + 1), (i + 1, j); triangle 1
+                // (i + 1, j), (i, j + 1), (i + 1, j + 1).
+                const float x = static_cast<float>(i), y = static_cast<float>(j);
+                const float centroids[2][3] = {{(3.0f * x + 1.0f) / 3.0f, (3.0f * y + 1.0f) / 3.0f,
+                                                ((*h)[i][j] + (*h)[i][j + 1] + (*h)[i + 1][j]) / 3.0f},
+                                               {(3.0f * x + 2.0f) / 3.0f, (3.0f * y + 2.0f) / 3.0f,
+                                                ((*h)[i + 1][j] + (*h)[i][j + 1] + (*h)[i + 1][j + 1]) / 3.0f}};
+                for (int t = 0; t < 2; ++t) {
+                    const float* c = centroids[t];
+                    const float* n = faceNormsZ[t][i][j];
+                    glVertex3fv(c);
+                    glVertex3f(c[0] + n[0], c[1] + n[1], c[2] + n[2]);
+                }
+            }
+        glEnd();
+    });
 }
 
 void NQ2DSpectrum::drawSmoothShadedZ(int s, int textureMode, int, int PColor, int FColor, int coherenceHigh)
@@ -216,7 +251,7 @@ void NQ2DSpectrum::drawHiddenLineZ(int s)
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), (*h)[row][j]);
     };
-    drawHiddenLinePasses([&] { stripWalk(strips, g, false, plain); });
+    drawHiddenLineMesh(strips + 1, g, [&] { stripWalk(strips, g, false, plain); });
 }
 
 } // namespace studio

@@ -5,6 +5,7 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/HiddenLineMesh.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/SmoothSurfaceArrays.h"
 
@@ -211,7 +212,7 @@ void drawHiddenLine(int s)
     const auto plain = [&](int, int row, int j) {
         glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
     };
-    drawHiddenLinePasses([&] { stripWalk(strips, grid, false, plain); });
+    drawHiddenLineMesh(strips + 1, grid, [&] { stripWalk(strips, grid, false, plain); });
 }
 
 void drawTextured(int s)

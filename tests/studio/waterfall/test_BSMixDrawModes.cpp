@@ -6,8 +6,10 @@
 
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/waterfall/StripWalk.h"
 
 #include "BsmixGLTest.h"
 
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -390,24 +393,110 @@ TEST_F(BSMixDrawModeTest, FlatModeShadesEachTriangleWithOneColour)
     EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
 }
 
-TEST_F(BSMixDrawModeTest, HiddenLineFillsThenOutlines)
+TEST_F(BSMixDrawModeTest, HiddenLineDrawsItsMeshInTheFillPass)
 {
     studio::grid = 16;
     topView();
     const auto f = record([] { studio::drawHiddenLine(0); });
     EXPECT_EQ(f.polygons, 15 * 30);
-    EXPECT_GT(f.lines, 15 * 30);
-    // The fill pass comes first: the first token is a polygon, the last a line.
-    ASSERT_FALSE(f.raw.empty());
-    EXPECT_EQ(static_cast<int>(f.raw[0]), GL_POLYGON_TOKEN);
-    // A line mode left by earlier drawing is fill afterwards.
+    EXPECT_EQ(f.lines, 0) << "the mesh comes from the fill's fragments";
+    EXPECT_EQ(record([] { studio::drawHiddenLine(25); }).polygons, 0);
+    // A line mode left by earlier drawing neither shows nor stays.
+    studio::grid = 64;
+    clearFrame();
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     studio::drawHiddenLine(0);
     GLint mode[2] = {0, 0};
     glGetIntegerv(GL_POLYGON_MODE, mode);
     EXPECT_EQ(mode[0], GL_FILL);
     EXPECT_EQ(mode[1], GL_FILL);
-    EXPECT_EQ(record([] { studio::drawHiddenLine(25); }).polygons, 0);
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    // Pixels (x, y from the bottom left) at 66/256 mesh units each: white
+    // within half a pixel of an edge, the fill colour elsewhere.
+    struct Case {
+        int x, y;
+        bool mesh;
+        const char* where;
+    };
+    const Case cases[] = {{59, 63, false, "inside a cell"},
+                          {27, 63, true, "0.35 px from row 6"},
+                          {59, 27, true, "0.35 px from column 6"},
+                          {60, 67, true, "on the diagonal row + column = 31"}};
+    const QImage img = fbo->toImage();
+    for (const Case& c : cases) {
+        const QColor p = img.pixelColor(c.x, kSize - 1 - c.y);
+        EXPECT_TRUE(c.mesh ? near(p, 255, 255, 255, 2) : near(p, 204, 51, 204, 2))
+            << c.where << ": " << p.name().toStdString();
+    }
+}
+
+// Close over a ridge with back faces culled: the picture of the other wave
+// meshes' fill-then-edges passes, but for a few pixels where a 1-pixel line
+// and the half-pixel rule round apart (the outline shows inside the fill).
+// From below, a flat surface is culled whole, edges included.
+TEST_F(BSMixDrawModeTest, HiddenLineLooksAsFillThenEdges)
+{
+    NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
+    mesh.mainNewave();
+    mesh.resetn(3);
+    studio::MeshHeights z;
+    const auto twoPasses = [&z] {
+        studio::drawHiddenLinePasses([&z] {
+            studio::stripWalk(63, 64, false, [&z](int, int row, int j) {
+                glVertex3f(static_cast<float>(row), static_cast<float>(j), z[row][j]);
+            });
+        });
+    };
+    const auto frame = [this](bool below, const std::function<void()>& draw) {
+        clearFrame();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-20, 20, -20, 20, -200, 200);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(below ? 120 : -60, 1, 0, 0);
+        glRotatef(-30, 0, 0, 1);
+        glTranslatef(-50, -32, 0);
+        glScalef(1, 1, 2);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        draw();
+        return fbo->toImage();
+    };
+    ASSERT_TRUE(NQ3DSpectrumMesh::surfaceSnapshot(0, z));
+    const QImage one = frame(false, [] { studio::drawHiddenLine(0); });
+    const QImage two = frame(false, twoPasses);
+    one.save(QStringLiteral(VELM4_BINARY_DIR "/tests/bsmix-hidden-line.png"));
+    int drawn = 0, differ = 0, whiteOne = 0, whiteTwo = 0, fillOne = 0, fillTwo = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const QColor a = one.pixelColor(x, y), b = two.pixelColor(x, y);
+            drawn += a != Qt::black;
+            differ += a != b;
+            whiteOne += near(a, 255, 255, 255, 2);
+            whiteTwo += near(b, 255, 255, 255, 2);
+            fillOne += near(a, 204, 51, 204, 2);
+            fillTwo += near(b, 204, 51, 204, 2);
+        }
+    ASSERT_GT(drawn, kSize * kSize / 2);
+    EXPECT_EQ(whiteOne + fillOne, drawn);
+    EXPECT_GT(fillOne, drawn / 3);
+    EXPECT_LT(differ, drawn / 50);
+    EXPECT_NEAR(whiteOne, whiteTwo, whiteTwo / 20);
+    EXPECT_NEAR(fillOne, fillTwo, fillTwo / 20);
+
+    setPosit(1.0f);
+    ASSERT_TRUE(NQ3DSpectrumMesh::surfaceSnapshot(0, z));
+    const std::function<void()> draws[] = {[] { studio::drawHiddenLine(0); }, twoPasses};
+    for (const auto& draw : draws) {
+        const QImage below = frame(true, draw);
+        int shown = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                shown += below.pixelColor(x, y) != Qt::black;
+        EXPECT_EQ(shown, 0) << "a culled triangle takes its edges with it";
+    }
 }
 
 TEST_F(BSMixDrawModeTest, TexturedShowsTheImageFromAboveAndBelow)

@@ -10,6 +10,7 @@
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
@@ -26,6 +27,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace studio;
 
@@ -381,6 +383,62 @@ TEST_F(Waterfall3DFrame, RunTextureCyclesThePowerMap)
         seen.push_back(PColor_valueY);
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 0, 1}));
+}
+
+// The window's "Surface line" box: a white segment along each triangle's
+// face normal from its centroid, in every draw mode that draws a surface.
+TEST_F(Waterfall3DFrame, SurfaceLineDrawsEachTrianglesFaceNormal)
+{
+    NQ2DSpectrum& m = NQ2DSpectrum::sharedNQ2DSpectrum();
+    m.mainNewaveZ();
+    for (int i = 0; i < kWaterfallRows; ++i)
+        for (int j = 0; j < kWaterfallBands; ++j)
+            m.posit[2][i][j] = static_cast<float>(i); // rising by 1 a row: normal (-0.7071, 0, 0.7071)
+    // Window coordinates are the surface's row and column plus 2.
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2, kSize - 2, -2, kSize - 2, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_CULL_FACE);
+    const int start = drawFaceNormsZ;
+    const auto segments = [&m](int mode, bool on) {
+        drawFaceNormsZ = on ? 1 : 0;
+        std::vector<std::array<float, 4>> lines; // x0, y0, x1, y1
+        const auto f = record([&] { m.drawSQZ(2, 0, mode, 0, 0, 1, 1, 0, 0); });
+        for (size_t i = 0; i < f.raw.size();) {
+            const int token = static_cast<int>(f.raw[i]);
+            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                lines.push_back({f.raw[i + 1], f.raw[i + 2], f.raw[i + 4], f.raw[i + 5]});
+                i += 7;
+            } else if (token == GL_POLYGON_TOKEN) {
+                i += 2 + 3 * static_cast<size_t>(f.raw[i + 1]);
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN ? 2 : token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ? 4 : 1;
+            }
+        }
+        return lines;
+    };
+    constexpr int kTriangles = 2 * (kWaterfallRows - 1) * (kWaterfallBands - 1);
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        const auto off = segments(mode, false), on = segments(mode, true);
+        ASSERT_EQ(on.size(), off.size() + kTriangles);
+        // The option's segments come after the surface's own lines.
+        size_t p = 0;
+        while (p < off.size() && on[p] == off[p])
+            ++p;
+        const auto& first = on[p];
+        EXPECT_NEAR(first[0], 2.0f + 1.0f / 3.0f, 1e-3) << "centroid of triangle 0 of cell (0, 0)";
+        EXPECT_NEAR(first[1], 2.0f + 1.0f / 3.0f, 1e-3);
+        for (size_t k = p; k < p + kTriangles; ++k) {
+            ASSERT_NEAR(on[k][2] - on[k][0], -0.70710677f, 1e-3) << k;
+            ASSERT_NEAR(on[k][3] - on[k][1], 0.0f, 1e-3) << k;
+        }
+    }
+    EXPECT_EQ(segments(5, true).size(), segments(5, false).size()) << "no surface, no normals";
+    drawFaceNormsZ = start;
 }
 
 TEST_F(Waterfall3DModel, FullCoherenceScalesByModeAndHighSwitch)
