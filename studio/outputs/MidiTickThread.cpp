@@ -69,7 +69,11 @@ void MidiTickThread::run(const std::function<void()>& tick, const std::function<
         const auto now = clock::now();
         if (next < now)
             next = now;
-        std::this_thread::sleep_until(next);
+        std::unique_lock lock(mutex_);
+        if (woken_.wait_until(lock, next, [this] { return wakeUp_ || !running_.load(); })) {
+            wakeUp_ = false;
+            next = clock::now();
+        }
     }
 }
 
@@ -87,6 +91,14 @@ void MidiTickThread::wakeAll()
     std::lock_guard lock(registryMutex());
     for (MidiTickThread* t : registry())
         t->wake();
+}
+
+void MidiTickThread::resultsReady()
+{
+    std::lock_guard lock(registryMutex());
+    for (MidiTickThread* t : registry())
+        if (t->running_.load() && !t->idle_.load())
+            t->wake();
 }
 
 void MidiTickThread::stop()
