@@ -335,6 +335,7 @@ void BM_Latency(benchmark::State& state)
         struct Tick {
             long index;
             long levels, midi, frames;
+            int64_t end;
         };
         std::vector<Tick> ticks;
         ticks.reserve(static_cast<size_t>(kSeconds * 200));
@@ -362,11 +363,12 @@ void BM_Latency(benchmark::State& state)
         }
         const int tickListener = NQFFT::addTickListener([&] {
             ticks.push_back({fft.lastTickIndex(), levelPublisherStats().levelsSent.load() - levels0,
-                             midiMessagesSent() - midi0, phone.link->framesWritten() - frames0});
+                             midiMessagesSent() - midi0, phone.link->framesWritten() - frames0, nanosNow()});
         });
         // The n-th send of an output: sent inside the tick whose count first
         // exceeds n (inTick), or after the end of the last tick whose count
         // does not exceed it; the latency from that tick's newest sample.
+        Stats* debugSinceTick = nullptr;
         auto pair = [&](const std::vector<int64_t>& at, long Tick::*count, bool inTick, Stats& into,
                         const std::vector<bool>* counts) {
             size_t t = 0;
@@ -375,6 +377,7 @@ void BM_Latency(benchmark::State& state)
                 const size_t k = inTick ? t : t - 1;
                 if (t == 0 && !inTick) continue;
                 if (k >= ticks.size() || (counts && !(*counts)[n])) continue;
+                if (debugSinceTick) debugSinceTick->add(static_cast<double>(at[n] - ticks[k].end) * 1e-6);
                 const long newest = ticks[k].index - 1;
                 if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
                     into.add(static_cast<double>(at[n] - sent[newest].load()) * 1e-6);
@@ -452,7 +455,13 @@ void BM_Latency(benchmark::State& state)
         ::close(out);
         {
             std::lock_guard lock(arrivedMutex);
+            Stats since;
+            debugSinceTick = &since;
             pair(levelAt, &Tick::levels, false, level, nullptr);
+            debugSinceTick = nullptr;
+            if (std::getenv("BENCH_LATENCY_DEBUG"))
+                std::fprintf(stderr, "level after its tick's end: median %.2f p99 %.2f ms\n", quantile(since.ms, 0.5),
+                             quantile(since.ms, 0.99));
             pair(midiAt, &Tick::midi, false, midi, &midiNoteOn);
             pair(phoneAt, &Tick::frames, true, phoneFrames, nullptr);
         }

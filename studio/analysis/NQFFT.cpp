@@ -1,6 +1,7 @@
 #include "studio/analysis/NQFFT.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/ShortSlice.h"
 #include "engine/FFTCore.h"
 #include "studio/analysis/FrequencyConversions.h"
 
@@ -271,6 +272,8 @@ void NQFFT::init()
     // callers drive timerUpdate() themselves.
     if (firstTimeRunFFT.load() == 0 || !QAbstractEventDispatcher::instance()) return;
     if (firstTimeRunFFT.exchange(0) != 1) return;
+    // The tick's thread (the patch's main thread) sends the outputs' results.
+    requestShortSlice();
     timer_ = new QTimer;
     timer_->setInterval(10);
     // A coarse timer may fire 5% off: the outputs woken by the tick would wait.

@@ -317,6 +317,8 @@ void NQSoundControllerX::takeTrusted(std::unique_ptr<QTcpSocket> connection, Pho
     releaseConnection();
     releaseServer(); // one phone at a time: the service goes away
     _connection = std::move(connection);
+    // Small frames go out at once, not held for the peer's acknowledgement.
+    _connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     _connection->setReadBufferSize(0);
     reassembler_ = reassembler;
     trusted_ = true;
