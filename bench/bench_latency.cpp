@@ -15,10 +15,11 @@
 //  - phone: the spectrum frame the phone link pushes (every 100 ms) to an
 //    allow-listed peer on 127.0.0.1 (a private Avahi daemon advertises the
 //    server), read on the peer's socket.
-// The last three are paired with the tick that computed them by order: each
+// MIDI and phone are paired with the tick that computed them by order: each
 // tick's end records the outputs' send counters, and the n-th arrival is the
-// n-th send (a level or note sent after a tick's end and before the next
-// one's carries that tick's result; a phone frame goes out inside its tick).
+// n-th send (a note sent after a tick's end and before the next one's
+// carries that tick's result; a phone frame goes out inside its tick). A
+// level counts from the last tick that ended before it arrived.
 // Counters per output, in milliseconds: median, 99th percentile, maximum.
 // Run under dbus-run-session.
 #include "NQSerialFFT/NQInputStream.h"
@@ -344,8 +345,19 @@ void BM_Latency(benchmark::State& state)
         std::mutex arrivedMutex;
         std::vector<int64_t> levelAt, midiAt, phoneAt;
         std::vector<bool> midiNoteOn;
+        // Subscribed before the count starts: the bus takes the match rule a
+        // little later, and a level sent before it would shift the pairing.
+        const int token = DistributedNotificationCenter::defaultCenter().addObserver(
+            kVelmLevelNotification, {},
+            [&](const DistributedNotificationCenter::Notification& n) {
+                if (n.text(kVelmSymbolKey) == "velm") return;
+                const int64_t at = nanos();
+                std::lock_guard l(arrivedMutex);
+                levelAt.push_back(at);
+            },
+            true);
         outputsOn(false);
-        pumpUntil([] { return false; }, 100);
+        pumpUntil([] { return false; }, 300);
         const long levels0 = levelPublisherStats().levelsSent.load();
         const long midi0 = midiMessagesSent();
         const long frames0 = phone.link->framesWritten();
@@ -421,15 +433,6 @@ void BM_Latency(benchmark::State& state)
                 if (pending.size() > 1 << 20) pending.clear();
             }
         });
-        const int token = DistributedNotificationCenter::defaultCenter().addObserver(
-            kVelmLevelNotification, {},
-            [&](const DistributedNotificationCenter::Notification& n) {
-                if (n.text(kVelmSymbolKey) == "velm") return;
-                const int64_t at = nanos();
-                std::lock_guard l(arrivedMutex);
-                levelAt.push_back(at);
-            },
-            true);
 
         // The product's own 10 ms analysis timer runs the steps.
         QEventLoop loop;
@@ -457,7 +460,22 @@ void BM_Latency(benchmark::State& state)
             std::lock_guard lock(arrivedMutex);
             Stats since;
             debugSinceTick = &since;
-            pair(levelAt, &Tick::levels, false, level, nullptr);
+            // Levels by time: other senders on the bus make their count
+            // unreliable; the publisher passes right after a tick's end, so a
+            // level belongs to the last tick that ended before it arrived (a
+            // level slower than a tick would count from a newer sample).
+            {
+                size_t t = 0;
+                for (const int64_t at : levelAt) {
+                    while (t < ticks.size() && ticks[t].end <= at) ++t;
+                    if (t == 0) continue;
+                    const Tick& k = ticks[t - 1];
+                    since.add(static_cast<double>(at - k.end) * 1e-6);
+                    const long newest = k.index - 1;
+                    if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
+                        level.add(static_cast<double>(at - sent[newest].load()) * 1e-6);
+                }
+            }
             debugSinceTick = nullptr;
             if (std::getenv("BENCH_LATENCY_DEBUG"))
                 std::fprintf(stderr, "level after its tick's end: median %.2f p99 %.2f ms\n", quantile(since.ms, 0.5),
