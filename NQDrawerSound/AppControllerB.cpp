@@ -59,7 +59,7 @@ std::string extensionOf(const std::string& name)
     return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-std::string lastComponent(const std::string& path)
+std::string lastComponentOrRoot(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos || path == "/" ? path : path.substr(slash + 1);
@@ -342,7 +342,7 @@ void AppControllerB::listingPass(const std::string& folder)
     soundNameArrayX = entries;
     soundNameArrayS.clear();
     for (const std::string& p : entries)
-        soundNameArrayS.push_back(lastComponent(p));
+        soundNameArrayS.push_back(lastComponentOrRoot(p));
     RowsCount = static_cast<int>(entries.size());
     std::printf("RowsCount: %d \n", RowsCount);
 }

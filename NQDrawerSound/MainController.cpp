@@ -40,7 +40,7 @@ int MainController::tickMs = 1000;
 
 namespace {
 
-void trace(const char* line)
+void traceLine(const char* line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
@@ -122,7 +122,7 @@ MainController::MainController(QObject* parent)
     : QObject(parent)
 {
     static const bool once = [] {
-        trace("initializeMain");
+        traceLine("initializeMain");
         return true;
     }();
     (void)once;
@@ -175,7 +175,7 @@ void MainController::nibConnections(ak::NibConnections& c)
             tabView->setCurrentIndex(tabView->count() - 1);
     });
     c.action("closeXWindow", [this](QObject*) {
-        trace("closeXWindow");
+        traceLine("closeXWindow");
         ImageReducer::sharedImageReducer().closeXWindowB();
         closeXwindowGrab();
     });
@@ -487,7 +487,7 @@ bool MainController::saveButtonClicked()
 
 bool MainController::saveGrabImage()
 {
-    trace("saveGrabImage");
+    traceLine("saveGrabImage");
     return saveButtonClicked();
 }
 
@@ -501,7 +501,7 @@ void MainController::timerStop() { stopObserving(); }
 
 void MainController::closeXwindowGrab()
 {
-    trace("closeXwindowGrab");
+    traceLine("closeXwindowGrab");
     if (windowGrab)
         windowGrab->close();
 }

@@ -4,6 +4,7 @@
 #include "NQDrawerSound/EventMonitor.h"
 #include "NQDrawerSound/FrameStepper.h"
 #include "NQDrawerSound/MainController.h"
+#include "NQDrawerSound/MediaWindowControls.h"
 #include "NQDrawerSound/NQDrawerSoundController.h"
 #include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
@@ -23,12 +24,6 @@
 namespace studio {
 
 namespace {
-
-std::string lastComponent(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 QWidget* loadWindow(int k)
 {

@@ -112,7 +112,7 @@ std::string percentEncode(const std::string& s) {
     return out;
 }
 
-std::string withSlash(std::string url) {
+std::string urlWithSlash(std::string url) {
     if (url.empty() || url.back() != '/') url += '/';
     return url;
 }
@@ -165,7 +165,7 @@ int startUpload(const std::string& url, const char* name, const char* user, cons
         return -1;
     }
     std::printf("success = CFWriteStreamOpen(writeStream) in the MySimpleUpload ");
-    auto rq = makeRequest(FtpRequest::Mode::Upload, withSlash(url) + percentEncode(file), user, password);
+    auto rq = makeRequest(FtpRequest::Mode::Upload, urlWithSlash(url) + percentEncode(file), user, password);
     TransferEvents ev;
     ev.onRead = [info](char* out, size_t max) {
         if (upComplete.load() == 0) {
@@ -255,7 +255,7 @@ int startListing(const std::string& url, const char* user, const char* password)
         bool failed = false;
     };
     auto listing = std::make_shared<Listing>();
-    auto rq = makeRequest(FtpRequest::Mode::List, withSlash(url), user, password);
+    auto rq = makeRequest(FtpRequest::Mode::List, urlWithSlash(url), user, password);
     TransferEvents ev;
     ev.onStart = [](long, int64_t) { std::fprintf(stderr, "Open complete\n"); };
     ev.onData = [listing](const char* data, size_t n) {

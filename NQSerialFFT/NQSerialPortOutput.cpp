@@ -37,7 +37,7 @@ constexpr int kMaxDelayMs = 10000;
 // One lock for the output port: every piece written to it goes out whole.
 std::mutex outPortMutex;
 
-std::mutex ttyAttrsMutex;
+std::mutex outTTYAttrsMutex;
 
 int speedOf(speed_t s)
 {
@@ -244,7 +244,7 @@ int NQSerialPort::OpenSerialOutPort(const char* path)
     if (::tcgetattr(fd, &original) == -1)
         return fail("Error getting tty attributes %s - %s(%d).\n");
     {
-        std::lock_guard lock(ttyAttrsMutex);
+        std::lock_guard lock(outTTYAttrsMutex);
         gOriginalTTYAttrs = original;
     }
     struct termios options = original;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
+
 namespace platform::appkit {
 
 // Check box state, slider value, or a field's number.
@@ -25,6 +27,15 @@ int indexOfSelectedItem(const QObject* popup); // -1 when nothing is selected
 void selectItemAtIndex(QObject* popup, int index); // an index out of range selects nothing
 void removeAllItems(QObject* popup);
 void addItemWithTitle(QObject* popup, const QString& title);
+// Replaces a pop-up's items by the Latin-1 titles and selects one.
+template <std::size_t N>
+void fillPopup(QObject* popup, const char* const (&titles)[N], int selected)
+{
+    removeAllItems(popup);
+    for (const char* title : titles)
+        addItemWithTitle(popup, QString::fromLatin1(title));
+    selectItemAtIndex(popup, selected);
+}
 
 // Radio matrices: a container of buttons with integer "tag" properties.
 int selectedTag(const QObject* matrix); // -1 when no cell is chosen

@@ -58,7 +58,7 @@ struct AudioInput::Impl {
 
 namespace {
 
-GstFlowReturn onSample(GstAppSink* sink, gpointer data)
+GstFlowReturn onInputSample(GstAppSink* sink, gpointer data)
 {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample)
@@ -122,7 +122,7 @@ bool AudioInput::start()
     impl_->bus = gst_element_get_bus(pipeline);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "velmsink");
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = onSample;
+    callbacks.new_sample = onInputSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, impl_.get(), nullptr);
     gst_object_unref(sink);
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {

@@ -29,9 +29,6 @@ T pick(const T (&table)[N], int index, T other)
     return (index >= 0 && index < static_cast<int>(N)) ? table[index] : other;
 }
 
-constexpr float kDefaultFL[kBrainSwitches] = {0.29f, 1.957f, 5.0f, 8.333f, 12.246f, 15.87f, 20.072f, 27.464f};
-constexpr float kDefaultFH[kBrainSwitches] = {1.667f, 4.855f, 8.261f, 12.101f, 15.652f, 19.928f, 27.246f, 29.783f};
-
 } // namespace
 
 int maxBScountOfIndex(int index) { return pick(kMaxCount, index, 64); }

@@ -24,10 +24,6 @@ constexpr const char* kActionTexts[kBrainSwitchActions] = {
     "Next Track when over WarningValue",
 };
 
-// Default frequency windows (Hz) of BS1..BS8, the same for every source.
-constexpr float kDefaultFL[kBrainSwitches] = {0.29f, 1.957f, 5.0f, 8.333f, 12.246f, 15.87f, 20.072f, 27.464f};
-constexpr float kDefaultFH[kBrainSwitches] = {1.667f, 4.855f, 8.261f, 12.101f, 15.652f, 19.928f, 27.246f, 29.783f};
-
 constexpr bool inRange(int i) { return i >= 0 && i < BrainSwitchRecord::kCells; }
 
 } // namespace

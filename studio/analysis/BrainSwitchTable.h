@@ -30,6 +30,9 @@ enum BrainSourceIndex : int {
 };
 inline constexpr int kBrainSources = 10;
 inline constexpr int kBrainSwitches = 8; // BS1..BS8; BS0 has no settings
+// Default frequency windows (Hz) of BS1..BS8, the same for every source.
+inline constexpr float kDefaultFL[kBrainSwitches] = {0.29f, 1.957f, 5.0f, 8.333f, 12.246f, 15.87f, 20.072f, 27.464f};
+inline constexpr float kDefaultFH[kBrainSwitches] = {1.667f, 4.855f, 8.261f, 12.101f, 15.652f, 19.928f, 27.246f, 29.783f};
 
 // Action code of a switch (also the item index of the mixer's pop-ups).
 enum class BrainSwitchAction : int {

@@ -23,7 +23,7 @@ constexpr int kColumnOfHertz[64] = {
 };
 
 // Toward zero, with NaN as 0 and huge values held inside int.
-int truncToInt(double x)
+int truncClamped(double x)
 {
     if (std::isnan(x)) return 0;
     return static_cast<int>(std::clamp(x, -1.0e9, 1.0e9));
@@ -70,8 +70,8 @@ int NQ3DSpectrum::countLocked(bool coherence, int column, int mSet, int channel,
 
     if (channel < 0 || channel >= kBrainSources) return 0;
     const BrainSwitchRecord& rec = brainSWX[channel];
-    int fl = truncToInt(rec.FL(mSet));
-    int fh = truncToInt(rec.FH(mSet));
+    int fl = truncClamped(rec.FL(mSet));
+    int fh = truncClamped(rec.FH(mSet));
     if (fl > fh) std::swap(fl, fh);
     int lo, hi;
     if (s.band512) {
@@ -79,8 +79,8 @@ int NQ3DSpectrum::countLocked(bool coherence, int column, int mSet, int channel,
         hi = switchColumn512OfHertz(fh);
     } else {
         if (!(s.res > 0.0f)) return 0; // no usable column width
-        lo = truncToInt(static_cast<float>(fl) / s.res);
-        hi = truncToInt(static_cast<float>(fh) / s.res);
+        lo = truncClamped(static_cast<float>(fl) / s.res);
+        hi = truncClamped(static_cast<float>(fh) / s.res);
     }
     if (column < lo || column > hi) return 0;
     double pl = rec.PL(mSet);

@@ -113,8 +113,6 @@ void moveLight(int mode, float s)
 
 } // namespace underwater
 
-using namespace underwater;
-
 namespace {
 
 // The direction states in the order of the state solids.
@@ -138,7 +136,7 @@ void NQunderwaterGLView::prepareOpenGL()
 {
     glEnable(GL_DEPTH_TEST);
     glShadeModel(GL_SMOOTH);
-    causticIncrement = 2;
+    underwater::causticIncrement = 2;
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The 33 picture paths, the floor and the caustic frames.
@@ -146,16 +144,16 @@ void NQunderwaterGLView::prepareOpenGL()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(0.0, 8.0, 60.0, 0.0, 8.0, 0.0, 0.0, 1.0, 0.0);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuseColor);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, underwater::lightDiffuseColor);
     glEnable(GL_LIGHT0);
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
-    if (firsttimeInitUnderwater) {
-        firsttimeInitUnderwater = 0;
+    if (underwater::firsttimeInitUnderwater) {
+        underwater::firsttimeInitUnderwater = 0;
         reshape(741, 598);
     } else {
-        reshape(nextX, nextY);
+        reshape(underwater::nextX, underwater::nextY);
     }
     angle = -220.0f;
     angle2 = 30.0f;
@@ -177,13 +175,13 @@ void NQunderwaterGLView::drawRect()
 {
     const qreal ratio = devicePixelRatioF();
     const int w = static_cast<int>(width() * ratio), h = static_cast<int>(height() * ratio);
-    if (w != wwun || h != hhun) {
-        wwun = w;
-        hhun = h;
+    if (w != underwater::wwun || h != underwater::hhun) {
+        underwater::wwun = w;
+        underwater::hhun = h;
         reshape(w, h);
     }
-    nextX = w;
-    nextY = h;
+    underwater::nextX = w;
+    underwater::nextY = h;
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (mouseDown_) {
@@ -198,7 +196,7 @@ void NQunderwaterGLView::drawRect()
         starty_ = y;
     }
     wavedW();
-    currentCaustic = (currentCaustic + causticIncrement) % 32;
+    underwater::currentCaustic = (underwater::currentCaustic + underwater::causticIncrement) % 32;
     displayUnun(angle, angle2);
     glFinish();
 }
@@ -208,12 +206,12 @@ void NQunderwaterGLView::displayUnun(float a, float a2)
     const int button = ButtonON.load();
     const float s = button > 0 ? static_cast<float>(button) / 20.0f : 0.1f;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    moveLight(moveModeSelect.load(), s);
-    lightPosition[3] = directionalLight ? 0.0f : 1.0f;
+    underwater::moveLight(moveModeSelect.load(), s);
+    underwater::lightPosition[3] = underwater::directionalLight ? 0.0f : 1.0f;
     glPushMatrix();
     glRotatef(a2, 1.0f, 0.0f, 0.0f);
     glRotatef(a, 0.0f, 1.0f, 0.0f);
-    glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+    glLightfv(GL_LIGHT0, GL_POSITION, underwater::lightPosition);
     drawLightLocation();
     drawSceneun(0);
     glDepthMask(GL_FALSE);
@@ -236,11 +234,11 @@ void NQunderwaterGLView::drawLightLocation()
     glDisable(GL_TEXTURE_2D);
     const int mode = moveModeSelect.load();
     if (mode >= 0 && mode <= 5)
-        glColor3fv(kDirectionColours[mode]);
-    directionalLight = 0;
-    glTranslatef(lightPosition[0], lightPosition[1], lightPosition[2]);
+        glColor3fv(underwater::kDirectionColours[mode]);
+    underwater::directionalLight = 0;
+    glTranslatef(underwater::lightPosition[0], underwater::lightPosition[1], underwater::lightPosition[2]);
     glutSolidSphere(1.0 + ButtonON.load() / 10.0, 10, 10);
-    glTranslatef(-lightPosition[0], -lightPosition[1], -lightPosition[2]);
+    glTranslatef(-underwater::lightPosition[0], -underwater::lightPosition[1], -underwater::lightPosition[2]);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
     glPopMatrix();
@@ -259,7 +257,7 @@ void NQunderwaterGLView::drawSceneun(int pass)
         glTexGenfv(GL_T, GL_OBJECT_PLANE, tPlane);
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
-        glBindTexture(GL_TEXTURE_2D, textures_.caustic(currentCaustic));
+        glBindTexture(GL_TEXTURE_2D, textures_.caustic(underwater::currentCaustic));
     } else {
         glBindTexture(GL_TEXTURE_2D, textures_.floor());
     }
@@ -307,8 +305,9 @@ void NQunderwaterGLView::drawLightA()
 {
     const int mode = moveModeSelect.load();
     if (mode >= 0 && mode <= 5) {
-        std::copy(kDirectionColours[mode], kDirectionColours[mode] + 3, lightDiffuseColor);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuseColor);
+        const float* colour = underwater::kDirectionColours[mode];
+        std::copy(colour, colour + 3, underwater::lightDiffuseColor);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, underwater::lightDiffuseColor);
     }
     glPushMatrix();
     glDisable(GL_LIGHTING);
@@ -316,7 +315,7 @@ void NQunderwaterGLView::drawLightA()
     glColor3f(0.0f, 0.1f, 1.0f);
     for (int n = 0; n < kMovementNumbers; ++n) {
         const float y = 27.5f - 5.0f * static_cast<float>(n / 2) - 2.0f * static_cast<float>(n % 2);
-        outputSS(21.0f, y, numberText(NumberOut[n].load()).c_str());
+        outputSS(21.0f, y, underwater::numberText(NumberOut[n].load()).c_str());
     }
     // The peaks are the movement output's: the drawing clamps a copy.
     glTranslatef(-25.0f, 27.0f, 0.0f);
@@ -324,8 +323,8 @@ void NQunderwaterGLView::drawLightA()
         for (int b = 0; b < kMovementBands; ++b) {
             if (b > 0)
                 glTranslatef(5.0f, 0.0f, 0.0f);
-            glColor3fv(kBandColours[b]);
-            glutSolidSphere(2.0 * dataCut(row[b].load()), 10, 10);
+            glColor3fv(underwater::kBandColours[b]);
+            glutSolidSphere(2.0 * underwater::dataCut(row[b].load()), 10, 10);
         }
         if (row == bandPeaksL)
             glTranslatef(-40.0f, -4.0f, 0.0f);
@@ -335,7 +334,7 @@ void NQunderwaterGLView::drawLightA()
         if (n > 0)
             glTranslatef(0.0f, -5.0f, 0.0f);
         if (kStates[n]->load())
-            glColor3fv(kDirectionColours[n == 5 ? 5 : n]);
+            glColor3fv(underwater::kDirectionColours[n == 5 ? 5 : n]);
         else
             glColor3f(1.0f, 1.0f, 1.0f);
         switch (n) {

@@ -4,8 +4,10 @@
 // main thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace studio {
@@ -13,6 +15,10 @@ namespace studio {
 constexpr int kMidiSetups = 128;
 using MidiSetupInts = std::array<std::atomic<int>, kMidiSetups>;
 using MidiSetupTexts = std::array<std::string, kMidiSetups>;
+
+inline bool validMidiSetup(int s) { return s >= 0 && s < kMidiSetups; }
+// A setup number held within the tables.
+inline std::size_t midiSetupIndex(int s) { return std::size_t(std::clamp(s, 0, kMidiSetups - 1)); }
 
 // "Brain peak MIDI" (SetMIDI).
 extern MidiSetupInts MIDIoutONX;     // output on (1)

@@ -24,7 +24,7 @@ int FFTBetaPowerPeakDelta[kPeakHistory]{}, FFTBetaPowerPeakDeltaR[kPeakHistory]{
 int PeakLoop = 0;
 int okSetFFTBetaPowerPeakDelta = 0;
 
-constexpr float kRhythmBands[9][2] = {{0.0f, 1.9f},   {2.0f, 3.9f},   {4.0f, 7.9f},   {8.0f, 11.9f}, {12.0f, 14.9f},
+constexpr float kMovementBandWindows[9][2] = {{0.0f, 1.9f},   {2.0f, 3.9f},   {4.0f, 7.9f},   {8.0f, 11.9f}, {12.0f, 14.9f},
                                       {15.0f, 19.9f}, {20.0f, 30.9f}, {31.0f, 48.9f}, {49.0f, 120.0f}};
 constexpr int kStabilityTolerance[5] = {1, 2, 3, 5, 10};
 constexpr int kLargestSources = 4;  // pairs 0..4 have sources 0..9
@@ -137,8 +137,8 @@ MovementInputs readMovementInputs(int pair)
     in.pair = std::clamp(pair, 0, kBrainChannels - 1);
     auto& fft = NQFFT::sharedNQFFT();
     for (int b = 0; b < 9; ++b) {
-        in.bandsL[b] = fft.peakFFTbandResult(0, kRhythmBands[b][0], kRhythmBands[b][1], 1).value;
-        in.bandsR[b] = fft.peakFFTbandResult(1, kRhythmBands[b][0], kRhythmBands[b][1], 1).value;
+        in.bandsL[b] = fft.peakFFTbandResult(0, kMovementBandWindows[b][0], kMovementBandWindows[b][1], 1).value;
+        in.bandsR[b] = fft.peakFFTbandResult(1, kMovementBandWindows[b][0], kMovementBandWindows[b][1], 1).value;
     }
     if (pair < 0 || pair > kLargestSources)
         return in;

@@ -73,8 +73,6 @@ void forEach(auto&& f, P&&... pairs)
         Pair{LowVX, LowVXZ}, Pair{HighVX, HighVXZ}, Pair{LowVNX, LowVNXZ}, Pair{HighVNX, HighVNXZ},                 \
         Pair{InputFX, InputFXZ}, Pair{InputVX, InputVXZ}, Pair{OutputFX, OutputFXZ}, Pair{OutputVX, OutputVXZ}
 
-bool valid(int s) { return s >= 0 && s < kMidiSetups; }
-
 } // namespace
 
 double SetMIDItiming(int item, float tempo)
@@ -101,7 +99,7 @@ const char* timingItemTitle(int item)
 
 void commitPeakSetup(int s, int portIndex)
 {
-    if (!valid(s))
+    if (!validMidiSetup(s))
         return;
     const auto i = size_t(s);
     forEach([i](auto& live, auto& copy) { copy[i] = live[i].load(); }, VELM_PEAK_COPIED_FIELDS);
@@ -110,7 +108,7 @@ void commitPeakSetup(int s, int portIndex)
 
 void restorePeakSetup(int s)
 {
-    if (!valid(s))
+    if (!validMidiSetup(s))
         return;
     const auto i = size_t(s);
     forEach([i](auto& live, auto& copy) { live[i] = copy[i].load(); }, VELM_PEAK_COPIED_FIELDS);

@@ -28,8 +28,6 @@ namespace {
 constexpr float kLow[kRhythmBands] = {0, 2, 4, 8, 13, 16, 21, 28};
 constexpr float kHigh[kRhythmBands] = {1.5f, 3.5f, 7.5f, 12.5f, 15.5f, 20.5f, 28, 30};
 
-bool valid(int s) { return s >= 0 && s < kMidiSetups; }
-
 // The fields Set and Cancel copy, as pairs of live and committed arrays.
 template <class F>
 void forCopiedFields(F&& f)
@@ -66,7 +64,7 @@ float rhythmSliderMaximum(int index)
 
 void defaultRhythmSetup(int s)
 {
-    if (!valid(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     MIDIoutONEX[i] = 0;
@@ -103,7 +101,7 @@ void defaultRhythmSetups()
 
 void commitRhythmSetup(int s, int portIndex)
 {
-    if (!valid(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     forCopiedFields([i](auto& live, auto& copy) { copy[i] = live[i].load(); });
@@ -113,7 +111,7 @@ void commitRhythmSetup(int s, int portIndex)
 
 void restoreRhythmSetup(int s)
 {
-    if (!valid(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     forCopiedFields([i](auto& live, auto& copy) { live[i] = copy[i].load(); });

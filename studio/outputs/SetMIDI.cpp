@@ -40,7 +40,7 @@ using platform::foundation::NotificationCenter;
 
 namespace {
 
-MidiTickThread& engineThread()
+MidiTickThread& peakEngineThread()
 {
     // Never destroyed: stopEngine ends it (at exit at the latest).
     static auto* thread = new MidiTickThread;
@@ -49,8 +49,6 @@ MidiTickThread& engineThread()
 std::atomic<int> firstTimeRunMIDIpeak{1};
 
 int clampInt(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
-bool validSetup(int s) { return s >= 0 && s < kMidiSetups; }
-size_t at(int s) { return size_t(std::clamp(s, 0, kMidiSetups - 1)); }
 
 // A display gain of 0 counts as 1 (no division by zero).
 float gainOf(int c)
@@ -143,7 +141,7 @@ void SetMIDI::init()
         }
         // A process that ends without the bundle's shutdown still stops it.
         std::atexit(stopEngine);
-        engineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
+        peakEngineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
     }
     std::printf("MIDI peak init\n");
     std::fflush(stdout);
@@ -155,7 +153,7 @@ void SetMIDI::init()
     }
 }
 
-void SetMIDI::stopEngine() { engineThread().stop(); }
+void SetMIDI::stopEngine() { peakEngineThread().stop(); }
 
 void SetMIDI::timerUpdate()
 {
@@ -189,7 +187,7 @@ void SetMIDI::timerUpdateX()
 void SetMIDI::needUpdateInputDataQ()
 {
     const int s = SetupNX.load();
-    if (!validSetup(s) || ONInputX[size_t(s)].load() == 0)
+    if (!validMidiSetup(s) || ONInputX[size_t(s)].load() == 0)
         return;
     setInputFSliderX(InputFX[size_t(s)].load());
     setInputVSliderX(InputVX[size_t(s)].load());
@@ -240,7 +238,7 @@ void SetMIDI::readInput(int s, int k)
 
 void SetMIDI::doMIDI(int s)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     if (MIDIoutONX[i].load() != 1)
@@ -273,7 +271,7 @@ void SetMIDI::doMIDI(int s)
 
 void SetMIDI::sendMIDIData(int s, int n)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     if (MIDIoutONX[i].load() != 1)
@@ -393,7 +391,7 @@ void SetMIDI::showSwitches(int s)
 {
     if (!isPane() || s != SetupNX.load())
         return;
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     showFlag(setMIDIoutONButton, MIDIoutONX[i]);
     showFlag(setUseQTMIDIButton, UseQTMIDIX[i]);
     showFlag(setPlay3PeaksButton, Play3PeaksX[i]);
@@ -411,7 +409,7 @@ void SetMIDI::showSwitches(int s)
 
 void SetMIDI::setMIDIsetupWindow(int s)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     auto step = [](auto&& f) {
@@ -458,7 +456,7 @@ void SetMIDI::setMIDIsetupWindow(int s)
 
 void SetMIDI::setMIDIsetupWindowZ(int s)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     setVELMchannel(VELMchannelXZ[i]);
@@ -528,13 +526,13 @@ void SetMIDI::setMIDIport(int port)
     setMIDIoff(1);
     MidiPortControl::setMIDIport(port);
     if (isPane())
-        show(displayHereMIDIoutPort, QString::fromStdString(MIDIportXstr[at(SetupNX.load())]));
+        show(displayHereMIDIoutPort, QString::fromStdString(MIDIportXstr[midiSetupIndex(SetupNX.load())]));
 }
 
 void SetMIDI::setMIDIoutTempON(int v)
 {
     const int s = SetupNX.load();
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     if (v == 0) {
         MIDIoutTempOX = MIDIoutONX[size_t(s)].load();
@@ -549,7 +547,7 @@ void SetMIDI::setMIDIoutTempON(int v)
 
 void SetMIDI::setMIDIoutON(int v)
 {
-    MIDIoutONX[at(SetupNX.load())] = v;
+    MIDIoutONX[midiSetupIndex(SetupNX.load())] = v;
     showSwitches(SetupNX.load());
     if (v == 0)
         setMIDIoff(1);
@@ -560,7 +558,7 @@ void SetMIDI::setMIDIoutON(int v)
 #define VELM_SWITCH_SETTER(name, array)                                                                            \
     void SetMIDI::name(int v)                                                                                      \
     {                                                                                                              \
-        array[at(SetupNX.load())] = v;                                                                             \
+        array[midiSetupIndex(SetupNX.load())] = v;                                                                 \
         showSwitches(SetupNX.load());                                                                              \
     }
 VELM_SWITCH_SETTER(setUseQTMIDI, UseQTMIDIX)
@@ -573,13 +571,13 @@ VELM_SWITCH_SETTER(setPlayOnlyNoteChanged, PlayOnlyNoteChangedX)
 void SetMIDI::setPlay3Peaks(int v)
 {
     setMIDIoff(1);
-    Play3PeaksX[at(SetupNX.load())] = v;
+    Play3PeaksX[midiSetupIndex(SetupNX.load())] = v;
     showSwitches(SetupNX.load());
 }
 
 void SetMIDI::setPeakPower(int v)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     PeakPowerX[i] = v;
     AveragePowerX[i] = v ? 0 : 1;
     showSwitches(SetupNX.load());
@@ -587,7 +585,7 @@ void SetMIDI::setPeakPower(int v)
 
 void SetMIDI::setAveragePower(int v)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     AveragePowerX[i] = v;
     PeakPowerX[i] = v ? 0 : 1;
     showSwitches(SetupNX.load());
@@ -596,7 +594,7 @@ void SetMIDI::setAveragePower(int v)
 void SetMIDI::setMIDIchannelAt(int s)
 {
     if (isPane() && s == SetupNX.load()) {
-        const int c = clampInt(MIDIchannelX[at(s)].load(), 0, 15);
+        const int c = clampInt(MIDIchannelX[midiSetupIndex(s)].load(), 0, 15);
         select(popupMIDIchannel, c);
         show(displayHereMIDIchannel, QString::number(c + 1));
         appkit::setIntegerValue(setSetMIDIchannel, c);
@@ -606,7 +604,7 @@ void SetMIDI::setMIDIchannelAt(int s)
 
 void SetMIDI::setProgramChangeAt(int s)
 {
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     const int program = clampInt(ProgramChangeXXX[i].load(), 0, 127);
     if (isPane() && s == SetupNX.load()) {
         select(popupProgramChange, program);
@@ -620,7 +618,7 @@ void SetMIDI::setMIDIchannel(int)
 {
     const int s = SetupNX.load();
     if (isPane()) {
-        const int c = clampInt(MIDIchannelX[at(s)].load(), 0, 15);
+        const int c = clampInt(MIDIchannelX[midiSetupIndex(s)].load(), 0, 15);
         select(popupMIDIchannel, c);
         show(displayHereMIDIchannel, QString::number(c + 1));
     }
@@ -663,7 +661,7 @@ void SetMIDI::setSendMIDItiming(int n)
         appkit::setFloatValue(sliders_[Tempo], float(tempo));
         show(displayHereTempo, QString::number(tempo));
     } else if (n == 13) {
-        const float tempo = TempoX[at(SetupNX.load())].load();
+        const float tempo = TempoX[midiSetupIndex(SetupNX.load())].load();
         appkit::setFloatValue(sliders_[Tempo], tempo);
         show(displayHereTempo, QString::number(double(tempo)));
     }
@@ -671,7 +669,7 @@ void SetMIDI::setSendMIDItiming(int n)
 
 void SetMIDI::setTempoSlider(float v)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     SendMIDItimingX[i] = 13;
     TempoX[i] = v;
     tlongX[i] = SetMIDItiming(13, v);
@@ -717,21 +715,21 @@ void SetMIDI::SetCount(int value)
 void SetMIDI::SetMIDIchannel(int value)
 {
     setMIDIoutTempON(0);
-    MIDIchannelX[at(SetupNX.load())] = clampInt(value, 0, 15);
+    MIDIchannelX[midiSetupIndex(SetupNX.load())] = clampInt(value, 0, 15);
     setMIDIchannel(0);
     setMIDIoutTempON(1);
 }
 
 void SetMIDI::SetMIDIprogramC(int value)
 {
-    ProgramChangeXXX[at(SetupNX.load())] = clampInt(value, 0, 127);
+    ProgramChangeXXX[midiSetupIndex(SetupNX.load())] = clampInt(value, 0, 127);
     setProgramChange(0);
 }
 
 void SetMIDI::setInstrument(int)
 {
     const int s = SetupNX.load();
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     const int channel = MIDIchannelX[i].load();
     const int picked = std::min(NQMidiPort::sharedNQMidiPort()->setInstrumentN(channel), 127);
     InstrumentNumber[i] = picked;
@@ -760,7 +758,7 @@ void SetMIDI::setMappingSwitch(bool vSide, int which, int v)
 {
     if (which < 0 || which > 6)
         return;
-    (*(vSide ? kMappingV : kMappingF)[which])[at(SetupNX.load())] = v;
+    (*(vSide ? kMappingV : kMappingF)[which])[midiSetupIndex(SetupNX.load())] = v;
     showSwitches(SetupNX.load());
 }
 
@@ -788,13 +786,13 @@ void SetMIDI::mappingSwitchAction(bool vSide, int which, int v)
 void SetMIDI::sendTextMIDIchannelField(int v)
 {
     v = clampInt(v, 1, 16);
-    MIDIchannelX[at(SetupNX.load())] = v - 1;
+    MIDIchannelX[midiSetupIndex(SetupNX.load())] = v - 1;
     setMIDIchannel(0);
 }
 
 void SetMIDI::sendTextMIDIprogramchangeField(int v)
 {
-    ProgramChangeXXX[at(SetupNX.load())] = clampInt(v, 0, 127);
+    ProgramChangeXXX[midiSetupIndex(SetupNX.load())] = clampInt(v, 0, 127);
     setProgramChange(0);
     if (isPane())
         show(displayHereInstrument, QStringLiteral(": "));
@@ -834,7 +832,7 @@ void SetMIDI::selectSetupN(int index)
 
 void SetMIDI::selectSendMIDItiming(int index)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     SendMIDItimingXstr[i] = timingItemTitle(index);
     SendMIDItimingX[i] = index;
     tlongX[i] = SetMIDItiming(index, TempoX[i].load());
@@ -843,7 +841,7 @@ void SetMIDI::selectSendMIDItiming(int index)
 
 void SetMIDI::selectMIDIport(int index, const std::string& title)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     MIDIportXstr[i] = outputCFStringFromC(title.c_str());
     MIDIportX[i] = index;
     setMIDIport(index);
@@ -851,7 +849,7 @@ void SetMIDI::selectMIDIport(int index, const std::string& title)
 
 void SetMIDI::selectMIDIchannel(int index)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     MIDIchannelX[i] = clampInt(index, 0, 15);
     MIDIchannelXstr[i] = std::to_string(MIDIchannelX[i].load() + 1);
     setMIDIchannel(0);
@@ -859,7 +857,7 @@ void SetMIDI::selectMIDIchannel(int index)
 
 void SetMIDI::selectProgramChange(int index)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     ProgramChangeXXX[i] = clampInt(index, 0, 127);
     ProgramChangeXstr[i] = generalMidiInstrumentNames()[size_t(ProgramChangeXXX[i].load())];
     if (isPane())
@@ -869,7 +867,7 @@ void SetMIDI::selectProgramChange(int index)
 
 void SetMIDI::selectVELMchannel(int index)
 {
-    VELMchannelX[at(SetupNX.load())] = index;
+    VELMchannelX[midiSetupIndex(SetupNX.load())] = index;
     VELMchannelXP = index;
     if (isPane())
         show(displayHereVELMdataChannel, sourceTitle(popupVELMchannel, index));
@@ -904,7 +902,7 @@ void SetMIDI::showF(int s)
 {
     if (!isPane() || s != SetupNX.load())
         return;
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     show(displayHereInputFSlider, number(InputFX[i]));
     show(displayHereOutputFSlider, number(OutputFX[i]));
     show(displayHereLowFSlider, number(LowFX[i]));
@@ -920,7 +918,7 @@ void SetMIDI::showV(int s)
 {
     if (!isPane() || s != SetupNX.load())
         return;
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     show(displayHereInputVSlider, number(InputVX[i]));
     show(displayHereOutputVSlider, number(OutputVX[i]));
     show(displayHereLowVSlider, number(LowVX[i]));
@@ -934,7 +932,7 @@ void SetMIDI::showV(int s)
 
 void SetMIDI::storeInputF(int s, float v)
 {
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     InputFX[i] = v;
     OutputFX[i] = mapOutput(v, LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], OutputFX[i]);
     showF(s);
@@ -943,7 +941,7 @@ void SetMIDI::storeInputF(int s, float v)
 
 void SetMIDI::storeInputV(int s, float v)
 {
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     InputVX[i] = v;
     OutputVX[i] = mapOutput(v, LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], OutputVX[i]);
     showV(s);
@@ -957,7 +955,7 @@ void SetMIDI::setInputFSliderX(float v)
 {
     if (!isPane())
         return;
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     const float out = mapOutput(v, LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], 0.0f);
     appkit::setFloatValue(sliders_[InputF], v);
     show(displayHereInputFSlider, number(v));
@@ -969,7 +967,7 @@ void SetMIDI::setInputVSliderX(float v)
 {
     if (!isPane())
         return;
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     const float out = mapOutput(v, LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], 0.0f);
     appkit::setFloatValue(sliders_[InputV], v);
     show(displayHereInputVSlider, number(v));
@@ -979,7 +977,7 @@ void SetMIDI::setInputVSliderX(float v)
 
 void SetMIDI::setOutputFSlider(float v)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     OutputFX[i] = v;
     const float span = HighFNX[i] - LowFNX[i];
     // An empty output window keeps the input.
@@ -990,7 +988,7 @@ void SetMIDI::setOutputFSlider(float v)
 
 void SetMIDI::setOutputVSlider(float v)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     OutputVX[i] = v;
     const float span = HighVNX[i] - LowVNX[i];
     if (span != 0.0f)
@@ -1000,52 +998,52 @@ void SetMIDI::setOutputVSlider(float v)
 
 void SetMIDI::setLowFSlider(float v)
 {
-    LowFX[at(SetupNX.load())] = v;
+    LowFX[midiSetupIndex(SetupNX.load())] = v;
     reSetsetInputFSlider();
-    setInputFSlider(InputFX[at(SetupNX.load())]);
+    setInputFSlider(InputFX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setHighFSlider(float v)
 {
-    HighFX[at(SetupNX.load())] = v;
+    HighFX[midiSetupIndex(SetupNX.load())] = v;
     reSetsetInputFSlider();
-    setInputFSlider(InputFX[at(SetupNX.load())]);
+    setInputFSlider(InputFX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setLowFNSlider(float v)
 {
-    LowFNX[at(SetupNX.load())] = v;
-    setInputFSlider(InputFX[at(SetupNX.load())]);
+    LowFNX[midiSetupIndex(SetupNX.load())] = v;
+    setInputFSlider(InputFX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setHighFNSlider(float v)
 {
-    HighFNX[at(SetupNX.load())] = v;
-    setInputFSlider(InputFX[at(SetupNX.load())]);
+    HighFNX[midiSetupIndex(SetupNX.load())] = v;
+    setInputFSlider(InputFX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setLowVSlider(float v)
 {
-    LowVX[at(SetupNX.load())] = v;
-    setInputVSlider(InputVX[at(SetupNX.load())]);
+    LowVX[midiSetupIndex(SetupNX.load())] = v;
+    setInputVSlider(InputVX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setHighVSlider(float v)
 {
-    HighVX[at(SetupNX.load())] = v;
-    setInputVSlider(InputVX[at(SetupNX.load())]);
+    HighVX[midiSetupIndex(SetupNX.load())] = v;
+    setInputVSlider(InputVX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setLowVNSlider(float v)
 {
-    LowVNX[at(SetupNX.load())] = v;
-    setInputVSlider(InputVX[at(SetupNX.load())]);
+    LowVNX[midiSetupIndex(SetupNX.load())] = v;
+    setInputVSlider(InputVX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setHighVNSlider(float v)
 {
-    HighVNX[at(SetupNX.load())] = v;
-    setInputVSlider(InputVX[at(SetupNX.load())]);
+    HighVNX[midiSetupIndex(SetupNX.load())] = v;
+    setInputVSlider(InputVX[midiSetupIndex(SetupNX.load())]);
 }
 
 void SetMIDI::setInputFrequencyRange(int n)
@@ -1054,7 +1052,7 @@ void SetMIDI::setInputFrequencyRange(int n)
                                               {13, 15}, {16, 20}, {21, 30}, {13, 30}, {31, 40}};
     if (isPane())
         selectTag(setInputFrequencyRangeBox, n);
-    InputFrequencyRangeX[at(SetupNX.load())] = n;
+    InputFrequencyRangeX[midiSetupIndex(SetupNX.load())] = n;
     if (n == 10)
         return;
     const int k = (n >= 0 && n < 10) ? n : 0;
@@ -1064,7 +1062,7 @@ void SetMIDI::setInputFrequencyRange(int n)
 
 void SetMIDI::setUsePeakMode(int m)
 {
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     if (isPane())
         selectTag(setUsePeakModeBox, m);
     // Showing a setup passes its own mode: only a new mode resets the input.
@@ -1109,7 +1107,7 @@ void SetMIDI::reSetsetInputFSlider()
 {
     if (!isPane())
         return;
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     if (UsePeakModeX[i].load() == 1) {
         // The peak is looked for inside the window only.
         setRange(sliders_[InputF], LowFX[i], HighFX[i]);
@@ -1130,7 +1128,7 @@ void SetMIDI::reSetsetInputFSlider()
 // before its value window is shown, which must not carry the old velocity.
 void SetMIDI::refreshOutputs(int s)
 {
-    const size_t i = at(s);
+    const size_t i = midiSetupIndex(s);
     OutputFX[i] = mapOutput(InputFX[i], LowFX[i], HighFX[i], LowFNX[i], HighFNX[i], OutputFX[i]);
     OutputVX[i] = mapOutput(InputVX[i], LowVX[i], HighVX[i], LowVNX[i], HighVNX[i], OutputVX[i]);
 }
@@ -1138,7 +1136,7 @@ void SetMIDI::refreshOutputs(int s)
 void SetMIDI::setSimpleSetup(int)
 {
     setSetupN(SetupNX.load());
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     tlongX[i] = 0.0;
     UsePeakModeX[i] = 1;
     LowFX[i] = 2.0f;
@@ -1273,7 +1271,7 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     on("sendTextSetupNinputField", [this](QObject* s) { sendTextSetupNinputField(integerValue(s)); });
     on("sendTextSetupNstringField", [this](QObject* s) {
         const int n = SetupNX.load();
-        strX[at(n)] = outputCFStringFromC(appkit::stringValue(s).toUtf8().constData());
+        strX[midiSetupIndex(n)] = outputCFStringFromC(appkit::stringValue(s).toUtf8().constData());
         setSetupPopup();
     });
     on("selectMIDIport", [this](QObject* s) {
@@ -1292,13 +1290,13 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     on("SetMIDIprogramC", [this](QObject* s) { SetMIDIprogramC(integerValue(s)); });
     on("selectBSchannel", [this](QObject* s) {
         const int n = clampInt(appkit::indexOfSelectedItem(s), 0, 8);
-        BSchannelX[at(SetupNX.load())] = n;
+        BSchannelX[midiSetupIndex(SetupNX.load())] = n;
         setBSchannel(n);
     });
     on("SetBSCH", [this](QObject* s) {
         // The stepper stores the brain switch as the pop-up does.
         const int n = clampInt(integerValue(s), 0, 8);
-        BSchannelX[at(SetupNX.load())] = n;
+        BSchannelX[midiSetupIndex(SetupNX.load())] = n;
         setBSchannel(n);
     });
     on("selectUsePeakMode", [this](QObject* s) { setUsePeakMode(appkit::selectedTag(s)); });
@@ -1389,7 +1387,7 @@ void SetMIDI::awakeFromNib()
         switches << QString::number(i);
     fill(popupBSchannel, switches);
     fill(popupVELMchannel, midipane::sourceItems(DeviceConfig.load()));
-    const size_t i = at(SetupNX.load());
+    const size_t i = midiSetupIndex(SetupNX.load());
     select(popupSendMIDItiming, SendMIDItimingX[i]);
     select(popupMIDIchannel, MIDIchannelX[i]);
     select(popupProgramChange, ProgramChangeXXX[i]);

@@ -48,7 +48,7 @@ std::vector<MidiSetupInts*> bandChannels()
     return v;
 }
 
-MidiTickThread& engineThread()
+MidiTickThread& bandEngineThread()
 {
     static auto* thread = new MidiTickThread;
     return *thread;
@@ -56,8 +56,6 @@ MidiTickThread& engineThread()
 
 std::atomic<int> firstTimeRunMIDIband{1};
 
-bool validSetup(int s) { return s >= 0 && s < kMidiSetups; }
-size_t at(int s) { return size_t(std::clamp(s, 0, kMidiSetups - 1)); }
 
 } // namespace
 
@@ -112,7 +110,7 @@ void SetMIDIband::init()
             timerX->start(100);
         }
         std::atexit(stopEngine);
-        engineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
+        bandEngineThread().start([engine] { engine->timerUpdate(); }, [engine] { return engine->hasWork(); });
     }
     if (!observing_) {
         observing_ = true;
@@ -121,7 +119,7 @@ void SetMIDIband::init()
     }
 }
 
-void SetMIDIband::stopEngine() { engineThread().stop(); }
+void SetMIDIband::stopEngine() { bandEngineThread().stop(); }
 
 // ---------------------------------------------------------------------------
 // Engine
@@ -137,7 +135,7 @@ void SetMIDIband::timerUpdate()
         for (int s = 0; s < kMidiSetups; ++s)
             if (MIDIoutONEX[size_t(s)].load() == 1)
                 sendMIDIbandData(s);
-    } else if (validSetup(SetupBandNX.load())) {
+    } else if (validMidiSetup(SetupBandNX.load())) {
         sendMIDIbandData(SetupBandNX.load());
     }
     needOffNoteB_ = 1;
@@ -162,7 +160,7 @@ float SetMIDIband::FFTband(int c, float lowF, float highF, int mode)
 
 void SetMIDIband::sendMIDIbandData(int s)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     if (MIDIoutONEX[i].load() != 1)
@@ -203,7 +201,7 @@ void SetMIDIband::noteOfBand(float gain, float value, int& note, int& velocity)
 
 void SetMIDIband::sendMIDInote(int s)
 {
-    if (!validSetup(s))
+    if (!validMidiSetup(s))
         return;
     const size_t i = size_t(s);
     const float g = gainNoteX[i].load();
@@ -235,7 +233,7 @@ void SetMIDIband::timerUpdateX()
 void SetMIDIband::needUpdateInputBandDataQ()
 {
     const int s = SetupBandNX.load();
-    if (isPane() && validSetup(s))
+    if (isPane() && validMidiSetup(s))
         for (int b = 0; b < kRhythmBands; ++b)
             bandSliderX(b, gainNoteX[size_t(s)].load() * bandOutX[size_t(b)][size_t(s)].load());
     if (!isPane() && sendToIphoneX.load() != 0 && PlaymodeX.load() == 0)
@@ -327,7 +325,7 @@ void SetMIDIband::setSolo(int v)
 
 void SetMIDIband::setMIDIoutON(int v)
 {
-    MIDIoutONEX[at(SetupBandNX.load())] = v;
+    MIDIoutONEX[midiSetupIndex(SetupBandNX.load())] = v;
     showFlag(setMIDIoutONButton, v);
     if (v == 0)
         setMIDIoff(1);
@@ -335,25 +333,25 @@ void SetMIDIband::setMIDIoutON(int v)
 
 void SetMIDIband::setONInput(int v)
 {
-    ONInputEX[at(SetupBandNX.load())] = v;
+    ONInputEX[midiSetupIndex(SetupBandNX.load())] = v;
     showFlag(setONInputButton, v);
 }
 
 void SetMIDIband::setNoteOnOff(int v)
 {
-    NoteOnOffEX[at(SetupBandNX.load())] = v;
+    NoteOnOffEX[midiSetupIndex(SetupBandNX.load())] = v;
     showFlag(setNoteOnOffButton, v);
 }
 
 void SetMIDIband::setNoteOffOn(int v)
 {
-    NoteOffOnEX[at(SetupBandNX.load())] = v;
+    NoteOffOnEX[midiSetupIndex(SetupBandNX.load())] = v;
     showFlag(setNoteOffOnButton, v);
 }
 
 void SetMIDIband::setPeakPower(int v)
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     PeakPowerEX[i] = v;
     AveragePowerEX[i] = v == 0 ? 1 : 0;
     showFlag(setPeakPowerButton, PeakPowerEX[i]);
@@ -362,7 +360,7 @@ void SetMIDIband::setPeakPower(int v)
 
 void SetMIDIband::setAveragePower(int v)
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     AveragePowerEX[i] = v;
     PeakPowerEX[i] = v == 0 ? 1 : 0;
     showFlag(setPeakPowerButton, PeakPowerEX[i]);
@@ -373,7 +371,7 @@ void SetMIDIband::setSendMIDItiming(int n) { select(popupSendMIDItiming, n); }
 
 void SetMIDIband::setBSchannel(int v)
 {
-    BSchannelEX[at(SetupBandNX.load())] = v;
+    BSchannelEX[midiSetupIndex(SetupBandNX.load())] = v;
     select(popupBSchannel, v);
     platform::appkit::setIntegerValue(setSetBSCH, v); // shown, not taken for a step
 }
@@ -402,7 +400,7 @@ void SetMIDIband::showMode(int m)
 
 void SetMIDIband::setUsePeakMode(int m)
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     showMode(m);
     UsePeakModeEX[i] = m;
     if (m == 0) {
@@ -422,7 +420,7 @@ void SetMIDIband::setUsePeakMode(int m)
 
 void SetMIDIband::setSliderFromBS()
 {
-    const int c = VELMchannelEX[at(SetupBandNX.load())].load();
+    const int c = VELMchannelEX[midiSetupIndex(SetupBandNX.load())].load();
     if (c < 0 || c > 9)
         return;
     const BrainSwitchRecord& r = brainSWX[c];
@@ -501,7 +499,7 @@ void SetMIDIband::sendTextSetupNinputField(const QString& typed)
 
 void SetMIDIband::sendTextSetupNstringField(const QString& typed)
 {
-    strEX[at(SetupBandNX.load())] = setupNameText(typed.toStdString());
+    strEX[midiSetupIndex(SetupBandNX.load())] = setupNameText(typed.toStdString());
     show(displayHereSetupNstring, typed);
     setSetupPopup();
 }
@@ -521,7 +519,7 @@ void SetMIDIband::setCancel(int)
 
 void SetMIDIband::setMIDIsetupWindow(int n)
 {
-    if (!validSetup(n))
+    if (!validMidiSetup(n))
         return;
     const size_t i = size_t(n);
     setVELMchannel(VELMchannelEX[i]);
@@ -553,7 +551,7 @@ void SetMIDIband::setMIDIport(int port)
 {
     setMIDIoff(1);
     MidiPortControl::setMIDIport(port);
-    show(displayHereMIDIoutPort, QString::fromStdString(MIDIportEXstr[at(SetupBandNX.load())]));
+    show(displayHereMIDIoutPort, QString::fromStdString(MIDIportEXstr[midiSetupIndex(SetupBandNX.load())]));
 }
 
 void SetMIDIband::setBrainrhythmMIDIOpendFlag(int v) { setBrainrhythmMIDIOpend = v; }
@@ -579,7 +577,7 @@ void SetMIDIband::setLowFSlider(int b, float v)
     if (b < 0 || b >= kRhythmBands)
         return;
     setEdgeSlider(bands_[size_t(b)].lowSlider, v);
-    LowFBandX[size_t(b)][at(SetupBandNX.load())] = v;
+    LowFBandX[size_t(b)][midiSetupIndex(SetupBandNX.load())] = v;
     show(bands_[size_t(b)].lowDisplay, number(v));
 }
 
@@ -588,13 +586,13 @@ void SetMIDIband::setHighFSlider(int b, float v)
     if (b < 0 || b >= kRhythmBands)
         return;
     setEdgeSlider(bands_[size_t(b)].highSlider, v);
-    HighFBandX[size_t(b)][at(SetupBandNX.load())] = v;
+    HighFBandX[size_t(b)][midiSetupIndex(SetupBandNX.load())] = v;
     show(bands_[size_t(b)].highDisplay, number(v));
 }
 
 void SetMIDIband::setSlider()
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     for (int b = 0; b < kRhythmBands; ++b) {
         setEdgeSlider(bands_[size_t(b)].lowSlider, LowFBandX[size_t(b)][i].load());
         setEdgeSlider(bands_[size_t(b)].highSlider, HighFBandX[size_t(b)][i].load());
@@ -603,7 +601,7 @@ void SetMIDIband::setSlider()
 
 void SetMIDIband::echoEdgeToBrainSwitch(int b, bool low)
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     const int c = VELMchannelEX[i].load();
     // In brain-switch mode band b is switch BS(b + 1) of the setup's source.
     if (b < 0 || b >= kRhythmBands || UsePeakModeEX[i].load() == 0 || c < 0 || c > 9)
@@ -645,7 +643,7 @@ void SetMIDIband::bandSlider(int b, float v)
 {
     if (b < 0 || b >= kRhythmBands)
         return;
-    bandOutX[size_t(b)][at(SetupBandNX.load())] = v;
+    bandOutX[size_t(b)][midiSetupIndex(SetupBandNX.load())] = v;
     showBand(b, v);
 }
 
@@ -657,7 +655,7 @@ void SetMIDIband::bandSliderX(int b, float v)
 
 void SetMIDIband::GainNoteSlider(float g)
 {
-    const size_t i = at(SetupBandNX.load());
+    const size_t i = midiSetupIndex(SetupBandNX.load());
     gainNoteX[i] = g;
     show(displayHereGainNote, number(g));
     for (int b = 0; b < kRhythmBands; ++b) {
@@ -672,7 +670,7 @@ void SetMIDIband::setMIDIchannelBand(int b, int c)
     if (b < 0 || b >= kRhythmBands)
         return;
     const int stored = std::clamp(c, 0, 15);
-    MIDIchannelBandX[size_t(b)][at(SetupBandNX.load())] = stored;
+    MIDIchannelBandX[size_t(b)][midiSetupIndex(SetupBandNX.load())] = stored;
     BandOutlets& o = bands_[size_t(b)];
     select(o.channelPopup, stored);
     show(o.channelDisplay, QString::number(stored + 1));
@@ -769,13 +767,13 @@ void SetMIDIband::nibConnections(platform::appkit::NibConnections& c)
     on("sendTextSetupNinputField", [this](QObject* s) { sendTextSetupNinputField(stringValue(s)); });
     on("sendTextSetupNstringField", [this](QObject* s) { sendTextSetupNstringField(stringValue(s)); });
     on("selectMIDIport", [this](QObject* s) {
-        const size_t i = at(SetupBandNX.load());
+        const size_t i = midiSetupIndex(SetupBandNX.load());
         MIDIportEXstr[i] = outputCFStringFromC(stringValue(s).toUtf8().constData());
         MIDIportEX[i] = indexOfSelectedItem(s);
         setMIDIport(MIDIportEX[i]);
     });
     on("selectSendMIDItiming", [this](QObject* s) {
-        SendMIDItimingEX[at(SetupBandNX.load())] = indexOfSelectedItem(s);
+        SendMIDItimingEX[midiSetupIndex(SetupBandNX.load())] = indexOfSelectedItem(s);
         setSendMIDItiming(indexOfSelectedItem(s));
     });
     on("selectBSchannel", [this](QObject* s) { setBSchannel(std::clamp(indexOfSelectedItem(s), 0, 7)); });
@@ -783,7 +781,7 @@ void SetMIDIband::nibConnections(platform::appkit::NibConnections& c)
     on("selectVELMchannel", [this](QObject* s) {
         const int index = indexOfSelectedItem(s);
         show(displayHereVELMdataChannel, stringValue(s));
-        VELMchannelEX[at(SetupBandNX.load())] = index;
+        VELMchannelEX[midiSetupIndex(SetupBandNX.load())] = index;
         setVELMchannel(index);
     });
     on("selectUsePeakMode", [this](QObject* s) { setUsePeakMode(selectedTag(s)); });

@@ -3,6 +3,7 @@
 // dialogs.
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/ControllerHelpers.h"
 #include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -53,8 +54,6 @@ std::string lastComponent(const std::string& path)
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
 
 constexpr long long kSaturate = std::numeric_limits<long long>::max() / 4;
 
@@ -136,15 +135,15 @@ void NQAppController::offAllSimpleMIDIplayMenu()
         }
 }
 
-void NQAppController::setStartAllSound() { post("SetSoundPlayNotification"); }
-void NQAppController::setStopAllSound() { post("SetSoundStopNotification"); }
+void NQAppController::setStartAllSound() { postNotificationNamed("SetSoundPlayNotification"); }
+void NQAppController::setStopAllSound() { postNotificationNamed("SetSoundStopNotification"); }
 
 void NQAppController::setResetSoundBankIndex()
 {
     openSound = 0; // the media browser's next sound window is the first again
 }
 
-void NQAppController::setCloseUpdateInfoWindow() { post("setCloseWebWindowXNotification"); }
+void NQAppController::setCloseUpdateInfoWindow() { postNotificationNamed("setCloseWebWindowXNotification"); }
 
 // ---------------------------------------------------------------------------
 // Byte swap.
@@ -267,7 +266,7 @@ void NQAppController::selectsetOKGoToTimePoint()
         p = end;
     ploop = static_cast<int>(p);
     ploopZZZ = static_cast<int>(p);
-    post("setTimeSliderNowNotification");
+    postNotificationNamed("setTimeSliderNowNotification");
     if (GoToTimePointWindow)
         GoToTimePointWindow->close();
 }

@@ -3,6 +3,7 @@
 // off. The publishing tick itself is the outputs' (studio/outputs/LevelPublisher).
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/ControllerHelpers.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSourceNames.h"
@@ -45,18 +46,6 @@ const char* const kLayoutTitles[3][8] = {
     {"CH 1", "CH 2", "CH 3", "-", "Coherence CH 1 & CH 2", "--", "Coherence CH 1 & CH 3", "---"},
 };
 
-void setState(QAbstractButton* b, int v) { appkit::setIntegerValue(b, v != 0 ? 1 : 0); }
-
-void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
-
-void check(QAction* item, bool on)
-{
-    if (item) {
-        item->setCheckable(true);
-        item->setChecked(on);
-    }
-}
-
 // A restored source outside 0..9 never indexes the arrays.
 int publishSource() { return std::clamp(VELMchannelY.load(), 0, 9); }
 
@@ -72,32 +61,32 @@ bool publishSwitch(int n, int source)
 
 void NQAppController::setPublishAll(int v)
 {
-    setState(publishing.setPublishAll, v);
+    setButtonOn(publishing.setPublishAll, v);
     PublishAllX = v;
-    post(v ? setDistributeONMenuItemXNotification : setDistributeOFFMenuItemXNotification);
+    postNotificationNamed(v ? setDistributeONMenuItemXNotification : setDistributeOFFMenuItemXNotification);
 }
 
 void NQAppController::setLRV(int v)
 {
-    setState(publishing.setLRV, v);
+    setButtonOn(publishing.setLRV, v);
     LRVX = v;
 }
 
 void NQAppController::setLRF(int v)
 {
-    setState(publishing.setLRF, v);
+    setButtonOn(publishing.setLRF, v);
     LRFX = v;
 }
 
 void NQAppController::setLR2V(int v)
 {
-    setState(publishing.setLR2V, v);
+    setButtonOn(publishing.setLR2V, v);
     LRV2X = v;
 }
 
 void NQAppController::setLR2F(int v)
 {
-    setState(publishing.setLR2F, v);
+    setButtonOn(publishing.setLR2F, v);
     LRF2X = v;
 }
 
@@ -105,7 +94,7 @@ void NQAppController::setBS(int switchNumber, int v)
 {
     if (switchNumber < 0 || switchNumber > 8)
         return;
-    setState(publishing.setBS[switchNumber], v);
+    setButtonOn(publishing.setBS[switchNumber], v);
     *kWindowSwitches[switchNumber] = v;
     std::lock_guard lock(serialOutputMutex);
     kPublishArrays[switchNumber][publishSource()] = v;
@@ -113,7 +102,7 @@ void NQAppController::setBS(int switchNumber, int v)
 
 void NQAppController::setAllBSON(int v)
 {
-    setState(publishing.setAllBSON, v);
+    setButtonOn(publishing.setAllBSON, v);
     AllBSONX = AllBSONX.load() == 0 ? 1 : 0;
     for (int n = 0; n < 9; ++n)
         setBS(n, AllBSONX);
@@ -136,7 +125,7 @@ void NQAppController::setpopupDistributeTiming(int index)
 
 void NQAppController::DistributeONXQ()
 {
-    setState(publishing.setPublishAll, 1);
+    setButtonOn(publishing.setPublishAll, 1);
     PublishAllX = 1;
     std::printf("PublishAllX = %d\n", PublishAllX.load());
     std::fflush(stdout);
@@ -144,7 +133,7 @@ void NQAppController::DistributeONXQ()
 
 void NQAppController::DistributeOFFXQ()
 {
-    setState(publishing.setPublishAll, 0);
+    setButtonOn(publishing.setPublishAll, 0);
     PublishAllX = 0;
     std::printf("PublishAllX = %d\n", PublishAllX.load());
     std::fflush(stdout);
@@ -152,26 +141,26 @@ void NQAppController::DistributeOFFXQ()
 
 void NQAppController::setDistributeONMenuItemX()
 {
-    check(setDistributeONMenuItem, true);
-    check(setDistributeOFFMenuItem, false);
+    checkMenuItem(setDistributeONMenuItem, true);
+    checkMenuItem(setDistributeOFFMenuItem, false);
 }
 
 void NQAppController::setDistributeOFFMenuItemX()
 {
-    check(setDistributeONMenuItem, false);
-    check(setDistributeOFFMenuItem, true);
+    checkMenuItem(setDistributeONMenuItem, false);
+    checkMenuItem(setDistributeOFFMenuItem, true);
 }
 
 void NQAppController::setONDistributeVorlatNotifications()
 {
     setDistributeONMenuItemX();
-    post(setDistributeONXNotification);
+    postNotificationNamed(setDistributeONXNotification);
 }
 
 void NQAppController::setOFFDistributeVorlatNotifications()
 {
     setDistributeOFFMenuItemX();
-    post(setDistributeOFFXNotification);
+    postNotificationNamed(setDistributeOFFXNotification);
 }
 
 void NQAppController::setShowVorlatNotificationsSetup()
@@ -201,17 +190,17 @@ void NQAppController::setShowVorlatNotificationsSetup()
                                              : QStringLiteral("Left Right Frequency (CH3,4)"));
     }
     // The window shows what is set now.
-    setState(publishing.setPublishAll, PublishAllX);
-    setState(publishing.setLRV, LRVX);
-    setState(publishing.setLRF, LRFX);
-    setState(publishing.setLR2V, LRV2X);
-    setState(publishing.setLR2F, LRF2X);
-    setState(publishing.setAllBSON, AllBSONX);
+    setButtonOn(publishing.setPublishAll, PublishAllX);
+    setButtonOn(publishing.setLRV, LRVX);
+    setButtonOn(publishing.setLRF, LRFX);
+    setButtonOn(publishing.setLR2V, LRV2X);
+    setButtonOn(publishing.setLR2F, LRF2X);
+    setButtonOn(publishing.setAllBSON, AllBSONX);
     appkit::selectItemAtIndex(publishing.popupDistributeTiming, DistributeTimingX);
     appkit::selectItemAtIndex(popup, VELMchannelY);
     const int s = publishSource();
     for (int n = 0; n < 9; ++n)
-        setState(publishing.setBS[n], publishSwitch(n, s) ? 1 : 0);
+        setButtonOn(publishing.setBS[n], publishSwitch(n, s) ? 1 : 0);
 }
 
 void NQAppController::CloseDistributedVorlatNotifications()

@@ -3,6 +3,7 @@
 // saver lives here too until that window exists.
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/ControllerHelpers.h"
 #include "studio/mediastate/GrabState.h"
 #include "studio/shell/WindowOpeners.h"
 
@@ -51,8 +52,6 @@ void setSelectSizeR(const platform::appkit::Rect& r)
 }
 
 namespace {
-
-void post(const char* name) { platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name); }
 
 template <std::size_t N>
 void checkOnly(const std::array<QAction*, N>& items, int on)
@@ -107,7 +106,7 @@ void NQAppController::startTimedImageSaving(bool windowItem)
     saveGrabImageX = 1;
     if (!openImageWindow())
         return;
-    post("setcloseXwindowGrabNotification");
+    postNotificationNamed("setcloseXwindowGrabNotification");
     // The window item: a frame placed over the area to save ("NQCopy").
     if (windowItem)
         openWindowNib(QStringLiteral("NQCopy"), this);
@@ -216,9 +215,9 @@ void NQAppController::setStartRecordVideoandBrainwave()
     setPauseX = 0;
     auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
     saveDocumentwithDateVideo(texts.getdataTimeTextStr());
-    post("setStartRecordVideoandBrainwaveNotification");
-    post("setOptionNotification");
-    post("setOptionNotification");
+    postNotificationNamed("setStartRecordVideoandBrainwaveNotification");
+    postNotificationNamed("setOptionNotification");
+    postNotificationNamed("setOptionNotification");
     runScript("tell application \"VELM4\"\nset NameofDocument to name of the document 1\nset x to 0\n"
               "if NameofDocument is equal to \"Untitled\" then\nset x to 0\n"
               "else if NameofDocument is equal to \"script\" then\nset x to 1\nend if\n"
@@ -233,7 +232,7 @@ void NQAppController::setStartRecordVideoandBrainwave()
 void NQAppController::setPauseRecordVideoandBrainwave()
 {
     TypeTextHere::sharedTypeTextHere().setPause(1);
-    post("setStartRecordVideoandBrainwaveNotification");
+    postNotificationNamed("setStartRecordVideoandBrainwaveNotification");
 }
 
 void NQAppController::AutoSaveWhenRecEnd()
@@ -245,7 +244,7 @@ void NQAppController::AutoSaveWhenRecEnd()
     ploopSyncX = 1;
     OpenQT = 1;
     runScript(kSaveFirstDocumentScript);
-    post("setStopRecordVideoandBrainwaveNotification");
+    postNotificationNamed("setStopRecordVideoandBrainwaveNotification");
     OpenQT = OpenQTZ.load();
     ploopSyncX = ploopSyncXZ.load();
     AutoSaveX = 0;
@@ -271,7 +270,7 @@ void NQAppController::setPauseVideoandBrainwave()
                   "end try\nend tell");
         return;
     }
-    post("setPauseMovieNotification");
+    postNotificationNamed("setPauseMovieNotification");
 }
 
 void NQAppController::EndofBufferQ()

@@ -3,6 +3,7 @@
 // report formats, help).
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/ControllerHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/Window.h"
@@ -41,13 +42,11 @@ const SwitchFamily kFamilies[9] = {VELM4_SWITCH_FAMILY(VELM4_FAMILY)};
 
 bool validSwitch(int n) { return n >= 0 && n < 9; }
 
-void setState(QAbstractButton* b, int v) { appkit::setIntegerValue(b, v != 0 ? 1 : 0); }
-
 template <std::size_t N>
 void setRadio(const std::array<QAbstractButton*, N>& group, int chosen, int state)
 {
     for (std::size_t i = 0; i < N; ++i)
-        setState(group[i], static_cast<int>(i) == chosen ? state : 0);
+        setButtonOn(group[i], static_cast<int>(i) == chosen ? state : 0);
 }
 
 void showText(QLineEdit* field, const std::string& s) { appkit::setStringValue(field, QString::fromStdString(s)); }
@@ -247,7 +246,7 @@ void NQAppController::SetOptionOutputHelp()
 void NQAppController::setSerialOutputON(int n)
 {
     SerialOutX = n != 0 ? 1 : 0;
-    setState(serialOut.setSerialOutputON, SerialOutX);
+    setButtonOn(serialOut.setSerialOutputON, SerialOutX);
     std::printf("setSerialOutputON state %d SerialOutX%d\n", n, SerialOutX.load());
     std::fflush(stdout);
 }
@@ -255,25 +254,25 @@ void NQAppController::setSerialOutputON(int n)
 void NQAppController::setOptionOutputSendRawdata(int n)
 {
     OptionOutputSendRawdataX = n;
-    setState(serialOut.setOptionOutputSendRawdata, n);
+    setButtonOn(serialOut.setOptionOutputSendRawdata, n);
 }
 
 void NQAppController::setOptionOutputSendCoherence(int n)
 {
     OptionOutputSendCoherenceX = n;
-    setState(serialOut.setOptionOutputSendCoherence, n);
+    setButtonOn(serialOut.setOptionOutputSendCoherence, n);
 }
 
 void NQAppController::setOptionOutputSendLRCoherence(int n)
 {
     OptionOutputSendLRCoherenceX = n;
-    setState(serialOut.setOptionOutputSendLRCoherence, n);
+    setButtonOn(serialOut.setOptionOutputSendLRCoherence, n);
 }
 
 void NQAppController::setOptionOutput64(int n)
 {
     OptionOutput64X = n;
-    setState(serialOut.setOptionOutput64, n);
+    setButtonOn(serialOut.setOptionOutput64, n);
 }
 
 void NQAppController::setOptionBrainRhythmFormat(int set, int state)
@@ -295,7 +294,7 @@ void NQAppController::setOptionOutputFormat(int format, int state)
 void NQAppController::setReturnChar(int v)
 {
     setReturnCharX = v;
-    setState(serialOut.setReturnChar, v);
+    setButtonOn(serialOut.setReturnChar, v);
     std::printf("setReturnChar = %d \n", v);
     std::fflush(stdout);
 }
@@ -303,7 +302,7 @@ void NQAppController::setReturnChar(int v)
 void NQAppController::setNewLineChar(int v)
 {
     setNewLineCharX = v;
-    setState(serialOut.setNewLineChar, v);
+    setButtonOn(serialOut.setNewLineChar, v);
     std::printf("setNewLineChar = %d \n", v);
     std::fflush(stdout);
 }
@@ -359,7 +358,7 @@ void NQAppController::setOptionOutputSendBS(int switchNumber, int v)
         kFamilies[switchNumber].send[source] = v;
         text = kFamilies[switchNumber].text[source];
     }
-    setState(serialOut.setOptionOutputSendBS[switchNumber], v);
+    setButtonOn(serialOut.setOptionOutputSendBS[switchNumber], v);
     if (v)
         NQSerialPort::sharedNQSerialPort().postSerialOutBS(text);
 }
@@ -375,7 +374,7 @@ void NQAppController::setOptionOutputXSendBS(int switchNumber, int v)
         kFamilies[switchNumber].elseOn[source] = v;
         text = kFamilies[switchNumber].elseText[source];
     }
-    setState(serialOut.setOptionOutputXSendBS[switchNumber], v);
+    setButtonOn(serialOut.setOptionOutputXSendBS[switchNumber], v);
     if (v)
         NQSerialPort::sharedNQSerialPort().postSerialOutBS(text);
 }

@@ -3,6 +3,7 @@
 // the opener registry (WindowOpeners.h); the controller keeps no window.
 #include "studio/shell/NQAppController.h"
 
+#include "studio/shell/ControllerHelpers.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/outputs/SetMIDIband.h"
 #include "studio/shell/SetDisplay.h"
@@ -48,19 +49,6 @@ int mainScreenHeight()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? static_cast<int>(screen->geometry().height()) : 0;
-}
-
-void post(const char* name)
-{
-    platform::foundation::NotificationCenter::defaultCenter().postNotificationName(name);
-}
-
-void check(QAction* item, bool on)
-{
-    if (item) {
-        item->setCheckable(true);
-        item->setChecked(on);
-    }
 }
 
 } // namespace
@@ -160,9 +148,9 @@ void NQAppController::showNQHoverlune()
 {
     runScript("tell application \"Hoverlune\"\ntry\nactivate\nend try\nend tell");
     setLRV(1);
-    post(setDistributeONXNotification);
-    check(setDistributeONMenuItem, true);
-    check(setDistributeOFFMenuItem, false);
+    postNotificationNamed(setDistributeONXNotification);
+    checkMenuItem(setDistributeONMenuItem, true);
+    checkMenuItem(setDistributeOFFMenuItem, false);
 }
 
 void NQAppController::sendBrainRhythmToIphone()
@@ -170,13 +158,13 @@ void NQAppController::sendBrainRhythmToIphone()
     std::atomic<int>& on = windowFlag("sendToIphoneY");
     if (on.load() == 1) {
         on = 0;
-        check(setsendBrainRhythmToIphoneMenuItem, false);
+        checkMenuItem(setsendBrainRhythmToIphoneMenuItem, false);
     } else if (on.load() == 0) {
         on = 1;
-        check(setsendBrainRhythmToIphoneMenuItem, true);
+        checkMenuItem(setsendBrainRhythmToIphoneMenuItem, true);
         SetMIDIband::sharedSetMIDIband()->easyplaySetup(1);
     }
-    post("needSendMIDIbandIphoneNotification");
+    postNotificationNamed("needSendMIDIbandIphoneNotification");
 }
 
 void NQAppController::sendiPhoneAutoConnection()
@@ -184,12 +172,12 @@ void NQAppController::sendiPhoneAutoConnection()
     std::atomic<int>& on = windowFlag("iPhoneAutoReconnect");
     if (on.load() == 1) {
         on = 0;
-        check(setsendIphoneAutoConnectionMenuItem, false);
+        checkMenuItem(setsendIphoneAutoConnectionMenuItem, false);
     } else if (on.load() == 0) {
         on = 1;
-        check(setsendIphoneAutoConnectionMenuItem, true);
+        checkMenuItem(setsendIphoneAutoConnectionMenuItem, true);
     }
-    post("needsetIphoneAutoConnectionNotification");
+    postNotificationNamed("needsetIphoneAutoConnectionNotification");
 }
 
 Rect NQAppController::preferencesFrame(int tab, int slot, int screenHeight)
@@ -241,13 +229,13 @@ void ensurePresetPane(NQAppController& c, const std::function<int(const std::str
 void NQAppController::setLoadPreferenceAction()
 {
     ensurePresetPane(*this, [this](const std::string& s) { return runScript(s); });
-    post("loadPreference");
+    postNotificationNamed("loadPreference");
 }
 
 void NQAppController::setSavePreferenceAction()
 {
     ensurePresetPane(*this, [this](const std::string& s) { return runScript(s); });
-    post("savePreference");
+    postNotificationNamed("savePreference");
 }
 
 void NQAppController::closeAllWindow()

@@ -81,15 +81,6 @@ const char* const materialItems[] = {"0: Regular",
                                      "12: ambient, dif reflection, emission",
                                      "other"};
 
-template <std::size_t N>
-void fillPopup(QComboBox* popup, const char* const (&items)[N], int selected)
-{
-    appkit::removeAllItems(popup);
-    for (const char* item : items)
-        appkit::addItemWithTitle(popup, QString::fromLatin1(item));
-    appkit::selectItemAtIndex(popup, selected);
-}
-
 int materialOf(int index)
 {
     if (index >= 1 && index <= 12)
@@ -227,22 +218,22 @@ void SetDisplay::awakeFromNib()
 {
     set2Dcolor();
     setALLstate();
-    fillPopup(ui.popupGridSize2DBar, gridSizeItems, studio::setGridSize2DBarNumberX);
-    fillPopup(ui.popupPeakHoldSize2DBar, peakHoldSizeItems, studio::setPeakHoldSize2DBarX);
-    fillPopup(ui.popupAutoGainRawwave, autoGainItems, studio::setAutoGainRawwaveX);
-    fillPopup(ui.popupPeakHoldMode, peakHoldModeItems, studio::setPeakHoldModeX);
-    fillPopup(ui.popupColorGainAnimation, gainAnimationItems, studio::setColorGainAnimationX);
-    fillPopup(ui.popupColorOffsetAnimation, offsetAnimationItems, studio::setColorOffsetAnimationX);
-    fillPopup(ui.popupColorGainBSMixAnimation, gainAnimationItems, studio::setColorGainBSMixAnimationX);
-    fillPopup(ui.popupColorOffsetBSMixAnimation, offsetAnimationItems, studio::setColorOffsetBSMixAnimationX);
-    fillPopup(ui.popupPeakSize, peakSizeItems, studio::setPeakSizeX);
-    fillPopup(ui.popupBSPeakSize, peakSizeItems, studio::setBSPeakSizeX);
-    fillPopup(ui.popupTopMaterial, materialItems, studio::setTopMaterialX);
-    fillPopup(ui.popupMaterial, materialItems, studio::set2DMaterialX);
-    fillPopup(ui.popupBSTopMaterial, materialItems, studio::setBSTopMaterialX);
-    fillPopup(ui.popupBSMaterial, materialItems, studio::setBSMaterialX);
-    fillPopup(ui.popupPeakWFSize, peakSizeItems, studio::setPeakWFSizeX);
-    fillPopup(ui.popupPeakWFMaterial, materialItems, studio::setPeakWFMaterialX);
+    appkit::fillPopup(ui.popupGridSize2DBar, gridSizeItems, studio::setGridSize2DBarNumberX);
+    appkit::fillPopup(ui.popupPeakHoldSize2DBar, peakHoldSizeItems, studio::setPeakHoldSize2DBarX);
+    appkit::fillPopup(ui.popupAutoGainRawwave, autoGainItems, studio::setAutoGainRawwaveX);
+    appkit::fillPopup(ui.popupPeakHoldMode, peakHoldModeItems, studio::setPeakHoldModeX);
+    appkit::fillPopup(ui.popupColorGainAnimation, gainAnimationItems, studio::setColorGainAnimationX);
+    appkit::fillPopup(ui.popupColorOffsetAnimation, offsetAnimationItems, studio::setColorOffsetAnimationX);
+    appkit::fillPopup(ui.popupColorGainBSMixAnimation, gainAnimationItems, studio::setColorGainBSMixAnimationX);
+    appkit::fillPopup(ui.popupColorOffsetBSMixAnimation, offsetAnimationItems, studio::setColorOffsetBSMixAnimationX);
+    appkit::fillPopup(ui.popupPeakSize, peakSizeItems, studio::setPeakSizeX);
+    appkit::fillPopup(ui.popupBSPeakSize, peakSizeItems, studio::setBSPeakSizeX);
+    appkit::fillPopup(ui.popupTopMaterial, materialItems, studio::setTopMaterialX);
+    appkit::fillPopup(ui.popupMaterial, materialItems, studio::set2DMaterialX);
+    appkit::fillPopup(ui.popupBSTopMaterial, materialItems, studio::setBSTopMaterialX);
+    appkit::fillPopup(ui.popupBSMaterial, materialItems, studio::setBSMaterialX);
+    appkit::fillPopup(ui.popupPeakWFSize, peakSizeItems, studio::setPeakWFSizeX);
+    appkit::fillPopup(ui.popupPeakWFMaterial, materialItems, studio::setPeakWFMaterialX);
     const auto& links = windowAlphaLinks();
     appkit::setStringValue(ui.displayHereAlphaQTMovie,
                            appkit::formatNumber(links.movieAlpha ? links.movieAlpha() : 1.0f));

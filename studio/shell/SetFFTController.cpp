@@ -44,22 +44,13 @@ const char* const gainItems[] = {"X 10.0", "X 5.0", "X 3.0", "X 2.0", "X 1.5",
                                  "X 1.0",  "X 0.5", "X 0.2", "X 0.1", "Other"};
 const char* const coherenceItems[] = {"0.01", "0.05", "0.1", "0.5", "1.0", "2.0", "5.0", "Other"};
 const char* const averageTimeItems[] = {"1", "2", "5", "10", "20", "32", "64", "Other"};
-const char* const autoGainItems[] = {"Use peak", "Use peak AverageTime 2", "Use peak AverageTime 5",
+const char* const fftAutoGainItems[] = {"Use peak", "Use peak AverageTime 2", "Use peak AverageTime 5",
                                      "Use peak AverageTime 10", "Other"};
 
 constexpr float displayGains[] = {10.0f, 5.0f, 3.0f, 2.0f, 1.5f, 1.0f, 0.5f, 0.2f, 0.1f};
 constexpr double coherenceLevels[] = {0.01, 0.05, 0.1, 0.5, 1.0, 2.0, 5.0};
 constexpr int averageTimes[] = {1, 2, 5, 10, 20, 32, 64};
 constexpr int autoGains[] = {1, 2, 5, 10};
-
-template <std::size_t N>
-void fillPopup(QComboBox* popup, const char* const (&items)[N], int selected)
-{
-    appkit::removeAllItems(popup);
-    for (const char* item : items)
-        appkit::addItemWithTitle(popup, QString::fromLatin1(item));
-    appkit::selectItemAtIndex(popup, selected);
-}
 
 // scalerX / scalerY per amplitude-scaling tag and window letter.
 struct Scalers {
@@ -350,16 +341,16 @@ void SetFFTController::setWindowSetup(int mode)
 
 void SetFFTController::setAllSetup()
 {
-    fillPopup(popupDC, dcItems, setDCNumber.load());
-    fillPopup(popupAC, acItems, setACNumber.load());
-    fillPopup(popupGain1, gainItems, setGain1Number.load());
-    fillPopup(popupGain2, gainItems, setGain2Number.load());
-    fillPopup(popupGain3, gainItems, setGain3Number.load());
-    fillPopup(popupGain4, gainItems, setGain4Number.load());
-    fillPopup(popupCoherenceLevel, coherenceItems, setCoherenceLevel.load());
+    appkit::fillPopup(popupDC, dcItems, setDCNumber.load());
+    appkit::fillPopup(popupAC, acItems, setACNumber.load());
+    appkit::fillPopup(popupGain1, gainItems, setGain1Number.load());
+    appkit::fillPopup(popupGain2, gainItems, setGain2Number.load());
+    appkit::fillPopup(popupGain3, gainItems, setGain3Number.load());
+    appkit::fillPopup(popupGain4, gainItems, setGain4Number.load());
+    appkit::fillPopup(popupCoherenceLevel, coherenceItems, setCoherenceLevel.load());
     setCoherenceLevelX(setCoherenceLevel.load());
-    fillPopup(popupAverageTime, averageTimeItems, setAverageTime.load());
-    fillPopup(popupAutoGain, autoGainItems, setAutoGain.load());
+    appkit::fillPopup(popupAverageTime, averageTimeItems, setAverageTime.load());
+    appkit::fillPopup(popupAutoGain, fftAutoGainItems, setAutoGain.load());
 
     setWindowSetup(firstTimeSetWindowSetup.load());
     if (firstTimeSetWindowSetup.load() == 2) {
