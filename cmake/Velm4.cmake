@@ -19,8 +19,10 @@
 # program.
 option(VELM4_TEST_MERGE "One test program per folder, main file and lock" ON)
 # Test files per batch: a test file holds little code of its own, most of
-# its compile time is the headers every file of a program shares.
-set(VELM4_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled in one batch with CMAKE_UNITY_BUILD")
+# its compile time is the headers every file of a program shares. Measured
+# against CMake's 8: 14 sketch tests in one batch took a third less CPU time
+# than in two, and no batch of 16 takes much longer than 30 s.
+set(VELM4_TEST_BATCH_SIZE 16)
 
 function(velm4_test name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
@@ -100,9 +102,10 @@ endfunction()
 
 function(_velm4_test_setup target scope libs)
   target_link_libraries(${target} ${scope} GTest::gtest Threads::Threads ${libs})
-  # Some libraries bring -pthread (_REENTRANT): all tests compile with it, so
-  # that their precompiled headers agree.
-  target_compile_options(${target} PRIVATE -pthread)
+  # Some libraries bring -pthread (_REENTRANT) and Qt brings -fPIC: all tests
+  # compile with both, so that their precompiled headers agree (a program
+  # compiles its test files with -fPIE otherwise).
+  target_compile_options(${target} PRIVATE -pthread -fPIC)
   # In a batch every test file is an included file, and GCC then warns about
   # each TEST_F whose fixture is in an anonymous namespace.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -119,10 +122,11 @@ function(_velm4_test_batches target)
 endfunction()
 
 # GoogleTest and the standard library headers are precompiled once and shared
-# by the test files that include no Qt header (measured: a sixth of such a
-# file's compile time). Files with Qt headers compile without: a shared Qt
-# header took longer to load than it saved, and the Qt macros its headers
-# test differ between programs (QTest looks for the Qt libraries linked).
+# by the test programs none of whose files include a Qt header (measured: a
+# sixth of such a file's compile time). Programs with Qt headers compile
+# without: a shared Qt header took longer to load than it saved, and the Qt
+# macros its headers test differ between programs (QTest looks for the Qt
+# libraries linked).
 function(_velm4_test_pch target sources)
   foreach(src IN LISTS sources ARGN)
     get_filename_component(abs ${src} ABSOLUTE)
