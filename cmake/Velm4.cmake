@@ -6,12 +6,23 @@
 #
 # Every test program links the whole studio, so linking dominated the build:
 # the tests of one folder become one program, one per main file and resource
-# lock (each ctest case still runs in a process of its own). NAME is an object
-# library, so target_link_libraries, add_dependencies, qt_add_resources and
-# compile definitions on NAME keep applying to its own sources. A file that
-# defines main() keeps a program of its own; with VELM4_TEST_MERGE off (the
-# sanitizer builds, which build a few programs only) every NAME is a program.
+# lock (each ctest case still runs in a process of its own). The program
+# compiles the test files of all its parts itself, so that with
+# CMAKE_UNITY_BUILD they are compiled in batches and the Qt, OpenGL and
+# GoogleTest headers are parsed once per batch. NAME stays a target (an object
+# library holding no test file) so that target_link_libraries,
+# add_dependencies, qt_add_resources, AUTOMOC and compile definitions or
+# include folders on NAME keep working; when the folder is done they are
+# carried over to the program, i.e. to every test file of the program. A file
+# that defines main() keeps a program of its own; with VELM4_TEST_MERGE off
+# (the sanitizer builds, which build a few programs only) every NAME is a
+# program.
 option(VELM4_TEST_MERGE "One test program per folder, main file and lock" ON)
+# Test files per batch: a test file holds little code of its own, most of
+# its compile time is the headers every file of a program shares. Measured
+# against CMake's 8: 14 sketch tests in one batch took a third less CPU time
+# than in two, and no batch of 16 takes much longer than 30 s.
+set(VELM4_TEST_BATCH_SIZE 16)
 
 function(velm4_test name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
@@ -26,7 +37,7 @@ function(velm4_test name)
     if(abs MATCHES "_main[.]cpp$")
       set(main ${abs})
     else()
-      list(APPEND sources ${src})
+      list(APPEND sources ${abs})
       if(EXISTS ${abs})
         file(STRINGS ${abs} mains REGEX "^int main[(]")
         if(mains)
@@ -39,6 +50,7 @@ function(velm4_test name)
     add_executable(${name} ${T_SOURCES})
     _velm4_test_setup(${name} PRIVATE "${T_LIBS}")
     _velm4_test_pch(${name} "${T_SOURCES}")
+    _velm4_test_batches(${name})
     if(NOT main AND NOT own_main)
       target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -46,9 +58,14 @@ function(velm4_test name)
     return()
   endif()
 
-  add_library(${name} OBJECT ${sources})
+  # The part: what the folder's CMakeLists says about NAME; its test files
+  # are compiled by the program.
+  set(placeholder ${CMAKE_BINARY_DIR}/velm4_test_part.h)
+  file(CONFIGURE OUTPUT ${placeholder}
+    CONTENT "// A test program's part: its test files are compiled by the program.\n")
+  add_library(${name} OBJECT ${placeholder})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   _velm4_test_setup(${name} PUBLIC "${T_LIBS}")
-  _velm4_test_pch(${name} "${sources}")
 
   # The program: the folder's name, then the main file's and the lock's.
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
@@ -71,6 +88,7 @@ function(velm4_test name)
     set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT ${T_TIMEOUT})
   endif()
   set_property(DIRECTORY APPEND PROPERTY VELM4_TEST_${program}_PARTS ${name})
+  set_property(DIRECTORY APPEND PROPERTY VELM4_TEST_${program}_SOURCES ${sources})
   get_property(timeout DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT)
   if(T_TIMEOUT GREATER timeout)
     set_property(DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT ${T_TIMEOUT})
@@ -84,22 +102,33 @@ endfunction()
 
 function(_velm4_test_setup target scope libs)
   target_link_libraries(${target} ${scope} GTest::gtest Threads::Threads ${libs})
-  # Some libraries bring -pthread (_REENTRANT): all tests compile with it, so
-  # that their precompiled headers agree.
-  target_compile_options(${target} PRIVATE -pthread)
+  # Some libraries bring -pthread (_REENTRANT) and Qt brings -fPIC: all tests
+  # compile with both, so that their precompiled headers agree (a program
+  # compiles its test files with -fPIE otherwise).
+  target_compile_options(${target} PRIVATE -pthread -fPIC)
+  # In a batch every test file is an included file, and GCC then warns about
+  # each TEST_F whose fixture is in an anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_compile_definitions(${target} PRIVATE
     VELM4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELM4_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
 endfunction()
 
+function(_velm4_test_batches target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELM4_TEST_BATCH_SIZE})
+endfunction()
+
 # GoogleTest and the standard library headers are precompiled once and shared
-# by the test files that include no Qt header (measured: a sixth of such a
-# file's compile time). Files with Qt headers compile without: a shared Qt
-# header took longer to load than it saved, and the Qt macros its headers
-# test differ between programs (QTest looks for the Qt libraries linked).
+# by the test programs none of whose files include a Qt header (measured: a
+# sixth of such a file's compile time). Programs with Qt headers compile
+# without: a shared Qt header took longer to load than it saved, and the Qt
+# macros its headers test differ between programs (QTest looks for the Qt
+# libraries linked).
 function(_velm4_test_pch target sources)
-  foreach(src IN LISTS sources)
+  foreach(src IN LISTS sources ARGN)
     get_filename_component(abs ${src} ABSOLUTE)
     if(EXISTS ${abs})
       file(STRINGS ${abs} qt REGEX "^#include <Q")
@@ -135,16 +164,40 @@ function(_velm4_test_discover target timeout lock)
     PROPERTIES TIMEOUT ${timeout} ${locks})
 endfunction()
 
-# At the end of a folder: its test programs from the parts velm4_test made.
+# At the end of a folder: its test programs from the parts velm4_test made,
+# each compiling the test files of its parts with what the parts were given.
 function(_velm4_test_programs)
   get_property(programs DIRECTORY PROPERTY VELM4_TEST_PROGRAMS)
   foreach(program IN LISTS programs)
     get_property(parts DIRECTORY PROPERTY VELM4_TEST_${program}_PARTS)
+    get_property(sources DIRECTORY PROPERTY VELM4_TEST_${program}_SOURCES)
     get_property(main DIRECTORY PROPERTY VELM4_TEST_${program}_MAIN)
     get_property(lock DIRECTORY PROPERTY VELM4_TEST_${program}_LOCK)
     get_property(timeout DIRECTORY PROPERTY VELM4_TEST_${program}_TIMEOUT)
-    add_executable(${program} ${main})
+    add_executable(${program} ${sources} ${main})
     _velm4_test_setup(${program} PRIVATE "${parts}")
+    foreach(part IN LISTS parts)
+      get_property(libs TARGET ${part} PROPERTY LINK_LIBRARIES)
+      target_link_libraries(${program} PRIVATE ${libs})
+      foreach(prop COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+        get_property(values TARGET ${part} PROPERTY ${prop})
+        get_property(have TARGET ${program} PROPERTY ${prop})
+        foreach(value IN LISTS values)
+          if(NOT value IN_LIST have)
+            set_property(TARGET ${program} APPEND PROPERTY ${prop} "${value}")
+            list(APPEND have "${value}")
+          endif()
+        endforeach()
+      endforeach()
+      foreach(prop AUTOMOC AUTOUIC AUTORCC)
+        get_property(on TARGET ${part} PROPERTY ${prop})
+        if(on)
+          set_target_properties(${program} PROPERTIES ${prop} ON)
+        endif()
+      endforeach()
+    endforeach()
+    _velm4_test_pch(${program} "${sources}" ${main})
+    _velm4_test_batches(${program})
     if(NOT main)
       target_link_libraries(${program} PRIVATE GTest::gtest_main)
     endif()

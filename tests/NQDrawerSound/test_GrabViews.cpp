@@ -1,5 +1,6 @@
 #include "NQDrawerSound/GrabViews.h"
 #include "NQDrawerSound/MainController.h"
+#include "NibWindowTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ using namespace studio;
 
 namespace {
 
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using velmtest::spin;
 
 QImage filled(QSize s, QColor c)
 {

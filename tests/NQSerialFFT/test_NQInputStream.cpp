@@ -105,7 +105,7 @@ protected:
     }
 };
 
-bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+using velmtest::haveEegsim;
 
 // The main thread's event loop runs in the application; here the test turns it.
 void spinMainLoop(std::chrono::milliseconds d)

@@ -301,7 +301,7 @@ TEST_F(NQSerialPortSerialTest, EachPortGetsItsOwnAttributesBack)
 
 TEST_F(NQSerialPortSerialTest, RecordsFromEegsim)
 {
-    if (::access(velmtest::eegsimPath().c_str(), X_OK) != 0)
+    if (!velmtest::haveEegsim())
         GTEST_SKIP() << "eegsim not built";
     velmtest::Eegsim sim({"--kind", "0", "--dir", folder.path, "--name", "Wendr-sim", "--battery", "4.6", "--seconds",
                         "30"});

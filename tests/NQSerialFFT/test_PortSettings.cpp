@@ -19,7 +19,7 @@ using namespace studio;
 
 namespace {
 
-bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+using velmtest::haveEegsim;
 
 class PortSettingsTest : public ::testing::Test {
 protected:

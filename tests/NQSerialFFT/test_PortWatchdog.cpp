@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool haveEegsim() { return ::access(velmtest::eegsimPath().c_str(), X_OK) == 0; }
+using velmtest::haveEegsim;
 
 template <class F>
 bool waitFor(F done, std::chrono::milliseconds limit)

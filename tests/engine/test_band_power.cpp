@@ -6,13 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 using namespace engine;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 class BandQueries : public ::testing::Test {
 protected:
@@ -101,7 +100,7 @@ TEST(BandSums, PowerAndPeakOfAMagnitudeSpectrum)
 TEST_F(BandQueries, PeakAndPowerOfAChannel)
 {
     for (int j = 0; j < 600; ++j)
-        recBufferP1[j] = 500 + static_cast<int>(std::lround(2000 * std::cos(2 * kPi * 43 * (j - 88) / 512)));
+        recBufferP1[j] = 500 + static_cast<int>(std::lround(2000 * std::cos(2 * std::numbers::pi * 43 * (j - 88) / 512)));
     const float peak = peakFFTband(0, 8.0f, 11.9f, 1);
     EXPECT_GT(peak, 10.0f);
     EXPECT_EQ(peakFFTbandF(), static_cast<float>(43 * 0.234375));
@@ -215,7 +214,7 @@ TEST(EightBands, SumsSharesAndPeaks)
 
     std::vector<double> samples(512);
     for (int j = 0; j < 512; ++j)
-        samples[j] = 100 + 1000 * std::cos(2 * kPi * 30 * j / 512);
+        samples[j] = 100 + 1000 * std::cos(2 * std::numbers::pi * 30 * j / 512);
     MultiPower(samples.data(), 512, out);
     EXPECT_NEAR(out[3], 1000 * 0.5 * 0.390625, 1e-6);
     FFTpackA(samples.data(), 512);

@@ -7,13 +7,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 using namespace engine;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 class ChannelStep : public ::testing::Test {
 protected:
@@ -38,7 +37,7 @@ protected:
     static void cosineAt(int bin, double amplitude, int n = 512)
     {
         for (int j = 0; j < n; ++j)
-            recBufferP1[j] = static_cast<int>(std::lround(amplitude * std::cos(2 * kPi * bin * j / n)));
+            recBufferP1[j] = static_cast<int>(std::lround(amplitude * std::cos(2 * std::numbers::pi * bin * j / n)));
     }
 };
 
@@ -97,7 +96,7 @@ TEST_F(ChannelStep, PeakRangeModesAndClampAboveNyquist)
 {
     cosineAt(20, 3000); // 4.6875 Hz
     for (int j = 0; j < 512; ++j)
-        recBufferP1[j] += static_cast<int>(std::lround(1000 * std::cos(2 * kPi * 200 * j / 512))); // 46.875 Hz
+        recBufferP1[j] += static_cast<int>(std::lround(1000 * std::cos(2 * std::numbers::pi * 200 * j / 512))); // 46.875 Hz
     struct Case {
         int mode;
         float low, high;
@@ -222,7 +221,7 @@ TEST_F(ChannelStep, FamilyWritesItsOwnChannel)
 {
     std::memset(recBufferP4, 0, sizeof recBufferP4);
     for (int j = 0; j < 512; ++j)
-        recBufferP4[j] = static_cast<int>(std::lround(2000 * std::cos(2 * kPi * 30 * j / 512)));
+        recBufferP4[j] = static_cast<int>(std::lround(2000 * std::cos(2 * std::numbers::pi * 30 * j / 512)));
     getAndfftE(512, 0);
     EXPECT_EQ(peakFFTE[0].frequency, 30 * (120.0f / 512.0f));
     EXPECT_EQ(PeakfftPower[3][0][0].column, 30);

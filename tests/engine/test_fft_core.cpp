@@ -7,14 +7,13 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
 using namespace engine;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // Positive-exponent DFT, not normalised.
 std::vector<std::complex<double>> naiveDFT(const std::vector<std::complex<double>>& x)
@@ -267,7 +266,7 @@ TEST_F(EngineDefaults, CoherenceModeKeepsTheComplexSpectrumWithPositiveExponent)
 {
     fftinit(9, 'r');
     for (int j = 0; j < 512; ++j)
-        recBufferP1[j] = static_cast<int>(std::lround(10000 * std::sin(2 * kPi * 20 * j / 512)));
+        recBufferP1[j] = static_cast<int>(std::lround(10000 * std::sin(2 * std::numbers::pi * 20 * j / 512)));
     getAndfftA(512, 1);
     EXPECT_GT(complexDataAX[20].y, 1000.0);
     EXPECT_NEAR(complexDataAX[20].x, 0.0, 1e-6 * complexDataAX[20].y);

@@ -38,6 +38,9 @@ struct DeviceFolder {
 
 inline std::string eegsimPath() { return VELM4_BINARY_DIR "/bin/eegsim"; }
 
+// Tests that need the eegsim program skip without it.
+inline bool haveEegsim() { return ::access(eegsimPath().c_str(), X_OK) == 0; }
+
 // Starts eegsim with args (its own path is put first), its standard output
 // on a pipe whose read end goes to out, its errors to stderrLog when one is
 // named. Returns 0, or the error number of what failed (pid is then -1).

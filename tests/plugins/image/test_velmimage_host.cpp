@@ -1,6 +1,8 @@
 // velmimage and velmsolid in velmhost against a simulated EEG device: band
 // values, peaks, battery and sample clock end to end, chaining through the
 // data string, bundles that share no state, and two velmsolid patches.
+#include "../../support/HostPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,7 +22,7 @@
 
 namespace {
 
-const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
+using velmtest::kBin;
 const QString kPlugins = QStringLiteral(VELM4_BINARY_DIR "/plugins/");
 
 const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta",

@@ -1,6 +1,7 @@
 // Brain Note files through velmhost as a user meets them: opened with --open,
 // played, saved with --save-document and read again.
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/HostPaths.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,9 @@ namespace {
 
 using platform::foundation::PropertyList;
 
-const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
-const QString kStudio = QStringLiteral(VELM4_BINARY_DIR "/plugins/libvelmstudio.so");
-const QString kComposition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/studio.json");
+using velmtest::kBin;
+using velmtest::kComposition;
+using velmtest::kStudio;
 const QString kNotes = QStringLiteral(VELM4_FIXTURES "/brainnote/");
 
 class BrainNoteHost : public ::testing::Test {

@@ -2,6 +2,8 @@
 // with the device's 10 Hz on CH1 shows Alpha as the largest band of source 0,
 // a peak near 10 Hz and a sample count that advances with the device; a
 // charged device records on; --save-document saves the Brain Note drawn in.
+#include "../../support/HostPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,9 +19,9 @@
 
 namespace {
 
-const QString kBin = QStringLiteral(VELM4_BINARY_DIR "/bin/");
-const QString kStudio = QStringLiteral(VELM4_BINARY_DIR "/plugins/libvelmstudio.so");
-const QString kComposition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/studio.json");
+using velmtest::kBin;
+using velmtest::kComposition;
+using velmtest::kStudio;
 
 const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta", "midbeta", "highbeta", "gamma", "ac"};
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <mutex>
 
-namespace studio::testing {
+namespace studio::testkit {
 
 inline constexpr long kStoreSamples = 20000;
 inline constexpr long kIndex = 12000; // analysis position: the samples before it are read
@@ -86,4 +86,4 @@ inline double binWidth() { return static_cast<double>(SampleSpeed.load()) / fftp
 
 inline ComplexBin bin(int buffer, long k) { return NQFFT::sharedNQFFT().getcomplexDoubleFromBuffer(buffer, k); }
 
-} // namespace studio::testing
+} // namespace studio::testkit

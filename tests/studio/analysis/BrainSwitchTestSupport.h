@@ -8,7 +8,7 @@
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 
-namespace studio::testing {
+namespace studio::testkit {
 
 // Every bin of analysis buffer 0..13 that the evaluator reads.
 inline void setBins(int buffer, const std::function<double(int)>& f, int bins = 256)
@@ -32,4 +32,4 @@ inline void fillColumn(int g, int c, int rows, double v)
     for (int r = 0; r < rows; ++r) NQ3DSpectrum::sharedNQ3DSpectrum().setGridValue(g, r, c, v);
 }
 
-} // namespace studio::testing
+} // namespace studio::testkit

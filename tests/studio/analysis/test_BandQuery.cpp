@@ -11,7 +11,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 struct EdgeCase {
     const char* name;

@@ -13,12 +13,12 @@
 namespace studio {
 namespace {
 
-using testing::fillColumn;
-using testing::setBins;
+using testkit::fillColumn;
+using testkit::setBins;
 
 class Evaluator : public ::testing::Test {
 protected:
-    void SetUp() override { testing::resetEvaluator(); }
+    void SetUp() override { testkit::resetEvaluator(); }
     void TearDown() override
     {
         fftp512Band = 0;

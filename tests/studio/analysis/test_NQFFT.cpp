@@ -10,7 +10,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 constexpr int kSpectrum[4] = {0, 1, 3, 4};
 

@@ -12,7 +12,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 TEST(NQFFTTimer, TicksOnTheCreatingThreadsEventLoop)
 {

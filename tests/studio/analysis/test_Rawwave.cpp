@@ -8,7 +8,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 // The last fftp samples before kIndex hold `values` cyclically.
 void fillLast(int buffer, const std::vector<int>& values)

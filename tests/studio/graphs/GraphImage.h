@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace studio::testing {
+namespace studio::testkit {
 
 inline QImage whiteImage(int w, int h)
 {
@@ -81,4 +81,4 @@ inline std::vector<std::pair<double, double>> runsUp(const QImage& img, double x
     return runs;
 }
 
-} // namespace studio::testing
+} // namespace studio::testkit

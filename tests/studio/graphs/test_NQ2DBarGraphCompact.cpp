@@ -14,7 +14,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 class Compact : public ::testing::Test {
 protected:

@@ -19,7 +19,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 class BarView : public ::testing::Test {
 protected:

@@ -21,7 +21,7 @@
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 class RawView : public ::testing::Test {
 protected:

@@ -42,7 +42,7 @@ class BezierViewWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::resetEvaluator();
+        testkit::resetEvaluator();
         ShowWindow3DWaterFallBS = 0;
         DeviceConfig = 3;
         brainSWZ = brainSWX[0];
@@ -157,7 +157,7 @@ TEST_F(BezierViewWindow, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
 {
     // Samples in the store, analysed by the engine between the ticks; every
     // window of CH2 counts any non-zero power.
-    testing::fillChannel(2, testing::sine(6.0, 4000.0));
+    testkit::fillChannel(2, testkit::sine(6.0, 4000.0));
     for (int k = 1; k <= kBrainSwitches; ++k) {
         brainSWX[1].setPL(k, 1e-6f);
         brainSWX[1].setPH(k, 1e9f);
@@ -437,7 +437,7 @@ TEST(BezierViewPath, DrawsTheSquareAroundTheCentre)
 // Run with --gtest_also_run_disabled_tests; writes <tmp>/velm-shots/mixer.png.
 TEST_F(BezierViewWindow, DISABLED_Screenshot)
 {
-    for (int b : {0, 1, 3, 4}) testing::setBins(b, [](int k) { return (k % 7) < 4 ? 5.0 : 0.5; });
+    for (int b : {0, 1, 3, 4}) testkit::setBins(b, [](int k) { return (k % 7) < 4 ? 5.0 : 0.5; });
     BezierView* view = open(0);
     ASSERT_TRUE(view);
     for (int k = 0; k < kBrainSwitches; ++k) WarningValueBS[0][k] = 10.0f + 6.0f * k;

@@ -209,7 +209,7 @@ protected:
 
     void SetUp() override
     {
-        if (::access(velmtest::eegsimPath().c_str(), X_OK) != 0)
+        if (!velmtest::haveEegsim())
             GTEST_SKIP() << "eegsim not built";
         wireOutputs();
         SelectDevice = 0;

@@ -423,7 +423,7 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
 
 TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
 {
-    using namespace studio::testing;
+    using namespace studio::testkit;
     resetAnalysis(256, 'r'); // 0.46875 Hz bins: a sine on a bin keeps its energy there
     struct Preset {
         int n;

@@ -652,7 +652,7 @@ TEST_F(Actions, MenusCallTheControllerAndFillItsOutlets)
 
 TEST_F(Actions, ResizeAndClearWhileEegsimStreamsAndTheAnalysisRuns)
 {
-    if (::access(velmtest::eegsimPath().c_str(), X_OK) != 0)
+    if (!velmtest::haveEegsim())
         GTEST_SKIP() << "eegsim not built";
     auto& hub = NQInputStream::sharedNQInputStream();
     velmtest::DeviceFolder folder;

@@ -41,7 +41,7 @@ void resetSettings()
     fftp = 256;
     fftpX = 8;
     windSape = 'n';
-    studio::testing::resetAnalysisSettings();
+    studio::testkit::resetAnalysisSettings();
     SampleSpeed = 120;
 }
 

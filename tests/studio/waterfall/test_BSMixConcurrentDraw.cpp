@@ -26,13 +26,13 @@ class BSMixConcurrentDraw : public bsmixtest::BsmixGLTest {};
 
 TEST_F(BSMixConcurrentDraw, FourEvaluatorsWhileTheMainThreadDraws)
 {
-    studio::testing::resetEvaluator();
+    studio::testkit::resetEvaluator();
     ShowWindow3DWaterFallBS = 0;
     setPauseX = 0;
     for (int b : {0, 1, 3, 4})
-        studio::testing::setBins(b, [](int i) { return 2.0 + (i % 7); });
+        studio::testkit::setBins(b, [](int i) { return 2.0 + (i % 7); });
     for (int b : {10, 11, 12, 13})
-        studio::testing::setBins(b, [](int i) { return 40.0 + i % 50; });
+        studio::testkit::setBins(b, [](int i) { return 40.0 + i % 50; });
     NQ3DSpectrumMesh& mesh = NQ3DSpectrumMesh::shared();
     mesh.mainNewave();
     topView();

@@ -1,4 +1,3 @@
-#define GL_GLEXT_PROTOTYPES 1
 // The five draw modes over known surfaces: primitives counted with
 // GL_FEEDBACK, colours and sides checked by pixels, and a PNG of each mode
 // over a ridge written for review (build/tests/bsmix-mode-*.png).

@@ -53,7 +53,7 @@ class BSMixEndToEnd : public bsmixtest::BsmixGLTest {};
 
 TEST_F(BSMixEndToEnd, RidgesOfALiveRecordingAtTheirColumns)
 {
-    if (::access(velmtest::eegsimPath().c_str(), X_OK) != 0)
+    if (!velmtest::haveEegsim())
         GTEST_SKIP() << "eegsim not built";
     velmtest::DeviceFolder devices;
     velmtest::Eegsim sim({"--kind", "0", "--battery", "6.0", "--dir", devices.path, "--name", "Wendr1", "--channels",

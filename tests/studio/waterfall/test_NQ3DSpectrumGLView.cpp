@@ -13,13 +13,13 @@
 namespace studio {
 namespace {
 
-using testing::setBins;
+using testkit::setBins;
 
 class EvaluationRequest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing::resetEvaluator();
+        testkit::resetEvaluator();
         ShowWindow3DWaterFallBS = 0;
         setPauseX = 0;
         // Every EEG bin 5.0 (counted by BS0), every pair at 100 % (5.0 in the grid).
@@ -134,7 +134,7 @@ TEST_F(EvaluationRequest, RowClockGatesTheViewsOwnDisplay)
     own.waven3DBS();
     own.waven3DBS();
     EXPECT_EQ(rowsFilled(kGridCH1), 3);
-    ploop = testing::kIndex;
+    ploop = testkit::kIndex;
 }
 
 // N threads of M requests for one source advance its history by N x M rows,

@@ -573,7 +573,7 @@ TEST_F(Waterfall3DModel, ReverseFlipsTheInnerVelocitiesAndStartsTheWave)
 // The real road: samples in the store, one analysis tick, one intake.
 TEST(Waterfall3DRealRoad, TenHertzSineRidgesInColumnFortyTwo)
 {
-    using namespace studio::testing;
+    using namespace studio::testkit;
     resetAnalysis(256, 'n', 120);
     fillChannel(1, sine(10.0, 1000));
     NQFFT::sharedNQFFT().timerUpdate();
