@@ -418,7 +418,7 @@ TEST(Buffers, ReadsAndWritesStayInsideTheBuffers)
 namespace studio {
 namespace {
 
-using namespace studio::testing;
+using namespace studio::testkit;
 
 // The outputs send from the tick's end: by then every channel's result of
 // that tick is published, and a removed listener is called no more.

@@ -53,9 +53,32 @@ const Layout kLayouts[] = {
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.item << " on " << l.screenW << "x" << l.screenH; }
 
 // A private X server with one screen of the size asked for, ended with the test.
+// Xvfb picks the lowest free display; when another test's server on that
+// number is still going down, its cleanup can take the new server's socket
+// with it. A server nobody can reach is replaced by one on another number.
 class XServer {
 public:
     XServer(int w, int h)
+    {
+        for (int attempt = 0; attempt < 3 && display_.isEmpty(); ++attempt) {
+            start(w, h);
+            if (!display_.isEmpty() && !answers()) {
+                stop();
+                display_.clear();
+            }
+        }
+    }
+    ~XServer() { stop(); }
+    QString display() const { return display_; }
+
+private:
+    bool answers() const
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display_});
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    void start(int w, int h)
     {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -78,16 +101,15 @@ public:
         close(fds[0]);
         if (!number.empty()) display_ = QStringLiteral(":") + QString::fromStdString(number);
     }
-    ~XServer()
+    void stop()
     {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
-    QString display() const { return display_; }
 
-private:
     pid_t pid_ = -1;
     QString display_;
 };
