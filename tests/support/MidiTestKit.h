@@ -118,7 +118,11 @@ public:
         // A server that ends at once (its shared memory still held by one
         // that is going away) gets a second try.
         for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000", "-p", "256"},
+            // A client that answers the server late (a loaded machine) is
+            // dropped after the client timeout, 500 ms by default; the tests'
+            // clients are never hung, so they get as long as any test lasts.
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
+                                  "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
