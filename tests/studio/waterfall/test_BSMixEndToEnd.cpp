@@ -92,7 +92,9 @@ TEST_F(BSMixEndToEnd, RidgesOfALiveRecordingAtTheirColumns)
     a.Viwe_Mode = 16;
     tploopBB = ploop.load();
     int due = 0;
-    for (int call = 0; call < 90; ++call) {
+    // Calls stop once half the grid is due: a loaded machine draws slower and
+    // more rows fall due per call, but the mark must stay on the grid.
+    for (int call = 0; call < 90 && due < kBrainGridSide / 2; ++call) {
         const int before = tploopBB.load();
         a.ImageNX = displayUnn(a);
         due += tploopBB.load() != before;
