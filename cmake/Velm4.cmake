@@ -18,11 +18,6 @@
 # (the sanitizer builds, which build a few programs only) every NAME is a
 # program.
 option(VELM4_TEST_MERGE "One test program per folder, main file and lock" ON)
-# Test files per batch: a test file holds little code of its own, most of
-# its compile time is the headers every file of a program shares. Measured
-# against CMake's 8: 14 sketch tests in one batch took a third less CPU time
-# than in two, and no batch of 16 takes much longer than 30 s.
-set(VELM4_TEST_BATCH_SIZE 16)
 
 function(velm4_test name)
   cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
@@ -50,7 +45,6 @@ function(velm4_test name)
     add_executable(${name} ${T_SOURCES})
     _velm4_test_setup(${name} PRIVATE "${T_LIBS}")
     _velm4_test_pch(${name} "${T_SOURCES}")
-    _velm4_test_batches(${name})
     if(NOT main AND NOT own_main)
       target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -115,10 +109,6 @@ function(_velm4_test_setup target scope libs)
     VELM4_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELM4_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
-endfunction()
-
-function(_velm4_test_batches target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${VELM4_TEST_BATCH_SIZE})
 endfunction()
 
 # GoogleTest and the standard library headers are precompiled once and shared
@@ -197,7 +187,6 @@ function(_velm4_test_programs)
       endforeach()
     endforeach()
     _velm4_test_pch(${program} "${sources}" ${main})
-    _velm4_test_batches(${program})
     if(NOT main)
       target_link_libraries(${program} PRIVATE GTest::gtest_main)
     endif()

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "../../support/HostPaths.h"
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -158,12 +160,12 @@ void prepareHost(QProcess& host, const QString& display, const QTemporaryDir& ho
 
 QStringList studioArguments(const QStringList& more)
 {
-    return QStringList{QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/studio.json"), QStringLiteral("--plugins"),
+    return QStringList{velmtest::kComposition, QStringLiteral("--plugins"),
                        QStringLiteral(VELM4_BINARY_DIR "/plugins")} +
            more;
 }
 
-const QString kHost = QStringLiteral(VELM4_BINARY_DIR "/bin/velmhost");
+const QString kHost = velmtest::kBin + QStringLiteral("velmhost");
 
 class ScreenLayoutsOnScreen : public ::testing::TestWithParam<Layout> {};
 
