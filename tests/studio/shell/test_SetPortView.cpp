@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -71,9 +72,19 @@ protected:
         owner = std::make_unique<SubViewController>("SetPort", nullptr);
         view = owner->view();
         ASSERT_TRUE(view);
+        // The pane lists the devices once more 0.3 s after it loads. Qt fires
+        // timers in the order they fall due, so once a 0.3 s timer started now
+        // has fired, so has the pane's, however late a loaded machine runs
+        // them; a click must not land before that listing overwrites its
+        // status.
+        bool relisted = false;
+        QTimer::singleShot(300, view, [&relisted] { relisted = true; });
         view->resize(view->sizeHint());
         view->show();
-        QTest::qWait(400);  // the pane lists the devices once more after 0.3 s
+        ASSERT_TRUE(QTest::qWaitFor([&relisted] { return relisted; }, 60000));
+        const QString listing = QString::fromStdString(PortSettings::sharedPortSettings().inputStatus());
+        QLabel* status = find<QLabel>("displayINPortHere");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == listing; }, 60000)) << status->text().toStdString();
     }
     template <class T>
     T* find(const char* name)
