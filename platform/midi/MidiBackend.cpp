@@ -1,8 +1,10 @@
 #include "platform/midi/MidiBackend.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <jack/jack.h>
@@ -42,6 +44,32 @@ double jackPeriodSeconds()
     const double period = rate > 0 ? jack_get_buffer_size(c) / rate : 0;
     jack_client_close(c);
     return period;
+}
+
+bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string>& connectedPorts)
+{
+    jackServerRunning(); // quietens libjack first
+    jack_status_t status{};
+    jack_client_t* c = jack_client_open("VELM MIDI cycles", JackNoStartServer, &status);
+    if (!c)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(500)); };
+    // A connection request returns before the server switches to the graph
+    // that holds it; the connection counts of a port are the running graph's.
+    for (const std::string& name : connectedPorts) {
+        jack_port_t* port = jack_port_by_name(c, name.c_str());
+        while (port && jack_port_connected(port) == 0 && std::chrono::steady_clock::now() < end)
+            pause();
+    }
+    // The frame time at the start of the server's latest cycle: it moves
+    // only when a cycle begins.
+    const jack_nframes_t start = jack_last_frame_time(c);
+    const jack_nframes_t frames = jack_nframes_t(cycles) * jack_get_buffer_size(c);
+    while (jack_last_frame_time(c) - start < frames && std::chrono::steady_clock::now() < end)
+        pause();
+    jack_client_close(c);
+    return true;
 }
 
 Backend chooseBackend(const char* seqDevice)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform::midi {
 
@@ -16,6 +17,11 @@ bool jackServerRunning();
 const char* backendName(Backend b);
 // Length of one JACK process cycle in seconds; 0 without a server.
 double jackPeriodSeconds();
+// Returns once each of connectedPorts (full JACK names) has a connection in
+// the graph the server runs, and the server has then begun `cycles` more
+// process cycles; or after maxSeconds. False when no server answers. Counted
+// in the server's own cycles, not in time: a loaded server runs them late.
+bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string>& connectedPorts = {});
 
 // Client and port parts of a name as the backend lists it: ALSA gives
 // "client:port 128:0", JACK "client:port".

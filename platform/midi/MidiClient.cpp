@@ -111,9 +111,13 @@ bool MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     return any;
 }
 
-void MidiClient::waitOutCycles() const
+void MidiClient::waitOutCycles(const std::vector<std::string>& connected) const
 {
-    // The cycle under way and the next; a guess when the period is unknown.
+    // The cycle under way and the next, counted by the server: a loaded
+    // server runs late, and a message sent before the new graph's first
+    // cycle is lost. A guess in time when no server answers.
+    if (backend_ == Backend::Jack && waitJackCycles(2, 10.0, connected))
+        return;
     const double period = period_ > 0 ? period_ : 0.02;
     std::this_thread::sleep_for(std::chrono::duration<double>(2 * period + 0.001));
 }
@@ -269,7 +273,7 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     std::vector<Destination> old = std::move(dests_);
     dests_.clear();
     std::vector<Destination> own;
-    bool opened = false;
+    std::vector<std::string> opened;
     for (const auto& p : listPorts(true)) {
         const bool ours = isOwnClient(p.parts.client, clientName_);
         if (ours && (virtualDestName_.empty() || p.parts.port != virtualDestName_))
@@ -297,7 +301,7 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
                 });
                 if (ok) {
                     d.out = std::move(out);
-                    opened = true;
+                    opened.push_back(p.listed);
                 }
             }
         }
@@ -312,8 +316,8 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     // A JACK connection takes effect from a later process cycle: a message
     // sent at once could pass before it. Wait two cycles after new ones,
     // which also lets the closed ones' last cycles end.
-    if ((opened && period_ > 0) || closed)
-        waitOutCycles();
+    if ((!opened.empty() && period_ > 0) || closed)
+        waitOutCycles(opened);
     guarded("closing MIDI ports", [&] {
         old.clear();
         return 0;

@@ -78,7 +78,8 @@ private:
     std::vector<Listed> listPorts(bool outputs);
     std::unique_ptr<RtMidiOut> newOut();
     bool closeOutputPorts(const std::vector<RtMidiOut*>& outs);
-    void waitOutCycles() const;
+    // After new connections (the destinations' full names) or closed ports.
+    void waitOutCycles(const std::vector<std::string>& connected = {}) const;
     std::unique_ptr<RtMidiIn> newIn();
 
     Backend backend_;

@@ -121,8 +121,12 @@ public:
             // A client that answers the server late (a loaded machine) is
             // dropped after the client timeout, 500 ms by default; the tests'
             // clients are never hung, so they get as long as any test lasts.
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
-                                  "-p", "256"},
+            // Synchronous: a cycle ends when every client has run it. Left to
+            // run ahead, the server hands a client that a loaded machine keeps
+            // off its core later cycles only, and the MIDI of the ones it
+            // missed is gone; a dummy driver has no deadline to keep.
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "--sync", "-t", "60000", "-n", name_, "-d", "dummy", "-r",
+                                  "48000", "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
