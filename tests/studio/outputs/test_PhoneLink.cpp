@@ -342,11 +342,13 @@ TEST_F(PhoneLink, ItemNineLevelsGoOutAtTheDisplayRate)
     }
     phone.write(flood);
     phone.flush();
+    std::vector<std::string> got;
     ASSERT_TRUE(pumpUntil([&] {
-        return std::find(levels.levels.begin(), levels.levels.end(), "peakLV=250") != levels.levels.end();
+        got = levels.sofar();
+        return std::find(got.begin(), got.end(), "peakLV=250") != got.end();
     })) << "the latest value goes out";
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    const auto sent = std::count_if(levels.levels.begin(), levels.levels.end(),
+    const auto sent = std::count_if(got.begin(), got.end(),
                                     [](const std::string& l) { return l.rfind("peakLV=", 0) == 0; });
     // One at once, then at most one per interval (whole milliseconds on both clocks).
     EXPECT_LE(sent, ms / NQSoundControllerX::kLevelIntervalMs + 2) << "400 frames in " << ms << " ms";

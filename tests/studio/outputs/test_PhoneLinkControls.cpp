@@ -62,7 +62,7 @@ protected:
     {
         if (window)
             window->close();
-        LevelRecorder::settle(50);
+        recorder.take();
         BSModeA = BSModeB = 0;
         sendToIphoneX = 0;
         PlaymodeX = 1;

@@ -21,9 +21,7 @@ namespace {
 class PhoneCommands : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(recorder.start()); }
-    void settle() { LevelRecorder::settle(); }
     LevelRecorder recorder;
-    std::vector<std::string>& levels = recorder.levels;
 };
 
 } // namespace
@@ -50,11 +48,10 @@ TEST_F(PhoneCommands, SwitchLevelsFollowPairModeAndGain)
         ABCiPhoneX = c.abc;
         BSoutGain = c.gain;
         bY[0] = 40;
-        levels.clear();
+        recorder.take();
         EXPECT_FLOAT_EQ(selectPhoneSwitch(1), c.slider);
         EXPECT_FLOAT_EQ(EyedeltaLSlider_valueX.load(), c.slider);
-        settle();
-        EXPECT_EQ(levels, c.posted) << c.a << "," << c.b << " mode " << c.abc;
+        EXPECT_EQ(recorder.take(), c.posted) << c.a << "," << c.b << " mode " << c.abc;
     }
     BSModeA = 3;
     BSModeB = 1;
@@ -78,8 +75,7 @@ TEST_F(PhoneCommands, LevelItemsAndRotationsOnlyOnChange)
     for (int i = 0; i < 5; ++i)
         selectPhoneLevelItem(9);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300)) << "item 9 must not pause";
-    settle();
-    EXPECT_EQ(levels, (std::vector<std::string>{"peakRV=122", "peakLV=7", "peakLV=7", "peakLV=7", "peakLV=7", "peakLV=7"}));
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"peakRV=122", "peakLV=7", "peakLV=7", "peakLV=7", "peakLV=7", "peakLV=7"}));
 }
 
 TEST_F(PhoneCommands, ControlCommandRanges)
@@ -114,7 +110,7 @@ TEST_F(PhoneCommands, ControlCommandRanges)
     EXPECT_FLOAT_EQ(BSoutGain.load(), 1.0f);
     EXPECT_EQ(phoneControlCommand(85).push, 1);
     EXPECT_EQ(phoneControlCommand(84).push, 0);
-    settle();
+    const auto levels = recorder.take();
     ASSERT_FALSE(levels.empty());
     EXPECT_EQ(levels.front(), "peak2LV=5");
 }
