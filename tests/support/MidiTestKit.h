@@ -121,8 +121,12 @@ public:
             // A client that answers the server late (a loaded machine) is
             // dropped after the client timeout, 500 ms by default; the tests'
             // clients are never hung, so they get as long as any test lasts.
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
-                                  "-p", "256"},
+            // Synchronous mode (-S): a cycle ends only when every client has
+            // run it. Asynchronous, a client still busy from the last cycle is
+            // skipped, and what it sends is lost or a reader sees the last
+            // cycle's events again.
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-S", "-t", "60000", "-n", name_, "-d", "dummy", "-r",
+                                  "48000", "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
