@@ -233,7 +233,8 @@ public:
     // batch (a new port, a new stream).
     void resetDecoderCarry();
     // Kind-0 hand-over: observer of "needUpdateDataBuffer" and the batch
-    // decoder; a batch is decoded at most once.
+    // decoder; a batch is decoded exactly once, and batches in the order
+    // they were read.
     void needUpdateDataBuffer();
     void putToData();
 
@@ -298,6 +299,7 @@ private:
     std::vector<int32_t> recBufferP_[5];
     std::vector<uint8_t> recBufferPch_[5];
     std::mutex decodeMutex_;
+    std::mutex handOverMutex_;  // held from taking a batch until it is decoded
     std::vector<uint8_t> carry_;  // packet device: bytes of an unfinished line or record
     bool skipToLineEnd_ = false;  // packet device: inside an overlong line
     std::mutex commandMutex_;

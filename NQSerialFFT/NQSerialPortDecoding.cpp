@@ -112,6 +112,9 @@ void NQSerialPort::getFromModemNew(int descriptor, int port)
 
 void NQSerialPort::publishBatch()
 {
+    // A batch that no decoder has taken yet (a late server thread on a
+    // loaded machine) is decoded here first: the next one takes its place.
+    putToData();
     {
         std::lock_guard lock(bufferInputMutex);
         const int n = std::clamp(packetListSizeBluetooth.load(), 0, kRawTextSize);
@@ -162,7 +165,9 @@ void NQSerialPort::putToData()
 {
     // Decode the published copy: the gathering buffer may already be refilling.
     // The flag is taken together with the copy, so the batch taken is the one
-    // the flag was raised for.
+    // the flag was raised for. Taken and decoded under one lock: a second
+    // decoder cannot take the next batch and decode it before this one.
+    std::lock_guard order(handOverMutex_);
     std::vector<uint8_t> batch;
     {
         std::lock_guard lock(bufferInputMutex);

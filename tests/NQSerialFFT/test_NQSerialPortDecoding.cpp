@@ -401,6 +401,31 @@ TEST_F(NQSerialPortDecodingTest, PacketBatchIsGatheredOverEightReadsAndDecodedOn
     store.autoReONportHook = savedRe;
 }
 
+// A decoder that comes late (the server thread on a loaded machine) loses no
+// batch: the reader decodes the one still waiting before the next takes its
+// place, so both are recorded in the order they were read.
+TEST_F(NQSerialPortDecodingTest, ABatchNoDecoderTookIsDecodedBeforeTheNextTakesItsPlace)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    auto savedHook = store.doSomethingSlowHook;
+    store.doSomethingSlowHook = nullptr;  // no observer, no server thread: nobody takes a batch
+    for (const std::string* line : {&kLineA, &kLineB})
+        for (int read = 0; read < 8; ++read) {
+            ASSERT_EQ(write(fds[1], line->data(), line->size()), static_cast<ssize_t>(line->size()));
+            store.getFromModemNew(fds[0], 1);
+        }
+    EXPECT_EQ(ploop.load(), 8) << "the first batch, decoded as the second came";
+    EXPECT_EQ(onBuffer.load(), 1);
+    store.putToData();
+    EXPECT_EQ(ploop.load(), 16);
+    expectSample({7, 2, 1022, 0, -1024});
+    expectSample({8, -2, 1024, 1020, 2});
+    store.doSomethingSlowHook = savedHook;
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST_F(NQSerialPortDecodingTest, GatheringBufferDropsWhatDoesNotFit)
 {
     int fds[2];

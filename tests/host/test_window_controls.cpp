@@ -89,7 +89,12 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
         void mouseReleaseEvent(QMouseEvent* e) override { note(e); }
         void paintEvent(QPaintEvent*) override
         {
-            if (!seen.isEmpty() && seen.last().first != QEvent::Paint) seen.append({QEvent::Paint, QPoint()});
+            drawn = true;
+            // A frame counts between the steps of a drag; the one after the
+            // release belongs to none.
+            if (!seen.isEmpty() && seen.last().first != QEvent::Paint &&
+                seen.last().first != QEvent::MouseButtonRelease)
+                seen.append({QEvent::Paint, QPoint()});
         }
         void keyPressEvent(QKeyEvent* e) override
         {
@@ -98,16 +103,21 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
         }
         QList<QKeyCombination> typed;
         QString text;
+        bool drawn = false;
     };
     auto* pad = new Pad(&window);
     pad->setObjectName("pad");
     pad->setMinimumSize(200, 320);
     layout->addWidget(pad);
-    QTest::qWait(50);
+    // The pad shows later (queued) and draws only once the window is on the
+    // screen: a drag before that would see no frames at all.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->drawn; }, 30000));
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=drag:147,78,175,298", &error)) << error.toStdString();
     const QList<QPair<QEvent::Type, QPoint>> pressed = {{QEvent::MouseButtonPress, {147, 78}}};
     EXPECT_EQ(pad->seen, pressed) << "the drag goes on over the next frames";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pad->seen.isEmpty() && pad->seen.last().first == QEvent::MouseButtonRelease; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !pad->seen.isEmpty() && pad->seen.last().first == QEvent::MouseButtonRelease; }, 30000));
     const QList<QPair<QEvent::Type, QPoint>> dragged = {
         {QEvent::MouseButtonPress, {147, 78}}, {QEvent::Paint, {}}, {QEvent::MouseMove, {154, 133}},
         {QEvent::Paint, {}},                   {QEvent::MouseMove, {161, 188}}, {QEvent::Paint, {}},

@@ -80,6 +80,23 @@ protected:
         ASSERT_LT(probe, studio::findPortCountE.load());
     }
     std::vector<std::string> sent() { return probe_->drain(300); }
+    // What the probe received of this thread's sends until now, without
+    // waiting for a quiet time that a loaded machine may break: a marker
+    // (note-off 127 on channel 16) sent last comes after all of it, as one
+    // port keeps its messages in order.
+    std::vector<std::string> sentSoFar()
+    {
+        studio::MidiOutOff(127, 0, 15, probe, 0);
+        std::vector<std::string> lines;
+        for (std::string l; (l = probe_->readLine(60000)) != "8F 7F 00";) {
+            if (l.empty()) {
+                ADD_FAILURE() << "the marker never reached the probe";
+                break;
+            }
+            lines.push_back(l);
+        }
+        return lines;
+    }
     // The note-ons among the lines.
     static std::vector<std::string> ons(const std::vector<std::string>& lines)
     {

@@ -42,11 +42,11 @@ TEST_F(MidiLayer, ProbeIsListedAndNotesReachIt)
     EXPECT_EQ(names[size_t(n)], "VELM") << "past the list";
 
     MidiOutOn(60, 64, 0, 0, probe, 0);
-    EXPECT_EQ(sent(), std::vector<std::string>{"90 3C 40"});
+    EXPECT_EQ(sentSoFar(), std::vector<std::string>{"90 3C 40"});
     MidiOutOn(60, 64, 0, 0, n, 0);     // the synthesiser's index: no port
     MidiOutOn(60, 64, 0, 0, n + 5, 0); // past the list
     MidiOutOn(60, 64, 0, 0, -1, 0);
-    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(sentSoFar().empty());
 }
 
 TEST_F(MidiLayer, LastIndexAlsoLeavesThroughFromVELM)
@@ -85,7 +85,7 @@ TEST_F(MidiLayer, ControllerMessagesAreSentAndPrinted)
     MidiCpitch(300, 0, 3, probe, 0);
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "C2 05 \nB0 07 40 \nE3 00 7F \n");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"C2 05", "B0 07 40", "E3 00 7F"}));
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"C2 05", "B0 07 40", "E3 00 7F"}));
 }
 
 TEST_F(MidiLayer, ChangedNotesOnlyForms)
@@ -93,22 +93,22 @@ TEST_F(MidiLayer, ChangedNotesOnlyForms)
     // Short notes: slot 0 plays a repeated note once, slot 10 every time.
     MidiOutOnOff(60, 90, 3, 0, probe, 0, 0);
     MidiOutOnOff(60, 90, 3, 0, probe, 0, 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"90 3C 5A", "80 3C 00"}));
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"90 3C 5A", "80 3C 00"}));
     MidiOutOnOff(60, 90, 3, 0, probe, 10, 0);
     MidiOutOnOff(60, 90, 3, 0, probe, 10, 0);
-    EXPECT_EQ(sent().size(), 4u);
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"90 3C 5A", "80 3C 00", "90 3C 5A", "80 3C 00"}));
 
     // Off-on: the remembered note goes off, the new one on.
     MidiOutOffOn(60, 80, 3, 0, probe, 1, 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"80 00 00", "90 3C 50"}));
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"80 00 00", "90 3C 50"}));
     MidiOutOffOn(64, 80, 3, 0, probe, 1, 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"80 3C 00", "90 40 50"}));
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"80 3C 00", "90 40 50"}));
     MidiOutOffOn(64, 80, 3, 0, probe, 1, 0);
-    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(sentSoFar().empty());
 
     // Every time (slot 11) switches off the note of slot 1 and keeps the new one there.
     MidiOutOffOn(67, 80, 3, 0, probe, 11, 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"80 40 00", "90 43 50"}));
+    EXPECT_EQ(sentSoFar(), (std::vector<std::string>{"80 40 00", "90 43 50"}));
     EXPECT_EQ(lastMidiNote(3, 0, probe, 1), 67);
 }
 
@@ -120,9 +120,9 @@ TEST_F(MidiLayer, LastNotesOfDistantSetupsAndPortsDoNotAlias)
     EXPECT_EQ(lastMidiNote(100, 5, probe, 9), 50);
     EXPECT_EQ(lastMidiNote(0, 5, probe + 1, 0), 70);
     EXPECT_EQ(lastMidiNote(100, 5, probe + 1, 9), 0);
-    sent();
+    sentSoFar();
     MidiOutOffOn(50, 80, 100, 5, probe, 9, 0);
-    EXPECT_TRUE(sent().empty());
+    EXPECT_TRUE(sentSoFar().empty());
 }
 
 TEST_F(MidiLayer, RestartClearsTheLastNotes)

@@ -84,18 +84,20 @@ TEST_F(RhythmMidi, PeriodsOfTheTimingItems)
     } cases[] = {{0, 0.0}, {1, 0.1}, {2, 0.2}, {3, 0.5}, {4, 1.0}, {5, -1.0}, {-1, -1.0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(rhythmPeriod(c.item), c.period) << c.item;
-    // An index outside the table keeps the setup's period.
+    // An index outside the table keeps the setup's period, one long enough
+    // that no loaded machine gets from one call to the next past it.
     MIDIoutONEX[2] = 1;
-    tlongEX[2] = 0.5;
+    tlongEX[2] = 600.0;
+    tsaveEX[2] = mtimeatMIDIs() - 1000.0;
     SendMIDItimingEX[2] = 9;
-    band().sendMIDIbandData(2); // never sent before: sends
-    band().sendMIDIbandData(2); // within its 0.5 s: nothing
-    EXPECT_DOUBLE_EQ(tlongEX[2].load(), 0.5);
-    EXPECT_EQ(ons(sent()).size(), 8u);
+    band().sendMIDIbandData(2); // last sent long ago: sends
+    band().sendMIDIbandData(2); // within its period: nothing
+    EXPECT_DOUBLE_EQ(tlongEX[2].load(), 600.0);
+    EXPECT_EQ(ons(sentSoFar()).size(), 8u);
     SendMIDItimingEX[2] = 0; // realtime: every tick
     band().sendMIDIbandData(2);
     band().sendMIDIbandData(2);
-    EXPECT_EQ(ons(sent()).size(), 16u);
+    EXPECT_EQ(ons(sentSoFar()).size(), 16u);
 }
 
 TEST_F(RhythmMidi, NotesOfBandValues)
