@@ -121,7 +121,10 @@ public:
             // A client that answers the server late (a loaded machine) is
             // dropped after the client timeout, 500 ms by default; the tests'
             // clients are never hung, so they get as long as any test lasts.
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
+            // Sync mode (-S): a cycle waits for every client to finish, where
+            // the default starts the next one and a listener still behind
+            // loses the MIDI of the cycle it missed.
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-S", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
                                   "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
