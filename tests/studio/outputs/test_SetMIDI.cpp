@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace studio;
 
@@ -303,6 +304,38 @@ TEST_F(PeakMidi, PresetTwoThenOff)
     platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The engine's thread and a pane on the main thread play the same slot at
+// once: each swap's note-off and note-on go out together, so every off
+// silences the note the on before it started and none is left sounding.
+TEST_F(PeakMidi, TwoThreadsPlayingOneSlotLeaveNoNoteSounding)
+{
+    MidiOutOffOn(5, 64, 0, 0, probe, 0, 0);
+    for (std::string l; (l = probe_->readLine(30000)) != "90 05 40";)
+        ASSERT_FALSE(l.empty()) << "the first note never came";
+    // 2000 messages: what a JACK output holds between two cycles.
+    constexpr int kSwaps = 500;
+    std::atomic<int> ready{0};
+    auto play = [this, &ready](int a, int b) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        // A thread never plays its own last note again: every call swaps.
+        for (int k = 0; k < kSwaps; ++k)
+            MidiOutOffOn(k % 2 ? b : a, 64, 0, 0, probe, 0, 0);
+    };
+    std::thread engine(play, 10, 11);
+    play(20, 21);
+    engine.join();
+    std::string sounding = "05";
+    for (int k = 0; k < 2 * kSwaps; ++k) {
+        const std::string off = probe_->readLine(30000), on = probe_->readLine(30000);
+        ASSERT_EQ(off, "80 " + sounding + " 00") << "swap " << k;
+        ASSERT_EQ(on.substr(0, 3), "90 ") << "swap " << k;
+        sounding = on.substr(3, 2);
+    }
+    EXPECT_EQ(lastMidiNote(0, 0, probe, 0), std::stoi(sounding, nullptr, 16));
+}
+
 TEST_F(PeakMidi, SetAndCancel)
 {
     SetupNX = 5;
@@ -455,7 +488,7 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
                               int(SetMIDI::mapOutput(f, p.low, p.high, LowFNX[size_t(s)], HighFNX[size_t(s)], 0.0f)));
                 EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                                         [&](const std::string& l) { return l.rfind(on, 0) == 0; }))
-                    << "preset " << p.n << ": " << on << " for " << f << " Hz";
+                    << "preset " << p.n << ": " << on << " for " << f << " Hz among " << ::testing::PrintToString(lines);
             }
         }
     }
