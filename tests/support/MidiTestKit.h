@@ -124,8 +124,8 @@ public:
             // Sync mode (-S): a cycle waits for every client to finish, where
             // the default starts the next one and a listener still behind
             // loses the MIDI of the cycle it missed.
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-S", "-t", "60000", "-n", name_, "-d", "dummy", "-r", "48000",
-                                  "-p", "256"},
+            pid_ = spawnWithPipe({"jackd", "--no-realtime", "-S", "-t", "60000", "-n", name_, "-d", "dummy", "-r",
+                                  "48000", "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
