@@ -234,6 +234,11 @@ int MidiOutOff(int note, int setup, int channel, int port, int useSynth)
 }
 
 namespace {
+// A slot's note swap and the messages it sends are one step: the engine's
+// thread and a pane on the main thread may play the same slot, and two
+// swaps whose messages interleave would leave a note sounding for good.
+std::mutex noteSlotLock;
+
 // Swaps the remembered note of a slot; returns the one it held, or -1 when
 // the slot is outside the table.
 int exchangeNote(int setup, int channel, int port, int slot, int note)
@@ -247,6 +252,7 @@ int exchangeNote(int setup, int channel, int port, int slot, int note)
 int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
 {
     const int n = clamp7(note);
+    std::lock_guard slotLock(noteSlotLock);
     if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n) == n)
         return 0;
     WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
@@ -257,6 +263,7 @@ int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int s
 int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
 {
     const int n = clamp7(note);
+    std::lock_guard slotLock(noteSlotLock);
     if (slot >= 0 && slot < kSlots) {
         const int old = exchangeNote(setup, channel, port, slot, n);
         if (old == n)

@@ -42,9 +42,10 @@ protected:
             ::close(simOut_);
         }
     }
-    // Runs velmhost on the studio composition with the menus given and a
-    // listener on "from VELM" (it waits for the source); fills printed and heard.
-    void run(std::vector<std::string> menus, const char* seconds)
+    // Runs velmhost on the studio composition with the menus and controls
+    // given and a listener on "from VELM" (it waits for the source); fills
+    // printed and heard.
+    void run(std::vector<std::string> menus, const char* seconds, std::vector<std::string> controls = {})
     {
         int listenOut = -1;
         const pid_t listener = velmtest::spawnWithPipe(
@@ -62,6 +63,10 @@ protected:
         for (auto& m : menus) {
             args.push_back("--menu");
             args.push_back(m);
+        }
+        for (auto& c : controls) {
+            args.push_back("--control");
+            args.push_back(c);
         }
         int hostOut = -1;
         const pid_t host = velmtest::spawnWithPipe(args, hostOut);
@@ -114,22 +119,32 @@ TEST_F(MidiEndToEnd, PeakPresetFivePlaysTheBandPeaksOfTwoChannels)
 
 TEST_F(MidiEndToEnd, RhythmPushPlaysTheBandsOfTwoChannels)
 {
-    run({"Outputs/Send Brain Rhythm to Phone"}, "7");
-    // Every 0.1 s eight note-ons of setup 1 (CH1), then eight of setup 2 (CH2).
+    // Both setups play bands 1..8 on channels 1..8; the tab's "CH 9-16" moves
+    // the shown setup 1 to channels 9..16, so that each note says its setup.
+    run({"Outputs/Send Brain Rhythm to Phone"}, "7", {"Preferences/CH 9-16@1"});
+    // Every 0.1 s eight note-ons of setup 1 (CH1), then eight of setup 2
+    // (CH2): from the first note on channel 9 on, runs of one setup's notes.
+    auto ofSetup1 = [](const std::string& on) { return std::stoi(on.substr(1, 1), nullptr, 16) >= 8; };
     std::vector<std::vector<std::string>> groups;
-    std::vector<std::string> group;
+    bool moved = false;
     for (const auto& l : heard) {
         if (l.size() != 8 || l[0] != '9')
             continue;
-        group.push_back(l);
-        if (group.size() == 8) {
-            groups.push_back(group);
-            group.clear();
-        }
+        const bool setup1 = ofSetup1(l);
+        moved = moved || setup1;
+        if (!moved)
+            continue;
+        if (groups.empty() || ofSetup1(groups.back()[0]) != setup1)
+            groups.emplace_back();
+        groups.back().push_back(l);
     }
+    // The click may fall while the engine sends setup 1's group: that tick is
+    // left out.
+    groups.erase(groups.begin(), groups.begin() + std::min<size_t>(2, groups.size()));
     ASSERT_GE(groups.size(), 10u) << notes();
-    // The band of the highest note; empty while every band is silent (the
-    // analysis still filling its window, or the device between two reads).
+    // The band of the highest note as its status byte; empty while every band
+    // is silent (the analysis still filling its window, or the device between
+    // two reads).
     auto loudest = [](const std::vector<std::string>& g) {
         size_t best = 0;
         for (size_t b = 1; b < g.size(); ++b)
@@ -137,14 +152,26 @@ TEST_F(MidiEndToEnd, RhythmPushPlaysTheBandsOfTwoChannels)
                 best = b;
         return std::stoi(g[best].substr(3, 2), nullptr, 16) > 0 ? g[best].substr(0, 2) : std::string();
     };
-    int sounding = 0;
-    for (size_t k = 0; k + 1 < groups.size(); k += 2) {
-        const std::string ch1 = loudest(groups[k]), ch2 = loudest(groups[k + 1]);
-        if (ch1.empty() || ch2.empty())
+    int sounding[2] = {0, 0};
+    // The last run may be cut by the end of the run.
+    for (size_t k = 0; k + 1 < groups.size(); ++k) {
+        const auto& g = groups[k];
+        const bool setup1 = ofSetup1(g[0]);
+        // A lost note shortens a run; a lost group joins two of the other
+        // setup's into one run of 16.
+        ASSERT_EQ(g.size(), 8u) << "group " << k << " of setup " << (setup1 ? 1 : 2) << "\n" << notes();
+        for (size_t b = 0; b < 8; ++b)
+            EXPECT_EQ(g[b].substr(0, 2), "9" + std::string(1, "0123456789ABCDEF"[b + (setup1 ? 8 : 0)]))
+                << "band " << b + 1 << " of group " << k;
+        const std::string band = loudest(g);
+        if (band.empty())
             continue;
-        ++sounding;
-        EXPECT_EQ(ch1, "93") << "10 Hz: band 4 of CH1";
-        EXPECT_EQ(ch2, "95") << "20 Hz: band 6 of CH2";
+        ++sounding[setup1 ? 0 : 1];
+        if (setup1)
+            EXPECT_EQ(band, "9B") << "10 Hz: band 4 of CH1";
+        else
+            EXPECT_EQ(band, "95") << "20 Hz: band 6 of CH2";
     }
-    EXPECT_GE(sounding, 5) << notes();
+    EXPECT_GE(sounding[0], 5) << notes();
+    EXPECT_GE(sounding[1], 5) << notes();
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace studio;
 
@@ -53,6 +54,22 @@ protected:
         startToSaveData = 0;
     }
     static SetMIDI& tab() { return *SetMIDI::sharedSetMIDI(); }
+    // Reads the probe until a line starting with each head has come (30 s
+    // for each line at most: a loaded JACK server passes them on late);
+    // returns the heads that never came.
+    std::vector<std::string> missing(std::vector<std::string> heads)
+    {
+        while (!heads.empty()) {
+            const std::string l = probe_->readLine(30000);
+            if (l.empty())
+                break;
+            heads.erase(std::remove_if(heads.begin(), heads.end(),
+                                       [&](const std::string& h) { return l.rfind(h, 0) == 0; }),
+                        heads.end());
+        }
+        return heads;
+    }
+    bool heard(const std::string& head) { return missing({head}).empty(); }
 
     std::string startup_;
 };
@@ -303,6 +320,38 @@ TEST_F(PeakMidi, PresetTwoThenOff)
     platform::foundation::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+// The engine's thread and a pane on the main thread play the same slot at
+// once: each swap's note-off and note-on go out together, so every off
+// silences the note the on before it started and none is left sounding.
+TEST_F(PeakMidi, TwoThreadsPlayingOneSlotLeaveNoNoteSounding)
+{
+    MidiOutOffOn(5, 64, 0, 0, probe, 0, 0);
+    for (std::string l; (l = probe_->readLine(30000)) != "90 05 40";)
+        ASSERT_FALSE(l.empty()) << "the first note never came";
+    // 2000 messages: what a JACK output holds between two cycles.
+    constexpr int kSwaps = 500;
+    std::atomic<int> ready{0};
+    auto play = [this, &ready](int a, int b) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        // A thread never plays its own last note again: every call swaps.
+        for (int k = 0; k < kSwaps; ++k)
+            MidiOutOffOn(k % 2 ? b : a, 64, 0, 0, probe, 0, 0);
+    };
+    std::thread engine(play, 10, 11);
+    play(20, 21);
+    engine.join();
+    std::string sounding = "05";
+    for (int k = 0; k < 2 * kSwaps; ++k) {
+        const std::string off = probe_->readLine(30000), on = probe_->readLine(30000);
+        ASSERT_EQ(off, "80 " + sounding + " 00") << "swap " << k;
+        ASSERT_EQ(on.substr(0, 3), "90 ") << "swap " << k;
+        sounding = on.substr(3, 2);
+    }
+    EXPECT_EQ(lastMidiNote(0, 0, probe, 0), std::stoi(sounding, nullptr, 16));
+}
+
 TEST_F(PeakMidi, SetAndCancel)
 {
     SetupNX = 5;
@@ -354,10 +403,7 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
     EXPECT_FLOAT_EQ(HighFNX[0].load(), 50.0f);
     EXPECT_FLOAT_EQ(OutputFX[0].load(), 40.0f);
     EXPECT_FLOAT_EQ(label("displayHereHighFNSlider").toFloat(), 50.0f);
-    auto has = [](const std::vector<std::string>& lines, const std::string& head) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
-    };
-    EXPECT_TRUE(has(sent(), "90 28")) << "note 40 on channel 1";
+    EXPECT_TRUE(heard("90 28")) << "note 40 on channel 1";
     // A window bound moved by hand makes the window the user's own.
     slider("setLowFSlider")->setValue(105); // scale 10: 10.5 Hz
     EXPECT_FLOAT_EQ(LowFX[0].load(), 10.5f);
@@ -368,12 +414,12 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
     EXPECT_EQ(MIDIchannelX[0].load(), 3);
     EXPECT_EQ(view->findChild<QComboBox*>("popupMIDIchannel")->currentIndex(), 3);
     EXPECT_EQ(label("displayHereMIDIchannel"), "4");
-    EXPECT_TRUE(has(sent(), "C3 00"));
+    EXPECT_TRUE(heard("C3 00"));
     stepper("setSetMIDIprogramC")->setValue(5);
     EXPECT_EQ(ProgramChangeXXX[0].load(), 5);
-    EXPECT_TRUE(has(sent(), "C3 05"));
+    EXPECT_TRUE(heard("C3 05"));
     slider("setInputFSlider")->setValue(300);
-    EXPECT_TRUE(has(sent(), "93")) << "notes now go out on channel 4";
+    EXPECT_TRUE(heard("93")) << "notes now go out on channel 4";
 
     slider("setTempoSlider")->setValue(100);
     EXPECT_FLOAT_EQ(TempoX[0].load(), 100.0f);
@@ -446,17 +492,17 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
             for (size_t s : {size_t(0), size_t(1)})
                 tsaveX[s] = mtimeatMIDIs() - 2000.0;
             tab().timerUpdate();
-            const auto lines = sent();
+            std::vector<std::string> ons;
             for (int s = 0; s < 2; ++s) {
                 const float f = float(b[s] * binWidth());
                 EXPECT_FLOAT_EQ(InputFX[size_t(s)].load(), f) << "preset " << p.n << " setup " << s + 1;
                 char on[8];
                 std::snprintf(on, sizeof on, "9%d %02X", s,
                               int(SetMIDI::mapOutput(f, p.low, p.high, LowFNX[size_t(s)], HighFNX[size_t(s)], 0.0f)));
-                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                        [&](const std::string& l) { return l.rfind(on, 0) == 0; }))
-                    << "preset " << p.n << ": " << on << " for " << f << " Hz";
+                ons.push_back(on);
             }
+            EXPECT_EQ(missing(ons), std::vector<std::string>{})
+                << "preset " << p.n << ": " << b[0] * binWidth() << " Hz on CH1, " << b[1] * binWidth() << " Hz on CH2";
         }
     }
     tab().easyplaySetup(0);

@@ -315,16 +315,27 @@ TEST_F(RhythmMidi, CoherenceSourceFollowsItsBrainSwitchesAndBack)
 
 TEST_F(RhythmMidi, ChoosingAPortOrSetupSilencesThePlayingSetups)
 {
+    constexpr size_t kOffs = 2u * 8 * 128;
+    // Every note-off expected, however late a loaded JACK server passes them
+    // on, then any more that come.
+    auto offs = [this] {
+        std::vector<std::string> lines;
+        for (std::string l; lines.size() < kOffs && !(l = probe_->readLine(30000)).empty();)
+            lines.push_back(l);
+        for (auto& l : probe_->drain(300, 300))
+            lines.push_back(l);
+        return lines;
+    };
     MIDIoutONEX[2] = 1;
     ::testing::internal::CaptureStdout();
     band().setMIDIport(probe);
-    const auto port = sent();
+    const auto port = offs();
     band().setSetupN(2);
-    const auto setup = sent();
+    const auto setup = offs();
     ::testing::internal::GetCapturedStdout();
     // Setup 3 playing and setup 1 current, then setup 3 both playing and current.
-    EXPECT_EQ(port.size(), 2u * 8 * 128);
-    EXPECT_EQ(setup.size(), 2u * 8 * 128);
+    EXPECT_EQ(port.size(), kOffs);
+    EXPECT_EQ(setup.size(), kOffs);
     EXPECT_TRUE(std::all_of(port.begin(), port.end(), [](const std::string& l) { return l[0] == '8'; }));
 }
 
