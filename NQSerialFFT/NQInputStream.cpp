@@ -1,4 +1,5 @@
 #include "NQSerialFFT/NQInputStream.h"
+#include "NQSerialFFT/ShortSlice.h"
 
 #include "NQSerialFFT/NQController.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -127,6 +128,7 @@ void NQInputStream::stopThreads()
         listenerToken_ = 0;
     }
     wake_.notify_all();
+    publishWake_.notify_all();
     for (auto& t : threads)
         if (t.joinable())
             t.join();
@@ -189,6 +191,7 @@ NQInputStream::Wake NQInputStream::waitForInput(std::chrono::steady_clock::time_
 
 void NQInputStream::runSecondarySerialThread()
 {
+    requestShortSlice(); // on the way from the device to an output
     // A fixed cadence, like a repeating timer: a slow tick delays the next
     // one but does not shift the ones after it. While recording, bytes
     // arriving on an open input port wake the reader at once, so a sample
@@ -268,14 +271,46 @@ void NQInputStream::runAutoPortThread()
 
 void NQInputStream::runPublishThread()
 {
+    requestShortSlice(); // on the way from the device to an output
+    std::chrono::steady_clock::time_point passStart;
     do {
+        passStart = std::chrono::steady_clock::now();
         if (setPauseX == 0 && publishTickHook)
             publishTickHook();
-    } while (sleepFor(std::chrono::microseconds(publishSleepMicros(publishRateHook ? publishRateHook() : 2))));
+    } while (waitForPublishPass(passStart, publishSleepMicros(publishRateHook ? publishRateHook() : 2)));
+}
+
+bool NQInputStream::waitForPublishPass(std::chrono::steady_clock::time_point passStart, long periodMicros)
+{
+    using namespace std::chrono;
+    const microseconds tickWait(tickWaitMicros.load());
+    std::unique_lock lock(mutex_);
+    if (steady_clock::now() - lastTick_ > tickWait)
+        return !wake_.wait_for(lock, microseconds(periodMicros), [this] { return stop_; });
+    publishDue_ = passStart + microseconds(periodMicros) - kTickAllowance;
+    publishWoken_ = false;
+    publishWaiting_ = true;
+    publishWake_.wait_until(lock, publishDue_ + tickWait, [this] { return stop_ || publishWoken_; });
+    publishWaiting_ = false;
+    return !stop_;
+}
+
+void NQInputStream::analysisTicked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        lastTick_ = now;
+        if (!publishWaiting_ || publishWoken_ || now < publishDue_)
+            return;
+        publishWoken_ = true;
+    }
+    publishWake_.notify_one();
 }
 
 void NQInputStream::runSerialOutThread()
 {
+    requestShortSlice(); // on the way from the device to an output
     do {
         if (setPauseX == 0 && serialOutTickHook)
             serialOutTickHook();
@@ -284,6 +319,7 @@ void NQInputStream::runSerialOutThread()
 
 void NQInputStream::runSerialOutSLThread()
 {
+    requestShortSlice(); // on the way from the device to an output
     do {
         if (setPauseX == 0 && movementTickHook)
             movementTickHook();

@@ -59,6 +59,18 @@ public:
     bool stopRequested() const;
     bool sleepFor(std::chrono::microseconds duration);
 
+    // An analysis tick has published its results (the bundle wires it).
+    // While ticks come, the level publisher passes with the first tick its
+    // rate allows, so a level goes out with the tick that computed it
+    // instead of on a sleep of its own; without ticks it sleeps by its rate.
+    void analysisTicked();
+    // Ticks count as coming when the last one is at most this old; the
+    // publisher waits at most this long past its rate for one (tests lengthen it).
+    std::atomic<long> tickWaitMicros{100000};
+    // A tick up to this much early still counts as on time for the rate
+    // (ticks and passes lie on the same 10 ms grid, give or take a wake-up).
+    static constexpr std::chrono::microseconds kTickAllowance{1000};
+
     // --- neighbours (set before initializeThred; defaults as noted) ---
     std::function<void()> publishTickHook;          // level publisher tick (nothing)
     std::function<void()> serialOutTickHook;        // serial text output tick (nothing)
@@ -92,6 +104,8 @@ private:
     // recording, or for a stop.
     enum class Wake { Tick, Data, Stop };
     Wake waitForInput(std::chrono::steady_clock::time_point deadline);
+    // After a pass that began at passStart: waits for the next pass; false on a stop.
+    bool waitForPublishPass(std::chrono::steady_clock::time_point passStart, long periodMicros);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -100,6 +114,12 @@ private:
     std::vector<std::string> names_;
     int listenerToken_ = 0;
     int stopFd_ = -1;  // eventfd written by stopThreads, so a reader in poll() wakes
+    // The publisher's wait for a tick (guarded by mutex_).
+    std::condition_variable publishWake_;
+    std::chrono::steady_clock::time_point lastTick_{};
+    bool publishWaiting_ = false;
+    bool publishWoken_ = false;
+    std::chrono::steady_clock::time_point publishDue_{};
 };
 
 } // namespace studio

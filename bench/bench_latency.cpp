@@ -1,20 +1,25 @@
 // Latency from the device to the outputs, through the product's own threads:
 // a one-byte device on a pseudo-terminal sends one sample every 1/rate
-// seconds; velmstudio's reader thread records it into the store, the 10 ms
-// analysis step transforms it and the output workers send what they computed.
-// Per emission the bench takes the time from the moment the device wrote the
-// newest sample that emission was computed from to the moment the emission
-// left the program:
+// seconds; velmstudio's reader thread records it into the store, the
+// product's 10 ms analysis timer transforms it and the outputs send what it
+// computed. Per emission the bench takes the time from the moment the device
+// wrote the newest sample that emission was computed from to the moment the
+// emission arrived:
 //  - serial text: the raw report read back from the output pseudo-terminal;
 //    its time point names the newest sample exactly;
-//  - D-Bus level: the level signal received on the session bus; its newest
-//    sample is the one the last analysis step before it had stored;
-//  - MIDI: the peak engine at realtime (a note every 1 ms tick) to a port of
-//    a private userspace JACK server, received by a JACK input in this
-//    process; newest sample as for the level;
-//  - phone: the spectrum frame the phone link pushes to an allow-listed peer
-//    on 127.0.0.1 (a private Avahi daemon advertises the server), read on
-//    the peer's socket; newest sample as for the level.
+//  - D-Bus level: the level signal received on the session bus;
+//  - MIDI: the peak engine at realtime (a note every 1 ms tick, and one at
+//    once on each new result) to a port of a private userspace JACK server
+//    (256-frame period at 48 kHz: a message leaves at the next process
+//    cycle, up to 5.3 ms later), received by a JACK input in this process;
+//  - phone: the spectrum frame the phone link pushes (every 100 ms) to an
+//    allow-listed peer on 127.0.0.1 (a private Avahi daemon advertises the
+//    server), read on the peer's socket.
+// MIDI and phone are paired with the tick that computed them by order: each
+// tick's end records the outputs' send counters, and the n-th arrival is the
+// n-th send (a note sent after a tick's end and before the next one's
+// carries that tick's result; a phone frame goes out inside its tick). A
+// level counts from the last tick that ended before it arrived.
 // Counters per output, in milliseconds: median, 99th percentile, maximum.
 // Run under dbus-run-session.
 #include "NQSerialFFT/NQInputStream.h"
@@ -24,6 +29,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/DistributedNotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/LevelPublisher.h"
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneFrame.h"
@@ -124,12 +130,8 @@ void report(benchmark::State& state, const char* name, Stats& s)
 // Where the two receivers that outlive one run send their arrival times.
 struct Arrivals {
     std::mutex m;
-    std::function<void(int64_t)> midi, phone;
-    void deliver(std::function<void(int64_t)> Arrivals::*which, int64_t at)
-    {
-        std::lock_guard lock(m);
-        if (this->*which) (this->*which)(at);
-    }
+    std::function<void(int64_t, bool)> midi; // time, counts as a note-on
+    std::function<void(int64_t)> phone;
 } arrivals;
 
 int64_t nanosNow()
@@ -157,8 +159,9 @@ struct MidiSink {
             in->openVirtualPort("sink");
             in->setCallback(
                 [](double, std::vector<unsigned char>* m, void*) {
-                    if (m->size() == 3 && ((*m)[0] & 0xF0) == 0x90)
-                        arrivals.deliver(&Arrivals::midi, nanosNow());
+                    const int64_t now = nanosNow();
+                    std::lock_guard lock(arrivals.m);
+                    if (arrivals.midi) arrivals.midi(now, m->size() == 3 && ((*m)[0] & 0xF0) == 0x90);
                 },
                 nullptr);
         } catch (const RtMidiError&) {
@@ -219,7 +222,8 @@ struct PhonePeer {
                 const int64_t now = nanosNow();
                 const size_t frames = (have + static_cast<size_t>(n)) / kPhoneFrameSize;
                 have = (have + static_cast<size_t>(n)) % kPhoneFrameSize;
-                for (size_t i = 0; i < frames; ++i) arrivals.deliver(&Arrivals::phone, now);
+                std::lock_guard lock(arrivals.m);
+                for (size_t i = 0; i < frames && arrivals.phone; ++i) arrivals.phone(now);
             }
         });
         ready = true;
@@ -291,8 +295,14 @@ void BM_Latency(benchmark::State& state)
     SendMIDItimingX[0] = 0;
     tlongX[0] = 0.0;
     setSoloX = 1;
-    MIDIoutONX[0] = 1;
     engine.init();
+    // Each run pairs what it sends with what arrives: the outputs start
+    // with nothing of an earlier run in flight.
+    auto outputsOn = [](bool on) {
+        PublishAllX = on;
+        MIDIoutONX[0] = on;
+        sendToIphoneX = on;
+    };
 
     for (auto _ : state) {
         Pty device, output;
@@ -321,29 +331,71 @@ void BM_Latency(benchmark::State& state)
         // When each sample left the device, by store index.
         std::vector<std::atomic<int64_t>> sent(kStoreSamples);
         auto nanos = nanosNow;
-        // What the analysis steps stored: (time, newest sample index).
-        std::mutex ticksMutex;
-        std::vector<std::pair<int64_t, long>> ticks;
-        Stats serial, level, midi, phoneFrames;
-        // An emission computed from the last analysis step before it.
-        auto fromLastTick = [&](int64_t now, Stats& into) {
-            long newest = -1;
-            {
-                std::lock_guard lock(ticksMutex);
-                for (auto it = ticks.rbegin(); it != ticks.rend(); ++it)
-                    if (it->first <= now) {
-                        newest = it->second - 1;
-                        break;
-                    }
-            }
-            if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
-                into.add(static_cast<double>(now - sent[newest].load()) * 1e-6);
+        // What each analysis tick computed from, and the outputs' send
+        // counters at its end (written on the tick's thread, read after the run).
+        struct Tick {
+            long index;
+            long levels, midi, frames;
+            int64_t end;
         };
+        std::vector<Tick> ticks;
+        ticks.reserve(static_cast<size_t>(kSeconds * 200));
+        Stats serial, level, midi, phoneFrames;
+        // Arrival times in order; for MIDI whether each was a note-on.
+        std::mutex arrivedMutex;
+        std::vector<int64_t> levelAt, midiAt, phoneAt;
+        std::vector<bool> midiNoteOn;
+        // Subscribed before the count starts: the bus takes the match rule a
+        // little later, and a level sent before it would shift the pairing.
+        const int token = DistributedNotificationCenter::defaultCenter().addObserver(
+            kVelmLevelNotification, {},
+            [&](const DistributedNotificationCenter::Notification& n) {
+                if (n.text(kVelmSymbolKey) == "velm") return;
+                const int64_t at = nanos();
+                std::lock_guard l(arrivedMutex);
+                levelAt.push_back(at);
+            },
+            true);
+        outputsOn(false);
+        pumpUntil([] { return false; }, 300);
+        const long levels0 = levelPublisherStats().levelsSent.load();
+        const long midi0 = midiMessagesSent();
+        const long frames0 = phone.link->framesWritten();
         {
             std::lock_guard lock(arrivals.m);
-            arrivals.midi = [&](int64_t at) { fromLastTick(at, midi); };
-            arrivals.phone = [&](int64_t at) { fromLastTick(at, phoneFrames); };
+            arrivals.midi = [&](int64_t at, bool noteOn) {
+                std::lock_guard l(arrivedMutex);
+                midiAt.push_back(at);
+                midiNoteOn.push_back(noteOn);
+            };
+            arrivals.phone = [&](int64_t at) {
+                std::lock_guard l(arrivedMutex);
+                phoneAt.push_back(at);
+            };
         }
+        const int tickListener = NQFFT::addTickListener([&] {
+            ticks.push_back({fft.lastTickIndex(), levelPublisherStats().levelsSent.load() - levels0,
+                             midiMessagesSent() - midi0, phone.link->framesWritten() - frames0, nanosNow()});
+        });
+        // The n-th send of an output: sent inside the tick whose count first
+        // exceeds n (inTick), or after the end of the last tick whose count
+        // does not exceed it; the latency from that tick's newest sample.
+        Stats* debugSinceTick = nullptr;
+        auto pair = [&](const std::vector<int64_t>& at, long Tick::*count, bool inTick, Stats& into,
+                        const std::vector<bool>* counts) {
+            size_t t = 0;
+            for (size_t n = 0; n < at.size(); ++n) {
+                while (t < ticks.size() && ticks[t].*count <= static_cast<long>(n)) ++t;
+                const size_t k = inTick ? t : t - 1;
+                if (t == 0 && !inTick) continue;
+                if (k >= ticks.size() || (counts && !(*counts)[n])) continue;
+                if (debugSinceTick) debugSinceTick->add(static_cast<double>(at[n] - ticks[k].end) * 1e-6);
+                const long newest = ticks[k].index - 1;
+                if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
+                    into.add(static_cast<double>(at[n] - sent[newest].load()) * 1e-6);
+            }
+        };
+        outputsOn(true);
         std::atomic<bool> stop{false};
 
         setPauseX = 0;
@@ -381,28 +433,14 @@ void BM_Latency(benchmark::State& state)
                 if (pending.size() > 1 << 20) pending.clear();
             }
         });
-        const int token = DistributedNotificationCenter::defaultCenter().addObserver(
-            kVelmLevelNotification, {},
-            [&](const DistributedNotificationCenter::Notification& n) {
-                if (n.text(kVelmSymbolKey) == "velm") return;
-                fromLastTick(nanos(), level);
-            },
-            true);
 
-        // The analysis step on its 10 ms timer on the main thread, as the product runs it.
-        QTimer analysis;
-        analysis.setInterval(10);
-        QObject::connect(&analysis, &QTimer::timeout, [&] {
-            const long index = ploop.load();
-            fft.timerUpdate();
-            std::lock_guard lock(ticksMutex);
-            ticks.emplace_back(nanos(), index);
-        });
-        analysis.start();
+        // The product's own 10 ms analysis timer runs the steps.
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(kSeconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
-        analysis.stop();
+        NQFFT::removeTickListener(tickListener);
+        outputsOn(false);
+        pumpUntil([] { return false; }, 100);
 
         {
             std::lock_guard lock(arrivals.m);
@@ -418,12 +456,42 @@ void BM_Latency(benchmark::State& state)
         openPort5 = 0;
         port.mainCloseSerial(in);
         ::close(out);
+        {
+            std::lock_guard lock(arrivedMutex);
+            Stats since;
+            debugSinceTick = &since;
+            // Levels by time: other senders on the bus make their count
+            // unreliable; the publisher passes right after a tick's end, so a
+            // level belongs to the last tick that ended before it arrived (a
+            // level slower than a tick would count from a newer sample).
+            {
+                size_t t = 0;
+                for (const int64_t at : levelAt) {
+                    while (t < ticks.size() && ticks[t].end <= at) ++t;
+                    if (t == 0) continue;
+                    const Tick& k = ticks[t - 1];
+                    since.add(static_cast<double>(at - k.end) * 1e-6);
+                    const long newest = k.index - 1;
+                    if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
+                        level.add(static_cast<double>(at - sent[newest].load()) * 1e-6);
+                }
+            }
+            debugSinceTick = nullptr;
+            if (std::getenv("BENCH_LATENCY_DEBUG"))
+                std::fprintf(stderr, "level after its tick's end: median %.2f p99 %.2f ms\n", quantile(since.ms, 0.5),
+                             quantile(since.ms, 0.99));
+            pair(midiAt, &Tick::midi, false, midi, &midiNoteOn);
+            pair(phoneAt, &Tick::frames, true, phoneFrames, nullptr);
+        }
+        if (std::getenv("BENCH_LATENCY_DEBUG") && !ticks.empty())
+            std::fprintf(stderr, "sent/arrived levels %ld/%zu midi %ld/%zu frames %ld/%zu ticks %zu\n",
+                         ticks.back().levels, levelAt.size(), ticks.back().midi, midiAt.size(), ticks.back().frames,
+                         phoneAt.size(), ticks.size());
         report(state, "serial", serial);
         report(state, "dbus", level);
         report(state, "midi", midi);
         report(state, "phone", phoneFrames);
     }
-    MIDIoutONX[0] = 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "studio/analysis/NQFFT.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/ShortSlice.h"
 #include "engine/FFTCore.h"
 #include "studio/analysis/FrequencyConversions.h"
 
@@ -232,6 +233,24 @@ struct NQFFT::PeakResult {
 
 NQFFT::NQFFT() = default;
 
+namespace {
+
+// Outside the engine: the outputs subscribe when the bundle loads, before the
+// engine exists. Never freed: a tick may run during exit.
+struct TickListeners {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::function<void()>>> list;
+    int lastId = 0;
+};
+
+TickListeners& tickListeners()
+{
+    static auto* listeners = new TickListeners;
+    return *listeners;
+}
+
+} // namespace
+
 NQFFT& NQFFT::sharedNQFFT()
 {
     // Never freed: the timer and the consumers live for the process.
@@ -253,8 +272,12 @@ void NQFFT::init()
     // callers drive timerUpdate() themselves.
     if (firstTimeRunFFT.load() == 0 || !QAbstractEventDispatcher::instance()) return;
     if (firstTimeRunFFT.exchange(0) != 1) return;
+    // The tick's thread (the patch's main thread) sends the outputs' results.
+    requestShortSlice();
     timer_ = new QTimer;
     timer_->setInterval(10);
+    // A coarse timer may fire 5% off: the outputs woken by the tick would wait.
+    timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_, &QTimer::timeout, timer_, [this] { timerUpdate(); });
     timer_->start();
     std::printf("init FFT\n");
@@ -293,10 +316,30 @@ void NQFFT::fftinit(int bits, char letter)
 void NQFFT::timerUpdate()
 {
     const long index = ploop.load();
+    tickIndex_ = index;
     getAndfftA(index, 0, 0);
     getAndfftB(index, 0, 0);
     getAndfftD(index, 0, 0);
     getAndfftE(index, 0, 0);
+    auto& l = tickListeners();
+    std::lock_guard lock(l.mutex);
+    for (const auto& listener : l.list)
+        listener.second();
+}
+
+int NQFFT::addTickListener(std::function<void()> listener)
+{
+    auto& l = tickListeners();
+    std::lock_guard lock(l.mutex);
+    l.list.emplace_back(++l.lastId, std::move(listener));
+    return l.lastId;
+}
+
+void NQFFT::removeTickListener(int id)
+{
+    auto& l = tickListeners();
+    std::lock_guard lock(l.mutex);
+    std::erase_if(l.list, [id](const auto& e) { return e.first == id; });
 }
 
 void NQFFT::getAndfftA(long index, int CO, int BS) { channelStep(0, index, CO, BS); }

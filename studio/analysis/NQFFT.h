@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -123,8 +124,17 @@ public:
     // The first call in the process made on a thread with an event loop
     // starts the 10 ms timer there; later calls do nothing.
     void init();
-    // One analysis tick: CH1, CH2, CH3, CH4 at the current ploop.
+    // One analysis tick: CH1, CH2, CH3, CH4 at the current ploop, then the
+    // tick listeners.
     void timerUpdate();
+    // Called on the tick's thread at the end of every tick, once its results
+    // are published, so an output sends what the tick computed without a
+    // timer of its own in between. A listener must not add or remove one.
+    static int addTickListener(std::function<void()> listener);
+    // After it returns the listener runs no more.
+    static void removeTickListener(int id);
+    // The sample index (ploop) the last tick computed from.
+    long lastTickIndex() const { return tickIndex_.load(); }
     // Stops the timer (bundle unload); must run on the timer's thread.
     void stopTimer();
 
@@ -231,6 +241,7 @@ private:
     double coherenceOf(int a, int b, double D, long k) const;
 
     QTimer* timer_ = nullptr;
+    std::atomic<long> tickIndex_{0};
     // Published buffers 0..13 (guarded by resultsMutex).
     ComplexBin buffers_[kAnalysisBufferCount][kFFTBins]{};
     int dirtyBins_[kAnalysisBufferCount]{}; // bins written so far, to clear stale tails

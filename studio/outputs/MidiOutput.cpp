@@ -69,12 +69,15 @@ std::atomic<int>* noteCell(int setup, int channel, int port, int slot)
 int clamp7(int v) { return std::clamp(v, 0, 127); }
 int clampChannel(int c) { return std::clamp(c, 0, 15); }
 
+std::atomic<long> messagesSent{0};
+
 // Caller holds midiLock shared.
 void sendLocked(int port, const unsigned char* bytes, size_t n)
 {
     if (!midiClient || port < 0)
         return;
     midiClient->send(size_t(port), bytes, n);
+    messagesSent.fetch_add(1, std::memory_order_relaxed);
     if (port == findPortCountE.load() - 1)
         midiClient->sendFromVirtualSource(bytes, n);
 }
@@ -313,6 +316,8 @@ int MidiControlChange(int number, int value, int /*setup*/, int channel, int por
     printBytes(bytes, 3);
     return 0;
 }
+
+long midiMessagesSent() { return messagesSent.load(std::memory_order_relaxed); }
 
 double mtimeatMIDIs()
 {

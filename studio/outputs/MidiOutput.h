@@ -49,6 +49,10 @@ int MidiCprogram(int program, int setup, int channel, int port, int useSynth);
 int MidiCpitch(int value, int setup, int channel, int port, int useSynth);
 int MidiControlChange(int number, int value, int setup, int channel, int port, int useSynth);
 
+// Messages handed to a destination since the start (the benchmark pairs
+// what arrives with what went out).
+long midiMessagesSent();
+
 // Seconds on a monotonic clock: the engines use only differences.
 double mtimeatMIDIs();
 // 1 when both texts are the same bytes (two empty texts too), else 0.

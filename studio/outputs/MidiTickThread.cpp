@@ -1,5 +1,7 @@
 #include "studio/outputs/MidiTickThread.h"
 
+#include "NQSerialFFT/ShortSlice.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
@@ -50,6 +52,7 @@ void MidiTickThread::start(std::function<void()> tick, std::function<bool()> has
 
 void MidiTickThread::run(const std::function<void()>& tick, const std::function<bool()>& hasWork)
 {
+    requestShortSlice(); // a note goes out as soon as its result is there
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     while (running_.load()) {
@@ -69,7 +72,11 @@ void MidiTickThread::run(const std::function<void()>& tick, const std::function<
         const auto now = clock::now();
         if (next < now)
             next = now;
-        std::this_thread::sleep_until(next);
+        std::unique_lock lock(mutex_);
+        if (woken_.wait_until(lock, next, [this] { return wakeUp_ || !running_.load(); })) {
+            wakeUp_ = false;
+            next = clock::now();
+        }
     }
 }
 
@@ -87,6 +94,14 @@ void MidiTickThread::wakeAll()
     std::lock_guard lock(registryMutex());
     for (MidiTickThread* t : registry())
         t->wake();
+}
+
+void MidiTickThread::resultsReady()
+{
+    std::lock_guard lock(registryMutex());
+    for (MidiTickThread* t : registry())
+        if (t->running_.load() && !t->idle_.load())
+            t->wake();
 }
 
 void MidiTickThread::stop()

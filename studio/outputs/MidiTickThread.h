@@ -8,6 +8,10 @@
 // wakeAll wakes every such thread at once (a document save or open
 // beginning); and it looks again every kIdleRecheck in any case, for a flag
 // set off the main thread.
+//
+// A new analysis result (resultsReady, from the analysis tick) ends the
+// millisecond's wait of every ticking engine, so the note that carries it
+// goes out at once; the millisecond grid starts again from that tick.
 #pragma once
 
 #include <QMetaObject>
@@ -37,6 +41,9 @@ public:
     // Ends a wait for work: the thread ticks at once.
     void wake();
     static void wakeAll();
+    // Ends the millisecond's wait of every thread that is ticking; an idle
+    // one stays idle.
+    static void resultsReady();
     // The look at an idle engine's work without a wake (tests lengthen it);
     // set before start.
     void setIdleRecheck(std::chrono::milliseconds interval) { idleRecheck_ = interval; }

@@ -3,7 +3,9 @@
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "studio/analysis/NQFFT.h"
 #include "studio/outputs/LevelPublisher.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/MovementCommands.h"
 #include "studio/outputs/MovementEvaluation.h"
 #include "studio/outputs/MovementOptions.h"
@@ -34,6 +36,12 @@ void wireOutputs()
             workers.publishTickHook = [] { needupdateNotification(); };
         if (!workers.publishRateHook)
             workers.publishRateHook = [] { return NQAppController::sharedNQAppController().setDistributeTiming(); };
+        // The analysis tick wakes what sends its results: the level
+        // publisher and the MIDI engines go out with the tick that computed.
+        NQFFT::addTickListener([] {
+            NQInputStream::sharedNQInputStream().analysisTicked();
+            MidiTickThread::resultsReady();
+        });
         // The listener subscribes the analyzer's observer of the level notification.
         if (!workers.listenerHook)
             workers.listenerHook = [] { NQObserver::sharedNQObserver().addVelm(1); };

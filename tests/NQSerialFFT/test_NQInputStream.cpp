@@ -168,6 +168,39 @@ TEST_F(NQInputStreamTest, OutputLoopsTickOnlyWhileRunning)
     hub.publishRateHook = nullptr;
 }
 
+// Once analysis ticks come, a level goes out with the tick that computed it:
+// the publisher passes on a tick its rate allows, not on a sleep of its own.
+TEST_F(NQInputStreamTest, OnceTicksComeThePublisherPassesOnTheTick)
+{
+    std::atomic<int> passes{0};
+    hub.publishTickHook = [&] { ++passes; };
+    hub.publishRateHook = [] { return 6; };  // 10 ms
+    hub.tickWaitMicros = 600'000'000;         // no pass without a tick here
+    setPauseX = 0;
+    hub.analysisTicked();
+    hub.initializeThred();
+    auto waitForPasses = [&](int n) {
+        // Ticks every millisecond until the pass comes (bounded).
+        for (int i = 0; i < 5000 && passes.load() < n; ++i) {
+            std::this_thread::sleep_for(1ms);
+            hub.analysisTicked();
+        }
+    };
+    for (int i = 0; i < 5000 && passes.load() < 1; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(passes.load(), 1);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(passes.load(), 1) << "no tick, no pass (the old sleep passed every 10 ms)";
+    waitForPasses(2);
+    EXPECT_EQ(passes.load(), 2);
+    waitForPasses(3);
+    EXPECT_EQ(passes.load(), 3);
+    hub.stopThreads();
+    hub.tickWaitMicros = 100000;
+    hub.publishTickHook = nullptr;
+    hub.publishRateHook = nullptr;
+}
+
 TEST_F(NQInputStreamTest, BackupEveryIntervalPlusOneMinutesWhileRecording)
 {
     std::vector<int> written;

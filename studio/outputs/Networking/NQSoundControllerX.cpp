@@ -3,6 +3,7 @@
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "NQSerialFFT/NQInputStream.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/Networking/NQDrawerSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QSettings>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -110,10 +112,9 @@ NQSoundControllerX::NQSoundControllerX(QWidget* parent) : QObject(parent)
     timer->setInterval(300);
     connect(timer, &QTimer::timeout, this, [this] { timerUpdate(); });
     timer->start();
-    timerDataUpdata = new QTimer(this);
-    timerDataUpdata->setInterval(100);
-    connect(timerDataUpdata, &QTimer::timeout, this, [this] { timerDataUpdataX(); });
-    timerDataUpdata->start();
+    // The push rides on the analysis tick rather than a timer of its own,
+    // which would hold each frame back by up to its interval.
+    tickListener_ = NQFFT::addTickListener([this] { analysisTicked(); });
     level9Timer_ = new QTimer(this);
     level9Timer_->setSingleShot(true);
     level9Timer_->setTimerType(Qt::PreciseTimer);
@@ -316,6 +317,8 @@ void NQSoundControllerX::takeTrusted(std::unique_ptr<QTcpSocket> connection, Pho
     releaseConnection();
     releaseServer(); // one phone at a time: the service goes away
     _connection = std::move(connection);
+    // Small frames go out at once, not held for the peer's acknowledgement.
+    _connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     _connection->setReadBufferSize(0);
     reassembler_ = reassembler;
     trusted_ = true;
@@ -577,8 +580,8 @@ void NQSoundControllerX::windowWillClose()
     NotificationCenter::defaultCenter().removeObserversOf(this);
     if (timer)
         timer->stop();
-    if (timerDataUpdata)
-        timerDataUpdata->stop();
+    NQFFT::removeTickListener(tickListener_);
+    tickListener_ = 0;
     releaseConnection();
     releaseServer();
 }
@@ -613,6 +616,20 @@ void NQSoundControllerX::timerDataUpdataX()
 {
     if (sendToIphoneX.load() != 0)
         post(needUpdateFFTPowerIphoneNotification);
+}
+
+void NQSoundControllerX::analysisTicked()
+{
+    // The frame is written on the controller's thread (a tick driven
+    // elsewhere, as by a test, pushes nothing).
+    if (sendToIphoneX.load() == 0 || QThread::currentThread() != thread())
+        return;
+    // A tick a little early still counts: ticks and pushes lie on one grid.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPush_ < std::chrono::milliseconds(kPushIntervalMs) - NQInputStream::kTickAllowance)
+        return;
+    lastPush_ = now;
+    timerDataUpdataX();
 }
 
 void NQSoundControllerX::needUpdateFFTPowerIphone()
@@ -653,8 +670,13 @@ void NQSoundControllerX::NewsendY(uint8_t code, uint8_t value, uint8_t mark, con
     if (!_connection || !trusted_ || !_outReady || _connection->state() != QAbstractSocket::ConnectedState ||
         _connection->bytesToWrite() > kMaxQueuedBytes)
         return;
-    if (_connection->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) == -1)
+    if (_connection->write(reinterpret_cast<const char*>(frame.data()), qint64(frame.size())) == -1) {
         _showAlert("Failed sending data to peer");
+        return;
+    }
+    // Written now, not when the event loop next flushes the socket.
+    _connection->flush();
+    ++framesWritten_;
 }
 
 } // namespace studio

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,6 +153,9 @@ public:
 
     // Outgoing data.
     void timerDataUpdataX();
+    // The push, on every analysis tick: sends the frame of that tick's
+    // spectrum when kPushIntervalMs have passed since the last push.
+    void analysisTicked();
     void needUpdateFFTPowerIphone();
     void needUpdateMIDIbandIphone();
     void needSendMIDIbandIphone();
@@ -177,6 +181,10 @@ public:
     void setPeerTimeoutMs(int ms) { peerTimeoutMs_ = ms; }
     // Item 9's level goes out at most once per this many ms, the latest value last.
     static constexpr int kLevelIntervalMs = 100;
+    // The push goes out at most once per this many ms.
+    static constexpr int kPushIntervalMs = 100;
+    // Frames written to the phone since the start (the benchmark counts them).
+    long framesWritten() const { return framesWritten_; }
     QWidget* window() const { return movieWindow; }
     // Time before the next restart of a link whose start failed, ms (0: none pending).
     int retryDelayMs() const { return retryPending_ ? retryDelayMs_ : 0; }
@@ -243,7 +251,9 @@ private:
     QObject* peerPromptText = nullptr;
 
     QTimer* timer = nullptr;
-    QTimer* timerDataUpdata = nullptr;
+    int tickListener_ = 0; // the analysis tick's push
+    std::chrono::steady_clock::time_point lastPush_{};
+    long framesWritten_ = 0;
     bool closed_ = false;
 
     // Restart of a link whose start failed: 0.3 s, doubling up to 30 s.

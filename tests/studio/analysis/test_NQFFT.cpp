@@ -414,3 +414,35 @@ TEST(Buffers, ReadsAndWritesStayInsideTheBuffers)
 
 } // namespace
 } // namespace studio
+
+namespace studio {
+namespace {
+
+using namespace studio::testkit;
+
+// The outputs send from the tick's end: by then every channel's result of
+// that tick is published, and a removed listener is called no more.
+TEST(TickListeners, RunAfterTheTicksResultsAndStopWhenRemoved)
+{
+    resetAnalysis();
+    fillChannel(1, sine(20 * binWidth(), 1000));
+    fillChannel(4, sine(30 * binWidth(), 1000));
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    std::vector<std::pair<float, float>> seen;
+    int removedCalls = 0;
+    const int kept = NQFFT::addTickListener(
+        [&] { seen.emplace_back(fft.peaks(0)[0].frequency, fft.peaks(3)[0].frequency); });
+    const int removed = NQFFT::addTickListener([&] { ++removedCalls; });
+    NQFFT::removeTickListener(removed);
+    fft.timerUpdate();
+    NQFFT::removeTickListener(kept);
+    fft.timerUpdate();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FLOAT_EQ(seen[0].first, static_cast<float>(20 * binWidth()));
+    EXPECT_FLOAT_EQ(seen[0].second, static_cast<float>(30 * binWidth()));
+    EXPECT_EQ(fft.lastTickIndex(), ploop.load());
+    EXPECT_EQ(removedCalls, 0);
+}
+
+} // namespace
+} // namespace studio

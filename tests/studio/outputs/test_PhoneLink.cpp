@@ -26,9 +26,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <future>
 
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,6 +79,8 @@ protected:
         setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
         setenv("XDG_CONFIG_HOME", d.c_str(), 1);
         NQSoundControllerX::registerNibClass();
+        // The analysis ticks as in the program: the push rides on them.
+        NQFFT::sharedNQFFT().init();
     }
     static void TearDownTestSuite()
     {
@@ -417,6 +421,41 @@ TEST_F(PhoneLink, PayloadsOfTheSpectrumAndTheBandNotes)
     // Back to the spectrum mode: the band payload goes out until it is refreshed.
     link->NewsendY(0xE0, 0, 0xFF, DataOut.data());
     EXPECT_EQ(next().mid(4, 4), QByteArray(4, char(64)));
+}
+
+// The push rides on the analysis tick: the frame of a tick's spectrum is in
+// the phone's socket when that tick returns, and a tick less than 100 ms
+// after the last push writes none.
+TEST_F(PhoneLink, ThePushIsWrittenInTheTickThatComputedIt)
+{
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    open();
+    QTcpSocket phone;
+    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    PlaymodeX = 1;
+    sendToIphoneX = 1;
+    ASSERT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; })) << "the timer's ticks push";
+    // Without the event loop no timer tick runs: only the ticks below.
+    auto queued = [&] {
+        int n = 0;
+        ::ioctl(int(phone.socketDescriptor()), FIONREAD, &n);
+        return n;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(NQSoundControllerX::kPushIntervalMs + 10));
+    const int before = queued();
+    const long written = link->framesWritten();
+    NQFFT& fft = NQFFT::sharedNQFFT();
+    const auto first = std::chrono::steady_clock::now();
+    fft.timerUpdate();
+    EXPECT_EQ(link->framesWritten(), written + 1);
+    EXPECT_EQ(queued(), before + 68) << "written and flushed within the tick";
+    fft.timerUpdate();
+    if (std::chrono::steady_clock::now() - first < std::chrono::milliseconds(NQSoundControllerX::kPushIntervalMs - 1)) {
+        EXPECT_EQ(link->framesWritten(), written + 1) << "at most one push per interval";
+        EXPECT_EQ(queued(), before + 68);
+    }
+    sendToIphoneX = 0;
 }
 
 TEST_F(PhoneLink, AFailedStartIsRetriedWithBackOff)

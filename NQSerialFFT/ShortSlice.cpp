@@ -1,0 +1,43 @@
+#include "NQSerialFFT/ShortSlice.h"
+
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace studio {
+
+namespace {
+
+// The kernel's struct sched_attr, first version. Declared here: its header
+// redefines sched_param next to <sched.h>.
+struct SchedAttributes {
+    std::uint32_t size = sizeof(SchedAttributes);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0;
+    std::uint64_t deadline = 0;
+    std::uint64_t period = 0;
+};
+static_assert(sizeof(SchedAttributes) == 48);
+
+} // namespace
+
+void requestShortSlice()
+{
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+    SchedAttributes attr;
+    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != 0 /* SCHED_OTHER */)
+        return;
+    attr.size = sizeof attr;
+    attr.flags = 0;
+    attr.runtime = 100'000; // ns: the kernel's shortest
+    ::syscall(SYS_sched_setattr, 0, &attr, 0);
+#endif
+}
+
+} // namespace studio
