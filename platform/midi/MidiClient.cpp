@@ -1,6 +1,7 @@
 #include "platform/midi/MidiClient.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,23 @@ void onRtMidiError(RtMidiError::Type type, const std::string& text, void*)
 }
 
 void dropInput(double, std::vector<unsigned char>*, void*) {}
+
+// RtMidi's JACK output keeps its client to itself; its API data begins with it.
+struct OutputApiAccess : RtMidiOut {
+    static MidiApi* api(RtMidiOut& out) { return out.*(&OutputApiAccess::rtapi_); }
+};
+struct ApiDataAccess : MidiApi {
+    static void* data(MidiApi& api) { return api.*(&ApiDataAccess::apiData_); }
+};
+
+jack_client_t* jackClientOf(RtMidiOut& out)
+{
+    if (out.getCurrentApi() != RtMidi::UNIX_JACK)
+        return nullptr;
+    MidiApi* api = OutputApiAccess::api(out);
+    void* data = api ? ApiDataAccess::data(*api) : nullptr;
+    return data ? *static_cast<jack_client_t**>(data) : nullptr;
+}
 
 template <class F>
 auto guarded(const char* what, F&& f) -> decltype(f())
@@ -76,8 +94,7 @@ MidiClient::~MidiClient()
     std::vector<RtMidiOut*> outs{virtualSource_.get()};
     for (const auto& d : dests_)
         outs.push_back(d.out.get());
-    if (closeOutputPorts(outs))
-        waitOutCycles();
+    closeOutputPorts(outs);
     // RtMidi closes its ports in its destructors; keep any failure inside.
     guarded("closing MIDI ports", [&] {
         dests_.clear();
@@ -90,25 +107,25 @@ MidiClient::~MidiClient()
     });
 }
 
-bool MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
+void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
 {
     // RtMidi's JACK output frees its message buffer before it closes its
-    // client, so a process cycle under way can read freed memory. A closed
-    // port makes later cycles return at once: close first, let the cycles
-    // that had begun end (waitOutCycles), then the objects may go.
+    // client, so a process cycle under way then reads freed memory: a cycle
+    // that began just before its port closed and lost its core for longer
+    // than any wait would. Taking the client out of the graph ends its
+    // process thread, the cycle under way with it; then the objects may go.
     if (backend_ != Backend::Jack)
-        return false;
-    bool any = false;
+        return;
     for (RtMidiOut* out : outs) {
         if (!out)
             continue;
         guarded("closing a MIDI port", [&] {
-            out->closePort();
+            out->closePort(); // first: a cycle then no longer waits to be drained
+            if (jack_client_t* client = jackClientOf(*out))
+                jack_deactivate(client);
             return 0;
         });
-        any = true;
     }
-    return any;
 }
 
 void MidiClient::waitOutCycles(const std::vector<std::string>& connected) const
@@ -172,8 +189,7 @@ bool MidiClient::openVirtualSource(const std::string& name)
     });
     if (ok) {
         std::lock_guard lock(virtualSourceLock_);
-        if (closeOutputPorts({virtualSource_.get()}))
-            waitOutCycles();
+        closeOutputPorts({virtualSource_.get()});
         virtualSource_ = std::move(out);
         virtualSourceName_ = name;
     }
@@ -312,11 +328,10 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     std::vector<RtMidiOut*> gone;
     for (const auto& d : old)
         gone.push_back(d.out.get());
-    const bool closed = closeOutputPorts(gone);
+    closeOutputPorts(gone);
     // A JACK connection takes effect from a later process cycle: a message
-    // sent at once could pass before it. Wait two cycles after new ones,
-    // which also lets the closed ones' last cycles end.
-    if ((!opened.empty() && period_ > 0) || closed)
+    // sent at once could pass before it. Wait two cycles after new ones.
+    if (!opened.empty() && period_ > 0)
         waitOutCycles(opened);
     guarded("closing MIDI ports", [&] {
         old.clear();

@@ -77,8 +77,8 @@ private:
     };
     std::vector<Listed> listPorts(bool outputs);
     std::unique_ptr<RtMidiOut> newOut();
-    bool closeOutputPorts(const std::vector<RtMidiOut*>& outs);
-    // After new connections (the destinations' full names) or closed ports.
+    void closeOutputPorts(const std::vector<RtMidiOut*>& outs);
+    // After new connections (the destinations' full names).
     void waitOutCycles(const std::vector<std::string>& connected = {}) const;
     std::unique_ptr<RtMidiIn> newIn();
 
