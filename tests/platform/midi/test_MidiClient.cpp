@@ -27,6 +27,13 @@ std::atomic<int> slowReadMicros{0};
 std::atomic<int> readsAfterFree{0};
 std::mutex freedLock;
 std::set<const void*> freedBuffers;
+// The next read stops until its buffer is freed (at most holdLimit): a cycle
+// that lost its core past its port check. No lock is held while it stops,
+// since the thread may be cancelled there.
+std::atomic<bool> holdNextRead{false};
+std::atomic<bool> readHeld{false};
+std::atomic<const void*> lastFreed{nullptr};
+constexpr auto holdLimit = std::chrono::seconds(3);
 
 template <class F>
 F realJack(const char* name)
@@ -69,6 +76,7 @@ extern "C" void jack_ringbuffer_free(jack_ringbuffer_t* rb)
         std::lock_guard lock(freedLock);
         freedBuffers.insert(rb);
     }
+    lastFreed = rb;
     real(rb);
 }
 
@@ -77,6 +85,12 @@ extern "C" size_t jack_ringbuffer_peek(jack_ringbuffer_t* rb, char* dest, size_t
     static const auto real = realJack<size_t (*)(jack_ringbuffer_t*, char*, size_t)>("jack_ringbuffer_peek");
     if (const int us = slowReadMicros.load())
         std::this_thread::sleep_for(std::chrono::microseconds(us));
+    if (holdNextRead.exchange(false)) {
+        readHeld = true;
+        const auto end = std::chrono::steady_clock::now() + holdLimit;
+        while (lastFreed.load() != rb && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
     {
         std::lock_guard lock(freedLock);
         if (freedBuffers.count(rb)) {
@@ -189,3 +203,24 @@ TEST(MidiClientOnJack, OutputsLetGoWhileTheirCyclesRunAreNotReadAfterwards)
     slowReadMicros = 0;
     EXPECT_EQ(readsAfterFree.load(), 0);
 }
+
+// The same, whatever the delay: a cycle held past its port check for longer
+// than any wait for cycles to end. Letting the output go must end that cycle
+// (or wait for it) before its buffer goes.
+TEST(MidiClientOnJack, AnOutputLetGoMidCycleIsNotReadAfterwards)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    readsAfterFree = 0;
+    readHeld = false;
+    auto client = std::make_unique<MidiClient>(Backend::Jack);
+    ASSERT_TRUE(client->openVirtualSource("from VELM"));
+    holdNextRead = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!readHeld.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(readHeld.load()) << "no process cycle read the output's buffer";
+    client.reset();
+    EXPECT_EQ(readsAfterFree.load(), 0);
+}
+
