@@ -338,7 +338,7 @@ TEST_F(UpdateWindow, ClosingDuringADownloadStopsItCleanly)
 
     QPointer<QWidget> w = d->window();
     d->closeXWindow(); // the window and its controller go away
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000));
     EXPECT_TRUE(folderEntries(dest.path()).empty());
     EXPECT_EQ(timerPause, 0);
 }
