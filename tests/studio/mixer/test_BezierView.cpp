@@ -182,7 +182,8 @@ TEST_F(BezierViewWindow, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
 
     // The timer does the same on its own.
     const float before = control<LevelIndicator>("BScountLevel3")->doubleValue();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control<LevelIndicator>("BScountLevel3")->doubleValue() > before; }, 60000));
+    auto* level = control<LevelIndicator>("BScountLevel3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return level->doubleValue() > before; }, 60000));
 }
 
 TEST_F(BezierViewWindow, MovingAValueSliderPostsBeforeStoring)
