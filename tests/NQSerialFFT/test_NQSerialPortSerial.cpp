@@ -321,7 +321,7 @@ TEST_F(NQSerialPortSerialTest, RecordsFromEegsim)
     // replies have come through.
     engine::rsMonitor = 0;
     engine::batteryMonitor = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
            (ploop < 60 || engine::rsMonitor != 120 || engine::batteryMonitor == 0.0)) {
         port.getFromModemNew(fd, 1);

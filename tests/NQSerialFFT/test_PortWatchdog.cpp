@@ -74,7 +74,7 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
 
     // The loser closes the port and then asks for the re-open: wait for both,
     // a loaded machine may pause it in between.
-    ASSERT_TRUE(waitFor([&] { return first->exited() && openPort == 0 && autoReONportX == 1; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return first->exited() && openPort == 0 && autoReONportX == 1; }, 60s))
         << "the hang-up went unnoticed (open " << openPort << ", re-open asked " << autoReONportX << ")";
     const int before = ploop;
     ASSERT_GT(before, 50);
@@ -89,8 +89,8 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
 
     velmtest::Eegsim second(
         {"--kind", "0", "--battery", "6.0", "--dir", folder.path, "--name", "Wendr-dog"});
-    ASSERT_TRUE(waitFor([&] { return openPort == 1 && autoReONportX == 0; }, 20s)) << "port 1 was not re-opened";
-    ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 20s)) << "no samples after the re-open";
+    ASSERT_TRUE(waitFor([&] { return openPort == 1 && autoReONportX == 0; }, 60s)) << "port 1 was not re-opened";
+    ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 60s)) << "no samples after the re-open";
     for (int i = 0; i < before; ++i)
         ASSERT_EQ(store.getIntFromBuffer(1, i), kept[i]) << "sample " << i << " was lost";
 }

@@ -35,6 +35,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace studio;
@@ -222,9 +223,16 @@ TEST_F(BrainNoteWindow, AnOpenCanvasRepaintsEveryThreeTenthsOfASecond)
             return false;
         }
     } counter;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c->graphicView()->window(), 60000));
     QTest::qWait(300); // the window settles
     c->graphicView()->installEventFilter(&counter);
-    QTest::qWait(3000);
+    // Ten ticks of a timer like the canvas's own, which a loaded machine
+    // delays alike, stand for three seconds.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(300);
+    ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 10; }, 60000));
     EXPECT_GE(counter.paints, 7);
     EXPECT_LE(counter.paints, 13);
 }

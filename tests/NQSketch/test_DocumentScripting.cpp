@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 using namespace studio;
 
 namespace {
@@ -281,10 +283,10 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     EXPECT_EQ(frame.height, 300);
 
     element()->setFillColor(QColor(0, 200, 0));
-    for (int i = 0; i < 20; ++i) {
-        QTest::qWait(50);
-        QApplication::processEvents();
-    }
+    QTest::qWaitFor([&] {
+        const auto views = shown->findChildren<NQ2DBarGraphView*>();
+        return !views.isEmpty() && views.front()->backgroundColorValue() == QColor(0, 200, 0);
+    }, 60000);
     const auto views = shown->findChildren<NQ2DBarGraphView*>();
     ASSERT_FALSE(views.isEmpty());
     EXPECT_EQ(views.front()->backgroundColorValue(), QColor(0, 200, 0));
@@ -313,25 +315,23 @@ TEST(DocumentScripting, WaterfallElementDrivesTheOpenWaterfallWindow)
     VELM4DrawDocument doc;
     doc.insertGraphic(at<VELM4Rectangle>(5, 5), 0);
     auto element = [&] { return doc.elements(ElementKey::WaterfallWindows).front(); };
-    auto settle = [] {
-        for (int i = 0; i < 8; ++i)
-            QTest::qWait(40);
-    };
+    // The window's ticks carry the element's changes over.
+    auto settle = [](const std::function<bool()>& done) { QTest::qWaitFor(done, 60000); };
 
     // Channel 2: the window's next frame shows display 3 and its pop-up follows.
     ASSERT_TRUE(boxscripting::setBrainChannel(*element(), boxscripting::kCh2).ok());
-    settle();
+    settle([&] { return controller->shownView()->shapeChange == 3 && controller->popupselectX == 3; });
     EXPECT_EQ(controller->shownView()->shapeChange, 3);
     EXPECT_EQ(controller->popupselectX, 3);
     // The full view.
     ASSERT_TRUE(boxscripting::setView(*element(), boxscripting::kViewFull).ok());
-    settle();
+    settle([&] { return controller->shownView() == controller->_gl2View && !controller->_gl2View->isHidden(); });
     EXPECT_EQ(controller->shownView(), controller->_gl2View);
     EXPECT_FALSE(controller->_gl2View->isHidden());
 
     // A fill colour through the element becomes the view's ground.
     element()->setFillColor(QColor(0, 200, 0));
-    settle();
+    settle([&] { return controller->shownView()->grabFramebuffer().pixelColor(2, 2) == QColor(0, 200, 0); });
     const QImage shot = controller->shownView()->grabFramebuffer();
     ASSERT_FALSE(shot.isNull());
     const QColor corner = shot.pixelColor(2, 2);

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QMimeData>
@@ -348,8 +349,7 @@ TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
         EXPECT_TRUE(canvas.knobsHidden());
     }
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Nudge"));
-    QTest::qWait(700);
-    EXPECT_FALSE(canvas.knobsHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.knobsHidden(); }, 60000));
     QTest::keyClick(&canvas, Qt::Key_Delete);
     EXPECT_TRUE(doc.graphics().empty());
     EXPECT_TRUE(canvas.selectedGraphics().empty());
@@ -413,10 +413,12 @@ TEST_F(Canvas, GridSettersRedrawOnlyOnChangeAndPaintingInvalidatesNothing)
     QTest::qWait(50);
     EXPECT_EQ(canvas.paints, 0);
     canvas.setShowsGrid(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.paints > 0; }, 60000));
     QTest::qWait(50);
     EXPECT_EQ(canvas.paints, 1);
     // With the labels drawn, one repaint is one paint: no loop.
     canvas.setDemoNumber(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.paints > 1; }, 60000));
     QTest::qWait(200);
     const int after = canvas.paints;
     QTest::qWait(200);
@@ -688,8 +690,7 @@ TEST(CanvasClipboardPeer, CopiesABoxAndHoldsTheClipboard)
     std::printf("copied\n");
     std::fflush(stdout);
     const QString done = qEnvironmentVariable("VELM4_CLIPBOARD_PEER");
-    for (int i = 0; i < 300 && !QFile::exists(done); ++i) // up to 30 s
-        QTest::qWait(100);
+    QTest::qWaitFor([&done] { return QFile::exists(done); }, 120000);
 }
 
 TEST_F(Canvas, ACopyInAnotherProcessPastesHere)
@@ -707,19 +708,20 @@ TEST_F(Canvas, ACopyInAnotherProcessPastesHere)
                {"--gtest_filter=CanvasClipboardPeer.CopiesABoxAndHoldsTheClipboard"});
     ASSERT_TRUE(peer.waitForStarted());
     QByteArray out;
-    for (int i = 0; i < 200 && !out.contains("copied"); ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!out.contains("copied") && clock.elapsed() < 60000) {
         peer.waitForReadyRead(100);
         out += peer.readAllStandardOutput();
     }
     ASSERT_TRUE(out.contains("copied")) << out.toStdString();
     const long before = pasteboardChangeCount();
-    for (int i = 0; i < 100 && pasteboardChangeCount() == before; ++i)
-        QTest::qWait(50);
+    QTest::qWaitFor([&] { return pasteboardChangeCount() != before; }, 60000);
     canvas.paste(); // another program's copy: where it was copied
     ASSERT_EQ(doc.graphics().size(), 2u);
     EXPECT_EQ(frontBounds(doc), QRectF(70, 40, 30, 25));
     QFile(done).open(QIODevice::WriteOnly);
-    EXPECT_TRUE(peer.waitForFinished(10000));
+    EXPECT_TRUE(peer.waitForFinished(60000));
 }
 
 TEST(CanvasRulers, ToggleAndEchoAMoveOnBothRulers)

@@ -7,6 +7,7 @@
 #include "host/HostWindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QSurfaceFormat>
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace platform::qc;
 using namespace velmhost;
@@ -60,13 +62,27 @@ void publish(Outputs* p, const Values& v)
 }
 
 // The panel as the window's backing store holds it: what was painted.
+// A loaded machine may paint late: the picture counts once a round of
+// events leaves it as it was.
 QImage shownPanel(HostWindow& w)
 {
+    auto* tree = w.findChild<QTreeWidget*>();
+    auto grab = [&] {
+        const QPoint at = tree->mapTo(&w, QPoint(0, 0));
+        return w.windowHandle()->screen()->grabWindow(w.winId(), at.x(), at.y(), tree->width(), tree->height()).toImage();
+    };
     QApplication::processEvents();
     QTest::qWait(100);
-    auto* tree = w.findChild<QTreeWidget*>();
-    const QPoint at = tree->mapTo(&w, QPoint(0, 0));
-    return w.windowHandle()->screen()->grabWindow(w.winId(), at.x(), at.y(), tree->width(), tree->height()).toImage();
+    QImage shown = grab();
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QTest::qWait(100);
+        QImage again = grab();
+        if (again == shown || clock.elapsed() > 60000)
+            return again;
+        shown = std::move(again);
+    }
 }
 
 std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner, bool styleDelegate = false)

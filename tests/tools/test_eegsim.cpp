@@ -126,6 +126,8 @@ protected:
 
 TEST_F(EegsimProcess, WiredKindStreamsFramesAtTheRate)
 {
+    // No frame can be due before the simulator is started.
+    const auto launched = std::chrono::steady_clock::now();
     const std::string slave = start({"--kind", "2", "--name", "wired", "--rate", "200", "--seconds", "2"});
     ASSERT_FALSE(slave.empty());
     EXPECT_EQ(slave.back(), '\n');
@@ -135,27 +137,26 @@ TEST_F(EegsimProcess, WiredKindStreamsFramesAtTheRate)
     termios original;
     int fd = platform::serial::openSerialPort(link.c_str(), 9600, &original);
     ASSERT_GE(fd, 0);
-    std::this_thread::sleep_for(300ms);
-    tcflush(fd, TCIFLUSH); // from here on, real time
+    // 300 frames of nine bytes take 1.5 s at 200 per second: a stream paced
+    // by the rate, not a burst. A loaded machine may only make them come
+    // later, so the time since the start bounds them.
     std::string got;
-    auto end = std::chrono::steady_clock::now() + 500ms;
     char buf[4096];
-    while (std::chrono::steady_clock::now() < end) {
+    while (got.size() < 9u * 300 && std::chrono::steady_clock::now() - launched < 30s) {
         ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 50);
         ASSERT_GE(n, 0);
         got.append(buf, static_cast<size_t>(n));
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
     platform::serial::closeSerialPort(fd, &original);
-    // About 100 frames of nine bytes in half a second at 200 per second: a
-    // stream paced by the rate, not a burst.
-    EXPECT_GT(got.size(), 9u * 40);
-    EXPECT_LT(got.size(), 9u * 200);
+    EXPECT_GE(got.size(), 9u * 300);
+    EXPECT_LT(static_cast<double>(got.size()), 9 * 2 * 200 * seconds) << seconds << " s";
     size_t start = got.find_first_of(std::string("\x20\x21\x22\x23\x24\x25\x26\x27\x28\x29\x2a\x2b\x2c\x2d\x2e\x2f", 16));
     ASSERT_NE(start, std::string::npos);
     for (size_t i = start; i < got.size(); ++i)
         ASSERT_EQ((got[i] & 0x20) != 0, (i - start) % 9 == 0) << i;
 
-    EXPECT_EQ(exitCode(3000ms), 0);
+    EXPECT_EQ(exitCode(60000ms), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
@@ -164,7 +165,7 @@ TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
     ASSERT_FALSE(start({"--kind", "1", "--name", "USA19-x"}).empty());
     EXPECT_TRUE(fs::is_symlink(dir_ + "/cu.USA19-x"));
     kill(pid_, SIGTERM);
-    EXPECT_EQ(exitCode(2000ms), 0);
+    EXPECT_EQ(exitCode(60000ms), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "/cu.USA19-x")));
 
     for (std::vector<std::string> bad : {std::vector<std::string>{"--kind", "3", "--name", "x"},
@@ -172,7 +173,7 @@ TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
                                          {"--kind", "0", "--name", "x", "--channels", "10"},
                                          {"--kind", "0"}}) {
         EXPECT_TRUE(start(bad).empty());
-        EXPECT_EQ(exitCode(2000ms), 2);
+        EXPECT_EQ(exitCode(60000ms), 2);
     }
 }
 

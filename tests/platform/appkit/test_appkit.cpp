@@ -279,10 +279,13 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     // Frames count from the bottom-left of the screen's available area.
     const QRect area = window.screen()->availableGeometry();
     window.move(area.x() + 140, area.y() + 90);
-    QTRY_COMPARE(kept.x, 140.0f);
-    QTRY_COMPARE(kept.y, float(area.height() - 90 - window.height()));
+    QTest::qWaitFor([&] { return kept.x == 140.0f; }, 60000);
+    ASSERT_EQ(kept.x, 140.0f);
+    QTest::qWaitFor([&] { return kept.y == float(area.height() - 90 - window.height()); }, 60000);
+    ASSERT_EQ(kept.y, float(area.height() - 90 - window.height()));
     window.resize(320, 240);
-    QTRY_COMPARE(kept.width, 320.0f);
+    QTest::qWaitFor([&] { return kept.width == 320.0f; }, 60000);
+    ASSERT_EQ(kept.width, 320.0f);
     EXPECT_EQ(kept.height, 240.0f);
 
     c.closeXWindow();
@@ -293,7 +296,8 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     setFrame(&window, kept);
     c.showTheWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(frameOf(&window), kept);
+    QTest::qWaitFor([&] { return frameOf(&window) == kept; }, 60000);
+    ASSERT_EQ(frameOf(&window), kept);
 }
 
 // Frames have their origin at the bottom-left of the screen's available
@@ -325,11 +329,13 @@ TEST(WindowFrames, ConvertToTopLeftAndBack)
     setFrame(&window, frame);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.pos(), QPoint(area.x() + 30, area.y() + area.height() - 40 - 200));
+    QTest::qWaitFor([&] { return window.pos() == QPoint(area.x() + 30, area.y() + area.height() - 40 - 200); }, 60000);
+    ASSERT_EQ(window.pos(), QPoint(area.x() + 30, area.y() + area.height() - 40 - 200));
     EXPECT_EQ(frameOf(&window), frame);
     // A frame without a size moves the window and keeps its size.
     setFrame(&window, Rect{50, 60, 0, 0});
-    QTRY_COMPARE(frameOf(&window), (Rect{50, 60, 300, 200}));
+    QTest::qWaitFor([&] { return frameOf(&window) == (Rect{50, 60, 300, 200}); }, 60000);
+    ASSERT_EQ(frameOf(&window), (Rect{50, 60, 300, 200}));
 }
 
 TEST(WindowController, AlphaAndStatusLevel)
@@ -392,7 +398,7 @@ TEST(MainThread, WorkFromAnotherThreadRunsOnTheMainThread)
     });
     t.join();
     EXPECT_FALSE(ran); // queued, never run inline
-    QTRY_VERIFY(ran.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load(); }, 60000));
     EXPECT_TRUE(onMain);
 }
 
@@ -420,7 +426,7 @@ TEST(GLView, CompatibilityContextDrawsAndTakesRedisplayRequests)
     view.resize(64, 64);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY(view.draws > 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.draws > 0; }, 60000));
     EXPECT_TRUE(view.prepared);
     EXPECT_TRUE(view.wasCurrent);
     EXPECT_EQ(view.format().profile(), QSurfaceFormat::CompatibilityProfile);
@@ -430,7 +436,7 @@ TEST(GLView, CompatibilityContextDrawsAndTakesRedisplayRequests)
     const int before = view.draws;
     std::thread t([&] { view.postRedisplay(); });
     t.join();
-    QTRY_VERIFY(view.draws > before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.draws > before; }, 60000));
 }
 
 TEST(KeyCodes, MacVirtualKeyCodes)

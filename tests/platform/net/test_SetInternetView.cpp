@@ -55,7 +55,8 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
     std::thread([&] { model.setDownLoadError(1); }).join();
     auto* err = view->findChild<QPushButton*>("setDownLoadError");
     ASSERT_NE(err, nullptr);
-    QTRY_COMPARE(err->text(), QString("Err"));
+    QTest::qWaitFor([&] { return err->text() == QString("Err"); }, 60000);
+    ASSERT_EQ(err->text(), QString("Err"));
     EXPECT_TRUE(err->isChecked());
 
     // Texts restored by a loader on another thread reach the fields too.
@@ -65,7 +66,9 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
         model.restoreSettingsTexts(texts);
         model.setAllText();
     }).join();
-    QTRY_COMPARE(view->findChild<QLineEdit*>("DownloadHTTPaddress")->text(), QString("http://127.0.0.1:1/relay/"));
+    auto* relay = view->findChild<QLineEdit*>("DownloadHTTPaddress");
+    QTest::qWaitFor([&] { return relay->text() == QString("http://127.0.0.1:1/relay/"); }, 60000);
+    ASSERT_EQ(relay->text(), QString("http://127.0.0.1:1/relay/"));
     model.stop();
 }
 

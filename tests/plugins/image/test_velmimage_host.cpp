@@ -86,7 +86,7 @@ protected:
                                      "Wendr-sim", "--channels", "10:40,11:5;20:30", "--battery",
                                      QString::number(battery)});
         ASSERT_TRUE(sim_.waitForStarted());
-        for (int i = 0; i < 100 && !QFile::exists(dir_.filePath("devices/cu.Wendr-sim")); ++i)
+        for (int i = 0; i < 1200 && !QFile::exists(dir_.filePath("devices/cu.Wendr-sim")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-sim")));
     }

@@ -54,7 +54,7 @@ protected:
             args << "--battery" << battery;
         sim_.start(kBin + "eegsim", args);
         ASSERT_TRUE(sim_.waitForStarted());
-        for (int i = 0; i < 100 && !QFile::exists(dir_.filePath("devices/cu.Wendr-studio")); ++i)
+        for (int i = 0; i < 1200 && !QFile::exists(dir_.filePath("devices/cu.Wendr-studio")); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-studio")));
     }

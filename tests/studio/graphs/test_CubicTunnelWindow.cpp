@@ -100,7 +100,7 @@ TEST_F(TunnelWindow, OpensFlatAndRunningAtSizeFifteenWithTheCameraInPlace)
     EXPECT_EQ(drawers->upperRightDrawer->edge(), appkit::Drawer::Right);
     EXPECT_EQ(drawers->bottomDrawer->edge(), appkit::Drawer::Bottom);
     child<QPushButton>("lowerRightDrawerButton")->click();
-    QTRY_VERIFY(drawers->lowerRightDrawer->isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawers->lowerRightDrawer->isOpen(); }, 60000));
 }
 
 TEST(TunnelSources, TitlesFollowTheChannelLayout)

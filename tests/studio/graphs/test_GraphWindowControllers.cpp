@@ -283,14 +283,14 @@ TEST_F(GraphWindows, ClosingSavesFramesAndEndsTheController)
     EXPECT_FALSE(a->timerRunning());
     a->timerUpdate(); // a tick after closing changes nothing
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName(RawdataCloseWindowNotification);
-    QTRY_VERIFY(b.isNull() || !b->graphWindow()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.isNull() || !b->graphWindow()->isVisible(); }, 60000));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_LT(log.find("windowWillClose OpenRawwave=1"), log.find("windowWillClose OpenRawwave=0"));
     EXPECT_TRUE(settings.contains("RawwaveGraph 1"));
     EXPECT_TRUE(settings.contains("RawwaveGraph 0"));
     EXPECT_EQ(FrameUsingName[1], "RawwaveGraph 1");
     EXPECT_EQ(OpenRawwave.load(), 0);
-    QTRY_VERIFY(a.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, 60000));
 }
 
 } // namespace

@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         for (BezierView* v : BezierView::openMixers()) v->closeXWindow();
-        QTRY_VERIFY(BezierView::openMixers().empty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return BezierView::openMixers().empty(); }, 60000));
         setBSrectangleHandler() = nullptr;
         mixerScriptRunner() = [](const std::string&) { return -50; };
         for (int k = 0; k < kBrainSwitches; ++k) brainSWX[0].setAction(k + 1, 0);
@@ -134,7 +134,7 @@ TEST_F(BezierViewWindow, ASourceNumberOutsideTheTenOpensSourceZero)
         EXPECT_EQ(view->brainChannel(), 0);
         EXPECT_EQ(control<QComboBox>("BrainChannelpopup")->currentIndex(), 0);
         view->closeXWindow();
-        QTRY_VERIFY(window.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     }
     // The window-less instance reloads the same way.
     brainSWZ.setSource(77);
@@ -182,7 +182,8 @@ TEST_F(BezierViewWindow, LevelIndicatorsFollowTheLiveCountsOfTheSelectedSource)
 
     // The timer does the same on its own.
     const float before = control<LevelIndicator>("BScountLevel3")->doubleValue();
-    QTRY_VERIFY_WITH_TIMEOUT(control<LevelIndicator>("BScountLevel3")->doubleValue() > before, 3000);
+    auto* level = control<LevelIndicator>("BScountLevel3");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return level->doubleValue() > before; }, 60000));
 }
 
 TEST_F(BezierViewWindow, MovingAValueSliderPostsBeforeStoring)
@@ -348,7 +349,7 @@ TEST_F(BezierViewWindow, TheCloseNotificationClosesEveryMixerOnTheMainThread)
 
     std::thread patch([] { NotificationCenter::defaultCenter().postNotificationName(BSMixerCloseWindowNotification); });
     patch.join();
-    QTRY_VERIFY(first.isNull() && second.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull() && second.isNull(); }, 60000));
     EXPECT_EQ(ShowWindowBSmixer.load(), 0);
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(BSMixerCloseWindowNotification), 0);
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(didchangeBSfromBrainNoteNotification), 0);
@@ -374,7 +375,7 @@ TEST_F(BezierViewWindow, ClosingStoresTheFrameAndAReloadReachesTheOpenMixer)
     EXPECT_FALSE(needsUpdateX.load());
 
     view->closeXWindow();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     EXPECT_EQ(boundsBSMixer.width, 639.0f);
     EXPECT_EQ(ShowWindowBSmixer.load(), 0);
     // The timer went with the window: the history of source 8 stands still.

@@ -36,6 +36,7 @@ using Level = std::pair<std::string, double>;
 class LevelPublisherTest : public ::testing::Test {
 protected:
     std::vector<Level> got;
+    bool probed = false;
     int token = 0;
 
     void SetUp() override
@@ -45,16 +46,20 @@ protected:
         if (!center.isConnected())
             GTEST_SKIP() << "no session bus";
         token = center.addObserver(kVelmLevelNotification, {}, [this](const DistributedNotificationCenter::Notification& n) {
+            // Probes still on their way after SetUp must not count.
+            if (n.text(kVelmSymbolKey) == "probe") {
+                probed = true;
+                return;
+            }
             const auto* v = n.find(kVelmLevelKey);
             got.emplace_back(n.text(kVelmSymbolKey), v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999.0);
         }, true);
         // The subscription is in place once a probe comes back.
-        for (int i = 0; i < 50 && got.empty(); ++i) {
+        for (int i = 0; i < 600 && !probed; ++i) {
             center.postNotification(kVelmLevelNotification, "probe", {{kVelmSymbolKey, "probe"}});
-            for (int k = 0; k < 5 && got.empty(); ++k)
-                QTest::qWait(20);
+            QTest::qWaitFor([this] { return probed; }, 100);
         }
-        QTest::qWait(50);
+        ASSERT_TRUE(probed) << "no probe came back";
         got.clear();
         // The peaks and result blocks stay as the test writes them: no
         // analysis timer, no evaluation.
@@ -100,9 +105,8 @@ protected:
         const long before = levelPublisherStats().levelsSent;
         needupdateNotification();
         const long sent = levelPublisherStats().levelsSent - before;
-        for (int i = 0; i < 150 && static_cast<long>(got.size()) < sent; ++i)
-            QTest::qWait(20);
-        QTest::qWait(30);
+        QTest::qWaitFor([&] { return static_cast<long>(got.size()) >= sent; }, 60000);
+        QTest::qWait(30);  // and no more than that
         return got;
     }
 };
@@ -189,8 +193,8 @@ TEST_F(LevelPublisherTest, WorkerRatesAndPause)
     QTest::qWait(300);
     EXPECT_EQ(levelPublisherStats().evaluationRequests, before);
     setPauseX = 0;
-    QTest::qWait(300);
-    EXPECT_GT(levelPublisherStats().evaluationRequests, before + 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return levelPublisherStats().evaluationRequests > before + 5; }, 60000))
+        << levelPublisherStats().evaluationRequests - before;
     workers.stopThreads();
     DistributeTimingX = 2;
 }

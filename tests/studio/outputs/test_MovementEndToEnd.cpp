@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -47,15 +48,20 @@ TEST(MovementEndToEnd, LowSumPressesBackOnceAndReleasesWhenTheValueRises)
 
     std::atomic<bool> done{false};
     std::string device;
+    // Reads until told the host is gone, then what it left in the terminal.
     std::thread reader([&] {
         char buf[4096];
-        while (!done) {
+        for (;;) {
+            const bool last = done;
             struct pollfd p {master, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n > 0)
-                    device.append(buf, size_t(n));
-            }
+            const bool ready = ::poll(&p, 1, last ? 0 : 50) > 0;
+            const ssize_t n = ready ? ::read(master, buf, sizeof buf) : 0;
+            if (n > 0)
+                device.append(buf, size_t(n));
+            else if (last)
+                return;
+            else if (ready) // no one on the other side yet, or any more
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     const std::string P = "Preferences/", U = "Underwater/";
@@ -76,7 +82,6 @@ TEST(MovementEndToEnd, LowSumPressesBackOnceAndReleasesWhenTheValueRises)
     int status = 0;
     ::waitpid(host, &status, 0);
     ::close(hostOut);
-    ::usleep(200000);
     done = true;
     reader.join();
     ::close(master);

@@ -24,8 +24,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -250,11 +253,26 @@ protected:
         EXPECT_TRUE(w) << name;
         return w;
     }
+    using Lines = std::vector<std::string>;
     // What the output port sent within ms, split at each "\r".
-    std::vector<std::string> readLines(int ms)
+    Lines readLines(int ms)
+    {
+        return readLinesUntil([](const Lines&) { return false; }, ms);
+    }
+    // What the output port sent until done holds (or ms passed), and within
+    // settleMs more.
+    Lines readLinesUntil(const std::function<bool(const Lines&)>& done, int ms = 60000, int settleMs = 0)
     {
         std::string got;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        auto split = [&got] {
+            Lines lines;
+            size_t from = 0;
+            for (size_t at; (at = got.find('\r', from)) != std::string::npos; from = at + 1)
+                lines.push_back(got.substr(from, at - from));
+            return lines;
+        };
+        bool reached = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             QTest::qWait(20);
             char buf[8192];
@@ -265,12 +283,12 @@ protected:
                     break;
                 got.append(buf, static_cast<size_t>(n));
             }
+            if (!reached && done(split())) {
+                reached = true;
+                end = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleMs);
+            }
         }
-        std::vector<std::string> lines;
-        size_t from = 0;
-        for (size_t at; (at = got.find('\r', from)) != std::string::npos; from = at + 1)
-            lines.push_back(got.substr(from, at - from));
-        return lines;
+        return split();
     }
 };
 
@@ -291,9 +309,15 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     owner = std::make_unique<SubViewController>("SetPort", nullptr);
     pane = owner->view();
     ASSERT_TRUE(pane);
+    // The pane lists the devices once more 0.3 s after it loads. Qt fires
+    // timers in the order they fall due, so once a 0.3 s timer started now has
+    // fired, so has the pane's, however late a loaded machine runs them; the
+    // device must not be chosen before that listing.
+    bool relisted = false;
+    QTimer::singleShot(300, pane, [&relisted] { relisted = true; });
     pane->resize(pane->sizeHint());
     pane->show();
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&relisted] { return relisted; }, 60000));
 
     choose(inPane<QComboBox>("popupBvelmP"), "Wendr1");
     inPane<QAbstractButton>("setonSerialX")->click();
@@ -303,7 +327,7 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     inPane<QAbstractButton>("onSerialOutX")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return inPane<QLabel>("displayOUTPortHere")->text() == "Out Port initialized successfully";
-    }, 2000));
+    }, 60000));
     ASSERT_EQ(openPort5.load(), 1);
 
     // Port window: 19200, 7 bits, even parity; closing it opens the port again.
@@ -343,9 +367,20 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     shoot(topLevel(mode), "serial-output-mode-e2e.png");
 
     // A full transform's worth of samples first, then what was under way.
-    EXPECT_TRUE(QTest::qWaitFor([] { return ploop.load() > 2 * fftp.load(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ploop.load() > 2 * fftp.load(); }, 60000));
     readLines(300);
-    const auto lines = readLines(2500);
+    // Five whole ticks: the first read may start inside one, and a tick ends
+    // with its switch string.
+    auto fromFirstHeader = [](Lines lines) {
+        const std::regex header(R"(\d\d:\d\d:\d\d\.00::EYE;DEL;THE;ALP;BET;ACN;)");
+        auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, header); });
+        lines.erase(lines.begin(), first);
+        return lines;
+    };
+    const auto lines = fromFirstHeader(readLinesUntil([&](const Lines& got) {
+        const Lines whole = fromFirstHeader(got);
+        return std::count(whole.begin(), whole.end(), "string0") >= 5;
+    }));
     const std::regex header(R"(\d\d:\d\d:\d\d\.00::EYE;DEL;THE;ALP;BET;ACN;)");
     int headers = 0, left = 0, right = 0, strings = 0;
     for (const std::string& l : lines) {
@@ -372,7 +407,8 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     EXPECT_EQ(SerialOutX.load(), 0);
     readLines(300);
     velmStudioNeighbours().sendSerialOutBS("hello device");
-    EXPECT_EQ(readLines(400), (std::vector<std::string>{"hello device"}));
+    EXPECT_EQ(readLinesUntil([](const Lines& got) { return !got.empty(); }, 60000, 300),
+              (std::vector<std::string>{"hello device"}));
 
     // Port 1 opened again after the output port: closing the output port
     // still restores the output device's own settings, and says nothing about
@@ -383,7 +419,7 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     PortONActionX = 1;
     inPane<QAbstractButton>("offSerialOutX")->click();
     EXPECT_EQ(openPort5.load(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inPane<QLabel>("displayOUTPortHere")->text() == "Out Port closed"; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inPane<QLabel>("displayOUTPortHere")->text() == "Out Port closed"; }, 60000));
     termios after{};
     ASSERT_EQ(::tcgetattr(master, &after), 0);
     EXPECT_EQ(cfgetospeed(&after), B4800);

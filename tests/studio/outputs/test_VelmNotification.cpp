@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -31,8 +32,7 @@ public:
     {
         process_.start("dbus-monitor",
                        {"--session", "type='signal',interface='org.velm4.DistributedNotificationCenter'"});
-        started_ = process_.waitForStarted(3000);
-        QTest::qWait(300);  // its match rule in place
+        started_ = process_.waitForStarted(30000);
     }
     ~Monitor()
     {
@@ -40,17 +40,32 @@ public:
         process_.waitForFinished(2000);
     }
     bool started() const { return started_; }
-    // Everything printed so far, whitespace runs collapsed to one blank.
-    QString text(const QString& waitFor, int ms = 3000)
+    // Its match rule is in place once it prints a probe: one posted earlier
+    // is lost, so keep posting until one shows.
+    bool listening()
     {
-        for (int waited = 0; waited < ms && !out_.contains(waitFor); waited += 50) {
-            QTest::qWait(50);
-            out_ += QString::fromUtf8(process_.readAllStandardOutput()).simplified() + " ";
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            SendNotification("monitorProbe", 0.0);
+            if (QTest::qWaitFor([this] { return read().contains("monitorProbe"); }, 100))
+                return true;
         }
+        return false;
+    }
+    // Everything printed so far, whitespace runs collapsed to one blank.
+    QString text(const QString& waitFor, int ms = 60000)
+    {
+        QTest::qWaitFor([&] { return read().contains(waitFor); }, ms);
         return out_;
     }
 
 private:
+    const QString& read()
+    {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput()).simplified() + " ";
+        return out_;
+    }
     QProcess process_;
     QString out_;
     bool started_ = false;
@@ -81,10 +96,9 @@ struct Received {
     }
 };
 
-void waitFor(const std::function<bool()>& done, int ms = 3000)
+void waitFor(const std::function<bool()>& done, int ms = 60000)
 {
-    for (int waited = 0; waited < ms && !done(); waited += 20)
-        QTest::qWait(20);
+    QTest::qWaitFor(done, ms);
 }
 
 } // namespace
@@ -95,6 +109,7 @@ TEST(VelmNotification, ALevelAsAnotherProgramSeesIt)
         GTEST_SKIP() << "no session bus";
     Monitor monitor;
     ASSERT_TRUE(monitor.started()) << "dbus-monitor";
+    ASSERT_TRUE(monitor.listening()) << "dbus-monitor";
     NQvelm::sharedNQvelm().sendNotificationX("peakLV", 12.5);
     const QString seen = monitor.text("double 12.5");
     const QRegularExpression expected(
@@ -114,11 +129,13 @@ TEST(VelmNotification, SymbolFiltersAndTheEverySymbolSubscription)
     filtered.observe("peakLV");
     all.observe("");
     // The subscription is in place once a probe comes back.
-    for (int i = 0; i < 50 && all.symbols.empty(); ++i) {
+    for (int i = 0; i < 600 && all.symbols.empty(); ++i) {
         SendNotification("probe", 0.0);
         waitFor([&] { return !all.symbols.empty(); }, 100);
     }
-    QTest::qWait(100);
+    ASSERT_FALSE(all.symbols.empty()) << "no probe came back";
+    // Probes still on their way must not count.
+    all.only = {"peakRV", "peakLV", "BS3V0"};
     all.symbols.clear();
     for (const char* s : {"peakRV", "peakLV", "BS3V0"})
         ASSERT_TRUE(SendNotification(s, 1.0));

@@ -19,7 +19,7 @@ TEST(AboutPanel, LoadsOnceCentredAndInFront)
     auto& controller = NQController::sharedNQController();
     QWidget* panel = controller.showAboutPanel();
     ASSERT_TRUE(panel);
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 60000));
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((panel->frameGeometry().center() - centre).manhattanLength(), 4);
     if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
@@ -28,7 +28,7 @@ TEST(AboutPanel, LoadsOnceCentredAndInFront)
     panel->move(0, 0);
     panel->hide();
     EXPECT_EQ(controller.showAboutPanel(), panel); // the loaded panel is kept
-    QTRY_VERIFY(panel->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 60000));
     EXPECT_LE((panel->frameGeometry().center() - centre).manhattanLength(), 4);
     panel->close();
 }

@@ -96,7 +96,7 @@ ServerProcess* FetchWindow::server = nullptr;
 TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 {
     fetch("/basic/old.dat");
-    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 60000));
     EXPECT_EQ(control<QLabel>(panel(), "authPrompt")->text(), QStringLiteral("Connect to 127.0.0.1 as"));
     EXPECT_EQ(control<QLabel>(panel(), "realmPrompt")->text(), QStringLiteral("Realm"));
     EXPECT_EQ(control<QLabel>(panel(), "authRealm")->text(), QStringLiteral("velm test"));
@@ -112,13 +112,15 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
     answer("velm", "wrong");
     EXPECT_FALSE(panelShown());
     EXPECT_TRUE(control<QLineEdit>(panel(), "authPass")->text().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 60000));
     EXPECT_EQ(maxploop.load(), 432000);
 
     control<QLineEdit>(panel(), "authName")->clear();
     answer("velm", "secret");
-    QTRY_COMPARE_WITH_TIMEOUT(maxploop.load(), 1000, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Fetch is complete."), 20000);
+    QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
+    ASSERT_EQ(maxploop.load(), 1000);
+    QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
+    ASSERT_EQ(status(), QStringLiteral("Fetch is complete."));
     EXPECT_FALSE(panelShown());
     if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
         window->grab().save(QString::fromLatin1(shot) + "/FetchWindow.png");
@@ -130,7 +132,7 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
 {
     fetch("/digest/old.dat");
-    QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 60000));
     EXPECT_TRUE(control<QLabel>(panel(), "warningText")->isHidden()); // digest sends no password
     control<QAbstractButton>(panel(), "cancelButton")->click();
     EXPECT_FALSE(panelShown());
@@ -145,9 +147,11 @@ TEST_F(FetchWindow, FailuresShowInTheStatusLine)
 {
     control<QLineEdit>(window, "urlTextField")->clear();
     control<QAbstractButton>(window, "fetchButton")->click();
-    QTRY_COMPARE(status(), QStringLiteral("Enter a valid URL."));
+    QTest::qWaitFor([&] { return status() == QStringLiteral("Enter a valid URL."); }, 60000);
+    ASSERT_EQ(status(), QStringLiteral("Enter a valid URL."));
     fetch("/status/404");
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("Error occurred (3, 404)."), 20000);
+    QTest::qWaitFor([&] { return status() == QStringLiteral("Error occurred (3, 404)."); }, 60000);
+    ASSERT_EQ(status(), QStringLiteral("Error occurred (3, 404)."));
     EXPECT_FALSE(panelShown());
 }
 

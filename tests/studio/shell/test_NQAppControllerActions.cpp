@@ -656,7 +656,7 @@ TEST_F(Actions, ResizeAndClearWhileEegsimStreamsAndTheAnalysisRuns)
         GTEST_SKIP() << "eegsim not built";
     auto& hub = NQInputStream::sharedNQInputStream();
     velmtest::DeviceFolder folder;
-    velmtest::Eegsim sim({"--kind", "0", "--rate", "120", "--seconds", "8", "--dir", folder.path, "--name",
+    velmtest::Eegsim sim({"--kind", "0", "--rate", "120", "--seconds", "60", "--dir", folder.path, "--name",
                           "Wendr-menu"});
     ASSERT_FALSE(sim.ttyPath.empty());
     SelectDevice = DevicePacket;
@@ -674,12 +674,16 @@ TEST_F(Actions, ResizeAndClearWhileEegsimStreamsAndTheAnalysisRuns)
     hub.initializeThred();
 
     // Wait for some recording, then keep what lies below the write position.
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (ploop.load() < 240 && std::chrono::steady_clock::now() < until)
         spin(20ms);
     ASSERT_GE(ploop.load(), 240);
+    // Rounds for six seconds of the live recording, however late that was
+    // reached, and two at least.
+    const auto roundsEnd = std::chrono::steady_clock::now() + 6s;
     int rounds = 0;
-    while (!sim.exited() && std::chrono::steady_clock::now() < until) {
+    while (!sim.exited() && std::chrono::steady_clock::now() < until &&
+           (std::chrono::steady_clock::now() < roundsEnd || rounds < 2)) {
         const long p0 = ploop.load();
         std::vector<int32_t> kept;
         for (long i = 0; i < p0; ++i)

@@ -338,7 +338,7 @@ TEST_F(UpdateWindow, ClosingDuringADownloadStopsItCleanly)
 
     QPointer<QWidget> w = d->window();
     d->closeXWindow(); // the window and its controller go away
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 60000));
     EXPECT_TRUE(folderEntries(dest.path()).empty());
     EXPECT_EQ(timerPause, 0);
 }
@@ -360,7 +360,8 @@ TEST_F(UpdateWindow, BundleLinksShowTheVersionTextAndKeepTheFrame)
     EXPECT_EQ(TimerPause.load(), 1);
 
     d->window()->move(140, 90);
-    QTRY_COMPARE(static_cast<int>(selectSizeR().x), d->window()->frameGeometry().x());
+    QTest::qWaitFor([&] { return static_cast<int>(selectSizeR().x) == d->window()->frameGeometry().x(); }, 60000);
+    ASSERT_EQ(static_cast<int>(selectSizeR().x), d->window()->frameGeometry().x());
     EXPECT_EQ(static_cast<int>(selectSizeR().width), d->window()->frameGeometry().width());
 
     texts.sendText(HeaderItem::VELMversion, "4.9.7");

@@ -121,7 +121,7 @@ TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
             delete top.data();
         } else {
             top->close();
-            QTRY_VERIFY(top.isNull());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return top.isNull(); }, 60000));
         }
     }
 
@@ -155,7 +155,7 @@ TEST(Nibs, DISABLED_PreferencesTabScreenshots)
         std::cout << file.toStdString() << " " << window->width() << "x" << window->height() << "\n";
     }
     window->close();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
 }
 
 } // namespace

@@ -97,7 +97,7 @@ protected:
     {
         if (window)
             window->close();
-        QTRY_VERIFY(window.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
         windowAlphaLinks() = {};
     }
     template <class T>

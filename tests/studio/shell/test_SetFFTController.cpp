@@ -93,7 +93,7 @@ TEST(FFTSettings, StartUpStateAndFirstShowingRestoresIt)
     EXPECT_EQ(appkit::selectedTag(window->findChild<QWidget*>("setFFTpoint")), 1);
     EXPECT_EQ(appkit::selectedTag(window->findChild<QWidget*>("setwindowSelect")), 3);
     window->close();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
 }
 
 TEST(FFTSettings, SetterTables)
@@ -178,7 +178,7 @@ protected:
     {
         if (window)
             window->close();
-        QTRY_VERIFY(window.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     }
     template <class T>
     T* control(const char* name)
@@ -310,7 +310,7 @@ TEST_F(FFTPane, LivesAsLongAsItsWindow)
     ASSERT_TRUE(alive);
     pane->initX();
     window->close();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     EXPECT_TRUE(alive.isNull()); // went with the window, timer and all
     QTest::qWait(50);
 }

@@ -385,7 +385,8 @@ TEST_F(Execution, CloseNotificationsFromAnotherThreadArriveOnTheMainThread)
     set("inputBSWaterFall", Value(false));
     std::thread worker([this] { p.execute(&ctx, 0.0, {}); });
     worker.join();
-    QTRY_COMPARE(onMain.load(), 1);
+    QTest::qWaitFor([&] { return onMain.load() == 1; }, 60000);
+    ASSERT_EQ(onMain.load(), 1);
     EXPECT_EQ(elsewhere.load(), 0);
     center.removeObserver(token);
 }
@@ -406,5 +407,6 @@ TEST_F(Execution, RisingInputOpensTheWindowOnceAndFallingClosesIt)
     EXPECT_EQ(log.find("Open2DBarGraph="), log.rfind("Open2DBarGraph="));
     set("inputBarGraph", Value(false));
     run(); // posts the close notification
-    QTRY_COMPARE(Open2DBarGraph.load(), 0);
+    QTest::qWaitFor([&] { return Open2DBarGraph.load() == 0; }, 60000);
+    ASSERT_EQ(Open2DBarGraph.load(), 0);
 }

@@ -44,7 +44,9 @@ protected:
         for (auto& o : opened)
             if (o.window)
                 o.window->close();
-        QTRY_VERIFY(std::all_of(opened.begin(), opened.end(), [](const Opened& o) { return o.window.isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return std::all_of(opened.begin(), opened.end(), [](const Opened& o) { return o.window.isNull(); }); },
+            60000));
         WindowController::scriptRunner = nullptr;
     }
 
@@ -64,7 +66,7 @@ protected:
     static void closeAndWait(Opened& o)
     {
         o.controller->closeXWindow();
-        QTRY_VERIFY(o.window.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return o.window.isNull(); }, 60000));
     }
 
     std::vector<Opened> opened;
@@ -145,7 +147,7 @@ TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
     EXPECT_EQ(o.controller->paneView(5), pane.data()); // kept, not rebuilt
 
     closeAndWait(o);
-    QTRY_VERIFY(pane.isNull()); // the panes go with their window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isNull(); }, 60000)); // the panes go with their window
 }
 
 TEST_F(PreferencesWindow, SlotsAreReusedAndNeverNegative)
@@ -182,13 +184,16 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
     WindowController::sharedWindowController()->setWframe(frame);
     Opened o = open(2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
-    QTRY_COMPARE(platform::appkit::frameOf(o.window), frame);
+    QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == frame; }, 60000);
+    ASSERT_EQ(platform::appkit::frameOf(o.window), frame);
     EXPECT_EQ(setWframeCotrolPreferenceX, 0);
 
     o.window->move(200, 160);
-    QTRY_COMPARE(boundsPreference.x, 200.0f);
+    QTest::qWaitFor([&] { return boundsPreference.x == 200.0f; }, 60000);
+    ASSERT_EQ(boundsPreference.x, 200.0f);
     o.window->resize(720, 460);
-    QTRY_COMPARE(boundsPreference.width, 720.0f);
+    QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000);
+    ASSERT_EQ(boundsPreference.width, 720.0f);
     EXPECT_EQ(boundsPreference.height, 460.0f);
 
     Opened next = open(2); // not given a frame: keeps its nib's
@@ -200,7 +205,7 @@ TEST_F(PreferencesWindow, CloseNotificationClosesEveryOpenWindow)
     Opened a = open(2), b = open(4);
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
         "PreferenceCloseWindowNotification");
-    QTRY_VERIFY(a.window.isNull() && b.window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.window.isNull() && b.window.isNull(); }, 60000));
     EXPECT_EQ(OpenPreference, 0);
     EXPECT_EQ(platform::foundation::NotificationCenter::defaultCenter().observerCount(
                   "PreferenceCloseWindowNotification"),
@@ -218,7 +223,7 @@ TEST_F(PreferencesWindow, CloseNotificationFromThePatchThreadClosesOnTheMainThre
     // Handed over, not closed from the posting thread.
     EXPECT_FALSE(o.window.isNull());
     EXPECT_EQ(OpenPreference, 1);
-    QTRY_VERIFY(o.window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.window.isNull(); }, 60000));
     EXPECT_EQ(OpenPreference, 0);
 }
 

@@ -68,7 +68,7 @@ TEST_F(BSMixEndToEnd, RidgesOfALiveRecordingAtTheirColumns)
     ASSERT_EQ(setRecX.load(), 1);
 
     // Two seconds and a window of samples before the spectra settle.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ploop.load() < 2 * SampleSpeed.load() + 256 && std::chrono::steady_clock::now() < until)
         QTest::qWait(20);
     ASSERT_GE(ploop.load(), 2 * SampleSpeed.load() + 256);

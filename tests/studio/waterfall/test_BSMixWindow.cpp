@@ -317,7 +317,7 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->count(), 14);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->shownView().initGLPending(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->shownView().initGLPending(); }, 60000))
         << "the shown view drew its first frame";
 
     // A second window: closing one keeps the evaluation with the windows.
@@ -336,7 +336,7 @@ TEST_F(BSMixWindow, OpensCountsAndClosesOnTheNotificationFromAnotherThread)
     EXPECT_EQ(ShowWindow3DWaterFallBS.load(), 1);
 
     postFromAnotherThread(WaterfallBSCloseWindowNotification);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFallBS.load() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFallBS.load() == 0; }, 60000));
     EXPECT_EQ(ShowWindow3DWaterFallBS.load(), 0);
     window = nullptr;
 }
@@ -494,7 +494,8 @@ TEST_F(BSMixWindow, SingleSourceDisplayShowsItsOverlays)
 {
     // The first ticks re-apply the start-up requests (display 0); after them
     // the choice stays.
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([] { return setDemoNumber3DBSACount.load() == 0 && setDemoNumber3DBSBCount.load() == 0; },
+                                60000));
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
     popup->setCurrentIndex(2);

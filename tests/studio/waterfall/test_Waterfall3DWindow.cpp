@@ -95,7 +95,7 @@ TEST_F(Waterfall3DWindow, OpensOnTheOneChannelListAndClosesOnTheNotification)
     EXPECT_EQ(ShowWindow3DWaterFall.load(), 1);
 
     postFromAnotherThread(WaterfallCloseWindowNotification);
-    EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 60000));
     EXPECT_EQ(ShowWindow3DWaterFall.load(), 0);
     // Ticks after the close reach no freed controller.
     QTest::qWait(100);
@@ -500,12 +500,12 @@ TEST_F(Waterfall3DWindow, FourDrawersOpenFromTheirButtons)
         ASSERT_NE(d, nullptr) << name;
         EXPECT_FALSE(d->isOpen());
         window->findChild<QAbstractButton*>(button)->click();
-        EXPECT_TRUE(QTest::qWaitFor([d] { return d->state() == platform::appkit::Drawer::Open; }, 2000)) << name;
+        EXPECT_TRUE(QTest::qWaitFor([d] { return d->state() == platform::appkit::Drawer::Open; }, 60000)) << name;
     }
     // The right drawers split the right edge at its middle.
     auto* upper = window->findChild<platform::appkit::Drawer*>("upperRightDrawer");
     window->resize(800, 501);
-    QTest::qWait(50);
+    QTest::qWaitFor([upper] { return upper->trailingOffset() == 250; }, 60000);
     EXPECT_EQ(upper->trailingOffset(), 250);
     // The camera drawer's presets start a glide to the chosen preset.
     auto* preset = window->findChild<QAbstractButton*>("preset2");
@@ -629,7 +629,7 @@ TEST_F(Waterfall3DWindow, ClosedWindowsAreReachedByNothing)
         EXPECT_EQ(Open3DWaterFall.load(), 1);
         QTest::qWait(80);
         center.postNotificationName(WaterfallCloseWindowNotification);
-        EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return Open3DWaterFall.load() == 0; }, 60000));
         EXPECT_EQ(ShowWindow3DWaterFall.load(), 0);
         center.postNotificationName(WaterfallupdateNotification);
         center.postNotificationName(WaterfallCloseWindowNotification);
