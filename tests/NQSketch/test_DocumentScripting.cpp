@@ -283,7 +283,7 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     EXPECT_EQ(frame.height, 300);
 
     element()->setFillColor(QColor(0, 200, 0));
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         const auto views = shown->findChildren<NQ2DBarGraphView*>();
         return !views.isEmpty() && views.front()->backgroundColorValue() == QColor(0, 200, 0);
     }, 60000);
@@ -316,7 +316,7 @@ TEST(DocumentScripting, WaterfallElementDrivesTheOpenWaterfallWindow)
     doc.insertGraphic(at<VELM4Rectangle>(5, 5), 0);
     auto element = [&] { return doc.elements(ElementKey::WaterfallWindows).front(); };
     // The window's ticks carry the element's changes over.
-    auto settle = [](const std::function<bool()>& done) { QTest::qWaitFor(done, 60000); };
+    auto settle = [](const std::function<bool()>& done) { (void)QTest::qWaitFor(done, 60000); };
 
     // Channel 2: the window's next frame shows display 3 and its pop-up follows.
     ASSERT_TRUE(boxscripting::setBrainChannel(*element(), boxscripting::kCh2).ok());

@@ -690,7 +690,7 @@ TEST(CanvasClipboardPeer, CopiesABoxAndHoldsTheClipboard)
     std::printf("copied\n");
     std::fflush(stdout);
     const QString done = qEnvironmentVariable("VELM4_CLIPBOARD_PEER");
-    QTest::qWaitFor([&done] { return QFile::exists(done); }, 120000);
+    (void)QTest::qWaitFor([&done] { return QFile::exists(done); }, 120000);
 }
 
 TEST_F(Canvas, ACopyInAnotherProcessPastesHere)
@@ -716,7 +716,7 @@ TEST_F(Canvas, ACopyInAnotherProcessPastesHere)
     }
     ASSERT_TRUE(out.contains("copied")) << out.toStdString();
     const long before = pasteboardChangeCount();
-    QTest::qWaitFor([&] { return pasteboardChangeCount() != before; }, 60000);
+    (void)QTest::qWaitFor([&] { return pasteboardChangeCount() != before; }, 60000);
     canvas.paste(); // another program's copy: where it was copied
     ASSERT_EQ(doc.graphics().size(), 2u);
     EXPECT_EQ(frontBounds(doc), QRectF(70, 40, 30, 25));

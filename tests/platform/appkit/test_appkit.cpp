@@ -279,12 +279,12 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     // Frames count from the bottom-left of the screen's available area.
     const QRect area = window.screen()->availableGeometry();
     window.move(area.x() + 140, area.y() + 90);
-    QTest::qWaitFor([&] { return kept.x == 140.0f; }, 60000);
+    (void)QTest::qWaitFor([&] { return kept.x == 140.0f; }, 60000);
     ASSERT_EQ(kept.x, 140.0f);
-    QTest::qWaitFor([&] { return kept.y == float(area.height() - 90 - window.height()); }, 60000);
+    (void)QTest::qWaitFor([&] { return kept.y == float(area.height() - 90 - window.height()); }, 60000);
     ASSERT_EQ(kept.y, float(area.height() - 90 - window.height()));
     window.resize(320, 240);
-    QTest::qWaitFor([&] { return kept.width == 320.0f; }, 60000);
+    (void)QTest::qWaitFor([&] { return kept.width == 320.0f; }, 60000);
     ASSERT_EQ(kept.width, 320.0f);
     EXPECT_EQ(kept.height, 240.0f);
 
@@ -296,7 +296,7 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     setFrame(&window, kept);
     c.showTheWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWaitFor([&] { return frameOf(&window) == kept; }, 60000);
+    (void)QTest::qWaitFor([&] { return frameOf(&window) == kept; }, 60000);
     ASSERT_EQ(frameOf(&window), kept);
 }
 
@@ -329,12 +329,12 @@ TEST(WindowFrames, ConvertToTopLeftAndBack)
     setFrame(&window, frame);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWaitFor([&] { return window.pos() == QPoint(area.x() + 30, area.y() + area.height() - 40 - 200); }, 60000);
+    (void)QTest::qWaitFor([&] { return window.pos() == QPoint(area.x() + 30, area.y() + area.height() - 40 - 200); }, 60000);
     ASSERT_EQ(window.pos(), QPoint(area.x() + 30, area.y() + area.height() - 40 - 200));
     EXPECT_EQ(frameOf(&window), frame);
     // A frame without a size moves the window and keeps its size.
     setFrame(&window, Rect{50, 60, 0, 0});
-    QTest::qWaitFor([&] { return frameOf(&window) == (Rect{50, 60, 300, 200}); }, 60000);
+    (void)QTest::qWaitFor([&] { return frameOf(&window) == (Rect{50, 60, 300, 200}); }, 60000);
     ASSERT_EQ(frameOf(&window), (Rect{50, 60, 300, 200}));
 }
 

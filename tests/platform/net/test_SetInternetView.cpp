@@ -55,7 +55,7 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
     std::thread([&] { model.setDownLoadError(1); }).join();
     auto* err = view->findChild<QPushButton*>("setDownLoadError");
     ASSERT_NE(err, nullptr);
-    QTest::qWaitFor([&] { return err->text() == QString("Err"); }, 60000);
+    (void)QTest::qWaitFor([&] { return err->text() == QString("Err"); }, 60000);
     ASSERT_EQ(err->text(), QString("Err"));
     EXPECT_TRUE(err->isChecked());
 
@@ -67,7 +67,7 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
         model.setAllText();
     }).join();
     auto* relay = view->findChild<QLineEdit*>("DownloadHTTPaddress");
-    QTest::qWaitFor([&] { return relay->text() == QString("http://127.0.0.1:1/relay/"); }, 60000);
+    (void)QTest::qWaitFor([&] { return relay->text() == QString("http://127.0.0.1:1/relay/"); }, 60000);
     ASSERT_EQ(relay->text(), QString("http://127.0.0.1:1/relay/"));
     model.stop();
 }

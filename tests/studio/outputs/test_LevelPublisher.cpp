@@ -57,7 +57,7 @@ protected:
         // The subscription is in place once a probe comes back.
         for (int i = 0; i < 600 && !probed; ++i) {
             center.postNotification(kVelmLevelNotification, "probe", {{kVelmSymbolKey, "probe"}});
-            QTest::qWaitFor([this] { return probed; }, 100);
+            (void)QTest::qWaitFor([this] { return probed; }, 100);
         }
         ASSERT_TRUE(probed) << "no probe came back";
         got.clear();
@@ -105,7 +105,7 @@ protected:
         const long before = levelPublisherStats().levelsSent;
         needupdateNotification();
         const long sent = levelPublisherStats().levelsSent - before;
-        QTest::qWaitFor([&] { return static_cast<long>(got.size()) >= sent; }, 60000);
+        (void)QTest::qWaitFor([&] { return static_cast<long>(got.size()) >= sent; }, 60000);
         QTest::qWait(30);  // and no more than that
         return got;
     }

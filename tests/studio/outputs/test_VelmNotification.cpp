@@ -56,7 +56,7 @@ public:
     // Everything printed so far, whitespace runs collapsed to one blank.
     QString text(const QString& waitFor, int ms = 60000)
     {
-        QTest::qWaitFor([&] { return read().contains(waitFor); }, ms);
+        (void)QTest::qWaitFor([&] { return read().contains(waitFor); }, ms);
         return out_;
     }
 
@@ -98,7 +98,7 @@ struct Received {
 
 void waitFor(const std::function<bool()>& done, int ms = 60000)
 {
-    QTest::qWaitFor(done, ms);
+    (void)QTest::qWaitFor(done, ms);
 }
 
 } // namespace

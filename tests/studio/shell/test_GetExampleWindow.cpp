@@ -117,9 +117,9 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 
     control<QLineEdit>(panel(), "authName")->clear();
     answer("velm", "secret");
-    QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
+    (void)QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
     ASSERT_EQ(maxploop.load(), 1000);
-    QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
+    (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
     ASSERT_EQ(status(), QStringLiteral("Fetch is complete."));
     EXPECT_FALSE(panelShown());
     if (const char* shot = std::getenv("VELM4_SHOT_DIR"))
@@ -147,10 +147,10 @@ TEST_F(FetchWindow, FailuresShowInTheStatusLine)
 {
     control<QLineEdit>(window, "urlTextField")->clear();
     control<QAbstractButton>(window, "fetchButton")->click();
-    QTest::qWaitFor([&] { return status() == QStringLiteral("Enter a valid URL."); }, 60000);
+    (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Enter a valid URL."); }, 60000);
     ASSERT_EQ(status(), QStringLiteral("Enter a valid URL."));
     fetch("/status/404");
-    QTest::qWaitFor([&] { return status() == QStringLiteral("Error occurred (3, 404)."); }, 60000);
+    (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Error occurred (3, 404)."); }, 60000);
     ASSERT_EQ(status(), QStringLiteral("Error occurred (3, 404)."));
     EXPECT_FALSE(panelShown());
 }

@@ -360,7 +360,7 @@ TEST_F(UpdateWindow, BundleLinksShowTheVersionTextAndKeepTheFrame)
     EXPECT_EQ(TimerPause.load(), 1);
 
     d->window()->move(140, 90);
-    QTest::qWaitFor([&] { return static_cast<int>(selectSizeR().x) == d->window()->frameGeometry().x(); }, 60000);
+    (void)QTest::qWaitFor([&] { return static_cast<int>(selectSizeR().x) == d->window()->frameGeometry().x(); }, 60000);
     ASSERT_EQ(static_cast<int>(selectSizeR().x), d->window()->frameGeometry().x());
     EXPECT_EQ(static_cast<int>(selectSizeR().width), d->window()->frameGeometry().width());
 

@@ -77,21 +77,21 @@ TEST_F(TransportPanelTest, ButtonsDriveTheTransportAndShowItsState)
     auto& transport = TypeTextHere::sharedTypeTextHere();
     control<QAbstractButton>("setPlay")->click();
     EXPECT_EQ(setRecModeX.load(), 0);
-    QTest::qWaitFor([&] { return control<QAbstractButton>("setPlay")->text() == QStringLiteral(">"); }, 60000);
+    (void)QTest::qWaitFor([&] { return control<QAbstractButton>("setPlay")->text() == QStringLiteral(">"); }, 60000);
     ASSERT_EQ(control<QAbstractButton>("setPlay")->text(), QStringLiteral(">"));
     EXPECT_EQ(control<QAbstractButton>("setRec")->text(), QString());
 
     control<QAbstractButton>("setLoopMode")->click();
     EXPECT_EQ(setLoopModeX.load(), 1);
-    QTest::qWaitFor([&] { return control<QAbstractButton>("setLoopMode")->text() == QStringLiteral("-"); }, 60000);
+    (void)QTest::qWaitFor([&] { return control<QAbstractButton>("setLoopMode")->text() == QStringLiteral("-"); }, 60000);
     ASSERT_EQ(control<QAbstractButton>("setLoopMode")->text(), QStringLiteral("-"));
 
     // A position set elsewhere reaches the slider and the time text, and
     // moving the slider moves the position.
     transport.setTimeSlider(600);
-    QTest::qWaitFor([&] { return control<QAbstractSlider>("setTimeSlider")->value() == 600; }, 60000);
+    (void)QTest::qWaitFor([&] { return control<QAbstractSlider>("setTimeSlider")->value() == 600; }, 60000);
     ASSERT_EQ(control<QAbstractSlider>("setTimeSlider")->value(), 600);
-    QTest::qWaitFor([&] { return label("displayHerecurrentTimePoint") == QStringLiteral(" 00:00:05.000"); }, 60000);
+    (void)QTest::qWaitFor([&] { return label("displayHerecurrentTimePoint") == QStringLiteral(" 00:00:05.000"); }, 60000);
     ASSERT_EQ(label("displayHerecurrentTimePoint"), QStringLiteral(" 00:00:05.000"));
     control<QAbstractSlider>("setTimeSlider")->setValue(1200);
     EXPECT_EQ(ploop.load(), 1200);
@@ -112,12 +112,12 @@ TEST_F(TransportPanelTest, HeaderFieldsStoreTheirTextsAndRecordingClearsTheOpene
     EXPECT_EQ(label("displayHerecomment1"), QStringLiteral("eyes closed"));
 
     texts.sendText(HeaderItem::NameOpen, "last file");
-    QTest::qWaitFor([&] { return label("displayHerenameOpen") == QStringLiteral("last file"); }, 60000);
+    (void)QTest::qWaitFor([&] { return label("displayHerenameOpen") == QStringLiteral("last file"); }, 60000);
     ASSERT_EQ(label("displayHerenameOpen"), QStringLiteral("last file"));
     control<QAbstractButton>("setRec")->click(); // a new recording
     EXPECT_EQ(texts.storedText(HeaderItem::NameOpen), "");
     EXPECT_EQ(texts.storedText(HeaderItem::Comment1), "eyes closed");
-    QTest::qWaitFor([&] { return label("displayHerenameOpen") == QString(); }, 60000);
+    (void)QTest::qWaitFor([&] { return label("displayHerenameOpen") == QString(); }, 60000);
     ASSERT_EQ(label("displayHerenameOpen"), QString());
 }
 
@@ -127,7 +127,7 @@ TEST_F(TransportPanelTest, DeviceFieldsBatteryAndStartDate)
     ploop = 900;
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     TransportPanelTexts::sharedTransportPanelTexts().refreshTick();
-    QTest::qWaitFor([&] { return label("batteryText") == QStringLiteral("4.60"); }, 60000);
+    (void)QTest::qWaitFor([&] { return label("batteryText") == QStringLiteral("4.60"); }, 60000);
     ASSERT_EQ(label("batteryText"), QStringLiteral("4.60"));
     EXPECT_EQ(control<QProgressBar>("BatteryValue")->value(), 460);
     EXPECT_EQ(label("SamplingFNumber"), QStringLiteral("120"));
@@ -137,7 +137,7 @@ TEST_F(TransportPanelTest, DeviceFieldsBatteryAndStartDate)
     TypeTextHere::sharedTypeTextHere().SetselectsetGotoBeginning(1);
     const std::string start = TransportPanelTexts::sharedTransportPanelTexts().getdataTimeTextStr();
     EXPECT_FALSE(start.empty());
-    QTest::qWaitFor([&] { return label("dataTimeTextField") == QString::fromStdString(start); }, 60000);
+    (void)QTest::qWaitFor([&] { return label("dataTimeTextField") == QString::fromStdString(start); }, 60000);
     ASSERT_EQ(label("dataTimeTextField"), QString::fromStdString(start));
 
     SelectDevice = DeviceOneByte;
@@ -152,7 +152,7 @@ TEST(ClosedPortAlert, IsAModalAlertWithTheDefaultButtonOnly)
     appkit::clearRecordedAlerts();
     NQSerialPort::modalAlert("Can not open port. Port Closed", "Check battery, power switch and try again");
     EXPECT_TRUE(appkit::recordedAlerts().empty()); // the caller does not wait for the user
-    QTest::qWaitFor([&] { return appkit::recordedAlerts().size() == size_t(1); }, 60000);
+    (void)QTest::qWaitFor([&] { return appkit::recordedAlerts().size() == size_t(1); }, 60000);
     ASSERT_EQ(appkit::recordedAlerts().size(), size_t(1));
     const auto alerts = appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
@@ -161,6 +161,6 @@ TEST(ClosedPortAlert, IsAModalAlertWithTheDefaultButtonOnly)
     // From another thread the alert waits for the main thread.
     std::thread([] { NQSerialPort::sharedNQSerialPort().alertHook("T", "M"); }).join();
     EXPECT_EQ(appkit::recordedAlerts().size(), 1u);
-    QTest::qWaitFor([&] { return appkit::recordedAlerts().size() == size_t(2); }, 60000);
+    (void)QTest::qWaitFor([&] { return appkit::recordedAlerts().size() == size_t(2); }, 60000);
     ASSERT_EQ(appkit::recordedAlerts().size(), size_t(2));
 }

@@ -385,7 +385,7 @@ TEST_F(Execution, CloseNotificationsFromAnotherThreadArriveOnTheMainThread)
     set("inputBSWaterFall", Value(false));
     std::thread worker([this] { p.execute(&ctx, 0.0, {}); });
     worker.join();
-    QTest::qWaitFor([&] { return onMain.load() == 1; }, 60000);
+    (void)QTest::qWaitFor([&] { return onMain.load() == 1; }, 60000);
     ASSERT_EQ(onMain.load(), 1);
     EXPECT_EQ(elsewhere.load(), 0);
     center.removeObserver(token);
@@ -407,6 +407,6 @@ TEST_F(Execution, RisingInputOpensTheWindowOnceAndFallingClosesIt)
     EXPECT_EQ(log.find("Open2DBarGraph="), log.rfind("Open2DBarGraph="));
     set("inputBarGraph", Value(false));
     run(); // posts the close notification
-    QTest::qWaitFor([&] { return Open2DBarGraph.load() == 0; }, 60000);
+    (void)QTest::qWaitFor([&] { return Open2DBarGraph.load() == 0; }, 60000);
     ASSERT_EQ(Open2DBarGraph.load(), 0);
 }

@@ -184,15 +184,15 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
     WindowController::sharedWindowController()->setWframe(frame);
     Opened o = open(2);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
-    QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == frame; }, 60000);
+    (void)QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == frame; }, 60000);
     ASSERT_EQ(platform::appkit::frameOf(o.window), frame);
     EXPECT_EQ(setWframeCotrolPreferenceX, 0);
 
     o.window->move(200, 160);
-    QTest::qWaitFor([&] { return boundsPreference.x == 200.0f; }, 60000);
+    (void)QTest::qWaitFor([&] { return boundsPreference.x == 200.0f; }, 60000);
     ASSERT_EQ(boundsPreference.x, 200.0f);
     o.window->resize(720, 460);
-    QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000);
+    (void)QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000);
     ASSERT_EQ(boundsPreference.width, 720.0f);
     EXPECT_EQ(boundsPreference.height, 460.0f);
 

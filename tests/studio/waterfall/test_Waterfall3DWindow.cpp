@@ -505,7 +505,7 @@ TEST_F(Waterfall3DWindow, FourDrawersOpenFromTheirButtons)
     // The right drawers split the right edge at its middle.
     auto* upper = window->findChild<platform::appkit::Drawer*>("upperRightDrawer");
     window->resize(800, 501);
-    QTest::qWaitFor([upper] { return upper->trailingOffset() == 250; }, 60000);
+    (void)QTest::qWaitFor([upper] { return upper->trailingOffset() == 250; }, 60000);
     EXPECT_EQ(upper->trailingOffset(), 250);
     // The camera drawer's presets start a glide to the chosen preset.
     auto* preset = window->findChild<QAbstractButton*>("preset2");
