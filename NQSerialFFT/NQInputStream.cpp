@@ -1,5 +1,5 @@
 #include "NQSerialFFT/NQInputStream.h"
-#include "NQSerialFFT/ShortSlice.h"
+#include "NQSerialFFT/ThreadPriority.h"
 
 #include "NQSerialFFT/NQController.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -191,7 +191,7 @@ NQInputStream::Wake NQInputStream::waitForInput(std::chrono::steady_clock::time_
 
 void NQInputStream::runSecondarySerialThread()
 {
-    requestShortSlice(); // on the way from the device to an output
+    requestRealtime(); // on the way from the device to an output
     // A fixed cadence, like a repeating timer: a slow tick delays the next
     // one but does not shift the ones after it. While recording, bytes
     // arriving on an open input port wake the reader at once, so a sample
@@ -271,7 +271,7 @@ void NQInputStream::runAutoPortThread()
 
 void NQInputStream::runPublishThread()
 {
-    requestShortSlice(); // on the way from the device to an output
+    requestRealtime(); // on the way from the device to an output
     std::chrono::steady_clock::time_point passStart;
     do {
         passStart = std::chrono::steady_clock::now();
@@ -310,7 +310,7 @@ void NQInputStream::analysisTicked()
 
 void NQInputStream::runSerialOutThread()
 {
-    requestShortSlice(); // on the way from the device to an output
+    requestRealtime(); // on the way from the device to an output
     do {
         if (setPauseX == 0 && serialOutTickHook)
             serialOutTickHook();
@@ -319,7 +319,7 @@ void NQInputStream::runSerialOutThread()
 
 void NQInputStream::runSerialOutSLThread()
 {
-    requestShortSlice(); // on the way from the device to an output
+    requestRealtime(); // on the way from the device to an output
     do {
         if (setPauseX == 0 && movementTickHook)
             movementTickHook();

@@ -8,18 +8,24 @@
 //  - serial text: the raw report read back from the output pseudo-terminal;
 //    its time point names the newest sample exactly;
 //  - D-Bus level: the level signal received on the session bus;
-//  - MIDI: the peak engine at realtime (a note every 1 ms tick, and one at
-//    once on each new result) to a port of a private userspace JACK server
-//    (256-frame period at 48 kHz: a message leaves at the next process
-//    cycle, up to 5.3 ms later), received by a JACK input in this process;
+//  - MIDI: the peak engine at realtime to a port of a private userspace JACK
+//    server. With repeat 0 it plays changed notes only, as every simple MIDI
+//    play preset sets it: a note goes out at once when a new result changes
+//    it. With repeat 1 it also plays the newest result again on every 1 ms
+//    tick: such a repeat carries no newer sample than the note before it, so
+//    its age grows through the 10 ms between analysis steps. The device
+//    sends noise, so the strongest peak moves from step to step. The port is
+//    served in 256-frame periods at 48 kHz, real-time where the system
+//    grants it as a desktop's server runs: a message leaves at the next
+//    process cycle, up to 5.3 ms later; a JACK input in this process takes it;
 //  - phone: the spectrum frame the phone link pushes (every 100 ms) to an
 //    allow-listed peer on 127.0.0.1 (a private Avahi daemon advertises the
 //    server), read on the peer's socket.
 // MIDI and phone are paired with the tick that computed them by order: each
-// tick's end records the outputs' send counters, and the n-th arrival is the
-// n-th send (a note sent after a tick's end and before the next one's
-// carries that tick's result; a phone frame goes out inside its tick). A
-// level counts from the last tick that ended before it arrived.
+// tick records the outputs' send counters, and the n-th arrival is the n-th
+// send (a note sent after a tick's results are published and before the next
+// tick's are carries that tick's result; a phone frame goes out inside its
+// tick). A level counts from the last tick published before it arrived.
 // Counters per output, in milliseconds: median, 99th percentile, maximum.
 // Run under dbus-run-session.
 #include "NQSerialFFT/NQInputStream.h"
@@ -64,6 +70,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -244,6 +251,7 @@ void BM_Latency(benchmark::State& state)
     using platform::foundation::DistributedNotificationCenter;
     const int rate = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
+    const bool repeat = state.range(2) != 0;
     if (!DistributedNotificationCenter::defaultCenter().isConnected()) {
         state.SkipWithError("no session bus (run under dbus-run-session)");
         return;
@@ -263,6 +271,14 @@ void BM_Latency(benchmark::State& state)
     ShowWindow3DWaterFallBS = 1;
     PublishAllX = 1;
     LRVX = LRFX = LRV2X = LRF2X = 1;
+    // Stamps each step as its results are published, before the product's
+    // listener wakes the outputs: a real-time engine or publisher may send
+    // before any later listener of the step runs. Both run on this thread.
+    static std::function<void()> atPublish;
+    static const int publishListener = NQFFT::addTickListener([] {
+        if (atPublish) atPublish();
+    });
+    (void)publishListener;
     wireOutputs();
 
     // One JACK sink and one phone for the whole program: the link republishes
@@ -277,8 +293,8 @@ void BM_Latency(benchmark::State& state)
         state.SkipWithError("the phone link did not connect");
         return;
     }
-    // The peak engine, one setup at realtime: a note every 1 ms tick from
-    // the strongest peak of channel 1, whatever it is.
+    // The peak engine, one setup at realtime playing the strongest peak of
+    // channel 1, whatever it is.
     SetMIDI& engine = *SetMIDI::sharedSetMIDI();
     engine.setSetToDefault(2);
     for (auto& on : MIDIoutONX) on = 0;
@@ -287,7 +303,7 @@ void BM_Latency(benchmark::State& state)
     UsePeakModeX[0] = 0;
     ONInputX[0] = 1;
     Play3PeaksX[0] = 0;
-    PlayOnlyNoteChangedX[0] = 0;
+    PlayOnlyNoteChangedX[0] = repeat ? 0 : 1;
     NoteOnOffX[0] = 1;
     MIDInoteFX[0] = 1;
     LowFX[0] = 0.0f;
@@ -331,11 +347,14 @@ void BM_Latency(benchmark::State& state)
         // When each sample left the device, by store index.
         std::vector<std::atomic<int64_t>> sent(kStoreSamples);
         auto nanos = nanosNow;
-        // What each analysis tick computed from, and the outputs' send
-        // counters at its end (written on the tick's thread, read after the run).
+        // What each analysis tick computed from, the MIDI count when its
+        // results were published and the other counters at its end (written
+        // on the tick's thread, read after the run).
         struct Tick {
             long index;
-            long levels, midi, frames;
+            long midi;
+            int64_t published;
+            long levels, frames;
             int64_t end;
         };
         std::vector<Tick> ticks;
@@ -373,9 +392,12 @@ void BM_Latency(benchmark::State& state)
                 phoneAt.push_back(at);
             };
         }
+        atPublish = [&] { ticks.push_back({fft.lastTickIndex(), midiMessagesSent() - midi0, nanosNow(), 0, 0, 0}); };
         const int tickListener = NQFFT::addTickListener([&] {
-            ticks.push_back({fft.lastTickIndex(), levelPublisherStats().levelsSent.load() - levels0,
-                             midiMessagesSent() - midi0, phone.link->framesWritten() - frames0, nanosNow()});
+            Tick& t = ticks.back();
+            t.levels = levelPublisherStats().levelsSent.load() - levels0;
+            t.frames = phone.link->framesWritten() - frames0;
+            t.end = nanosNow();
         });
         // The n-th send of an output: sent inside the tick whose count first
         // exceeds n (inTick), or after the end of the last tick whose count
@@ -389,7 +411,7 @@ void BM_Latency(benchmark::State& state)
                 const size_t k = inTick ? t : t - 1;
                 if (t == 0 && !inTick) continue;
                 if (k >= ticks.size() || (counts && !(*counts)[n])) continue;
-                if (debugSinceTick) debugSinceTick->add(static_cast<double>(at[n] - ticks[k].end) * 1e-6);
+                if (debugSinceTick) debugSinceTick->add(static_cast<double>(at[n] - ticks[k].published) * 1e-6);
                 const long newest = ticks[k].index - 1;
                 if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
                     into.add(static_cast<double>(at[n] - sent[newest].load()) * 1e-6);
@@ -403,11 +425,12 @@ void BM_Latency(benchmark::State& state)
         NQInputStream::sharedNQInputStream().initializeThred();
 
         std::thread writer([&] {
+            std::minstd_rand noise(1);
             const auto start = Clock::now();
             const auto period = std::chrono::nanoseconds(1'000'000'000LL / rate);
             for (long i = 0; !stop.load() && i < kStoreSamples; ++i) {
                 std::this_thread::sleep_until(start + i * period);
-                const unsigned char b = static_cast<unsigned char>(128 + 60 * std::sin(0.7 * static_cast<double>(i)));
+                const unsigned char b = static_cast<unsigned char>(68 + noise() % 121);
                 sent[i] = nanos();
                 if (::write(device.master, &b, 1) != 1) break;
             }
@@ -439,6 +462,7 @@ void BM_Latency(benchmark::State& state)
         QTimer::singleShot(static_cast<int>(kSeconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         NQFFT::removeTickListener(tickListener);
+        atPublish = nullptr;
         outputsOn(false);
         pumpUntil([] { return false; }, 100);
 
@@ -461,16 +485,17 @@ void BM_Latency(benchmark::State& state)
             Stats since;
             debugSinceTick = &since;
             // Levels by time: other senders on the bus make their count
-            // unreliable; the publisher passes right after a tick's end, so a
-            // level belongs to the last tick that ended before it arrived (a
-            // level slower than a tick would count from a newer sample).
+            // unreliable; the publisher passes right after a tick's results
+            // are published, so a level belongs to the last tick published
+            // before it arrived (a level slower than a tick would count from
+            // a newer sample).
             {
                 size_t t = 0;
                 for (const int64_t at : levelAt) {
-                    while (t < ticks.size() && ticks[t].end <= at) ++t;
+                    while (t < ticks.size() && ticks[t].published <= at) ++t;
                     if (t == 0) continue;
                     const Tick& k = ticks[t - 1];
-                    since.add(static_cast<double>(at - k.end) * 1e-6);
+                    since.add(static_cast<double>(at - k.published) * 1e-6);
                     const long newest = k.index - 1;
                     if (newest >= 0 && newest < kStoreSamples && sent[newest].load() > 0)
                         level.add(static_cast<double>(at - sent[newest].load()) * 1e-6);
@@ -478,9 +503,15 @@ void BM_Latency(benchmark::State& state)
             }
             debugSinceTick = nullptr;
             if (std::getenv("BENCH_LATENCY_DEBUG"))
-                std::fprintf(stderr, "level after its tick's end: median %.2f p99 %.2f ms\n", quantile(since.ms, 0.5),
+                std::fprintf(stderr, "level after its tick's results: median %.2f p99 %.2f ms\n", quantile(since.ms, 0.5),
                              quantile(since.ms, 0.99));
+            Stats msince;
+            debugSinceTick = &msince;
             pair(midiAt, &Tick::midi, false, midi, &midiNoteOn);
+            debugSinceTick = nullptr;
+            if (std::getenv("BENCH_LATENCY_DEBUG"))
+                std::fprintf(stderr, "midi after its tick's results: median %.2f p99 %.2f ms\n", quantile(msince.ms, 0.5),
+                             quantile(msince.ms, 0.99));
             pair(phoneAt, &Tick::frames, true, phoneFrames, nullptr);
         }
         if (std::getenv("BENCH_LATENCY_DEBUG") && !ticks.empty())
@@ -497,11 +528,8 @@ void BM_Latency(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Latency)
-    ->ArgNames({"rate", "fftp"})
-    ->Args({128, 256})
-    ->Args({128, 8192})
-    ->Args({256, 256})
-    ->Args({256, 8192})
+    ->ArgNames({"rate", "fftp", "repeat"})
+    ->ArgsProduct({{128, 256}, {256, 8192}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -509,7 +537,7 @@ BENCHMARK(BM_Latency)
 int main(int argc, char** argv)
 {
     // A JACK server of the bench's own, started while no other thread runs.
-    velmtest::JackServer jack("velm-bench-" + std::to_string(::getpid()));
+    velmtest::JackServer jack("velm-bench-" + std::to_string(::getpid()), true);
     // A private Avahi daemon on loopback for the phone link's service, and
     // settings (the phone allow-list) of this run alone.
     QTemporaryDir dir;

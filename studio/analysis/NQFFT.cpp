@@ -1,7 +1,7 @@
 #include "studio/analysis/NQFFT.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
-#include "NQSerialFFT/ShortSlice.h"
+#include "NQSerialFFT/ThreadPriority.h"
 #include "engine/FFTCore.h"
 #include "studio/analysis/FrequencyConversions.h"
 

@@ -1,6 +1,6 @@
 #include "studio/outputs/MidiTickThread.h"
 
-#include "NQSerialFFT/ShortSlice.h"
+#include "NQSerialFFT/ThreadPriority.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ void MidiTickThread::start(std::function<void()> tick, std::function<bool()> has
 
 void MidiTickThread::run(const std::function<void()>& tick, const std::function<bool()>& hasWork)
 {
-    requestShortSlice(); // a note goes out as soon as its result is there
+    requestRealtime(); // a note goes out as soon as its result is there
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     while (running_.load()) {

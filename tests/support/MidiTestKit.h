@@ -109,7 +109,10 @@ inline void privateJackWorld()
 // client of the process and its children). Stopped when the object goes.
 class JackServer {
 public:
-    explicit JackServer(std::string name = "velm-test-" + std::to_string(::getpid())) : name_(std::move(name))
+    // Real-time where the system grants it, as a desktop's server runs; the
+    // tests' servers run without.
+    explicit JackServer(std::string name = "velm-test-" + std::to_string(::getpid()), bool realtime = false)
+        : name_(std::move(name))
     {
         privateJackWorld();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -125,8 +128,8 @@ public:
             // run ahead, the server hands a client that a loaded machine keeps
             // off its core later cycles only, and the MIDI of the ones it
             // missed is gone; a dummy driver has no deadline to keep.
-            pid_ = spawnWithPipe({"jackd", "--no-realtime", "--sync", "-t", "60000", "-n", name_, "-d", "dummy", "-r",
-                                  "48000", "-p", "256"},
+            pid_ = spawnWithPipe({"jackd", realtime ? "--realtime" : "--no-realtime", "--sync", "-t", "60000", "-n",
+                                  name_, "-d", "dummy", "-r", "48000", "-p", "256"},
                                  fd_, log_);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {

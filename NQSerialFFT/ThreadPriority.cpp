@@ -1,6 +1,8 @@
-#include "NQSerialFFT/ShortSlice.h"
+#include "NQSerialFFT/ThreadPriority.h"
 
 #include <cstdint>
+
+#include <sched.h>
 
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -38,6 +40,20 @@ void requestShortSlice()
     attr.runtime = 100'000; // ns: the kernel's shortest
     ::syscall(SYS_sched_setattr, 0, &attr, 0);
 #endif
+}
+
+bool requestRealtime()
+{
+#if defined(__linux__) && defined(SCHED_RESET_ON_FORK)
+    // On Linux this is the calling thread's own policy. Reset on fork: a
+    // player or command started from here runs as a normal program.
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    if (::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0)
+        return true;
+#endif
+    requestShortSlice();
+    return false;
 }
 
 } // namespace studio
