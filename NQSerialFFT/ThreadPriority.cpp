@@ -42,6 +42,23 @@ void requestShortSlice()
 #endif
 }
 
+bool requestRaisedPriority()
+{
+#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
+    SchedAttributes attr;
+    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == 0 /* SCHED_OTHER */) {
+        attr.size = sizeof attr;
+        attr.flags = 0x01; // reset on fork: threads and programs it starts run at the normal priority
+        attr.nice = kRaisedNice;
+        attr.runtime = 100'000;
+        if (::syscall(SYS_sched_setattr, 0, &attr, 0) == 0)
+            return true;
+    }
+#endif
+    requestShortSlice();
+    return false;
+}
+
 bool requestRealtime()
 {
 #if defined(__linux__) && defined(SCHED_RESET_ON_FORK)

@@ -10,6 +10,17 @@ namespace studio {
 // kernel has no such request nothing changes.
 void requestShortSlice();
 
+// The niceness of a raised thread: ahead of a build's compilers (nice 0),
+// behind a sound server's real-time threads.
+inline constexpr int kRaisedNice = -10;
+
+// For a thread that also runs the user interface, where real-time could
+// starve the desktop: a raised normal priority and the short slice where the
+// system grants it (a nice limit that allows it, or a capable process), else
+// the short slice alone. Threads and programs it starts run at the normal
+// priority. True when the priority was raised.
+bool requestRaisedPriority();
+
 // The priority of a real-time thread of ours: under a sound server's (whose
 // threads take the notes we send) and over every normal program.
 inline constexpr int kRealtimePriority = 5;

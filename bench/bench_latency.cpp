@@ -31,6 +31,7 @@
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "NQSerialFFT/ThreadPriority.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/DistributedNotificationCenter.h"
@@ -79,6 +80,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -134,12 +136,23 @@ void report(benchmark::State& state, const char* name, Stats& s)
     state.counters[std::string(name) + "_n"] = static_cast<double>(s.ms.size());
 }
 
-// Where the two receivers that outlive one run send their arrival times.
+// Where the two receivers that outlive one run send their arrival times. A
+// lock each: a receiver never waits for another one that has lost its core.
 struct Arrivals {
-    std::mutex m;
+    std::mutex midiMutex, phoneMutex;
     std::function<void(int64_t, bool)> midi; // time, counts as a note-on
     std::function<void(int64_t)> phone;
 } arrivals;
+
+// The bench's own threads (the device, the receivers) run real-time over the
+// program's where the system grants it: a late receiver would be counted as
+// the program's latency.
+void receiverRealtime()
+{
+    sched_param param{};
+    param.sched_priority = studio::kRealtimePriority + 10;
+    ::sched_setscheduler(0, SCHED_FIFO, &param);
+}
 
 int64_t nanosNow()
 {
@@ -167,7 +180,7 @@ struct MidiSink {
             in->setCallback(
                 [](double, std::vector<unsigned char>* m, void*) {
                     const int64_t now = nanosNow();
-                    std::lock_guard lock(arrivals.m);
+                    std::lock_guard lock(arrivals.midiMutex);
                     if (arrivals.midi) arrivals.midi(now, m->size() == 3 && ((*m)[0] & 0xF0) == 0x90);
                 },
                 nullptr);
@@ -219,6 +232,7 @@ struct PhonePeer {
         PlaymodeX = 1; // spectrum frames
         link->setVolumeTimeSpeedControl(1);
         reader = std::thread([this] {
+            receiverRealtime();
             size_t have = 0;
             char buf[4096];
             while (!stop.load()) {
@@ -229,7 +243,7 @@ struct PhonePeer {
                 const int64_t now = nanosNow();
                 const size_t frames = (have + static_cast<size_t>(n)) / kPhoneFrameSize;
                 have = (have + static_cast<size_t>(n)) % kPhoneFrameSize;
-                std::lock_guard lock(arrivals.m);
+                std::lock_guard lock(arrivals.phoneMutex);
                 for (size_t i = 0; i < frames && arrivals.phone; ++i) arrivals.phone(now);
             }
         });
@@ -360,10 +374,13 @@ void BM_Latency(benchmark::State& state)
         std::vector<Tick> ticks;
         ticks.reserve(static_cast<size_t>(kSeconds * 200));
         Stats serial, level, midi, phoneFrames;
-        // Arrival times in order; for MIDI whether each was a note-on.
-        std::mutex arrivedMutex;
+        // Arrival times in order; for MIDI whether each was a note-on. Room
+        // for the run: a receiver on the JACK thread allocates nothing.
+        std::mutex levelMutex;
         std::vector<int64_t> levelAt, midiAt, phoneAt;
         std::vector<bool> midiNoteOn;
+        midiAt.reserve(40000);
+        midiNoteOn.reserve(40000);
         // Subscribed before the count starts: the bus takes the match rule a
         // little later, and a level sent before it would shift the pairing.
         const int token = DistributedNotificationCenter::defaultCenter().addObserver(
@@ -371,7 +388,7 @@ void BM_Latency(benchmark::State& state)
             [&](const DistributedNotificationCenter::Notification& n) {
                 if (n.text(kVelmSymbolKey) == "velm") return;
                 const int64_t at = nanos();
-                std::lock_guard l(arrivedMutex);
+                std::lock_guard l(levelMutex);
                 levelAt.push_back(at);
             },
             true);
@@ -381,16 +398,15 @@ void BM_Latency(benchmark::State& state)
         const long midi0 = midiMessagesSent();
         const long frames0 = phone.link->framesWritten();
         {
-            std::lock_guard lock(arrivals.m);
+            std::lock_guard lock(arrivals.midiMutex);
             arrivals.midi = [&](int64_t at, bool noteOn) {
-                std::lock_guard l(arrivedMutex);
                 midiAt.push_back(at);
                 midiNoteOn.push_back(noteOn);
             };
-            arrivals.phone = [&](int64_t at) {
-                std::lock_guard l(arrivedMutex);
-                phoneAt.push_back(at);
-            };
+        }
+        {
+            std::lock_guard lock(arrivals.phoneMutex);
+            arrivals.phone = [&](int64_t at) { phoneAt.push_back(at); };
         }
         atPublish = [&] { ticks.push_back({fft.lastTickIndex(), midiMessagesSent() - midi0, nanosNow(), 0, 0, 0}); };
         const int tickListener = NQFFT::addTickListener([&] {
@@ -425,6 +441,7 @@ void BM_Latency(benchmark::State& state)
         NQInputStream::sharedNQInputStream().initializeThred();
 
         std::thread writer([&] {
+            receiverRealtime();
             std::minstd_rand noise(1);
             const auto start = Clock::now();
             const auto period = std::chrono::nanoseconds(1'000'000'000LL / rate);
@@ -436,6 +453,7 @@ void BM_Latency(benchmark::State& state)
             }
         });
         std::thread serialReader([&] {
+            receiverRealtime();
             std::string pending;
             char buf[65536];
             while (!stop.load()) {
@@ -467,8 +485,11 @@ void BM_Latency(benchmark::State& state)
         pumpUntil([] { return false; }, 100);
 
         {
-            std::lock_guard lock(arrivals.m);
+            std::lock_guard lock(arrivals.midiMutex);
             arrivals.midi = nullptr;
+        }
+        {
+            std::lock_guard lock(arrivals.phoneMutex);
             arrivals.phone = nullptr;
         }
         stop = true;
@@ -481,7 +502,7 @@ void BM_Latency(benchmark::State& state)
         port.mainCloseSerial(in);
         ::close(out);
         {
-            std::lock_guard lock(arrivedMutex);
+            std::lock_guard lock(levelMutex);
             Stats since;
             debugSinceTick = &since;
             // Levels by time: other senders on the bus make their count
@@ -513,6 +534,13 @@ void BM_Latency(benchmark::State& state)
                 std::fprintf(stderr, "midi after its tick's results: median %.2f p99 %.2f ms\n", quantile(msince.ms, 0.5),
                              quantile(msince.ms, 0.99));
             pair(phoneAt, &Tick::frames, true, phoneFrames, nullptr);
+        }
+        if (std::getenv("BENCH_LATENCY_DEBUG") && ticks.size() > 1) {
+            std::vector<double> gaps;
+            for (size_t i = 1; i < ticks.size(); ++i)
+                gaps.push_back(static_cast<double>(ticks[i].published - ticks[i - 1].published) * 1e-6);
+            std::fprintf(stderr, "ticks apart: median %.2f p99 %.2f max %.2f ms\n", quantile(gaps, 0.5),
+                         quantile(gaps, 0.99), *std::max_element(gaps.begin(), gaps.end()));
         }
         if (std::getenv("BENCH_LATENCY_DEBUG") && !ticks.empty())
             std::fprintf(stderr, "sent/arrived levels %ld/%zu midi %ld/%zu frames %ld/%zu ticks %zu\n",

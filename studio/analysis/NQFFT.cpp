@@ -273,7 +273,7 @@ void NQFFT::init()
     if (firstTimeRunFFT.load() == 0 || !QAbstractEventDispatcher::instance()) return;
     if (firstTimeRunFFT.exchange(0) != 1) return;
     // The tick's thread (the patch's main thread) sends the outputs' results.
-    requestShortSlice();
+    requestRaisedPriority();
     timer_ = new QTimer;
     timer_->setInterval(10);
     // A coarse timer may fire 5% off: the outputs woken by the tick would wait.

@@ -1,6 +1,7 @@
-// A thread on the way from the device to the outputs runs real-time only
-// where the system grants it, falls back quietly where it does not, and
-// never hands real-time scheduling to a program it starts.
+// The threads on the way from the device to the outputs run real-time, and
+// the analysis tick's thread at a raised priority, only where the system
+// grants it; they fall back quietly where it does not, and never hand their
+// priority to a thread or program they start.
 #include "NQSerialFFT/ThreadPriority.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@
 namespace {
 
 // Exit codes of the forked cases.
-enum : int { kNormal = 10, kRealtime = 11, kWrongState = 12, kChildInherited = 13, kSetupFailed = 14 };
+enum : int { kNormal = 10, kRaised = 11, kWrongState = 12, kInherited = 13, kSetupFailed = 14 };
 
-// A process without the capability to raise priorities: the real-time limit
-// alone decides, as for a desktop user.
+// A process without the capability to raise priorities: its limits alone
+// decide, as for a desktop user.
 bool dropNiceCapability()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -33,37 +34,53 @@ bool dropNiceCapability()
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Runs requestRealtime() on a new thread of a forked process, with this
-// process's rights or with no real-time allowance at all, and says what the
-// thread became.
-int outcome(bool allowance)
+int niceOfThisThread() { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); }
+
+// What a thread or a program started by the calling thread runs as: the
+// normal policy at niceness 0.
+bool startsNormal()
+{
+    bool thread = false;
+    std::thread([&thread] { thread = ::sched_getscheduler(0) == SCHED_OTHER && niceOfThisThread() == 0; }).join();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::sched_getscheduler(0) == SCHED_OTHER && niceOfThisThread() == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return thread && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Request {
+    const char* name;
+    bool (*request)();
+    int policy; // when granted
+    int priority;
+    int nice;
+};
+
+// Runs the request on a new thread of a forked process, with this process's
+// rights or with no allowance at all, and says what the thread became.
+int outcome(const Request& r, bool allowance)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit none{0, 0};
-        if (!allowance && (::setrlimit(RLIMIT_RTPRIO, &none) != 0 || !dropNiceCapability()))
+        if (!allowance && (::setrlimit(RLIMIT_RTPRIO, &none) != 0 || ::setrlimit(RLIMIT_NICE, &none) != 0 ||
+                           !dropNiceCapability()))
             ::_exit(kSetupFailed);
         int code = kSetupFailed;
-        std::thread([&code] {
-            const bool realtime = studio::requestRealtime();
-            const int policy = ::sched_getscheduler(0);
+        std::thread([&] {
+            const bool granted = r.request();
             sched_param param{};
             ::sched_getparam(0, &param);
-            if (!realtime) {
-                code = policy == SCHED_OTHER ? kNormal : kWrongState;
-                return;
-            }
-            if (policy != (SCHED_FIFO | SCHED_RESET_ON_FORK) || param.sched_priority != studio::kRealtimePriority) {
+            const int policy = ::sched_getscheduler(0);
+            if (!granted)
+                code = policy == SCHED_OTHER && niceOfThisThread() == 0 ? kNormal : kWrongState;
+            else if (policy != (r.policy | SCHED_RESET_ON_FORK) || param.sched_priority != r.priority ||
+                     (r.policy == SCHED_OTHER && niceOfThisThread() != r.nice))
                 code = kWrongState;
-                return;
-            }
-            // A program started from this thread runs as a normal one.
-            const pid_t child = ::fork();
-            if (child == 0)
-                ::_exit(::sched_getscheduler(0) == SCHED_OTHER ? 0 : 1);
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            code = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kRealtime : kChildInherited;
+            else
+                code = startsNormal() ? kRaised : kInherited;
         }).join();
         ::_exit(code);
     }
@@ -74,14 +91,23 @@ int outcome(bool allowance)
 
 } // namespace
 
-TEST(ThreadPriority, RealtimeOnlyWhereTheLimitAllowsItAndNeverInherited)
+TEST(ThreadPriority, RaisedOnlyWhereTheSystemAllowsItAndNeverInherited)
 {
-    // No real-time allowance: the thread stays a normal one, nothing fails.
-    EXPECT_EQ(outcome(false), kNormal);
-    // This process's own: real-time where its limit or capability allows it
-    // and the kernel runs real-time threads here at all.
-    const int granted = outcome(true);
-    EXPECT_TRUE(granted == kRealtime || granted == kNormal) << granted;
-    if (granted == kNormal)
-        GTEST_SKIP() << "no real-time threads for this process here (limit 0, no capability)";
+    const Request requests[] = {
+        {"real-time", studio::requestRealtime, SCHED_FIFO, studio::kRealtimePriority, 0},
+        {"raised", studio::requestRaisedPriority, SCHED_OTHER, 0, studio::kRaisedNice},
+    };
+    bool anyGranted = false;
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.name);
+        // No allowance: the thread stays a normal one, nothing fails.
+        EXPECT_EQ(outcome(r, false), kNormal);
+        // This process's own rights: granted where its limits or capability
+        // allow it and the kernel offers it here at all.
+        const int granted = outcome(r, true);
+        EXPECT_TRUE(granted == kRaised || granted == kNormal) << granted;
+        anyGranted = anyGranted || granted == kRaised;
+    }
+    if (!anyGranted)
+        GTEST_SKIP() << "no raised priorities for this process here (limits 0, no capability)";
 }
