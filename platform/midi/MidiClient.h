@@ -79,7 +79,7 @@ private:
     std::unique_ptr<RtMidiOut> newOut();
     void closeOutputPorts(const std::vector<RtMidiOut*>& outs);
     // After new connections (the destinations' full names).
-    void waitOutCycles(const std::vector<std::string>& connected = {}) const;
+    void waitOutCycles(const std::vector<std::string>& connected) const;
     std::unique_ptr<RtMidiIn> newIn();
 
     Backend backend_;

@@ -181,30 +181,20 @@ private:
 
 // A connection another process just made to one of our ports takes effect
 // from a later JACK cycle, and a loaded server may take long to get there:
-// wait until the server's graph has a connection on a port whose name ends in
-// ":" + port, then for two cycles to begin (up to 30 s).
+// wait until each port whose name ends in ":" + port has a connection in the
+// server's graph, then for two cycles to begin (up to 30 s).
 inline void settleJackConnections(const std::string& port = "from VELM")
 {
-    jack_client_t* c = jack_client_open("velm-test-settle", JackNoStartServer, nullptr);
-    if (!c)
-        return;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto connected = [&] {
-        bool any = false;
+    std::vector<std::string> names;
+    if (jack_client_t* c = jack_client_open("velm-test-settle", JackNoStartServer, nullptr)) {
         if (const char** ports = jack_get_ports(c, (":" + port + "$").c_str(), nullptr, 0)) {
-            for (const char** p = ports; *p && !any; ++p)
-                if (jack_port_t* handle = jack_port_by_name(c, *p); handle && jack_port_connected(handle) > 0)
-                    any = true;
+            for (const char** p = ports; *p; ++p)
+                names.emplace_back(*p);
             jack_free(ports);
         }
-        return any;
-    };
-    while (!connected() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const jack_nframes_t start = jack_frame_time(c), cycles = 2 * jack_get_buffer_size(c);
-    while (jack_frame_time(c) - start < cycles && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    jack_client_close(c);
+        jack_client_close(c);
+    }
+    platform::midi::waitJackCycles(2, 30.0, names);
 }
 
 // midilisten as a child: lines come back through readLine.

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/foundation/DistributedNotificationCenter.h"
+#include "tests/support/BusRoundTrip.h"
 
-#include <QApplication>
+#include <QtCore/qtestsupport_core.h>
 
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -30,11 +30,7 @@ public:
             std::lock_guard lock(mutex_);
             lastMark_ = std::stoi(n.object);
         }, true, this);
-        // The bus takes the subscription in its own time: mark until a mark
-        // comes back.
-        bool back = false;
-        for (int i = 0; i < 600 && !back; ++i)
-            back = mark(100);
+        const bool back = velmtest::postUntilBack([this] { postMark(); }, [this] { return cameBack(1); });
         take();
         return back;
     }
@@ -45,7 +41,8 @@ public:
     // after them.
     std::vector<std::string> take()
     {
-        mark(60000);
+        const int sent = postMark();
+        (void)QTest::qWaitFor([&] { return cameBack(sent); }, 60000);
         std::lock_guard lock(mutex_);
         std::vector<std::string> out;
         out.swap(levels_);
@@ -62,20 +59,17 @@ public:
 private:
     static constexpr const char* kMark = "Velm Level Recorder Mark";
 
-    // Posts a mark; true once it came back within ms.
-    bool mark(int ms)
+    int postMark()
     {
         const int sent = ++marks_;
         platform::foundation::DistributedNotificationCenter::defaultCenter().postNotification(
             kMark, std::to_string(sent), {});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::lock_guard lock(mutex_);
-            if (lastMark_ >= sent)
-                return true;
-        }
-        return false;
+        return sent;
+    }
+    bool cameBack(int sent)
+    {
+        std::lock_guard lock(mutex_);
+        return lastMark_ >= sent;
     }
 
     std::mutex mutex_;

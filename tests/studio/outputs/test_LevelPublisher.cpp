@@ -10,6 +10,7 @@
 #include "studio/outputs/OutputsWiring.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "tests/support/BusRoundTrip.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,10 @@ protected:
             const auto* v = n.find(kVelmLevelKey);
             got.emplace_back(n.text(kVelmSymbolKey), v && std::holds_alternative<double>(*v) ? std::get<double>(*v) : -999.0);
         }, true);
-        // The subscription is in place once a probe comes back.
-        for (int i = 0; i < 600 && !probed; ++i) {
-            center.postNotification(kVelmLevelNotification, "probe", {{kVelmSymbolKey, "probe"}});
-            (void)QTest::qWaitFor([this] { return probed; }, 100);
-        }
-        ASSERT_TRUE(probed) << "no probe came back";
+        ASSERT_TRUE(velmtest::postUntilBack(
+            [&] { center.postNotification(kVelmLevelNotification, "probe", {{kVelmSymbolKey, "probe"}}); },
+            [this] { return probed; }))
+            << "no probe came back";
         got.clear();
         // The peaks and result blocks stay as the test writes them: no
         // analysis timer, no evaluation.

@@ -13,6 +13,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
 #include "../../support/EegsimProcess.h"
+#include "tests/support/PortPaneShown.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -309,15 +309,8 @@ TEST_F(SerialOutputEndToEnd, PortTabWindowsAndTicksReachTheDevice)
     owner = std::make_unique<SubViewController>("SetPort", nullptr);
     pane = owner->view();
     ASSERT_TRUE(pane);
-    // The pane lists the devices once more 0.3 s after it loads. Qt fires
-    // timers in the order they fall due, so once a 0.3 s timer started now has
-    // fired, so has the pane's, however late a loaded machine runs them; the
-    // device must not be chosen before that listing.
-    bool relisted = false;
-    QTimer::singleShot(300, pane, [&relisted] { relisted = true; });
-    pane->resize(pane->sizeHint());
-    pane->show();
-    ASSERT_TRUE(QTest::qWaitFor([&relisted] { return relisted; }, 60000));
+    // The device must not be chosen before the pane's second listing.
+    ASSERT_TRUE(velmtest::showPortPaneRelisted(pane));
 
     choose(inPane<QComboBox>("popupBvelmP"), "Wendr1");
     inPane<QAbstractButton>("setonSerialX")->click();

@@ -6,10 +6,10 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/outputs/NQObserver.h"
 #include "studio/outputs/NQvelm.h"
+#include "tests/support/BusRoundTrip.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -40,18 +40,11 @@ public:
         process_.waitForFinished(2000);
     }
     bool started() const { return started_; }
-    // Its match rule is in place once it prints a probe: one posted earlier
-    // is lost, so keep posting until one shows.
+    // Its match rule is in place once it prints a probe.
     bool listening()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) {
-            SendNotification("monitorProbe", 0.0);
-            if (QTest::qWaitFor([this] { return read().contains("monitorProbe"); }, 100))
-                return true;
-        }
-        return false;
+        return velmtest::postUntilBack([] { SendNotification("monitorProbe", 0.0); },
+                                       [this] { return read().contains("monitorProbe"); });
     }
     // Everything printed so far, whitespace runs collapsed to one blank.
     QString text(const QString& waitFor, int ms = 60000)
@@ -128,12 +121,8 @@ TEST(VelmNotification, SymbolFiltersAndTheEverySymbolSubscription)
     all.ownOnly = filtered.ownOnly = true;
     filtered.observe("peakLV");
     all.observe("");
-    // The subscription is in place once a probe comes back.
-    for (int i = 0; i < 600 && all.symbols.empty(); ++i) {
-        SendNotification("probe", 0.0);
-        waitFor([&] { return !all.symbols.empty(); }, 100);
-    }
-    ASSERT_FALSE(all.symbols.empty()) << "no probe came back";
+    ASSERT_TRUE(velmtest::postUntilBack([] { SendNotification("probe", 0.0); }, [&] { return !all.symbols.empty(); }))
+        << "no probe came back";
     // Probes still on their way must not count.
     all.only = {"peakRV", "peakLV", "BS3V0"};
     all.symbols.clear();

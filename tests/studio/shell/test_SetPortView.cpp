@@ -9,6 +9,7 @@
 #include "studio/shell/SubViewController.h"
 
 #include "../../NQSerialFFT/EegsimProcess.h"
+#include "tests/support/PortPaneShown.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -72,16 +72,8 @@ protected:
         owner = std::make_unique<SubViewController>("SetPort", nullptr);
         view = owner->view();
         ASSERT_TRUE(view);
-        // The pane lists the devices once more 0.3 s after it loads. Qt fires
-        // timers in the order they fall due, so once a 0.3 s timer started now
-        // has fired, so has the pane's, however late a loaded machine runs
-        // them; a click must not land before that listing overwrites its
-        // status.
-        bool relisted = false;
-        QTimer::singleShot(300, view, [&relisted] { relisted = true; });
-        view->resize(view->sizeHint());
-        view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&relisted] { return relisted; }, 60000));
+        // A click must not land before the second listing overwrites its status.
+        ASSERT_TRUE(velmtest::showPortPaneRelisted(view));
         const QString listing = QString::fromStdString(PortSettings::sharedPortSettings().inputStatus());
         QLabel* status = find<QLabel>("displayINPortHere");
         ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == listing; }, 60000)) << status->text().toStdString();
