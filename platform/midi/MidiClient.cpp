@@ -114,18 +114,35 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     // that began just before its port closed and lost its core for longer
     // than any wait would. Taking the client out of the graph ends its
     // process thread, the cycle under way with it; then the objects may go.
+    // A thread ended mid-cycle never reports that cycle done, and a
+    // synchronous server waits for it for good: the cycles under way when
+    // the ports closed are let end first (such a server starts a cycle only
+    // when every client has ended the last), so the threads end between two.
     if (backend_ != Backend::Jack)
         return;
+    std::vector<jack_client_t*> clients;
     for (RtMidiOut* out : outs) {
         if (!out)
             continue;
         guarded("closing a MIDI port", [&] {
             out->closePort(); // first: a cycle then no longer waits to be drained
             if (jack_client_t* client = jackClientOf(*out))
-                jack_deactivate(client);
+                clients.push_back(client);
             return 0;
         });
     }
+    if (clients.empty())
+        return;
+    // The frame time at the start of the server's latest cycle moves only
+    // when a cycle begins; a stalled server is not waited for long.
+    jack_client_t* const clock = clients.front();
+    const jack_nframes_t start = jack_last_frame_time(clock);
+    const jack_nframes_t frames = 2 * jack_get_buffer_size(clock);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (jack_last_frame_time(clock) - start < frames && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    for (jack_client_t* client : clients)
+        guarded("closing a MIDI port", [&] { return jack_deactivate(client); });
 }
 
 void MidiClient::waitOutCycles(const std::vector<std::string>& connected) const
