@@ -27,34 +27,38 @@ struct SchedAttributes {
 };
 static_assert(sizeof(SchedAttributes) == 48);
 
-} // namespace
-
-void requestShortSlice()
+// The calling thread, if it runs the normal policy, gets the kernel's
+// shortest slice and the given flags and niceness; false where it does not
+// run the normal policy or the kernel refuses.
+bool setNormalAttributes(std::uint64_t flags, const std::int32_t* nice)
 {
 #if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
     SchedAttributes attr;
     if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0 || attr.policy != 0 /* SCHED_OTHER */)
-        return;
+        return false;
     attr.size = sizeof attr;
-    attr.flags = 0;
+    attr.flags = flags;
+    if (nice)
+        attr.nice = *nice;
     attr.runtime = 100'000; // ns: the kernel's shortest
-    ::syscall(SYS_sched_setattr, 0, &attr, 0);
+    return ::syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+#else
+    (void)flags;
+    (void)nice;
+    return false;
 #endif
 }
 
+} // namespace
+
+void requestShortSlice() { setNormalAttributes(0, nullptr); }
+
 bool requestRaisedPriority()
 {
-#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
-    SchedAttributes attr;
-    if (::syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == 0 /* SCHED_OTHER */) {
-        attr.size = sizeof attr;
-        attr.flags = 0x01; // reset on fork: threads and programs it starts run at the normal priority
-        attr.nice = kRaisedNice;
-        attr.runtime = 100'000;
-        if (::syscall(SYS_sched_setattr, 0, &attr, 0) == 0)
-            return true;
-    }
-#endif
+    // Reset on fork: threads and programs it starts run at the normal priority.
+    const std::int32_t nice = kRaisedNice;
+    if (setNormalAttributes(0x01 /* SCHED_FLAG_RESET_ON_FORK */, &nice))
+        return true;
     requestShortSlice();
     return false;
 }

@@ -53,23 +53,28 @@ bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string
     jack_client_t* c = jack_client_open("VELM MIDI cycles", JackNoStartServer, &status);
     if (!c)
         return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
-    const auto pause = [] { std::this_thread::sleep_for(std::chrono::microseconds(500)); };
+    using std::chrono::steady_clock;
+    const auto end = steady_clock::now() + std::chrono::microseconds(static_cast<long>(maxSeconds * 1e6));
     // A connection request returns before the server switches to the graph
     // that holds it; the connection counts of a port are the running graph's.
     for (const std::string& name : connectedPorts) {
         jack_port_t* port = jack_port_by_name(c, name.c_str());
-        while (port && jack_port_connected(port) == 0 && std::chrono::steady_clock::now() < end)
-            pause();
+        while (port && jack_port_connected(port) == 0 && steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    // The frame time at the start of the server's latest cycle: it moves
-    // only when a cycle begins.
-    const jack_nframes_t start = jack_last_frame_time(c);
-    const jack_nframes_t frames = jack_nframes_t(cycles) * jack_get_buffer_size(c);
-    while (jack_last_frame_time(c) - start < frames && std::chrono::steady_clock::now() < end)
-        pause();
+    waitJackCyclesOn(c, cycles, end);
     jack_client_close(c);
     return true;
+}
+
+void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end)
+{
+    // The frame time at the start of the server's latest cycle: it moves
+    // only when a cycle begins.
+    const jack_nframes_t start = jack_last_frame_time(client);
+    const jack_nframes_t frames = jack_nframes_t(cycles) * jack_get_buffer_size(client);
+    while (jack_last_frame_time(client) - start < frames && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 Backend chooseBackend(const char* seqDevice)

@@ -2,8 +2,11 @@
 // of the layer shares: how a listed port is named and one-time failure lines.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+typedef struct _jack_client jack_client_t; // <jack/jack.h>
 
 namespace platform::midi {
 
@@ -22,6 +25,9 @@ double jackPeriodSeconds();
 // process cycles; or after maxSeconds. False when no server answers. Counted
 // in the server's own cycles, not in time: a loaded server runs them late.
 bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string>& connectedPorts = {});
+// Returns once the server has begun `cycles` more process cycles, read on an
+// open client of the caller's, or at end.
+void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end);
 
 // Client and port parts of a name as the backend lists it: ALSA gives
 // "client:port 128:0", JACK "client:port".

@@ -133,14 +133,8 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     }
     if (clients.empty())
         return;
-    // The frame time at the start of the server's latest cycle moves only
-    // when a cycle begins; a stalled server is not waited for long.
-    jack_client_t* const clock = clients.front();
-    const jack_nframes_t start = jack_last_frame_time(clock);
-    const jack_nframes_t frames = 2 * jack_get_buffer_size(clock);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (jack_last_frame_time(clock) - start < frames && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // A stalled server is not waited for long.
+    waitJackCyclesOn(clients.front(), 2, std::chrono::steady_clock::now() + std::chrono::seconds(1));
     for (jack_client_t* client : clients)
         guarded("closing a MIDI port", [&] { return jack_deactivate(client); });
 }
