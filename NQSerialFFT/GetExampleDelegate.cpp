@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "NQSerialFFT/NQFTPTransfer.h"
 #include "NQSerialFFT/OldVELMFile.h"
 #include "engine/Decoders.h"
+#include "platform/net/PasswordStore.h"
+
 
 namespace studio {
 
@@ -28,7 +31,24 @@ std::string hostOf(const std::string& url) {
     return authority.substr(0, authority.find(':'));
 }
 
+bool isPlainHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
+
 } // namespace
+
+bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme) {
+    return !isPlainHttp(url) || scheme == platform::net::AuthScheme::Digest ||
+           plainLoginAllowed(platform::net::PasswordStore::serverOf(url));
+}
+
+void GetExampleDelegate::setPlainHTTP(int v) {
+    const std::string server = platform::net::PasswordStore::serverOf(urlTextField);
+    if (!server.empty()) setPlainLoginAllowed(server, v != 0);
+}
+
+bool GetExampleDelegate::plainHTTP() const {
+    return plainLoginAllowed(platform::net::PasswordStore::serverOf(urlTextField));
+}
+
 
 GetExampleDelegate& GetExampleDelegate::sharedGetExampleDelegate() {
     static GetExampleDelegate* shared = new GetExampleDelegate;
@@ -83,11 +103,7 @@ void GetExampleDelegate::fetchUrl() {
         setStatus("Enter a valid URL.");
         return;
     }
-    std::string fallback;
-    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) {
-        fallback = "http://" + text;
-        text = "https://" + text;
-    }
+    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) text = "https://" + text;
     if (hostOf(text).empty()) {
         setStatus("Enter a valid URL.");
         return;
@@ -95,7 +111,6 @@ void GetExampleDelegate::fetchUrl() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         automaticRefetches_ = 0;
-        plainFallback_ = fallback;
     }
     fetchWithKeptCredentials(text);
 }
@@ -117,6 +132,10 @@ void GetExampleDelegate::fetchUrlQC() {
 }
 
 bool GetExampleDelegate::fetch(HttpRequest request) {
+    if (request.auth != platform::net::AuthScheme::None && !passwordMayGo(request.url, request.auth)) {
+        setStatus(kPlainPasswordRefused);
+        return false;
+    }
     std::shared_ptr<platform::net::Transfer> previous;
     uint64_t generation;
     {
@@ -182,10 +201,6 @@ void GetExampleDelegate::handleBytesAvailable(uint64_t generation, const char* d
 }
 
 void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        plainFallback_.clear(); // https answered: it stays https
-    }
     setStatus("Fetch is complete.");
     HttpRequest request;
     std::shared_ptr<Authentication> applied;
@@ -201,6 +216,10 @@ void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r)
         if (!auth) {
             auth = Authentication::initWithHTTPResponse(request.url, r.headerValues("WWW-Authenticate"));
             Authentication::addAuthentication(auth);
+        }
+        if (auth && !passwordMayGo(request.url, auth->scheme())) {
+            setStatus(kPlainPasswordRefused); // no panel: its answer could not go
+            return;
         }
         if (auth) {
             bool automatic;
@@ -248,20 +267,6 @@ void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r)
 
 void GetExampleDelegate::handleStreamError(const TransferResult& r) {
     if (r.cancelled) return;
-    std::string fallback;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::swap(fallback, plainFallback_);
-    }
-    // A server that speaks TLS with a certificate that fails the check gets
-    // no second try in clear: that is what an interceptor would want.
-    constexpr int kPeerFailedVerification = 60;
-    if (!fallback.empty() && r.curlCode != kPeerFailedVerification) {
-        setStatus("No secure connection to " + hostOf(fallback) + " (error " + std::to_string(r.curlCode) +
-                  "); fetching over http, unencrypted.");
-        fetchWithKeptCredentials(fallback);
-        return;
-    }
     setStatus("Error occurred (1, " + std::to_string(r.curlCode) + ").");
 }
 

@@ -63,9 +63,9 @@ public:
     AuthPanel authPanel() const;
 
     // --- actions ---
-    // Fetches urlTextField. A text without a scheme is tried over https
-    // first; when no secure connection can be made it is fetched over http,
-    // and the status says so first.
+    // Fetches urlTextField. A text without a scheme is fetched over https,
+    // never over http: a failed secure connection is an error, not a reason
+    // to send the request in clear.
     void fetchUrl();
     void fetchUrlQC();
     // OK of the credentials panel: takes the typed name, password and domain.
@@ -74,6 +74,12 @@ public:
     // Cancel of the credentials panel: the panel closes, nothing is fetched.
     void closeAuthPanel();
     bool fetch(platform::net::HttpRequest request);
+
+    // "Allow plain HTTP" for the server of urlTextField. A password that
+    // would cross plain http readable (any scheme but Digest) is sent only to
+    // a server allowed here; the leave lasts for the process, never saved.
+    void setPlainHTTP(int v);
+    bool plainHTTP() const;
 
     // Decodes the staged body into CH1 and CH2; returns the samples per channel.
     int bufferToVELMbuffer();
@@ -101,8 +107,18 @@ private:
     std::shared_ptr<platform::net::Transfer> stream_;
     long responseStatus_ = 0;
     int automaticRefetches_ = 0;
-    std::string plainFallback_; // http form of a scheme-less text, until https answers
 };
+
+// Whether a password of this scheme may go to this address: over https
+// always; over plain http only as a Digest answer or to an allowed server.
+// (the servers allowed are those of setPlainLoginAllowed).
+bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme);
+
+inline constexpr const char* kPlainHTTPNote =
+    "Plain HTTP: the password travels in clear text to this server; anyone on the way can read it.";
+inline constexpr const char* kPlainPasswordRefused =
+    "The server asks for the password over plain http, so it was not sent. Allow plain HTTP for this server "
+    "only if the password may travel in clear text.";
 
 // The panel's warning when a Basic challenge comes over plain http.
 inline constexpr const char* kInsecureBasicWarning =

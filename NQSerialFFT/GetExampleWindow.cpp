@@ -1,10 +1,15 @@
 #include "NQSerialFFT/GetExampleWindow.h"
 
+#include "NQSerialFFT/NQFTPTransfer.h"
+
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/appkit/Window.h"
+#include "platform/net/PasswordStore.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,6 +58,13 @@ void GetExampleWindow::nibConnections(appkit::NibConnections& c)
     c.outlet(QStringLiteral("realmPrompt"), realmPrompt);
     c.outlet(QStringLiteral("domainField"), domainField);
     c.outlet(QStringLiteral("warningText"), warningText);
+    c.outlet(QStringLiteral("plainHTTP"), plainHTTP);
+    c.outlet(QStringLiteral("plainHTTPNote"), plainHTTPNote);
+    c.action(QStringLiteral("setPlainHTTP"),
+             [this](QObject* s) {
+                 auto* box = qobject_cast<QAbstractButton*>(s);
+                 setPlainHTTP(box && box->isChecked() ? 1 : 0);
+             });
     c.action(QStringLiteral("fetchUrl"), [this](QObject*) { fetchUrl(); });
     c.action(QStringLiteral("refetchUrl"), [this](QObject*) { refetchUrl(); });
     c.action(QStringLiteral("cancelAuthPanel"), [this](QObject*) { cancelAuthPanel(); });
@@ -65,6 +77,11 @@ QWidget* GetExampleWindow::showWindow()
     if (!window_)
         return nullptr;
     appkit::setStringValue(urlTextField, QString::fromStdString(delegate_.urlTextField));
+    if (urlTextField && !urlTextField->property("followsPlainHTTP").toBool()) {
+        urlTextField->setProperty("followsPlainHTTP", true);
+        connect(urlTextField, &QLineEdit::textChanged, this, [this] { showPlainHTTP(); });
+    }
+    showPlainHTTP();
     showStatus();
     appkit::showWindow(window_);
     return window_;
@@ -145,6 +162,26 @@ void GetExampleWindow::cancelAuthPanel()
     if (authPanel_)
         authPanel_->close();
     delegate_.closeAuthPanel();
+}
+
+void GetExampleWindow::setPlainHTTP(int v)
+{
+    delegate_.urlTextField = appkit::stringValue(urlTextField).trimmed().toStdString();
+    delegate_.setPlainHTTP(v);
+    showPlainHTTP();
+}
+
+void GetExampleWindow::showPlainHTTP()
+{
+    // The typed text decides, also before it is fetched.
+    const std::string url = appkit::stringValue(urlTextField).trimmed().toStdString();
+    const bool allowed = plainLoginAllowed(platform::net::PasswordStore::serverOf(url));
+    if (plainHTTP) {
+        const QSignalBlocker quiet(plainHTTP);
+        plainHTTP->setChecked(allowed);
+    }
+    if (plainHTTPNote)
+        plainHTTPNote->setText(allowed ? QString::fromLatin1(kPlainHTTPNote) : QString());
 }
 
 } // namespace studio

@@ -41,6 +41,7 @@ public:
     void fetchUrl();
     void refetchUrl();      // OK of the panel
     void cancelAuthPanel(); // Cancel of the panel
+    void setPlainHTTP(int v); // "Allow plain HTTP" for the typed address's server
 
     QWidget* window() const { return window_; }
     QWidget* authPanel() const { return authPanel_; }
@@ -52,6 +53,11 @@ private:
     QLabel *statusTextField = nullptr, *authPrompt = nullptr, *realmPrompt = nullptr, *authRealm = nullptr,
            *warningText = nullptr;
     QPlainTextEdit* resultsTextView = nullptr;
+    QAbstractButton* plainHTTP = nullptr;
+    QLabel* plainHTTPNote = nullptr;
+
+    // The box and its note follow the server of the typed address.
+    void showPlainHTTP();
 };
 
 } // namespace studio

@@ -130,7 +130,7 @@ FtpRequest makeRequest(FtpRequest::Mode mode, const std::string& url, const char
     // The environment's proxy settings stand for the system's.
     rq.proxy.mode = platform::net::Proxy::Mode::System;
     rq.passive = MyFTPPassiveMode();
-    rq.allowPlainLogin = plainFTPAllowed(platform::net::PasswordStore::serverOf(url));
+    rq.allowPlainLogin = plainLoginAllowed(platform::net::PasswordStore::serverOf(url));
     rq.timeoutSeconds = 60;
     return rq;
 }
@@ -310,7 +310,7 @@ int startDownload(const std::string& url, const char* user, const char* password
 
 } // namespace
 
-void setPlainFTPAllowed(const std::string& server, bool allowed) {
+void setPlainLoginAllowed(const std::string& server, bool allowed) {
     auto& p = plainServers();
     std::lock_guard<std::mutex> lock(p.mutex);
     if (allowed)
@@ -319,7 +319,7 @@ void setPlainFTPAllowed(const std::string& server, bool allowed) {
         p.servers.erase(server);
 }
 
-bool plainFTPAllowed(const std::string& server) {
+bool plainLoginAllowed(const std::string& server) {
     auto& p = plainServers();
     std::lock_guard<std::mutex> lock(p.mutex);
     return !server.empty() && p.servers.count(server) != 0;

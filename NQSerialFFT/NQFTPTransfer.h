@@ -48,11 +48,11 @@ struct MyStreamInfo {
 int mainCFFTP(int mode, const char* url, const char* name, const char* user, const char* password,
               const char* localPath);
 
-// Servers ("ftp://host:port", as PasswordStore::serverOf names them) to which
-// the user allowed a login without TLS for this session. Every other server
-// gets the password only over TLS.
-void setPlainFTPAllowed(const std::string& server, bool allowed);
-bool plainFTPAllowed(const std::string& server);
+// Servers ("ftp://host:port", "http://host:port", as PasswordStore::serverOf
+// names them) to which the user allowed a login without TLS for this session.
+// Every other server gets the password only over TLS.
+void setPlainLoginAllowed(const std::string& server, bool allowed);
+bool plainLoginAllowed(const std::string& server);
 // Why the last upload failed (empty after one that ended well).
 std::string lastUploadError();
 

@@ -92,6 +92,11 @@ void NQSerialPort::AutoSaveWhenRecEnd()
     // and must not hold up the reader.
     performOnMainThread([this, keptOpenQT, keptSync] {
         auto finish = [this, keptOpenQT, keptSync] {
+            // A recording that promised to save itself is saved now (its
+            // observer clears AutoSaveX); only an unsaved one gets the message.
+            if (AutoSaveX)
+                platform::foundation::NotificationCenter::defaultCenter().postNotificationName(
+                    "setEndofBufferNotification");
             selectSavemessage();
             OpenQT = keptOpenQT;
             ploopSyncX = keptSync;

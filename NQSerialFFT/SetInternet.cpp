@@ -1,4 +1,5 @@
 #include "NQSerialFFT/SetInternet.h"
+#include "NQSerialFFT/TypeTextHere.h"
 
 #include <unistd.h>
 
@@ -141,11 +142,6 @@ void SetInternet::setAlertHook(AlertHook hook) {
     alertHook_ = std::move(hook);
 }
 
-void SetInternet::setPlayHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    setPlayHook_ = std::move(hook);
-}
-
 void SetInternet::setShowTextsHook(std::function<void()> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
     showTextsHook_ = std::move(hook);
@@ -163,7 +159,7 @@ SetInternet::Controls SetInternet::controls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Controls c = c_;
     c.passwordSet = !password_.empty();
-    c.plainFTP = plainFTPAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
+    c.plainFTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
     c.plainFTPNote = c.plainFTP ? kPlainFTPNote : "";
     return c;
 }
@@ -174,7 +170,7 @@ void SetInternet::setPlainFTP(int v) {
         std::lock_guard<std::mutex> lock(mutex_);
         server = platform::net::PasswordStore::serverOf(c_.UploadFTPaddress);
     }
-    if (!server.empty()) setPlainFTPAllowed(server, v != 0);
+    if (!server.empty()) setPlainLoginAllowed(server, v != 0);
     changed();
 }
 
@@ -326,7 +322,7 @@ void SetInternet::setDownLoad(int v) {
     showLamp(&Controls::downLoad, &Controls::downLoadTitle, "OK", &Controls::downLoadErrorTitle, v);
     DownLoadZ = v;
     if (v) {
-        if (auto hook = copyUnder(mutex_, setPlayHook_)) hook();
+        TypeTextHere::sharedTypeTextHere().setPlay(1);
         setDownLoadError(0);
     }
     changed();

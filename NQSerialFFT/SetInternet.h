@@ -104,8 +104,6 @@ public:
     using AlertHook = std::function<void(const std::string& title, const std::string& message)>;
     void setChangedHook(std::function<void()> hook);
     void setAlertHook(AlertHook hook);
-    // The transport's play mode, asked for while the download succeeds.
-    void setPlayHook(std::function<void()> hook);
     // The open pane's own setAllText; empty while no pane is open.
     void setShowTextsHook(std::function<void()> hook);
 
@@ -128,7 +126,6 @@ private:
     mutable std::mutex mutex_;
     std::function<void()> changedHook_;
     AlertHook alertHook_;
-    std::function<void()> setPlayHook_;
     std::function<void()> showTextsHook_;
     Controls c_;
     std::string password_;

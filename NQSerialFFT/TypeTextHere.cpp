@@ -330,6 +330,23 @@ void TypeTextHere::setTimeSliderNow(float v)
     redraw();
 }
 
+void TypeTextHere::playFrom(int position)
+{
+    {
+        std::lock_guard lock(clockMutex);
+        const double now = mtimeatNewwaveAX();
+        StartTimeDouble = now;
+        PauseTimeDouble = now;
+        waitTime = 0.0;
+        TimeSlider = static_cast<double>(samplesToSeconds(static_cast<float>(position)));
+    }
+    tploopAA = 0;
+    tploopBB = 0;
+    ploop = position;
+    timerStamp(position, maxploop);
+    redraw();
+}
+
 void TypeTextHere::setStartTimeSlider(float v)
 {
     ploopStart = static_cast<int>(v);

@@ -97,6 +97,9 @@ public:
     void setTimeSlider(float v);
     void changeTimeSlider(float v);
     void setTimeSliderNow(float v);
+    // Moves the play position and anchors the clock there, running or paused
+    // as before, so that playback goes on from it (any thread).
+    void playFrom(int position);
     void setStartTimeSlider(float v);
     void setSetDatepicker(int seconds);
     void setSetDatepickerStart(int seconds);

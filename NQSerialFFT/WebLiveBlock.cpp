@@ -1,4 +1,5 @@
 #include "NQSerialFFT/WebLiveBlock.h"
+#include "NQSerialFFT/TypeTextHere.h"
 
 #include <cstdio>
 #include <cstring>
@@ -162,7 +163,10 @@ WebLiveStore storeWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* err
     numberOutZ = pos.position;
 
     if (store.LivePlayTimePointSetupX.exchange(0) != 0) {
-        if (ploop.load() > kWebLiveMinPosition) ploop = pos.position - kWebLiveMinPosition;
+        // The clock is anchored at the live edge too, or its next step
+        // would put the position back where it was.
+        if (ploop.load() > kWebLiveMinPosition)
+            TypeTextHere::sharedTypeTextHere().playFrom(pos.position - kWebLiveMinPosition);
     }
     return WebLiveStore::Stored;
 }

@@ -21,11 +21,13 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
 #include "platform/appkit/Alert.h"
+#include "platform/foundation/Paths.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <QEvent>
 #include <QMainWindow>
@@ -95,6 +97,18 @@ bool openBrainNoteAt(const QString& path, QString* error)
 
 void saveFrontBrainNote() { brainNoteDocuments().saveDocumentAs(brainNoteDocuments().currentDocument()); }
 
+// Says where the recording went: on standard output and on the note's window.
+void reportRecordingSaved(void* document)
+{
+    auto& docs = brainNoteDocuments();
+    const long samples = std::max(0L, recordedEnd() - ploopStart.load());
+    const QString text = QStringLiteral("%1 samples per channel saved to %2").arg(samples).arg(docs.fileOf(document));
+    std::printf("Recording saved: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+    QWidget* window = docs.type().window ? docs.type().window(document) : nullptr;
+    platform::appkit::showAlertSheet(window, QStringLiteral("Recording saved"), text);
+}
+
 void saveRecordingAsBrainNote()
 {
     auto& docs = brainNoteDocuments();
@@ -104,17 +118,37 @@ void saveRecordingAsBrainNote()
     if (!document)
         return;
     docs.saveDocumentAsThen(document, [document](bool saved) {
-        if (!saved)
-            return; // cancelled, or the failure was shown
-        auto& docs = brainNoteDocuments();
-        const long samples = std::max(0L, recordedEnd() - ploopStart.load());
-        const QString text = QStringLiteral("%1 samples per channel saved to %2").arg(samples).arg(docs.fileOf(document));
-        std::printf("Recording saved: %s\n", text.toLocal8Bit().constData());
-        std::fflush(stdout);
-        QWidget* window = docs.type().window ? docs.type().window(document) : nullptr;
-        platform::appkit::showAlertSheet(window, QStringLiteral("Recording saved"), text);
+        if (saved) // else cancelled, or the failure was shown
+            reportRecordingSaved(document);
     });
 }
+
+// The end of a video recording saves without asking: the recording with the
+// front Brain Note (a new one when none is open) as NAME in the documents
+// folder. A file of that name that is not this note's own is kept: the new
+// one gets a number.
+bool saveRecordingNamed(const QString& name)
+{
+    auto& docs = brainNoteDocuments();
+    void* document = docs.currentDocument();
+    if (!document)
+        document = docs.newDocument();
+    if (!document)
+        return false;
+    const QString dir = QString::fromStdString(platform::foundation::documentsDir());
+    const QString suffix = QLatin1String(kBrainNoteSuffix);
+    QString path = dir + name + suffix;
+    for (int n = 2; QFileInfo::exists(path) && path != docs.fileOf(document); ++n)
+        path = dir + name + QStringLiteral(" %1").arg(n) + suffix;
+    QString error;
+    if (!docs.saveDocumentTo(document, path, &error)) {
+        docs.showFailure(error);
+        return false;
+    }
+    reportRecordingSaved(document);
+    return true;
+}
+
 void openBrainNoteFile() { brainNoteDocuments().openDocument(); }
 
 } // namespace
@@ -232,6 +266,8 @@ void wireBrainNoteWindows()
         panels.saveBrainNote = saveFrontBrainNote;
     if (!panels.saveRecording)
         panels.saveRecording = saveRecordingAsBrainNote;
+    if (!panels.saveRecordingNamed)
+        panels.saveRecordingNamed = saveRecordingNamed;
     if (!panels.openBrainNote)
         panels.openBrainNote = openBrainNoteFile;
     if (!panels.brainNoteFiles.save)

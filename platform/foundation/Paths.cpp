@@ -96,6 +96,11 @@ std::string desktopDir()
     return ensureDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
+std::string documentsDir()
+{
+    return ensureDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
 std::string runtimeDir()
 {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");

@@ -12,6 +12,8 @@ std::string preferencesDir();
 std::string backupsDir();
 // The user's desktop folder (XDG user dirs, default ~/Desktop/).
 std::string desktopDir();
+// The user's documents folder (XDG user dirs, default ~/Documents/).
+std::string documentsDir();
 // Private per-user scratch folder, mode 0700: $XDG_RUNTIME_DIR/VELM4/ when that
 // folder is ours and private, else a folder made once per process by mkdtemp.
 std::string runtimeDir();

@@ -431,6 +431,8 @@ public:
     void setPauseRecordVideoandBrainwave();
     void setStopRecordVideoandBrainwave() { AutoSaveWhenRecEnd(); }
     void AutoSaveWhenRecEnd();
+    // Saves the recording as the dated Brain Note of the video recording.
+    void saveVideoRecording();
     void setPlayVideoandBrainwave() { PlayVideoandBrainwave(); }
     void PlayVideoandBrainwave();
     void setPauseVideoandBrainwave();

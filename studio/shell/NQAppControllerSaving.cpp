@@ -4,6 +4,7 @@
 #include "studio/shell/NQAppController.h"
 
 #include "studio/shell/ControllerHelpers.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/mediastate/GrabState.h"
 #include "studio/shell/WindowOpeners.h"
 
@@ -244,10 +245,27 @@ void NQAppController::AutoSaveWhenRecEnd()
     ploopSyncX = 1;
     OpenQT = 1;
     runScript(kSaveFirstDocumentScript);
+    saveVideoRecording();
     postNotificationNamed("setStopRecordVideoandBrainwaveNotification");
     OpenQT = OpenQTZ.load();
     ploopSyncX = ploopSyncXZ.load();
     AutoSaveX = 0;
+}
+
+void NQAppController::saveVideoRecording()
+{
+    // No script engine runs the save script: the document's own writer saves
+    // the recording under the name the recording's start formed.
+    std::string name = stringDateTime;
+    if (name.empty())
+        name = datedDocumentName(TransportPanelTexts::sharedTransportPanelTexts().getdataTimeTextStr())
+                   .value_or("VELM");
+    if (const auto& save = VELM4DrawAppDelegate::panelActions().saveRecordingNamed)
+        save(QString::fromStdString(name));
+    else
+        platform::appkit::runAlertPanel(QStringLiteral("Stop Recording"),
+                                        QStringLiteral("Brain Note documents are not available: nothing was saved."),
+                                        QStringLiteral("OK"), QString());
 }
 
 void NQAppController::PlayVideoandBrainwave()

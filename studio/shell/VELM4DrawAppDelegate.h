@@ -57,6 +57,9 @@ public:
         // The recording, start to last recorded sample, saved with the front
         // Brain Note (a new one when none is open) to a file the user names.
         std::function<void()> saveRecording;
+        // The same without asking, under a given name in the documents
+        // folder; false when nothing was saved (the failure was shown).
+        std::function<bool(const QString& name)> saveRecordingNamed;
         // The same with a given path; false with the reason.
         struct Files {
             std::function<bool(const QString& path, QString* error)> save, open;

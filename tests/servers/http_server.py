@@ -12,6 +12,7 @@ Serves files of --root under these prefixes:
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
   /endless/CODE/...     that status and a body that never ends
   /count/PREFIX         how many requests for paths under /PREFIX came in
+  /authcount/PREFIX     how many of them carried an Authorization header
   /hangup/NAME          announces the whole file, sends half, hangs up
   /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
                         percent-decoded SUGGESTED as its file name
@@ -125,6 +126,8 @@ class Handler(BaseHTTPRequestHandler):
             target = urllib.parse.urlsplit(target).path or "/"
         path = urllib.parse.urlsplit(target).path
         self.server.log.append(path)
+        if self.headers.get("Authorization"):
+            self.server.authlog.append(path)
         parts = path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         rest = parts[2] if len(parts) > 2 else ""
@@ -195,6 +198,10 @@ class Handler(BaseHTTPRequestHandler):
             prefix = "/" + rest
             n = sum(1 for p in self.server.log if p.startswith(prefix))
             self.send_body(200, str(n).encode())
+        elif kind == "authcount":
+            prefix = "/" + rest
+            n = sum(1 for p in self.server.authlog if p.startswith(prefix))
+            self.send_body(200, str(n).encode())
         elif kind == "slow":
             data = self.file_bytes(rest) or b""
             self.send_response(200)
@@ -244,6 +251,7 @@ def main():
     server.nonces = set()
     server.opaque = secrets.token_hex(8)
     server.log = []
+    server.authlog = []
     if args.tls_dir:
         import ssl
         from ftp_server import make_certificate

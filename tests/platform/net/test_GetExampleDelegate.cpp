@@ -4,6 +4,7 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "engine/Decoders.h"
+#include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
 
 using namespace studio;
@@ -62,6 +63,7 @@ protected:
     }
     static NQSerialPort& store() { return NQSerialPort::sharedNQSerialPort(); }
     std::string base() { return server->base("http"); }
+    int serverCount(const std::string& what) { return velm4test::askServerCount(base(), what); }
 
     std::unique_ptr<GetExampleDelegate> d;
     std::atomic<int> panels{0};
@@ -82,24 +84,22 @@ void expectOldFileLoaded(NQSerialPort& s) {
     EXPECT_EQ(s.getIntFromBuffer(2, 999), 20 * 4 - 512);
 }
 
-// Without a scheme the fetch tries https first; the test server speaks only
-// http, so the user is told and the file comes over http.
-TEST_F(AuthFetch, PublicFileLoadsWithOrWithoutAScheme) {
-    for (std::string url : {base() + "/public/old.dat", "127.0.0.1:" + std::to_string(server->port()) + "/public/old.dat"}) {
-        SCOPED_TRACE(url);
-        bool schemeLess = url.rfind("http", 0) != 0;
-        store().initMalloc(432000);
-        statuses.clear();
-        fetchAndWait(url);
-        EXPECT_EQ(d->statusText(), "Fetch is complete.");
-        ASSERT_EQ(statuses.size(), schemeLess ? 2u : 1u);
-        if (schemeLess) {
-            EXPECT_EQ(statuses[0].rfind("No secure connection to 127.0.0.1 (error ", 0), 0u) << statuses[0];
-        }
-        EXPECT_EQ(panels.load(), 0);
-        EXPECT_EQ(sysmaxAX.load(), 4096 + 2000);
-        expectOldFileLoaded(store());
-    }
+// Without a scheme the fetch goes over https only: against a server that
+// speaks only http it fails, and no request reaches the server in clear.
+TEST_F(AuthFetch, PublicFileLoadsOverHttpButASchemeLessTextStaysOnHttps) {
+    fetchAndWait(base() + "/public/old.dat");
+    EXPECT_EQ(d->statusText(), "Fetch is complete.");
+    EXPECT_EQ(panels.load(), 0);
+    EXPECT_EQ(sysmaxAX.load(), 4096 + 2000);
+    expectOldFileLoaded(store());
+
+    store().initMalloc(432000);
+    statuses.clear();
+    fetchAndWait("127.0.0.1:" + std::to_string(server->port()) + "/public/plain.dat");
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].rfind("Error occurred (1, ", 0), 0u) << statuses[0];
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(serverCount("count/public/plain.dat"), 0);
 }
 
 TEST_F(AuthFetch, EmptyTextAsksForAURL) {
@@ -117,6 +117,11 @@ TEST_F(AuthFetch, ChallengeShowsThePanelAndTheAnswerFetchesAgain) {
         store().initMalloc(432000);
         panels = 0;
         std::string url = base() + "/" + scheme + "/old.dat";
+        // Basic over plain http would show the password on the way: only to
+        // a server the user allowed. Digest sends no password.
+        bool basic = std::string(scheme) == "basic";
+        d->urlTextField = url;
+        d->setPlainHTTP(basic ? 1 : 0);
         fetchAndWait(url);
         ASSERT_EQ(panels.load(), 1);
         auto panel = d->authPanel();
@@ -125,8 +130,6 @@ TEST_F(AuthFetch, ChallengeShowsThePanelAndTheAnswerFetchesAgain) {
         EXPECT_EQ(panel.realmPrompt, "Realm");
         EXPECT_EQ(panel.authRealm, "velm test");
         EXPECT_FALSE(panel.domainFieldVisible);
-        // Basic over plain http shows the password readable on the way; Digest does not.
-        bool basic = std::string(scheme) == "basic";
         EXPECT_EQ(panel.insecureWarning, basic);
         EXPECT_EQ(panel.warningText, basic ? kInsecureBasicWarning : "");
         EXPECT_EQ(maxploop.load(), 432000); // the refusal page is not decoded
@@ -142,7 +145,44 @@ TEST_F(AuthFetch, ChallengeShowsThePanelAndTheAnswerFetchesAgain) {
         EXPECT_EQ(panels.load(), 1);
         expectOldFileLoaded(store());
         EXPECT_EQ(Authentication::credentialCount(), 1u);
+        d->setPlainHTTP(0);
     }
+}
+
+// No Authorization header reaches a plain-http server unless the user allowed
+// that server: not from the panel, not from kept credentials.
+TEST_F(AuthFetch, BasicPasswordGoesOverPlainHttpOnlyToAnAllowedServer) {
+    const std::string url = base() + "/basic/old.dat";
+    d->urlTextField = url;
+    d->setPlainHTTP(0);
+    EXPECT_FALSE(d->plainHTTP());
+    fetchAndWait(url, "velm", "secret");
+    EXPECT_EQ(panels.load(), 0);
+    EXPECT_EQ(d->statusText(), kPlainPasswordRefused);
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(serverCount("authcount/basic/"), 0);
+
+    d->setPlainHTTP(1);
+    EXPECT_TRUE(d->plainHTTP());
+    fetchAndWait(url, "velm", "secret");
+    expectOldFileLoaded(store());
+    const int sent = serverCount("authcount/basic/");
+    EXPECT_GE(sent, 1);
+
+    // Taking the leave back stops the kept credentials too.
+    d->setPlainHTTP(0);
+    store().initMalloc(432000);
+    fetchAndWait(url);
+    EXPECT_EQ(d->statusText(), kPlainPasswordRefused);
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(serverCount("authcount/basic/"), sent);
+    // Another server is not covered by the leave given for this one.
+    d->urlTextField = "http://localhost:" + std::to_string(server->port()) + "/basic/old.dat";
+    d->setPlainHTTP(1);
+    d->urlTextField = url;
+    EXPECT_FALSE(d->plainHTTP());
+    d->urlTextField = "http://localhost:" + std::to_string(server->port()) + "/x";
+    d->setPlainHTTP(0);
 }
 
 TEST_F(AuthFetch, WrongPasswordIsDroppedAndAskedAgain) {

@@ -24,7 +24,7 @@ protected:
         server = std::make_unique<ServerProcess>("ftp_server.py",
                                                  std::vector<std::string>{"--root", remote.path().string()});
         ASSERT_TRUE(server->running());
-        setPlainFTPAllowed(server->base("ftp"), true); // the test server has no TLS
+        setPlainLoginAllowed(server->base("ftp"), true); // the test server has no TLS
         NQSerialPort::sharedNQSerialPort().initMalloc(432000);
         carrier = (local / "VELM4up.txt").string();
         local.write("VELM4up.txt", std::string(2200, 'c'));

@@ -6,11 +6,13 @@
 
 #include "NQSerialFFT/NQFTPTransfer.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
 #include "NQSerialFFT/URLController.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/net/PasswordStore.h"
+#include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
 
 using namespace studio;
@@ -42,7 +44,10 @@ protected:
         downloadPointZ = 0;
         URLController::sharedURLController().downCompleteX = 0;
         pane = std::make_unique<SetInternet>();
-        pane->setPlayHook([this] { ++plays; });
+        // The receiver's transport starts in record mode.
+        setRecModeX = 1;
+        setRecX = 1;
+        setPlayX = 0;
         pane->setAlertHook([this](const std::string& title, const std::string&) { alerts.push_back(title); });
     }
     void TearDown() override {
@@ -71,7 +76,6 @@ protected:
     TempDir root;
     std::unique_ptr<ServerProcess> ftp, http;
     std::unique_ptr<SetInternet> pane;
-    int plays = 0;
     std::vector<std::string> alerts;
 };
 
@@ -116,7 +120,8 @@ TEST_F(Relay, UploadThenDownloadFollowsTheSender) {
     c = pane->controls();
     EXPECT_EQ(c.downLoad, 1);
     EXPECT_EQ(c.downLoadTitle, "OK");
-    EXPECT_GE(plays, 1);
+    EXPECT_EQ(setPlayX.load(), 1); // the transport plays what comes in
+    EXPECT_EQ(setRecModeX.load(), 0);
     EXPECT_EQ(numberOutZ.load(), 5000);
     EXPECT_EQ(c.downloadTimePoint, 5000);
     for (int i : {0, 500, 999}) {
@@ -158,7 +163,7 @@ TEST_F(Relay, FailedDownloadLightsErrAndDropCountsMissedSamples) {
     downloadTick();
     downloadTick();
     EXPECT_EQ(pane->controls().downLoadErrorTitle, "Err");
-    EXPECT_EQ(plays, 0);
+    EXPECT_EQ(setRecModeX.load(), 1); // nothing came in: nothing to play
 
     struct Case {
         int previous, now, drop;
@@ -202,17 +207,7 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
         EXPECT_EQ(printed.find("bytesRead"), std::string::npos);
 
         // The server counts the fetches it was asked for.
-        platform::net::HttpRequest rq;
-        rq.url = http->base("http") + "/count/" + prefix;
-        std::string answer;
-        platform::net::TransferEvents ev;
-        ev.onData = [&answer](const char* d, size_t n) {
-            answer.append(d, n);
-            return true;
-        };
-        auto t = platform::net::startHttp(rq, ev);
-        ASSERT_TRUE(t->wait(20s));
-        const int fetches = std::atoi(answer.c_str());
+        const int fetches = velm4test::askServerCount(http->base("http"), "count/" + prefix);
         EXPECT_GE(fetches, 1);
         EXPECT_LE(fetches, 4);
 

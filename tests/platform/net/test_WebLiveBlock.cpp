@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
 
 using namespace studio;
@@ -133,6 +134,37 @@ TEST_F(WebLive, LiveEdgeRequestMovesThePlayPositionOnceAStoreHappens) {
     LivePlayTimePointSetup();
     ASSERT_EQ(storeWebLiveBlock(block.data(), block.size()), WebLiveStore::Stored);
     EXPECT_EQ(ploop.load(), 431000);
+}
+
+// The playback clock sets the position at every step: the live edge must
+// hold against it, and playback go on from there.
+TEST_F(WebLive, PlaybackGoesOnFromTheLiveEdge) {
+    auto block = fixture("block_432000.bin");
+    double now = 5000.0;
+    setClockSourceForTesting([&now] { return now; });
+    const int keptSpeed = tlongE.load(), keptRate = SampleSpeed.load();
+    tlongE = 2;
+    SampleSpeed = 120;
+    {
+        std::lock_guard lock(clockMutex);
+        TimeSlider = 0.0;
+        StartTimeDouble = now - 40.0; // playing for 40 s
+        waitTime = 0.0;
+    }
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    ploop = transport.getLengthofTime();
+    ASSERT_EQ(ploop.load(), 4800);
+
+    LivePlayTimePointSetup();
+    ASSERT_EQ(storeWebLiveBlock(block.data(), block.size()), WebLiveStore::Stored);
+    EXPECT_EQ(ploop.load(), 431000);
+    EXPECT_EQ(transport.getLengthofTime(), 431000);
+    now += 1.0;
+    EXPECT_EQ(transport.getLengthofTime(), 431120);
+
+    setClockSourceForTesting(nullptr);
+    tlongE = keptSpeed;
+    SampleSpeed = keptRate;
 }
 
 TEST_F(WebLive, BadBlocksAreRejectedWithoutTouchingTheStore) {

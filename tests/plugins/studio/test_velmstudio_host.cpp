@@ -1,7 +1,8 @@
 // velmstudio in velmhost on a simulated device: host/compositions/studio.json
 // with the device's 10 Hz on CH1 shows Alpha as the largest band of source 0,
 // a peak near 10 Hz and a sample count that advances with the device; a
-// charged device records on; --save-document saves the Brain Note drawn in.
+// charged device records on; --save-document saves the Brain Note drawn in;
+// a video recording saves itself as a dated Brain Note when it ends.
 #include "../../support/HostPaths.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ protected:
                                            bool givePaths = true)
     {
         QProcess p;
+        p.setProcessEnvironment(env_);
         const QStringList paths{kComposition, "--plugins", dir_.filePath("plugins")};
         p.start(kBin + "velmhost", (givePaths ? paths : QStringList()) +
                                        QStringList{"--device-dir", dir_.filePath("devices"), "--seconds",
@@ -75,7 +77,8 @@ protected:
             return out;
         }
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        printed_ = p.readAllStandardOutput();
+        for (const QByteArray& line : printed_.split('\n')) {
             const int eq = line.indexOf(" = ");
             if (line.startsWith("studio.") && eq > 0)
                 out[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
@@ -90,6 +93,8 @@ protected:
 
     QTemporaryDir dir_;
     QProcess sim_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+    QByteArray printed_; // standard output of the last run
 };
 
 } // namespace
@@ -168,4 +173,60 @@ TEST_F(VelmStudioHost, SaveDocumentSavesTheFrontBrainNoteWithItsDrawing)
     const QByteArray graphics = text.mid(list);
     EXPECT_TRUE(graphics.contains("Class = Rectangle;")) << graphics.left(200).toStdString();
     EXPECT_TRUE(graphics.contains("Bounds = \"{{100, 100}, {80, 60}}\";")) << graphics.left(200).toStdString();
+}
+
+// The end of a video recording saves it, whether the user presses Stop
+// Recording or the recording fills a short store by itself: the dated Brain
+// Note in the documents folder holds every recorded sample of CH1.
+TEST_F(VelmStudioHost, AVideoRecordingSavesItselfWhenItEnds)
+{
+    startDevice();
+    struct Case {
+        const char* how;
+        QStringList controls;
+    } cases[] = {
+        {"stopped", {"--control", "Video with Brainwave/stopRecordButton@2.6"}},
+        {"store full", {"--menu", "Recorder/Max Recording Time/Others...@0.9", "--control",
+                        "Max Recording Time/SetMaxBufferSSField=2@1.1", "--control",
+                        "Max Recording Time/setOKSetMaxBuffer@1.2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString home = dir_.filePath(QString::fromLatin1(c.how).replace(' ', '-'));
+        ASSERT_TRUE(QDir().mkpath(home + "/config"));
+        env_.insert("HOME", home);
+        env_.insert("XDG_CONFIG_HOME", home + "/config");
+        env_.insert("XDG_DATA_HOME", home + "/data");
+        env_.insert("VELM4_RECORD_ALERTS", "1"); // the "clear all data" question answers OK
+        const auto out = run(4.5, QStringList{"--no-window", "--menu", "Window/Video with Brainwave@0.3", "--control",
+                                              "Video with Brainwave/recordButton@0.6"} +
+                                      c.controls);
+        ASSERT_FALSE(out.empty());
+        const int at = printed_.indexOf("Recording saved: ");
+        ASSERT_GE(at, 0) << printed_.right(2000).toStdString();
+        const QByteArray line = printed_.mid(at, printed_.indexOf('\n', at) - at);
+        const QList<QByteArray> words = line.split(' ');
+        ASSERT_GE(words.size(), 8) << line.toStdString();
+        const long samples = words[2].toLong();
+        const QString path = QString::fromUtf8(line.mid(line.indexOf(" saved to ") + 10));
+        EXPECT_TRUE(path.startsWith(home + "/Documents/VELM")) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(".brainnote")) << path.toStdString();
+        EXPECT_GT(samples, 120) << line.toStdString();
+        if (std::string(c.how) == "store full")
+            EXPECT_EQ(samples, 240);
+        // The transport stood still from the save on: the count is the
+        // recording (a batch read as the pause came may sit past it).
+        EXPECT_NEAR(number(out, "studio.outputploopcount"), double(samples), 60.0);
+
+        QFile note(path);
+        ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+        const QByteArray text = note.readAll();
+        const qsizetype key = text.indexOf("VELM4dataCH1 = <");
+        ASSERT_GE(key, 0);
+        const qsizetype open = text.indexOf('<', key), close = text.indexOf('>', open);
+        QByteArray hex = text.mid(open + 1, close - open - 1);
+        hex.replace(" ", "").replace("\n", "");
+        EXPECT_EQ(hex.size(), samples * 8); // four bytes a sample
+        EXPECT_NE(hex.count('0'), hex.size()); // the device's waves, not an empty store
+    }
 }

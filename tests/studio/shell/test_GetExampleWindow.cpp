@@ -96,6 +96,18 @@ ServerProcess* FetchWindow::server = nullptr;
 TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 {
     fetch("/basic/old.dat");
+    // Not allowed yet: the password would cross in clear, so none is asked for.
+    const QString refused = QString::fromLatin1(kPlainPasswordRefused);
+    (void)QTest::qWaitFor([&] { return status() == refused; }, 60000);
+    ASSERT_EQ(status(), refused);
+    EXPECT_FALSE(panelShown());
+    auto* allow = control<QAbstractButton>(window, "plainHTTP");
+    auto* note = control<QLabel>(window, "plainHTTPNote");
+    EXPECT_FALSE(allow->isChecked());
+    EXPECT_TRUE(note->text().isEmpty());
+    allow->click();
+    EXPECT_EQ(note->text(), QString::fromLatin1(kPlainHTTPNote));
+    control<QAbstractButton>(window, "fetchButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelShown(); }, 60000));
     EXPECT_EQ(control<QLabel>(panel(), "authPrompt")->text(), QStringLiteral("Connect to 127.0.0.1 as"));
     EXPECT_EQ(control<QLabel>(panel(), "realmPrompt")->text(), QStringLiteral("Realm"));
@@ -127,6 +139,8 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
     auto& store = NQSerialPort::sharedNQSerialPort();
     EXPECT_EQ(store.getIntFromBuffer(1, 1), 10 * 4 - 512);
     EXPECT_EQ(store.getIntFromBuffer(2, 999), 20 * 4 - 512);
+    allow->click(); // the leave is the process's: give it back
+    EXPECT_TRUE(note->text().isEmpty());
 }
 
 TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
