@@ -177,4 +177,12 @@ TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
     }
 }
 
+TEST_F(EegsimProcess, HelpIsPrintedAndSucceeds)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        EXPECT_NE(start({flag}).find("EEG interface device"), std::string::npos) << flag;
+        EXPECT_EQ(exitCode(60000ms), 0) << flag;
+    }
+}
+
 } // namespace

@@ -49,15 +49,40 @@ struct Options {
     double hangupAfter = -1;
 };
 
+const char* const usageText =
+    "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
+    "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
+    "              [--garble P] [--hangup-after S]\n";
+
 [[noreturn]] void usage(const char* message)
 {
     if (message)
         std::fprintf(stderr, "eegsim: %s\n", message);
-    std::fprintf(stderr,
-                 "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
-                 "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
-                 "              [--garble P] [--hangup-after S]\n");
+    std::fputs(usageText, stderr);
     std::exit(2);
+}
+
+[[noreturn]] void help()
+{
+    std::fputs("eegsim: an EEG interface device simulated on a pseudo-terminal.\n\n", stdout);
+    std::fputs(usageText, stdout);
+    std::fputs("\n"
+               "  --kind K          0: text lines of four channels; 1: one channel, a byte a sample;\n"
+               "                    2: four channels in 9-byte frames\n"
+               "  --firmware F      kind 0 firmware, new (answers battery queries) or old\n"
+               "  --dir DIR         folder that gets the link cu.NAME to the terminal\n"
+               "  --name NAME       device name (the analyzer recognises its first five characters)\n"
+               "  --rate N          samples per second per channel (1..10000, default 120)\n"
+               "  --channels SPEC   sine components per channel, Hz:amplitude, channels split by ';'\n"
+               "  --battery V       battery voltage reported (default 6.0)\n"
+               "  --seconds S       stop after S seconds (default: run until killed)\n"
+               "  --garble P        corrupt each byte with probability P (0..1)\n"
+               "  --hangup-after S  hang the line up after S seconds\n"
+               "  --help            print this help and exit\n\n"
+               "Prints the terminal's path on one line and streams samples in real time;\n"
+               "the link is removed on exit.\n",
+               stdout);
+    std::exit(0);
 }
 
 double number(const char* text, const char* option)
@@ -77,6 +102,8 @@ Options parse(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--help" || a == "-h")
+            help();
         if (i + 1 >= argc)
             usage(("missing value for " + a).c_str());
         const char* v = argv[++i];
