@@ -148,6 +148,7 @@ protected:
     void TearDown() override
     {
         NQInputStream::sharedNQInputStream().stopThreads();
+        pane.stopAwaitingDevice();
         pane.setoffSerialALL();
         setRecModeX = 0;
         watchdog.showWaitBatteryHook = nullptr;
@@ -222,6 +223,45 @@ TEST_F(PortWatchdogTest, EverySampleSentAroundATwoSecondHangUpIsRecorded)
                 break;
         }
     }
+}
+
+TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    WarningValue = 0.0f;
+    velmtest::DeviceFolder folder;
+    pane.init();
+    pane.setAutoPortON();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+    {
+        velmtest::Eegsim sim({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+        ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 20s)) << "a device plugged in later was not opened";
+        EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late connected");
+        ASSERT_TRUE(waitFor([&] { return ploop > 60; }, 20s)) << "no samples from the device";
+    } // unplugged
+    EXPECT_TRUE(waitFor([&] { return pane.deviceStatus() == "Device Wendr-late disconnected \u2014 reconnecting"; },
+                        20s))
+        << "the lost device was said as \"" << pane.deviceStatus() << "\"";
+    {
+        velmtest::Eegsim back({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+        ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 20s)) << "the device back was not opened";
+        EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late connected");
+        // Switched off by hand: nothing more to say.
+        pane.offSerialX();
+        EXPECT_EQ(pane.deviceStatus(), "");
+    }
+
+    // Port OFF while none is found: a device that appears then stays closed.
+    storePortName(PortChoice::Bvelm, kNoPort);
+    pane.setAutoPortON();
+    EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+    pane.offPortByManualy();
+    EXPECT_EQ(pane.deviceStatus(), "");
+    velmtest::Eegsim ignored({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(openPort.load(), 0) << "a device was opened after the port was switched off";
 }
 
 TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
