@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -145,6 +147,46 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
         }
         ++step;
     }
+}
+
+// A patch with a state line of its own (a device missing or lost).
+class Saying : public QCPlugIn {
+public:
+    PlugInAttributes attributes() const override { return {"Saying", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    bool execute(QCPlugInContext*, double, const QVariantMap&) override { return true; }
+    QString statusMessage() const override { return line; }
+    QString line;
+};
+
+TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    CompositionRunner runner;
+    QString error;
+    ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
+    runner.setFrameSize(QSize(64, 48));
+    auto owned = std::make_unique<Saying>();
+    Saying* plugIn = owned.get();
+    runner.addPatch("p", std::move(owned));
+    ASSERT_TRUE(runner.renderFrame());
+    auto window = shownWindow(runner);
+    auto shown = [&] {
+        window->refreshPorts();
+        QApplication::processEvents();
+        auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("patchStatus"));
+        return label && label->isVisible() ? label->text().toStdString() : std::string();
+    };
+    EXPECT_EQ(shown(), "");
+    for (const QString line : {QStringLiteral("No EEG device found"),
+                               QStringLiteral("Device Wendr1 disconnected \u2014 reconnecting"), QString()}) {
+        plugIn->line = line;
+        EXPECT_EQ(shown(), line.toStdString());
+    }
+    // A passing message (an input that was refused) leaves it standing.
+    plugIn->line = QStringLiteral("Device Wendr1 connected");
+    window->statusBar()->showMessage(QStringLiteral("refused"), 5000);
+    EXPECT_EQ(shown(), plugIn->line.toStdString());
 }
 
 int main(int argc, char** argv)
