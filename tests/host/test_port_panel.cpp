@@ -87,6 +87,19 @@ QImage shownPanel(HostWindow& w)
     }
 }
 
+// The runner with its GL and one patch "p" of kind P, which it returns;
+// null (and why in error) without GL.
+template <class P>
+P* withPatch(CompositionRunner& runner, QString* error)
+{
+    if (!runner.initializeGL(error)) return nullptr;
+    runner.setFrameSize(QSize(64, 48));
+    auto owned = std::make_unique<P>();
+    P* plugIn = owned.get();
+    runner.addPatch("p", std::move(owned));
+    return plugIn;
+}
+
 std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner, bool styleDelegate = false)
 {
     auto w = std::make_unique<HostWindow>(&runner, "panel.json");
@@ -107,11 +120,8 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     CompositionRunner runner;
     QString error;
-    ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
-    runner.setFrameSize(QSize(64, 48));
-    auto owned = std::make_unique<Outputs>();
-    Outputs* plugIn = owned.get();
-    runner.addPatch("p", std::move(owned));
+    Outputs* plugIn = withPatch<Outputs>(runner, &error);
+    ASSERT_TRUE(plugIn) << error.toStdString();
     const QString longText = QStringLiteral("1CF 1DE 201 200\\r").repeated(40);
     publish(plugIn, {0.5, 1, 2, 3, 7, "start", longText, 9});
     ASSERT_TRUE(runner.renderFrame());
@@ -164,11 +174,8 @@ TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     CompositionRunner runner;
     QString error;
-    ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
-    runner.setFrameSize(QSize(64, 48));
-    auto owned = std::make_unique<Saying>();
-    Saying* plugIn = owned.get();
-    runner.addPatch("p", std::move(owned));
+    Saying* plugIn = withPatch<Saying>(runner, &error);
+    ASSERT_TRUE(plugIn) << error.toStdString();
     ASSERT_TRUE(runner.renderFrame());
     auto window = shownWindow(runner);
     auto shown = [&] {
