@@ -309,8 +309,11 @@ void PortSettings::stopAwaitingDevice()
 
 void PortSettings::portLost()
 {
-    std::printf("%s\n", deviceStatus().c_str());
-    std::fflush(stdout);
+    const std::string state = deviceStatus();
+    if (!state.empty()) {
+        std::printf("%s\n", state.c_str());
+        std::fflush(stdout);
+    }
     changed();
 }
 
