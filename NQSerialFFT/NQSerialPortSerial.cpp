@@ -171,6 +171,10 @@ bool NQSerialPort::InitializeModem(int descriptor)
                     ok = false;
                 } else {
                     std::printf("Read \"%s\"\n", LogString(reply.data()).c_str());
+                    // A device that was streaming before the port opened (one
+                    // that came back after a hang-up) answers with records:
+                    // they are samples like any later ones.
+                    printNumberSTR(reinterpret_cast<const uint8_t*>(reply.data()), static_cast<int>(got));
                 }
             }
             if (ok) {

@@ -214,7 +214,11 @@ void PortSettings::init()
     std::call_once(hooksOnce_, [this] {
         auto& sp = NQSerialPort::sharedNQSerialPort();
         sp.setoffSerialXHook = [this](int) { setoffSerialX(1); };
-        sp.autoReONportHook = [](int request) { autoReONport(request); };
+        sp.autoReONportHook = [this](int request) {
+            autoReONport(request);
+            if (request == 1)
+                portLost();
+        };
         auto& stream = NQInputStream::sharedNQInputStream();
         if (!stream.watchdogHook)
             stream.watchdogHook = [](NQInputStream& s) { PortWatchdog::sharedPortWatchdog().runAutoPortThread(s); };
@@ -282,6 +286,54 @@ std::string PortSettings::outputStatus() const
 {
     std::lock_guard lock(stateMutex_);
     return outputStatus_;
+}
+
+std::string PortSettings::deviceStatus() const
+{
+    const std::string name =
+        storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
+    if (openPort)
+        return "Device " + name + " connected";
+    if (awaitingDevice_)
+        return "No EEG device found";
+    if (onSerialByManualy == 1 && autoReONportX == 1)
+        return "Device " + name + " disconnected \u2014 reconnecting";
+    return {};
+}
+
+void PortSettings::stopAwaitingDevice()
+{
+    awaitingDevice_ = false;
+    changed();
+}
+
+void PortSettings::portLost()
+{
+    const std::string state = deviceStatus();
+    if (!state.empty()) {
+        std::printf("%s\n", state.c_str());
+        std::fflush(stdout);
+    }
+    changed();
+}
+
+void PortSettings::lookForDevice()
+{
+    if (!awaitingDevice_ || openPort)
+        return;
+    std::vector<std::string> names;
+    bool known = false;
+    for (const auto& d : platform::serial::calloutDevices()) {
+        if (names.size() >= static_cast<size_t>(kListedPortsMax))
+            break;
+        names.push_back(d.name);
+        known = known || prefixKind(d.name) != PortPrefixKind::Unknown;
+    }
+    // Detection runs again only for a listing it has not seen.
+    std::lock_guard lock(portMutex_);
+    if (!known || names == lookedAt_ || !awaitingDevice_)
+        return;
+    detectPorts(false);
 }
 
 std::vector<std::string> PortSettings::listedNames() const
@@ -593,6 +645,7 @@ void PortSettings::offPortByManualy()
             closeInput(p, true);
     offSerialByManualy = 1;
     onSerialByManualy = 0;
+    stopAwaitingDevice();
 }
 
 void PortSettings::onSerialX()
@@ -611,6 +664,7 @@ void PortSettings::offSerialX()
     setoffSerialX(1);
     offSerialByManualy = 1;
     onSerialByManualy = 0;
+    stopAwaitingDevice();
 }
 
 void PortSettings::setonSerialOutX(int)
@@ -663,11 +717,15 @@ void PortSettings::setAutoPortONX() { detectPorts(true); }
 
 void PortSettings::detectPorts(bool anyKind)
 {
+    // One detection at a time: the watchdog looks for an awaited device
+    // while Port ON or a menu item may ask on another thread.
+    std::lock_guard portLock(portMutex_);
     // The variant also takes the "Keysp" adapters, whatever the kind on entry.
     auto adapter = [anyKind](const std::string& name) {
         return prefixKind(name) == PortPrefixKind::Adapter || (anyKind && prefixOf(name) == "Keysp");
     };
     const std::vector<std::string> names = setGetINPort();
+    lookedAt_ = names;
     auto nameAt = [&](int i) { return i < static_cast<int>(names.size()) ? names[i] : std::string(); };
     for (int i = 0; i < kListedPortsMax; ++i) {
         std::printf("port case 1 : %s\n", prefixOf(nameAt(i)).c_str());
@@ -732,6 +790,13 @@ void PortSettings::detectPorts(bool anyKind)
         if (found == 2 && SelectDevice == 1 && DeviceConfig == 1 && !openPort2)
             openInput(2);
     }
+    // Without a device to open, the watchdog opens one that appears later.
+    awaitingDevice_ = !apply && !openPort;
+    const std::string state = deviceStatus();
+    if (!state.empty())
+        std::printf("%s\n", state.c_str());
+    std::fflush(stdout);
+    changed();
     setMaxTime();
     if (calendarHook)
         calendarHook();

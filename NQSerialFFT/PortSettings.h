@@ -139,6 +139,20 @@ public:
     void setMaxTimeAction(int item);
     void setMaxTime() { setMaxTimeAction(MaxTimeActionX); }
 
+    // --- the device, in words for the user ---
+    // "No EEG device found", "Device NAME disconnected — reconnecting" or
+    // "Device NAME connected" as port 1 changes; empty while the port was
+    // switched off or never asked for.
+    std::string deviceStatus() const;
+    // Detection without a device awaits one; switching the port off, or
+    // Port ON falling, gives up waiting.
+    void stopAwaitingDevice();
+    // One watchdog step: while a device is awaited, a recognised one that
+    // has appeared in the listing is detected and opened.
+    void lookForDevice();
+    // Port 1 failed and is to be re-opened (the device layer's request).
+    void portLost();
+
     // --- what the pane shows ---
     std::string inputStatus() const;
     std::string outputStatus() const;
@@ -187,6 +201,10 @@ private:
         std::chrono::steady_clock::time_point since;
     };
     std::vector<Parked> parked_;
+    // Detection found no device while one was asked for.
+    std::atomic<bool> awaitingDevice_{false};
+    // The names detection last listed (held under portMutex_).
+    std::vector<std::string> lookedAt_;
     std::once_flag hooksOnce_;
     std::once_flag defaultsOnce_;
 };

@@ -117,6 +117,8 @@ void PortWatchdog::autoReONportOperation()
 
 double PortWatchdog::portWatchdogPass()
 {
+    // A device plugged in after Port ON found none is opened now, whatever the kind.
+    PortSettings::sharedPortSettings().lookForDevice();
     if (SelectDevice != DevicePacket)
         return 10.0;
     batteryOperation();

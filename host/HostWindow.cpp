@@ -318,6 +318,20 @@ void HostWindow::refreshPorts()
     tree_->beginValues();
     for (auto& r : refreshers_) r();
     tree_->endValues();
+    // A permanent label: the input errors shown for a while leave it standing.
+    QStringList lines;
+    for (auto& owned : runner_->patches()) {
+        const QString line = owned->plugIn->statusMessage();
+        if (!line.isEmpty()) lines << line;
+    }
+    const QString text = lines.join(QStringLiteral("   "));
+    if (!patchStatus_) {
+        if (text.isEmpty()) return;
+        patchStatus_ = new QLabel;
+        patchStatus_->setObjectName(QStringLiteral("patchStatus"));
+        statusBar()->addPermanentWidget(patchStatus_);
+    }
+    if (patchStatus_->text() != text) patchStatus_->setText(text);
 }
 
 void HostWindow::frameRendered()

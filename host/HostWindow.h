@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -76,6 +77,7 @@ private:
     HostView* view_ = nullptr;
     PortTree* tree_ = nullptr;
     QStackedWidget* settings_ = nullptr;
+    QLabel* patchStatus_ = nullptr;  // the patches' own state lines
     std::map<PatchInstance*, QWidget*> settingsPages_;
     std::vector<std::function<void()>> refreshers_;
     QElapsedTimer lastPresent_;

@@ -108,6 +108,9 @@ public:
     virtual bool openDocumentFile(const QString& path, QString* error);
     // Saves the patch's front document (a new one when none is open).
     virtual bool saveFrontDocument(const QString& path, QString* error);
+    // A line on the patch's state that the host shows in its status bar
+    // (a device missing or lost); empty when there is nothing to say.
+    virtual QString statusMessage() const { return {}; }
 
     // ---- execution (host's main thread, GL context current) ----
     virtual bool startExecution(QCPlugInContext* context);

@@ -158,6 +158,7 @@ void SetPortView::nibConnections(appkit::NibConnections& c)
     c.outlet("setonSerial4X", onButtons[3]);
     c.outlet("setoffSerial4X", offButtons[3]);
     c.outlet("displayINPortHere", displayINPortHere);
+    c.outlet("deviceStatusHere", deviceStatusHere);
     for (int n = 0; n < kSendSwitches; ++n) {
         c.outlet(QStringLiteral("setOptionOutputSendBS%1").arg(n), copySendBoxes[n]);
         c.outlet(QStringLiteral("OptionOutputSendBS%1Str").arg(n), copyStrFields[n]);
@@ -388,6 +389,7 @@ void SetPortView::refresh()
     }
 
     setText(displayINPortHere, s.inputStatus());
+    setText(deviceStatusHere, s.deviceStatus());
     setText(displayOUTPortHere, s.outputStatus());
     const std::string ratio = formatted("%.4f", s.ratioDisplay());
     setText(displayHereFilterHCRatio, ratio);

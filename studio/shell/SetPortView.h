@@ -115,6 +115,7 @@ private:
     QAbstractButton* copyReturnChar = nullptr;
     QAbstractButton* copyNewLineChar = nullptr;
     QLabel* displayINPortHere = nullptr;
+    QLabel* deviceStatusHere = nullptr;  // the device found, lost or missing
     QLabel* displayOUTPortHere = nullptr;
     QLabel* chOn[4] = {};
     QLabel* chOff[4] = {};

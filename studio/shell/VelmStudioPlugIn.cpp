@@ -190,6 +190,7 @@ VelmStudioNeighbours defaultNeighbours()
     n.setAutoPortON = [] { PortSettings::sharedPortSettings().setAutoPortON(); };
     n.setoffSerialX = [] { PortSettings::sharedPortSettings().setoffSerialX(1); };
     n.setoffSerial2X = [] { PortSettings::sharedPortSettings().setoffSerial2X(1); };
+    n.stopAwaitingDevice = [] { PortSettings::sharedPortSettings().stopAwaitingDevice(); };
     // On the writer thread: a write delay or a line held by flow control
     // must not stall the host's execution.
     n.sendSerialOutBS = [](const std::string& s) {
@@ -338,6 +339,11 @@ bool VelmStudioPlugIn::openDocumentFile(const QString& path, QString* error)
     return files.open(path, error);
 }
 
+QString VelmStudioPlugIn::statusMessage() const
+{
+    return QString::fromStdString(PortSettings::sharedPortSettings().deviceStatus());
+}
+
 bool VelmStudioPlugIn::saveFrontDocument(const QString& path, QString* error)
 {
     auto& files = VELM4DrawAppDelegate::panelActions().brainNoteFiles;
@@ -482,6 +488,8 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
     const bool portOn = inputBool(QStringLiteral("inputPortON"));
     if (portOn != inputPortONX) {
         inputPortONX = portOn;
+        if (!portOn && n.stopAwaitingDevice)
+            n.stopAwaitingDevice();
         const bool p1 = openPort.load() != 0;
         const bool p2 = openPort2.load() != 0;
         if (p1 || p2) {

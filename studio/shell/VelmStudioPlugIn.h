@@ -61,6 +61,7 @@ struct VelmStudioNeighbours {
     std::function<void()> setAutoPortON;                    // SetPortView setAutoPortON
     std::function<void()> setoffSerialX;                    // SetPortView setoffSerialX: 1
     std::function<void()> setoffSerial2X;                   // SetPortView setoffSerial2X: 1
+    std::function<void()> stopAwaitingDevice;               // Port ON fell: no device awaited
     std::function<void(const std::string&)> sendSerialOutBS; // NQSerialPort sendSerialOutBS:
     std::function<void(int)> waven3DBSQC;                   // NQ3DSpectrumGLView waven3DBSQC:
     std::function<void()> clear3DWaterFall;                 // NQ2DSpectrum initPositionZ (set at bundle load)
@@ -97,6 +98,8 @@ public:
     QList<QMenu*> menus(QWidget* parent) override;
     bool openDocumentFile(const QString& path, QString* error) override;
     bool saveFrontDocument(const QString& path, QString* error) override;
+    // What the device is doing, for the host's status line.
+    QString statusMessage() const override;
 
     bool startExecution(platform::qc::QCPlugInContext* context) override;
     bool execute(platform::qc::QCPlugInContext* context, double time, const QVariantMap& arguments) override;

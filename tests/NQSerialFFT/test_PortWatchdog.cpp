@@ -12,8 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <thread>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace studio;
 using namespace std::chrono_literals;
@@ -32,6 +41,91 @@ bool waitFor(F done, std::chrono::milliseconds limit)
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+
+// A packet device on a pseudo-terminal linked into a device folder, whose
+// records carry their own number (CH1 the low ten bits, CH2 the next ten),
+// so the store shows which samples arrived and in what order.
+class NumberedDevice {
+public:
+    NumberedDevice(std::string link) : link_(std::move(link)) {}
+    ~NumberedDevice() { hangUp(); }
+
+    // Plugs in: a fresh terminal under the same name.
+    bool plugIn()
+    {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return false;
+        const std::string tty = ::ptsname(master_);
+        // Held open, like the simulator's own, so data written before the
+        // reader opens waits on the line.
+        slave_ = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        if (slave_ < 0 || ::tcgetattr(slave_, &t) != 0)
+            return false;
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+        std::filesystem::remove(link_);
+        return ::symlink(tty.c_str(), link_.c_str()) == 0;
+    }
+
+    // Sends `count` records at 120 a second on a thread of its own (blocking
+    // writes: none is dropped); finish() waits for the last.
+    void send(int count)
+    {
+        finish();
+        writer_ = std::thread([this, count] {
+            for (int i = 0; i < count; ++i) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%03X %03X 200 200\r", next_ % 1024, next_ / 1024 % 1024);
+                if (::write(master_, line, 16) != 16)
+                    return;
+                ++next_;
+                std::this_thread::sleep_for(8ms);
+            }
+        });
+    }
+    void finish()
+    {
+        if (writer_.joinable())
+            writer_.join();
+    }
+
+    // Hangs up once the reader has taken everything sent: bytes still on the
+    // line when a terminal hangs up never reach anyone.
+    void hangUp()
+    {
+        finish();
+        if (master_ < 0)
+            return;
+        int waiting = 1;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(waiting, 0) << "the reader left bytes on the line";
+        std::filesystem::remove(link_);
+        ::close(slave_);
+        ::close(master_);
+        slave_ = master_ = -1;
+    }
+
+    int sent() const { return next_; }
+
+private:
+    std::string link_;
+    int master_ = -1, slave_ = -1;
+    std::atomic<int> next_{0};
+    std::thread writer_;
+};
+
+// The number a stored sample carries (the inverse of the record above).
+int sampleNumber(NQSerialPort& store, int at)
+{
+    const int low = store.getIntFromBuffer(1, at) / 2 + 512;
+    const int high = store.getIntFromBuffer(2, at) / 2 + 512;
+    return high * 1024 + low;
 }
 
 class PortWatchdogTest : public ::testing::Test {
@@ -54,6 +148,7 @@ protected:
     void TearDown() override
     {
         NQInputStream::sharedNQInputStream().stopThreads();
+        pane.stopAwaitingDevice();
         pane.setoffSerialALL();
         setRecModeX = 0;
         watchdog.showWaitBatteryHook = nullptr;
@@ -93,6 +188,80 @@ TEST_F(PortWatchdogTest, LostPortIsOpenedAgainAndTheRecordingKept)
     ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 60s)) << "no samples after the re-open";
     for (int i = 0; i < before; ++i)
         ASSERT_EQ(store.getIntFromBuffer(1, i), kept[i]) << "sample " << i << " was lost";
+}
+
+TEST_F(PortWatchdogTest, EverySampleSentAroundATwoSecondHangUpIsRecorded)
+{
+    WarningValue = 0.0f;
+    velmtest::DeviceFolder folder;
+    NumberedDevice device(folder.path + "/cu.Wendr-num");
+    ASSERT_TRUE(device.plugIn());
+    // Streaming before the port opens: the first records answer the opening.
+    device.send(120);
+    std::this_thread::sleep_for(250ms);
+    pane.init();
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 1);
+    device.hangUp();
+    ASSERT_TRUE(waitFor([&] { return openPort == 0 && autoReONportX == 1; }, 30s)) << "the hang-up went unnoticed";
+
+    std::this_thread::sleep_for(2s);
+    // Back, and streaming at once: the watchdog opens it within its next pass.
+    ASSERT_TRUE(device.plugIn());
+    device.send(150);
+    // The last reads of a batch are decoded when the line hangs up.
+    device.hangUp();
+    EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 20s));
+    EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
+    int lost = 0;
+    for (int i = 0; i < ploop && i < device.sent(); ++i) {
+        if (sampleNumber(store, i) != i + lost) {
+            const int got = sampleNumber(store, i);
+            ADD_FAILURE() << "at " << i << ": sample " << got << " where " << i + lost << " was due";
+            lost = got - i;
+            if (lost <= 0)
+                break;
+        }
+    }
+}
+
+TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    WarningValue = 0.0f;
+    velmtest::DeviceFolder folder;
+    pane.init();
+    pane.setAutoPortON();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+    {
+        velmtest::Eegsim sim({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+        ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 20s)) << "a device plugged in later was not opened";
+        EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late connected");
+        ASSERT_TRUE(waitFor([&] { return ploop > 60; }, 20s)) << "no samples from the device";
+    } // unplugged
+    EXPECT_TRUE(waitFor([&] { return pane.deviceStatus() == "Device Wendr-late disconnected \u2014 reconnecting"; },
+                        20s))
+        << "the lost device was said as \"" << pane.deviceStatus() << "\"";
+    {
+        velmtest::Eegsim back({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+        ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 20s)) << "the device back was not opened";
+        EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late connected");
+        // Switched off by hand: nothing more to say.
+        pane.offSerialX();
+        EXPECT_EQ(pane.deviceStatus(), "");
+    }
+
+    // Port OFF while none is found: a device that appears then stays closed.
+    storePortName(PortChoice::Bvelm, kNoPort);
+    pane.setAutoPortON();
+    EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+    pane.offPortByManualy();
+    EXPECT_EQ(pane.deviceStatus(), "");
+    velmtest::Eegsim ignored({"--kind", "0", "--dir", folder.path, "--name", "Wendr-late"});
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(openPort.load(), 0) << "a device was opened after the port was switched off";
 }
 
 TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)

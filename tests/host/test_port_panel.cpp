@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QSurfaceFormat>
 #include <QTest>
@@ -85,6 +87,19 @@ QImage shownPanel(HostWindow& w)
     }
 }
 
+// The runner with its GL and one patch "p" of kind P, which it returns;
+// null (and why in error) without GL.
+template <class P>
+P* withPatch(CompositionRunner& runner, QString* error)
+{
+    if (!runner.initializeGL(error)) return nullptr;
+    runner.setFrameSize(QSize(64, 48));
+    auto owned = std::make_unique<P>();
+    P* plugIn = owned.get();
+    runner.addPatch("p", std::move(owned));
+    return plugIn;
+}
+
 std::unique_ptr<HostWindow> shownWindow(CompositionRunner& runner, bool styleDelegate = false)
 {
     auto w = std::make_unique<HostWindow>(&runner, "panel.json");
@@ -105,11 +120,8 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
     CompositionRunner runner;
     QString error;
-    ASSERT_TRUE(runner.initializeGL(&error)) << error.toStdString();
-    runner.setFrameSize(QSize(64, 48));
-    auto owned = std::make_unique<Outputs>();
-    Outputs* plugIn = owned.get();
-    runner.addPatch("p", std::move(owned));
+    Outputs* plugIn = withPatch<Outputs>(runner, &error);
+    ASSERT_TRUE(plugIn) << error.toStdString();
     const QString longText = QStringLiteral("1CF 1DE 201 200\\r").repeated(40);
     publish(plugIn, {0.5, 1, 2, 3, 7, "start", longText, 9});
     ASSERT_TRUE(runner.renderFrame());
@@ -145,6 +157,43 @@ TEST(PortPanel, ValuesRefreshedInPlaceLookAsAPanelBuiltAnew)
         }
         ++step;
     }
+}
+
+// A patch with a state line of its own (a device missing or lost).
+class Saying : public QCPlugIn {
+public:
+    PlugInAttributes attributes() const override { return {"Saying", ""}; }
+    ExecutionMode executionMode() const override { return ExecutionMode::Processor; }
+    bool execute(QCPlugInContext*, double, const QVariantMap&) override { return true; }
+    QString statusMessage() const override { return line; }
+    QString line;
+};
+
+TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    CompositionRunner runner;
+    QString error;
+    Saying* plugIn = withPatch<Saying>(runner, &error);
+    ASSERT_TRUE(plugIn) << error.toStdString();
+    ASSERT_TRUE(runner.renderFrame());
+    auto window = shownWindow(runner);
+    auto shown = [&] {
+        window->refreshPorts();
+        QApplication::processEvents();
+        auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("patchStatus"));
+        return label && label->isVisible() ? label->text().toStdString() : std::string();
+    };
+    EXPECT_EQ(shown(), "");
+    for (const QString line : {QStringLiteral("No EEG device found"),
+                               QStringLiteral("Device Wendr1 disconnected \u2014 reconnecting"), QString()}) {
+        plugIn->line = line;
+        EXPECT_EQ(shown(), line.toStdString());
+    }
+    // A passing message (an input that was refused) leaves it standing.
+    plugIn->line = QStringLiteral("Device Wendr1 connected");
+    window->statusBar()->showMessage(QStringLiteral("refused"), 5000);
+    EXPECT_EQ(shown(), plugIn->line.toStdString());
 }
 
 int main(int argc, char** argv)

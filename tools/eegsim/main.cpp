@@ -22,6 +22,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -240,6 +241,28 @@ private:
     std::mt19937 random_;
 };
 
+// Writes what is still queued and waits (up to a second) until the reader
+// has taken everything off the line: a terminal that hangs up drops what
+// nobody read, which a device's wire would have delivered.
+void letReaderTake(int master, int slave, std::string& rest)
+{
+    const double until = now() + 1.0;
+    for (;;) {
+        if (!rest.empty()) {
+            ssize_t w = ::write(master, rest.data(), rest.size());
+            if (w > 0)
+                rest.erase(0, static_cast<size_t>(w));
+        }
+        int unread = 0;
+        if (rest.empty() && (::ioctl(slave, FIONREAD, &unread) != 0 || unread <= 0))
+            return;
+        if (now() >= until)
+            return;
+        timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,6 +329,7 @@ int main(int argc, char** argv)
     while (!stopRequested) {
         const double elapsed = now() - start;
         if (o.hangupAfter >= 0 && elapsed >= o.hangupAfter) {
+            letReaderTake(master, slave, device.pending());
             hangup = true;
             break;
         }
@@ -313,15 +337,7 @@ int main(int argc, char** argv)
             // S seconds are S * rate samples: the last ones due still go out,
             // and the reader gets a moment to take them before the hang-up.
             device.produce(o.seconds);
-            std::string& rest = device.pending();
-            const double until = now() + 1.0;
-            while (!rest.empty() && now() < until) {
-                ssize_t w = ::write(master, rest.data(), rest.size());
-                if (w > 0)
-                    rest.erase(0, static_cast<size_t>(w));
-                timespec pause{0, 2000000};
-                nanosleep(&pause, nullptr);
-            }
+            letReaderTake(master, slave, device.pending());
             timespec linger{0, 500000000};
             nanosleep(&linger, nullptr);
             break;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -101,8 +102,11 @@ protected:
 
 TEST_F(VelmStudioHost, AlphaLeadsOnTheDeviceAndTheSampleCountAdvances)
 {
+    QElapsedTimer streaming;
+    streaming.start();
     startDevice();
     const auto out = run(4.0);
+    const double sent = 120.0 * (streaming.elapsed() / 1000.0 + 0.5);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
     std::string best;
@@ -116,10 +120,11 @@ TEST_F(VelmStudioHost, AlphaLeadsOnTheDeviceAndTheSampleCountAdvances)
     }
     EXPECT_EQ(best, "alpha");
     EXPECT_NEAR(number(out, "studio.outputPeakF"), 10.0, 1.0);
-    // About 120 samples a second once the port is open.
+    // About 120 samples a second, those the device sent before the port
+    // opened included: never more than it sent since it started.
     const double count = number(out, "studio.outputploopcount");
     EXPECT_GT(count, 120.0);
-    EXPECT_LT(count, 120.0 * 6);
+    EXPECT_LT(count, sent);
     EXPECT_NE(out.at("studio.outputTime"), "\" 00:00:00.000\"");
 }
 

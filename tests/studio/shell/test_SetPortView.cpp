@@ -107,6 +107,7 @@ TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
     settle();
     auto* status = find<QLabel>("displayINPortHere");
     EXPECT_EQ(status->text(), "Port 1 initialized successfully");
+    EXPECT_EQ(find<QLabel>("deviceStatusHere")->text(), "Device Wendr-pane connected");
     EXPECT_EQ(openPort.load(), 1);
     EXPECT_TRUE(find<QLabel>("CH1ON")->isVisible());
     EXPECT_FALSE(find<QLabel>("CH1OFF")->isVisible());
@@ -119,6 +120,7 @@ TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
     find<QAbstractButton>("setoffSerialX")->click();
     settle();
     EXPECT_EQ(status->text(), "Port closed");
+    EXPECT_EQ(find<QLabel>("deviceStatusHere")->text(), "");
     EXPECT_EQ(offSerialByManualy.load(), 1);
     EXPECT_TRUE(find<QLabel>("CH1OFF")->isVisible());
 

@@ -14,6 +14,8 @@
 #include "studio/graphs/NQ2DBarGraphController.h"
 #include "studio/shell/NQAppController.h"
 
+#include "../../NQSerialFFT/EegsimProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -114,6 +116,19 @@ TEST_F(Execution, PortOnOffClosesOnlyTheOpenInputPorts)
     EXPECT_EQ(calls.off2, 1);
     run(); // no change, no action
     EXPECT_EQ(calls.off1, 1);
+}
+
+TEST_F(Execution, PortOnWithoutADeviceSaysSoUntilItIsTurnedOff)
+{
+    velmtest::DeviceFolder empty;
+    resetVelmStudioNeighbours(); // the real detection
+    set("inputPortON", Value(true));
+    run();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(p.statusMessage().toStdString(), "No EEG device found");
+    set("inputPortON", Value(false));
+    run();
+    EXPECT_EQ(p.statusMessage().toStdString(), "");
 }
 
 TEST_F(Execution, TransportAndSerialTextActOnChangesOnly)
