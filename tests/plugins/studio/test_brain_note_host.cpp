@@ -54,6 +54,13 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
+    // A note of these bytes in the scratch folder; empty when it cannot be written.
+    QString write(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir_.filePath(name);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() ? path : QString();
+    }
     static std::optional<PropertyList> read(const QString& path)
     {
         QFile f(path);
@@ -142,11 +149,8 @@ TEST_F(BrainNoteHost, ANoteThatWouldHoldTheWindowOpensWithWhatFits)
     graphics << "{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\"; DrawsStroke = YES; "
                 "StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 4.00;}";
     text += "\tVELM4graphicsList = (" + graphics.join(",\n") + ");\n}\n";
-    const QString note = dir_.filePath("hold.brainnote");
-    QFile out(note);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-    out.close();
+    const QString note = write("hold.brainnote", text);
+    ASSERT_FALSE(note.isEmpty());
 
     const QString saved = dir_.filePath("hold-saved.brainnote");
     const QString printed = run(1.0, {"--open", note, "--save-document", saved});
@@ -171,11 +175,8 @@ TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     QByteArray text = fixture.readAll();
     text.replace("/Users/Shared/VELM4.mov", movie.toUtf8());
-    const QString note = dir_.filePath("windows.brainnote");
-    QFile out(note);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-    out.close();
+    const QString note = write("windows.brainnote", text);
+    ASSERT_FALSE(note.isEmpty());
     const QString shots = dir_.filePath("shots");
     run(3.0, {"--open", note, "--window-snapshots", shots});
     EXPECT_TRUE(QFile::exists(shots + "/Waterfall Window.png"));
