@@ -329,11 +329,13 @@ QString VELM4Graphic::beyondDrawingLimits() const
 namespace {
 
 // The part of the painter's device it can draw on, in its own coordinates.
+// A widget's painter may be redirected into its window's backing store: that
+// offset is no part of the widget's own coordinates, so it is left out.
 QRectF drawableArea(const QPainter& p)
 {
     QRectF area;
     if (const QPaintDevice* d = p.device())
-        area = p.deviceTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+        area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
     if (p.hasClipping())
         area = area.intersected(p.clipBoundingRect());
     return area;

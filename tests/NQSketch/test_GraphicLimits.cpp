@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,34 @@ TEST(GraphicLimits, FarReachingOutlinesReachThePainterCutToWhatItCanDraw)
             EXPECT_TRUE(QRectF(-10, -10, 120, 120).contains(device.engine.reach))
                 << c.cls << " reaches " << device.engine.reach.width() << " x " << device.engine.reach.height();
     }
+}
+
+// Cut for a widget drawn inside its window, the outline still covers all of
+// the widget: the window's offset is no part of the widget's coordinates.
+TEST(GraphicLimits, ACutOutlineStillCoversAWidgetInsideItsWindow)
+{
+    struct Canvas : QWidget {
+        GraphicPtr line = VELM4Graphic::graphicOfClass(QStringLiteral("Line"));
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::white);
+            line->drawInView(p, nullptr, false);
+        }
+    };
+    QWidget window;
+    window.resize(300, 300);
+    auto* canvas = new Canvas;
+    canvas->setParent(&window);
+    canvas->setGeometry(100, 100, 150, 150);
+    canvas->line->setBounds(QRectF(-16000, -16000, 32000, 32000));
+    canvas->line->setStrokeLineWidth(1000); // covers the whole canvas
+    canvas->line->setStrokeColor(Qt::black);
+    QImage shot(300, 300, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    window.render(&shot);
+    for (QPoint at : {QPoint(101, 101), QPoint(175, 175), QPoint(248, 248), QPoint(248, 101), QPoint(101, 248)})
+        EXPECT_EQ(shot.pixelColor(at), QColor(Qt::black)) << at.x() << ", " << at.y();
 }
 
 // Scaled or mirrored copies of pictures share one budget; past it a picture
