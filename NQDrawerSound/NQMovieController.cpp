@@ -183,6 +183,7 @@ bool NQMovieController::openMovie()
     std::fflush(stdout);
     auto player = std::make_unique<MediaPlayer>();
     if (!player->open(path1)) {
+        refusal_ = player->lastError();
         if (path2.empty() || fileNameString.empty() || !player->open(path2))
             return false;
         NSStringToCX(path2, outCHAR, kOutCharSize);
@@ -204,8 +205,11 @@ void NQMovieController::fail()
 {
     std::printf("can not open movie file\n");
     std::fflush(stdout);
-    ak::runAlertPanel(QStringLiteral("Can not open movie file. Brain Note file only open."),
-                      QStringLiteral("Movie File Path: %1").arg(QString::fromUtf8(outCHAR)));
+    // Why the file at the path shown was refused, on a line of its own.
+    QString message = QStringLiteral("Movie File Path: %1").arg(QString::fromUtf8(outCHAR));
+    if (!refusal_.empty())
+        message += QLatin1Char('\n') + QString::fromStdString(refusal_);
+    ak::runAlertPanel(QStringLiteral("Can not open movie file. Brain Note file only open."), message);
     OpenQT = 0;
     ploopSyncX = 0;
     // A failed open leaves nothing behind: window, timer and controller go.

@@ -131,6 +131,7 @@ public:
     long MovieLength = 0;
     int BSpeakFrequencyZ = 0;
     std::string fileNameString;
+    std::string refusal_; // why the player refused the movie at outCHAR
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

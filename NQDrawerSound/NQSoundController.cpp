@@ -4,6 +4,7 @@
 #include "NQDrawerSound/SoundSelection.h"
 #include "studio/mediastate/SoundWindowControlNames.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/MainThread.h"
 #include "platform/appkit/Window.h"
@@ -300,8 +301,20 @@ void NQSoundController::fillPopups()
 void NQSoundController::openSoundFile(const std::string& path)
 {
     auto player = std::make_unique<MediaPlayer>();
-    if (!player->open(path))
-        player.reset(); // the view stays without a movie
+    if (!player->open(path)) {
+        // The view stays without a movie. The selection step may ask for the
+        // same file again and again: each refusal is told once per window.
+        if (refusedPaths_.insert(path).second) {
+            const std::string why = player->lastError();
+            std::printf("can not open sound file %s: %s\n", path.c_str(), why.c_str());
+            std::fflush(stdout);
+            ak::showAlertPanel(QStringLiteral("Can not open sound file."),
+                               QStringLiteral("Sound File Path: %1\n%2")
+                                   .arg(QString::fromStdString(path), QString::fromStdString(why)),
+                               QStringLiteral("OK"), QString(), {});
+        }
+        player.reset();
+    }
     MediaPlayer* raw = player.get();
     if (movieViewObject) {
         movieViewObject->setMovie(std::move(player));

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,7 @@ private:
 
     std::vector<std::string> movieTrackMediaTypesArray, soundNameArray, soundNameArray2;
     std::string fileName;
+    std::set<std::string> refusedPaths_; // sound files whose refusal was shown
     QTimer* timer = nullptr;
     QObject* senderX = nullptr;
     int playButtonAction_ = 0; // 0 play:, 1 stop:

@@ -14,7 +14,10 @@ bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path,
 {
     const QByteArray data = document.drawDocumentDataForGraphics(document.graphics());
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly)
+        && (!VELM4DrawDocument::savesInternetRecord()
+            || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        && file.write(data) == data.size() && file.commit())
         return true;
     if (error)
         *error = QStringLiteral("\"%1\" could not be saved: %2").arg(path, file.errorString());

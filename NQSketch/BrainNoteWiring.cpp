@@ -196,6 +196,7 @@ platform::appkit::DocumentController& brainNoteDocuments()
             auto* doc = static_cast<VELM4DrawDocument*>(d);
             return doc->drawDocumentDataForGraphics(doc->graphics());
         };
+        t.ownerOnly = [](void*) { return VELM4DrawDocument::savesInternetRecord(); };
         t.edited = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->isDocumentEdited(); };
         t.saved = [](void* d, const QString& path) {
             auto* doc = static_cast<VELM4DrawDocument*>(d);

@@ -134,6 +134,7 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
     announceLast_ = 0;
     const bool key = isActiveWindow();
     auto& links = canvasLinks();
+    const QRectF shown(visibleRegion().boundingRect());
     for (int k = 0; k < n; ++k) {
         VELM4Graphic* g = list[std::size_t(n - 1 - k)].get();
         const bool selected = drawnAsSelected(g);
@@ -143,6 +144,8 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
             p.setClipRect(db, Qt::IntersectClip);
             g->drawInView(p, this, selected);
             p.restore();
+        } else if (!db.intersects(shown)) {
+            g->releaseDrawingCache(); // scrolled away: its drawn copy goes
         }
         if (num_ > 0 && links.setBrainSWrect)
             links.setBrainSWrect(g->storedBounds(), k, num_ - 1);

@@ -142,8 +142,15 @@ bool imageSizeWithinLimits(double width, double height)
            std::max(width, 0.0) * std::max(height, 0.0) <= double(kMaxImagePixels);
 }
 
-std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge)
+std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge, qint64 maxBytes, bool* overBudget)
 {
+    const auto refuseOverBudget = [&](qint64 need) {
+        if (maxBytes < 0 || need <= maxBytes)
+            return false;
+        if (overBudget)
+            *overBudget = true;
+        return true;
+    };
     QByteArray format;
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
         format = "png";
@@ -162,6 +169,8 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge)
             *tooLarge = true;
         return std::nullopt;
     }
+    if (size.isValid() && refuseOverBudget(qint64(size.width()) * size.height() * 4))
+        return std::nullopt;
     reader.setAllocationLimit(int((kMaxImagePixels * 4) >> 20) + 1);
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -171,10 +180,12 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge)
             *tooLarge = true;
         return std::nullopt;
     }
+    if (refuseOverBudget(image.sizeInBytes()))
+        return std::nullopt;
     return image;
 }
 
-std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge)
+std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge, qint64 maxBytes, bool* overBudget)
 {
     const auto* d = v.data();
     if (!d)
@@ -183,9 +194,10 @@ std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge)
         auto bytes = archived::decodeImageBytes(*d);
         if (!bytes)
             return std::nullopt;
-        return imageFromBytes(*bytes, tooLarge);
+        return imageFromBytes(*bytes, tooLarge, maxBytes, overBudget);
     }
-    return imageFromBytes(QByteArray(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())), tooLarge);
+    return imageFromBytes(QByteArray(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())), tooLarge,
+                          maxBytes, overBudget);
 }
 
 PropertyList textValue(const QTextDocument& text)

@@ -34,11 +34,29 @@ platform::foundation::PropertyList imageValue(const QImage& image);
 inline constexpr int kMaxImageSide = 8192;
 inline constexpr qint64 kMaxImagePixels = qint64(4096) * 4096;
 bool imageSizeWithinLimits(double width, double height);
+// All decoded pictures of one drawing together, and the drawn (scaled or
+// mirrored) copies of all drawings together.
+inline constexpr qint64 kMaxPictureBytes = qint64(160) << 20;
+inline constexpr qint64 kMaxDrawnCopyBytes = qint64(64) << 20;
+
+// What drawing a graphic of a file may cost. Drawing work grows with the
+// outline's reach (a line a million points wide held the window thread for
+// minutes), so bounds, line widths and texts have ceilings, and a whole
+// drawing may cover its page only so many times over.
+inline constexpr double kMaxGraphicCoordinate = 32768; // points, origin and size
+inline constexpr double kMaxStrokeLineWidth = 1000;
+inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
+inline constexpr int kMaxGraphics = 4096;
+inline constexpr double kMaxCoveredPages = 256;
 // PNG or TIFF bytes, plain or inside an archived image. The size in the
 // header is checked before anything is decoded: beyond the limits nothing,
 // with `tooLarge` set.
-std::optional<QImage> imageFromValue(const platform::foundation::PropertyList& v, bool* tooLarge = nullptr);
-std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = nullptr);
+// An image of more than `maxBytes` decoded gives nothing with `overBudget`
+// set; the header is asked first here too.
+std::optional<QImage> imageFromValue(const platform::foundation::PropertyList& v, bool* tooLarge = nullptr,
+                                     qint64 maxBytes = -1, bool* overBudget = nullptr);
+std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = nullptr, qint64 maxBytes = -1,
+                                     bool* overBudget = nullptr);
 
 platform::foundation::PropertyList textValue(const QTextDocument& text);
 // Fills `into` from our dictionary or an archived attributed text; false when

@@ -219,6 +219,8 @@ public:
         const QByteArray& data, DocumentError* error = nullptr);
     static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict,
                                                                       GraphicLoadReport* report = nullptr);
+    // A document save writes the Internet record (server and user name).
+    static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).
     static void reportLeftOutGraphics(const QStringList& leftOut);
     // The clip alert's message for channel layout + 1.

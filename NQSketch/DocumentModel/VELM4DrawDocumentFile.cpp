@@ -171,6 +171,14 @@ PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphics(co
     return dict;
 }
 
+bool VELM4DrawDocument::savesInternetRecord()
+{
+    for (const RecordCondition& r : kRecordOrder)
+        if (std::string_view(r.key) == "VELM4Internet")
+            return r.wanted();
+    return false;
+}
+
 QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const
 {
     return textBytes(drawDocumentDictionaryForGraphics(list));
@@ -221,9 +229,28 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
     const PropertyList* list = dict.find(kGraphicsKey);
     if (!list || !list->array())
         return out;
-    for (const PropertyList& entry : *list->array())
-        if (GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry, report))
+    GraphicLoadReport own;
+    GraphicLoadReport& r = report ? *report : own;
+    // Every redraw draws them all: their number and how often they cover the
+    // page over are bounded, as each one's own cost is.
+    const QRectF page(QPointF(0, 0), defaultDocumentSize());
+    const double pageArea = std::max(page.width() * page.height(), 1.0);
+    double covered = 0;
+    for (const PropertyList& entry : *list->array()) {
+        GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry, &r);
+        if (!g)
+            continue;
+        const QRectF shown = g->drawingBounds().intersected(page);
+        const double cover = shown.width() * shown.height() / pageArea;
+        if (out.size() >= std::size_t(kMaxGraphics))
+            r.leftOut << QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
+        else if (covered + cover > kMaxCoveredPages)
+            r.leftOut << QStringLiteral("graphics covering the page more than %1 times over").arg(kMaxCoveredPages);
+        else {
+            covered += cover;
             out.push_back(g);
+        }
+    }
     return out;
 }
 
@@ -232,9 +259,28 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
     if (leftOut.isEmpty())
         return;
     const QString title = QStringLiteral("Some graphics of this Brain Note were left out.");
-    const QString message = QStringLiteral("Larger than a Brain Note holds (at most %1 points or pixels a side): %2.")
+    // Each reason once, with how often it applied; thousands of them make no message.
+    QStringList reasons;
+    QList<int> counts;
+    for (const QString& why : leftOut) {
+        if (const qsizetype at = reasons.indexOf(why); at >= 0) {
+            ++counts[at];
+        } else {
+            reasons << why;
+            counts << 1;
+        }
+    }
+    constexpr qsizetype kShown = 8;
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(reasons.size(), kShown); ++i)
+        lines << (counts[i] > 1 ? QStringLiteral("%1 (%2 times)").arg(reasons[i]).arg(counts[i]) : reasons[i]);
+    if (reasons.size() > kShown)
+        lines << QStringLiteral("%1 more").arg(reasons.size() - kShown);
+    const QString message = QStringLiteral("More than a Brain Note holds (pictures at most %1 points or pixels a "
+                                           "side, lines at most %2 points wide): %3.")
                                 .arg(kMaxImageSide)
-                                .arg(leftOut.join(QStringLiteral(", ")));
+                                .arg(kMaxStrokeLineWidth)
+                                .arg(lines.join(QStringLiteral(", ")));
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
     platform::appkit::showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});

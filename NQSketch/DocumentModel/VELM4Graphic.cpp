@@ -159,7 +159,7 @@ void VELM4Graphic::setStrokeColor(const QColor& c)
 void VELM4Graphic::setStrokeLineWidth(float w)
 {
     const bool on = w >= 0;
-    const float stored = on ? w : 0.0f;
+    const float stored = on ? std::min(w, float(kMaxStrokeLineWidth)) : 0.0f;
     if (stored != lineWidth_) {
         registerUndo([old = lineWidth_](VELM4Graphic& g) { g.setStrokeLineWidth(old); });
         lineWidth_ = stored;
@@ -289,8 +289,14 @@ void VELM4Graphic::loadPropertyListRepresentation(const PropertyList::Dictionary
             undecoded();
     }
     if (const std::string* w = text("StrokeLineWidth"))
-        if (auto v = finiteNumber(*w))
+        if (auto v = finiteNumber(*w)) {
+            if (*v > kMaxStrokeLineWidth) {
+                if (report)
+                    report->leftOut << QStringLiteral("a graphic with a line %1 points wide").arg(double(*v), 0, 'f', 0);
+                return;
+            }
             setStrokeLineWidth(*v);
+        }
     const bool stroke = yes(d, "DrawsStroke", &present);
     if (present)
         setDrawsStroke(stroke);
@@ -307,15 +313,58 @@ QRectF VELM4Graphic::drawingBounds() const
     return bounds_.adjusted(-d, -d, d, d);
 }
 
+QString VELM4Graphic::beyondDrawingLimits() const
+{
+    const QRectF b = storedBounds();
+    const auto beyond = [](double v) { return !(std::abs(v) <= kMaxGraphicCoordinate); };
+    if (beyond(b.x()) || beyond(b.y()) || beyond(b.width()) || beyond(b.height()))
+        return QStringLiteral("a graphic with bounds of %1 x %2 points at %3, %4")
+            .arg(b.width(), 0, 'g', 7)
+            .arg(b.height(), 0, 'g', 7)
+            .arg(b.x(), 0, 'g', 7)
+            .arg(b.y(), 0, 'g', 7);
+    return {};
+}
+
+namespace {
+
+// The part of the painter's device it can draw on, in its own coordinates.
+// A widget's painter may be redirected into its window's backing store: that
+// offset is no part of the widget's own coordinates, so it is left out.
+QRectF drawableArea(const QPainter& p)
+{
+    QRectF area;
+    if (const QPaintDevice* d = p.device())
+        area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+    if (p.hasClipping())
+        area = area.intersected(p.clipBoundingRect());
+    return area;
+}
+
+} // namespace
+
 void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
 {
     if (auto path = bezierPath()) {
-        if (drawsFill() && fillColor_.isValid())
-            p.fillPath(*path, fillColor_);
-        if (drawsStroke() && strokeColor_.isValid()) {
-            QPen pen(strokeColor_, lineWidth_);
-            pen.setCosmetic(false);
-            p.strokePath(*path, pen);
+        const bool fill = drawsFill() && fillColor_.isValid();
+        const bool stroke = drawsStroke() && strokeColor_.isValid();
+        QPen pen(strokeColor_, lineWidth_);
+        pen.setCosmetic(false);
+        // Rasterizing costs what the whole outline spans, seen or not: an
+        // outline reaching past what can be drawn is cut to it first.
+        const double reach = stroke ? lineWidth_ : 0.0;
+        const QRectF area = drawableArea(p).adjusted(-2, -2, 2, 2);
+        const bool inside = area.contains(path->boundingRect().adjusted(-reach, -reach, reach, reach));
+        QPainterPath cut;
+        if (!inside)
+            cut.addRect(area);
+        if (fill)
+            p.fillPath(inside ? *path : path->intersected(cut), fillColor_);
+        if (stroke) {
+            if (inside || lineWidth_ <= 0) // a hairline is cut to the device as it is drawn
+                p.strokePath(*path, pen);
+            else
+                p.fillPath(QPainterPathStroker(pen).createStroke(*path).intersected(cut), strokeColor_);
         }
     }
     if (isSelected)

@@ -59,6 +59,8 @@ public:
 struct GraphicLoadReport {
     int undecodedValues = 0;
     QStringList leftOut;
+    qint64 pictureBytes = 0; // decoded pictures kept so far
+    int textCharacters = 0;  // characters of the texts kept so far
 };
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {
@@ -141,6 +143,11 @@ public:
     // drawn otherwise.
     virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
     virtual void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected);
+    // Why drawing this graphic would cost more than a file may ask for, or
+    // empty.
+    virtual QString beyondDrawingLimits() const;
+    // Drops what drawing keeps for the next time (the graphic is off screen).
+    virtual void releaseDrawingCache() {}
 
     virtual unsigned knobMask() const { return kAllKnobsMask; }
     static QPointF knobPoint(const QRectF& b, int knob);

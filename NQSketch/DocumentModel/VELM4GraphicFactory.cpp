@@ -49,6 +49,9 @@ GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyLis
     GraphicLoadReport& r = report ? *report : own;
     const qsizetype leftOutBefore = r.leftOut.size();
     g->loadPropertyListRepresentation(*d, &r);
+    if (r.leftOut.size() == leftOutBefore)
+        if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
+            r.leftOut << why;
     return r.leftOut.size() == leftOutBefore ? g : nullptr;
 }
 

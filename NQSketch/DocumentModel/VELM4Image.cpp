@@ -52,8 +52,19 @@ void VELM4Image::setFlippedVertically(bool on)
     didChange();
 }
 
+namespace {
+// Bytes of all drawn copies, of every drawing (main thread only).
+qint64 drawnCopyBytes = 0;
+} // namespace
+
+qint64 VELM4Image::drawnCopyBytesInAll() { return drawnCopyBytes; }
+
+VELM4Image::~VELM4Image() { VELM4_clearCachedImage(); }
+
 void VELM4Image::VELM4_clearCachedImage()
 {
+    if (!cacheIsImage_)
+        drawnCopyBytes -= cached_.sizeInBytes();
     cached_ = QImage();
     cacheIsImage_ = false;
 }
@@ -81,7 +92,13 @@ const QImage& VELM4Image::transformedImage()
         cacheIsImage_ = true;
         return cached_;
     }
+    // Past the budget of drawn copies it is drawn straight each time.
+    if (drawnCopyBytes + qint64(w) * h * 4 > kMaxDrawnCopyBytes)
+        return cached_;
     cached_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (cached_.isNull())
+        return cached_;
+    drawnCopyBytes += cached_.sizeInBytes();
     cached_.fill(Qt::transparent);
     QPainter p(&cached_);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -112,7 +129,7 @@ void VELM4Image::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected
         p.drawImage(QRectF(b.topLeft(), QSizeF(img.size())), img);
         p.setCompositionMode(mode);
     } else if (!image_.isNull() && b.width() > 0 && b.height() > 0) {
-        // Too large to cache: scaled and mirrored as it is drawn.
+        // Too large to cache, or the cache budget spent: scaled and mirrored as it is drawn.
         p.save();
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.translate(b.x() + (flippedHorizontally_ ? b.width() : 0), b.y() + (flippedVertically_ ? b.height() : 0));
@@ -156,7 +173,10 @@ PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
 
 void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
 {
+    const qsizetype leftOutBefore = report ? report->leftOut.size() : 0;
     VELM4Graphic::loadPropertyListRepresentation(d, report);
+    if (report && report->leftOut.size() != leftOutBefore)
+        return;
     // Checked before the picture is decoded or drawn at that size.
     const QRectF b = storedBounds();
     if (!imageSizeWithinLimits(b.width(), b.height())) {
@@ -167,12 +187,17 @@ void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& 
         return;
     }
     if (auto it = d.find("Image"); it != d.end()) {
-        bool tooLarge = false;
-        if (auto image = imageFromValue(it->second, &tooLarge)) {
-            setImage(*image);
-        } else if (tooLarge) {
+        bool tooLarge = false, overBudget = false;
+        const qint64 budget = report ? std::max<qint64>(kMaxPictureBytes - report->pictureBytes, 0) : -1;
+        if (auto image = imageFromValue(it->second, &tooLarge, budget, &overBudget)) {
             if (report)
-                report->leftOut << QStringLiteral("an image too large to hold");
+                report->pictureBytes += image->sizeInBytes();
+            setImage(*image);
+        } else if (tooLarge || overBudget) {
+            if (report)
+                report->leftOut << (tooLarge ? QStringLiteral("an image too large to hold")
+                                             : QStringLiteral("an image beyond the %1 MB of pictures a note holds")
+                                                   .arg(kMaxPictureBytes >> 20));
             return;
         } else if (report) {
             ++report->undecodedValues;

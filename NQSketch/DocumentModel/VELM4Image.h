@@ -25,6 +25,10 @@ public:
     const QImage& transformedImage();
     bool cacheIsImageItself() const { return cacheIsImage_; }
     void VELM4_clearCachedImage();
+    void releaseDrawingCache() override { VELM4_clearCachedImage(); }
+    // What the drawn copies of all pictures take now.
+    static qint64 drawnCopyBytesInAll();
+    ~VELM4Image() override;
 
     // Scripting: loads the file (a leading "~" expanded); an unreadable file
     // changes nothing. The file name is not kept.

@@ -162,13 +162,13 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         p.drawRect(b.adjusted(-1, -1, 1, 1));
         p.restore();
     } else if (!contents_->isEmpty()) {
-        const double saved = contents_->textWidth();
-        contents_->setTextWidth(b.width());
+        // Kept at the drawn width, so a redraw does not lay the text out again.
+        if (contents_->textWidth() != b.width())
+            contents_->setTextWidth(b.width());
         p.save();
         p.translate(b.topLeft());
         contents_->drawContents(&p, QRectF(QPointF(0, 0), b.size()));
         p.restore();
-        contents_->setTextWidth(saved);
     }
     VELM4Graphic::drawInView(p, view, isSelected);
 }
@@ -254,8 +254,18 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
     VELM4Graphic::loadPropertyListRepresentation(d, report);
     if (auto it = d.find("Text"); it != d.end()) {
         QTextDocument text;
-        if (textFromValue(it->second, text))
+        if (textFromValue(it->second, text)) {
+            // All texts are laid out when the drawing is first drawn: a
+            // note's texts together have a ceiling.
+            const int characters = text.characterCount() - 1;
+            if (report && report->textCharacters + characters > kMaxTextCharacters) {
+                report->leftOut << QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters);
+                return;
+            }
+            if (report)
+                report->textCharacters += characters;
             setContents(text);
+        }
         else if (report)
             ++report->undecodedValues;
     }

@@ -178,8 +178,11 @@ void DocumentController::saveDocumentAsThen(void* doc, std::function<void(bool)>
 bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString* error)
 {
     const QByteArray bytes = type_.write ? type_.write(doc) : QByteArray();
+    const bool ownerOnly = type_.ownerOnly && type_.ownerOnly(doc);
     QSaveFile file(path);
-    if (!(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())) {
+    if (!(file.open(QIODevice::WriteOnly)
+          && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+          && file.write(bytes) == bytes.size() && file.commit())) {
         if (error)
             *error = QStringLiteral("\"%1\" could not be saved: %2").arg(path, file.errorString());
         return false;

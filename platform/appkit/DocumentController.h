@@ -26,6 +26,8 @@ public:
         std::function<void(void* doc)> show; // its window controllers, after any read
         std::function<bool(void* doc, const QByteArray& bytes, QString* error)> read;
         std::function<QByteArray(void* doc)> write;
+        // True when what `write` gives is for the owner's eyes only (0600).
+        std::function<bool(void* doc)> ownerOnly;
         std::function<bool(void* doc)> edited;
         std::function<void(void* doc, const QString& path)> saved;
         std::function<QWidget*(void* doc)> window;

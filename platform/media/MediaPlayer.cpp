@@ -71,6 +71,8 @@ struct MediaPlayer::Impl {
     double fps = 0;        // guarded by frameMutex
     long duration = 0;     // ms, read once the file is ready
     std::atomic<bool> failed{false}; // an error came from the streaming threads
+    std::mutex errorMutex;
+    std::string firstError; // the first error's text, for the refusal (errorMutex)
     bool atEnd = false;
     int streams = 0;
     std::vector<std::string> mediaTypes;
@@ -196,17 +198,26 @@ void MediaPlayer::close()
 bool MediaPlayer::open(const std::string& path)
 {
     close();
-    if (!initializeMedia() || path.empty())
+    lastError_.clear();
+    if (path.empty()) {
+        lastError_ = "No file was given.";
         return false;
+    }
+    if (!initializeMedia()) {
+        lastError_ = "The media framework could not start.";
+        return false;
+    }
     const QFileInfo fi(QString::fromStdString(path));
     // Regular files only: a pipe or device would hold the pipeline's start.
-    const int fd = foundation::openRegularFile(path, nullptr);
+    const int fd = foundation::openRegularFile(path, &lastError_);
     if (fd < 0)
         return false;
     ::close(fd);
     gchar* uri = gst_filename_to_uri(fi.absoluteFilePath().toUtf8().constData(), nullptr);
-    if (!uri)
+    if (!uri) {
+        lastError_ = "The path is no file name.";
         return false;
+    }
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
     GstElement* video = gst_element_factory_make("appsink", nullptr);
     GstElement* audio = makeAudioSink();
@@ -215,6 +226,7 @@ bool MediaPlayer::open(const std::string& path)
         for (GstElement* e : {playbin, video, audio})
             if (e)
                 gst_object_unref(gst_object_ref_sink(e));
+        lastError_ = "The media framework lacks its player or sinks.";
         return false;
     }
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
@@ -240,12 +252,17 @@ bool MediaPlayer::open(const std::string& path)
             if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) {
                 QMetaObject::invokeMethod(p, [p] { p->handleEndOfStream(); }, Qt::QueuedConnection);
             } else if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
-                impl->failed = true;
                 GError* err = nullptr;
                 gst_message_parse_error(m, &err, nullptr);
                 const std::string text = err && err->message ? err->message : "playback error";
                 if (err)
                     g_error_free(err);
+                {
+                    std::lock_guard<std::mutex> lock(impl->errorMutex);
+                    if (impl->firstError.empty())
+                        impl->firstError = text;
+                }
+                impl->failed = true;
                 QMetaObject::invokeMethod(
                     p,
                     [p, text] {
@@ -270,6 +287,13 @@ bool MediaPlayer::open(const std::string& path)
             break;
     }
     if (d->failed || r != GST_STATE_CHANGE_SUCCESS || state != GST_STATE_PAUSED) {
+        {
+            std::lock_guard<std::mutex> lock(d->errorMutex);
+            lastError_ = !d->firstError.empty() ? d->firstError
+                         : r == GST_STATE_CHANGE_ASYNC ? "It did not get ready to play in time."
+                                                       : "It holds nothing that plays.";
+            d->firstError.clear();
+        }
         close();
         return false;
     }

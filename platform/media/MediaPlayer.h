@@ -37,6 +37,8 @@ public:
     // is ready to play, paused at the start. False when it cannot be played;
     // the player is then empty.
     bool open(const std::string& path);
+    // Why the last open failed, in a sentence for the user; empty after a success.
+    const std::string& lastError() const { return lastError_; }
     void close();
     bool isOpen() const;
     const std::string& path() const { return path_; }
@@ -107,6 +109,7 @@ private:
 
     std::unique_ptr<Impl> d;
     std::string path_;
+    std::string lastError_;
     bool playing_ = false;
     bool looping_ = false;
     bool selectionOnly_ = false;

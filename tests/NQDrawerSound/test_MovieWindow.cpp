@@ -184,7 +184,10 @@ TEST_F(MovieWindowTest, AMissingMovieOpensBesideTheBrainNoteOrNotAtAll)
     const auto alerts = platform::appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Can not open movie file. Brain Note file only open.");
-    EXPECT_EQ(alerts[0].message, "Movie File Path: /no/such/folder/clip.mov");
+    // The path, then the player's reason on a line of its own.
+    EXPECT_TRUE(alerts[0].message.startsWith("Movie File Path: /no/such/folder/clip.mov\n"))
+        << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains("No such file or directory")) << alerts[0].message.toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window); // no window left
     EXPECT_EQ(OpenQT.load(), 0);

@@ -2,6 +2,7 @@
 #include "NQDrawerSound/NQSoundController.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Drawer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaPlayer.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QPainter>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -304,4 +307,48 @@ TEST(SoundHandOver, PathsThatDoNotFitAreRefused)
     std::strcpy(outCHAR, "/keep.wav");
     EXPECT_EQ(openSoundFile(longPath), nullptr);
     EXPECT_STREQ(outCHAR, "/keep.wav");
+}
+
+// A sound the player refuses is told, with the player's reason, once per file
+// and window, however often the selection asks for it again.
+TEST_F(SoundWindowTest, ARefusedSoundIsToldWithItsReasonOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pipe = dir.filePath("pipe.wav").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string broken = dir.filePath("broken.wav").toStdString();
+    {
+        QFile f(QString::fromStdString(broken));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) + QByteArray(2000, '\x7f'));
+    }
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir.filePath("missing.wav").toStdString(), "cannot be opened"},
+        {pipe, "not a regular file"},
+        {dir.path().toStdString(), "not a regular file"},
+        {broken, ""}, // the decoder's own words
+    };
+    platform::appkit::setAlertRecordMode(true);
+    for (const auto& c : cases) {
+        platform::appkit::clearRecordedAlerts();
+        QPointer<QWidget> w = openSoundFile(c.path);
+        ASSERT_TRUE(w) << c.path;
+        NQSoundController* sound = controllerOf(w);
+        EXPECT_FALSE(sound->movie()) << c.path;
+        sound->movieOpenX(0); // the same file, asked again as the selection step does
+        const auto alerts = platform::appkit::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << c.path;
+        EXPECT_EQ(alerts[0].title, "Can not open sound file.");
+        const QStringList lines = alerts[0].message.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << alerts[0].message.toStdString();
+        EXPECT_EQ(lines[0], QString::fromStdString("Sound File Path: " + c.path));
+        EXPECT_FALSE(lines[1].isEmpty());
+        EXPECT_TRUE(lines[1].contains(QLatin1String(c.reason))) << lines[1].toStdString();
+        closeAll();
+    }
+    platform::appkit::setAlertRecordMode(false);
 }

@@ -116,6 +116,7 @@ TEST(MediaPlayer, RefusesWhatItCannotPlay)
     for (const std::string& path : {std::string(), dir.path().toStdString() + "/missing.wav", junk, pipe}) {
         MediaPlayer p;
         EXPECT_FALSE(p.open(path)) << path;
+        EXPECT_FALSE(p.lastError().empty()) << path; // the reason the windows show
         EXPECT_FALSE(p.isOpen());
         EXPECT_EQ(GetMovieDurationN(&p), 0);
     }

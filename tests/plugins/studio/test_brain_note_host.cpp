@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -52,6 +53,13 @@ protected:
         }
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // A note of these bytes in the scratch folder; empty when it cannot be written.
+    QString write(const QString& name, const QByteArray& text)
+    {
+        const QString path = dir_.filePath(name);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() ? path : QString();
     }
     static std::optional<PropertyList> read(const QString& path)
     {
@@ -113,6 +121,50 @@ TEST_F(BrainNoteHost, AHostileNoteOpensWithoutItsOversizedPictures)
     EXPECT_EQ(samples(*note, 0), 10);
 }
 
+// A note made to hold the window thread and the memory: five thousand boxes
+// with lines a million points wide, a circle two million points across, texts
+// and flat pictures of 4096 x 4096 beyond what a note holds. It opens with
+// what fits, tells what was left out, and the run ends on time.
+TEST_F(BrainNoteHost, ANoteThatWouldHoldTheWindowOpensWithWhatFits)
+{
+    QFile fixture(kNotes + "hostile-image.brainnote");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray original = fixture.readAll();
+    QByteArray text = original.left(original.indexOf("\tVELM4graphicsList"));
+    QImage flat(4096, 4096, QImage::Format_RGB32);
+    flat.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    flat.save(&buffer, "PNG");
+    QByteArrayList graphics;
+    for (int i = 0; i < 5000; ++i)
+        graphics << "{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\"; DrawsStroke = YES; "
+                    "StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 1000000.00;}";
+    graphics << "{Class = Circle; Bounds = \"{{-1000000, -1000000}, {2000000, 2000000}}\"; DrawsFill = YES; "
+                "FillColor = \"0 0 1 1\";}";
+    for (int i = 0; i < 3; ++i)
+        graphics << "{Class = Image; Bounds = \"{{0, 0}, {4000, 4000}}\"; FlippedVertically = YES; Image = <" +
+                        png.toHex() + ">;}";
+    graphics << "{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\"; DrawsStroke = YES; "
+                "StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 4.00;}";
+    text += "\tVELM4graphicsList = (" + graphics.join(",\n") + ");\n}\n";
+    const QString note = write("hold.brainnote", text);
+    ASSERT_FALSE(note.isEmpty());
+
+    const QString saved = dir_.filePath("hold-saved.brainnote");
+    const QString printed = run(1.0, {"--open", note, "--save-document", saved});
+    EXPECT_TRUE(printed.contains("a graphic with a line 1000000 points wide (5000 times)")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("a graphic with bounds of 2000000 x 2000000 points")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("an image beyond the 160 MB of pictures a note holds")) << printed.toStdString();
+    const auto kept = read(saved);
+    ASSERT_TRUE(kept);
+    const PropertyList* list = kept->find("VELM4graphicsList");
+    ASSERT_TRUE(list && list->array());
+    ASSERT_EQ(list->array()->size(), 3u); // two pictures and the last box
+    EXPECT_EQ(*list->array()->at(2).find("StrokeLineWidth")->text(), "4.00");
+}
+
 // The windows a note had open come back with it: the 3D waterfall window, and
 // the movie window at the frame the note saved (900 x 800).
 TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
@@ -123,11 +175,8 @@ TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     QByteArray text = fixture.readAll();
     text.replace("/Users/Shared/VELM4.mov", movie.toUtf8());
-    const QString note = dir_.filePath("windows.brainnote");
-    QFile out(note);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(text);
-    out.close();
+    const QString note = write("windows.brainnote", text);
+    ASSERT_FALSE(note.isEmpty());
     const QString shots = dir_.filePath("shots");
     run(3.0, {"--open", note, "--window-snapshots", shots});
     EXPECT_TRUE(QFile::exists(shots + "/Waterfall Window.png"));

@@ -1,0 +1,318 @@
+// Brain Notes from anywhere: what a file's drawing may cost to load, keep
+// and draw is bounded, what goes beyond is left out and told, and a note
+// that names a server and user is written for its owner only.
+#include "NQSketch/BrainNoteWiring.h"
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+#include "platform/appkit/Alert.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace studio;
+using platform::foundation::PropertyList;
+
+namespace {
+
+std::string box(const std::string& cls, const std::string& bounds, const std::string& width)
+{
+    return "{Class = " + cls + "; Bounds = \"" + bounds +
+           "\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; DrawsStroke = YES; StrokeColor = \"0 0 0 1\"; "
+           "StrokeLineWidth = " + width + ";}";
+}
+
+std::string text(int characters)
+{
+    return "{Class = TextArea; Bounds = \"{{10, 10}, {300, 200}}\"; Text = {String = \"" +
+           std::string(std::size_t(characters), 'W') + "\"; Runs = ();};}";
+}
+
+// A flat picture: tens of megabytes decoded from a few kilobytes.
+std::string picture(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{Class = Image; Bounds = \"{{0, 0}, {" + std::to_string(side) + ", " + std::to_string(side) +
+           "}}\"; FlippedVertically = YES; Image = <" + png.toHex().toStdString() + ">;}";
+}
+
+struct Loaded {
+    std::vector<GraphicPtr> graphics;
+    GraphicLoadReport report;
+};
+
+Loaded load(const std::vector<std::string>& entries)
+{
+    std::string note = "{VELM4graphicsList = (";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        note += (i ? ", " : "") + entries[i];
+    note += ");}";
+    Loaded out;
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(QByteArray::fromStdString(note));
+    EXPECT_TRUE(dict);
+    if (dict)
+        out.graphics = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &out.report);
+    return out;
+}
+
+// A device that keeps the reach of every outline it is asked to draw.
+class ReachRecorder : public QPaintEngine {
+public:
+    QRectF reach;
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF* points, int n, PolygonDrawMode) override
+    {
+        const QRectF r = QPolygonF(QList<QPointF>(points, points + n)).boundingRect();
+        reach = reach.isNull() ? r : reach.united(r);
+    }
+    void drawPath(const QPainterPath& path) override
+    {
+        const double w = painter()->pen().style() == Qt::NoPen ? 0.0 : painter()->pen().widthF();
+        const QRectF r = painter()->transform().mapRect(path.boundingRect()).adjusted(-w, -w, w, w);
+        reach = reach.isNull() ? r : reach.united(r);
+    }
+    Type type() const override { return User; }
+};
+
+class RecordingDevice : public QPaintDevice {
+public:
+    ReachRecorder engine;
+    QPaintEngine* paintEngine() const override { return const_cast<ReachRecorder*>(&engine); }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 100;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
+} // namespace
+
+// Each graphic whose drawing a file could make endless is left out with the
+// reason; its neighbours load, and ordinary widths and sizes are untouched.
+TEST(GraphicLimits, EachGraphicBeyondWhatDrawingMayCostIsLeftOutWithItsReason)
+{
+    const struct {
+        std::string entry;
+        const char* reason; // null: kept
+    } cases[] = {
+        {box("Rectangle", "{{10, 20}, {30, 40}}", "1000000.00"), "a graphic with a line 1000000 points wide"},
+        {box("Circle", "{{-1000000, -1000000}, {2000000, 2000000}}", "1.00"),
+         "a graphic with bounds of 2000000 x 2000000 points at -1000000, -1000000"},
+        {box("Line", "{{40000, 0}, {10, 10}}", "1.00"), "a graphic with bounds of 10 x 10 points at 40000, 0"},
+        {text(kMaxTextCharacters + 1), "a text beyond the 65536 characters a note holds"},
+        {box("Rectangle", "{{10, 20}, {30, 40}}", "1000.00"), nullptr},
+        {box("Line", "{{-16000, -16000}, {32000, 32000}}", "10.00"), nullptr},
+        {text(100), nullptr},
+    };
+    for (const auto& c : cases) {
+        const Loaded l = load({box("Rectangle", "{{1, 2}, {3, 4}}", "1.00"), c.entry});
+        if (!c.reason) {
+            EXPECT_EQ(l.graphics.size(), 2u) << c.entry.substr(0, 120);
+            EXPECT_TRUE(l.report.leftOut.isEmpty()) << l.report.leftOut.join(", ").toStdString();
+            continue;
+        }
+        ASSERT_EQ(l.graphics.size(), 1u) << c.reason;
+        EXPECT_EQ(l.graphics[0]->bounds(), QRectF(1, 2, 3, 4));
+        EXPECT_EQ(l.report.leftOut, QStringList{QString::fromLatin1(c.reason)});
+    }
+    // Set by hand (inspector, scripts) a width is held at the ceiling.
+    GraphicPtr g = VELM4Graphic::graphicOfClass(QStringLiteral("Rectangle"));
+    g->setStrokeLineWidth(1e6f);
+    EXPECT_EQ(g->strokeLineWidth(), float(kMaxStrokeLineWidth));
+}
+
+// A whole drawing has ceilings too: the number of graphics, how often they
+// cover the page over, all texts and all decoded pictures together.
+TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    const std::string pageBox = box("Rectangle",
+                                    "{{0, 0}, {" + std::to_string(int(page.width())) + ", " +
+                                        std::to_string(int(page.height())) + "}}",
+                                    "0.00");
+    const struct {
+        std::vector<std::string> entries;
+        std::size_t kept;
+        QString reason;
+    } cases[] = {
+        {std::vector<std::string>(5000, box("Rectangle", "{{1, 2}, {3, 4}}", "1.00")), std::size_t(kMaxGraphics),
+         QStringLiteral("graphics beyond the first 4096")},
+        {std::vector<std::string>(300, pageBox), std::size_t(kMaxCoveredPages),
+         QStringLiteral("graphics covering the page more than 256 times over")},
+        {std::vector<std::string>(3, text(30000)), 2, QStringLiteral("a text beyond the 65536 characters a note holds")},
+        {std::vector<std::string>(3, picture(4096)), std::size_t(kMaxPictureBytes / (qint64(4096) * 4096 * 4)),
+         QStringLiteral("an image beyond the 160 MB of pictures a note holds")},
+    };
+    for (const auto& c : cases) {
+        const Loaded l = load(c.entries);
+        EXPECT_EQ(l.graphics.size(), c.kept) << c.reason.toStdString();
+        EXPECT_EQ(qsizetype(l.report.leftOut.size()), qsizetype(c.entries.size() - c.kept));
+        EXPECT_TRUE(l.report.leftOut.isEmpty() || l.report.leftOut.front() == c.reason)
+            << l.report.leftOut.front().toStdString();
+        EXPECT_LE(l.report.pictureBytes, kMaxPictureBytes);
+    }
+}
+
+// Thousands of refusals make one short alert: each reason once, with its count.
+TEST(GraphicLimits, TheAlertTellsEachReasonOnceWithItsCount)
+{
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    QStringList leftOut;
+    for (int i = 0; i < 5000; ++i)
+        leftOut << QStringLiteral("a graphic with a line 1000000 points wide");
+    for (int i = 0; i < 10; ++i)
+        leftOut << QStringLiteral("a graphic with bounds of %1 x 1 points at 0, 0").arg(40000 + i);
+    VELM4DrawDocument::reportLeftOutGraphics(leftOut);
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Some graphics of this Brain Note were left out."));
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("a graphic with a line 1000000 points wide (5000 times)")))
+        << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("3 more"))) << alerts[0].message.toStdString();
+    EXPECT_LT(alerts[0].message.size(), 1000);
+}
+
+// Rasterizing costs what an outline spans: a shape or line reaching far past
+// the device reaches the painter cut to what it can draw.
+TEST(GraphicLimits, FarReachingOutlinesReachThePainterCutToWhatItCanDraw)
+{
+    const struct {
+        const char* cls;
+        QRectF bounds;
+        float width;
+    } cases[] = {
+        {"Rectangle", {10, 20, 30, 40}, 1000},
+        {"Circle", {-30000, -30000, 60000, 60000}, 1},
+        {"Line", {-30000, -30000, 60000, 60000}, 1000},
+        {"Line", {-30000, -30000, 60000, 60000}, 0}, // a hairline
+    };
+    for (const auto& c : cases) {
+        GraphicPtr g = VELM4Graphic::graphicOfClass(QString::fromLatin1(c.cls));
+        g->setBounds(c.bounds);
+        g->setStrokeLineWidth(c.width);
+        g->setDrawsFill(true);
+        g->setFillColor(Qt::red);
+        RecordingDevice device;
+        {
+            QPainter p(&device);
+            p.setClipRect(g->drawingBounds(), Qt::IntersectClip);
+            g->drawInView(p, nullptr, false);
+        }
+        EXPECT_FALSE(device.engine.reach.isNull()) << c.cls;
+        if (c.width > 0)
+            EXPECT_TRUE(QRectF(-10, -10, 120, 120).contains(device.engine.reach))
+                << c.cls << " reaches " << device.engine.reach.width() << " x " << device.engine.reach.height();
+    }
+}
+
+// Cut for a widget drawn inside its window, the outline still covers all of
+// the widget: the window's offset is no part of the widget's coordinates.
+TEST(GraphicLimits, ACutOutlineStillCoversAWidgetInsideItsWindow)
+{
+    struct Canvas : QWidget {
+        GraphicPtr line = VELM4Graphic::graphicOfClass(QStringLiteral("Line"));
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::white);
+            line->drawInView(p, nullptr, false);
+        }
+    };
+    QWidget window;
+    window.resize(300, 300);
+    auto* canvas = new Canvas;
+    canvas->setParent(&window);
+    canvas->setGeometry(100, 100, 150, 150);
+    canvas->line->setBounds(QRectF(-16000, -16000, 32000, 32000));
+    canvas->line->setStrokeLineWidth(1000); // covers the whole canvas
+    canvas->line->setStrokeColor(Qt::black);
+    QImage shot(300, 300, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    window.render(&shot);
+    for (QPoint at : {QPoint(101, 101), QPoint(175, 175), QPoint(248, 248), QPoint(248, 101), QPoint(101, 248)})
+        EXPECT_EQ(shot.pixelColor(at), QColor(Qt::black)) << at.x() << ", " << at.y();
+}
+
+// Scaled or mirrored copies of pictures share one budget; past it a picture
+// is drawn straight, and a copy off screen can be let go.
+TEST(GraphicLimits, DrawnCopiesOfPicturesStayWithinTheirBudget)
+{
+    std::vector<std::shared_ptr<VELM4Image>> pictures;
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < 6; ++i) {
+        auto image = VELM4Graphic::make<VELM4Image>();
+        QImage source(2048, 2048, QImage::Format_RGB32);
+        source.fill(Qt::blue);
+        image->setImage(source);
+        image->setBounds(QRectF(0, 0, 3000, 3000)); // a copy of 36 MB
+        image->setFlippedVertically(true);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        image->drawInView(p, nullptr, false);
+        p.end();
+        EXPECT_EQ(canvas.pixelColor(32, 32), QColor(Qt::blue)) << i;
+        EXPECT_LE(VELM4Image::drawnCopyBytesInAll(), kMaxDrawnCopyBytes);
+        pictures.push_back(image);
+    }
+    EXPECT_GT(VELM4Image::drawnCopyBytesInAll(), 0);
+    for (auto& image : pictures)
+        image->releaseDrawingCache();
+    EXPECT_EQ(VELM4Image::drawnCopyBytesInAll(), 0);
+}
+
+// A note that holds the Internet record names the server and the user: it is
+// written readable by its owner alone, through the document commands as well.
+TEST(PrivateNotes, ANoteWithTheInternetRecordIsWrittenForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int savedFlag = setInternetSaveX.load();
+    const mode_t savedMask = ::umask(022);
+    VELM4DrawDocument document;
+    for (int flag : {1, 0}) {
+        setInternetSaveX = flag;
+        const QString path = dir.filePath(QStringLiteral("note%1.brainnote").arg(flag));
+        QString error;
+        ASSERT_TRUE(brainNoteDocuments().type().write);
+        ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(&document, path, &error)) << error.toStdString();
+        const bool carries = VELM4DrawDocument::drawDocumentDictionaryFromData(
+                                 brainNoteDocuments().type().write(&document))
+                                 ->find("VELM4Internet") != nullptr;
+        EXPECT_EQ(carries, flag == 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, flag ? 0600u : 0644u) << "Internet record " << flag;
+    }
+    brainNoteDocuments().documentClosed(&document);
+    ::umask(savedMask);
+    setInternetSaveX = savedFlag;
+}
