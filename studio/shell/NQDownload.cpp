@@ -10,7 +10,6 @@
 #include "studio/shell/HelpMenu.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -755,7 +754,7 @@ void NQDownload::open(const std::shared_ptr<Job>& job)
             setStatus(QStringLiteral("Saved to %1; not opened: it is no zip archive.").arg(saved));
         } else {
             auto& link = updateWindowLinks().openFile;
-            const bool opened = link ? link(savedPath_) : QDesktopServices::openUrl(QUrl::fromLocalFile(saved));
+            const bool opened = link && link(savedPath_);
             setStatus(opened ? QStringLiteral("Saved to %1 and opened.").arg(saved)
                              : QStringLiteral("Saved to %1; it could not be opened.").arg(saved));
         }

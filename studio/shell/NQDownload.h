@@ -42,8 +42,7 @@ struct UpdateWindowLinks {
     std::function<std::string()> runningVersion;      // VELMversionTextStr ("4.9.3")
     std::function<void(int)> setTimerPause;           // TimerPause
     std::function<void(float, float, float, float)> setSelectSizeR; // frame of the window
-    // Opens a downloaded archive with the desktop's handler for it; unset,
-    // the desktop services open it.
+    // Opens a downloaded archive with the desktop's handler for it.
     std::function<bool(const std::string& path)> openFile;
 };
 UpdateWindowLinks& updateWindowLinks();
