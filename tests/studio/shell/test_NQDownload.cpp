@@ -159,6 +159,17 @@ protected:
         return d;
     }
 
+    // A window whose version check is done, its archives then fetched from
+    // under another prefix of the server.
+    NQDownload* openChecked(const std::string& archivesAt)
+    {
+        NQDownload* d = open(base("/public"));
+        if (!d || !idle(d))
+            return nullptr;
+        setUpdateBaseAddress(base(archivesAt));
+        return d;
+    }
+
     static bool idle(NQDownload* d)
     {
         return QTest::qWaitFor([d] { return !d->busy(); }, 15000);
@@ -288,10 +299,8 @@ TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
 
 TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 {
-    NQDownload* d = open(base("/public"));
+    NQDownload* d = openChecked("/public/missing");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/public/missing"));
 
     d->downloadOrCancelAU();
     ASSERT_TRUE(idle(d));
@@ -308,10 +317,8 @@ TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 
 TEST_F(UpdateWindow, ServerSuggestedNameStaysInsideTheFolder)
 {
-    NQDownload* d = open(base("/public"));
+    NQDownload* d = openChecked("/attach/..%2F..%2Fescaped.zip");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/attach/..%2F..%2Fescaped.zip"));
 
     d->downloadOrCancelQC();
     ASSERT_TRUE(idle(d));
@@ -358,6 +365,7 @@ TEST_F(UpdateWindow, OpenAfterDownloadOpensOnlyAZipArchive)
     ASSERT_TRUE(idle(d));
     EXPECT_TRUE(opened.empty());
 
+    ASSERT_NE(d->controls().openButton, nullptr);
     d->controls().openButton->click();
     d->downloadOrCancelQC();
     ASSERT_TRUE(idle(d));
@@ -383,10 +391,8 @@ TEST_F(UpdateWindow, OpenAfterDownloadOpensOnlyAZipArchive)
 // "Decode encoded files" undoes a content encoding; off, the bytes are kept as sent.
 TEST_F(UpdateWindow, DecodeBoxChoosesDecodedOrAsSent)
 {
-    NQDownload* d = open(base("/public"));
+    NQDownload* d = openChecked("/gzip");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/gzip"));
 
     d->downloadOrCancelQC();
     ASSERT_TRUE(idle(d));
@@ -394,6 +400,7 @@ TEST_F(UpdateWindow, DecodeBoxChoosesDecodedOrAsSent)
     ASSERT_GE(asSent.size(), 2u);
     EXPECT_EQ(asSent.substr(0, 2), "\x1f\x8b") << "the gzip stream as it came";
 
+    ASSERT_NE(d->controls().decodeButton, nullptr);
     d->controls().decodeButton->click();
     d->downloadOrCancelQC();
     ASSERT_TRUE(idle(d));
