@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QSpinBox>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -64,6 +64,8 @@ QString stringValue(const QObject* control)
         return l->text();
     if (auto* b = qobject_cast<const QAbstractButton*>(control))
         return b->text();
+    if (auto* p = qobject_cast<const QComboBox*>(control))
+        return p->currentText(); // a pop-up's value is its chosen item's title
     return {};
 }
 

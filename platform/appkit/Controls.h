@@ -16,7 +16,7 @@ int integerValue(const QObject* control);
 // slider 0..500 with scale 100 reports 0.0 .. 5.0. Text fields parse their
 // text in the "C" locale; text that is not a number gives NaN.
 float floatValue(const QObject* control);
-QString stringValue(const QObject* control);
+QString stringValue(const QObject* control); // a pop-up gives its chosen title
 
 void setIntegerValue(QObject* control, int v);
 void setFloatValue(QObject* control, float v);

@@ -260,6 +260,7 @@ struct TransferRunner {
             list = curl_slist_append(list, line.c_str());
         }
         if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+        if (rq.decodeContent) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
         if (rq.auth != AuthScheme::None && !rq.credentials.user.empty()) {
             long mask = rq.auth == AuthScheme::Basic    ? CURLAUTH_BASIC
                         : rq.auth == AuthScheme::Digest ? CURLAUTH_DIGEST

@@ -72,6 +72,9 @@ struct HttpRequest {
     bool followRedirects = true;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;    // whole transfer; 0 = none
+    // Ask for and undo a content encoding (gzip, deflate...), so the body
+    // arrives as the file itself; otherwise it arrives as sent.
+    bool decodeContent = false;
 };
 
 struct FtpRequest {

@@ -621,6 +621,7 @@ void SetMIDI::setMIDIchannel(int)
         const int c = clampInt(MIDIchannelX[midiSetupIndex(s)].load(), 0, 15);
         select(popupMIDIchannel, c);
         show(displayHereMIDIchannel, QString::number(c + 1));
+        appkit::setIntegerValue(setSetMIDIchannel, c);
     }
     setProgramChange(0);
 }
@@ -821,6 +822,97 @@ void SetMIDI::sendTextSetupNinputField(int v)
         show(displayHereSetupNstring, QString::number(v));
         show(displayHereSetupN, QString::number(v));
     }
+}
+
+void SetMIDI::sendTextSetupNstringField(const QString& typed)
+{
+    const int n = SetupNX.load();
+    if (isPane())
+        show(displayHereSetupNstring, typed);
+    strX[midiSetupIndex(n)] = outputCFStringFromC(typed.toUtf8().constData());
+    setSetupPopup();
+}
+
+void SetMIDI::selectBSchannel(int index, const QString& title)
+{
+    const int n = clampInt(index, 0, 8);
+    const size_t i = midiSetupIndex(SetupNX.load());
+    BSchannelX[i] = n;
+    BSchannelXstr[i] = title.toStdString();
+    setBSchannel(n);
+}
+
+namespace {
+
+// The item of a pop-up that typed text names: its title in any case, or its
+// number counted from first (1-based unless told); -1 when none.
+int itemNamed(const QComboBox* popup, const QString& typed, int firstNumber = 1)
+{
+    if (!popup)
+        return -1;
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return -1;
+    for (int i = 0; i < popup->count(); ++i)
+        if (popup->itemText(i).compare(t, Qt::CaseInsensitive) == 0)
+            return i;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    return ok && n - firstNumber >= 0 && n - firstNumber < popup->count() ? n - firstNumber : -1;
+}
+
+} // namespace
+
+void SetMIDI::sendTextInstrumentField(const QString& typed)
+{
+    bool number = false;
+    const int program = typed.trimmed().toInt(&number);
+    if (number) {
+        sendTextMIDIprogramchangeField(program);
+        return;
+    }
+    const auto& names = generalMidiInstrumentNames();
+    for (size_t k = 0; k < names.size(); ++k)
+        if (QString::fromLatin1(names[k]).compare(typed.trimmed(), Qt::CaseInsensitive) == 0) {
+            if (isPane())
+                select(popupProgramChange, int(k));
+            selectProgramChange(int(k));
+            return;
+        }
+}
+
+void SetMIDI::sendTextVELMdataChannelField(const QString& typed)
+{
+    const int index = itemNamed(popupVELMchannel, typed);
+    if (index < 0)
+        return;
+    select(popupVELMchannel, index);
+    selectVELMchannel(index);
+}
+
+void SetMIDI::sendTextMIDIoutPortField(const QString& typed)
+{
+    const int index = itemNamed(popupMIDIport, typed);
+    if (index < 0)
+        return;
+    select(popupMIDIport, index);
+    selectMIDIport(index, popupMIDIport->itemText(index).toStdString());
+}
+
+void SetMIDI::sendTextMaxFInputField(float v)
+{
+    if (std::isnan(v))
+        v = 0.0f;
+    setHighFSlider(v);
+    setInputFrequencyRange(10);
+}
+
+void SetMIDI::sendTextMiniFInputField(float v)
+{
+    if (std::isnan(v))
+        v = 0.0f;
+    setLowFSlider(v);
+    setInputFrequencyRange(10);
 }
 
 void SetMIDI::selectSetupN(int index)
@@ -1269,11 +1361,20 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     });
     on("selectSetupN", [this](QObject* s) { selectSetupN(appkit::indexOfSelectedItem(s)); });
     on("sendTextSetupNinputField", [this](QObject* s) { sendTextSetupNinputField(integerValue(s)); });
-    on("sendTextSetupNstringField", [this](QObject* s) {
-        const int n = SetupNX.load();
-        strX[midiSetupIndex(n)] = outputCFStringFromC(appkit::stringValue(s).toUtf8().constData());
-        setSetupPopup();
+    on("sendTextSetupNField", [this](QObject* s) { sendTextSetupNinputField(integerValue(s)); });
+    on("sendTextInstrumentField", [this](QObject* s) { sendTextInstrumentField(appkit::stringValue(s)); });
+    on("sendTextVELMdataChannelField", [this](QObject* s) { sendTextVELMdataChannelField(appkit::stringValue(s)); });
+    on("sendTextMIDIoutPortField", [this](QObject* s) { sendTextMIDIoutPortField(appkit::stringValue(s)); });
+    // The bounds of the frequency input read with one decimal once typed.
+    on("sendTextMaxFInputField", [this](QObject* s) {
+        sendTextMaxFInputField(floatValue(s));
+        appkit::setStringValue(s, QString::number(double(HighFX[midiSetupIndex(SetupNX.load())].load()), 'f', 1));
     });
+    on("sendTextMiniFInputField", [this](QObject* s) {
+        sendTextMiniFInputField(floatValue(s));
+        appkit::setStringValue(s, QString::number(double(LowFX[midiSetupIndex(SetupNX.load())].load()), 'f', 1));
+    });
+    on("sendTextSetupNstringField", [this](QObject* s) { sendTextSetupNstringField(appkit::stringValue(s)); });
     on("selectMIDIport", [this](QObject* s) {
         selectMIDIport(appkit::indexOfSelectedItem(s), appkit::stringValue(s).toStdString());
     });
@@ -1288,11 +1389,7 @@ void SetMIDI::nibConnections(appkit::NibConnections& c)
     on("SetCount", [this](QObject* s) { SetCount(integerValue(s)); });
     on("SetMIDIchannel", [this](QObject* s) { SetMIDIchannel(integerValue(s)); });
     on("SetMIDIprogramC", [this](QObject* s) { SetMIDIprogramC(integerValue(s)); });
-    on("selectBSchannel", [this](QObject* s) {
-        const int n = clampInt(appkit::indexOfSelectedItem(s), 0, 8);
-        BSchannelX[midiSetupIndex(SetupNX.load())] = n;
-        setBSchannel(n);
-    });
+    on("selectBSchannel", [this](QObject* s) { selectBSchannel(appkit::indexOfSelectedItem(s), appkit::stringValue(s)); });
     on("SetBSCH", [this](QObject* s) {
         // The stepper stores the brain switch as the pop-up does.
         const int n = clampInt(integerValue(s), 0, 8);

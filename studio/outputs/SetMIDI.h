@@ -110,7 +110,18 @@ public:
     void sendTextMIDIprogramchangeField(int v);
     void sendTextTempoField(float v);
     void sendTextSetupNinputField(int v);
+    void sendTextSetupNstringField(const QString& typed);
     void selectSetupN(int index);
+    void selectBSchannel(int index, const QString& title);
+    // The fields beside the read-outs of the instrument, data source, port
+    // and setup number take what the pop-up beside them offers: an item's
+    // title (any case) or its number; other text changes nothing.
+    void sendTextInstrumentField(const QString& typed); // a number is a program 0..127
+    void sendTextVELMdataChannelField(const QString& typed);
+    void sendTextMIDIoutPortField(const QString& typed);
+    // The bounds of the frequency input, in Hz: the frequency window's.
+    void sendTextMaxFInputField(float v);
+    void sendTextMiniFInputField(float v);
     void selectSendMIDItiming(int index);
     void selectMIDIport(int index, const std::string& title);
     void selectMIDIchannel(int index);

@@ -489,6 +489,7 @@ void SetMIDIband::SetCount(int value)
 
 void SetMIDIband::sendTextSetupNinputField(const QString& typed)
 {
+    setSolo(0); // only the chosen setup plays from here on
     const int v = std::clamp(typedInt(typed), 1, kMidiSetups);
     SetupBandNX = v - 1;
     if (popupSetupN && v - 1 < popupSetupN->count())

@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -42,16 +43,9 @@ const char* const setCloseWebWindowXNotification = "setCloseWebWindowXNotificati
 
 namespace {
 
-std::mutex& addressMutex()
+QString defaultsPath()
 {
-    static std::mutex m;
-    return m;
-}
-
-std::string& addressValue()
-{
-    static std::string address; // no published download folder yet
-    return address;
+    return QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults");
 }
 
 constexpr int kProgressSteps = 1000; // the bar's 0.0 .. 1.0 in steps
@@ -148,16 +142,34 @@ std::string placeFile(const std::string& partial, const std::string& folder, con
 
 } // namespace
 
+const char* const kUpdateAddressKey = "UpdateAddress";
+
 std::string updateBaseAddress()
 {
-    std::lock_guard<std::mutex> lock(addressMutex());
-    return addressValue();
+    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    return saved.value(QString::fromLatin1(kUpdateAddressKey)).toString().trimmed().toStdString();
 }
 
 void setUpdateBaseAddress(const std::string& address)
 {
-    std::lock_guard<std::mutex> lock(addressMutex());
-    addressValue() = address;
+    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    saved.setValue(QString::fromLatin1(kUpdateAddressKey), QString::fromStdString(address));
+}
+
+bool isZipArchive(const std::string& path)
+{
+    const QString name = QString::fromStdString(path);
+    if (!name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char head[4] = {};
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    // A local file header, or the end record of an empty archive.
+    return n == 4 && head[0] == 'P' && head[1] == 'K'
+        && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
 }
 
 UpdateWindowLinks& updateWindowLinks()
@@ -248,6 +260,7 @@ std::string safeBaseName(std::string_view suggested)
 // thread reads them only after the transfer's end was handed over to it.
 struct NQDownload::Job {
     bool versionText = false;
+    bool decode = false; // undo a content encoding while saving
     Archive archive = AppArchive;
     std::string folder;
     std::string partialPath;
@@ -338,6 +351,8 @@ void NQDownload::nibConnections(appkit::NibConnections& c)
     c.outlet("downloadCancelButton", ui.downloadCancelButton);
     c.outlet("downloadCancelQCButton", ui.downloadCancelQCButton);
     c.outlet("downloadCancelAUButton", ui.downloadCancelAUButton);
+    c.outlet("openButton", ui.openButton);
+    c.outlet("decodeButton", ui.decodeButton);
     c.outlet("directoryMatrix", ui.directoryMatrix);
     c.outlet("progressIndicator", ui.progressIndicator);
     c.action("downloadOrCancel", [this](QObject* s) { downloadOrCancel(s); });
@@ -472,6 +487,7 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
     net::HttpRequest rq;
     rq.url = url;
     rq.timeoutSeconds = job->versionText ? 30 : 0; // an installer may take long
+    rq.decodeContent = job->versionText || job->decode; // the version text is read, never kept
     NQDownload* self = this;
     net::TransferEvents ev;
     ev.onStart = [self, job](long status, int64_t size) {
@@ -610,6 +626,7 @@ void NQDownload::startArchive(Archive a, const std::string& folder)
     auto job = std::make_shared<Job>();
     job->archive = a;
     job->folder = folder;
+    job->decode = appkit::integerValue(ui.decodeButton) != 0;
     // The bytes go to a hidden file of our own in the chosen folder until
     // they are complete; only then does the file get its name.
     std::string tmpl = folder + "/." + archiveName(a) + ".XXXXXX";
@@ -728,9 +745,19 @@ void NQDownload::failed(const std::string& description)
 void NQDownload::open(const std::shared_ptr<Job>& job)
 {
     if (!job->versionText) {
-        // Installers are never opened from here: the user opens the file.
         savedPath_ = job->savedPath;
-        setStatus(QStringLiteral("Saved to %1").arg(QString::fromStdString(savedPath_)));
+        const QString saved = QString::fromStdString(savedPath_);
+        if (appkit::integerValue(ui.openButton) == 0) {
+            setStatus(QStringLiteral("Saved to %1").arg(saved));
+        } else if (!isZipArchive(savedPath_)) {
+            // Whatever else came is left for the user: nothing downloaded runs from here.
+            setStatus(QStringLiteral("Saved to %1; not opened: it is no zip archive.").arg(saved));
+        } else {
+            auto& link = updateWindowLinks().openFile;
+            const bool opened = link && link(savedPath_);
+            setStatus(opened ? QStringLiteral("Saved to %1 and opened.").arg(saved)
+                             : QStringLiteral("Saved to %1; it could not be opened.").arg(saved));
+        }
         showButtons(true);
         return;
     }

@@ -26,10 +26,12 @@ class QWidget;
 
 namespace studio {
 
-// Address of the maker's download folder (http or https); empty until the
-// maker publishes one, and then no check or download starts.
+// Address of the download folder (http or https): the setting
+// "UpdateAddress" of velmstudio.defaults in the preferences folder, empty
+// by default, and then no check or download starts.
 std::string updateBaseAddress();
 void setUpdateBaseAddress(const std::string& address);
+extern const char* const kUpdateAddressKey; // "UpdateAddress"
 
 // Observed: closes the update-information page (the menu controller posts it).
 extern const char* const setCloseWebWindowXNotification; // "setCloseWebWindowXNotification"
@@ -40,6 +42,8 @@ struct UpdateWindowLinks {
     std::function<std::string()> runningVersion;      // VELMversionTextStr ("4.9.3")
     std::function<void(int)> setTimerPause;           // TimerPause
     std::function<void(float, float, float, float)> setSelectSizeR; // frame of the window
+    // Opens a downloaded archive with the desktop's handler for it.
+    std::function<bool(const std::string& path)> openFile;
 };
 UpdateWindowLinks& updateWindowLinks();
 
@@ -57,6 +61,9 @@ std::string safeBaseName(std::string_view suggested);
 // The name a Content-Disposition header suggests (filename* preferred),
 // unsanitised; empty when there is none.
 std::string suggestedFileName(std::string_view contentDisposition);
+// A saved file that may be handed to the desktop to open: a zip archive by
+// name and by its first bytes, nothing that could run.
+bool isZipArchive(const std::string& path);
 
 class NQDownload : public QObject, public platform::appkit::NibObject {
 public:
@@ -111,7 +118,8 @@ public:
         QLabel *VELM4versionField = nullptr, *newVELM4versionField = nullptr, *newQCversionField = nullptr,
                *newAUversionField = nullptr, *URLField = nullptr, *statusField = nullptr;
         QAbstractButton *setCloseWinodw = nullptr, *updateInfoButton = nullptr, *downloadCancelButton = nullptr,
-                        *downloadCancelQCButton = nullptr, *downloadCancelAUButton = nullptr;
+                        *downloadCancelQCButton = nullptr, *downloadCancelAUButton = nullptr,
+                        *openButton = nullptr, *decodeButton = nullptr;
         QWidget* directoryMatrix = nullptr;
         QProgressBar* progressIndicator = nullptr;
     };

@@ -16,6 +16,9 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowController.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <cstdio>
 #include <mutex>
 
@@ -46,6 +49,11 @@ void wireUpdateWindowLinks()
         updateWindowLinks().runningVersion = [] {
             std::string v = TransportPanelTexts::sharedTransportPanelTexts().storedText(HeaderItem::VELMversion);
             return v.empty() ? std::string("4.9.3") : v;
+        };
+    // A downloaded archive opens in the desktop's handler for it.
+    if (!updateWindowLinks().openFile)
+        updateWindowLinks().openFile = [](const std::string& path) {
+            return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         };
     if (!updateWindowLinks().setSelectSizeR)
         updateWindowLinks().setSelectSizeR = [](float x, float y, float w, float h) {

@@ -16,12 +16,15 @@ Serves files of --root under these prefixes:
   /hangup/NAME          announces the whole file, sends half, hangs up
   /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
                         percent-decoded SUGGESTED as its file name
+  /gzip/NAME            the file gzip-compressed, with Content-Encoding: gzip
+                        whatever the request accepts
 A request with an absolute URL (as a client sends to a proxy) is answered
 for its path with the header "X-Via-Proxy: 1" added.
 Prints "PORT <n>" on the first line of standard output once it listens.
 """
 import argparse
 import base64
+import gzip
 import hashlib
 import os
 import secrets
@@ -183,6 +186,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_body(200, data, {
                     "Content-Type": "application/zip",
                     "Content-Disposition": 'attachment; filename="%s"' % urllib.parse.unquote(suggested)})
+        elif kind == "gzip":
+            data = self.file_bytes(rest)
+            if data is None:
+                self.send_body(404, b"not found")
+            else:
+                self.send_body(200, gzip.compress(data, mtime=0), {"Content-Encoding": "gzip"})
         elif kind == "endless":
             code = int(rest.partition("/")[0] or 200)
             self.send_response(code)

@@ -198,8 +198,11 @@ void NQSoundControllerX::selectLevelItem9()
 
 void NQSoundControllerX::releaseItem(int n)
 {
-    if (takePhoneRelease(n))
+    // A release from the phone leaves no switch box on, not only its own.
+    if (takePhoneRelease(n)) {
+        setOffAllBSsw();
         setSwitchBox(n, 0);
+    }
 }
 
 // ---- Transport ----

@@ -291,12 +291,16 @@ TEST_F(PhoneLinkControls, ThePhonesItemsMoveTheWindowsControls)
     EXPECT_EQ(control<QSlider>("setEyedeltaHSlider")->value(), 160);
     EXPECT_EQ(recorder.take(), std::vector<std::string>{"BS2V2=40"});
 
-    // Releases: only a pending one turns its box off.
+    // Releases: only a pending one acts, and it leaves no box on, not even
+    // one the user turned on beside the item's own.
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName(phoneReleaseNotification(3));
     EXPECT_EQ(boxesOn(), std::vector<int>{2});
+    control<QAbstractButton>("setFrameSMRBS")->click();
+    ASSERT_EQ(boxesOn(), (std::vector<int>{2, 5}));
     buY[1] = 1;
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName(phoneReleaseNotification(2));
     EXPECT_TRUE(boxesOn().empty());
+    EXPECT_EQ(buY[1].load(), 0);
 
     // The source pop-up follows the phone's pair; 10 and above is source 0.
     for (auto [a, b, source] : {std::tuple{2, 1, "CH 2 & CH 3 Coherence"}, {1, 0, "CH 1 & CH 2 Coherence"},

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace studio;
@@ -507,4 +509,101 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
     }
     tab().easyplaySetup(0);
     resetAnalysis();
+}
+
+// The pane's steppers, typed names and the fields beside its read-outs, as
+// a user operates them.
+TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
+{
+    QApplication app(argc, argv);
+    const int config = DeviceConfig.exchange(3);
+    SetupNX = 0;
+    SetupPopupX = 0;
+    const std::string name0 = strX[0];
+    ::testing::internal::CaptureStdout();
+    auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(pane, nullptr);
+    MIDIchannelX[0] = 0;
+    MIDIchannelX[1] = 5;
+    auto stepper = [&](const char* name) { return view->findChild<QSpinBox*>(name); };
+    auto label = [&](const char* name) { return view->findChild<QLabel*>(name)->text(); };
+    auto type = [&](const char* name, const char* text) {
+        auto* field = view->findChild<QLineEdit*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        field->setText(QString::fromLatin1(text));
+        emit field->editingFinished();
+    };
+
+    // Every setup shown moves the channel stepper to its own channel.
+    stepper("setSetCountX")->setValue(1);
+    EXPECT_EQ(stepper("setSetMIDIchannel")->value(), 5);
+    stepper("setSetCountX")->setValue(0);
+    EXPECT_EQ(SetupNX.load(), 0);
+    EXPECT_EQ(stepper("setSetMIDIchannel")->value(), 0);
+    EXPECT_EQ(label("displayHereMIDIchannel"), "1");
+
+    // A typed name titles the setup and shows beside its field.
+    type("SetupNstringField", "Drums");
+    EXPECT_EQ(label("displayHereSetupNstring"), "Drums");
+    EXPECT_EQ(view->findChild<QComboBox*>("popupSetupN")->itemText(0), "Drums");
+    EXPECT_EQ(strX[0], "Drums");
+
+    // The brain-switch pop-up keeps the title it chose.
+    auto* bs = view->findChild<QComboBox*>("popupBSchannel");
+    bs->setCurrentIndex(3);
+    emit bs->activated(3);
+    EXPECT_EQ(BSchannelX[0].load(), 3);
+    EXPECT_EQ(BSchannelXstr[0], "3");
+    EXPECT_EQ(stepper("setSetBSCH")->value(), 3);
+
+    // The fields beside the read-outs take what their pop-up offers.
+    ProgramChangeXXX[0] = 0;
+    struct Typed {
+        const char* field;
+        const char* text;
+        std::function<bool()> holds;
+    } typed[] = {
+        {"InstrumentField", "violin", [] { return ProgramChangeXXX[0].load() == 40; }},
+        {"InstrumentField", "no such instrument", [] { return ProgramChangeXXX[0].load() == 40; }},
+        {"InstrumentField", "98", [] { return ProgramChangeXXX[0].load() == 98; }},
+        {"VELMdataChannelField", "coherence ch 1 & ch 2",
+         [] { return VELMchannelX[0].load() == 4 && UsePeakModeX[0].load() == 3; }},
+        {"VELMdataChannelField", "2",
+         [&] { return VELMchannelX[0].load() == 1 && label("displayHereVELMdataChannel") == "CH 2"; }},
+        {"MaxFInputField", "33.37", [] { return HighFX[0].load() == 33.37f && InputFrequencyRangeX[0].load() == 10; }},
+        {"MiniFInputField", "abc", [] { return LowFX[0].load() == 0.0f; }},
+        {"SetupNField", "5", [] { return SetupNX.load() == 4 && setSoloX.load() == 0; }},
+    };
+    for (const auto& t : typed) {
+        type(t.field, t.text);
+        EXPECT_TRUE(t.holds()) << t.field << " = " << t.text;
+    }
+    EXPECT_EQ(view->findChild<QLineEdit*>("MaxFInputField")->text(), "33.4");
+    EXPECT_EQ(view->findChild<QLineEdit*>("MiniFInputField")->text(), "0.0");
+
+    // A port by its title, in any case.
+    auto* ports = view->findChild<QComboBox*>("popupMIDIport");
+    ASSERT_GT(ports->count(), 0);
+    const QString last = ports->itemText(ports->count() - 1);
+    MIDIportXstr[4] = "none";
+    type("MIDIoutPortField", last.toUpper().toLatin1().constData());
+    EXPECT_EQ(MIDIportX[4].load(), ports->count() - 1);
+    EXPECT_EQ(QString::fromStdString(MIDIportXstr[4]), last);
+
+    delete view;
+    DeviceConfig = config;
+    for (int s : {0, 4}) {
+        MIDIportX[size_t(s)] = probe;
+        MIDIportXstr[size_t(s)] = "probe";
+    }
+    MIDIchannelX[1] = 0;
+    ProgramChangeXXX[0] = 0;
+    VELMchannelX[0] = 0;
+    UsePeakModeX[0] = 0;
+    BSchannelX[0] = 0;
+    InputFrequencyRangeX[0] = 0;
+    LowFX[0] = 0.0f;
+    HighFX[0] = 40.0f;
+    strX[0] = name0;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -474,4 +475,27 @@ TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
     UsePeakModeEX[0] = 0;
     handler = productHandler;
     defaultRhythmSetup(0);
+}
+
+// Choosing a setup in the tab by any of its ways leaves only that setup
+// playing; a typed number is one of them.
+TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
+{
+    QApplication app(argc, argv);
+    auto [view, pane] = loadTab();
+    ASSERT_NE(pane, nullptr);
+    auto* solo = view->findChild<QAbstractButton*>("setSolo");
+    auto* field = view->findChild<QLineEdit*>("SetupNinputField");
+    ASSERT_NE(solo, nullptr);
+    ASSERT_NE(field, nullptr);
+    ::testing::internal::CaptureStdout();
+    pane->setSolo(1);
+    ASSERT_EQ(setSoloBandX.load(), 1);
+    ASSERT_TRUE(solo->isChecked());
+    field->setText(QStringLiteral("3"));
+    emit field->editingFinished();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SetupBandNX.load(), 2);
+    EXPECT_EQ(setSoloBandX.load(), 0);
+    EXPECT_FALSE(solo->isChecked());
 }

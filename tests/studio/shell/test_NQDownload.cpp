@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,7 +113,14 @@ NQDownload* controllerOf(QWidget* window)
 
 class UpdateWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { velm4test::clearProxyEnvironment(); }
+    static void SetUpTestSuite()
+    {
+        velm4test::clearProxyEnvironment();
+        // The update address is a setting of the preferences folder: a
+        // private one, so no test reads or writes the user's.
+        static velm4test::TempDir config;
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+    }
 
     void SetUp() override
     {
@@ -148,6 +156,17 @@ protected:
         NQDownload* d = controllerOf(w);
         if (d)
             d->setDestinationDirectory(dest.path().string());
+        return d;
+    }
+
+    // A window whose version check is done, its archives then fetched from
+    // under another prefix of the server.
+    NQDownload* openChecked(const std::string& archivesAt)
+    {
+        NQDownload* d = open(base("/public"));
+        if (!d || !idle(d))
+            return nullptr;
+        setUpdateBaseAddress(base(archivesAt));
         return d;
     }
 
@@ -280,10 +299,8 @@ TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
 
 TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 {
-    NQDownload* d = open(base("/public"));
+    NQDownload* d = openChecked("/public/missing");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/public/missing"));
 
     d->downloadOrCancelAU();
     ASSERT_TRUE(idle(d));
@@ -300,10 +317,8 @@ TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 
 TEST_F(UpdateWindow, ServerSuggestedNameStaysInsideTheFolder)
 {
-    NQDownload* d = open(base("/public"));
+    NQDownload* d = openChecked("/attach/..%2F..%2Fescaped.zip");
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/attach/..%2F..%2Fescaped.zip"));
 
     d->downloadOrCancelQC();
     ASSERT_TRUE(idle(d));
@@ -311,6 +326,86 @@ TEST_F(UpdateWindow, ServerSuggestedNameStaysInsideTheFolder)
     EXPECT_EQ(folderEntries(dest.path()), std::vector<std::string>{"escaped.zip"});
     EXPECT_FALSE(fs::exists(dest.path().parent_path() / "escaped.zip"));
     EXPECT_FALSE(fs::exists(dest.path().parent_path().parent_path() / "escaped.zip"));
+}
+
+// The address as a user sets it: a line in velmstudio.defaults.
+TEST_F(UpdateWindow, AddressIsTheSettingInTheDefaultsFile)
+{
+    setUpdateBaseAddress("");
+    const fs::path defaults = fs::path(qgetenv("XDG_CONFIG_HOME").toStdString()) / "VELM4" / "velmstudio.defaults";
+    {
+        std::ofstream f(defaults, std::ios::trunc);
+        f << "[General]\nUpdateAddress=" << base("/public") << "\n";
+    }
+    QWidget* w = help.setOpenDownload();
+    ASSERT_NE(w, nullptr);
+    windows.push_back(w);
+    NQDownload* d = controllerOf(w);
+    ASSERT_NE(d, nullptr);
+    d->setDestinationDirectory(dest.path().string());
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "1.2.0");
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+}
+
+// "Open archive after download" hands only a zip archive to the desktop.
+TEST_F(UpdateWindow, OpenAfterDownloadOpensOnlyAZipArchive)
+{
+    root.write("VELM4qcf.zip", std::string("PK\x03\x04", 4) + std::string(64, 'z'));
+    std::vector<std::string> opened;
+    updateWindowLinks().openFile = [&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    };
+    NQDownload* d = open(base("/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+
+    d->downloadOrCancelQC(); // the box off: saved only
+    ASSERT_TRUE(idle(d));
+    EXPECT_TRUE(opened.empty());
+
+    ASSERT_NE(d->controls().openButton, nullptr);
+    d->controls().openButton->click();
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], d->savedFilePath());
+    EXPECT_EQ(appkit::stringValue(d->controls().statusField),
+              QString::fromStdString("Saved to " + d->savedFilePath() + " and opened."));
+
+    // Bytes that are no zip archive, whatever their name: saved, never opened.
+    d->downloadOrCancel();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(dest.read("VELM4uf.zip"), root.read("VELM4uf.zip"));
+    EXPECT_TRUE(appkit::stringValue(d->controls().statusField).endsWith("not opened: it is no zip archive."));
+    root.write("VELM4AUCf.zip", std::string("PK\x03\x04", 4) + "[Desktop Entry]");
+    setUpdateBaseAddress(base("/attach/evil.desktop"));
+    d->downloadOrCancelAU();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(d->savedFilePath(), (dest.path() / "evil.desktop").string());
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+// "Decode encoded files" undoes a content encoding; off, the bytes are kept as sent.
+TEST_F(UpdateWindow, DecodeBoxChoosesDecodedOrAsSent)
+{
+    NQDownload* d = openChecked("/gzip");
+    ASSERT_NE(d, nullptr);
+
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    const std::string asSent = velm4test::TempDir::readFile(d->savedFilePath());
+    ASSERT_GE(asSent.size(), 2u);
+    EXPECT_EQ(asSent.substr(0, 2), "\x1f\x8b") << "the gzip stream as it came";
+
+    ASSERT_NE(d->controls().decodeButton, nullptr);
+    d->controls().decodeButton->click();
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(velm4test::TempDir::readFile(d->savedFilePath()), root.read("VELM4qcf.zip"));
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
 }
 
 TEST_F(UpdateWindow, EachOpeningChecksOnItsOwn)
