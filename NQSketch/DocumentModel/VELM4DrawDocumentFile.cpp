@@ -75,11 +75,8 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     const int pauseAtStart = setPauseX.load();
     const int noPortAccessAtStart = setNoPortAccess.load();
     const int openQTAtStart = OpenQT.load();
-    if (documentSave) {
+    if (documentSave)
         OpenQTZ = openQTAtStart;
-        setPauseX = 1;
-        setNoPortAccess = 1;
-    }
     dict[kVersionKey] = PropertyList(std::to_string(kCurrentDrawDocumentVersion));
 
     const VELM4DrawDocument::SavedSampleRange range = VELM4DrawDocument::savedSampleRange(!copyMode);
@@ -88,6 +85,11 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     const long start = range.start, end = range.end;
     dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
     ploopSyncX = ploopSyncXZ.load();
+    // Paused only after the data record: it says whether the recording was.
+    if (documentSave) {
+        setPauseX = 1;
+        setNoPortAccess = 1;
+    }
 
     if (!copyMode) {
         saveBackupFiles(start, end, allBackupFiles);
