@@ -100,6 +100,13 @@ void closeAll()
     QTest::qWait(50);
 }
 
+// No view request of the window-less controllers is pending.
+bool requestsSpent()
+{
+    return setDemoNumberRawBCount.load() == 0 && setDemoNumberBarBCount.load() == 0 &&
+           setDemoNumber3DBSBCount.load() == 0 && setDemoNumber3DBSCBDidChanged.load() == 0;
+}
+
 bool sameFrame(const Rect& a, const Rect& b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -230,8 +237,10 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     ASSERT_TRUE(app.showWindowAction("showNQRawwaveGraph"));
     ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
     ASSERT_TRUE(app.showWindowAction("showFFTPanel"));
-    // The window-less controllers' start-up requests are spent first.
-    QTest::qWait(400);
+    QTest::qWait(50);
+    // A program that has run a while: the window-less controllers' start-up
+    // view requests are spent.
+    ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
     QWidget* raw = shownWindowWith("NQRawwaveGraphController");
     QWidget* bar = shownWindowWith("NQ2DBarGraphController");
     QWidget* bsMix = shownWindowWith("NQ3DSpectrumAppController");
@@ -263,6 +272,7 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     forget = [] {};
 
     // The loader reopens what was open; each window shows its view again.
+    ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
     raw = shownWindowWith("NQRawwaveGraphController");
     bar = shownWindowWith("NQ2DBarGraphController");
     bsMix = shownWindowWith("NQ3DSpectrumAppController");
