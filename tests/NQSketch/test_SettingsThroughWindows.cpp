@@ -339,6 +339,7 @@ TEST_F(SettingsThroughWindows, WaterfallColourTogglesAndFrameComeBack)
     click(child<QAbstractButton>(w, (std::string("set") + kWaterfallToggleNames[2]).c_str()));
     ASSERT_EQ(displayMode2DX[3][0], 0);
     ASSERT_EQ(displayMode2DX[3][2], 1);
+    choose(child<QComboBox>(w, "popup3"), 5); // "Alpha 0.4": the transparency it keeps
     const Rect frame{60, 70, 700, 480};
     platform::appkit::setFrame(w, frame);
     QTest::qWait(50);
@@ -346,6 +347,7 @@ TEST_F(SettingsThroughWindows, WaterfallColourTogglesAndFrameComeBack)
     forget = [] {
         closeAll();
         NQ2DSpectrumGLView::initDisplay();
+        W2DAlphaValue = 1.0f;
     };
     saveAndLoad();
     forget = [] {};
@@ -353,10 +355,36 @@ TEST_F(SettingsThroughWindows, WaterfallColourTogglesAndFrameComeBack)
     w = shownWindowWith("NQ2DSpectrumAppController");
     ASSERT_TRUE(w);
     EXPECT_TRUE(sameFrame(platform::appkit::frameOf(w), frame));
+    EXPECT_FLOAT_EQ(W2DAlphaValue.load(), 0.4f);
+    EXPECT_NEAR(w->windowOpacity(), 0.4, 0.01);
     const QColor shown = child<platform::appkit::ColorWell>(w, "backgroundColorWell")->color();
     EXPECT_EQ(shown.rgb(), colour.rgb());
     choose(child<QComboBox>(w, "popup"), 3);
     EXPECT_FALSE(child<QAbstractButton>(w, (std::string("set") + kWaterfallToggleNames[0]).c_str())->isChecked());
     EXPECT_TRUE(child<QAbstractButton>(w, (std::string("set") + kWaterfallToggleNames[2]).c_str())->isChecked());
     NQ2DSpectrumGLView::initDisplay();
+    W2DAlphaValue = 1.0f;
+}
+
+// The display pane's text-formatting well colours the BS mix window's
+// play-position field.
+TEST_F(SettingsThroughWindows, DisplayPaneWellColoursThePlayPositionField)
+{
+    auto& app = NQAppController::sharedNQAppController();
+    ASSERT_TRUE(app.showWindowAction("showFFTPanel"));
+    QTest::qWait(50);
+    QWidget* bsMix = shownWindowWith("NQ3DSpectrumAppController");
+    ASSERT_TRUE(bsMix);
+    QLabel* ploopField = child<QLabel>(bsMix, "displayHereploop");
+    ASSERT_TRUE(ploopField);
+
+    WindowController::sharedWindowController()->setTabN(5);
+    QWidget* prefs = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
+    ASSERT_TRUE(prefs);
+    QWidget* formatting = child<QWidget>(prefs, "textFormatting");
+    ASSERT_TRUE(formatting);
+    const QColor colour(200, 30, 30);
+    pickColour(child<platform::appkit::ColorWell>(formatting, "backgroundColorWell"), colour);
+    EXPECT_TRUE(ploopField->autoFillBackground());
+    EXPECT_EQ(ploopField->palette().color(ploopField->backgroundRole()).rgb(), colour.rgb());
 }
