@@ -158,6 +158,20 @@ protected:
     int opened_ = 0, portSetup_ = 0;
 };
 
+// The movement output's options as a new process starts with them.
+void startUpMovementOptions()
+{
+    openfromFileOutputPortPXZ = 0;
+    applyMovementDefaults();
+    for (auto& row : OptionOutputElsePXZ)
+        for (auto& e : row)
+            e = 0;
+    setReturnCharPXZ = 1;
+    setNewLineCharPXZ = 0;
+    SerialOutTimingPXZ = 3;
+    brainChannelPXZ = 0;
+}
+
 QWidget* openUnderwater()
 {
     QWidget* w = platform::appkit::loadNibNamed(QStringLiteral("NQunderwater"), nullptr);
@@ -172,13 +186,7 @@ TEST_F(SettingsThroughWindows, MovementOptionsComeBackToTheUnderwaterWindow)
 {
     setDeviceOutputPortSaveX = 1;
     setDeviceOutputPortX = 1;
-    openfromFileOutputPortPXZ = 0;
-    applyMovementDefaults();
-    for (auto& row : OptionOutputElsePXZ)
-        for (auto& e : row)
-            e = 0;
-    setReturnCharPXZ = 1;
-    setNewLineCharPXZ = 0;
+    startUpMovementOptions();
 
     QPointer<QWidget> w = openUnderwater();
     ASSERT_TRUE(w);
@@ -193,17 +201,7 @@ TEST_F(SettingsThroughWindows, MovementOptionsComeBackToTheUnderwaterWindow)
     choose(child<QComboBox>(w, "popupSerialOutputTiming"), 6);
     delete w.data();
 
-    forget = [] {
-        applyMovementDefaults();
-        for (auto& row : OptionOutputElsePXZ)
-            for (auto& e : row)
-                e = 0;
-        setReturnCharPXZ = 1;
-        setNewLineCharPXZ = 0;
-        SerialOutTimingPXZ = 3;
-        brainChannelPXZ = 0;
-        openfromFileOutputPortPXZ = 0;
-    };
+    forget = startUpMovementOptions;
     saveAndLoad();
     forget = [] {};
 
@@ -223,8 +221,7 @@ TEST_F(SettingsThroughWindows, MovementOptionsComeBackToTheUnderwaterWindow)
     EXPECT_EQ(child<QLineEdit>(w, "OptionOutputSendBS0Int")->text(), QStringLiteral("55"));
     EXPECT_FALSE(child<QAbstractButton>(w, "setOptionOutputElse3")->isChecked());
     delete w.data();
-    applyMovementDefaults();
-    openfromFileOutputPortPXZ = 0;
+    startUpMovementOptions();
 }
 
 // View modes of the raw-wave, bar-graph and BS mix windows, the movie
