@@ -363,9 +363,9 @@ TEST_F(SettingsThroughWindows, WaterfallColourTogglesAndFrameComeBack)
     W2DAlphaValue = 1.0f;
 }
 
-// The display pane's text-formatting well colours the BS mix window's
-// play-position field.
-TEST_F(SettingsThroughWindows, DisplayPaneWellColoursThePlayPositionField)
+// The display pane's text-formatting wells colour the BS mix window's
+// play-position field and band 1's field of the rhythm MIDI pane.
+TEST_F(SettingsThroughWindows, DisplayPaneWellsColourTheirFields)
 {
     auto& app = NQAppController::sharedNQAppController();
     ASSERT_TRUE(app.showWindowAction("showFFTPanel"));
@@ -375,13 +375,23 @@ TEST_F(SettingsThroughWindows, DisplayPaneWellColoursThePlayPositionField)
     QLabel* ploopField = child<QLabel>(bsMix, "displayHereploop");
     ASSERT_TRUE(ploopField);
 
+    WindowController::sharedWindowController()->setTabN(8);
+    QWidget* rhythm = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
+    ASSERT_TRUE(rhythm);
+    QLineEdit* bandField = child<QLineEdit>(rhythm, "bandField1");
+    ASSERT_TRUE(bandField);
+
     WindowController::sharedWindowController()->setTabN(5);
     QWidget* prefs = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
     ASSERT_TRUE(prefs);
+    ASSERT_NE(prefs, rhythm);
     QWidget* formatting = child<QWidget>(prefs, "textFormatting");
     ASSERT_TRUE(formatting);
     const QColor colour(200, 30, 30);
     pickColour(child<platform::appkit::ColorWell>(formatting, "backgroundColorWell"), colour);
     EXPECT_TRUE(ploopField->autoFillBackground());
     EXPECT_EQ(ploopField->palette().color(ploopField->backgroundRole()).rgb(), colour.rgb());
+    const QColor text(20, 120, 40);
+    pickColour(child<platform::appkit::ColorWell>(formatting, "textColorWell"), text);
+    EXPECT_EQ(bandField->palette().color(QPalette::Text).rgb(), text.rgb());
 }
