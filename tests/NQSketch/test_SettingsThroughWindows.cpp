@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/ControlActions.h"
+
 #include <gtest/gtest.h>
 
 using namespace studio;
@@ -55,25 +57,9 @@ T* child(QWidget* w, const char* name)
     return c;
 }
 
-void choose(QComboBox* popup, int index)
-{
-    ASSERT_TRUE(popup);
-    popup->setCurrentIndex(index);
-    emit popup->activated(index);
-}
-
-void type(QLineEdit* field, const QString& text)
-{
-    ASSERT_TRUE(field);
-    field->setText(text);
-    emit field->editingFinished();
-}
-
-void click(QAbstractButton* b)
-{
-    ASSERT_TRUE(b);
-    b->click();
-}
+using controlactions::choose;
+using controlactions::click;
+using controlactions::type;
 
 void pickColour(platform::appkit::ColorWell* well, const QColor& c)
 {
