@@ -38,6 +38,7 @@ int setAutoPortSetupWhenOpenFileSaveX = 0;
 int HW_BYTEORDERX = 0;
 std::string HW_MACHINEStr;
 int ploopMaxRecX = 0;
+int pauseWhenSaveBegan = -1;
 DataRecordKept dataRecordKept;
 
 namespace {
@@ -170,7 +171,7 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 8: return texts().storedText(HeaderItem::Comment2);
     case 9: return recSave ? recordInt(savedSampleRange(copyModeA.load() == 0).length()) : "0";
     case 10: return setMaxrecordingtimeSaveX ? recordInt(maxploop) : "432000";
-    case 11: return recSave ? recordInt(setPauseX) : "0";
+    case 11: return recSave ? recordInt(pauseWhenSaveBegan >= 0 ? pauseWhenSaveBegan : setPauseX.load()) : "0";
     case 12: return recSave ? recordInt(setRecModeX) : "1";
     case 13: return recSave ? recordInt(setLoopModeX) : "0";
     case 14: return recSave ? recordInt(tploop.load()) : "0";

@@ -75,8 +75,14 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     const int pauseAtStart = setPauseX.load();
     const int noPortAccessAtStart = setNoPortAccess.load();
     const int openQTAtStart = OpenQT.load();
-    if (documentSave)
+    if (documentSave) {
         OpenQTZ = openQTAtStart;
+        // The transport stands still for the whole build; the data record
+        // still says whether the recording was paused.
+        pauseWhenSaveBegan = pauseAtStart;
+        setPauseX = 1;
+        setNoPortAccess = 1;
+    }
     dict[kVersionKey] = PropertyList(std::to_string(kCurrentDrawDocumentVersion));
 
     const VELM4DrawDocument::SavedSampleRange range = VELM4DrawDocument::savedSampleRange(!copyMode);
@@ -85,11 +91,6 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     const long start = range.start, end = range.end;
     dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
     ploopSyncX = ploopSyncXZ.load();
-    // Paused only after the data record: it says whether the recording was.
-    if (documentSave) {
-        setPauseX = 1;
-        setNoPortAccess = 1;
-    }
 
     if (!copyMode) {
         saveBackupFiles(start, end, allBackupFiles);
@@ -108,6 +109,7 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
                 dict[r.key] = PropertyList(document.settingsRecord(r.key));
     }
     if (documentSave) {
+        pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
         setPauseX = pauseAtStart;
         setNoPortAccess = noPortAccessAtStart;
