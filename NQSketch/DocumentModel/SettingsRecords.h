@@ -42,6 +42,9 @@ extern int setAutoPortSetupWhenOpenFileSaveX;
 extern int HW_BYTEORDERX;
 extern std::string HW_MACHINEStr;
 extern int ploopMaxRecX;
+// setPauseX as it was when a document save began (-1 outside a save, which
+// holds the transport paused while it copies).
+extern int pauseWhenSaveBegan;
 // Values the Brain Note reader keeps for its restore steps.
 struct DataRecordKept {
     int maxploop = 432000;

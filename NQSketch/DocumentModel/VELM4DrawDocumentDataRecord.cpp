@@ -38,6 +38,7 @@ int setAutoPortSetupWhenOpenFileSaveX = 0;
 int HW_BYTEORDERX = 0;
 std::string HW_MACHINEStr;
 int ploopMaxRecX = 0;
+int pauseWhenSaveBegan = -1;
 DataRecordKept dataRecordKept;
 
 namespace {
@@ -112,7 +113,10 @@ const std::vector<RecordSlot>& plainDataFields()
         f[29] = RecordSlot(selectBCHX);
         f[30] = RecordSlot(selectBXCHNXY, 0, 10);
         f[31] = RecordSlot(selectBXCHNX);
+        f[32] = RecordSlot(viewAX, 0, 1);
+        f[33] = RecordSlot(viewABarX, 0, 1);
         f[34] = RecordSlot(viewA2DX, 0, 1);
+        f[35] = RecordSlot(viewA3DXX, 0, 1);
         f[36] = RecordSlot(showNQRawwaveGraphFront);
         f[37] = RecordSlot(showNQ2DBarGarphFront);
         f[38] = RecordSlot(showNQ2DSpectrumFront);
@@ -167,7 +171,7 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 8: return texts().storedText(HeaderItem::Comment2);
     case 9: return recSave ? recordInt(savedSampleRange(copyModeA.load() == 0).length()) : "0";
     case 10: return setMaxrecordingtimeSaveX ? recordInt(maxploop) : "432000";
-    case 11: return recSave ? recordInt(setPauseX) : "0";
+    case 11: return recSave ? recordInt(pauseWhenSaveBegan >= 0 ? pauseWhenSaveBegan : setPauseX.load()) : "0";
     case 12: return recSave ? recordInt(setRecModeX) : "1";
     case 13: return recSave ? recordInt(setLoopModeX) : "0";
     case 14: return recSave ? recordInt(tploop.load()) : "0";
@@ -175,6 +179,10 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     case 16: return setBrainpeakMIDIOpend.load() ? "1" : "0";
     case 17: return setBrainrhythmMIDIOpend.load() ? "1" : "0";
     case 18: return recordInt(MaxTimeActionX.load());
+    case 45: {
+        const auto& movieAlpha = windowAlphaLinks().movieAlpha;
+        return recordFloat(movieAlpha ? movieAlpha() : 1.0f);
+    }
     case 47: return OpenQT.load() ? recordInt(ploopSyncX.load()) : "0";
     case 72: return OpenQT.load() ? std::string(outCHAR) : kDefaultMoviePath;
     case 73: return std::endian::native == std::endian::big ? "4321" : "1234";
@@ -254,6 +262,14 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
         case 16: r.readInt(i, 0, dataRecordKept.peakMidiOpened, 0, 1); break;
         case 17: r.readInt(i, 0, dataRecordKept.bandMidiOpened, 0, 1); break;
         case 18: if (setMaxrecordingtimeX) r.readInt(i, 0, MaxTimeActionX, 0, 9); break;
+        case 45: {
+            // The movie window's controller keeps it (not linked without the media players).
+            double alpha = 0;
+            if (r.readFloat(i, 0, alpha))
+                if (const auto& movie = windowAlphaLinks().movie)
+                    movie(float(alpha));
+            break;
+        }
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
         case 72:
             if (oldFrames)

@@ -8,6 +8,7 @@
 #include "studio/graphs/NQ2DBarGraphView.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 
@@ -47,25 +48,24 @@ const std::vector<RecordSlot>& displaySlots()
 }
 
 // The colour of view v (0: 3D waterfall, 1: BS mix, 2: bar graph, 3: raw
-// wave), entry k. This program has no separate 3D waterfall view yet: its
-// four fields are written as 0 and read into nothing.
+// wave), entry k.
 float backgroundEntry(int v, int k)
 {
     switch (v) {
+    case 0: return NQ2DSpectrumGLView::getBackgroundColor(k);
     case 1: return NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().getBackgroundColor(k);
     case 2: return NQ2DBarGraphView::sharedNQ2DBarGraphView().getBackgroundColor(k);
-    case 3: return NQRawwaveGraphView::sharedNQRawwaveGraphView().getBackgroundColor(k);
-    default: return 0.0f;
+    default: return NQRawwaveGraphView::sharedNQRawwaveGraphView().getBackgroundColor(k);
     }
 }
 
 void setBackgroundEntry(int v, int k, float value)
 {
     switch (v) {
+    case 0: NQ2DSpectrumGLView::setBackgroundColorA(k, value); break;
     case 1: NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().setBackgroundColorA(value, k); break;
     case 2: NQ2DBarGraphView::sharedNQ2DBarGraphView().setBackgroundColorA(k, value); break;
-    case 3: NQRawwaveGraphView::sharedNQRawwaveGraphView().setBackgroundColorA(k, value); break;
-    default: break;
+    default: NQRawwaveGraphView::sharedNQRawwaveGraphView().setBackgroundColorA(k, value); break;
     }
 }
 
@@ -107,35 +107,43 @@ void VELM4DrawDocument::putVELM4DisplayColor()
     }
 }
 
-std::string VELM4DrawDocument::getVELM4DisplayWaterfall(int field, int setup) const
-{
-    if (field == 0)
-        return recordInt(kTableFields);
-    // The 3D waterfall window's own table does not exist in this program.
-    (void)setup;
-    return "0";
-}
+namespace {
 
-void VELM4DrawDocument::putVELM4DisplayWaterfall()
-{
-    // Nothing to restore until the 3D waterfall window keeps its table.
-}
-
-std::string VELM4DrawDocument::getVELM4DisplayBS(int field, int setup) const
+// The two waterfall windows' display tables: field k, setup s is entry
+// [k-1][s].
+template <class Table>
+std::string tableText(const Table& table, int field, int setup)
 {
     if (field == 0)
         return recordInt(kTableFields);
     if (field < 1 || field >= kTableFields || setup < 0 || setup >= kTableSetups)
         return "0";
-    return recordInt(displayModeX[field - 1][setup].load());
+    return recordInt(int(table[field - 1][setup]));
 }
 
-void VELM4DrawDocument::putVELM4DisplayBS()
+template <class Table>
+void readTable(const char* key, Table& table)
 {
-    SettingsRecordReader r("VELM4DisplayBS", kTableSetups, kTableFields);
+    SettingsRecordReader r(key, kTableSetups, kTableFields);
     for (int i = 1; i <= r.lastField(); ++i)
         for (int s = 0; s < kTableSetups; ++s)
-            r.readInt(i, s, displayModeX[i - 1][s]);
+            r.readInt(i, s, table[i - 1][s]);
 }
+
+} // namespace
+
+std::string VELM4DrawDocument::getVELM4DisplayWaterfall(int field, int setup) const
+{
+    return tableText(displayMode2DX, field, setup);
+}
+
+void VELM4DrawDocument::putVELM4DisplayWaterfall() { readTable("VELM4DisplayWaterfall", displayMode2DX); }
+
+std::string VELM4DrawDocument::getVELM4DisplayBS(int field, int setup) const
+{
+    return tableText(displayModeX, field, setup);
+}
+
+void VELM4DrawDocument::putVELM4DisplayBS() { readTable("VELM4DisplayBS", displayModeX); }
 
 } // namespace studio

@@ -77,6 +77,9 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     const int openQTAtStart = OpenQT.load();
     if (documentSave) {
         OpenQTZ = openQTAtStart;
+        // The transport stands still for the whole build; the data record
+        // still says whether the recording was paused.
+        pauseWhenSaveBegan = pauseAtStart;
         setPauseX = 1;
         setNoPortAccess = 1;
     }
@@ -106,6 +109,7 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
                 dict[r.key] = PropertyList(document.settingsRecord(r.key));
     }
     if (documentSave) {
+        pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
         setPauseX = pauseAtStart;
         setNoPortAccess = noPortAccessAtStart;

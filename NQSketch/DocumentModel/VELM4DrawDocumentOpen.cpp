@@ -433,6 +433,7 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
         if (!VELM4DrawAppDelegate::analyzerStarted()) {
             VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(0);
             windowColor3DNOX = 1;
+            windowColor2DNOX = 1;
             windowColorRawNOX = 1;
             windowColorBarOX = 1;
         }

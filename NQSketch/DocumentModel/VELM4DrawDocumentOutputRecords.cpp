@@ -77,21 +77,23 @@ const std::vector<RecordSlot>& outputFields()
     return table;
 }
 
-// The movement output keeps its switches per channel in the port tab; the
-// texts and else switches of its own do not exist in this program.
+// The movement output's own options, entries 0 and 1 (pairs CH1/CH2 and
+// CH3/CH4): what its evaluation reads. Its texts go through the accessors.
 const std::vector<RecordSlot>& movementFields()
 {
     static const std::vector<RecordSlot> table = [] {
-        std::vector<RecordSlot> f = portFields(SerialOutPX, RecordSlot(SerialOutTimingPX, 0, 6), setReturnCharPX,
-                                               setNewLineCharPX, RecordSlot(brainChannelPX, 0, kSourceMax));
+        std::vector<RecordSlot> f = portFields(SerialOutPXZ, RecordSlot(SerialOutTimingPXZ, 0, 7), setReturnCharPXZ,
+                                               setNewLineCharPXZ, RecordSlot(brainChannelPXZ, 0, kBrainChannels - 1));
         for (int n = 0; n < kSendSwitches; ++n)
-            f.emplace_back(OptionOutputSendBSPX[n]);
+            f.emplace_back(OptionOutputSendBSPXZ[n]);
         for (int n = 0; n < kSendSwitches; ++n)
-            f.emplace_back(OptionOutputSendBSPPXint[n]);
+            f.emplace_back(OptionOutputSendBSPPXintZ[n]);
         for (int n = 0; n < kSendSwitches; ++n)
-            f.emplace_back(BSConditionPX[n]);
-        for (int n = 0; n < 2 * kSendSwitches; ++n)
-            f.emplace_back(); // texts (read through the accessors below) and else switches
+            f.emplace_back(BSConditionPXZ[n]);
+        for (int n = 0; n < kSendSwitches; ++n)
+            f.emplace_back(); // texts, read and written through the accessors below
+        for (int n = 0; n < kSendSwitches; ++n)
+            f.emplace_back(OptionOutputElsePXZ[n]);
         return f;
     }();
     return table;
@@ -160,7 +162,7 @@ std::string VELM4DrawDocument::getVELM4SLOutputPort(int field, int setup) const
 {
     if (field >= kMovementTextField && field < kMovementTextField + kSendSwitches && setup >= 0 &&
         setup < kMovementSetups)
-        return optionOutputSendBSPPXstr(field - kMovementTextField, setup);
+        return optionOutputSendBSPPXstrZ(field - kMovementTextField, setup);
     return setupRecordText(movementFields(), field, setup);
 }
 
@@ -171,7 +173,7 @@ void VELM4DrawDocument::putVELM4SLOutputPort()
     for (int n = 0; n < kSendSwitches && kMovementTextField + n <= r.lastField(); ++n)
         for (int s = 0; s < kMovementSetups; ++s)
             if (const std::string* t = r.element(kMovementTextField + n, s))
-                setOptionOutputSendBSPPXstr(n, s, *t);
+                setOptionOutputSendBSPPXstrZ(n, s, *t);
     reopenOutputPort(mayOpenPorts_);
     openfromFileOutputPortPXZ = 1;
 }

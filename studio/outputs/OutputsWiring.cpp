@@ -14,7 +14,11 @@
 #include "studio/outputs/NQunderwaterAppController.h"
 #include "studio/outputs/SwitchStringOutput.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/TextFormattingView.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+
+#include <QApplication>
+#include <QLineEdit>
 
 #include <chrono>
 #include <mutex>
@@ -65,6 +69,18 @@ void wireOutputs()
         if (!ports.openOutPortHook)
             ports.openOutPortHook = [](const char* path) {
                 return NQSerialPort::sharedNQSerialPort().SerialOpenOutPort(path);
+            };
+        // The display pane's text colour reaches band 1's field of the rhythm MIDI panes shown.
+        if (!TextFormattingView::bandField1TextColor())
+            TextFormattingView::bandField1TextColor() = [](const QColor& c) {
+                if (!c.isValid())
+                    return;
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    for (QLineEdit* field : top->findChildren<QLineEdit*>(QStringLiteral("bandField1"))) {
+                        QPalette p = field->palette();
+                        p.setColor(QPalette::Text, c);
+                        field->setPalette(p);
+                    }
             };
     });
 }

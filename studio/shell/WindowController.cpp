@@ -13,6 +13,7 @@
 #include "studio/shell/SetOthers.h"
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
+#include "studio/shell/WindowOpeners.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -93,6 +94,9 @@ void registerShellNibClasses()
     registerNibClass<platform::appkit::ColorWell>("ColorWell");
     registerSetInternetNibClass();
     registerTransportPanelNibClass();
+    // The window takes a frame handed before it opens (screen layouts, documents).
+    registerWindowFrameSetter(QStringLiteral("Preferences"),
+                              [](const Rect& r) { WindowController::sharedWindowController()->setWframe(r); });
 }
 
 // Loading the library makes the classes known, so a nib can name them even

@@ -1,4 +1,5 @@
 #include "studio/shell/SetDisplay.h"
+#include "studio/shell/TextFormattingView.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowOpeners.h"
@@ -19,6 +20,9 @@ void wireBSMixWindow()
     bindWindowFlag("showFFTPanelFront", showFFTPanelFront);
     velmStudioNeighbours().waven3DBSQC = [](int m) { NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().waven3DBSQC(m); };
     VELM4DrawAppDelegate::initDisplayBSMix() = [] { NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().initDisplay(); };
+    TextFormattingView::ploopFieldBackground() = [](const QColor& c) {
+        NQ3DSpectrumAppController::setPloopFieldBackground(c);
+    };
     windowAlphaLinks().bsMix = [](float a) {
         NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController().setWindowAlphaValue(a);
     };

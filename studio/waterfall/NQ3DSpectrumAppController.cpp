@@ -574,6 +574,20 @@ void NQ3DSpectrumAppController::timerStamp(int n)
                            QString::fromLatin1(clockText(n, std::max(1, SampleSpeed.load()), buf, sizeof buf)));
 }
 
+void NQ3DSpectrumAppController::setPloopFieldBackground(const QColor& c)
+{
+    if (!c.isValid())
+        return;
+    OpenControllers<NQ3DSpectrumAppController>::forEach([&c](NQ3DSpectrumAppController& w) {
+        if (!w.displayHereploop)
+            return;
+        QPalette p = w.displayHereploop->palette();
+        p.setColor(w.displayHereploop->backgroundRole(), c);
+        w.displayHereploop->setPalette(p);
+        w.displayHereploop->setAutoFillBackground(true);
+    });
+}
+
 // ---- controls ---------------------------------------------------------------------------
 
 void NQ3DSpectrumAppController::select(QObject* sender)

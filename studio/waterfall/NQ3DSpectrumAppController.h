@@ -112,6 +112,8 @@ public:
     void setDemoNumberB(int n);
     void setMaxTextuerSlider(int n);
     void timerStamp(int n);
+    // The play-position field of every open window takes this background.
+    static void setPloopFieldBackground(const QColor& c);
     // The media browser's image count for the texture sliders of the next tick.
     void setGetMaxOpen();
 

@@ -47,6 +47,12 @@ public:
         return id;
     }
     static void remove(int id) { all().erase(id); }
+    template <class F>
+    static void forEach(F f)
+    {
+        for (auto& entry : all())
+            f(*entry.second);
+    }
     // Closes window `id` on the main thread, if it is still open then.
     static void closeLater(int id)
     {

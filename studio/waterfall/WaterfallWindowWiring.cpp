@@ -24,6 +24,9 @@ void wireWaterfallWindow()
     registerWindowOpener(QStringLiteral("NQ2DSpectrum"), [](platform::appkit::NibObject* owner) {
         return NQ2DSpectrumAppController::openWindow(owner);
     });
+    registerWindowFrameSetter(QStringLiteral("NQ2DSpectrum"), [](const platform::appkit::Rect& r) {
+        NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setWframe(r);
+    });
     bindWindowFlag("Open3DWaterFall", Open3DWaterFall);
     bindWindowFlag("ShowWindow3DWaterFall", ShowWindow3DWaterFall);
     bindWindowFlag("showNQ2DSpectrumFront", showNQ2DSpectrumFront);

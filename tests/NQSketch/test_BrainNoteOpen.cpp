@@ -26,6 +26,9 @@
 #include "studio/shell/SetFFTController.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/graphs/GraphWindowState.h"
+#include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "studio/waterfall/NQ3DSpectrumAppController.h"
 
 #include <QTemporaryDir>
 
@@ -299,9 +302,12 @@ TEST_F(BrainNoteOpen, SecondOpenSkipsTheStartUp)
     };
     applicationisOpened = 0;
     const bool started = VELM4DrawAppDelegate::analyzerStarted();
+    windowColor3DNOX = 0, windowColor2DNOX = 0, windowColorRawNOX = 0, windowColorBarOX = 0;
     PropertyList dict = note(10);
     ASSERT_TRUE(open(dict));
     EXPECT_EQ(applicationisOpened.load(), 1);
+    if (!started) // the four windows drop the colour requests left from before
+        EXPECT_EQ(windowColor3DNOX + windowColor2DNOX + windowColorRawNOX + windowColorBarOX, 4);
     ASSERT_TRUE(open(dict));
     EXPECT_EQ(applicationisOpened.load(), 1);
     if (!started)

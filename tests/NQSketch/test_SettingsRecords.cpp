@@ -12,6 +12,7 @@
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/analysis/Rawwave.h"
+#include "studio/outputs/MovementOptions.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/graphs/NQ2DBarGraphView.h"
@@ -420,9 +421,10 @@ const std::vector<RoundTrip>& roundTrips()
              BS0XA[2] = 1;
              LRF2X = 1;
              PublishAllX = 1;
-             SerialOutPX = 0;
-             BSConditionPX[5][1] = 2;
-             setOptionOutputSendBSPPXstr(8, 1, "fwd");
+             SerialOutPXZ = 0;
+             BSConditionPXZ[5][1] = 2;
+             OptionOutputElsePXZ[3][1] = 1;
+             setOptionOutputSendBSPPXstrZ(8, 1, "fwd");
          },
          [](const Records& r) {
              const PropertyList::Array& pub = r.at("VELM4Publish");
@@ -432,8 +434,8 @@ const std::vector<RoundTrip>& roundTrips()
          [] {
              OutportBPS = 0, OptionOutputSendBS3X[11] = 0, OptionOutputSendBS8Xstr[4] = "", BS2ConditionEX[0] = 0;
              OptionOutputSendBS0EXstr[7] = "", DelayTimeSendStringX = 0, BS4XA[9] = 0, BS0XA[2] = 0, LRF2X = 0;
-             PublishAllX = 0, BSConditionPX[5][1] = 0;
-             setOptionOutputSendBSPPXstr(8, 1, "");
+             PublishAllX = 0, BSConditionPXZ[5][1] = 0, OptionOutputElsePXZ[3][1] = 0;
+             setOptionOutputSendBSPPXstrZ(8, 1, "");
          },
          [](Trip& t) {
              EXPECT_EQ(OutportBPS.load(), 5);
@@ -446,8 +448,9 @@ const std::vector<RoundTrip>& roundTrips()
              EXPECT_EQ(BS0XA[2], 1);
              EXPECT_EQ(LRF2X.load(), 1);
              EXPECT_EQ(PublishAllX.load(), 0); // switching the publisher on needs permission
-             EXPECT_EQ(BSConditionPX[5][1].load(), 2);
-             EXPECT_EQ(optionOutputSendBSPPXstr(8, 1), "fwd");
+             EXPECT_EQ(BSConditionPXZ[5][1].load(), 2);
+             EXPECT_EQ(OptionOutputElsePXZ[3][1].load(), 1);
+             EXPECT_EQ(optionOutputSendBSPPXstrZ(8, 1), "fwd");
              EXPECT_EQ(openfromFileOutputPortX.load(), 1);
 
              // The older layout reads fields 1 .. 51 and leaves 52 .. 70 alone.

@@ -16,6 +16,8 @@
 #include "studio/shell/SubViewController.h"
 #include "tests/support/PtyPair.h"
 
+#include "tests/support/ControlActions.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -392,25 +394,9 @@ T* child(QWidget* w, const char* name)
     return c;
 }
 
-void click(QAbstractButton* b)
-{
-    ASSERT_TRUE(b);
-    b->click();
-}
-
-void choose(QComboBox* popup, int index)
-{
-    ASSERT_TRUE(popup);
-    popup->setCurrentIndex(index);
-    emit popup->activated(index);
-}
-
-void type(QLineEdit* field, const QString& text)
-{
-    ASSERT_TRUE(field);
-    field->setText(text);
-    emit field->editingFinished();
-}
+using controlactions::choose;
+using controlactions::click;
+using controlactions::type;
 
 QWidget* openUnderwater()
 {
