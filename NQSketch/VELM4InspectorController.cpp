@@ -1,9 +1,12 @@
 #include "NQSketch/VELM4InspectorController.h"
 
 #include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/appkit/ColorWell.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/mixer/BezierView.h"
@@ -62,8 +65,10 @@ VELM4InspectorController::VELM4InspectorController()
 
 QWidget* VELM4InspectorController::window()
 {
-    if (!window_)
+    if (!window_) {
         build();
+        platform::appkit::setFrameAutosaveName(window_, QStringLiteral("Inspector"));
+    }
     return window_;
 }
 
@@ -345,8 +350,15 @@ void VELM4InspectorController::FPTextFieldAction()
         pl /= 10.0f;
         ph /= 10.0f;
     }
-    setBSrectangle(8 - numZ, double(pl), double(ph), double(thresholds_[FLField]->text().toFloat()),
-                   double(thresholds_[FHField]->text().toFloat()));
+    const double fl = thresholds_[FLField]->text().toFloat(), fh = thresholds_[FHField]->text().toFloat();
+    // Box 8 - numZ of the document moves to the typed thresholds: done by the
+    // document's own model, as the script runner is off.
+    const int n = 8 - numZ;
+    if (VELM4DrawDocument* doc = inspecting_ ? inspecting_->drawDocument() : nullptr) {
+        const std::vector<GraphicPtr> boxes = doc->rectangles();
+        if (n >= 1 && n <= int(boxes.size()))
+            boxes[std::size_t(n - 1)]->setBounds(QRectF(brainSwitchBoxFor(double(pl), double(ph), fl, fh)));
+    }
     if (inspecting_ && !inspecting_->selectedGraphics().empty())
         inspecting_->nameStep(QStringLiteral("Set Bounds"));
 }
