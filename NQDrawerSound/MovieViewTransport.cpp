@@ -84,7 +84,7 @@ void MovieViewTransport::startOrStop()
         movieViewObject->gotoBeginning();
     if (!movieViewObject)
         return;
-    if (movieViewObject->isPlaying() && movieViewObject->rate() > 0.0f)
+    if (movieViewObject->isMoving())
         movieViewObject->stop();
     else
         movieViewObject->start();
@@ -108,7 +108,7 @@ void MovieViewTransport::setRateShown(float rate)
     if (movieViewObject && movie()) {
         movieViewObject->setRate(rate);
         rate = movieViewObject->rate(); // what plays: 0 while a negative rate holds
-        showPlayState(movieViewObject->isPlaying() && rate > 0.0f);
+        showPlayState(movieViewObject->isMoving());
     }
     currentRate = rate;
     platform::appkit::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));
