@@ -2,6 +2,7 @@
 
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 #include "NQSketch/VELM4GraphicView.h"
@@ -351,13 +352,20 @@ void VELM4InspectorController::FPTextFieldAction()
         ph /= 10.0f;
     }
     const double fl = thresholds_[FLField]->text().toFloat(), fh = thresholds_[FHField]->text().toFloat();
-    // Box 8 - numZ of the document moves to the typed thresholds: done by the
-    // document's own model, as the script runner is off.
-    const int n = 8 - numZ;
+    // The box moves to the typed thresholds through the document's own model
+    // (the script runner is off): the one selected box, which the fields
+    // show, else box 8 - numZ of the document.
     if (VELM4DrawDocument* doc = inspecting_ ? inspecting_->drawDocument() : nullptr) {
+        GraphicPtr box;
+        const auto& selected = inspecting_->selectedGraphics();
+        if (selected.size() == 1 && dynamic_cast<VELM4Rectangle*>(selected.front().get()))
+            box = selected.front();
         const std::vector<GraphicPtr> boxes = doc->rectangles();
-        if (n >= 1 && n <= int(boxes.size()))
-            boxes[std::size_t(n - 1)]->setBounds(QRectF(brainSwitchBoxFor(double(pl), double(ph), fl, fh)));
+        const int n = 8 - numZ;
+        if (!box && n >= 1 && n <= int(boxes.size()))
+            box = boxes[std::size_t(n - 1)];
+        if (box)
+            box->setBounds(QRectF(brainSwitchBoxFor(double(pl), double(ph), fl, fh)));
     }
     if (inspecting_ && !inspecting_->selectedGraphics().empty())
         inspecting_->nameStep(QStringLiteral("Set Bounds"));

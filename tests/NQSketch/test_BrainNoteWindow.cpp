@@ -351,7 +351,7 @@ TEST_F(BrainNoteWindow, TypedThresholdsMoveTheBoxInOneUndoStep)
         SCOPED_TRACE(k.source);
         box->setBounds({40, 40, 30, 30});
         TargetBrainCH = k.source;
-        numZ = 7; // the one box is box 8 - 7
+        numZ = 0; // box 8 would be the switch's; the one selected box moves
         inspector.thresholdField(F::PLField)->setText(k.pl);
         inspector.thresholdField(F::PHField)->setText(k.ph);
         inspector.thresholdField(F::FLField)->setText(k.fl);
@@ -362,7 +362,18 @@ TEST_F(BrainNoteWindow, TypedThresholdsMoveTheBoxInOneUndoStep)
         c->document()->undoManager().undo();
         EXPECT_EQ(box->bounds(), QRectF(40, 40, 30, 30));
     }
+    // Nothing selected: box 8 - numZ of the document.
+    c->graphicView()->clearSelection();
+    QApplication::processEvents();
     TargetBrainCH = 0;
+    numZ = 7;
+    inspector.thresholdField(F::PLField)->setText("0");
+    inspector.thresholdField(F::PHField)->setText("20");
+    inspector.thresholdField(F::FLField)->setText("0");
+    inspector.thresholdField(F::FHField)->setText("10");
+    emit inspector.thresholdField(F::FLField)->editingFinished();
+    EXPECT_EQ(box->bounds(), QRectF(36, 78, 138, 221));
+    numZ = 0;
 }
 
 TEST_F(BrainNoteWindow, GridPanelAndPaletteFollowTheCanvas)
