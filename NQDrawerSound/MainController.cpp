@@ -1,5 +1,7 @@
 #include "NQDrawerSound/MainController.h"
 
+#include <vector>
+
 #include "NQDrawerSound/ImageEncoders.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
@@ -205,15 +207,24 @@ void MainController::nibConnections(ak::NibConnections& c)
 
 void MainController::awakeFromNib()
 {
-    // One timed save per tick: only the window opened last runs it; the
-    // earlier one stops observing and goes with its window.
-    if (MainController* previous = latest().data(); previous && previous != this) {
-        previous->stopObserving();
-        if (previous->windowGrab)
-            previous->windowGrab->deleteLater();
+    // A new grab makes a new window; earlier ones stay while they are shown.
+    // One timed save per tick: only the window opened last runs it. Earlier
+    // windows the user has closed go now.
+    static std::vector<QPointer<MainController>> earlier;
+    if (MainController* previous = latest().data(); previous && previous != this)
+        earlier.emplace_back(previous);
+    std::erase_if(earlier, [](const QPointer<MainController>& c) {
+        if (!c)
+            return true;
+        if (c->windowGrab && c->windowGrab->isVisible())
+            return false;
+        c->stopObserving();
+        if (c->windowGrab)
+            c->windowGrab->deleteLater();
         else
-            previous->deleteLater();
-    }
+            c->deleteLater();
+        return true;
+    });
     latest() = this;
     lastGrabWindow = this;
     auto& nc = platform::foundation::NotificationCenter::defaultCenter();
@@ -302,7 +313,7 @@ bool MainController::getpboardToclipboard()
 
 void MainController::autoSaveImages()
 {
-    if (TimerStop.load() != 0 || TimerPause.load() != 0)
+    if (TimerStop.load() != 0 || TimerPause.load() != 0 || latest().data() != this)
         return;
     if (!autoSaveTickCaptures(AutoSaveImageTimer, timerX))
         return;

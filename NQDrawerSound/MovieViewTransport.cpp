@@ -84,7 +84,7 @@ void MovieViewTransport::startOrStop()
         movieViewObject->gotoBeginning();
     if (!movieViewObject)
         return;
-    if (movieViewObject->isPlaying())
+    if (movieViewObject->isMoving())
         movieViewObject->stop();
     else
         movieViewObject->start();
@@ -108,6 +108,7 @@ void MovieViewTransport::setRateShown(float rate)
     if (movieViewObject && movie()) {
         movieViewObject->setRate(rate);
         rate = movieViewObject->rate(); // what plays: 0 while a negative rate holds
+        showPlayState(movieViewObject->isMoving());
     }
     currentRate = rate;
     platform::appkit::setStringValue(displayHereRate, QString::asprintf("%1.2f", rate));

@@ -19,6 +19,7 @@ namespace studio {
 
 class MovieViewTransport {
 public:
+    virtual ~MovieViewTransport() = default;
     platform::media::MovieView* movieViewObject = nullptr;
     float currentRate = 1.0f; // last rate shown
     int currentVolume = 256;  // last volume shown
@@ -37,14 +38,17 @@ protected:
     // fields, and the jump and step actions; play and stop are each window's
     // own.
     void connectTransport(platform::appkit::NibConnections& c);
-    // Stops a playing view and starts a stopped one; a finished movie starts
-    // again from the beginning.
+    // Stops a moving view and starts one that stands (stopped, or held by a
+    // negative rate); a finished movie starts again from the beginning.
     void startOrStop();
     // Play mode tags: 0 loop off, 1 loop on, 2 selection only, 3 all of it.
     // False (nothing done) for other tags.
     bool applyPlaymode(int tag);
     // Plays the view at `rate` and shows it.
     void setRateShown(float rate);
+    // The play button shows whether the player moves (playing at a rate
+    // above 0); each window has its own titles and click state.
+    virtual void showPlayState(bool) {}
     // Sets the movie's volume and shows it.
     void setVolumeShown(int v);
 

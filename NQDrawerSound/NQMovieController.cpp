@@ -428,6 +428,8 @@ void NQMovieController::stop(QObject*)
 
 void NQMovieController::resetPlayButtonForMovieStopState() { setPlayButton(playButton, false); }
 
+void NQMovieController::showPlayState(bool moving) { setPlayButton(playButton, moving); }
+
 void NQMovieController::movieProperties() { ak::showWindow(moviePropertiesWindow); }
 
 void NQMovieController::newWindow() { ak::showWindow(movieWindow); }

@@ -69,6 +69,7 @@ public:
     void setPause();
     void setPauseAnyway();
     void resetPlayButtonForMovieStopState();
+    void showPlayState(bool moving) override;
     void restoreMoviePlayCompleteCallBack() {}
     void setPlaymodeMatrix(int tag);
 

@@ -493,6 +493,17 @@ void NQSoundController::resetPlayButtonForMovieStopState()
     playButtonAction_ = 0;
 }
 
+void NQSoundController::showPlayState(bool moving)
+{
+    if (!moving) {
+        resetPlayButtonForMovieStopState();
+        return;
+    }
+    if (playButton)
+        playButton->setText(QStringLiteral("||"));
+    playButtonAction_ = 1;
+}
+
 void NQSoundController::playX()
 {
     trace("playX");

@@ -75,6 +75,7 @@ public:
     void play(QObject* sender);
     void stop(QObject* sender);
     void resetPlayButtonForMovieStopState();
+    void showPlayState(bool moving) override;
     void playX();
     void stopX();
     void movieProperties();

@@ -9,6 +9,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace studio {
@@ -148,8 +153,37 @@ void TransportPanel::nibConnections(appkit::NibConnections& c)
     });
 }
 
+namespace {
+
+// A red dot, as record buttons show.
+QIcon recordIcon()
+{
+    QPixmap dot(32, 32);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(210, 30, 30));
+    p.drawEllipse(QRectF(5, 5, 22, 22));
+    return QIcon(dot);
+}
+
+} // namespace
+
 void TransportPanel::awakeFromNib()
 {
+    // Each transport button shows its picture; the title beside it carries the state.
+    const std::pair<QAbstractButton*, QIcon> pictures[] = {
+        {ui.setRec, recordIcon()},
+        {ui.setPlay, style()->standardIcon(QStyle::SP_MediaPlay)},
+        {ui.setPause, style()->standardIcon(QStyle::SP_MediaPause)},
+        {ui.setLoopMode, style()->standardIcon(QStyle::SP_BrowserReload)},
+        {ui.setGotoBeginning, style()->standardIcon(QStyle::SP_MediaSkipBackward)},
+    };
+    for (const auto& [button, icon] : pictures)
+        if (button)
+            button->setIcon(icon);
+
     for (const char* name : kDeviceFields)
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             ui.deviceFields.push_back(w);

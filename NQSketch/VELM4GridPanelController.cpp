@@ -1,5 +1,7 @@
 #include "NQSketch/VELM4GridPanelController.h"
 
+#include "platform/appkit/Window.h"
+
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 #include "NQSketch/VELM4GraphicView.h"
@@ -81,6 +83,7 @@ QWidget* VELM4GridPanelController::window()
     VELM4DrawWindowController::observeMainWindow(w, [this](QWidget* main) { setMainWindow(main); });
     w->resize(220, 260);
     w->move(760, 560);
+    platform::appkit::setFrameAutosaveName(w, QStringLiteral("Grid"));
     updatePanel();
     return w;
 }

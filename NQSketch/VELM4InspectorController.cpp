@@ -1,9 +1,13 @@
 #include "NQSketch/VELM4InspectorController.h"
 
 #include "NQSketch/DocumentModel/SketchVariables.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Rectangle.h"
+#include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4DrawWindowController.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/appkit/ColorWell.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/mixer/BezierView.h"
@@ -62,8 +66,10 @@ VELM4InspectorController::VELM4InspectorController()
 
 QWidget* VELM4InspectorController::window()
 {
-    if (!window_)
+    if (!window_) {
         build();
+        platform::appkit::setFrameAutosaveName(window_, QStringLiteral("Inspector"));
+    }
     return window_;
 }
 
@@ -345,8 +351,22 @@ void VELM4InspectorController::FPTextFieldAction()
         pl /= 10.0f;
         ph /= 10.0f;
     }
-    setBSrectangle(8 - numZ, double(pl), double(ph), double(thresholds_[FLField]->text().toFloat()),
-                   double(thresholds_[FHField]->text().toFloat()));
+    const double fl = thresholds_[FLField]->text().toFloat(), fh = thresholds_[FHField]->text().toFloat();
+    // The box moves to the typed thresholds through the document's own model
+    // (the script runner is off): the one selected box, which the fields
+    // show, else box 8 - numZ of the document.
+    if (VELM4DrawDocument* doc = inspecting_ ? inspecting_->drawDocument() : nullptr) {
+        GraphicPtr box;
+        const auto& selected = inspecting_->selectedGraphics();
+        if (selected.size() == 1 && dynamic_cast<VELM4Rectangle*>(selected.front().get()))
+            box = selected.front();
+        const std::vector<GraphicPtr> boxes = doc->rectangles();
+        const int n = 8 - numZ;
+        if (!box && n >= 1 && n <= int(boxes.size()))
+            box = boxes[std::size_t(n - 1)];
+        if (box)
+            box->setBounds(QRectF(brainSwitchBoxFor(double(pl), double(ph), fl, fh)));
+    }
     if (inspecting_ && !inspecting_->selectedGraphics().empty())
         inspecting_->nameStep(QStringLiteral("Set Bounds"));
 }

@@ -1,5 +1,7 @@
 #include "NQSketch/VELM4ToolPaletteController.h"
 
+#include "platform/appkit/Window.h"
+
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QButtonGroup>
@@ -99,6 +101,7 @@ QWidget* VELM4ToolPaletteController::window()
     w->adjustSize();
     w->setFixedSize(w->sizeHint());
     w->move(20, 80);
+    platform::appkit::setFrameAutosaveName(w, QStringLiteral("ToolPalette"));
     window_ = w;
     return w;
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -145,11 +146,13 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
     side->setSizes({520, 180});
     setCentralWidget(split);
 
-    auto* file = menuBar()->addMenu(QStringLiteral("&File"));
+    auto* file = fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("Save Composition &As\u2026"), QKeySequence::SaveAs, this,
                     [this] { saveComposition(); });
     file->addSeparator();
-    file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, [this] { close(); });
+    // Quit ends the program whatever else is open: the run ends as at its
+    // normal end (the patches stop, their settings are written).
+    file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, [] { QCoreApplication::quit(); });
 
     buildPortsPanel();
     connect(tree_, &QTreeWidget::currentItemChanged, this,

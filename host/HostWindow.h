@@ -66,6 +66,8 @@ public:
     void frameRendered();
     // The patches' menus (owned elsewhere) after the window's own.
     void addMenus(const QList<QMenu*>& menus);
+    // The window's own menus (File), before the patches'.
+    QList<QMenu*> ownMenus() const { return {fileMenu_}; }
 
 private:
     void buildPortsPanel();
@@ -75,6 +77,7 @@ private:
     CompositionRunner* runner_;
     QString path_;
     HostView* view_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
     PortTree* tree_ = nullptr;
     QStackedWidget* settings_ = nullptr;
     QLabel* patchStatus_ = nullptr;  // the patches' own state lines

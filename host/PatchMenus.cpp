@@ -67,9 +67,9 @@ QStringList PatchMenus::paths() const
     return out;
 }
 
-QAction* PatchMenus::find(const QString& path) const
+QAction* PatchMenus::find(const QList<QMenu*>& menus, const QString& path)
 {
-    for (QMenu* menu : menus_) {
+    for (QMenu* menu : menus) {
         const QString title = plainTitle(menu->title());
         if (path.startsWith(title + '/'))
             if (QAction* a = findIn(menu->actions(), QStringView(path).mid(title.size() + 1))) return a;

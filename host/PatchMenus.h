@@ -29,7 +29,9 @@ public:
     // Every item that does something (no separators, no submenus), in menu order.
     QStringList paths() const;
     // The item at a path; null when there is none.
-    QAction* find(const QString& path) const;
+    QAction* find(const QString& path) const { return find(menus_, path); }
+    // The item at a path in any menus (the host window's own, say).
+    static QAction* find(const QList<QMenu*>& menus, const QString& path);
 
     // A title as a reader sees it: "&Save\tCtrl+S" -> "Save".
     static QString plainTitle(const QString& text);

@@ -195,7 +195,7 @@ int main(int argc, char** argv)
                                     "composition time S seconds, after the patches' first start.",
                                     "id.key=value[@S]");
     const QCommandLineOption menuOpt("menu",
-                                     "Trigger a menu item of the patches, \"Menu/Sub/Item\", after the first "
+                                     "Trigger a menu item of the patches or of the window (\"File/Quit\"), \"Menu/Sub/Item\", after the first "
                                      "frame, in the order given (repeatable); \"Menu/Item@S\" triggers it at "
                                      "composition time S seconds. An unknown item is an error.",
                                      "Menu/Item[@S]");
@@ -322,11 +322,25 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return 0;
     }
+    if (!runner.initializeGL(&error))
+        return fail(error + (hasDisplay() ? QString() : QStringLiteral(" (no display: try xvfb-run)")), 1);
+    runner.setFrameSize(size);
+
+    std::unique_ptr<velmhost::HostWindow> window;
+    if (!noWindow) {
+        window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
+        if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
+        window->addMenus(menus.menus());
+        window->show();
+    }
+
     for (const QString& argument : parser.values(menuOpt)) {
         QString path;
         double at = 0;
         if (!velmhost::splitTime(argument, 0, &path, &at, &error)) return fail("--menu " + error);
+        // The patches' items first, then the window's own (File/Quit).
         QAction* item = menus.find(path);
+        if (!item && window) item = velmhost::PatchMenus::find(window->ownMenus(), path);
         if (!item) return fail(QStringLiteral("--menu %1: no such menu item (see --list-menus)").arg(path));
         QPointer<QAction> alive(item);
         timed.add(at, "--menu " + argument, [alive, path] {
@@ -364,18 +378,6 @@ int main(int argc, char** argv)
         if (eq <= 0 || eq == argument.size() - 1) return fail("--window-snapshot needs TITLE=FILE");
         windowShots.append({argument.left(eq), argument.mid(eq + 1)});
     }
-    if (!runner.initializeGL(&error))
-        return fail(error + (hasDisplay() ? QString() : QStringLiteral(" (no display: try xvfb-run)")), 1);
-    runner.setFrameSize(size);
-
-    std::unique_ptr<velmhost::HostWindow> window;
-    if (!noWindow) {
-        window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
-        if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
-        window->addMenus(menus.menus());
-        window->show();
-    }
-
     int exitCode = 0;
     // While the windows are still shown: quitting closes them.
     bool windowsShot = false;

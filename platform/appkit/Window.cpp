@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -191,6 +193,55 @@ bool WindowControllerBase::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+class FrameAutosave : public QObject {
+public:
+    FrameAutosave(QWidget* window, const QString& name)
+        : QObject(window), window_(window), key_(QStringLiteral("Window Frames/") + name)
+    {
+        window->installEventFilter(this);
+    }
+
+    static bool saved(const QString& name, Rect* r)
+    {
+        const QStringList f =
+            QSettings().value(QStringLiteral("Window Frames/") + name).toString().split(QLatin1Char(' '));
+        if (f.size() != 4)
+            return false;
+        bool ok[4] = {};
+        *r = Rect{f[0].toFloat(&ok[0]), f[1].toFloat(&ok[1]), f[2].toFloat(&ok[2]), f[3].toFloat(&ok[3])};
+        return ok[0] && ok[1] && ok[2] && ok[3] && r->width > 0 && r->height > 0;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && window_->isVisible()) {
+            const Rect f = frameOf(window_);
+            QSettings().setValue(key_, QStringLiteral("%1 %2 %3 %4").arg(f.x).arg(f.y).arg(f.width).arg(f.height));
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QString key_;
+};
+
+} // namespace
+
+void setFrameAutosaveName(QWidget* window, const QString& name)
+{
+    if (!window || name.isEmpty())
+        return;
+    Rect r;
+    if (FrameAutosave::saved(name, &r))
+        setFrame(window, r);
+    new FrameAutosave(window, name);
 }
 
 } // namespace platform::appkit

@@ -27,6 +27,10 @@ Rect frameAt(const QPoint& topLeft, const QSize& size, const QRect& area);
 Rect frameOf(const QWidget* window);
 void setFrame(QWidget* window, const Rect& r);
 
+// Remembers the window's frame in the settings under `name` whenever it
+// moves or resizes, and gives the window the frame saved there, if any.
+void setFrameAutosaveName(QWidget* window, const QString& name);
+
 // A number that tells windows apart, given on first use and never reused in
 // the process (1, 2, ...); 0 for null.
 int windowNumber(QWidget* window);

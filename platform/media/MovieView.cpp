@@ -148,11 +148,11 @@ void MovieView::paintEvent(QPaintEvent*)
         return;
     const QRect bar = barRect();
     p.fillRect(bar, QColor(214, 214, 214));
-    // Play button: a triangle when stopped, two bars when playing.
+    // Play button: a triangle when it stands, two bars when it plays.
     const QRect button(bar.left() + 3, bar.top() + 3, kBarHeight - 6, kBarHeight - 6);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 40, 40));
-    if (isPlaying()) {
+    if (isMoving()) {
         p.drawRect(button.left(), button.top(), button.width() / 3, button.height());
         p.drawRect(button.right() - button.width() / 3, button.top(), button.width() / 3, button.height());
     } else {
@@ -183,7 +183,7 @@ void MovieView::mousePressEvent(QMouseEvent* e)
     if (!movie_ || !barRect().contains(pos))
         return QWidget::mousePressEvent(e);
     if (pos.x() < trackRect().left()) {
-        isPlaying() ? stop() : start();
+        isMoving() ? stop() : start();
         return;
     }
     const long t = timeAtX(pos.x());

@@ -28,6 +28,8 @@ public:
     void start();
     void stop();
     bool isPlaying() const { return movie_ && movie_->isPlaying(); }
+    // Playing and not held by a negative rate: what the play buttons show.
+    bool isMoving() const { return isPlaying() && movie_->rate() > 0.0f; }
     void setRate(float rate);
     float rate() const { return movie_ ? movie_->rate() : 1.0f; }
     void setLoopMode(bool loop);

@@ -94,6 +94,20 @@ void setDisplaydb(MeshSurface& surface, int mode)
 {
     surface.displayModedb = mode;
     studio::setWaveMeshShading(mode);
+    if (mode >= 2 && mode <= 4) {
+        // Lighting without a light leaves only the dim ambient term, and the
+        // host's context brings none: light 0 shines from the viewer.
+        static const GLfloat fromViewer[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        GLint matrixMode = GL_MODELVIEW;
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glLightfv(GL_LIGHT0, GL_POSITION, fromViewer);
+        glPopMatrix();
+        glMatrixMode(static_cast<GLenum>(matrixMode));
+        glEnable(GL_LIGHT0);
+    }
 }
 
 void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c)

@@ -94,6 +94,9 @@ void SolidScene::wavednb(FeedEngine& engine, int channel, const SolidInputs& in)
 void SolidScene::drawGL(FeedEngine& engine, const SolidInputs& in)
 {
     ploopX = engine.ploop();
+    // The host restores its own GL state after every patch call, so the
+    // shading set-up of the start would hold for one frame only.
+    setDisplaydb(surface, static_cast<int>(in.wireFrame));
     const float s = solidScaleStep(static_cast<int>(inputDisplaySize));
     glPushMatrix();
     const double k = s * in.scale;

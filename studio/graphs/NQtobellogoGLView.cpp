@@ -40,7 +40,9 @@ void NQtobellogoGLView::drawFrame(int width, int height)
         hha = height;
         myReshapeXa(width, height);
     }
-    glClearColor(clear_rgba[0], clear_rgba[1], clear_rgba[2], clear_rgba[3]);
+    // The view is opaque: a clear alpha of 0 would let the window's own
+    // background show through the frame, so only the colour is taken.
+    glClearColor(clear_rgba[0], clear_rgba[1], clear_rgba[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     displayUnX();
     do_displaya();

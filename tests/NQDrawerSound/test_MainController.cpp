@@ -170,7 +170,12 @@ TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)
     QPointer<QWidget> second = grab(picture, 2);
     ASSERT_TRUE(first && second);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(first); // replaced
+    // A new grab makes a new window: the shown one before it stays.
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    auto* earlier = nibObject<MainController>(first);
+    ASSERT_TRUE(earlier);
+    const std::string earlierSaved = earlier->lastSavedPath();
     auto* c = nibObject<MainController>(second);
     ASSERT_TRUE(c);
     // The tick's work by hand: one window, interval 3, a save on ticks 2, 3, 4.
@@ -190,8 +195,18 @@ TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)
             names.push_back(QFileInfo(QString::fromStdString(c->lastSavedPath())).fileName().toStdString());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"GrabOutput10.jpg", "GrabOutput11.jpg", "GrabOutput12.jpg"}));
-    // Closed, it still runs the timed save.
-    second->close();
+    EXPECT_EQ(earlier->lastSavedPath(), earlierSaved);
+    // Once closed, an earlier window goes with the next grab.
+    first->close();
+    QPointer<QWidget> third = grab(picture, 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second && third);
+    EXPECT_TRUE(second->isVisible());
+    c = nibObject<MainController>(third);
+    ASSERT_TRUE(c);
+    // The newest window, closed, still runs the timed save.
+    third->close();
     const std::string before = c->lastSavedPath();
     nc.postNotificationName("setAutoSaveImagesNotification");
     EXPECT_NE(c->lastSavedPath(), before);

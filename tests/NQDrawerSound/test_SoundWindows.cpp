@@ -228,7 +228,8 @@ TEST_F(SoundWindowTest, AutoNextFollowsTheEndOfEachSound)
 TEST_F(SoundWindowTest, RateAndVolumeFollowTheirSwitches)
 {
     const Sounds& s = Sounds::get();
-    NQSoundController* c = controllerOf(openSoundFolder(s.folder, s.paths));
+    QWidget* window = openSoundFolder(s.folder, s.paths);
+    NQSoundController* c = controllerOf(window);
     ASSERT_TRUE(c);
     {
         std::lock_guard lock(NQ3DSpectrum::blockMutex(0));
@@ -244,6 +245,29 @@ TEST_F(SoundWindowTest, RateAndVolumeFollowTheirSwitches)
     EXPECT_FLOAT_EQ(c->currentRate, 1.0f);
     EXPECT_EQ(c->currentVolume, 128);
     EXPECT_EQ(c->movie()->volume(), 128);
+
+    // A count that asks for a negative rate holds the place: the play button
+    // shows that the sound stands, and plays again with the next positive rate.
+    c->playX();
+    ASSERT_TRUE(c->movie()->isPlaying());
+    EXPECT_FALSE(c->playButtonPlays());
+    const auto countOfSwitch2 = [](float v) {
+        std::lock_guard lock(NQ3DSpectrum::blockMutex(0));
+        peakSWfftCount[0].marker[2][0].value = v;
+    };
+    countOfSwitch2(0); // rate -1
+    c->timerStep();
+    EXPECT_FLOAT_EQ(c->currentRate, 0.0f);
+    EXPECT_TRUE(c->playButtonPlays());
+    EXPECT_EQ(c->playButtonTitle(), QStringLiteral(">"));
+    window->findChild<QAbstractButton*>(QStringLiteral("playButton"))->click(); // stays held
+    c->timerStep();
+    EXPECT_TRUE(c->playButtonPlays());
+    countOfSwitch2(64); // rate 1
+    c->timerStep();
+    EXPECT_FLOAT_EQ(c->currentRate, 1.0f);
+    EXPECT_FALSE(c->playButtonPlays());
+    EXPECT_EQ(c->playButtonTitle(), QStringLiteral("||"));
     c->setVolumeTimeSpeedControl(0);
     EXPECT_EQ(c->SoundControlX, 0);
     EXPECT_EQ(c->SpeedControlX, 0);

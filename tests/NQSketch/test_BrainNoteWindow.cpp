@@ -327,6 +327,55 @@ TEST_F(BrainNoteWindow, InspectorShowsSelectionsAndActsOnThem)
     EXPECT_EQ(TargetBrainCH.load(), 5);
 }
 
+TEST_F(BrainNoteWindow, TypedThresholdsMoveTheBoxInOneUndoStep)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    auto box = VELM4Graphic::make<VELM4Rectangle>();
+    box->setBounds({40, 40, 30, 30});
+    c->document()->insertGraphic(box, 0);
+    auto& inspector = VELM4InspectorController::sharedInspectorController();
+    inspector.window();
+    inspector.setMainWindow(c->window());
+    c->graphicView()->selectAll();
+    QApplication::processEvents();
+    using F = VELM4InspectorController;
+    struct Case {
+        int source;
+        const char *pl, *ph, *fl, *fh;
+        QRectF moved;
+    };
+    // Power 0..20 at 0..10 Hz; a coherence source types its power times 10.
+    for (const Case& k : {Case{0, "0", "20", "0", "10", {36, 78, 138, 221}},
+                          Case{4, "0", "200", "0", "10", {36, 78, 138, 221}}}) {
+        SCOPED_TRACE(k.source);
+        box->setBounds({40, 40, 30, 30});
+        TargetBrainCH = k.source;
+        numZ = 0; // box 8 would be the switch's; the one selected box moves
+        inspector.thresholdField(F::PLField)->setText(k.pl);
+        inspector.thresholdField(F::PHField)->setText(k.ph);
+        inspector.thresholdField(F::FLField)->setText(k.fl);
+        inspector.thresholdField(F::FHField)->setText(k.fh);
+        emit inspector.thresholdField(F::FHField)->editingFinished();
+        EXPECT_EQ(box->bounds(), k.moved);
+        EXPECT_EQ(c->document()->undoManager().undoActionName(), QStringLiteral("Set Bounds"));
+        c->document()->undoManager().undo();
+        EXPECT_EQ(box->bounds(), QRectF(40, 40, 30, 30));
+    }
+    // Nothing selected: box 8 - numZ of the document.
+    c->graphicView()->clearSelection();
+    QApplication::processEvents();
+    TargetBrainCH = 0;
+    numZ = 7;
+    inspector.thresholdField(F::PLField)->setText("0");
+    inspector.thresholdField(F::PHField)->setText("20");
+    inspector.thresholdField(F::FLField)->setText("0");
+    inspector.thresholdField(F::FHField)->setText("10");
+    emit inspector.thresholdField(F::FLField)->editingFinished();
+    EXPECT_EQ(box->bounds(), QRectF(36, 78, 138, 221));
+    numZ = 0;
+}
+
 TEST_F(BrainNoteWindow, GridPanelAndPaletteFollowTheCanvas)
 {
     auto& grid = VELM4GridPanelController::sharedGridPanelController();

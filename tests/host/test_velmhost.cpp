@@ -224,6 +224,24 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
     }
 }
 
+// File > Quit ends the run at once, whatever patch windows are open, and
+// the end goes through the normal finish (outputs printed, composition saved).
+TEST(VelmhostQuit, QuitEndsTheRunWithPatchWindowsOpen)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("saved.json");
+    const HostRun r = velmhost({kFixtures + "menus.json", "--seconds", "30", "--print-outputs", "--save", saved,
+                                "--menu", "Test/Open Window", "--menu", "File/Quit@0.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // 30 s would be 1800 frames; the quit comes after about 30.
+    const qsizetype at = r.out.indexOf("p.outputExecutions = ");
+    ASSERT_GE(at, 0) << r.out.toStdString();
+    const int executions = r.out.mid(at + 21).section('\n', 0, 0).toInt();
+    EXPECT_GT(executions, 20);
+    EXPECT_LT(executions, 600);
+    EXPECT_TRUE(QFile::exists(saved));
+}
+
 TEST(VelmhostKeys, SavedCompositionKeepsKeysAndInputs)
 {
     QTemporaryDir dir;

@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -460,6 +461,35 @@ TEST(KeyCodes, MacVirtualKeyCodes)
 }
 
 } // namespace
+
+// A panel with a saved frame comes back where the user left it: the frame is
+// saved as the window moves and resizes, and the next window of that name
+// (in this run or the next) takes it.
+TEST(WindowFrames, AnAutosavedFrameComesBackInTheNextWindowOfThatName)
+{
+    const QString name = QStringLiteral("AutosaveTest %1").arg(QCoreApplication::applicationPid());
+    const QString key = QStringLiteral("Window Frames/") + name;
+    QSettings().remove(key);
+    const Rect moved{140, 90, 320, 240};
+    {
+        QWidget first;
+        first.resize(300, 200);
+        setFrameAutosaveName(&first, name);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        setFrame(&first, moved);
+        (void)QTest::qWaitFor([&] { return frameOf(&first) == moved; }, 60000);
+        ASSERT_EQ(frameOf(&first), moved);
+    }
+    QWidget second;
+    second.resize(100, 100);
+    setFrameAutosaveName(&second, name);
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    (void)QTest::qWaitFor([&] { return frameOf(&second) == moved; }, 60000);
+    EXPECT_EQ(frameOf(&second), moved);
+    QSettings().remove(key);
+}
 
 int main(int argc, char** argv)
 {

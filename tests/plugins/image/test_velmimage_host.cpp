@@ -196,6 +196,29 @@ TEST_F(VelmImageHost, BundlesShareNoAnalysisState)
     EXPECT_NEAR(r.number("img.outputPeakFR"), 19.921875, 0.01);
 }
 
+TEST_F(VelmImageHost, LitModesStayLitInEveryFrame)
+{
+    // The host restores its GL state after each patch call: a shading set-up
+    // made only at the start would leave every later frame unlit. velmimage's
+    // mesh (filling the view) is lit smooth-shaded; velmsolid's flat-shaded
+    // mesh shows its grey material under the light, not the red port colour.
+    const QString png = dir_.filePath("lit.png");
+    const HostRun r = run(R"({"patches":[
+        {"id":"img","bundle":"velmimage","inputs":{"inputImageOutput":3}},
+        {"id":"flat","bundle":"velmsolid","inputs":{"inputWireFrame":2,"inputX":-60.0,"inputY":-40.0,
+                                                     "inputColor":"1,0,0,1"}}],
+        "show":["img.outputVELM4Image"]})",
+                          0.3, {"--size", "400x400", "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(400, 400));
+    const QColor mesh = shot.pixelColor(300, 300), flat = shot.pixelColor(110, 212);
+    EXPECT_GT(std::max({mesh.red(), mesh.green(), mesh.blue()}), 150) << "velmimage's mesh is unlit";
+    EXPECT_GT(flat.red(), 150);
+    EXPECT_NEAR(flat.green(), flat.red(), 20) << "the flat mesh is unlit";
+    EXPECT_NEAR(flat.blue(), flat.red(), 20) << "the flat mesh is unlit";
+}
+
 TEST_F(VelmImageHost, TwoVelmsolidPatchesDrawAlike)
 {
     // Wireframe meshes, one left and one right of the centre; each instance

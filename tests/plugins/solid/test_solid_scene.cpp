@@ -151,9 +151,10 @@ TEST_F(SolidSceneRender, SmoothShadedFlatMeshShowsPowerColourMapOne)
     scene->imageOutputChanged(0);
     const QImage img = frame(*scene, in);
     // Mesh A spans x (-30.85 .. 32.15) and y (-0.4 .. 62.6) times 0.0075.
-    // Lit by the default global ambient 0.2 only: 0.2 x ramp 1 at level 51.
+    // Lit head-on by light 0 plus the global ambient 0.2: 1.2 x ramp 1 at
+    // level 51 (without the light only the ambient's 0, 13, 38 would show).
     const QColor c = at(img, 0.0, 0.2);
-    EXPECT_TRUE(near(c, 0, 13, 38)) << c.red() << "," << c.green() << "," << c.blue();
+    EXPECT_TRUE(near(c, 0, 75, 225)) << c.red() << "," << c.green() << "," << c.blue();
     EXPECT_TRUE(near(at(img, 0.0, -0.3), 0, 0, 0));
     EXPECT_TRUE(near(at(img, 0.6, 0.2), 0, 0, 0));
     EXPECT_EQ(eng.calls.front(), "ch0@0/0");
@@ -167,7 +168,7 @@ TEST_F(SolidSceneRender, ProjectionIsMultipliedOntoTheHosts)
     scene->firstStart(eng, in);
     scene->imageOutputChanged(0);
     const QImage shifted = frame(*scene, in, true);
-    EXPECT_TRUE(near(at(shifted, 0.5, 0.2), 0, 13, 38));
+    EXPECT_TRUE(near(at(shifted, 0.5, 0.2), 0, 75, 225));
     EXPECT_TRUE(near(at(shifted, -0.15, 0.2), 0, 0, 0));
 }
 

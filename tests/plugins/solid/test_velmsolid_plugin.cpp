@@ -145,8 +145,8 @@ TEST_F(VelmSolidRender, DefaultFrameIsASmoothShadedWaterfallInPowerColourOne)
     EXPECT_EQ(griddb, 64);
     EXPECT_EQ(patch->scene().inputDisplaySize, 3.0);
     const QImage img = frame();
-    // No samples yet: a flat waterfall at level 50, lit by the global ambient.
-    EXPECT_TRUE(near(at(img, 0.0, 0.2), 0, 13, 38)) << at(img, 0.0, 0.2).name().toStdString();
+    // No samples yet: a flat waterfall at level 50, lit head-on by light 0.
+    EXPECT_TRUE(near(at(img, 0.0, 0.2), 0, 75, 225)) << at(img, 0.0, 0.2).name().toStdString();
     EXPECT_TRUE(near(at(img, 0.0, -0.3), 0, 0, 0));
     EXPECT_EQ(patch->scene().inputImageOutputX, 10u);
     // The host's matrices and matrix mode are as they were.

@@ -90,7 +90,7 @@ TEST(LogoScene, ButtonRestartsAndPicksTheBackground)
 
 class LogoFrame : public velm4test::OffscreenGLTest {};
 
-TEST_F(LogoFrame, AssembledPartsOnATransparentBackground)
+TEST_F(LogoFrame, AssembledPartsOnAnOpaqueBlackBackground)
 {
     progressa = 0.0f;
     speeda = 0.0f;
@@ -99,20 +99,23 @@ TEST_F(LogoFrame, AssembledPartsOnATransparentBackground)
     view.drawFrame(kSize, kSize);
     const QImage img = fbo->toImage(false);
     EXPECT_EQ(progressa, 0.0f);
-    EXPECT_EQ(qAlpha(img.pixel(2, 2)), 0);
-    EXPECT_EQ(qAlpha(img.pixel(kSize - 3, kSize - 3)), 0);
+    // The background entries are transparent black, but the view is opaque:
+    // a transparent frame lets the window's grey through.
+    EXPECT_EQ(img.pixel(2, 2), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(img.pixel(kSize - 3, kSize - 3), qRgba(0, 0, 0, 255));
+    const auto drawn = [&](int x, int y) { return (img.pixel(x, y) & 0xffffff) != 0; };
     // The assembled row of parts spans the middle of the frame, left to right.
     int lit[3] = {0, 0, 0};
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
-            if (qAlpha(img.pixel(x, y)) > 0)
+            if (drawn(x, y))
                 ++lit[std::min(2, 3 * x / kSize)];
     for (int third = 0; third < 3; ++third)
         EXPECT_GT(lit[third], 200) << third;
     // Nothing above the swoosh's top or below its bottom.
     for (int x = 0; x < kSize; x += 8) {
-        EXPECT_EQ(qAlpha(img.pixel(x, 4)), 0) << x;
-        EXPECT_EQ(qAlpha(img.pixel(x, kSize - 5)), 0) << x;
+        EXPECT_FALSE(drawn(x, 4)) << x;
+        EXPECT_FALSE(drawn(x, kSize - 5)) << x;
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 using namespace studio;
@@ -100,6 +102,35 @@ TEST_F(TransportPanelTest, ButtonsDriveTheTransportAndShowItsState)
     EXPECT_EQ(setRecModeX.load(), 1);
     control<QAbstractButton>("setLoopMode")->click();
     EXPECT_EQ(setLoopModeX.load(), 0);
+}
+
+TEST_F(TransportPanelTest, EachButtonShowsItsPictureUnderNoOtherLabel)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const char* const buttons[] = {"setRec", "setPlay", "setPause", "setLoopMode", "setGotoBeginning"};
+    for (const char* name : buttons) {
+        SCOPED_TRACE(name);
+        auto* button = control<QAbstractButton>(name);
+        auto* own = control<QLabel>((std::string(name) + "Label").c_str());
+        ASSERT_TRUE(button && own);
+        EXPECT_FALSE(button->icon().isNull());
+        // Its label sits under it, centred on it.
+        const QRect b(button->mapTo(panel, QPoint(0, 0)), button->size());
+        const QRect l(own->mapTo(panel, QPoint(0, 0)), own->size());
+        EXPECT_GE(l.top(), b.bottom());
+        EXPECT_LE(l.top() - b.bottom(), 12);
+        EXPECT_TRUE(b.contains(QPoint(l.center().x(), b.center().y())));
+        EXPECT_LE(own->sizeHint().width(), l.width());
+        // No other transport label is nearer to the button.
+        for (const char* other : buttons)
+            if (other != name) {
+                const QRect o(control<QLabel>((std::string(other) + "Label").c_str())->mapTo(panel, QPoint(0, 0)),
+                              own->size());
+                EXPECT_GT(std::abs(o.center().x() - b.center().x()), std::abs(l.center().x() - b.center().x()))
+                    << other;
+            }
+    }
 }
 
 TEST_F(TransportPanelTest, HeaderFieldsStoreTheirTextsAndRecordingClearsTheOpenedOnes)
