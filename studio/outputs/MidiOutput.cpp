@@ -6,12 +6,14 @@
 #include "studio/outputs/MidiSetupTables.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 namespace studio {
 
@@ -98,6 +100,71 @@ void printBytes(const unsigned char* bytes, size_t n)
     std::fflush(stdout);
 }
 
+// Keys sounding per (owner, setup, destination index, channel). A note-off
+// ends its key at the destination whoever played it.
+struct SoundingPlace {
+    NoteOwner owner;
+    int setup, port, channel;
+};
+uint64_t soundingKey(const SoundingPlace& p)
+{
+    return uint64_t(p.owner) << 56 | uint64_t(uint8_t(p.setup)) << 48 | uint64_t(uint32_t(p.port)) << 8 |
+           uint64_t(p.channel);
+}
+SoundingPlace soundingPlace(uint64_t key)
+{
+    return {NoteOwner(key >> 56), int((key >> 48) & 0xFF), int(int32_t(uint32_t(key >> 8))), int(key & 0xF)};
+}
+std::mutex soundingLock;
+std::unordered_map<uint64_t, std::bitset<128>> sounding;
+
+void noteSent(const SoundingPlace& place, int note, bool on)
+{
+    std::lock_guard lock(soundingLock);
+    if (on) {
+        sounding[soundingKey(place)].set(size_t(note));
+        return;
+    }
+    for (auto it = sounding.begin(); it != sounding.end();) {
+        const SoundingPlace p = soundingPlace(it->first);
+        if (p.port == place.port && p.channel == place.channel)
+            it->second.reset(size_t(note));
+        it = it->second.none() ? sounding.erase(it) : std::next(it);
+    }
+}
+
+// Takes the sounding notes that match out of the table.
+template <class Match>
+std::vector<std::pair<SoundingPlace, std::bitset<128>>> takeSounding(Match match)
+{
+    std::vector<std::pair<SoundingPlace, std::bitset<128>>> taken;
+    std::lock_guard lock(soundingLock);
+    for (auto it = sounding.begin(); it != sounding.end();) {
+        const SoundingPlace p = soundingPlace(it->first);
+        if (match(p)) {
+            taken.emplace_back(p, it->second);
+            it = sounding.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+int sendReleases(const std::vector<std::pair<SoundingPlace, std::bitset<128>>>& notes)
+{
+    int sent = 0;
+    for (const auto& [p, keys] : notes)
+        for (int note = 0; note < 128; ++note)
+            if (keys.test(size_t(note))) {
+                // The peak engine plays its notes on the synthesiser too.
+                WriteVNote(note, 0, 0, p.setup, p.channel, p.port, p.owner == NoteOwner::PeakEngine ? 1 : 0,
+                           p.owner);
+                ++sent;
+            }
+    return sent;
+}
+
 bool synthRoute(int setup, int port, int useSynth)
 {
     if (!useSynth)
@@ -177,6 +244,8 @@ void setMIDIRestart()
 
 void disposeMidiClient()
 {
+    // Notes still sounding end before their connections go.
+    releaseAllMidiNotes();
     std::unique_lock lock(midiLock);
     midiClient.reset();
 }
@@ -214,26 +283,48 @@ std::vector<std::string> listMidiDestinations()
     return std::vector<std::string>(portNames.begin(), portNames.begin() + n);
 }
 
-int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth)
+int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note), v = clamp7(velocity), c = clampChannel(channel);
     const unsigned char bytes[3] = {static_cast<unsigned char>((on ? 0x90 : 0x80) + c),
                                     static_cast<unsigned char>(n),
                                     static_cast<unsigned char>(on ? v : 0)};
     sendMessage(port, bytes, 3);
+    noteSent({owner, std::clamp(setup, 0, kMidiSetups - 1), port, c}, n, on && v > 0);
     if (synthRoute(setup, port, useSynth))
         kChannelWriters[c](n, on, v);
     return 0;
 }
 
-int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth)
+int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
-    return WriteVNote(note, 1, velocity, setup, channel, port, useSynth);
+    return WriteVNote(note, 1, velocity, setup, channel, port, useSynth, owner);
 }
 
-int MidiOutOff(int note, int setup, int channel, int port, int useSynth)
+int MidiOutOff(int note, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
-    return WriteVNote(note, 0, 0, setup, channel, port, useSynth);
+    return WriteVNote(note, 0, 0, setup, channel, port, useSynth, owner);
+}
+
+int releaseMidiNotes(NoteOwner owner, NoteKeep keep, const void* context)
+{
+    return sendReleases(takeSounding([&](const SoundingPlace& p) {
+        return p.owner == owner && !(keep && keep(context, p.setup, p.port));
+    }));
+}
+
+bool midiNotesToRelease(NoteOwner owner, NoteKeep keep, const void* context)
+{
+    std::lock_guard lock(soundingLock);
+    return std::any_of(sounding.begin(), sounding.end(), [&](const auto& entry) {
+        const SoundingPlace p = soundingPlace(entry.first);
+        return p.owner == owner && !(keep && keep(context, p.setup, p.port));
+    });
+}
+
+int releaseAllMidiNotes()
+{
+    return sendReleases(takeSounding([](const SoundingPlace&) { return true; }));
 }
 
 namespace {
@@ -252,18 +343,18 @@ int exchangeNote(int setup, int channel, int port, int slot, int note)
 }
 } // namespace
 
-int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
     if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n) == n)
         return 0;
-    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
-    WriteVNote(n, 0, 0, setup, channel, port, useSynth);
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
+    WriteVNote(n, 0, 0, setup, channel, port, useSynth, owner);
     return 0;
 }
 
-int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
@@ -271,14 +362,14 @@ int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int s
         const int old = exchangeNote(setup, channel, port, slot, n);
         if (old == n)
             return 0;
-        WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth);
-        WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+        WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth, owner);
+        WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
         return 0;
     }
     // Every time: the note of slot - 10 goes off, the new one is kept there.
     const int old = slot >= kSlots ? exchangeNote(setup, channel, port, (slot - kSlots) % kSlots, n) : -1;
-    WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth);
-    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+    WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth, owner);
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
     return 0;
 }
 
