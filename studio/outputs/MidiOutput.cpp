@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <bitset>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -181,17 +184,69 @@ constexpr ChannelWriter kChannelWriters[kChannels] = {
     WriteVNoteCE2QtMidi, WriteVNoteCF2QtMidi, WriteVNoteCG2QtMidi, WriteVNoteCH2QtMidi,
 };
 
-void buildClientLocked()
+// A MIDI server that does not answer (stopped, its driver gone) holds every
+// call into it. Such calls run on a thread of their own that the caller
+// awaits for kServerDeadline at most; one that does not end by then keeps
+// what it works on, and MIDI stays off until a later try gets an answer.
+constexpr auto kServerDeadline = std::chrono::seconds(3);
+std::atomic<bool> serverStalled{false};
+std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
+
+struct ServerCall {
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+};
+
+// True when work ended in time. Otherwise cleanup runs after it on its own
+// thread, whenever that comes: what the work touched is never touched by the
+// caller again, nor destroyed on the caller's thread.
+bool callServer(std::function<void()> work, std::function<void()> cleanup = {})
+{
+    auto call = std::make_shared<ServerCall>();
+    // While an earlier call still waits for the server, this one would too.
+    const bool wait = serverCallsLeft.load() == 0;
+    if (!wait) {
+        call->abandoned = true;
+        serverCallsLeft.fetch_add(1);
+    }
+    std::thread([call, work = std::move(work), cleanup = std::move(cleanup)] {
+        work();
+        std::lock_guard lock(call->m);
+        call->done = true;
+        if (call->abandoned) {
+            if (cleanup)
+                cleanup();
+            serverCallsLeft.fetch_sub(1);
+        }
+        call->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(call->m);
+    if (wait && call->ended.wait_for(lock, kServerDeadline, [&] { return call->done; })) {
+        serverStalled = false;
+        return true;
+    }
+    if (!call->abandoned) {
+        call->abandoned = true;
+        serverCallsLeft.fetch_add(1);
+    }
+    serverStalled = true;
+    platform::midi::logOnce("server stalled", kMidiServerStalled);
+    return false;
+}
+
+// Opens the client, its endpoints and connections, printing what it finds;
+// null without a MIDI system. Talks to the server: on a server call only.
+std::unique_ptr<MidiClient> buildClient()
 {
     static std::once_flag noBackendLine;
-    midiClient.reset();
     const auto backend = platform::midi::chooseBackend();
     if (backend == platform::midi::Backend::None) {
         std::call_once(noBackendLine, [] {
             std::printf("no MIDI backend\n");
             std::fflush(stdout);
         });
-        return;
+        return nullptr;
     }
     auto c = std::make_unique<MidiClient>(backend, "VELM MIDI");
     c->openVirtualDestination("VELM");
@@ -211,7 +266,24 @@ void buildClientLocked()
         std::printf("name=%.255s \n", dests[i].c_str());
     std::printf("%d ExternalDevices\n", 0);
     std::fflush(stdout);
-    midiClient = std::move(c);
+    return c;
+}
+
+// While a call still waits for the server, another would too: MIDI stays
+// off without one.
+bool serverBusy()
+{
+    if (serverCallsLeft.load() == 0)
+        return false;
+    serverStalled = true;
+    return true;
+}
+
+// The client out of the table: sends meanwhile go nowhere.
+std::shared_ptr<std::unique_ptr<MidiClient>> takeClient()
+{
+    std::unique_lock lock(midiLock);
+    return std::make_shared<std::unique_ptr<MidiClient>>(std::move(midiClient));
 }
 
 } // namespace
@@ -226,7 +298,20 @@ int mainMidi()
                 MIDIportX[s] = 0;
                 MIDIportEX[s] = 0;
             }
-            buildClientLocked();
+        }
+        auto old = takeClient();
+        auto built = std::make_shared<std::unique_ptr<MidiClient>>();
+        if (serverBusy()) {
+            if (*old)
+                callServer([old] { old->reset(); });
+        } else if (callServer(
+                [old, built] {
+                    old->reset();
+                    *built = buildClient();
+                },
+                [built] { built->reset(); })) {
+            std::unique_lock lock(midiLock);
+            midiClient = std::move(*built);
         }
         AUMIDIsetInit();
         AUMIDIsetOn(0, mProgram[0].load() & 0xFF);
@@ -246,9 +331,12 @@ void disposeMidiClient()
 {
     // Notes still sounding end before their connections go.
     releaseAllMidiNotes();
-    std::unique_lock lock(midiLock);
-    midiClient.reset();
+    auto old = takeClient();
+    if (*old)
+        callServer([old] { old->reset(); });
 }
+
+const char* midiServerProblem() { return serverStalled.load() ? kMidiServerStalled : ""; }
 
 std::vector<std::string> strMIDIport()
 {
@@ -258,10 +346,20 @@ std::vector<std::string> strMIDIport()
 
 std::vector<std::string> listMidiDestinations()
 {
-    std::unique_lock lock(midiLock);
+    auto client = takeClient();
+    auto listed = std::make_shared<std::vector<std::string>>();
     std::vector<std::string> names;
-    if (midiClient)
-        names = midiClient->connectDestinations("VELM MIDI out port");
+    // A call that does not end in time keeps the client: it goes with it.
+    bool kept = true;
+    if (*client && !serverBusy()) {
+        kept = callServer([client, listed] { *listed = (*client)->connectDestinations("VELM MIDI out port"); },
+                          [client] { client->reset(); });
+        if (kept)
+            names = *listed;
+    }
+    std::unique_lock lock(midiLock);
+    if (kept)
+        midiClient = std::move(*client);
     const int n = int(names.size());
     findPortCountE = n;
     // One more than the destinations: the synthesiser's index.

@@ -31,6 +31,9 @@ int mainMidi();
 // the next mainMidi opens the MIDI system again (it may have changed).
 void setMIDIRestart();
 void disposeMidiClient();
+// Why MIDI is off although a server exists ("" when it is not).
+inline constexpr const char* kMidiServerStalled = "The MIDI server does not answer: MIDI is off.";
+const char* midiServerProblem();
 
 // Destination names of the last listing, at least 24 entries ("VELM" past
 // the last destination). Main thread.

@@ -176,6 +176,11 @@ void MidiPortControl::setGetOutMIDIPort()
         popupMIDIport->clear();
         for (const auto& n : names)
             popupMIDIport->addItem(QString::fromStdString(n));
+        // The pane says why it lists nothing.
+        const QString problem = QString::fromUtf8(midiServerProblem());
+        if (!problem.isEmpty() && names.empty())
+            popupMIDIport->addItem(problem);
+        popupMIDIport->setToolTip(problem);
     }
 }
 

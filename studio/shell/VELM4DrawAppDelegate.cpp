@@ -68,8 +68,11 @@ void stopVelmStudioWorkers()
     platform::net::cancelAllTransfers();
     SetMIDI::stopEngine();
     SetMIDIband::stopEngine();
-    // No engine plays any more: what they left sounding goes off.
+    // No engine plays any more: what they left sounding goes off, then the
+    // client leaves the server (not waited for long should it not answer).
     releaseAllMidiNotes();
+    disposeMidiClient();
+    runMIDI = 0;
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <thread>
 
 using namespace studio;
 
@@ -206,6 +208,45 @@ TEST_F(PortControl, EachEngineEndsOnlyItsOwnNotesAndQuittingEndsAll)
     releaseAllMidiNotes();
     EXPECT_EQ(a_->drain(300), std::vector<std::string>{"85 46 00"});
     EXPECT_EQ(releaseAllMidiNotes(), 0);
+}
+
+TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
+{
+    QApplication app(velmtest::argc, velmtest::argv);
+    SetMIDI& tab = *SetMIDI::sharedSetMIDI();
+    QComboBox ports;
+    tab.popupMIDIport = &ports;
+    // The restart and the listing talk to the server; a hang shows as a
+    // restart that never returns (far past the layer's own deadline).
+    jack_.pause();
+    auto restart = std::async(std::launch::async, [&tab] {
+        ::testing::internal::CaptureStdout();
+        tab.sendsetMIDIRestart();
+        return ::testing::internal::GetCapturedStdout();
+    });
+    ASSERT_EQ(restart.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the restart hangs";
+    const std::string printed = restart.get();
+    EXPECT_EQ(findPortCountE.load(), 0);
+    EXPECT_NE(printed.find(kMidiServerStalled), std::string::npos) << printed;
+    ASSERT_EQ(ports.count(), 1);
+    EXPECT_EQ(ports.itemText(0).toStdString(), kMidiServerStalled);
+    MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere, holds nothing
+    releaseAllMidiNotes();
+
+    // Once the server answers again, a restart brings MIDI back.
+    jack_.resume();
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 100 && findPortCountE.load() != 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the stalled calls end first
+        tab.sendsetMIDIRestart();
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(findPortCountE.load(), 3);
+    EXPECT_EQ(ports.itemText(0).toStdString(), "A");
+    EXPECT_STREQ(midiServerProblem(), "");
+    MidiOutOn(60, 64, 0, 0, 0, 0);
+    EXPECT_EQ(a_->readLine(), "90 3C 40");
+    tab.popupMIDIport = nullptr;
 }
 
 TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)
