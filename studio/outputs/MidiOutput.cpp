@@ -188,7 +188,10 @@ constexpr ChannelWriter kChannelWriters[kChannels] = {
 // call into it. Such calls run on a thread of their own that the caller
 // awaits for kServerDeadline at most; one that does not end by then keeps
 // what it works on, and MIDI stays off until a later try gets an answer.
-constexpr auto kServerDeadline = std::chrono::seconds(3);
+// Opening the client takes a few server cycles, long ones on a loaded
+// machine; a first answer from the server takes none.
+constexpr auto kServerDeadline = std::chrono::seconds(10);
+constexpr auto kFirstAnswerDeadline = std::chrono::seconds(2);
 std::atomic<bool> serverStalled{false};
 std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
 
@@ -201,7 +204,8 @@ struct ServerCall {
 // True when work ended in time. Otherwise cleanup runs after it on its own
 // thread, whenever that comes: what the work touched is never touched by the
 // caller again, nor destroyed on the caller's thread.
-bool callServer(std::function<void()> work, std::function<void()> cleanup = {})
+bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
+                std::chrono::seconds deadline = kServerDeadline)
 {
     auto call = std::make_shared<ServerCall>();
     // While an earlier call still waits for the server, this one would too.
@@ -222,7 +226,7 @@ bool callServer(std::function<void()> work, std::function<void()> cleanup = {})
         call->ended.notify_all();
     }).detach();
     std::unique_lock lock(call->m);
-    if (wait && call->ended.wait_for(lock, kServerDeadline, [&] { return call->done; })) {
+    if (wait && call->ended.wait_for(lock, deadline, [&] { return call->done; })) {
         serverStalled = false;
         return true;
     }
@@ -237,10 +241,9 @@ bool callServer(std::function<void()> work, std::function<void()> cleanup = {})
 
 // Opens the client, its endpoints and connections, printing what it finds;
 // null without a MIDI system. Talks to the server: on a server call only.
-std::unique_ptr<MidiClient> buildClient()
+std::unique_ptr<MidiClient> buildClient(platform::midi::Backend backend)
 {
     static std::once_flag noBackendLine;
-    const auto backend = platform::midi::chooseBackend();
     if (backend == platform::midi::Backend::None) {
         std::call_once(noBackendLine, [] {
             std::printf("no MIDI backend\n");
@@ -301,15 +304,17 @@ int mainMidi()
         }
         auto old = takeClient();
         auto built = std::make_shared<std::unique_ptr<MidiClient>>();
+        auto backend = std::make_shared<platform::midi::Backend>(platform::midi::Backend::None);
         if (serverBusy()) {
             if (*old)
                 callServer([old] { old->reset(); });
         } else if (callServer(
-                [old, built] {
-                    old->reset();
-                    *built = buildClient();
-                },
-                [built] { built->reset(); })) {
+                       [old, backend] {
+                           old->reset();
+                           *backend = platform::midi::chooseBackend();
+                       },
+                       {}, kFirstAnswerDeadline) &&
+                   callServer([backend, built] { *built = buildClient(*backend); }, [built] { built->reset(); })) {
             std::unique_lock lock(midiLock);
             midiClient = std::move(*built);
         }
