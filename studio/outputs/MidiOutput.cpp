@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <unordered_map>
 
@@ -186,12 +187,36 @@ constexpr ChannelWriter kChannelWriters[kChannels] = {
 
 // A MIDI server that does not answer (stopped, its driver gone) holds every
 // call into it. Such calls run on a thread of their own that the caller
-// awaits for kServerDeadline at most; one that does not end by then keeps
-// what it works on, and MIDI stays off until a later try gets an answer.
-// Opening the client takes a few server cycles, long ones on a loaded
-// machine; a first answer from the server takes none.
+// awaits while the server's cycles go on, at most kServerDeadline without
+// one and kLongestCall in all; one that does not end by then keeps what it
+// works on, and MIDI stays off until a later try gets an answer. A first
+// answer from the server takes no cycles; opening a client takes a few.
 constexpr auto kServerDeadline = std::chrono::seconds(10);
 constexpr auto kFirstAnswerDeadline = std::chrono::seconds(2);
+constexpr auto kLongestCall = std::chrono::seconds(60);
+// Watches the JACK server's cycles (null on ALSA or before the first client).
+std::mutex watchLock;
+jack_client_t* serverWatch = nullptr;
+
+// The server's latest cycle, or nullopt when none is watched.
+std::optional<uint32_t> serverCycle()
+{
+    std::lock_guard lock(watchLock);
+    if (!serverWatch)
+        return std::nullopt;
+    return platform::midi::jackCycleFrame(serverWatch);
+}
+
+// On a server call: the watch follows the server the client was opened on.
+void watchServer(bool jack)
+{
+    jack_client_t* watch = jack ? platform::midi::openJackWatch() : nullptr;
+    {
+        std::lock_guard lock(watchLock);
+        std::swap(serverWatch, watch);
+    }
+    platform::midi::closeJackWatch(watch);
+}
 std::atomic<bool> serverStalled{false};
 std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
 
@@ -226,9 +251,20 @@ bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
         call->ended.notify_all();
     }).detach();
     std::unique_lock lock(call->m);
-    if (wait && call->ended.wait_for(lock, deadline, [&] { return call->done; })) {
-        serverStalled = false;
-        return true;
+    if (wait) {
+        // A slow server still runs its cycles: it is waited for.
+        const auto start = std::chrono::steady_clock::now();
+        auto cycle = serverCycle();
+        while (!call->ended.wait_for(lock, deadline, [&] { return call->done; })) {
+            const auto now = serverCycle();
+            if (!now || now == cycle || std::chrono::steady_clock::now() - start >= kLongestCall)
+                break;
+            cycle = now;
+        }
+        if (call->done) {
+            serverStalled = false;
+            return true;
+        }
     }
     if (!call->abandoned) {
         call->abandoned = true;
@@ -314,7 +350,12 @@ int mainMidi()
                            *backend = platform::midi::chooseBackend();
                        },
                        {}, kFirstAnswerDeadline) &&
-                   callServer([backend, built] { *built = buildClient(*backend); }, [built] { built->reset(); })) {
+                   callServer(
+                       [backend, built] {
+                           watchServer(*backend == platform::midi::Backend::Jack);
+                           *built = buildClient(*backend);
+                       },
+                       [built] { built->reset(); })) {
             std::unique_lock lock(midiLock);
             midiClient = std::move(*built);
         }
