@@ -77,6 +77,21 @@ void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clo
         std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
+jack_client_t* openJackWatch()
+{
+    jackServerRunning(); // quietens libjack first
+    jack_status_t status{};
+    return jack_client_open("VELM MIDI watch", JackNoStartServer, &status);
+}
+
+void closeJackWatch(jack_client_t* client)
+{
+    if (client)
+        jack_client_close(client);
+}
+
+uint32_t jackCycleFrame(jack_client_t* client) { return client ? jack_last_frame_time(client) : 0; }
+
 Backend chooseBackend(const char* seqDevice)
 {
     if (seqDevice && *seqDevice) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string
 // Returns once the server has begun `cycles` more process cycles, read on an
 // open client of the caller's, or at end.
 void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end);
+
+// A client of the running JACK server that only watches its cycles (no
+// process thread); null without a server. jackCycleFrame reads the frame
+// time at the start of the server's latest cycle without asking the server,
+// so it answers even while the server does not.
+jack_client_t* openJackWatch();
+void closeJackWatch(jack_client_t* client);
+uint32_t jackCycleFrame(jack_client_t* client);
 
 // Client and port parts of a name as the backend lists it: ALSA gives
 // "client:port 128:0", JACK "client:port".

@@ -2,6 +2,7 @@
 
 #include <RtMidi.h>
 #include <jack/jack.h>
+#include <jack/ringbuffer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,13 +37,39 @@ struct ApiDataAccess : MidiApi {
     static void* data(MidiApi& api) { return api.*(&ApiDataAccess::apiData_); }
 };
 
-jack_client_t* jackClientOf(RtMidiOut& out)
+// The head of RtMidi's JACK output data: its client, its port, and the ring
+// that carries each message (its length, then its bytes) to the process
+// thread. Sending spins while the ring is full.
+struct JackOutputHead {
+    jack_client_t* client;
+    jack_port_t* port;
+    jack_ringbuffer_t* ring;
+};
+
+const JackOutputHead* jackOutputOf(RtMidiOut& out)
 {
     if (out.getCurrentApi() != RtMidi::UNIX_JACK)
         return nullptr;
     MidiApi* api = OutputApiAccess::api(out);
-    void* data = api ? ApiDataAccess::data(*api) : nullptr;
-    return data ? *static_cast<jack_client_t**>(data) : nullptr;
+    return api ? static_cast<const JackOutputHead*>(ApiDataAccess::data(*api)) : nullptr;
+}
+
+jack_client_t* jackClientOf(RtMidiOut& out)
+{
+    const JackOutputHead* head = jackOutputOf(out);
+    return head ? head->client : nullptr;
+}
+
+// Waits until ready() or the deadline; false when the deadline came first.
+template <class Ready>
+bool waitFor(Ready ready, std::chrono::steady_clock::time_point deadline)
+{
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 template <class F>
@@ -67,19 +94,36 @@ MidiClient::MidiClient(Backend backend, std::string clientName)
 
 bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* bytes, size_t n)
 {
-    // A JACK output holds about 16 KB between two process cycles and drops
-    // what does not fit, silently. A shutdown sends thousands of note-offs at
-    // once: after 1024 messages, wait two cycles for the buffer to empty.
-    constexpr int kBurst = 1024;
-    if (backend_ == Backend::Jack && period_ > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto settle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(2 * period_ + 0.001));
-        if (now - burst.start >= settle) {
-            burst = {0, now};
-        } else if (burst.count >= kBurst) {
-            std::this_thread::sleep_until(burst.start + settle);
-            burst = {0, std::chrono::steady_clock::now()};
+    // A JACK output's process thread moves everything in its ring into the
+    // port's buffer of one cycle, which holds about 16 KB, and drops what
+    // does not fit there without a word. A shutdown sends thousands of
+    // note-offs at once: after kBurst messages the sender waits until the
+    // process thread has taken them and a new cycle has begun, so a cycle
+    // that comes late delays the messages and loses none. Only a server that
+    // stops taking them for kStall costs messages (RtMidi would spin on a
+    // full ring for good); then no more waits until the ring drains again.
+    constexpr int kBurst = 512;
+    constexpr auto kStall = std::chrono::seconds(2);
+    const JackOutputHead* head = backend_ == Backend::Jack ? jackOutputOf(out) : nullptr;
+    if (head && head->client && head->ring) {
+        const auto drained = [head] { return jack_ringbuffer_read_space(head->ring) == 0; };
+        const jack_nframes_t frame = jack_last_frame_time(head->client);
+        if (drained() && frame != burst.frame)
+            burst = {0, frame, false};
+        const auto deadline = std::chrono::steady_clock::now() + kStall;
+        if (burst.count >= kBurst && !burst.stalled) {
+            if (waitFor(drained, deadline)) {
+                const jack_nframes_t taken = jack_last_frame_time(head->client);
+                if (waitFor([&] { return jack_last_frame_time(head->client) != taken; }, deadline))
+                    burst = {0, jack_last_frame_time(head->client), false};
+            }
+            burst.stalled = burst.count >= kBurst;
+        }
+        const auto fits = [&] { return jack_ringbuffer_write_space(head->ring) >= sizeof(int) + n; };
+        if (!fits() && (burst.stalled || !waitFor(fits, deadline))) {
+            burst.stalled = true;
+            logOnce("MIDI dropped", "a MIDI server does not take the messages sent to it: some are lost");
+            return false;
         }
         ++burst.count;
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,10 +58,12 @@ public:
     std::vector<std::string> listDevices();
 
 private:
-    // Messages of one output since its last pause (JACK only, see send).
+    // Messages of one JACK output since its ring was last seen empty at a
+    // new server cycle (see sendPaced).
     struct Burst {
         int count = 0;
-        std::chrono::steady_clock::time_point start{};
+        uint32_t frame = 0;   // the server cycle then
+        bool stalled = false; // a wait for the server ran out: no more waits until it drains
     };
     struct Destination {
         std::string listed; // the backend's full name

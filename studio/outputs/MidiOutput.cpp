@@ -6,12 +6,18 @@
 #include "studio/outputs/MidiSetupTables.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <unordered_map>
 
 namespace studio {
 
@@ -98,6 +104,71 @@ void printBytes(const unsigned char* bytes, size_t n)
     std::fflush(stdout);
 }
 
+// Keys sounding per (owner, setup, destination index, channel). A note-off
+// ends its key at the destination whoever played it.
+struct SoundingPlace {
+    NoteOwner owner;
+    int setup, port, channel;
+};
+uint64_t soundingKey(const SoundingPlace& p)
+{
+    return uint64_t(p.owner) << 56 | uint64_t(uint8_t(p.setup)) << 48 | uint64_t(uint32_t(p.port)) << 8 |
+           uint64_t(p.channel);
+}
+SoundingPlace soundingPlace(uint64_t key)
+{
+    return {NoteOwner(key >> 56), int((key >> 48) & 0xFF), int(int32_t(uint32_t(key >> 8))), int(key & 0xF)};
+}
+std::mutex soundingLock;
+std::unordered_map<uint64_t, std::bitset<128>> sounding;
+
+void noteSent(const SoundingPlace& place, int note, bool on)
+{
+    std::lock_guard lock(soundingLock);
+    if (on) {
+        sounding[soundingKey(place)].set(size_t(note));
+        return;
+    }
+    for (auto it = sounding.begin(); it != sounding.end();) {
+        const SoundingPlace p = soundingPlace(it->first);
+        if (p.port == place.port && p.channel == place.channel)
+            it->second.reset(size_t(note));
+        it = it->second.none() ? sounding.erase(it) : std::next(it);
+    }
+}
+
+// Takes the sounding notes that match out of the table.
+template <class Match>
+std::vector<std::pair<SoundingPlace, std::bitset<128>>> takeSounding(Match match)
+{
+    std::vector<std::pair<SoundingPlace, std::bitset<128>>> taken;
+    std::lock_guard lock(soundingLock);
+    for (auto it = sounding.begin(); it != sounding.end();) {
+        const SoundingPlace p = soundingPlace(it->first);
+        if (match(p)) {
+            taken.emplace_back(p, it->second);
+            it = sounding.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+int sendReleases(const std::vector<std::pair<SoundingPlace, std::bitset<128>>>& notes)
+{
+    int sent = 0;
+    for (const auto& [p, keys] : notes)
+        for (int note = 0; note < 128; ++note)
+            if (keys.test(size_t(note))) {
+                // The peak engine plays its notes on the synthesiser too.
+                WriteVNote(note, 0, 0, p.setup, p.channel, p.port, p.owner == NoteOwner::PeakEngine ? 1 : 0,
+                           p.owner);
+                ++sent;
+            }
+    return sent;
+}
+
 bool synthRoute(int setup, int port, int useSynth)
 {
     if (!useSynth)
@@ -114,17 +185,107 @@ constexpr ChannelWriter kChannelWriters[kChannels] = {
     WriteVNoteCE2QtMidi, WriteVNoteCF2QtMidi, WriteVNoteCG2QtMidi, WriteVNoteCH2QtMidi,
 };
 
-void buildClientLocked()
+// A MIDI server that does not answer (stopped, its driver gone) holds every
+// call into it. Such calls run on a thread of their own that the caller
+// awaits while the server's cycles go on, at most kServerDeadline without
+// one and kLongestCall in all; one that does not end by then keeps what it
+// works on, and MIDI stays off until a later try gets an answer. A first
+// answer from the server takes no cycles; opening a client takes a few.
+constexpr auto kServerDeadline = std::chrono::seconds(10);
+constexpr auto kFirstAnswerDeadline = std::chrono::seconds(2);
+constexpr auto kLongestCall = std::chrono::seconds(60);
+// Watches the JACK server's cycles (null on ALSA or before the first client).
+std::mutex watchLock;
+jack_client_t* serverWatch = nullptr;
+
+// The server's latest cycle, or nullopt when none is watched.
+std::optional<uint32_t> serverCycle()
+{
+    std::lock_guard lock(watchLock);
+    if (!serverWatch)
+        return std::nullopt;
+    return platform::midi::jackCycleFrame(serverWatch);
+}
+
+// On a server call: the watch follows the server the client was opened on.
+void watchServer(bool jack)
+{
+    jack_client_t* watch = jack ? platform::midi::openJackWatch() : nullptr;
+    {
+        std::lock_guard lock(watchLock);
+        std::swap(serverWatch, watch);
+    }
+    platform::midi::closeJackWatch(watch);
+}
+std::atomic<bool> serverStalled{false};
+std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
+
+struct ServerCall {
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+};
+
+// True when work ended in time. Otherwise cleanup runs after it on its own
+// thread, whenever that comes: what the work touched is never touched by the
+// caller again, nor destroyed on the caller's thread.
+bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
+                std::chrono::seconds deadline = kServerDeadline)
+{
+    auto call = std::make_shared<ServerCall>();
+    // While an earlier call still waits for the server, this one would too.
+    const bool wait = serverCallsLeft.load() == 0;
+    if (!wait) {
+        call->abandoned = true;
+        serverCallsLeft.fetch_add(1);
+    }
+    std::thread([call, work = std::move(work), cleanup = std::move(cleanup)] {
+        work();
+        std::lock_guard lock(call->m);
+        call->done = true;
+        if (call->abandoned) {
+            if (cleanup)
+                cleanup();
+            serverCallsLeft.fetch_sub(1);
+        }
+        call->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(call->m);
+    if (wait) {
+        // A slow server still runs its cycles: it is waited for.
+        const auto start = std::chrono::steady_clock::now();
+        auto cycle = serverCycle();
+        while (!call->ended.wait_for(lock, deadline, [&] { return call->done; })) {
+            const auto now = serverCycle();
+            if (!now || now == cycle || std::chrono::steady_clock::now() - start >= kLongestCall)
+                break;
+            cycle = now;
+        }
+        if (call->done) {
+            serverStalled = false;
+            return true;
+        }
+    }
+    if (!call->abandoned) {
+        call->abandoned = true;
+        serverCallsLeft.fetch_add(1);
+    }
+    serverStalled = true;
+    platform::midi::logOnce("server stalled", kMidiServerStalled);
+    return false;
+}
+
+// Opens the client, its endpoints and connections, printing what it finds;
+// null without a MIDI system. Talks to the server: on a server call only.
+std::unique_ptr<MidiClient> buildClient(platform::midi::Backend backend)
 {
     static std::once_flag noBackendLine;
-    midiClient.reset();
-    const auto backend = platform::midi::chooseBackend();
     if (backend == platform::midi::Backend::None) {
         std::call_once(noBackendLine, [] {
             std::printf("no MIDI backend\n");
             std::fflush(stdout);
         });
-        return;
+        return nullptr;
     }
     auto c = std::make_unique<MidiClient>(backend, "VELM MIDI");
     c->openVirtualDestination("VELM");
@@ -144,7 +305,24 @@ void buildClientLocked()
         std::printf("name=%.255s \n", dests[i].c_str());
     std::printf("%d ExternalDevices\n", 0);
     std::fflush(stdout);
-    midiClient = std::move(c);
+    return c;
+}
+
+// While a call still waits for the server, another would too: MIDI stays
+// off without one.
+bool serverBusy()
+{
+    if (serverCallsLeft.load() == 0)
+        return false;
+    serverStalled = true;
+    return true;
+}
+
+// The client out of the table: sends meanwhile go nowhere.
+std::shared_ptr<std::unique_ptr<MidiClient>> takeClient()
+{
+    std::unique_lock lock(midiLock);
+    return std::make_shared<std::unique_ptr<MidiClient>>(std::move(midiClient));
 }
 
 } // namespace
@@ -159,7 +337,27 @@ int mainMidi()
                 MIDIportX[s] = 0;
                 MIDIportEX[s] = 0;
             }
-            buildClientLocked();
+        }
+        auto old = takeClient();
+        auto built = std::make_shared<std::unique_ptr<MidiClient>>();
+        auto backend = std::make_shared<platform::midi::Backend>(platform::midi::Backend::None);
+        if (serverBusy()) {
+            if (*old)
+                callServer([old] { old->reset(); });
+        } else if (callServer(
+                       [old, backend] {
+                           old->reset();
+                           *backend = platform::midi::chooseBackend();
+                       },
+                       {}, kFirstAnswerDeadline) &&
+                   callServer(
+                       [backend, built] {
+                           watchServer(*backend == platform::midi::Backend::Jack);
+                           *built = buildClient(*backend);
+                       },
+                       [built] { built->reset(); })) {
+            std::unique_lock lock(midiLock);
+            midiClient = std::move(*built);
         }
         AUMIDIsetInit();
         AUMIDIsetOn(0, mProgram[0].load() & 0xFF);
@@ -177,9 +375,14 @@ void setMIDIRestart()
 
 void disposeMidiClient()
 {
-    std::unique_lock lock(midiLock);
-    midiClient.reset();
+    // Notes still sounding end before their connections go.
+    releaseAllMidiNotes();
+    auto old = takeClient();
+    if (*old)
+        callServer([old] { old->reset(); });
 }
+
+const char* midiServerProblem() { return serverStalled.load() ? kMidiServerStalled : ""; }
 
 std::vector<std::string> strMIDIport()
 {
@@ -189,10 +392,20 @@ std::vector<std::string> strMIDIport()
 
 std::vector<std::string> listMidiDestinations()
 {
-    std::unique_lock lock(midiLock);
+    auto client = takeClient();
+    auto listed = std::make_shared<std::vector<std::string>>();
     std::vector<std::string> names;
-    if (midiClient)
-        names = midiClient->connectDestinations("VELM MIDI out port");
+    // A call that does not end in time keeps the client: it goes with it.
+    bool kept = true;
+    if (*client && !serverBusy()) {
+        kept = callServer([client, listed] { *listed = (*client)->connectDestinations("VELM MIDI out port"); },
+                          [client] { client->reset(); });
+        if (kept)
+            names = *listed;
+    }
+    std::unique_lock lock(midiLock);
+    if (kept)
+        midiClient = std::move(*client);
     const int n = int(names.size());
     findPortCountE = n;
     // One more than the destinations: the synthesiser's index.
@@ -214,26 +427,48 @@ std::vector<std::string> listMidiDestinations()
     return std::vector<std::string>(portNames.begin(), portNames.begin() + n);
 }
 
-int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth)
+int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note), v = clamp7(velocity), c = clampChannel(channel);
     const unsigned char bytes[3] = {static_cast<unsigned char>((on ? 0x90 : 0x80) + c),
                                     static_cast<unsigned char>(n),
                                     static_cast<unsigned char>(on ? v : 0)};
     sendMessage(port, bytes, 3);
+    noteSent({owner, std::clamp(setup, 0, kMidiSetups - 1), port, c}, n, on && v > 0);
     if (synthRoute(setup, port, useSynth))
         kChannelWriters[c](n, on, v);
     return 0;
 }
 
-int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth)
+int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
-    return WriteVNote(note, 1, velocity, setup, channel, port, useSynth);
+    return WriteVNote(note, 1, velocity, setup, channel, port, useSynth, owner);
 }
 
-int MidiOutOff(int note, int setup, int channel, int port, int useSynth)
+int MidiOutOff(int note, int setup, int channel, int port, int useSynth, NoteOwner owner)
 {
-    return WriteVNote(note, 0, 0, setup, channel, port, useSynth);
+    return WriteVNote(note, 0, 0, setup, channel, port, useSynth, owner);
+}
+
+int releaseMidiNotes(NoteOwner owner, NoteKeep keep, const void* context)
+{
+    return sendReleases(takeSounding([&](const SoundingPlace& p) {
+        return p.owner == owner && !(keep && keep(context, p.setup, p.port));
+    }));
+}
+
+bool midiNotesToRelease(NoteOwner owner, NoteKeep keep, const void* context)
+{
+    std::lock_guard lock(soundingLock);
+    return std::any_of(sounding.begin(), sounding.end(), [&](const auto& entry) {
+        const SoundingPlace p = soundingPlace(entry.first);
+        return p.owner == owner && !(keep && keep(context, p.setup, p.port));
+    });
+}
+
+int releaseAllMidiNotes()
+{
+    return sendReleases(takeSounding([](const SoundingPlace&) { return true; }));
 }
 
 namespace {
@@ -252,18 +487,18 @@ int exchangeNote(int setup, int channel, int port, int slot, int note)
 }
 } // namespace
 
-int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
     if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n) == n)
         return 0;
-    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
-    WriteVNote(n, 0, 0, setup, channel, port, useSynth);
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
+    WriteVNote(n, 0, 0, setup, channel, port, useSynth, owner);
     return 0;
 }
 
-int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth)
+int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth, NoteOwner owner)
 {
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
@@ -271,14 +506,14 @@ int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int s
         const int old = exchangeNote(setup, channel, port, slot, n);
         if (old == n)
             return 0;
-        WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth);
-        WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+        WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth, owner);
+        WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
         return 0;
     }
     // Every time: the note of slot - 10 goes off, the new one is kept there.
     const int old = slot >= kSlots ? exchangeNote(setup, channel, port, (slot - kSlots) % kSlots, n) : -1;
-    WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth);
-    WriteVNote(n, 1, velocity, setup, channel, port, useSynth);
+    WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth, owner);
+    WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
     return 0;
 }
 

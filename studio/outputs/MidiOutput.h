@@ -31,6 +31,9 @@ int mainMidi();
 // the next mainMidi opens the MIDI system again (it may have changed).
 void setMIDIRestart();
 void disposeMidiClient();
+// Why MIDI is off although a server exists ("" when it is not).
+inline constexpr const char* kMidiServerStalled = "The MIDI server does not answer: MIDI is off.";
+const char* midiServerProblem();
 
 // Destination names of the last listing, at least 24 entries ("VELM" past
 // the last destination). Main thread.
@@ -40,11 +43,29 @@ std::vector<std::string> strMIDIport();
 // findPortCountE; returns the names of the destinations.
 std::vector<std::string> listMidiDestinations();
 
-int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth);
-int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth);
-int MidiOutOff(int note, int setup, int channel, int port, int useSynth);
-int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth);
-int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth);
+// Which engine plays a note: each releases its own (the tabs number their
+// setups alike).
+enum class NoteOwner { Other, PeakEngine, RhythmEngine };
+
+int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth,
+               NoteOwner owner = NoteOwner::Other);
+int MidiOutOn(int note, int velocity, int setup, int channel, int port, int useSynth,
+              NoteOwner owner = NoteOwner::Other);
+int MidiOutOff(int note, int setup, int channel, int port, int useSynth, NoteOwner owner = NoteOwner::Other);
+int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int slot, int useSynth,
+                 NoteOwner owner = NoteOwner::Other);
+int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int slot, int useSynth,
+                 NoteOwner owner = NoteOwner::Other);
+
+// Notes sounding: a note-on leaves its key sounding at its destination until
+// a note-off of that key on that channel reaches the same destination.
+// keep(setup, port) says which of an owner's setups still play there; the
+// others' sounding notes get their note-off. Returns how many were sent.
+using NoteKeep = bool (*)(const void* context, int setup, int port);
+int releaseMidiNotes(NoteOwner owner, NoteKeep keep, const void* context);
+bool midiNotesToRelease(NoteOwner owner, NoteKeep keep, const void* context);
+// Every sounding note of every engine goes off (quit, restart).
+int releaseAllMidiNotes();
 int MidiCprogram(int program, int setup, int channel, int port, int useSynth);
 int MidiCpitch(int value, int setup, int channel, int port, int useSynth);
 int MidiControlChange(int number, int value, int setup, int channel, int port, int useSynth);

@@ -18,24 +18,24 @@ void MidiPortControl::setCoreMIDI() { mainMidi(); }
 
 void MidiPortControl::sendMidiOutOn(int note, int velocit, int SetupN, int channel, int MIDIport, int UseQT)
 {
-    MidiOutOn(note, velocit, SetupN, channel, MIDIport, UseQT);
+    MidiOutOn(note, velocit, SetupN, channel, MIDIport, UseQT, owner());
 }
 
 void MidiPortControl::sendMidiOutOff(int note, int SetupN, int channel, int MIDIport, int UseQT)
 {
-    MidiOutOff(note, SetupN, channel, MIDIport, UseQT);
+    MidiOutOff(note, SetupN, channel, MIDIport, UseQT, owner());
 }
 
 void MidiPortControl::sendMidiOutOnOff(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN,
                                        int UseQT)
 {
-    MidiOutOnOff(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT);
+    MidiOutOnOff(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT, owner());
 }
 
 void MidiPortControl::sendMidiOutOffOn(int note, int velocit, int SetupN, int channel, int MIDIport, int NOTEN,
                                        int UseQT)
 {
-    MidiOutOffOn(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT);
+    MidiOutOffOn(note, velocit, SetupN, channel, MIDIport, NOTEN, UseQT, owner());
 }
 
 void MidiPortControl::sendMidiCprogram(int program, int SetupN, int channel, int MIDIport, int UseQT)
@@ -59,6 +59,41 @@ int MidiPortControl::midiPortReturn(int setup) const
         return 0;
     const int p = (*t_.port)[size_t(setup)].load();
     return p < findPortCountE.load() ? p : 0;
+}
+
+NoteOwner MidiPortControl::owner() const { return d_.peakTab ? NoteOwner::PeakEngine : NoteOwner::RhythmEngine; }
+
+bool MidiPortControl::playsOn(int setup, int port, bool playAll) const
+{
+    if (setup < 0 || setup >= kMidiSetups || (*t_.outOn)[size_t(setup)].load() != 1)
+        return false;
+    if (!playAll && setup != t_.current->load())
+        return false;
+    return port == midiPortReturn(setup);
+}
+
+namespace {
+struct PlayingSetups {
+    const MidiPortControl* tab;
+    bool playAll;
+    static bool keep(const void* context, int setup, int port)
+    {
+        const auto* p = static_cast<const PlayingSetups*>(context);
+        return p->tab->playsOn(setup, port, p->playAll);
+    }
+};
+} // namespace
+
+int MidiPortControl::releaseStoppedNotes(bool playAll)
+{
+    const PlayingSetups playing{this, playAll};
+    return releaseMidiNotes(owner(), &PlayingSetups::keep, &playing);
+}
+
+bool MidiPortControl::hasStoppedNotes(bool playAll) const
+{
+    const PlayingSetups playing{this, playAll};
+    return midiNotesToRelease(owner(), &PlayingSetups::keep, &playing);
 }
 
 void MidiPortControl::silenceSetup(int setup)
@@ -141,6 +176,11 @@ void MidiPortControl::setGetOutMIDIPort()
         popupMIDIport->clear();
         for (const auto& n : names)
             popupMIDIport->addItem(QString::fromStdString(n));
+        // The pane says why it lists nothing.
+        const QString problem = QString::fromUtf8(midiServerProblem());
+        if (!problem.isEmpty() && names.empty())
+            popupMIDIport->addItem(problem);
+        popupMIDIport->setToolTip(problem);
     }
 }
 

@@ -4,6 +4,7 @@
 // in their tables and in the points of Differences.
 #pragma once
 
+#include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/MidiSetupTables.h"
 
 #include <QPointer>
@@ -50,6 +51,16 @@ public:
 
     void sendMidiShutDown();
     void sendMidiShutDownALL();
+
+    // Whether a setup of this tab plays now on that destination: its output
+    // is on, it is the current one unless every setup plays, and it is still
+    // set to that destination.
+    bool playsOn(int setup, int port, bool playAll) const;
+    // Note-offs for the notes this tab's engine left sounding on a setup
+    // that no longer plays there (switched off, no longer current, moved to
+    // another destination); how many went out.
+    int releaseStoppedNotes(bool playAll);
+    bool hasStoppedNotes(bool playAll) const;
     void sendMidiTemporalyOFF();
     void sendMidiBackON();
 
@@ -73,6 +84,7 @@ public:
 protected:
     virtual void setNeedsDisplay() {}
     void silenceSetup(int setup);
+    NoteOwner owner() const;
 
     Tables t_;
     Differences d_;

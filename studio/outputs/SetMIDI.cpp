@@ -158,6 +158,7 @@ void SetMIDI::stopEngine() { peakEngineThread().stop(); }
 void SetMIDI::timerUpdate()
 {
     if (startToSaveData.load() == 0 && startToOpenData.load() == 0) {
+        releaseStoppedNotes(setSoloX.load() != 0);
         if (setSoloX.load() != 0) {
             for (int s = 0; s < kMidiSetups; ++s)
                 if (MIDIoutONX[size_t(s)].load() == 1)
@@ -173,8 +174,9 @@ void SetMIDI::timerUpdate()
 
 bool SetMIDI::hasWork() const
 {
-    return midiEngineHasWork(startToSaveData.load() != 0 || startToOpenData.load() != 0, needOffNote_.load(),
-                             setSoloX.load() != 0, SetupNX.load(), MIDIoutONX);
+    const bool savingOrOpening = startToSaveData.load() != 0 || startToOpenData.load() != 0;
+    return midiEngineHasWork(savingOrOpening, needOffNote_.load(), setSoloX.load() != 0, SetupNX.load(), MIDIoutONX) ||
+           (!savingOrOpening && hasStoppedNotes(setSoloX.load() != 0));
 }
 
 void SetMIDI::timerUpdateX()

@@ -131,6 +131,7 @@ void SetMIDIband::timerUpdate()
             sendMidiShutDown();
         return;
     }
+    releaseStoppedNotes(setSoloBandX.load() != 0);
     if (setSoloBandX.load() != 0) {
         for (int s = 0; s < kMidiSetups; ++s)
             if (MIDIoutONEX[size_t(s)].load() == 1)
@@ -143,8 +144,10 @@ void SetMIDIband::timerUpdate()
 
 bool SetMIDIband::hasWork() const
 {
-    return midiEngineHasWork(startToSaveData.load() != 0 || startToOpenData.load() != 0, needOffNoteB_.load(),
-                             setSoloBandX.load() != 0, SetupBandNX.load(), MIDIoutONEX);
+    const bool savingOrOpening = startToSaveData.load() != 0 || startToOpenData.load() != 0;
+    return midiEngineHasWork(savingOrOpening, needOffNoteB_.load(), setSoloBandX.load() != 0, SetupBandNX.load(),
+                             MIDIoutONEX) ||
+           (!savingOrOpening && hasStoppedNotes(setSoloBandX.load() != 0));
 }
 
 float SetMIDIband::FFTband(int c, float lowF, float highF, int mode)

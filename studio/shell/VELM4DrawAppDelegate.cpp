@@ -15,6 +15,7 @@
 #include "platform/net/Transfer.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/outputs/SetMIDIband.h"
 #include "studio/shell/AppleScript.h"
@@ -43,8 +44,11 @@ void stopWorkersAtExit()
     // Earlier still: while the application object is being destroyed, so no
     // worker outlives it or reaches for it (its post routines run first).
     static const bool beforeApp = [] {
-        if (QCoreApplication::instance())
+        if (auto* app = QCoreApplication::instance()) {
             qAddPostRoutine(stopVelmStudioWorkers);
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                             [] { VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().applicationWillTerminate(); });
+        }
         return true;
     }();
     (void)beforeApp;
@@ -64,6 +68,11 @@ void stopVelmStudioWorkers()
     platform::net::cancelAllTransfers();
     SetMIDI::stopEngine();
     SetMIDIband::stopEngine();
+    // No engine plays any more: what they left sounding goes off, then the
+    // client leaves the server (not waited for long should it not answer).
+    releaseAllMidiNotes();
+    disposeMidiClient();
+    runMIDI = 0;
     // The analysis timer lives on the main thread; only an event loop that
     // still exists can stop it (after the application object it never fires).
     if (analysisStarted.load() && QCoreApplication::instance() && platform::appkit::isMainThread())
@@ -184,7 +193,11 @@ void VELM4DrawAppDelegate::applicationWillTerminate()
 {
     std::printf("applicationWillTerminate\n");
     std::fflush(stdout);
+    // The engines stop first, so that no note starts after the last note-off.
+    SetMIDI::stopEngine();
+    SetMIDIband::stopEngine();
     SetMIDI::sharedSetMIDI()->sendMidiShutDownALL();
+    releaseAllMidiNotes();
     runScript(kQuitCompanionScript);
 }
 

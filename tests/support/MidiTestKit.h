@@ -152,6 +152,7 @@ public:
     }
     ~JackServer()
     {
+        resume(); // a stopped server would not end
         stopChild(pid_, fd_);
         ::unlink(log_.c_str());
     }
@@ -170,6 +171,17 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
+    // Stops the server where it stands, as a hung one would, and lets it go on.
+    void pause()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGSTOP);
+    }
+    void resume()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGCONT);
+    }
 
 private:
     std::string name_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -141,7 +142,7 @@ TEST_P(MidiClientOn, VirtualSourceReachesAListener)
     EXPECT_EQ(listener.readLine(), "B0 07 40");
 }
 
-TEST_P(MidiClientOn, BurstOfNoteOffsArrivesWhole)
+TEST_P(MidiClientOn, BurstOfNoteOffsArrivesWholeAndInOrderThoughCyclesComeLate)
 {
     velmtest::MidiListener probe("--virtual", "probe");
     ASSERT_TRUE(probe.ready());
@@ -149,15 +150,87 @@ TEST_P(MidiClientOn, BurstOfNoteOffsArrivesWhole)
     const auto names = client.connectDestinations("VELM MIDI out port");
     const auto at = std::find(names.begin(), names.end(), "probe");
     ASSERT_NE(at, names.end());
-    // A shutdown sends thousands of messages at once; none may be lost.
-    for (int i = 0; i < 4096; ++i) {
-        const unsigned char off[3] = {0x80, static_cast<unsigned char>(i % 128), 0};
-        ASSERT_TRUE(client.send(size_t(at - names.begin()), off, 3)) << i;
+    // Late cycles, as on a loaded machine or in a sanitizer build: the
+    // server stops now and then while the burst goes out.
+    std::atomic<bool> sending{true};
+    std::thread lateCycles;
+    if (jack_)
+        lateCycles = std::thread([&] {
+            while (sending.load()) {
+                jack_->pause();
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                jack_->resume();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    // A shutdown sends thousands of messages at once; none may be lost. Each
+    // says its place: channel, velocity and note hold k.
+    constexpr int kMessages = 4096;
+    for (int k = 0; k < kMessages; ++k) {
+        const unsigned char off[3] = {static_cast<unsigned char>(0x80 | (k >> 8)), static_cast<unsigned char>(k & 0x7F),
+                                      static_cast<unsigned char>((k >> 7) & 1)};
+        EXPECT_TRUE(client.send(size_t(at - names.begin()), off, 3)) << k;
     }
-    size_t got = 0;
-    while (!probe.readLine(2000).empty())
-        ++got;
-    EXPECT_EQ(got, 4096u);
+    sending = false;
+    if (lateCycles.joinable())
+        lateCycles.join();
+    std::vector<bool> arrived(kMessages, false);
+    int last = -1;
+    bool inOrder = true;
+    for (std::string l; last != kMessages - 1 && !(l = probe.readLine(15000)).empty();) {
+        const int status = std::stoi(l.substr(0, 2), nullptr, 16), note = std::stoi(l.substr(3, 2), nullptr, 16),
+                  velocity = std::stoi(l.substr(6, 2), nullptr, 16);
+        const int k = (status & 0x0F) << 8 | velocity << 7 | note;
+        inOrder = inOrder && k > last;
+        arrived[size_t(k)] = true;
+        last = std::max(last, k);
+    }
+    // The server keeps their order: one missing before a later one that came
+    // was dropped; one after the last that came can only be said to be late.
+    std::vector<int> dropped;
+    for (int k = 0; k < last; ++k)
+        if (!arrived[size_t(k)])
+            dropped.push_back(k);
+    EXPECT_TRUE(dropped.empty()) << dropped.size() << " dropped, the first " << dropped.front();
+    EXPECT_EQ(last, kMessages - 1) << "what follows message " << last << " did not come within 15 s";
+    EXPECT_TRUE(inOrder);
+}
+
+TEST_P(MidiClientOn, AServerThatTakesNothingCostsMessagesButNeverHoldsTheSender)
+{
+    if (!jack_)
+        GTEST_SKIP() << "a JACK server of the test's own to stop";
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    auto client = std::make_shared<MidiClient>(GetParam());
+    const auto names = client->connectDestinations("VELM MIDI out port");
+    const size_t at = size_t(std::find(names.begin(), names.end(), "probe") - names.begin());
+    ASSERT_LT(at, names.size());
+    // More than the output's ring holds, while the server takes nothing.
+    jack_->pause();
+    struct Burst {
+        std::atomic<bool> done{false};
+        std::atomic<int> refused{0};
+    };
+    auto burst = std::make_shared<Burst>();
+    std::thread([client, burst, at] {
+        for (int k = 0; k < 8192; ++k) {
+            const unsigned char off[3] = {0x80, static_cast<unsigned char>(k & 0x7F), 0};
+            if (!client->send(at, off, 3))
+                ++burst->refused;
+        }
+        burst->done = true;
+    }).detach();
+    for (int i = 0; i < 600 && !burst->done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    jack_->resume();
+    ASSERT_TRUE(burst->done.load()) << "the sender is held by a server that takes nothing";
+    EXPECT_GT(burst->refused.load(), 0) << "what was lost is said";
+    probe.drain(300);
+    // Once the server takes messages again, they arrive again.
+    const unsigned char on[3] = {0x90, 0x3C, 0x40};
+    EXPECT_TRUE(client->send(at, on, 3));
+    EXPECT_EQ(probe.readLine(), "90 3C 40");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MidiClientOn, ::testing::Values(Backend::Jack, Backend::Alsa),

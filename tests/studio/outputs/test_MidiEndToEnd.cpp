@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 namespace {
@@ -75,6 +76,8 @@ protected:
         int status = 0;
         ::waitpid(host, &status, 0);
         ::close(hostOut);
+        // What the host sent last reaches the listener a server cycle later.
+        platform::midi::waitJackCycles(3, 5.0);
         ::kill(listener, SIGTERM);
         heard = linesOf(velmtest::readAll(listenOut));
         ::waitpid(listener, nullptr, 0);
@@ -174,4 +177,33 @@ TEST_F(MidiEndToEnd, RhythmPushPlaysTheBandsOfTwoChannels)
     }
     EXPECT_GE(sounding[0], 5) << notes();
     EXPECT_GE(sounding[1], 5) << notes();
+}
+
+TEST_F(MidiEndToEnd, QuittingEndsEveryNoteThatSounds)
+{
+    // The rhythm push leaves each band's note-on sounding; peak preset 5
+    // switches each note off only when the next one comes.
+    run({"Outputs/Send Brain Rhythm to Phone", "MIDI/Simple MIDI Play/OFF", "MIDI/Simple MIDI Play/5@2"}, "5");
+    // A key sounds from its note-on until a note-off of it (or a note-on
+    // with velocity 0) on the same channel.
+    std::set<std::string> sounding;
+    int ons = 0;
+    for (const auto& l : heard) {
+        if (l.size() != 8 || (l[0] != '9' && l[0] != '8'))
+            continue;
+        const std::string key = l.substr(1, 4);
+        if (l[0] == '9' && l.substr(6) != "00") {
+            sounding.insert(key);
+            ++ons;
+        } else {
+            sounding.erase(key);
+        }
+    }
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](const std::string& l) { return l.rfind("90 2", 0) == 0; }))
+        << "the peak setups played";
+    EXPECT_GT(ons, 100) << notes();
+    std::string left;
+    for (const auto& k : sounding)
+        left += k + "\n";
+    EXPECT_TRUE(sounding.empty()) << "still sounding (channel, key):\n" << left;
 }

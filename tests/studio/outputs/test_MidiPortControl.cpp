@@ -3,6 +3,7 @@
 #include "studio/outputs/MidiPortControl.h"
 
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/outputs/SetMIDIband.h"
 #include "tests/support/MidiTestKit.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <map>
+#include <thread>
 
 using namespace studio;
 
@@ -159,6 +163,90 @@ TEST_F(PortControl, TemporaryOffsKeepTheFirstOnFlags)
     a_->drain(300);
     for (int s = 0; s < kMidiSetups; ++s)
         MIDIoutONX[size_t(s)] = 0;
+}
+
+TEST_F(PortControl, RhythmEngineEndsTheNotesOfASetupThatStopsPlaying)
+{
+    SetMIDIband& tab = *SetMIDIband::sharedSetMIDIband(); // its engine runs
+    const int solo = setSoloBandX.load();
+    struct Case {
+        const char* how;
+        int playAll;
+        void (*stop)();
+    } cases[] = {
+        {"output switched off", 1, [] { MIDIoutONEX[3] = 0; }},
+        {"moved to another destination", 1, [] { MIDIportEX[3] = 1; }},
+        {"no longer the one current setup", 0, [] { SetupBandNX = 4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        setSoloBandX = c.playAll;
+        SetupBandNX = 3;
+        MIDIportEX[3] = 0; // A
+        MIDIoutONEX[3] = 1;
+        tab.sendMidiOutOn(60, 50, 3, 2, 0, 0);
+        tab.sendMidiOutOn(61, 50, 3, 2, 0, 0);
+        tab.sendMidiOutOn(62, 50, 3, 9, 0, 0);
+        tab.sendMidiOutOff(61, 3, 2, 0, 0); // ended already: not again
+        EXPECT_EQ(a_->drain(300).size(), 4u) << "nothing ends while the setup plays";
+        c.stop();
+        auto ended = a_->drain(300); // on the destination they sound on
+        std::sort(ended.begin(), ended.end());
+        EXPECT_EQ(ended, (std::vector<std::string>{"82 3C 00", "89 3E 00"}));
+    }
+    MIDIoutONEX[3] = 0;
+    SetupBandNX = 0;
+    setSoloBandX = solo;
+}
+
+TEST_F(PortControl, EachEngineEndsOnlyItsOwnNotesAndQuittingEndsAll)
+{
+    SetMIDIband::sharedSetMIDIband(); // its engine runs; its setup 3 is off
+    // The peak tab's setup 3 leaves a note sounding on A.
+    SetMIDI::sharedSetMIDI()->sendMidiOutOn(70, 40, 3, 5, 0, 0);
+    EXPECT_EQ(a_->drain(300), std::vector<std::string>{"95 46 28"});
+    releaseAllMidiNotes();
+    EXPECT_EQ(a_->drain(300), std::vector<std::string>{"85 46 00"});
+    EXPECT_EQ(releaseAllMidiNotes(), 0);
+}
+
+TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
+{
+    QApplication app(velmtest::argc, velmtest::argv);
+    SetMIDI& tab = *SetMIDI::sharedSetMIDI();
+    QComboBox ports;
+    tab.popupMIDIport = &ports;
+    // The restart and the listing talk to the server; a hang shows as a
+    // restart that never returns (far past the layer's own deadline).
+    jack_.pause();
+    auto restart = std::async(std::launch::async, [&tab] {
+        ::testing::internal::CaptureStdout();
+        tab.sendsetMIDIRestart();
+        return ::testing::internal::GetCapturedStdout();
+    });
+    ASSERT_EQ(restart.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the restart hangs";
+    const std::string printed = restart.get();
+    EXPECT_EQ(findPortCountE.load(), 0);
+    EXPECT_NE(printed.find(kMidiServerStalled), std::string::npos) << printed;
+    ASSERT_EQ(ports.count(), 1);
+    EXPECT_EQ(ports.itemText(0).toStdString(), kMidiServerStalled);
+    MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere, holds nothing
+    releaseAllMidiNotes();
+
+    // Once the server answers again, a restart brings MIDI back.
+    jack_.resume();
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 100 && findPortCountE.load() != 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the stalled calls end first
+        tab.sendsetMIDIRestart();
+    }
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(findPortCountE.load(), 3);
+    EXPECT_EQ(ports.itemText(0).toStdString(), "A");
+    EXPECT_STREQ(midiServerProblem(), "");
+    MidiOutOn(60, 64, 0, 0, 0, 0);
+    EXPECT_EQ(a_->readLine(), "90 3C 40");
+    tab.popupMIDIport = nullptr;
 }
 
 TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)
