@@ -216,11 +216,21 @@ void Drawer::fitWindow()
     const QRect frame = window_->frameGeometry();
     const auto shift = [](int lo, int hi, int availLo, int availHi) {
         if (hi - lo > availHi - availLo)
-            return 0; // no place fits them all: the drawers find their own room
+            return 0;
         return lo < availLo ? availLo - lo : hi > availHi ? availHi - hi : 0;
     };
-    const int dx = shift(frame.left() - need[Left], frame.right() + need[Right], avail.left(), avail.right());
-    const int dy = shift(frame.top() - need[Top], frame.bottom() + need[Bottom], avail.top(), avail.bottom());
+    // All open drawers beside the window when they fit; else at least the one
+    // opening now (the others then find room over the window's edge).
+    const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi) {
+        if (frameHi + need[hi] - (frameLo - need[lo]) <= availHi - availLo)
+            return shift(frameLo - need[lo], frameHi + need[hi], availLo, availHi);
+        const int own = extent();
+        return edge_ == lo ? shift(frameLo - own, frameHi, availLo, availHi)
+             : edge_ == hi ? shift(frameLo, frameHi + own, availLo, availHi)
+                           : 0;
+    };
+    const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right());
+    const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom());
     if (dx != 0 || dy != 0)
         window_->move(window_->pos() + QPoint(dx, dy));
 }
