@@ -51,7 +51,7 @@ public:
     static constexpr int kFramesWithoutPaint = 6;
 
     MouseDrag(QWidget* target, QPointF from, QPointF to)
-        : QObject(target), target_(target), from_(from), to_(to)
+        : QObject(target), target_(target), from_(from), to_(to), fromOnScreen_(target->mapToGlobal(from))
     {
         target->installEventFilter(this);
         send(QEvent::MouseButtonPress, from_);
@@ -85,12 +85,15 @@ private:
     {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, at, target_->mapToGlobal(at), button, held, {});
+        // The hand moves over the screen: a view that moves under it (the
+        // edge of a drawer being resized) sees the same screen points.
+        const QPointF onScreen = fromOnScreen_ + (at - from_);
+        QMouseEvent e(type, target_->mapFromGlobal(onScreen), onScreen, button, held, {});
         QApplication::sendEvent(target_, &e);
     }
 
     QWidget* target_;  // the parent: the drag ends with it
-    QPointF from_, to_;
+    QPointF from_, to_, fromOnScreen_;
     QTimer clock_;
     int moves_ = 0, idleFrames_ = 0;
     bool painted_ = false;

@@ -1,7 +1,12 @@
 #include "platform/appkit/Drawer.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,17 +14,66 @@
 
 namespace platform::appkit {
 
+namespace {
+
+constexpr int kMargin = 4;
+// The outer margin holds the resize handle: wide enough to catch with a mouse.
+constexpr int kHandle = 6;
+
+bool isSide(Drawer::Edge e) { return e == Drawer::Left || e == Drawer::Right; }
+
+Drawer::Edge opposite(Drawer::Edge e)
+{
+    switch (e) {
+    case Drawer::Left: return Drawer::Right;
+    case Drawer::Right: return Drawer::Left;
+    case Drawer::Top: return Drawer::Bottom;
+    case Drawer::Bottom: return Drawer::Top;
+    }
+    return e;
+}
+
+// The drawers of a window (children of it; Drawer has no meta-object of its own).
+QList<Drawer*> drawersOf(const QWidget* window)
+{
+    QList<Drawer*> out;
+    if (window)
+        for (QObject* o : window->children())
+            if (auto* d = dynamic_cast<Drawer*>(o))
+                out.append(d);
+    return out;
+}
+
+QRect availableOf(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
 Drawer::Drawer(QWidget* window, QWidget* content, Edge edge)
     : QObject(window)
     , window_(window)
     , edge_(edge)
+    , shown_(edge)
 {
     // A tool window owned by the main window stays above it and closes with it.
     panel_ = new QWidget(window, Qt::Tool | Qt::FramelessWindowHint);
     auto* layout = new QVBoxLayout(panel_);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    // Contents larger than the drawer scroll rather than push the panel past
+    // its edge (over a neighbouring drawer or off the screen).
+    scroll_ = new QScrollArea(panel_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
     if (content)
-        layout->addWidget(content);
+        scroll_->setWidget(content);
+    layout->addWidget(scroll_);
+    handle_ = new QWidget(panel_);
+    handle_->installEventFilter(this);
+    connect(this, &QObject::objectNameChanged, handle_,
+            [this](const QString& name) { handle_->setObjectName(name + QStringLiteral("Edge")); });
     if (window_)
         window_->installEventFilter(this);
 }
@@ -35,6 +89,7 @@ void Drawer::open()
     open_ = true;
     state_ = Opening;
     if (window_ && window_->isVisible() && panel_) {
+        fitWindow();
         place();
         panel_->show();
     }
@@ -110,42 +165,169 @@ void Drawer::resizeContents(QSize requested)
 void Drawer::setEdge(Edge e)
 {
     edge_ = e;
+    shown_ = e;
     if (open_)
         place();
+}
+
+QRect Drawer::rectOn(Edge e) const
+{
+    const QRect outer = window_->frameGeometry();
+    const QRect inner = window_->geometry();
+    // Offsets shorten the drawer along its edge; it keeps at least 1 point.
+    const int alongV = std::max(1, inner.height() - leading_ - trailing_);
+    const int alongH = std::max(1, inner.width() - leading_ - trailing_);
+    QSize size = content_;
+    if (!size.isValid()) {
+        // The contents' own size, with a scroll bar where they are longer than the drawer.
+        const QWidget* c = scroll_->widget();
+        const QSize want = c ? c->sizeHint().expandedTo(c->minimumSize()) : QSize(0, 0);
+        const int bar = panel_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+        size = want + QSize(2 * kMargin + kHandle - kMargin, 2 * kMargin + kHandle - kMargin);
+        if (isSide(e) && want.height() > alongV - 2 * kMargin)
+            size.rwidth() += bar;
+        if (!isSide(e) && want.width() > alongH - 2 * kMargin)
+            size.rheight() += bar;
+    }
+    switch (e) {
+    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), alongV);
+    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), alongV);
+    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), alongH, size.height());
+    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, alongH, size.height());
+    }
+    return {};
+}
+
+int Drawer::extent() const
+{
+    const QRect r = rectOn(edge_);
+    return isSide(edge_) ? r.width() : r.height();
+}
+
+void Drawer::fitWindow()
+{
+    const QRect avail = availableOf(window_);
+    if (avail.isEmpty())
+        return;
+    int need[4] = {0, 0, 0, 0};
+    for (Drawer* d : drawersOf(window_))
+        if (d == this || d->open_)
+            need[d->edge_] = std::max(need[d->edge_], d->extent());
+    const QRect frame = window_->frameGeometry();
+    const auto shift = [](int lo, int hi, int availLo, int availHi) {
+        if (hi - lo > availHi - availLo)
+            return 0;
+        return lo < availLo ? availLo - lo : hi > availHi ? availHi - hi : 0;
+    };
+    // All open drawers beside the window when they fit; else at least the one
+    // opening now (the others then find room over the window's edge).
+    const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi) {
+        if (frameHi + need[hi] - (frameLo - need[lo]) <= availHi - availLo)
+            return shift(frameLo - need[lo], frameHi + need[hi], availLo, availHi);
+        const int own = extent();
+        return edge_ == lo ? shift(frameLo - own, frameHi, availLo, availHi)
+             : edge_ == hi ? shift(frameLo, frameHi + own, availLo, availHi)
+                           : 0;
+    };
+    const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right());
+    const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom());
+    if (dx != 0 || dy != 0)
+        window_->move(window_->pos() + QPoint(dx, dy));
 }
 
 void Drawer::place()
 {
     if (!window_ || !panel_)
         return;
-    const QRect outer = window_->frameGeometry();
-    const QRect inner = window_->geometry();
-    QSize hint = panel_->sizeHint();
-    if (content_.isValid())
-        hint = content_;
-    // Offsets shorten the drawer along its edge; it keeps at least 1 point.
-    const int alongV = std::max(1, inner.height() - leading_ - trailing_);
-    const int alongH = std::max(1, inner.width() - leading_ - trailing_);
-    QRect r;
-    switch (edge_) {
-    case Left:
-        r = QRect(outer.left() - hint.width(), inner.top() + leading_, hint.width(), alongV);
-        break;
-    case Right:
-        r = QRect(outer.right() + 1, inner.top() + leading_, hint.width(), alongV);
-        break;
-    case Top:
-        r = QRect(inner.left() + leading_, outer.top() - hint.height(), alongH, hint.height());
-        break;
-    case Bottom:
-        r = QRect(inner.left() + leading_, outer.bottom() + 1, alongH, hint.height());
-        break;
+    const QRect avail = availableOf(window_);
+    const auto fits = [&](Edge e, const QRect& r) {
+        if (avail.isEmpty())
+            return true;
+        return isSide(e) ? r.left() >= avail.left() && r.right() <= avail.right()
+                         : r.top() >= avail.top() && r.bottom() <= avail.bottom();
+    };
+    const auto taken = [&](Edge e) {
+        for (Drawer* d : drawersOf(window_))
+            if (d != this && d->open_ && d->shown_ == e)
+                return true;
+        return false;
+    };
+    Edge e = edge_;
+    QRect r = rectOn(e);
+    if (!fits(e, r)) {
+        const Edge o = opposite(e);
+        const QRect other = rectOn(o);
+        if (fits(o, other) && !taken(o)) {
+            e = o;
+            r = other;
+        } else if (!avail.isEmpty()) {
+            // Nowhere beside the window: over its edge, but on the screen.
+            if (isSide(e))
+                r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width() + 1)));
+            else
+                r.moveTop(std::clamp(r.top(), avail.top(), std::max(avail.top(), avail.bottom() - r.height() + 1)));
+        }
     }
+    shown_ = e;
+    // The handle sits in the margin of the edge away from the window.
+    const int l = e == Left ? kHandle : kMargin, t = e == Top ? kHandle : kMargin;
+    const int rm = e == Right ? kHandle : kMargin, b = e == Bottom ? kHandle : kMargin;
+    panel_->layout()->setContentsMargins(l, t, rm, b);
     panel_->setGeometry(r);
+    const QSize p = r.size();
+    switch (e) {
+    case Left: handle_->setGeometry(0, 0, kHandle, p.height()); break;
+    case Right: handle_->setGeometry(p.width() - kHandle, 0, kHandle, p.height()); break;
+    case Top: handle_->setGeometry(0, 0, p.width(), kHandle); break;
+    case Bottom: handle_->setGeometry(0, p.height() - kHandle, p.width(), kHandle); break;
+    }
+    handle_->setCursor(isSide(e) ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+    handle_->raise();
+}
+
+void Drawer::dragHandle(QEvent* event)
+{
+    auto* m = static_cast<QMouseEvent*>(event);
+    const QPoint at = m->globalPosition().toPoint();
+    if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+        dragging_ = true;
+        pressAt_ = at;
+        pressSize_ = content_.isValid() ? content_ : panel_->size();
+        return;
+    }
+    if (!dragging_)
+        return;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // The last move already sized the drawer.
+        dragging_ = false;
+        return;
+    }
+    // The edge follows the mouse: away from the window makes the drawer larger.
+    const QPoint d = at - pressAt_;
+    QSize want = pressSize_;
+    switch (shown_) {
+    case Left: want.rwidth() -= d.x(); break;
+    case Right: want.rwidth() += d.x(); break;
+    case Top: want.rheight() -= d.y(); break;
+    case Bottom: want.rheight() += d.y(); break;
+    }
+    if (want != (content_.isValid() ? content_ : panel_->size()))
+        resizeContents(want);
 }
 
 bool Drawer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == handle_) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            dragHandle(event);
+            return true;
+        default:
+            break;
+        }
+    }
     if (watched == window_ && panel_) {
         switch (event->type()) {
         case QEvent::Move:

@@ -3,6 +3,11 @@
 // from the two ends of its edge (leading: top or left); its content size is
 // kept between a minimum and a maximum and may be vetted by a delegate.
 // Opening and closing take one turn of the event loop.
+//
+// A drawer stays on the screen: one that would stick out past its edge moves
+// its window aside when window and open drawers then fit, else opens on the
+// opposite edge. Contents taller (or wider) than the drawer scroll, and the
+// panel's outer edge is a handle that resizes the drawer as it is dragged.
 #pragma once
 
 #include <QObject>
@@ -10,6 +15,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class QScrollArea;
 
 namespace platform::appkit {
 
@@ -44,27 +51,44 @@ public:
     QSize minContentSize() const { return min_; }
     QSize maxContentSize() const { return max_; }
     // Asks the delegate what size a requested content size may take, then
-    // takes it (the delegate's drawerWillResizeContents:toSize:).
+    // takes it (the delegate's drawerWillResizeContents:toSize:). Dragging
+    // the panel's outer edge asks through here.
     void resizeContents(QSize requested);
     std::function<QSize(Drawer*, QSize)> willResizeContents;
 
+    // The edge asked for; shownEdge() is where the open panel hangs now.
     Edge edge() const { return edge_; }
+    Edge shownEdge() const { return shown_; }
     void setEdge(Edge e);
     QWidget* panel() const { return panel_; }
+    // The handle on the panel's outer edge, named after the drawer + "Edge".
+    QWidget* edgeHandle() const { return handle_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();
+    // The panel's rectangle on edge `e`, in screen coordinates.
+    QRect rectOn(Edge e) const;
+    // Width (side) or height (top, bottom) the open panel takes beside the window.
+    int extent() const;
+    // Moves the window so that it and its open drawers fit on the screen, when they can.
+    void fitWindow();
+    void dragHandle(QEvent* event);
 
     QPointer<QWidget> window_;
     QPointer<QWidget> panel_;
-    Edge edge_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* handle_ = nullptr;
+    Edge edge_, shown_;
     bool open_ = false;
     State state_ = Closed;
     int leading_ = 0, trailing_ = 0;
     QSize content_, min_{0, 0}, max_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QPoint pressAt_;
+    QSize pressSize_;
+    bool dragging_ = false;
 };
 
 } // namespace platform::appkit

@@ -257,6 +257,15 @@ void StringTexture::drawWithBounds(float x, float y, float width, float height)
         return;
     const float tw = static_cast<float>(texSize_.width());
     const float th = static_cast<float>(texSize_.height());
+    // A scene's environment map generates texture coordinates and decals its
+    // texture: the string takes its own coordinates and colour, and the
+    // scene's set-up comes back afterwards.
+    const GLboolean genS = glIsEnabled(GL_TEXTURE_GEN_S), genT = glIsEnabled(GL_TEXTURE_GEN_T);
+    GLint envMode = GL_MODULATE;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_RECTANGLE, texName_);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
@@ -268,6 +277,11 @@ void StringTexture::drawWithBounds(float x, float y, float width, float height)
     glTexCoord2f(tw, 0);
     glVertex2f(x + width, y);
     glEnd();
+    if (genS)
+        glEnable(GL_TEXTURE_GEN_S);
+    if (genT)
+        glEnable(GL_TEXTURE_GEN_T);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
 }
 
 } // namespace studio

@@ -62,7 +62,7 @@ QStringList aboutLibraries()
         QStringLiteral("FluidSynth %1 \u2014 LGPL-2.1-or-later").arg(versionOr(VELM4_FLUIDSYNTH_VERSION)),
         QStringLiteral("libcurl %1 \u2014 curl licence (MIT/X style)").arg(versionOr(VELM4_CURL_VERSION)),
         QStringLiteral("Avahi %1 \u2014 LGPL-2.1-or-later").arg(versionOr(VELM4_AVAHI_VERSION)),
-        QStringLiteral("OpenGL, GLU and freeglut of the system \u2014 MIT / SGI Free Software B"),
+        QStringLiteral("OpenGL, GLU and freeglut of the system \u2014 MIT / SGI Free Software License B"),
     };
 }
 

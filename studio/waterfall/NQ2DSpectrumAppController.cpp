@@ -158,6 +158,8 @@ void NQ2DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.outlet("popup", popup);
     c.outlet("popup2", popup2);
     c.outlet("popup3", popup3);
+    c.outlet("DrawModeX", DrawModeX);
+    c.outlet("TextureModeX", TextureModeX);
     c.outlet("backgroundColorWell", backgroundColorWell);
     c.outlet("infoStrip", infoStrip);
     c.outlet("displayHereploop", displayHereploop);
@@ -199,10 +201,29 @@ void NQ2DSpectrumAppController::nibConnections(appkit::NibConnections& c)
         };
     };
     c.action("ViewShowBrainSWX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.drawSW = appkit::integerValue(s); }));
-    c.action("DrawModeX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawModeX(appkit::selectedTag(s)); }));
+    // A colour choice also sets smooth shading: the draw radio follows the view.
+    const auto showModes = [this] {
+        if (const NQ2DSpectrumGLView* v = shownView()) {
+            appkit::selectCellWithTag(DrawModeX, v->displayUnnMode);
+            appkit::selectCellWithTag(TextureModeX, v->textureMode);
+        }
+    };
+    c.action("DrawModeX:", [this, showModes](QObject* s) {
+        if (NQ2DSpectrumGLView* v = shownView()) {
+            v->setDrawModeX(appkit::selectedTag(s));
+            v->update();
+        }
+        showModes();
+    });
     c.action("DrawLargeGridX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawLargeGridX(appkit::integerValue(s)); }));
     c.action("DrawSurfaceLineX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setDrawSurfaceLineX(appkit::integerValue(s)); }));
-    c.action("TextureModeX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.setTextureModeX(appkit::selectedTag(s)); }));
+    c.action("TextureModeX:", [this, showModes](QObject* s) {
+        if (NQ2DSpectrumGLView* v = shownView()) {
+            v->setTextureModeX(appkit::selectedTag(s));
+            v->update();
+        }
+        showModes();
+    });
     c.action("setPColorX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.PColor_value = appkit::floatValue(s); }));
     c.action("setFColorX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.FColor_value = appkit::floatValue(s); }));
     c.action("RunTextureX:", option([](NQ2DSpectrumGLView& v, QObject* s) { v.RunTextureX = appkit::integerValue(s); }));
@@ -518,6 +539,9 @@ void NQ2DSpectrumAppController::selectX3(int n)
     if (n > 1)
         selectBXCHNXY = n;
     if (n == 0 || n == 1) {
+        // The view taking over draws in the modes the radios show.
+        if (n != viewA2D && _glView && _gl2View)
+            (n != 0 ? _gl2View : _glView)->takeDrawModes(*shownView());
         viewA2D = n;
         setViewMode(n);
         NQ2DSpectrumGLView::setviewA2D(n);

@@ -132,6 +132,7 @@ public:
     NQ2DSpectrumGLView* _glView = nullptr;
     NQ2DSpectrumGLView* _gl2View = nullptr;
     QComboBox *popup = nullptr, *popup2 = nullptr, *popup3 = nullptr;
+    QWidget *DrawModeX = nullptr, *TextureModeX = nullptr;
     QLabel *displayHereploop = nullptr, *displayHereFPS = nullptr, *displayHereFez = nullptr,
            *displayHereFFTpoint = nullptr, *displayHereSampleSpeed = nullptr;
     // Peak value and frequency fields, left and right, and their captions.

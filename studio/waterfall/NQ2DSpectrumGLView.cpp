@@ -203,6 +203,14 @@ void NQ2DSpectrumGLView::setTextureModeX(int m)
     displayUnnMode = 3;
 }
 
+void NQ2DSpectrumGLView::takeDrawModes(const NQ2DSpectrumGLView& from)
+{
+    displayUnnMode = from.displayUnnMode;
+    textureMode = from.textureMode;
+    drawModesGiven_ = true;
+    update();
+}
+
 void NQ2DSpectrumGLView::setDrawLargeGridX(int v) { setLargeGridBand(v); }
 
 void NQ2DSpectrumGLView::setDrawSurfaceLineX(int) { setOtherZ(1); }
@@ -245,10 +253,16 @@ void NQ2DSpectrumGLView::initGL()
     viewModeX = 0;
     positionZX = 1;
     setPositionZ(1);
+    // A view that took the window's modes before its first frame keeps them.
+    const int givenDraw = displayUnnMode, givenTexture = textureMode;
     setTextureModeX(0);
     setDisplayn(3);
     oneBrainwave = 1;
     displayUnnMode = 3;
+    if (drawModesGiven_) {
+        displayUnnMode = givenDraw;
+        textureMode = givenTexture;
+    }
     drawSW = 0;
     model.setSizenZ(3);
     PColor_value = FColor_value = 1.0f;

@@ -73,6 +73,9 @@ public:
     void didplayMode(int t, int s);
     void setDrawModeX(int m) { displayUnnMode = m; }
     void setTextureModeX(int m);
+    // The view taking over from the window's other one draws in its modes,
+    // also past its own first-frame set-up.
+    void takeDrawModes(const NQ2DSpectrumGLView& from);
     void setDrawLargeGridX(int v);
     // Flips the model's face-normal line option, whatever the value.
     void setDrawSurfaceLineX(int);
@@ -114,6 +117,7 @@ protected:
 
 private:
     void initGL();
+    bool drawModesGiven_ = false;
     int mouseDown_ = 0, mouseDownCount_ = 0;
     bool motionPending_ = false, releasePending_ = false;
     float mouseX_ = 0, mouseY_ = 0;

@@ -12,12 +12,16 @@
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/SolidLists.h"
 #include "studio/waterfall/TypedMarkers.h"
 
 #include <GL/freeglut_std.h>
+#include <GL/freeglut_ext.h>
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace studio {
 
@@ -48,7 +52,44 @@ namespace {
 
 void digitsZ(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_18, x, y, text); }
 
+// The band names written in the current label set, in window pixels
+// (left, bottom, right, top).
+std::vector<std::array<float, 4>> bandNamePlaces;
+
+// A band name at its place on the axis; one that would run into a name
+// already written goes down a line (or two) below it, so each stays whole.
+void bandNameZ(float x, float y, const char* name)
+{
+    void* font = labelFontZ(xsizeZ);
+    glRasterPos2f(x, y);
+    GLboolean valid = GL_FALSE;
+    glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+    if (!valid)
+        return;
+    GLfloat at[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, at);
+    const float w = static_cast<float>(glutBitmapLength(font, reinterpret_cast<const unsigned char*>(name)));
+    const float h = static_cast<float>(glutBitmapHeight(font));
+    constexpr float kGap = 3.0f;
+    const auto clashes = [&](float bottom) {
+        for (const auto& r : bandNamePlaces)
+            if (at[0] < r[2] + kGap && at[0] + w + kGap > r[0] && bottom < r[3] && bottom + h > r[1])
+                return true;
+        return false;
+    };
+    int line = 0;
+    while (line < 2 && clashes(at[1] - static_cast<float>(line) * h))
+        ++line;
+    const float bottom = at[1] - static_cast<float>(line) * h;
+    bandNamePlaces.push_back({at[0], bottom, at[0] + w, bottom + h});
+    if (line > 0)
+        glBitmap(0, 0, 0, 0, 0, -static_cast<float>(line) * h, nullptr);
+    bitmapText(font, name);
+}
+
 } // namespace
+
+void beginBandNamesZ() { bandNamePlaces.clear(); }
 
 void labelfftBigZ(float x, float y, float, int label, int channel)
 {
@@ -67,7 +108,7 @@ void labelfftBigZ(float x, float y, float, int label, int channel)
     if (label >= 0 && label <= 8) {
         const auto& b = kBands[label];
         digitsZ(x, y + b.dy, b.digits);
-        outputSSZ(x - 3, y + (band512 ? b.ny512 : b.ny), b.name);
+        bandNameZ(x - 3, y + (band512 ? b.ny512 : b.ny), b.name);
     } else if (label == 9) {
         if (band512)
             digitsZ(x, y + 1, "60");
@@ -164,6 +205,7 @@ void NQ2DSpectrum::drawFrequencyLabelZ(int, int band512, int textureMode, int PC
 {
     const float perHz = rowsPerHz();
     fDisplayD = labelSpacing(selectXCHNXY.load(), xsizeZ);
+    beginBandNamesZ();
     setMaterial2D(2);
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 1.0f, labels);

@@ -26,6 +26,9 @@
 #include <QSpinBox>
 #include <QScreen>
 #include <QSettings>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -373,6 +376,110 @@ TEST(Drawer, TogglesBesideItsWindow)
     EXPECT_FALSE(drawer.panel()->isVisible());
     window.show();
     EXPECT_TRUE(drawer.panel()->isVisible());
+}
+
+// A drawer opens where a person can reach it: a window at the screen's edge
+// moves aside for it, and contents longer than the drawer scroll inside it
+// instead of spilling over a neighbour.
+TEST(Drawer, OpensOnTheScreenBesideItsWindow)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        Drawer::Edge edge;
+        QPoint windowAt; // from the available area's top left; negative: from its right or bottom
+    };
+    for (const Case c : {Case{Drawer::Left, {0, 100}}, Case{Drawer::Right, {-1, 100}}, Case{Drawer::Bottom, {100, -1}}}) {
+        QWidget window;
+        const QSize size(400, 300);
+        const int x = c.windowAt.x() < 0 ? avail.right() + 1 - size.width() : avail.left() + c.windowAt.x();
+        const int y = c.windowAt.y() < 0 ? avail.bottom() + 1 - size.height() : avail.top() + c.windowAt.y();
+        window.setGeometry(x, y, size.width(), size.height());
+        auto* content = new QWidget();
+        content->setMinimumSize(300, 200);
+        Drawer drawer(&window, content, c.edge);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        drawer.open();
+        const auto placed = [&] {
+            const QRect p = drawer.panel()->geometry();
+            return avail.contains(p) && !p.intersects(window.frameGeometry());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(placed, 5000))
+            << "edge " << c.edge << ": panel " << drawer.panel()->geometry().x() << ","
+            << drawer.panel()->geometry().y() << " window " << window.frameGeometry().x() << ","
+            << window.frameGeometry().y();
+        EXPECT_EQ(drawer.shownEdge(), c.edge) << "room was made on its own edge";
+    }
+}
+
+TEST(Drawer, TwoDrawersOnOneEdgeStayApartAndScrollTheirContents)
+{
+    QWidget window;
+    window.setGeometry(100, 50, 600, 618);
+    const auto tall = [](int h) {
+        auto* w = new QWidget();
+        w->setMinimumSize(170, h);
+        return w;
+    };
+    Drawer upper(&window, tall(400), Drawer::Right), lower(&window, tall(600), Drawer::Right);
+    upper.setLeadingOffset(50);
+    upper.setTrailingOffset(309);
+    lower.setLeadingOffset(309);
+    lower.setTrailingOffset(50);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    upper.open();
+    lower.open();
+    QTest::qWait(50);
+    const QRect u = upper.panel()->geometry(), l = lower.panel()->geometry();
+    EXPECT_FALSE(u.intersects(l)) << "upper ends at " << u.bottom() << ", lower starts at " << l.top();
+    EXPECT_EQ(u.height(), 618 - 50 - 309);
+    EXPECT_EQ(l.height(), 618 - 309 - 50);
+    // Every control stays in reach: the drawer scrolls to the bottom of its contents.
+    for (Drawer* d : {&upper, &lower}) {
+        auto* area = d->panel()->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        const QWidget* content = area->widget();
+        const QPoint bottom = content->mapTo(area->viewport(), QPoint(0, content->height() - 1));
+        EXPECT_LT(bottom.y(), area->viewport()->height());
+    }
+}
+
+// Dragging the outer edge asks the delegate for the new size, as the
+// window's own resize rule wants it.
+TEST(Drawer, DraggingTheOuterEdgeResizesThroughTheDelegate)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    Drawer drawer(&window, new QPushButton("content"), Drawer::Right);
+    drawer.setObjectName("sideDrawer");
+    drawer.setContentSize(QSize(150, 150));
+    std::vector<int> asked;
+    drawer.willResizeContents = [&](Drawer*, QSize s) {
+        asked.push_back(s.width());
+        return QSize((s.width() + 9) / 10 * 10, s.height());
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drawer.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
+    QWidget* edge = window.findChild<QWidget*>("sideDrawerEdge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge, drawer.edgeHandle());
+    const QPoint at(edge->width() / 2, edge->height() / 2);
+    QTest::mousePress(edge, Qt::LeftButton, {}, at);
+    // Moves in screen terms: the edge moves under the mouse as the drawer grows.
+    const QPointF to = QPointF(edge->mapToGlobal(at) + QPoint(33, 0));
+    QMouseEvent move(QEvent::MouseMove, edge->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(edge, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, edge->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(edge, &release);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 183);
+    EXPECT_EQ(drawer.contentSize().width(), 190);
+    EXPECT_EQ(drawer.panel()->width(), 190);
 }
 
 TEST(Alert, RecordModeRecordsInsteadOfBlocking)

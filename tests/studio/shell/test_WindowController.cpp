@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <string>
@@ -148,6 +150,29 @@ TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
 
     closeAndWait(o);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isNull(); }, 60000)); // the panes go with their window
+}
+
+// At the window's own frame the MIDI panes are shown whole across: no
+// control (the "Simple Setup" button) lies past the right edge.
+TEST_F(PreferencesWindow, MidiPanesFitTheWidthOfTheWindow)
+{
+    Opened o = open(1);
+    QTabWidget* tabs = o.controller->tabView();
+    ASSERT_TRUE(tabs);
+    o.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (!tabs->tabText(i).contains("MIDI"))
+            continue;
+        tabs->setCurrentIndex(i);
+        QWidget* pane = o.controller->paneView(i + 1);
+        ASSERT_TRUE(pane) << tabs->tabText(i).toStdString();
+        QTest::qWait(20);
+        auto* area = qobject_cast<QScrollArea*>(pane->parentWidget() ? pane->parentWidget()->parentWidget() : nullptr);
+        ASSERT_TRUE(area);
+        EXPECT_LE(pane->minimumSizeHint().width(), area->viewport()->width()) << tabs->tabText(i).toStdString();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << tabs->tabText(i).toStdString();
+    }
 }
 
 TEST_F(PreferencesWindow, SlotsAreReusedAndNeverNegative)

@@ -6,6 +6,7 @@
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/glkit/WaveMeshShading.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 
@@ -125,6 +126,30 @@ TEST_F(BSMixOverlayPass, SwitchColumnsStandAtTheirRowsAndTheStateComesBack)
     // A box pixel: 0.5 grey at alpha 0.5, premultiplied, over black.
     const QColor box = img.pixelColor(551, 55 + rowStep / 2);
     EXPECT_NEAR(box.red(), 64, 12);
+}
+
+// The scene's environment map (sphere-map coordinates, decal) stays on from
+// frame to frame; the texts drawn over it look as they do without it.
+TEST_F(BSMixOverlayPass, TextsStayReadableUnderTheEnvironmentMap)
+{
+    NQ3DSpectrumOverlays o;
+    view.shapeChange = 2;
+    view.setshowBSinfoX = 1;
+    o.updateBSString(0);
+    o.updateBSNString(0, 2);
+    const QImage plain = frame(o, W, H);
+    setWaveMeshSphereMap(true);
+    const QImage mapped = frame(o, W, H);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S)) << "the scene's set-up comes back";
+    GLint env = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    EXPECT_EQ(env, GL_DECAL);
+    setWaveMeshSphereMap(false);
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            differing += plain.pixel(x, y) != mapped.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(BSMixOverlayPass, PeakLinesNeedMoreThanEightHundredPixels)

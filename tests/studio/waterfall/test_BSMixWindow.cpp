@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
@@ -715,6 +717,53 @@ TEST_F(BSMixWindow, ViewDrawerControlsDriveTheShownView)
     EXPECT_EQ(drawFaceNorms, faceNormals);
     EXPECT_EQ(view.drawSWMain, 1) << "the boxes open on the scene's options";
     EXPECT_EQ(view.drawSW, 1);
+}
+
+// Opened from their buttons, the drawers stand whole on the screen, apart
+// from each other; the right pair shares its edge by the width rule when a
+// person drags the upper one's outer edge.
+TEST_F(BSMixWindow, DrawersOpenOnTheScreenApartAndResizeByTheirEdge)
+{
+    using platform::appkit::Drawer;
+    window->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->frameGeometry().left() == 0; }, 5000));
+    const char* const buttons[] = {"toggleLeft", "toggleUpperRight", "toggleLowerRight"};
+    const char* const names[] = {"leftDrawer", "upperRightDrawer", "lowerRightDrawer"};
+    std::vector<Drawer*> drawers;
+    for (int i = 0; i < 3; ++i) {
+        window->findChild<QAbstractButton*>(buttons[i])->click();
+        drawers.push_back(window->findChild<Drawer*>(names[i]));
+        ASSERT_NE(drawers.back(), nullptr) << names[i];
+    }
+    QTest::qWait(100);
+    const QRect avail = window->screen()->availableGeometry();
+    for (int i = 0; i < 3; ++i) {
+        const QRect p = drawers[static_cast<size_t>(i)]->panel()->geometry();
+        EXPECT_TRUE(avail.contains(p)) << names[i] << " at " << p.x() << "," << p.y() << " " << p.width() << "x"
+                                       << p.height();
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(p.intersects(drawers[static_cast<size_t>(j)]->panel()->geometry())) << names[i] << " "
+                                                                                               << names[j];
+    }
+
+    Drawer* upper = drawers[1];
+    QWidget* edge = window->findChild<QWidget*>("upperRightDrawerEdge");
+    ASSERT_NE(edge, nullptr);
+    const int before = upper->panel()->width();
+    const QPoint at(edge->width() / 2, 20);
+    QTest::mousePress(edge, Qt::LeftButton, {}, at);
+    // The hand's path over the screen (the edge moves under it).
+    const QPointF to = QPointF(edge->mapToGlobal(at) - QPoint(25, 0));
+    QMouseEvent move(QEvent::MouseMove, edge->mapFromGlobal(to), to, Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(edge, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, edge->mapFromGlobal(to), to, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(edge, &release);
+    const int w = drawerContentWidth(static_cast<float>(before - 25));
+    EXPECT_EQ(upper->contentSize().width(), w);
+    EXPECT_EQ(drawers[2]->contentSize().width(), 300 - w);
+    EXPECT_EQ(upper->panel()->width(), w);
+    for (Drawer* d : drawers)
+        d->close();
 }
 
 // Display and view requests repeat on five ticks, the window colour on three;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -260,6 +261,42 @@ TEST_F(Waterfall3DDecorations, FrequencyLabelsKeepTheirSpacing)
     // Label 9 ("Hz") is always written, at x - 1.
     EXPECT_EQ(textRows(record([] { model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); }), -4.0f),
               (std::vector<int>{-2}));
+}
+
+// With the frequency axis across the window, as the camera shows it, band
+// names too close to be read apart ("EyeDeltaTheta") take the line below.
+TEST_F(Waterfall3DDecorations, BandNamesTooCloseTakeTheLineBelow)
+{
+    // Digits above the names, as on the screen; the rows 1.4 units apart.
+    glTranslatef(90, 40, 0);
+    glRotatef(90, 0, 0, 1);
+    glScalef(1, 1.4f, 1);
+    izz = 64.0f;
+    model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); // the first pass sets the spacing
+    const auto f = record([] { model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); });
+    glLoadIdentity();
+    // Each text is a run of glyphs on one line, 12 pixels apart at most.
+    struct Run {
+        float y, left, right;
+    };
+    std::vector<Run> runs;
+    float lastX = 0, lastY = -1;
+    for (const auto& [x, y] : f.bitmaps) {
+        if (runs.empty() || y != lastY || x < lastX || x - lastX > 12)
+            runs.push_back({y, x, x});
+        runs.back().right = x + 2; // the last glyph is at least that wide
+        lastX = x;
+        lastY = y;
+    }
+    ASSERT_GT(runs.size(), 9u);
+    std::set<float> lines;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        lines.insert(runs[i].y);
+        for (size_t j = i + 1; j < runs.size(); ++j)
+            EXPECT_FALSE(runs[i].y == runs[j].y && runs[i].left < runs[j].right && runs[j].left < runs[i].right)
+                << "texts at " << runs[i].left << " and " << runs[j].left << " on line " << runs[i].y;
+    }
+    EXPECT_GT(lines.size(), 3u) << "digits, \"Hz\" and at least two lines of names";
 }
 
 TEST_F(Waterfall3DDecorations, FrequencyLineMarksSkipCloseRows)

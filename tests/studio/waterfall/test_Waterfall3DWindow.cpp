@@ -472,6 +472,39 @@ TEST_F(Waterfall3DWindow, DrawModeRadioDrawsEachModeAsTheWindowShowsIt)
     smooth->click();
 }
 
+// The draw mode belongs to the window: the view taking over (its first frame
+// included) draws the mode the radio shows, and a colour choice that sets
+// smooth shading moves the draw radio with it.
+TEST_F(Waterfall3DWindow, DrawModeHoldsAcrossTheNormalAndFullViews)
+{
+    const auto cell = [this](const QString& name) {
+        auto* b = window->findChild<QAbstractButton*>(name);
+        EXPECT_NE(b, nullptr) << name.toStdString();
+        return b;
+    };
+    ASSERT_NE(controller->_gl2View, nullptr);
+    cell("DrawModeX_0")->click();
+    drawFrame();
+    choose(controller->popup3, 1);
+    ASSERT_EQ(controller->shownView(), controller->_gl2View);
+    drawFrame(); // the full view's first frame sets itself up
+    EXPECT_EQ(controller->_gl2View->displayUnnMode, 0);
+    EXPECT_TRUE(cell("DrawModeX_0")->isChecked());
+
+    cell("DrawModeX_2")->click();
+    drawFrame();
+    choose(controller->popup3, 0);
+    ASSERT_EQ(controller->shownView(), controller->_glView);
+    drawFrame();
+    EXPECT_EQ(controller->_glView->displayUnnMode, 2) << "the mode chosen in the full view";
+    EXPECT_TRUE(cell("DrawModeX_2")->isChecked());
+
+    cell("TextureModeX_1")->click();
+    EXPECT_EQ(controller->_glView->displayUnnMode, 3);
+    EXPECT_TRUE(cell("DrawModeX_3")->isChecked()) << "the radio shows the smooth mode now drawn";
+    cell("TextureModeX_0")->click();
+}
+
 TEST_F(Waterfall3DWindow, SurfaceLineBoxFlipsTheFaceNormalOption)
 {
     const int start = drawFaceNormsZ;
