@@ -724,6 +724,12 @@ void BezierView::paintEvent(QPaintEvent*)
         setPath(shapePath(pathType, b.width(), b.height()));
     if (path.isEmpty())
         return;
+    drawPath(p, b);
+    backControls(p);
+}
+
+void BezierView::drawPath(QPainter& p, const QSizeF& b)
+{
     QPen pen(lineColor);
     pen.setWidthF(lineWidth);
     pen.setCapStyle(capStyle == 1 ? Qt::SquareCap : capStyle == 2 ? Qt::RoundCap : Qt::FlatCap);
@@ -745,6 +751,21 @@ void BezierView::paintEvent(QPaintEvent*)
     if (filled)
         p.fillPath(path, fillColor);
     p.restore();
+}
+
+void BezierView::backControls(QPainter& p) const
+{
+    // The path is decoration behind a window full of controls: each control
+    // (and its label) sits on a patch of the window's own colour so that a
+    // thick, dashed or filled path never runs through its text.
+    p.resetTransform();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QBrush backing = palette().brush(QPalette::Window);
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !w->isWindow() && w->isVisibleTo(this))
+            p.fillRect(w->geometry().adjusted(-2, -2, 2, 2), backing);
+    }
 }
 
 } // namespace studio

@@ -25,6 +25,7 @@
 class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
+class QPainter;
 class QLineEdit;
 class QTimer;
 
@@ -155,6 +156,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void drawPath(QPainter& p, const QSizeF& b);
+    void backControls(QPainter& p) const;
 
 private:
     class Delegate;

@@ -434,6 +434,42 @@ TEST(BezierViewPath, DrawsTheSquareAroundTheCentre)
     EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::white));
 }
 
+// A thick, dashed, filled circle runs across most of the window: it must stay
+// behind the controls, never through a label, a field or a slider.
+TEST_F(BezierViewWindow, ThePathNeverRunsThroughAControl)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    const QColor line(255, 0, 0), fill(255, 0, 255);
+    view->setLineColor(line);
+    view->setFillColor(fill);
+    view->setLineWidth(30);
+    view->changeLineType(1);
+    view->setPathType(1);
+    view->setFilled(true);
+    const QImage img = view->grab().toImage();
+
+    bool pathShows = false;
+    for (int y = 0; y < img.height() && !pathShows; ++y)
+        for (int x = 0; x < img.width() && !pathShows; ++x) pathShows = img.pixelColor(x, y) == fill;
+    EXPECT_TRUE(pathShows) << "the path is still drawn between the controls";
+
+    int checked = 0;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        const QRect r = w->geometry() & img.rect();
+        int painted = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                painted += c == line || c == fill;
+            }
+        EXPECT_EQ(painted, 0) << w->objectName().toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
 // Not a check: a picture of the mixer with live levels, to look at.
 // Run with --gtest_also_run_disabled_tests; writes <tmp>/velm-shots/mixer.png.
 TEST_F(BezierViewWindow, DISABLED_Screenshot)
