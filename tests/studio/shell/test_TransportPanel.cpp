@@ -8,6 +8,7 @@
 #include "engine/Decoders.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Nib.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "studio/shell/WindowController.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QRegion>
 #include <QTest>
 
 #include <cstdlib>
@@ -45,7 +47,9 @@ protected:
         SelectDevice = DevicePacket;
         oldBluetooth = 0;
         TransportPanelTexts::sharedTransportPanelTexts().releaseAll();
+        // Opened as the Control Panel menu item opens it: a strip the height of the transport row.
         WindowController::sharedWindowController()->setTabN(1);
+        WindowController::sharedWindowController()->setWframe(NQAppController::preferencesFrame(1, 0, 1024));
         window = appkit::loadNibNamed(QStringLiteral("Preferences"), nullptr);
         ASSERT_TRUE(window);
         auto* controller = dynamic_cast<WindowController*>(window->findChild<QObject*>("WindowController"));
@@ -122,6 +126,9 @@ TEST_F(TransportPanelTest, EachButtonShowsItsPictureUnderNoOtherLabel)
         EXPECT_LE(l.top() - b.bottom(), 12);
         EXPECT_TRUE(b.contains(QPoint(l.center().x(), b.center().y())));
         EXPECT_LE(own->sizeHint().width(), l.width());
+        // The strip shows the button and its label whole, without scrolling.
+        EXPECT_EQ(button->visibleRegion(), QRegion(button->rect()));
+        EXPECT_EQ(own->visibleRegion(), QRegion(own->rect()));
         // No other transport label is nearer to the button.
         for (const char* other : buttons)
             if (other != name) {
