@@ -163,7 +163,7 @@ TEST_F(PreferencesWindow, WidePanesFitTheWidthOfTheWindow)
     ASSERT_TRUE(tabs);
     o.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
-    const QStringList panes{"Device", "Brain peak MIDI", "Brain rhythm MIDI"};
+    const QStringList panes{"Device", "Analyze", "Display", "Brain peak MIDI", "Brain rhythm MIDI"};
     for (const QString& title : panes) {
         int i = 0;
         while (i < tabs->count() && tabs->tabText(i) != title)
