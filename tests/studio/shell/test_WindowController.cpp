@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTest>
 
 #include <string>
@@ -152,26 +153,30 @@ TEST_F(PreferencesWindow, PanesLoadLazilyAndStay)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isNull(); }, 60000)); // the panes go with their window
 }
 
-// At the window's own frame the MIDI panes are shown whole across: no
-// control (the "Simple Setup" button) lies past the right edge.
-TEST_F(PreferencesWindow, MidiPanesFitTheWidthOfTheWindow)
+// At the window's own frame the wide panes are shown whole across: no
+// control (the MIDI panes' "Simple Setup" button, the Device pane's port
+// boxes, the Display pane's colour rows) lies past the right edge.
+TEST_F(PreferencesWindow, WidePanesFitTheWidthOfTheWindow)
 {
     Opened o = open(1);
     QTabWidget* tabs = o.controller->tabView();
     ASSERT_TRUE(tabs);
     o.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
-    for (int i = 0; i < tabs->count(); ++i) {
-        if (!tabs->tabText(i).contains("MIDI"))
-            continue;
+    const QStringList panes{"Device", "Analyze", "Display", "Brain peak MIDI", "Brain rhythm MIDI"};
+    for (const QString& title : panes) {
+        int i = 0;
+        while (i < tabs->count() && tabs->tabText(i) != title)
+            ++i;
+        ASSERT_LT(i, tabs->count()) << title.toStdString();
         tabs->setCurrentIndex(i);
         QWidget* pane = o.controller->paneView(i + 1);
-        ASSERT_TRUE(pane) << tabs->tabText(i).toStdString();
+        ASSERT_TRUE(pane) << title.toStdString();
         QTest::qWait(20);
         auto* area = qobject_cast<QScrollArea*>(pane->parentWidget() ? pane->parentWidget()->parentWidget() : nullptr);
         ASSERT_TRUE(area);
-        EXPECT_LE(pane->minimumSizeHint().width(), area->viewport()->width()) << tabs->tabText(i).toStdString();
-        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << tabs->tabText(i).toStdString();
+        EXPECT_LE(pane->minimumSizeHint().width(), area->viewport()->width()) << title.toStdString();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << title.toStdString();
     }
 }
 
