@@ -5,7 +5,7 @@
 #include "NQDrawerSound/FrameStepper.h"
 #include "NQDrawerSound/MainController.h"
 #include "NQDrawerSound/MediaWindowControls.h"
-#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "studio/mediastate/NQDrawerSoundController.h"
 #include "NQDrawerSound/NQMovieController.h"
 #include "NQDrawerSound/NQSoundController.h"
 #include "studio/mediastate/SoundSlotTable.h"

@@ -1,5 +1,4 @@
 #include "NQSketch/VELM4DrawWindowController.h"
-#include "NQSketch/BrainNoteWiring.h"
 
 #include "NQDrawerSound/NQMovieController.h"
 
@@ -9,6 +8,7 @@
 #include "NQSketch/VELM4BrainSwitchBoxes.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "NQSketch/VELM4ToolPaletteController.h"
+#include "platform/appkit/DocumentController.h"
 #include "platform/appkit/RulerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/BrainSwitchTable.h"
@@ -334,8 +334,8 @@ void VELM4DrawWindowController::setupToolbar()
     save->setObjectName(QStringLiteral("Save Document Item Identifier"));
     save->setToolTip(QStringLiteral("Save Your Document"));
     QObject::connect(save, &QAction::triggered, [this] {
-        if (document_)
-            brainNoteDocuments().saveDocument(document_);
+        if (auto* documents = platform::appkit::DocumentController::keeperOf(document_))
+            documents->saveDocument(document_);
     });
     QAction* print = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print Your Document"));

@@ -19,9 +19,30 @@ namespace platform::appkit {
 namespace {
 // Documents are property lists; the reader takes none larger.
 constexpr size_t kMaxDocumentBytes = foundation::kPropertyListMaxBytes;
+
+// Every controller alive (main thread only).
+std::vector<DocumentController*>& controllers()
+{
+    static std::vector<DocumentController*> list;
+    return list;
+}
 } // namespace
 
-DocumentController::DocumentController(Type type) : type_(std::move(type)) {}
+DocumentController::DocumentController(Type type) : type_(std::move(type)) { controllers().push_back(this); }
+
+DocumentController::~DocumentController()
+{
+    auto& list = controllers();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+DocumentController* DocumentController::keeperOf(void* doc)
+{
+    for (DocumentController* c : controllers())
+        if (std::find(c->docs_.begin(), c->docs_.end(), doc) != c->docs_.end())
+            return c;
+    return nullptr;
+}
 
 void* DocumentController::currentDocument() const
 {

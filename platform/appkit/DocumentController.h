@@ -36,6 +36,12 @@ public:
     };
 
     explicit DocumentController(Type type);
+    ~DocumentController();
+    DocumentController(const DocumentController&) = delete;
+    DocumentController& operator=(const DocumentController&) = delete;
+    // The controller that keeps an open document (null when none does): a
+    // window's own Save button knows only its document.
+    static DocumentController* keeperOf(void* doc);
 
     const Type& type() const { return type_; }
     // The document whose window is active, else the one opened last.

@@ -494,7 +494,8 @@ public:
     void startAudioSpectrumMonitor();
     // Loads a window nib with this controller as owner; false when it did not
     // load (after the failure text and a beep unless reportFailure is false).
-    bool loadWindowNib(const char* nib, bool reportFailure = true);
+    // `window`, when given, gets the window opened (null when none was).
+    bool loadWindowNib(const char* nib, bool reportFailure = true, QWidget** window = nullptr);
 
     void closeFrontWindowWave(); // closes the round overlay windows
     void closeFrontWindowWaveB() {}

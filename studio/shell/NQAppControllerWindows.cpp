@@ -89,13 +89,17 @@ const std::array<NQAppController::WindowOpenerRow, 29>& NQAppController::windowO
     return rows;
 }
 
-bool NQAppController::loadWindowNib(const char* nib, bool reportFailure)
+bool NQAppController::loadWindowNib(const char* nib, bool reportFailure, QWidget** window)
 {
+    if (window)
+        *window = nullptr;
     if (loadWindowNibHook)
         return loadWindowNibHook(nib);
     QWidget* w = openWindowNib(QString::fromLatin1(nib), this, reportFailure);
     if (w)
         w->setProperty("nibName", QString::fromLatin1(nib));
+    if (window)
+        *window = w;
     return w != nullptr;
 }
 
@@ -127,10 +131,9 @@ void NQAppController::startAudioSpectrumMonitor()
         runScript(closeWindowScript("Waterfall Window"));
         // The script does nothing while scripting is off: the sound waterfall
         // is the one window this opens.
-        if (!loadWindowNibHook)
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->property("nibName").toString() == QLatin1String("NQ2DSpectrum"))
-                    w->close();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property("nibName").toString() == QLatin1String("NQ2DSpectrum"))
+                w->close();
         firsttimeOpenSoundWaterfall = 0;
         return;
     }
@@ -305,11 +308,8 @@ void NQAppController::showScreenLayout(int layout)
         else
             handed = setWindowFrameFor(nib, frame);
         // Layouts load without a failure check.
-        if (loadWindowNibHook) {
-            loadWindowNibHook(nibs[i]);
-            continue;
-        }
-        QWidget* w = openWindowNib(nib, this, false);
+        QWidget* w = nullptr;
+        loadWindowNib(nibs[i], false, &w);
         if (w && !handed)
             platform::appkit::setFrame(w, frame);
     }

@@ -1,4 +1,4 @@
-#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "studio/mediastate/NQDrawerSoundController.h"
 #include "NQDrawerSound/SoundSelection.h"
 #include "studio/mediastate/SoundSlotTable.h"
 

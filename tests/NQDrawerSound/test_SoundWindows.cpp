@@ -1,4 +1,4 @@
-#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "studio/mediastate/NQDrawerSoundController.h"
 #include "NQDrawerSound/NQSoundController.h"
 #include "NQDrawerSound/SoundWindows.h"
 #include "NQSerialFFT/NQSerialPort.h"

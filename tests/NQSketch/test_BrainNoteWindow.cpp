@@ -25,14 +25,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -449,6 +452,37 @@ TEST_F(BrainNoteWindow, ClosingWhileATextIsEditedEndsTheEditFirst)
         EXPECT_TRUE(window.isNull());
         EXPECT_TRUE(watched.expired());
     }
+}
+
+// The window's own Save button saves its note: Save As the first time, then
+// to the same file without asking.
+TEST_F(BrainNoteWindow, TheToolbarsSaveButtonSavesItsOwnNote)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("note.brainnote"));
+    int asked = 0;
+    brainNoteDocuments().askSavePath = [&](const QString&) {
+        ++asked;
+        return path;
+    };
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    QAction* save = c->window()->findChild<QAction*>(QStringLiteral("Save Document Item Identifier"));
+    ASSERT_NE(save, nullptr);
+    auto box = VELM4Graphic::make<VELM4Rectangle>();
+    box->setBounds({10, 10, 40, 30});
+    c->document()->insertGraphic(box, 0);
+    save->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(brainNoteDocuments().fileOf(c->document()), path);
+    EXPECT_FALSE(c->document()->isDocumentEdited());
+    const qint64 first = QFileInfo(path).size();
+    EXPECT_GT(first, 0);
+    c->document()->insertGraphic(VELM4Graphic::make<VELM4Rectangle>(), 0);
+    save->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(QFileInfo(path).size(), first);
+    brainNoteDocuments().askSavePath = nullptr;
 }
 
 } // namespace

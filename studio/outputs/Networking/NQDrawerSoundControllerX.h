@@ -3,7 +3,7 @@
 // the control command 5), observed while the window is loaded.
 #pragma once
 
-#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "studio/mediastate/NQDrawerSoundController.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "NQDrawerSound/NQDrawerSoundController.h"
+#include "studio/mediastate/NQDrawerSoundController.h"
 
 #include "platform/appkit/Drawer.h"
 
