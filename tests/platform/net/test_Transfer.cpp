@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,18 @@ TransferEvents collecting(Collected& c) {
     ev.onDone = [&c](const TransferResult&) {
         std::lock_guard<std::mutex> l(c.mutex);
         ++c.doneCalls;
+    };
+    return ev;
+}
+
+// Events that upload payload, which must outlive the transfer.
+TransferEvents uploading(const std::string& payload) {
+    TransferEvents ev;
+    ev.onRead = [&payload, offset = std::make_shared<size_t>(0)](char* buf, size_t max) {
+        size_t n = std::min(max, payload.size() - *offset);
+        std::memcpy(buf, payload.data() + *offset, n);
+        *offset += n;
+        return static_cast<long>(n);
     };
     return ev;
 }
@@ -275,14 +288,7 @@ TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {
         SCOPED_TRACE(passive ? "passive" : "active");
         std::string payload(70000, '\0');
         for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
-        size_t offset = 0;
-        TransferEvents up;
-        up.onRead = [&](char* buf, size_t max) {
-            size_t n = std::min(max, payload.size() - offset);
-            std::memcpy(buf, payload.data() + offset, n);
-            offset += n;
-            return static_cast<long>(n);
-        };
+        TransferEvents up = uploading(payload);
         auto rq = request(FtpRequest::Mode::Upload, "/up.bin");
         rq.passive = passive;
         auto t = startFtp(rq, up);
@@ -352,14 +358,7 @@ TEST(FtpTls, FtpAddressUsesTlsWhenOfferedAndChecksTheCertificate) {
     };
 
     const std::string payload = "live block over TLS";
-    size_t offset = 0;
-    TransferEvents up;
-    up.onRead = [&](char* buf, size_t max) {
-        size_t n = std::min(max, payload.size() - offset);
-        std::memcpy(buf, payload.data() + offset, n);
-        offset += n;
-        return static_cast<long>(n);
-    };
+    TransferEvents up = uploading(payload);
     auto t = startFtp(request(FtpRequest::Mode::Upload, "/tls.txt", cert), up);
     ASSERT_TRUE(t->wait(20s));
     ASSERT_TRUE(t->result().ok) << t->result().error;
