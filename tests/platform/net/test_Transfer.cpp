@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/servers/ServerProcess.h"
+#include "tests/servers/HttpSiteTest.h"
 
 using namespace platform::net;
 using namespace std::chrono_literals;
@@ -60,19 +60,11 @@ TransferEvents uploading(const std::string& payload) {
     return ev;
 }
 
-class HttpTransfer : public ::testing::Test {
+class HttpTransfer : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite() {
-        velm4test::clearProxyEnvironment();
-        root = new TempDir;
-        root->write("data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q'));
-        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+        startSite({{"data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q')}});
     }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-    }
-    void SetUp() override { ASSERT_TRUE(server->running()); }
 
     TransferResult run(HttpRequest rq, Collected& c) {
         if (rq.proxy.mode == Proxy::Mode::System) rq.proxy.mode = Proxy::Mode::None;
@@ -83,11 +75,7 @@ protected:
     std::string url(const std::string& path) { return server->base("http") + path; }
     std::string fileBytes() { return root->read("data.bin"); }
 
-    static TempDir* root;
-    static ServerProcess* server;
 };
-TempDir* HttpTransfer::root = nullptr;
-ServerProcess* HttpTransfer::server = nullptr;
 
 struct AuthCase {
     const char* name;
