@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(devices()));
         ASSERT_TRUE(QDir().mkpath(plugins()));
         for (const QString& b : bundles_)
-            ASSERT_TRUE(QFile::link(QStringLiteral(VELM4_BINARY_DIR "/plugins/") + b, plugins() + '/' + b));
+            ASSERT_TRUE(QFile::link(kPlugins + b, plugins() + '/' + b));
     }
     void TearDown() override
     {

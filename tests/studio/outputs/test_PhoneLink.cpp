@@ -166,7 +166,7 @@ TEST_F(PhoneLink, AllowListedPhoneConnectsDrivesAndReceivesThePush)
 {
     std::ofstream(phoneLinkPeersPath()) << "10.0.0.9\n127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(field("displayHeresoundName"), "ON iPhone Auto Connection");
 
     QTcpSocket phone;
@@ -211,7 +211,7 @@ TEST_F(PhoneLink, UnlistedPhoneIsAskedForAndRefused)
 {
     std::remove(phoneLinkPeersPath().c_str());
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const int before = iPhoneConnect;
     QTcpSocket phone;
     phone.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -249,7 +249,7 @@ TEST_F(PhoneLink, StrangersCannotHoldTheLinkAgainstAnAllowedPhone)
 {
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     // A stranger holding half a frame: asked about once, the server listens on.
     QTcpSocket stranger;
     dial(stranger, "127.0.0.2", port);
@@ -288,7 +288,7 @@ TEST_F(PhoneLink, SilentAndUnconfirmedPeersTimeOut)
 {
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     link->setPeerTimeoutMs(1000);
     QTcpSocket stranger; // never confirmed
     dial(stranger, "127.0.0.2", port);
@@ -322,7 +322,7 @@ TEST_F(PhoneLink, AConnectionResetBeforeItIsTakenRaisesNoPrompt)
 {
     std::remove(phoneLinkPeersPath().c_str());
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     // Connected and reset by the kernel while it waits to be accepted.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -478,7 +478,7 @@ TEST_F(PhoneLink, ThePhoneTogglesTheLeftDrawer)
     auto& centre = platform::foundation::NotificationCenter::defaultCenter();
     centre.postNotificationName("needtoggleDrawerNotification"); // no window: nothing listens
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     auto* drawer = window->findChild<platform::appkit::Drawer*>("leftDrawer");
     ASSERT_NE(drawer, nullptr);
     EXPECT_EQ(drawer->state(), platform::appkit::Drawer::Closed);
