@@ -12,6 +12,7 @@
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
 #include "platform/appkit/Window.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -273,10 +274,7 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     element()->setHeight(300);
     ASSERT_TRUE(doc.insertInElements(ElementKey::BargraphWindows, at<VELM4Rectangle>(0, 0), 1).ok());
     EXPECT_EQ(doc.graphics().size(), 2u);
-    QWidget* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QStringLiteral("Bar Graph"))
-            shown = w;
+    QWidget* shown = velmtest::shownWindow(QStringLiteral("Bar Graph"));
     ASSERT_NE(shown, nullptr);
     const platform::appkit::Rect frame = platform::appkit::frameOf(shown);
     EXPECT_EQ(frame.width, 50);

@@ -6,6 +6,7 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/shell/WindowOpeners.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -269,10 +270,7 @@ TEST(VELM4DrawDocument, ScriptedBarGraphWindowOpensAtItsFrame)
     doc.openGraphWindow();
     EXPECT_EQ(graphicWindowClass, 0);
     EXPECT_EQ(windowSetupActive, 0);
-    QWidget* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QStringLiteral("Bar Graph"))
-            shown = w;
+    QWidget* shown = velmtest::shownWindow(QStringLiteral("Bar Graph"));
     ASSERT_NE(shown, nullptr);
     const platform::appkit::Rect frame = platform::appkit::frameOf(shown);
     EXPECT_EQ(frame.width, 500);

@@ -5,7 +5,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "engine/Decoders.h"
 #include "tests/servers/ServerCounters.h"
-#include "tests/servers/ServerProcess.h"
+#include "tests/servers/HttpSiteTest.h"
 
 using namespace studio;
 using namespace std::chrono_literals;
@@ -23,23 +23,16 @@ std::string oldFile(int n, int a, int b) {
     return s;
 }
 
-class AuthFetch : public ::testing::Test {
+class AuthFetch : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite() {
-        velm4test::clearProxyEnvironment();
         velm4test::usePrivateRuntimeDir();
-        root = new TempDir;
-        root->write("old.dat", oldFile(1000, 10, 20));
-        root->write("big.dat", oldFile(500000, 30, 40));
-        root->write("short.dat", std::string(4096, 'h'));
-        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
+        startSite({{"old.dat", oldFile(1000, 10, 20)},
+                   {"big.dat", oldFile(500000, 30, 40)},
+                   {"short.dat", std::string(4096, 'h')}});
     }
     void SetUp() override {
-        ASSERT_TRUE(server->running());
+        ASSERT_NO_FATAL_FAILURE(HttpSiteTest::SetUp());
         Authentication::removeAllAuthentications();
         store().initMalloc(432000);
         store().recCleare();
@@ -69,11 +62,7 @@ protected:
     std::atomic<int> panels{0};
     std::mutex statusMutex;
     std::vector<std::string> statuses;
-    static TempDir* root;
-    static ServerProcess* server;
 };
-TempDir* AuthFetch::root = nullptr;
-ServerProcess* AuthFetch::server = nullptr;
 
 void expectOldFileLoaded(NQSerialPort& s) {
     EXPECT_EQ(maxploop.load(), 1000);

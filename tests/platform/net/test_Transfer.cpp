@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-#include "tests/servers/ServerProcess.h"
+#include "tests/servers/HttpSiteTest.h"
 
 using namespace platform::net;
 using namespace std::chrono_literals;
@@ -47,19 +48,23 @@ TransferEvents collecting(Collected& c) {
     return ev;
 }
 
-class HttpTransfer : public ::testing::Test {
+// Events that upload payload, which must outlive the transfer.
+TransferEvents uploading(const std::string& payload) {
+    TransferEvents ev;
+    ev.onRead = [&payload, offset = std::make_shared<size_t>(0)](char* buf, size_t max) {
+        size_t n = std::min(max, payload.size() - *offset);
+        std::memcpy(buf, payload.data() + *offset, n);
+        *offset += n;
+        return static_cast<long>(n);
+    };
+    return ev;
+}
+
+class HttpTransfer : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite() {
-        velm4test::clearProxyEnvironment();
-        root = new TempDir;
-        root->write("data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q'));
-        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
+        startSite({{"data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q')}});
     }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-    }
-    void SetUp() override { ASSERT_TRUE(server->running()); }
 
     TransferResult run(HttpRequest rq, Collected& c) {
         if (rq.proxy.mode == Proxy::Mode::System) rq.proxy.mode = Proxy::Mode::None;
@@ -70,11 +75,7 @@ protected:
     std::string url(const std::string& path) { return server->base("http") + path; }
     std::string fileBytes() { return root->read("data.bin"); }
 
-    static TempDir* root;
-    static ServerProcess* server;
 };
-TempDir* HttpTransfer::root = nullptr;
-ServerProcess* HttpTransfer::server = nullptr;
 
 struct AuthCase {
     const char* name;
@@ -275,14 +276,7 @@ TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {
         SCOPED_TRACE(passive ? "passive" : "active");
         std::string payload(70000, '\0');
         for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
-        size_t offset = 0;
-        TransferEvents up;
-        up.onRead = [&](char* buf, size_t max) {
-            size_t n = std::min(max, payload.size() - offset);
-            std::memcpy(buf, payload.data() + offset, n);
-            offset += n;
-            return static_cast<long>(n);
-        };
+        TransferEvents up = uploading(payload);
         auto rq = request(FtpRequest::Mode::Upload, "/up.bin");
         rq.passive = passive;
         auto t = startFtp(rq, up);
@@ -352,14 +346,7 @@ TEST(FtpTls, FtpAddressUsesTlsWhenOfferedAndChecksTheCertificate) {
     };
 
     const std::string payload = "live block over TLS";
-    size_t offset = 0;
-    TransferEvents up;
-    up.onRead = [&](char* buf, size_t max) {
-        size_t n = std::min(max, payload.size() - offset);
-        std::memcpy(buf, payload.data() + offset, n);
-        offset += n;
-        return static_cast<long>(n);
-    };
+    TransferEvents up = uploading(payload);
     auto t = startFtp(request(FtpRequest::Mode::Upload, "/tls.txt", cert), up);
     ASSERT_TRUE(t->wait(20s));
     ASSERT_TRUE(t->result().ok) << t->result().error;

@@ -10,7 +10,7 @@
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "engine/Decoders.h"
 #include "platform/foundation/Paths.h"
-#include "tests/servers/ServerProcess.h"
+#include "tests/servers/HttpSiteTest.h"
 
 using namespace studio;
 using namespace std::chrono_literals;
@@ -37,30 +37,23 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-class URLDownload : public ::testing::Test {
+class URLDownload : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite() {
-        velm4test::clearProxyEnvironment();
         velm4test::usePrivateRuntimeDir();
-        root = new TempDir;
-        root->write("VELM4up.txt", fixtureBlock());
-        root->write("two.txt", block(20000, 0x11) + block(21000, 0x22));
-        root->write("short.txt", fixtureBlock().substr(0, 1460));
         std::string garbage(2200, '\0');
         for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 131 + 7);
-        root->write("garbage.txt", garbage);
         std::string old(4096, 'h');
         for (int i = 0; i < 1000; ++i) old += static_cast<char>(engine::bitRev8MK(10));
         for (int i = 0; i < 1000; ++i) old += static_cast<char>(engine::bitRev8MK(20));
-        root->write("old.dat", old);
-        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
+        startSite({{"VELM4up.txt", fixtureBlock()},
+                   {"two.txt", block(20000, 0x11) + block(21000, 0x22)},
+                   {"short.txt", fixtureBlock().substr(0, 1460)},
+                   {"garbage.txt", garbage},
+                   {"old.dat", old}});
     }
     void SetUp() override {
-        ASSERT_TRUE(server->running());
+        ASSERT_NO_FATAL_FAILURE(HttpSiteTest::SetUp());
         store().initMalloc(432000);
         store().recCleare();
         numberOutZ = 0;
@@ -72,11 +65,7 @@ protected:
     static std::string relayFile() { return platform::foundation::tmpPath("VELM4tmp.txt"); }
     std::string base() { return server->base("http"); }
 
-    static TempDir* root;
-    static ServerProcess* server;
 };
-TempDir* URLDownload::root = nullptr;
-ServerProcess* URLDownload::server = nullptr;
 
 TEST_F(URLDownload, RelayFetchStoresTheBlockAndKeepsACopy) {
     URLController c;

@@ -1,94 +1,43 @@
 // velmimage and velmsolid in velmhost against a simulated EEG device: band
 // values, peaks, battery and sample clock end to end, chaining through the
 // data string, bundles that share no state, and two velmsolid patches.
-#include "../../support/HostPaths.h"
+#include "../../support/HostOnDevice.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace {
 
-using velmtest::kBin;
-const QString kPlugins = QStringLiteral(VELM4_BINARY_DIR "/plugins/");
+using velmtest::kBandNames;
 
-const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta",
-                               "midbeta", "highbeta", "gamma", "ac"};
-
-struct HostRun {
-    int exitCode = -1;
-    double seconds = 0;
+struct HostRun : velmtest::HostRun {
     std::map<std::string, std::string> outputs;
-    QString err;
 
-    double number(const std::string& key) const
-    {
-        const auto it = outputs.find(key);
-        return it == outputs.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
-    }
+    double number(const std::string& key) const { return velmtest::outputNumber(outputs, key); }
     // The side's largest band.
     std::string largestBand(const std::string& patch, char side) const
     {
-        std::string best;
-        double v = -1;
-        for (const char* b : kBands) {
-            const double x = number(patch + ".output" + b + "Peak" + side);
-            if (x > v) {
-                v = x;
-                best = b;
-            }
-        }
-        return best;
+        return velmtest::largestBand(outputs, patch + ".output", std::string(1, side));
     }
 };
 
-class VelmImageHost : public ::testing::Test {
+class VelmImageHost : public velmtest::HostOnDevice {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
-        // Only the two bundles under test.
-        for (const char* b : {"libvelmimage.so", "libvelmsolid.so"})
-            ASSERT_TRUE(QFile::link(kPlugins + b, dir_.filePath(QString("plugins/") + b)));
-    }
-
-    void TearDown() override
-    {
-        if (sim_.state() != QProcess::NotRunning) {
-            sim_.terminate();
-            if (!sim_.waitForFinished(5000))
-                sim_.kill();
-            sim_.waitForFinished();
-        }
-    }
+    // Only the two bundles under test.
+    VelmImageHost() : HostOnDevice({"libvelmimage.so", "libvelmsolid.so"}) {}
 
     // A kind-0 device named Wendr-sim: CH1 10 Hz, CH2 20 Hz.
     void startDevice(double battery)
     {
-        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
-        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
-        sim_.start(kBin + "eegsim", {"--kind", "0", "--dir", dir_.filePath("devices"), "--name",
-                                     "Wendr-sim", "--channels", "10:40,11:5;20:30", "--battery",
-                                     QString::number(battery)});
-        ASSERT_TRUE(sim_.waitForStarted());
-        for (int i = 0; i < 1200 && !QFile::exists(dir_.filePath("devices/cu.Wendr-sim")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-sim")));
+        HostOnDevice::startDevice("Wendr-sim", {"--channels", "10:40,11:5;20:30", "--battery", QString::number(battery)});
     }
 
     HostRun run(const QByteArray& composition, double seconds, const QStringList& extra = {})
@@ -98,34 +47,10 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(composition);
         f.close();
-        QProcess p;
-        QElapsedTimer clock;
-        clock.start();
-        p.start(kBin + "velmhost",
-                QStringList{file, "--plugins", dir_.filePath("plugins"), "--device-dir",
-                            dir_.filePath("devices"), "--seconds", QString::number(seconds),
-                            "--print-outputs"} +
-                    extra);
-        HostRun r;
-        if (!p.waitForFinished(240000)) {
-            p.kill();
-            p.waitForFinished();
-            r.err = "timed out";
-            return r;
-        }
-        r.seconds = clock.elapsed() / 1000.0;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-            const int eq = line.indexOf(" = ");
-            if (eq > 0 && !line.startsWith(' '))
-                r.outputs[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
-        }
+        HostRun r{runHost(bundleArgs(file) + deviceArgs(seconds) + QStringList{"--print-outputs"} + extra, 240000)};
+        r.outputs = velmtest::printedOutputs(r.out);
         return r;
     }
-
-    QTemporaryDir dir_;
-    QProcess sim_;
 };
 
 TEST_F(VelmImageHost, BandsPeaksBatteryAndClockFollowTheDevice)
@@ -170,7 +95,7 @@ TEST_F(VelmImageHost, ChainedPatchPublishesTheSameBands)
     EXPECT_EQ(r.outputs.at("img2.outputportON"), "true"); // the bundle's port is open
     EXPECT_EQ(r.outputs.at("img2.outputString"), r.outputs.at("img.outputString"));
     EXPECT_GT(r.outputs.at("img.outputString").size(), 10u);
-    for (const char* b : kBands)
+    for (const char* b : kBandNames)
         for (const char* side : {"L", "R"}) {
             const std::string key = std::string(".output") + b + "Peak" + side;
             EXPECT_EQ(r.outputs.at("img2" + key), r.outputs.at("img" + key)) << key;

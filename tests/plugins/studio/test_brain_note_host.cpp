@@ -1,17 +1,14 @@
 // Brain Note files through velmhost as a user meets them: opened with --open,
 // played, saved with --save-document and read again.
 #include "platform/foundation/PropertyList.h"
-#include "tests/support/HostPaths.h"
+#include "tests/support/HostOnDevice.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <string>
 
@@ -19,40 +16,21 @@ namespace {
 
 using platform::foundation::PropertyList;
 
-using velmtest::kBin;
 using velmtest::kComposition;
-using velmtest::kStudio;
 const QString kNotes = QStringLiteral(VELM4_FIXTURES "/brainnote/");
 
-class BrainNoteHost : public ::testing::Test {
+class BrainNoteHost : public velmtest::HostOnDevice {
 protected:
-    void SetUp() override
+    BrainNoteHost() : HostOnDevice({"libvelmstudio.so"})
     {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
-        ASSERT_TRUE(QFile::link(kStudio, dir_.filePath("plugins/libvelmstudio.so")));
+        env_.insert("VELM4_RECORD_ALERTS", "1");
+        env_.insert("HOME", dir_.path()); // backups and preferences stay in the scratch folder
     }
     // velmhost's standard output; the run must end well.
     QString run(double seconds, const QStringList& extra)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELM4_RECORD_ALERTS", "1");
-        env.insert("HOME", dir_.path()); // backups and preferences stay in the scratch folder
-        p.setProcessEnvironment(env);
-        p.start(kBin + "velmhost", QStringList{kComposition, "--plugins", dir_.filePath("plugins"), "--device-dir",
-                                               dir_.filePath("devices"), "--seconds", QString::number(seconds),
-                                               "--no-window", "--set", "studio.inputPortON=false"} +
-                                       extra);
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "velmhost timed out";
-            return {};
-        }
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
+        return QString::fromUtf8(runWell(bundleArgs(kComposition) + deviceArgs(seconds) +
+                                         QStringList{"--no-window", "--set", "studio.inputPortON=false"} + extra));
     }
     // A note of these bytes in the scratch folder; empty when it cannot be written.
     QString write(const QString& name, const QByteArray& text)
@@ -79,8 +57,6 @@ protected:
         const PropertyList* v = note.find("VELM4dataCH" + std::to_string(k));
         return v && v->data() ? long(v->data()->size() / 4) : -1;
     }
-
-    QTemporaryDir dir_;
 };
 
 } // namespace

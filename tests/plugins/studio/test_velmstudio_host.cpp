@@ -3,98 +3,41 @@
 // a peak near 10 Hz and a sample count that advances with the device; a
 // charged device records on; --save-document saves the Brain Note drawn in;
 // a video recording saves itself as a dated Brain Note when it ends.
-#include "../../support/HostPaths.h"
+#include "../../support/HostOnDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
-#include <chrono>
-#include <cmath>
 #include <map>
 #include <string>
-#include <thread>
 
 namespace {
 
-using velmtest::kBin;
 using velmtest::kComposition;
-using velmtest::kStudio;
+using velmtest::outputNumber;
 
-const char* const kBands[9] = {"eye", "delta", "theta", "alpha", "lowbeta", "midbeta", "highbeta", "gamma", "ac"};
-
-class VelmStudioHost : public ::testing::Test {
+class VelmStudioHost : public velmtest::HostOnDevice {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("devices")));
-        ASSERT_TRUE(QDir().mkpath(dir_.filePath("plugins")));
-        ASSERT_TRUE(QFile::link(kStudio, dir_.filePath("plugins/libvelmstudio.so")));
-    }
-    void TearDown() override
-    {
-        if (sim_.state() != QProcess::NotRunning) {
-            sim_.terminate();
-            if (!sim_.waitForFinished(5000))
-                sim_.kill();
-            sim_.waitForFinished();
-        }
-    }
+    VelmStudioHost() : HostOnDevice({"libvelmstudio.so"}) {}
+
     // battery: eegsim's --battery value; empty: the simulator's default.
     void startDevice(const QString& battery = QStringLiteral("4.6"))
     {
-        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
-        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
-        QStringList args{"--kind", "0", "--dir", dir_.filePath("devices"), "--name", "Wendr-studio",
-                         "--channels", "10:40;20:30"};
+        QStringList options{"--channels", "10:40;20:30"};
         if (!battery.isEmpty())
-            args << "--battery" << battery;
-        sim_.start(kBin + "eegsim", args);
-        ASSERT_TRUE(sim_.waitForStarted());
-        for (int i = 0; i < 1200 && !QFile::exists(dir_.filePath("devices/cu.Wendr-studio")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(QFile::exists(dir_.filePath("devices/cu.Wendr-studio")));
+            options << "--battery" << battery;
+        HostOnDevice::startDevice("Wendr-studio", options);
     }
     std::map<std::string, std::string> run(double seconds, const QStringList& extra = {"--no-window"},
                                            bool givePaths = true)
     {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        const QStringList paths{kComposition, "--plugins", dir_.filePath("plugins")};
-        p.start(kBin + "velmhost", (givePaths ? paths : QStringList()) +
-                                       QStringList{"--device-dir", dir_.filePath("devices"), "--seconds",
-                                                   QString::number(seconds), "--print-outputs"} +
-                                       extra);
-        std::map<std::string, std::string> out;
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "velmhost timed out";
-            return out;
-        }
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        printed_ = p.readAllStandardOutput();
-        for (const QByteArray& line : printed_.split('\n')) {
-            const int eq = line.indexOf(" = ");
-            if (line.startsWith("studio.") && eq > 0)
-                out[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
-        }
-        return out;
+        printed_ = runWell((givePaths ? bundleArgs(kComposition) : QStringList()) + deviceArgs(seconds) +
+                           QStringList{"--print-outputs"} + extra);
+        return velmtest::printedOutputs(printed_, "studio.");
     }
-    static double number(const std::map<std::string, std::string>& m, const std::string& key)
-    {
-        const auto it = m.find(key);
-        return it == m.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
-    }
-
-    QTemporaryDir dir_;
-    QProcess sim_;
-    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
     QByteArray printed_; // standard output of the last run
 };
 
@@ -109,20 +52,11 @@ TEST_F(VelmStudioHost, AlphaLeadsOnTheDeviceAndTheSampleCountAdvances)
     const double sent = 120.0 * (streaming.elapsed() / 1000.0 + 0.5);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
-    std::string best;
-    double v = -1;
-    for (const char* b : kBands) {
-        const double x = number(out, std::string("studio.output") + b + "Peak");
-        if (x > v) {
-            v = x;
-            best = b;
-        }
-    }
-    EXPECT_EQ(best, "alpha");
-    EXPECT_NEAR(number(out, "studio.outputPeakF"), 10.0, 1.0);
+    EXPECT_EQ(velmtest::largestBand(out, "studio.output"), "alpha");
+    EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0);
     // About 120 samples a second, those the device sent before the port
     // opened included: never more than it sent since it started.
-    const double count = number(out, "studio.outputploopcount");
+    const double count = outputNumber(out, "studio.outputploopcount");
     EXPECT_GT(count, 120.0);
     EXPECT_LT(count, sent);
     EXPECT_NE(out.at("studio.outputTime"), "\" 00:00:00.000\"");
@@ -136,7 +70,7 @@ TEST_F(VelmStudioHost, WithNoCompositionOrPluginFolderItRunsTheStudioFromBesideI
     const auto out = run(2.0, {"--no-window"}, false);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
-    EXPECT_GT(number(out, "studio.outputploopcount"), 0.0);
+    EXPECT_GT(outputNumber(out, "studio.outputploopcount"), 0.0);
 }
 
 TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrough)
@@ -145,7 +79,7 @@ TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrou
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "false");
     EXPECT_EQ(out.at("studio.outputString"), "\"VELM4 Data String Input\"");
-    EXPECT_EQ(number(out, "studio.outputalphaPeak"), 0.0);
+    EXPECT_EQ(outputNumber(out, "studio.outputalphaPeak"), 0.0);
 }
 
 TEST_F(VelmStudioHost, ADefaultSimulatedDeviceRecordsPastTheBatteryCheck)
@@ -157,8 +91,8 @@ TEST_F(VelmStudioHost, ADefaultSimulatedDeviceRecordsPastTheBatteryCheck)
     const auto out = run(10.0);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
-    EXPECT_GT(number(out, "studio.outputploopcount"), 800.0);
-    EXPECT_GT(number(out, "studio.outputbatteryMonitor"), 5.1);
+    EXPECT_GT(outputNumber(out, "studio.outputploopcount"), 800.0);
+    EXPECT_GT(outputNumber(out, "studio.outputbatteryMonitor"), 5.1);
 }
 
 TEST_F(VelmStudioHost, SaveDocumentSavesTheFrontBrainNoteWithItsDrawing)
@@ -221,7 +155,7 @@ TEST_F(VelmStudioHost, AVideoRecordingSavesItselfWhenItEnds)
             EXPECT_EQ(samples, 240);
         // The transport stood still from the save on: the count is the
         // recording (a batch read as the pause came may sit past it).
-        EXPECT_NEAR(number(out, "studio.outputploopcount"), double(samples), 60.0);
+        EXPECT_NEAR(outputNumber(out, "studio.outputploopcount"), double(samples), 60.0);
 
         QFile note(path);
         ASSERT_TRUE(note.open(QIODevice::ReadOnly));

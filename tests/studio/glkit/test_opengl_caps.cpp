@@ -59,17 +59,7 @@ TEST_F(OpenGLCapsTest, DrawsTheFirstMatchingListInTheTopRightCorner)
     const studio::OpenGLCapsRecord records[] = {a, b, c};
     studio::initCapsTexture(records, 3);
 
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kSize, kSize, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_RECTANGLE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    overlaySpace();
 
     studio::drawCaps(records, 3, 42, kSize); // no such renderer
     EXPECT_EQ(studio::capsTextures[1]->texName(), 0u);

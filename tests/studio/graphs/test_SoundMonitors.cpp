@@ -5,6 +5,7 @@
 #include "studio/graphs/SoundMonitors.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -102,13 +103,7 @@ TEST(SoundMonitors, SoundWaterfallItemOpensTheSoundWaterfallAloneEachTime)
     studio::wireSoundMonitors();
     studio::NQAppController c;
     c.loadWindowNibHook = nullptr;
-    auto shown = [](const char* title) {
-        int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QLatin1String(title))
-                ++n;
-        return n;
-    };
+    auto shown = [](const char* title) { return int(velmtest::shownWindows(QLatin1String(title)).size()); };
     testing::internal::CaptureStdout();
     c.startAudioSpectrumMonitor(); // the first call passes through the 3D waterfall
     EXPECT_EQ(studio::firsttimeOpenSoundWaterfall.load(), 0); // both windows loaded

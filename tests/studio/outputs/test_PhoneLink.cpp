@@ -98,7 +98,8 @@ protected:
         std::system(("sleep 0.3; rm -f " + dir->path().toStdString() + "/bus").c_str());
     }
 
-    void open()
+    // The link's window, with or without a daemon to advertise on.
+    void load()
     {
         window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
         ASSERT_NE(window, nullptr);
@@ -106,6 +107,11 @@ protected:
             if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
                 link = c;
         ASSERT_NE(link, nullptr);
+    }
+    // The window, once its server is advertised.
+    void open()
+    {
+        ASSERT_NO_FATAL_FAILURE(load());
         // The first watchdog tick republishes; wait until that service is out.
         ASSERT_TRUE(pumpUntil([&] { return PeerDisconnected == 0 && link->server(); }));
         port = link->server()->port();
@@ -127,6 +133,19 @@ protected:
         phone.bind(QHostAddress(QString::fromLatin1(from)));
         phone.connectToHost(QStringLiteral("127.0.0.1"), to);
     }
+    // An allowed phone on 127.0.0.1 connects to `to` (the open server's port by default).
+    void connectPhone(QTcpSocket& phone, uint16_t to = 0)
+    {
+        dial(phone, "127.0.0.1", to ? to : port);
+        ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    }
+    // The window open with 127.0.0.1 on the allow list, and a phone from there connected.
+    void openWithPhone(QTcpSocket& phone)
+    {
+        std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+        ASSERT_NO_FATAL_FAILURE(open());
+        connectPhone(phone);
+    }
     static void send(QTcpSocket& phone, const PhoneFrame& f)
     {
         phone.write(reinterpret_cast<const char*>(f.data()), qint64(f.size()));
@@ -147,12 +166,11 @@ TEST_F(PhoneLink, AllowListedPhoneConnectsDrivesAndReceivesThePush)
 {
     std::ofstream(phoneLinkPeersPath()) << "10.0.0.9\n127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(field("displayHeresoundName"), "ON iPhone Auto Connection");
 
     QTcpSocket phone;
-    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(phone));
     EXPECT_EQ(statusText(), "iPhone Connection Started!");
     EXPECT_EQ(field("displayHereConnectionName"), "iPhone Connection Started!");
     // Withdrawn at once; the daemon's copy of its own goodbye lives a second more.
@@ -193,7 +211,7 @@ TEST_F(PhoneLink, UnlistedPhoneIsAskedForAndRefused)
 {
     std::remove(phoneLinkPeersPath().c_str());
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     const int before = iPhoneConnect;
     QTcpSocket phone;
     phone.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -231,7 +249,7 @@ TEST_F(PhoneLink, StrangersCannotHoldTheLinkAgainstAnAllowedPhone)
 {
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     // A stranger holding half a frame: asked about once, the server listens on.
     QTcpSocket stranger;
     dial(stranger, "127.0.0.2", port);
@@ -252,8 +270,7 @@ TEST_F(PhoneLink, StrangersCannotHoldTheLinkAgainstAnAllowedPhone)
 
     // The allowed phone takes the link; the strangers go and the service with them.
     QTcpSocket phone;
-    dial(phone, "127.0.0.1", port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(phone));
     EXPECT_TRUE(closed(stranger));
     EXPECT_TRUE(closed(other));
     EXPECT_EQ(link->waitingPeers(), 0);
@@ -271,7 +288,7 @@ TEST_F(PhoneLink, SilentAndUnconfirmedPeersTimeOut)
 {
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     link->setPeerTimeoutMs(1000);
     QTcpSocket stranger; // never confirmed
     dial(stranger, "127.0.0.2", port);
@@ -282,8 +299,7 @@ TEST_F(PhoneLink, SilentAndUnconfirmedPeersTimeOut)
     ASSERT_NE(link->server(), nullptr);
 
     QTcpSocket silent; // allowed, but says nothing
-    dial(silent, "127.0.0.1", port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(silent));
     EXPECT_TRUE(closed(silent));
     EXPECT_EQ(iPhoneConnect, PhonePeerDisconnected);
     ASSERT_TRUE(pumpUntil([&] { return link->server() != nullptr; }));
@@ -292,8 +308,7 @@ TEST_F(PhoneLink, SilentAndUnconfirmedPeersTimeOut)
 
     // A phone that speaks keeps the link past the timeout and gets the push.
     QTcpSocket phone;
-    dial(phone, "127.0.0.1", next);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(phone, next));
     send(phone, makePhoneFrame(0x10, 0, 0xFF, nullptr));
     pumpUntil([] { return false; }, 2000);
     EXPECT_EQ(phone.state(), QAbstractSocket::ConnectedState);
@@ -307,7 +322,7 @@ TEST_F(PhoneLink, AConnectionResetBeforeItIsTakenRaisesNoPrompt)
 {
     std::remove(phoneLinkPeersPath().c_str());
     forgetSessionPhonePeers();
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     // Connected and reset by the kernel while it waits to be accepted.
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
@@ -332,11 +347,8 @@ TEST_F(PhoneLink, ItemNineLevelsGoOutAtTheDisplayRate)
     LevelRecorder levels;
     if (!levels.start())
         GTEST_SKIP() << "no session bus";
-    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
-    open();
     QTcpSocket phone;
-    dial(phone, "127.0.0.1", port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(openWithPhone(phone));
     levels.take();
     const auto t0 = std::chrono::steady_clock::now();
     QByteArray flood;
@@ -364,12 +376,7 @@ TEST_F(PhoneLink, RetriesWithoutTheDaemonRaiseOneAlert)
     stopDaemon();
     iPhoneAutoReconnect = 0;
     platform::appkit::clearRecordedAlerts();
-    window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
-    ASSERT_NE(window, nullptr);
-    for (QObject* o : window->children())
-        if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
-            link = c;
-    ASSERT_NE(link, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load());
     for (int i = 0; i < 20; ++i) {
         PeerDisconnected = 1; // a retry on the next tick
         link->timerUpdate();
@@ -386,11 +393,8 @@ TEST_F(PhoneLink, RetriesWithoutTheDaemonRaiseOneAlert)
 
 TEST_F(PhoneLink, PayloadsOfTheSpectrumAndTheBandNotes)
 {
-    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
-    open();
     QTcpSocket phone;
-    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(openWithPhone(phone));
     sendToIphoneX = 0; // only the frames asked for here
     auto next = [&] {
         EXPECT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; }));
@@ -428,11 +432,8 @@ TEST_F(PhoneLink, PayloadsOfTheSpectrumAndTheBandNotes)
 // after the last push writes none.
 TEST_F(PhoneLink, ThePushIsWrittenInTheTickThatComputedIt)
 {
-    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
-    open();
     QTcpSocket phone;
-    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(openWithPhone(phone));
     PlaymodeX = 1;
     sendToIphoneX = 1;
     ASSERT_TRUE(pumpUntil([&] { return phone.bytesAvailable() >= 68; })) << "the timer's ticks push";
@@ -461,12 +462,7 @@ TEST_F(PhoneLink, ThePushIsWrittenInTheTickThatComputedIt)
 TEST_F(PhoneLink, AFailedStartIsRetriedWithBackOff)
 {
     stopDaemon();
-    window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
-    ASSERT_NE(window, nullptr);
-    for (QObject* o : window->children())
-        if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
-            link = c;
-    ASSERT_NE(link, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load());
     EXPECT_EQ(iPhoneConnect, PhoneAdvertiseFailed);
     EXPECT_EQ(field("displayHereConnectionName"), "Failed advertising server");
     // The first tick fails again; later tries come at growing intervals.
@@ -482,13 +478,12 @@ TEST_F(PhoneLink, ThePhoneTogglesTheLeftDrawer)
     auto& centre = platform::foundation::NotificationCenter::defaultCenter();
     centre.postNotificationName("needtoggleDrawerNotification"); // no window: nothing listens
     std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     auto* drawer = window->findChild<platform::appkit::Drawer*>("leftDrawer");
     ASSERT_NE(drawer, nullptr);
     EXPECT_EQ(drawer->state(), platform::appkit::Drawer::Closed);
     QTcpSocket phone;
-    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(pumpUntil([&] { return iPhoneConnect == PhoneConnectionStarted; }));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(phone));
     const PhoneFrame menu = makePhoneFrame(0x1D, 5, 0xFF, nullptr); // control command 5
     phone.write(reinterpret_cast<const char*>(menu.data()), 68);
     ASSERT_TRUE(pumpUntil([&] { return drawer->isOpen(); }));

@@ -5,7 +5,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "engine/Decoders.h"
 #include "studio/shell/VelmStudioWiring.h"
-#include "tests/servers/ServerProcess.h"
+#include "tests/servers/HttpSiteTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +31,16 @@ std::string oldFile(int n, int a, int b)
     return s;
 }
 
-class FetchWindow : public ::testing::Test {
+class FetchWindow : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite()
     {
-        velm4test::clearProxyEnvironment();
         velm4test::usePrivateRuntimeDir();
-        root = new TempDir;
-        root->write("old.dat", oldFile(1000, 10, 20));
-        server = new ServerProcess("http_server.py", {"--root", root->path().string()});
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        delete root;
+        startSite({{"old.dat", oldFile(1000, 10, 20)}});
     }
     void SetUp() override
     {
-        ASSERT_TRUE(server->running());
+        ASSERT_NO_FATAL_FAILURE(HttpSiteTest::SetUp());
         wireVelmStudioHooks();
         Authentication::removeAllAuthentications();
         NQSerialPort::sharedNQSerialPort().initMalloc(432000);
@@ -87,11 +79,7 @@ protected:
     }
 
     QWidget* window = nullptr;
-    static TempDir* root;
-    static ServerProcess* server;
 };
-TempDir* FetchWindow::root = nullptr;
-ServerProcess* FetchWindow::server = nullptr;
 
 TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 {

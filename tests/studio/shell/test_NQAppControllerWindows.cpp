@@ -9,6 +9,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowController.h"
 #include "studio/shell/WindowOpeners.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +174,7 @@ TEST_F(Windows, RegisteredOpenerServesItsNib)
     });
     ASSERT_TRUE(c.showWindowAction("showSelectNQtobellogo"));
     ASSERT_EQ(owners, std::vector<platform::appkit::NibObject*>{&c});
-    QWidget* shown = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Logo") && w->isVisible())
-            shown = w;
+    QWidget* shown = velmtest::shownWindow(QStringLiteral("Logo"));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->property("nibName").toString(), QStringLiteral("NQtobellogo"));
     shown->close();

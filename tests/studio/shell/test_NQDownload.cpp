@@ -170,6 +170,19 @@ protected:
         return d;
     }
 
+    // A window whose plug-in archive is coming in slowly: some of it is
+    // there, most of it not (40 s at the slow route's pace).
+    void startSlowDownload(NQDownload*& d)
+    {
+        root.write("VELM4qcf.zip", std::string(200, 'q'));
+        d = open(base("/public"));
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(idle(d));
+        setUpdateBaseAddress(base("/slow"));
+        d->downloadOrCancelQC();
+        ASSERT_TRUE(QTest::qWaitFor([d] { return d->receivedContentLength() > 0; }, 10000));
+    }
+
     static bool idle(NQDownload* d)
     {
         return QTest::qWaitFor([d] { return !d->busy(); }, 15000);
@@ -275,14 +288,8 @@ TEST_F(UpdateWindow, ArchiveDownloadReachesFullProgressAndNeverReplacesAFile)
 
 TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
 {
-    root.write("VELM4qcf.zip", std::string(200, 'q')); // 40 s at the slow route's pace
-    NQDownload* d = open(base("/public"));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/slow"));
-
-    d->downloadOrCancelQC();
-    ASSERT_TRUE(QTest::qWaitFor([d] { return d->receivedContentLength() > 0; }, 10000));
+    NQDownload* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startSlowDownload(d));
     EXPECT_FALSE(d->controls().downloadCancelButton->isVisibleTo(d->window()));
     EXPECT_FALSE(folderEntries(dest.path()).empty()); // the partial file
 
@@ -423,13 +430,8 @@ TEST_F(UpdateWindow, EachOpeningChecksOnItsOwn)
 
 TEST_F(UpdateWindow, ClosingDuringADownloadStopsItCleanly)
 {
-    root.write("VELM4qcf.zip", std::string(200, 'q'));
-    NQDownload* d = open(base("/public"));
-    ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(idle(d));
-    setUpdateBaseAddress(base("/slow"));
-    d->downloadOrCancelQC();
-    ASSERT_TRUE(QTest::qWaitFor([d] { return d->receivedContentLength() > 0; }, 10000));
+    NQDownload* d = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startSlowDownload(d));
 
     QPointer<QWidget> w = d->window();
     d->closeXWindow(); // the window and its controller go away

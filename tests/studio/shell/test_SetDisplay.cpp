@@ -11,6 +11,7 @@
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
 #include "studio/shell/WindowController.h"
+#include "PreferencesPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ void resetDisplayVariables()
 }
 
 // The pane inside a real preferences window, on its Display tab.
-class DisplayPane : public ::testing::Test {
+class DisplayPane : public prefstest::PreferencesPaneTest {
 protected:
     void SetUp() override
     {
@@ -85,27 +86,19 @@ protected:
     virtual void prepare() {}
     void openPane()
     {
-        WindowController::sharedWindowController()->setTabN(5);
-        window = appkit::loadNibNamed("Preferences", nullptr);
-        ASSERT_TRUE(window);
-        controller = dynamic_cast<WindowController*>(window->findChild<QObject*>("WindowController"));
-        ASSERT_TRUE(controller);
+        ASSERT_NO_FATAL_FAILURE(openPreferences(5));
         pane = dynamic_cast<SetDisplay*>(controller->paneView(5));
         ASSERT_TRUE(pane);
     }
     void TearDown() override
     {
-        if (window)
-            window->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+        PreferencesPaneTest::TearDown();
         windowAlphaLinks() = {};
     }
     template <class T>
     T* control(const char* name)
     {
-        auto* o = pane->findChild<T*>(name);
-        EXPECT_TRUE(o) << name;
-        return o;
+        return controlIn<T>(pane, name);
     }
     void type(const char* field, const char* text)
     {
@@ -120,8 +113,6 @@ protected:
         emit c->activated(index);
     }
 
-    QPointer<QWidget> window;
-    WindowController* controller = nullptr;
     SetDisplay* pane = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/WindowController.h"
 #include "tests/studio/analysis/AnalysisTestSupport.h"
+#include "PreferencesPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -159,33 +160,20 @@ TEST(FFTSettings, SetterTables)
 }
 
 // The pane in a real preferences window, driven through its controls.
-class FFTPane : public ::testing::Test {
+class FFTPane : public prefstest::PreferencesPaneTest {
 protected:
     void SetUp() override
     {
         resetSettings();
         SetFFTController::sharedSetFFTController()->setWindowSetup(1);
-        WindowController::sharedWindowController()->setTabN(4);
-        window = appkit::loadNibNamed("Preferences", nullptr);
-        ASSERT_TRUE(window);
-        controller = dynamic_cast<WindowController*>(window->findChild<QObject*>("WindowController"));
-        ASSERT_TRUE(controller);
-        ASSERT_TRUE(controller->paneView(4));
+        ASSERT_NO_FATAL_FAILURE(openPreferences(4));
         pane = dynamic_cast<SetFFTController*>(window->findChild<QObject*>("SetFFTController"));
         ASSERT_TRUE(pane);
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     }
     template <class T>
     T* control(const char* name)
     {
-        auto* o = window->findChild<T*>(name);
-        EXPECT_TRUE(o) << name;
-        return o;
+        return controlIn<T>(window, name);
     }
     void click(const char* name) { control<QAbstractButton>(name)->click(); }
     void choose(const char* popup, int index)
@@ -196,8 +184,6 @@ protected:
     }
     int shownTag(const char* matrix) { return appkit::selectedTag(control<QWidget>(matrix)); }
 
-    QPointer<QWidget> window;
-    WindowController* controller = nullptr;
     SetFFTController* pane = nullptr;
 };
 

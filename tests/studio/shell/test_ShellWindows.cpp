@@ -6,6 +6,7 @@
 #include "studio/shell/AboutWindow.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/WindowOpeners.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,7 @@ namespace {
 
 int visibleWindowsTitled(const QString& title)
 {
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == title)
-            ++n;
-    return n;
+    return int(velmtest::shownWindows(title).size());
 }
 
 } // namespace
@@ -67,10 +64,7 @@ TEST(ShellWindows, RecordFromTheGrabMenuStartsInTheVideoWindowAndItsStopEndsIt)
     EXPECT_EQ(setPauseX.load(), 0);
     EXPECT_EQ(AutoSaveX.load(), 1);
 
-    QWidget* window = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == title)
-            window = w;
+    QWidget* window = velmtest::shownWindow(title);
     auto button = [&](const char* name) { return window->findChild<QPushButton*>(QString::fromLatin1(name)); };
     // The window's Record is the menu's: still one window.
     button("recordButton")->click();

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -230,17 +231,27 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScreenLayoutsOnScreen, ::testing::ValuesIn(kLa
                              return "Layout" + n.toStdString();
                          });
 
+// The studio on a 1280 x 1024 server of its own, with a fresh home.
+class DialogsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
+        server.emplace(1280, 1024);
+        ASSERT_FALSE(server->display().isEmpty());
+        prepareHost(host, server->display(), home);
+    }
+
+    std::optional<XServer> server;
+    QTemporaryDir home;
+    QProcess host;
+};
+
 // Save Preferences, then Load Preferences: each asks first in a modal alert.
 // The questions are answered by --control seconds later, the frames going on
 // meanwhile, and the run ends at --seconds with the file saved and loaded.
-TEST(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
+TEST_F(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
 {
-    if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
-    XServer server(1280, 1024);
-    ASSERT_FALSE(server.display().isEmpty());
-    QTemporaryDir home;
-    QProcess host;
-    prepareHost(host, server.display(), home);
     const QString saveQuestion = QStringLiteral("Are you sure to save a preference file as current setup ?");
     const QString loadQuestion = QStringLiteral("Are you sure to load a preference file for current setup ?");
     host.start(kHost, studioArguments({"--menu", "Window/Preferences/Save Preferences@0.5", "--control",
@@ -262,14 +273,8 @@ TEST(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
 }
 
 // A question nobody answers does not hold the run: --seconds ends it.
-TEST(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
+TEST_F(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
 {
-    if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
-    XServer server(1280, 1024);
-    ASSERT_FALSE(server.display().isEmpty());
-    QTemporaryDir home;
-    QProcess host;
-    prepareHost(host, server.display(), home);
     host.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--seconds", "2"}));
     ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();

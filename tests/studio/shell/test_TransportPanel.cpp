@@ -11,6 +11,7 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "studio/shell/WindowController.h"
+#include "PreferencesPaneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace appkit = platform::appkit;
 
 namespace {
 
-class TransportPanelTest : public ::testing::Test {
+class TransportPanelTest : public prefstest::PreferencesPaneTest {
 protected:
     void SetUp() override
     {
@@ -48,31 +49,18 @@ protected:
         oldBluetooth = 0;
         TransportPanelTexts::sharedTransportPanelTexts().releaseAll();
         // Opened as the Control Panel menu item opens it: a strip the height of the transport row.
-        WindowController::sharedWindowController()->setTabN(1);
         WindowController::sharedWindowController()->setWframe(NQAppController::preferencesFrame(1, 0, 1024));
-        window = appkit::loadNibNamed(QStringLiteral("Preferences"), nullptr);
-        ASSERT_TRUE(window);
-        auto* controller = dynamic_cast<WindowController*>(window->findChild<QObject*>("WindowController"));
-        ASSERT_TRUE(controller);
+        ASSERT_NO_FATAL_FAILURE(openPreferences(1));
         panel = dynamic_cast<TransportPanel*>(controller->paneView(1));
         ASSERT_TRUE(panel);
-    }
-    void TearDown() override
-    {
-        if (window)
-            window->close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
     }
     template <class T>
     T* control(const char* name)
     {
-        auto* o = panel->findChild<T*>(QLatin1String(name));
-        EXPECT_TRUE(o) << name;
-        return o;
+        return controlIn<T>(panel, name);
     }
     QString label(const char* name) { return control<QLabel>(name)->text(); }
 
-    QPointer<QWidget> window;
     TransportPanel* panel = nullptr;
 };
 

@@ -24,19 +24,30 @@ struct Feedback {
 
 class BsmixGLTest : public velm4test::OffscreenGLTest {
 protected:
-    // A view that shows the whole 64 x 64 mesh from above; no culling unless
-    // a test turns it on.
-    static void topView()
+    // The whole frame shows this box of scene units, seen from above; no
+    // culling unless a test turns it on.
+    static void orthoView(double left, double right, double bottom, double top, double zNear, double zFar)
     {
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glOrtho(-1, 65, -1, 65, -200, 200);
+        glOrtho(left, right, bottom, top, zNear, zFar);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_CULL_FACE);
+    }
+    // A view that shows the whole 64 x 64 mesh from above.
+    static void topView()
+    {
+        orthoView(-1, 65, -1, 65, -200, 200);
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
+    }
+    // Unlit; scene units map to window pixels as x = (u + 10) * 2.56.
+    static void labelView()
+    {
+        orthoView(-10, 90, -10, 90, -200, 200);
+        glDisable(GL_LIGHTING);
     }
 
     // With colours each vertex carries RGBA after x, y, z.

@@ -357,13 +357,7 @@ TEST_F(BSMixDrawModeTest, FlatModeShadesEachTriangleWithOneColour)
     });
     normals(0);
     // Zoom onto cell (20, 20); triangle 0 is its lower-left half.
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(20, 21, 20, 21, -200, 200);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_CULL_FACE);
+    orthoView(20, 21, 20, 21, -200, 200);
     const float none[4] = {0, 0, 0, 1}, full[4] = {1, 1, 1, 1}, dir[4] = {0.3f, 0.5f, 1, 0};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
     glLightfv(GL_LIGHT0, GL_AMBIENT, none);

@@ -39,13 +39,7 @@ protected:
     void SetUp() override
     {
         BsmixGLTest::SetUp();
-        glViewport(0, 0, kSize, kSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-100, 200, -100, 200, -300, 300);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_CULL_FACE);
+        orthoView(-100, 200, -100, 200, -300, 300);
         glEnable(GL_LIGHT0);
         glEnable(GL_LIGHTING);
         // A dim light, so lit colours stay below saturation.

@@ -97,6 +97,15 @@ protected:
         for (int i = 0; i < 11; ++i)
             view.drawRect(800, 600);
     }
+    // A drag from (100, 100) by (dx, dy), a frame drawn after the press and the move.
+    void drag(int dx, int dy)
+    {
+        view.mouseDown(100, 100);
+        view.drawRect(800, 600);
+        view.mouseDragged(100 + dx, 100 + dy);
+        view.drawRect(800, 600);
+        view.mouseUp();
+    }
     NQ3DSpectrumGLView view;
 };
 
@@ -145,20 +154,12 @@ TEST_F(BSMixView, FirstFrameKeepsImagesOfATextureReload)
 TEST_F(BSMixView, DragsKeysAndTheWheelMoveTheCamera)
 {
     const float sphi = view.sphi;
-    view.mouseDown(100, 100);
-    view.drawRect(800, 600);
-    view.mouseDragged(140, 100);
-    view.drawRect(800, 600);
-    view.mouseUp();
+    drag(40, 0);
     EXPECT_FLOAT_EQ(view.sphi, sphi + 10);
 
     view.setMoveModeX(2);
     const float depth = view.sdepth;
-    view.mouseDown(100, 100);
-    view.drawRect(800, 600);
-    view.mouseDragged(100, 140);
-    view.drawRect(800, 600);
-    view.mouseUp();
+    drag(0, 40);
     EXPECT_FLOAT_EQ(view.sdepth, depth + 4);
 
     const float y = view.Yposition;

@@ -47,19 +47,11 @@ struct Defaults {
 
 class Waterfall3DDecorations : public bsmixtest::BsmixGLTest {
 protected:
-    // Scene units map to window pixels as x = (u + 10) * 2.56.
     void SetUp() override
     {
         BsmixGLTest::SetUp();
         Defaults{};
-        glViewport(0, 0, kSize, kSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-10, 90, -10, 90, -200, 200);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
-        glDisable(GL_CULL_FACE);
+        labelView();
         setColorXZ();
         reInitColorXZZ();
     }

@@ -335,14 +335,8 @@ TEST_F(Waterfall3DFrame, SmoothColourLevelsByHeightInversionAndBand)
     for (int s : {0, 2})
         for (int k = 0; k < 3; ++k)
             m.posit[s][10][5 + k] = 5.0f * static_cast<float>(k);
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 129, -1, 65, -200, 200);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    orthoView(-1, 129, -1, 65, -200, 200);
     glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
     // Colour of the first vertex emitted at (row, column).
     const auto colourAt = [](const bsmixtest::Feedback& f, int r, int c) {
         for (const auto& v : f.polygonVertices)
@@ -395,13 +389,7 @@ TEST_F(Waterfall3DFrame, SurfaceLineDrawsEachTrianglesFaceNormal)
         for (int j = 0; j < kWaterfallBands; ++j)
             m.posit[2][i][j] = static_cast<float>(i); // rising by 1 a row: normal (-0.7071, 0, 0.7071)
     // Window coordinates are the surface's row and column plus 2.
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-2, kSize - 2, -2, kSize - 2, -1000, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_CULL_FACE);
+    orthoView(-2, kSize - 2, -2, kSize - 2, -1000, 1000);
     const int start = drawFaceNormsZ;
     const auto segments = [&m](int mode, bool on) {
         drawFaceNormsZ = on ? 1 : 0;

@@ -1,0 +1,166 @@
+// velmhost run as a program in a scratch folder: bundles of the build linked
+// into its plugins/ folder, eegsim streaming into its devices/ folder, and
+// runs that must end by themselves.
+#pragma once
+
+#include "HostPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace velmtest {
+
+// What a velmhost run left behind.
+struct HostRun {
+    bool timedOut = false;
+    int exitCode = -1; // -1 when it crashed or timed out
+    double seconds = 0; // from start to end
+    QByteArray out;
+    QString err;
+};
+
+// The "key = value" lines --print-outputs wrote whose key starts with prefix
+// (an empty one takes them all).
+inline std::map<std::string, std::string> printedOutputs(const QByteArray& out, const QByteArray& prefix = {})
+{
+    std::map<std::string, std::string> values;
+    for (const QByteArray& line : out.split('\n')) {
+        const int eq = line.indexOf(" = ");
+        if (eq > 0 && !line.startsWith(' ') && line.startsWith(prefix))
+            values[line.left(eq).toStdString()] = line.mid(eq + 3).toStdString();
+    }
+    return values;
+}
+
+// An output as a number; NaN when it was not printed.
+inline double outputNumber(const std::map<std::string, std::string>& values, const std::string& key)
+{
+    const auto it = values.find(key);
+    return it == values.end() ? std::nan("") : std::strtod(it->second.c_str(), nullptr);
+}
+
+// The bands a patch prints, by the names in its outputs' keys.
+inline const char* const kBandNames[9] = {"eye", "delta", "theta", "alpha", "lowbeta",
+                                          "midbeta", "highbeta", "gamma", "ac"};
+
+// The band whose output before + band + "Peak" + after is the largest.
+inline std::string largestBand(const std::map<std::string, std::string>& values, const std::string& before,
+                               const std::string& after = {})
+{
+    std::string best;
+    double v = -1;
+    for (const char* b : kBandNames) {
+        const double x = outputNumber(values, before + b + "Peak" + after);
+        if (x > v) {
+            v = x;
+            best = b;
+        }
+    }
+    return best;
+}
+
+class HostOnDevice : public ::testing::Test {
+protected:
+    // bundles: file names under the build's plugins/ folder, the only ones the runs load.
+    explicit HostOnDevice(QStringList bundles) : bundles_(std::move(bundles)) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir().mkpath(devices()));
+        ASSERT_TRUE(QDir().mkpath(plugins()));
+        for (const QString& b : bundles_)
+            ASSERT_TRUE(QFile::link(kPlugins + b, plugins() + '/' + b));
+    }
+    void TearDown() override
+    {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.terminate();
+            if (!sim_.waitForFinished(5000))
+                sim_.kill();
+            sim_.waitForFinished();
+        }
+    }
+
+    QString devices() const { return dir_.filePath("devices"); }
+    QString plugins() const { return dir_.filePath("plugins"); }
+
+    // eegsim as a kind-0 device of this name in devices(), with these further
+    // options; back once its terminal is there.
+    void startDevice(const QString& name, const QStringList& options)
+    {
+        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
+        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
+        sim_.start(kBin + "eegsim", QStringList{"--kind", "0", "--dir", devices(), "--name", name} + options);
+        ASSERT_TRUE(sim_.waitForStarted());
+        const QString terminal = devices() + "/cu." + name;
+        for (int i = 0; i < 1200 && !QFile::exists(terminal); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(QFile::exists(terminal));
+    }
+
+    // The options that give a run a composition and the scratch bundles.
+    QStringList bundleArgs(const QString& composition) const
+    {
+        return {composition, "--plugins", plugins()};
+    }
+    // The options that give a run the scratch devices and its length.
+    QStringList deviceArgs(double seconds) const
+    {
+        return {"--device-dir", devices(), "--seconds", QString::number(seconds)};
+    }
+
+    // velmhost with these arguments in env_; killed, and a failure, past timeoutMs.
+    HostRun runHost(const QStringList& args, int timeoutMs = 120000)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(kBin + "velmhost", args);
+        HostRun r;
+        if (!p.waitForFinished(timeoutMs)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "velmhost timed out";
+            r.timedOut = true;
+            r.err = "timed out";
+            return r;
+        }
+        r.seconds = clock.elapsed() / 1000.0;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = p.readAllStandardOutput();
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    // The standard output of a run that must end well (empty when it timed out).
+    QByteArray runWell(const QStringList& args)
+    {
+        const HostRun r = runHost(args);
+        if (!r.timedOut)
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out;
+    }
+
+    QTemporaryDir dir_;
+    QProcess sim_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+
+private:
+    QStringList bundles_;
+};
+
+} // namespace velmtest
