@@ -225,26 +225,22 @@ bool NQSoundControllerX::setup()
     TCPServerError error;
     // One alert per run of failures; the retries only update the status.
     const bool alert = iPhoneAutoReconnect.load() == 0 && !startFailureAlerted_;
+    const auto fail = [&](const char* message, PhoneLinkStatus status) {
+        if (alert)
+            _showAlert(message);
+        startFailureAlerted_ = startFailureAlerted_ || alert;
+        PeerDisconnected = 1;
+        iPhoneConnect = status;
+        post(needsetIphoneAutoConnectionNotification);
+        return false;
+    };
     if (!_server->start(&error)) {
         std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
-        if (alert)
-            _showAlert("Failed creating server");
-        startFailureAlerted_ = startFailureAlerted_ || alert;
-        PeerDisconnected = 1;
-        iPhoneConnect = PhoneServerFailed;
-        post(needsetIphoneAutoConnectionNotification);
-        return false;
+        return fail("Failed creating server", PhoneServerFailed);
     }
     const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
-    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string())) {
-        if (alert)
-            _showAlert("Failed advertising server");
-        startFailureAlerted_ = startFailureAlerted_ || alert;
-        PeerDisconnected = 1;
-        iPhoneConnect = PhoneAdvertiseFailed;
-        post(needsetIphoneAutoConnectionNotification);
-        return false;
-    }
+    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string()))
+        return fail("Failed advertising server", PhoneAdvertiseFailed);
     startFailureAlerted_ = false;
     presentPicker(std::string());
     return true;
