@@ -10,6 +10,7 @@
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/VelmNotification.h"
+#include "studio/shell/StudioDefaults.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -73,8 +74,7 @@ std::string peerText(const QTcpSocket& s)
 
 int peerTimeoutSetting()
 {
-    QSettings saved(QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults"),
-                    QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     const double seconds = saved.value(QStringLiteral("PhoneLinkPeerTimeout"), 10.0).toDouble();
     return seconds >= 1.0 && seconds <= 3600.0 ? static_cast<int>(seconds * 1000.0) : 10000;
 }
