@@ -19,7 +19,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSplitter>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <GL/freeglut.h>
@@ -94,14 +93,7 @@ private:
         static int argc = 1;
         static char name[] = "bench_host";
         static char* argv[] = {name, nullptr};
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setDepthBufferSize(24);
-        format.setStencilBufferSize(8);
-        format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-        QSurfaceFormat::setDefaultFormat(format);
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        velmhost::setHostGLDefaults();
         app = std::make_unique<QApplication>(argc, argv);
         int glutArgc = 1;
         char* glutArgv[] = {name, nullptr};

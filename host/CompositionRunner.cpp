@@ -2,12 +2,14 @@
 
 #include "host/ValueText.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QSurfaceFormat>
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -588,6 +590,18 @@ QJsonObject CompositionRunner::save() const
     }
     root["patches"] = patches;
     return root;
+}
+
+void setHostGLDefaults()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 }  // namespace velmhost

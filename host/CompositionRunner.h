@@ -152,4 +152,9 @@ private:
     bool changed_ = false;
 };
 
+// Makes every later context velmhost's kind (compatibility profile, depth
+// and stencil buffers, double-buffered) and lets the contexts share objects.
+// Call before the application object exists.
+void setHostGLDefaults();
+
 }  // namespace velmhost

@@ -20,7 +20,6 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSaveFile>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <GL/freeglut.h>
 
@@ -154,14 +153,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    format.setStencilBufferSize(8);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    QSurfaceFormat::setDefaultFormat(format);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    velmhost::setHostGLDefaults();
 
     QApplication app(argc, argv);
     // Settings go to the program's own XDG config folder (~/.config/VELM4).

@@ -13,6 +13,20 @@ namespace studio {
 
 namespace {
 
+// A new linear-mipmapped 2D texture of tightly packed bytes, left bound.
+GLuint mipmappedTexture(GLint components, size_t w, size_t h, GLenum format, const void* pixels)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, components, static_cast<GLint>(w), static_cast<GLint>(h), format,
+                      GL_UNSIGNED_BYTE, pixels);
+    return name;
+}
+
 // One luminance texture from the first channel of an image; 0 when it
 // cannot be read.
 unsigned loadLuminance(const std::string& path)
@@ -25,15 +39,7 @@ unsigned loadLuminance(const std::string& path)
     for (unsigned y = 0; y < h; ++y)
         if (!ImageGetRow(*image, pixels.data() + y * w, y, 0))
             return 0;
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_LUMINANCE, static_cast<GLint>(w), static_cast<GLint>(h), GL_LUMINANCE,
-                      GL_UNSIGNED_BYTE, pixels.data());
-    return name;
+    return mipmappedTexture(GL_LUMINANCE, w, h, GL_LUMINANCE, pixels.data());
 }
 
 } // namespace
@@ -65,16 +71,9 @@ void UnderwaterTextures::load()
     if (!block) {
         std::fprintf(stderr, "%s: could not load image file\n", floorPath.c_str());
     } else {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        // The environment belongs to the texture unit, not to the texture.
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, static_cast<GLint>(w), static_cast<GLint>(h), GL_RGB, GL_UNSIGNED_BYTE,
-                          block->data());
-        floor_ = name;
+        floor_ = mipmappedTexture(3, w, h, GL_RGB, block->data());
     }
     for (int k = 0; k < kCausticFrames; ++k)
         caustics_[k] = loadLuminance(causticPaths[k]);

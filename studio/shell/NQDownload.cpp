@@ -8,6 +8,7 @@
 #include "platform/net/Transfer.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/HelpMenu.h"
+#include "studio/shell/StudioDefaults.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -42,11 +43,6 @@ namespace net = platform::net;
 const char* const setCloseWebWindowXNotification = "setCloseWebWindowXNotification";
 
 namespace {
-
-QString defaultsPath()
-{
-    return QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults");
-}
 
 constexpr int kProgressSteps = 1000; // the bar's 0.0 .. 1.0 in steps
 constexpr size_t kVersionTextLimit = 4096; // only the first 17 bytes matter
@@ -146,13 +142,13 @@ const char* const kUpdateAddressKey = "UpdateAddress";
 
 std::string updateBaseAddress()
 {
-    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     return saved.value(QString::fromLatin1(kUpdateAddressKey)).toString().trimmed().toStdString();
 }
 
 void setUpdateBaseAddress(const std::string& address)
 {
-    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     saved.setValue(QString::fromLatin1(kUpdateAddressKey), QString::fromStdString(address));
 }
 

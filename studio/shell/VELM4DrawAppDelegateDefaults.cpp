@@ -1,6 +1,6 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 
-#include "platform/foundation/Paths.h"
+#include "studio/shell/StudioDefaults.h"
 
 #include <QSettings>
 
@@ -8,19 +8,10 @@
 
 namespace studio {
 
-namespace {
-
-QString defaultsPath()
-{
-    return QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults");
-}
-
-} // namespace
-
 QVariant VELM4DrawAppDelegate::defaultObjectForKey(const QString& key) const
 {
     std::lock_guard lock(defaultsMutex_);
-    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     if (saved.contains(key))
         return saved.value(key);
     return registeredDefaults_.value(key);
@@ -29,14 +20,14 @@ QVariant VELM4DrawAppDelegate::defaultObjectForKey(const QString& key) const
 void VELM4DrawAppDelegate::setDefaultObject(const QVariant& value, const QString& key)
 {
     std::lock_guard lock(defaultsMutex_);
-    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     saved.setValue(key, value);
 }
 
 void VELM4DrawAppDelegate::removeDefaultObjectForKey(const QString& key)
 {
     std::lock_guard lock(defaultsMutex_);
-    QSettings saved(defaultsPath(), QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     saved.remove(key);
 }
 

@@ -28,17 +28,22 @@ void setupTimeNumber(long n)
         timeRec[i + 1] = timeRec[i];
 }
 
-void drawSolidSphereWithColor(int row, int lineMode, int textureMode, float PColor, float FColor)
+void colourAxisRow(int row, int textureMode, float PColor, float FColor)
 {
-    if (!(static_cast<float>(row) + fDisplayDA <= izzzz || lineMode == 1))
-        return;
-    const double size = lineMode != 0 ? 1.0 : 0.5;
     if (textureMode == 0)
         sirel_CtextureNX(static_cast<int>(static_cast<float>(64 - row) * 2.5f + ColorOffsetBSMixSliderX),
                          static_cast<int>(PColor));
     else if (textureMode == 1)
         sirel_CBtextureNX(static_cast<int>(static_cast<float>(64 - row) * ColorGainBSMixSliderX), 100,
                           static_cast<int>(FColor));
+}
+
+void drawSolidSphereWithColor(int row, int lineMode, int textureMode, float PColor, float FColor)
+{
+    if (!(static_cast<float>(row) + fDisplayDA <= izzzz || lineMode == 1))
+        return;
+    const double size = lineMode != 0 ? 1.0 : 0.5;
+    colourAxisRow(row, textureMode, PColor, FColor);
     glTranslatef(0.0f, static_cast<float>(row), 0.0f);
     solidCube(size);
     glTranslatef(0.0f, static_cast<float>(-row), 0.0f);

@@ -25,6 +25,10 @@ extern int flushC2;
 // shifts, so entries 0 and 1 both hold n. Under surfacesMutex.
 void setupTimeNumber(long n);
 
+// Colour of a frequency-axis item at `row` (cube or label): the power ramp
+// (textureMode 0), the frequency table (1), or left as it is.
+void colourAxisRow(int row, int textureMode, float PColor, float FColor);
+
 // One marker cube on the frequency axis at `row`, spaced by fDisplayDA
 // unless lineMode is 1.
 void drawSolidSphereWithColor(int row, int lineMode, int textureMode, float PColor, float FColor);

@@ -189,12 +189,7 @@ void drawCharInFFT(int code, int row, int textureMode, float PColor, float FColo
 {
     if (!(static_cast<float>(row) + fDisplayDA <= izzz || code == 9))
         return;
-    if (textureMode == 0)
-        sirel_CtextureNX(static_cast<int>(static_cast<float>(64 - row) * 2.5f + ColorOffsetBSMixSliderX),
-                         static_cast<int>(PColor));
-    else if (textureMode == 1)
-        sirel_CBtextureNX(static_cast<int>(static_cast<float>(64 - row) * ColorGainBSMixSliderX), 100,
-                          static_cast<int>(FColor));
+    colourAxisRow(row, textureMode, PColor, FColor);
     labelfftBig(-3.0f, static_cast<float>(row), 0.0f, code, 0);
     izzz = static_cast<float>(row);
 }

@@ -10,6 +10,7 @@
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/VelmNotification.h"
+#include "studio/shell/StudioDefaults.h"
 #include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
@@ -73,8 +74,7 @@ std::string peerText(const QTcpSocket& s)
 
 int peerTimeoutSetting()
 {
-    QSettings saved(QString::fromStdString(platform::foundation::preferencesDir() + "velmstudio.defaults"),
-                    QSettings::IniFormat);
+    QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
     const double seconds = saved.value(QStringLiteral("PhoneLinkPeerTimeout"), 10.0).toDouble();
     return seconds >= 1.0 && seconds <= 3600.0 ? static_cast<int>(seconds * 1000.0) : 10000;
 }
@@ -225,26 +225,22 @@ bool NQSoundControllerX::setup()
     TCPServerError error;
     // One alert per run of failures; the retries only update the status.
     const bool alert = iPhoneAutoReconnect.load() == 0 && !startFailureAlerted_;
+    const auto fail = [&](const char* message, PhoneLinkStatus status) {
+        if (alert)
+            _showAlert(message);
+        startFailureAlerted_ = startFailureAlerted_ || alert;
+        PeerDisconnected = 1;
+        iPhoneConnect = status;
+        post(needsetIphoneAutoConnectionNotification);
+        return false;
+    };
     if (!_server->start(&error)) {
         std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
-        if (alert)
-            _showAlert("Failed creating server");
-        startFailureAlerted_ = startFailureAlerted_ || alert;
-        PeerDisconnected = 1;
-        iPhoneConnect = PhoneServerFailed;
-        post(needsetIphoneAutoConnectionNotification);
-        return false;
+        return fail("Failed creating server", PhoneServerFailed);
     }
     const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
-    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string())) {
-        if (alert)
-            _showAlert("Failed advertising server");
-        startFailureAlerted_ = startFailureAlerted_ || alert;
-        PeerDisconnected = 1;
-        iPhoneConnect = PhoneAdvertiseFailed;
-        post(needsetIphoneAutoConnectionNotification);
-        return false;
-    }
+    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string()))
+        return fail("Failed advertising server", PhoneAdvertiseFailed);
     startFailureAlerted_ = false;
     presentPicker(std::string());
     return true;
