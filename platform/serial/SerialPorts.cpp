@@ -160,6 +160,27 @@ std::string portName(std::string_view path)
     return base;
 }
 
+int findCalloutDevice(int n, std::size_t maxPath, std::string& path)
+{
+    std::string found;
+    int count = 0;
+    for (const auto& device : calloutDevices()) {
+        if (n <= count)
+            break;
+        if (device.path.size() >= maxPath)
+            continue;
+        std::printf("BSD path: %s", device.path.c_str());
+        found = device.path;
+        ++count;
+        std::printf("\n");
+    }
+    path = found;
+    if (found.empty())
+        std::printf("No modem port found.\n");
+    std::fflush(stdout);
+    return count;
+}
+
 int openExclusivePort(const char* path, struct termios* found)
 {
     // Opened without waiting for the carrier, then back to blocking mode.

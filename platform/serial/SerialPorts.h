@@ -42,6 +42,12 @@ void printPortError(const char* format, const char* path);
 // The same, flushed; then closes fd and returns -1.
 int closeFailedPort(int fd, const char* format, const char* path);
 
+// Walks the callout devices up to the n-th one whose path is shorter than
+// maxPath, printing each path ("BSD path: ..."), and puts the last one walked
+// in path (empty, and "No modem port found." printed, when there is none).
+// Returns how many were walked.
+int findCalloutDevice(int n, std::size_t maxPath, std::string& path);
+
 // Opens path for exclusive use in blocking mode and reads the attributes found
 // on it into *found. A failure is printed on standard output; the descriptor is
 // then closed and -1 returned.
