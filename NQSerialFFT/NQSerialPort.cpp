@@ -87,6 +87,18 @@ inline long clampIndex(long index, long max)
 
 inline bool validBuffer(int buffer) { return static_cast<unsigned>(buffer) <= 4u; }
 
+// The sample at index (clamped to the loop length) of one buffer of a store,
+// or null when the buffer number or the index is outside it.
+template <typename Buffers>
+inline auto sampleSlot(Buffers& buffers, int buffer, long index) -> decltype(&buffers[0][0])
+{
+    index = clampIndex(index, maxploop.load());
+    if (!validBuffer(buffer))
+        return nullptr;
+    auto& buf = buffers[buffer];
+    return static_cast<size_t>(index) < buf.size() ? &buf[index] : nullptr;
+}
+
 // Samples are read and written by several threads at once under the shared
 // lock; each access is a relaxed atomic word, as cheap as a plain one.
 template <typename T>
@@ -161,43 +173,29 @@ long NQSerialPort::bufferEntries(int buffer) const
 int32_t NQSerialPort::getIntFromBuffer(int buffer, long index) const
 {
     std::shared_lock lock(storeMutex_);
-    index = clampIndex(index, maxploop.load());
-    if (!validBuffer(buffer))
-        return 0;
-    const auto& buf = recBufferP_[buffer];
-    return static_cast<size_t>(index) < buf.size() ? loadSample(buf[index]) : 0;
+    const int32_t* slot = sampleSlot(recBufferP_, buffer, index);
+    return slot ? loadSample(*slot) : 0;
 }
 
 void NQSerialPort::putIntToBuffer(int buffer, long index, int32_t value)
 {
     std::shared_lock lock(storeMutex_);
-    index = clampIndex(index, maxploop.load());
-    if (!validBuffer(buffer))
-        return;
-    auto& buf = recBufferP_[buffer];
-    if (static_cast<size_t>(index) < buf.size())
-        storeSample(buf[index], value);
+    if (int32_t* slot = sampleSlot(recBufferP_, buffer, index))
+        storeSample(*slot, value);
 }
 
 uint8_t NQSerialPort::getCharFromBuffer(int buffer, long index) const
 {
     std::shared_lock lock(storeMutex_);
-    index = clampIndex(index, maxploop.load());
-    if (!validBuffer(buffer))
-        return 0;
-    const auto& buf = recBufferPch_[buffer];
-    return static_cast<size_t>(index) < buf.size() ? loadSample(buf[index]) : 0;
+    const uint8_t* slot = sampleSlot(recBufferPch_, buffer, index);
+    return slot ? loadSample(*slot) : 0;
 }
 
 void NQSerialPort::putCharToBuffer(int buffer, long index, uint8_t value)
 {
     std::shared_lock lock(storeMutex_);
-    index = clampIndex(index, maxploop.load());
-    if (!validBuffer(buffer))
-        return;
-    auto& buf = recBufferPch_[buffer];
-    if (static_cast<size_t>(index) < buf.size())
-        storeSample(buf[index], value);
+    if (uint8_t* slot = sampleSlot(recBufferPch_, buffer, index))
+        storeSample(*slot, value);
 }
 
 std::optional<std::vector<uint8_t>> NQSerialPort::getDataFromBuffer(int buffer, long start, long end) const

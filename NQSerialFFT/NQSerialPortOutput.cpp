@@ -2,6 +2,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 
 #include "NQSerialFFT/PortSettings.h"
+#include "platform/serial/SerialPorts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,12 +51,6 @@ int speedOf(speed_t s)
     case B1200: return 1200;
     default: return static_cast<int>(s);
     }
-}
-
-void printPathError(const char* format, const char* path)
-{
-    const int e = errno;
-    std::printf(format, path, std::strerror(e), e);
 }
 
 // Texts posted from the main thread, written in order by one thread.
@@ -224,25 +219,10 @@ int NQSerialPort::OpenSerialOutPort(const char* path)
     std::printf("OutportParity = %d\n", parity);
     std::printf("OutportDatabit = %d\n", databit);
     std::printf("OutportCTSflowControl = %d\n", cts);
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd == -1) {
-        printPathError("Error opening serial port %s - %s(%d).\n", path);
-        std::fflush(stdout);
-        return -1;
-    }
-    auto fail = [&](const char* format) {
-        printPathError(format, path);
-        std::fflush(stdout);
-        ::close(fd);
-        return -1;
-    };
-    if (::ioctl(fd, TIOCEXCL) == -1)
-        return fail("Error setting TIOCEXCL on %s - %s(%d).\n");
-    if (::fcntl(fd, F_SETFL, 0) == -1)
-        return fail("Error clearing O_NONBLOCK %s - %s(%d).\n");
     struct termios original {};
-    if (::tcgetattr(fd, &original) == -1)
-        return fail("Error getting tty attributes %s - %s(%d).\n");
+    const int fd = platform::serial::openExclusivePort(path, &original);
+    if (fd == -1)
+        return -1;
     {
         std::lock_guard lock(outTTYAttrsMutex);
         gOriginalTTYAttrs = original;
@@ -254,14 +234,14 @@ int NQSerialPort::OpenSerialOutPort(const char* path)
     std::printf("Input baud rate changed to %d\n", speedOf(cfgetispeed(&options)));
     std::printf("Output baud rate changed to %d\n", speedOf(cfgetospeed(&options)));
     if (::tcsetattr(fd, TCSANOW, &options) == -1)
-        return fail("Error setting tty attributes %s - %s(%d).\n");
+        return platform::serial::closeFailedPort(fd, "Error setting tty attributes %s - %s(%d).\n", path);
     // A short DTR pulse that leaves DTR low; a line without modem lines (a
     // pseudo-terminal) only reports it.
     const int dtr = TIOCM_DTR;
     if (::ioctl(fd, TIOCMBIS, &dtr) == -1)
-        printPathError("Error asserting DTR %s - %s(%d).\n", path);
+        platform::serial::printPortError("Error asserting DTR %s - %s(%d).\n", path);
     if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
-        printPathError("Error clearing DTR %s - %s(%d).\n", path);
+        platform::serial::printPortError("Error clearing DTR %s - %s(%d).\n", path);
     std::fflush(stdout);
     return fd;
 }

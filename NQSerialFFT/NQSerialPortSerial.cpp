@@ -70,25 +70,7 @@ void NQSerialPort::initbitrevAndFFT()
 int NQSerialPort::SerialGetPort(int n, std::string& path)
 {
     initbitrevAndFFT();
-    std::string found;
-    modemN = 0;
-    for (const auto& device : platform::serial::calloutDevices()) {
-        if (n <= modemN)
-            break;
-        if (device.path.size() >= kPathSize)
-            continue;
-        std::printf("BSD path: %s", device.path.c_str());
-        found = device.path;
-        ++modemN;
-        std::printf("\n");
-    }
-    path = found;
-    if (found.empty()) {
-        std::printf("No modem port found.\n");
-        std::fflush(stdout);
-        return 0;
-    }
-    std::fflush(stdout);
+    modemN = platform::serial::findCalloutDevice(n, kPathSize, path);
     return modemN;
 }
 

@@ -200,13 +200,7 @@ void URLController::go() {
     auto d = std::make_shared<Download>();
     d->url = url;
     d->statusLines = true;
-    HttpRequest rq = msgController.requestForURL(url);
-    if (proxyController.proxyType != 0) {
-        rq.proxy.mode = Proxy::Mode::Explicit;
-        rq.proxy.host = proxyController.host;
-        rq.proxy.port = proxyController.port;
-        rq.proxy.credentials = {proxyController.username, proxyController.password, ""};
-    }
+    HttpRequest rq = proxiedRequest(url);
     TransferEvents ev;
     ev.onData = [this, d](const char*, size_t n) {
         d->totalRead += static_cast<int64_t>(n);
@@ -283,12 +277,7 @@ void URLController::openOldVELMfiletoRecBuffer() {
     openOldVELMFileAtPath(path);
 }
 
-std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string& url, const std::string& path) {
-    auto d = std::make_shared<Download>();
-    d->url = url;
-    d->path = path;
-    d->live = LiveWebModeX.load() != 0;
-
+HttpRequest URLController::proxiedRequest(const std::string& url) const {
     HttpRequest rq = msgController.requestForURL(url);
     if (proxyController.proxyType != 0) {
         rq.proxy.mode = Proxy::Mode::Explicit;
@@ -296,6 +285,16 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         rq.proxy.port = proxyController.port;
         rq.proxy.credentials = {proxyController.username, proxyController.password, ""};
     }
+    return rq;
+}
+
+std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string& url, const std::string& path) {
+    auto d = std::make_shared<Download>();
+    d->url = url;
+    d->path = path;
+    d->live = LiveWebModeX.load() != 0;
+
+    HttpRequest rq = proxiedRequest(url);
     rq.followRedirects = true;
     if (d->live) rq.timeoutSeconds = relayTimeoutSeconds;
 

@@ -118,6 +118,8 @@ public:
 
 private:
     struct Download;
+    // The message controller's request for url, through the proxy when one is set.
+    platform::net::HttpRequest proxiedRequest(const std::string& url) const;
     void finishDownload(Download& d, const platform::net::TransferResult& r);
     static std::string failureText(const Download& d, const platform::net::TransferResult& r);
     // Downloads url to its private save path, remembered as the last saved

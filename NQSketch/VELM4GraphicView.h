@@ -169,6 +169,8 @@ private:
     // The Brain Note, TIFF and PDF of the ordered selection (empty: none).
     std::vector<std::pair<QString, QByteArray>> copyContents() const;
     void noteCopied(const void* board, long changeCount);
+    // Every cut: copyFirst (when given), then the selection deleted as one "Cut" step.
+    void cutAfter(void (VELM4GraphicView::*copyFirst)());
     void pasteFrom(const QMimeData* data, const void* board, long changeCount, bool privateBoard);
     bool standardKey(QKeyEvent* e);
     // The one local file the data names, else an empty text.

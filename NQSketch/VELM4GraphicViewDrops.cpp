@@ -116,16 +116,8 @@ Qt::DropAction VELM4GraphicView::dropActionFor(const QMimeData* data, QPointF p)
     return Qt::IgnoreAction;
 }
 
-void VELM4GraphicView::dragEnterEvent(QDragEnterEvent* e)
-{
-    const Qt::DropAction a = dropActionFor(e->mimeData(), e->position());
-    if (a == Qt::IgnoreAction) {
-        e->ignore();
-        return;
-    }
-    e->setDropAction(a);
-    e->accept();
-}
+// An entering drag is answered as a move over the same point.
+void VELM4GraphicView::dragEnterEvent(QDragEnterEvent* e) { VELM4GraphicView::dragMoveEvent(e); }
 
 void VELM4GraphicView::dragMoveEvent(QDragMoveEvent* e)
 {

@@ -64,14 +64,7 @@ void VELM4GraphicView::copy()
     noteCopied(&kGeneralPasteboard, putMimeDataOnClipboard(data));
 }
 
-void VELM4GraphicView::cut()
-{
-    std::printf("cut\n");
-    std::fflush(stdout);
-    copy();
-    deleteSelection();
-    nameStep(QStringLiteral("Cut"));
-}
+void VELM4GraphicView::cut() { cutAfter(&VELM4GraphicView::copy); }
 
 void VELM4GraphicView::copyX()
 {
@@ -91,19 +84,16 @@ void VELM4GraphicView::copyX()
     noteCopied(&ufo_, ufo_.changeCount());
 }
 
-void VELM4GraphicView::cutX()
-{
-    std::printf("cut\n");
-    std::fflush(stdout);
-    copyX();
-    deleteSelection();
-    nameStep(QStringLiteral("Cut"));
-}
+void VELM4GraphicView::cutX() { cutAfter(&VELM4GraphicView::copyX); }
 
-void VELM4GraphicView::cutX2()
+void VELM4GraphicView::cutX2() { cutAfter(nullptr); }
+
+void VELM4GraphicView::cutAfter(void (VELM4GraphicView::*copyFirst)())
 {
     std::printf("cut\n");
     std::fflush(stdout);
+    if (copyFirst)
+        (this->*copyFirst)();
     deleteSelection();
     nameStep(QStringLiteral("Cut"));
 }

@@ -293,22 +293,8 @@ int SerialGetPort(int n, char path[1024])
 {
     initbitrevAndFFT();
     std::string found;
-    modemN = 0;
-    for (const auto& device : platform::serial::calloutDevices()) {
-        if (n <= modemN)
-            break;
-        if (device.path.size() >= 1024)
-            continue;
-        std::printf("BSD path: %s", device.path.c_str());
-        found = device.path;
-        ++modemN;
-        std::printf("\n");
-    }
+    modemN = platform::serial::findCalloutDevice(n, 1024, found);
     std::memset(path, 0, 1024);
-    if (found.empty()) {
-        std::printf("No modem port found.\n");
-        return 0;
-    }
     std::memcpy(path, found.data(), found.size());
     return modemN;
 }

@@ -35,7 +35,10 @@ std::vector<double> numbersIn(const std::string& text, std::size_t max)
     const char* p = text.c_str();
     const char* end = p + text.size();
     while (p < end && out.size() < max) {
-        if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
+        // "inf" and "nan" are numbers too, which the callers refuse.
+        const bool numberStart = (*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'i' ||
+                                 *p == 'n' || *p == 'I' || *p == 'N';
+        if (numberStart) {
             double v = 0;
             auto r = std::from_chars(p, end, v);
             if (r.ec == std::errc() && r.ptr != p) {
@@ -45,15 +48,6 @@ std::vector<double> numbersIn(const std::string& text, std::size_t max)
             }
             if (r.ec == std::errc::result_out_of_range) {
                 out.push_back(HUGE_VAL);
-                p = r.ptr;
-                continue;
-            }
-        } else if ((*p == 'i' || *p == 'n' || *p == 'I' || *p == 'N')) {
-            // "inf" and "nan" are numbers too, which the callers refuse.
-            double v = 0;
-            auto r = std::from_chars(p, end, v);
-            if (r.ec == std::errc() && r.ptr != p) {
-                out.push_back(v);
                 p = r.ptr;
                 continue;
             }

@@ -267,6 +267,9 @@ public:
     void putDeviceBlock();
     // The Data record of `doc`; the windows it names wait for windowOpingseting.
     void readDataRecordForOpen(bool brainNote);
+    // Transport after a file's settings were taken: at the recorded end in
+    // recording mode, else stopped at the start and playing.
+    static void resetTransportAfterOpen();
 
     // ---- the preferences file (DocumentModel/VELM4DrawDocumentPreferences.cpp) ----
     // Version, Data record and the records the save flags choose.

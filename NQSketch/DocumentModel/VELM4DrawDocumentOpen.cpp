@@ -392,6 +392,25 @@ void VELM4DrawDocument::putDeviceBlock()
     setOpenPortRecordingActionX = 0;
 }
 
+void VELM4DrawDocument::resetTransportAfterOpen()
+{
+    auto& transport = TypeTextHere::sharedTypeTextHere();
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    texts.setCalendarDate();
+    NQAppController::sharedNQAppController().offAllMaxTime();
+    if (!setRecModeX && !on(setRecordingmodeX))
+        tploop = 4;
+    if (on(setRecordingmodeX)) {
+        ploop = std::clamp(ploopMaxRec.load(), 0, std::max(0, maxploop.load()));
+        transport.needupdatePloopSet();
+    } else {
+        ploop = 0;
+        setPauseX = 0;
+        texts.setCalendarDate();
+        transport.setPlay(1);
+    }
+}
+
 bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* error)
 {
     startToOpenData = 1;
@@ -484,19 +503,7 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     // Transport.
     auto& transport = TypeTextHere::sharedTypeTextHere();
     auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
-    texts.setCalendarDate();
-    NQAppController::sharedNQAppController().offAllMaxTime();
-    if (!setRecModeX && !on(setRecordingmodeX))
-        tploop = 4;
-    if (on(setRecordingmodeX)) {
-        ploop = std::clamp(ploopMaxRec.load(), 0, std::max(0, maxploop.load()));
-        transport.needupdatePloopSet();
-    } else {
-        ploop = 0;
-        setPauseX = 0;
-        texts.setCalendarDate();
-        transport.setPlay(1);
-    }
+    resetTransportAfterOpen();
     if (prefsAndPort) {
         ploop = 0;
         setRecModeX = 1;

@@ -153,19 +153,7 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
 
     auto& transport = TypeTextHere::sharedTypeTextHere();
     auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
-    texts.setCalendarDate();
-    NQAppController::sharedNQAppController().offAllMaxTime();
-    if (!setRecModeX && !setRecordingmodeX)
-        tploop = 4;
-    if (setRecordingmodeX.load()) {
-        ploop = std::clamp(ploopMaxRec.load(), 0, std::max(0, maxploop.load()));
-        transport.needupdatePloopSet();
-    } else {
-        ploop = 0;
-        setPauseX = 0;
-        texts.setCalendarDate();
-        transport.setPlay(1);
-    }
+    resetTransportAfterOpen();
     setOpenBrainDataOnlyActionX = 0;
     auto& ports = PortSettings::sharedPortSettings();
     if (prefsOnly) {

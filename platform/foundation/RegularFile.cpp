@@ -50,12 +50,16 @@ int openRegularFile(const std::string& path, std::string* error, int extraFlags)
     return fd;
 }
 
-bool readFully(int fd, void* out, std::size_t n)
+namespace {
+
+// Reads exactly n bytes with read(p, count, done) (one read or pread call).
+template <class Read>
+bool readExactly(void* out, std::size_t n, Read read)
 {
     auto* p = static_cast<char*>(out);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::read(fd, p + done, n - done);
+        const ssize_t r = read(p + done, n - done, done);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -63,6 +67,20 @@ bool readFully(int fd, void* out, std::size_t n)
         done += static_cast<std::size_t>(r);
     }
     return true;
+}
+
+} // namespace
+
+bool readFully(int fd, void* out, std::size_t n)
+{
+    return readExactly(out, n, [fd](char* p, std::size_t count, std::size_t) { return ::read(fd, p, count); });
+}
+
+bool readFullyAt(int fd, std::uint64_t offset, void* out, std::size_t n)
+{
+    return readExactly(out, n, [fd, offset](char* p, std::size_t count, std::size_t done) {
+        return ::pread(fd, p, count, static_cast<off_t>(offset + done));
+    });
 }
 
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ int openRegularFile(const std::string& path, std::string* error, int extraFlags 
 
 // Reads exactly n bytes from fd; false on an error or an early end.
 bool readFully(int fd, void* out, std::size_t n);
+// The same from the given offset, leaving the file position as it is.
+bool readFullyAt(int fd, std::uint64_t offset, void* out, std::size_t n);
 
 // The whole regular file, when it holds at most maxBytes; otherwise nullopt
 // with a message in *error.

@@ -79,29 +79,16 @@ std::optional<std::uint8_t> autoPlayByteOfFile(const std::string& path)
     if (fstat(fd, &st) != 0)
         return std::nullopt;
     const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
-    auto readAt = [fd](std::uint64_t offset, void* out, std::size_t n) {
-        auto* p = static_cast<char*>(out);
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                return false;
-            done += static_cast<std::size_t>(r);
-        }
-        return true;
-    };
     constexpr std::uint64_t kMovieAtomLimit = 16u << 20;
     std::uint64_t at = 0;
     while (length - at >= 8) {
         std::uint8_t h[16];
-        if (!readAt(at, h, 8))
+        if (!foundation::readFullyAt(fd, at, h, 8))
             return std::nullopt;
         std::uint64_t size = be32(h);
         std::uint64_t header = 8;
         if (size == 1) {
-            if (length - at < 16 || !readAt(at + 8, h + 8, 8))
+            if (length - at < 16 || !foundation::readFullyAt(fd, at + 8, h + 8, 8))
                 return std::nullopt;
             size = be64(h + 8);
             header = 16;
@@ -114,7 +101,7 @@ std::optional<std::uint8_t> autoPlayByteOfFile(const std::string& path)
             if (size - header > kMovieAtomLimit)
                 return std::nullopt;
             std::vector<std::uint8_t> body(static_cast<std::size_t>(size - header));
-            if (!readAt(at + header, body.data(), body.size()))
+            if (!foundation::readFullyAt(fd, at + header, body.data(), body.size()))
                 return std::nullopt;
             return autoPlayByteOfMovieAtom(body);
         }

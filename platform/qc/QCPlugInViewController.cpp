@@ -12,6 +12,26 @@
 
 namespace platform::qc {
 
+namespace {
+
+// A plain or rich text view bound to a key: what is typed goes to the patch,
+// and the view follows the key on each refresh while it has no focus.
+template <typename Edit>
+void bindTextEdit(Edit* edit, QCPlugIn* plugIn, const QString& key, const QString& current, QWidget* view,
+                  QTimer* refresh)
+{
+    edit->setPlainText(current);
+    QObject::connect(edit, &Edit::textChanged, view, [plugIn, key, edit] {
+        if (edit->hasFocus()) plugIn->setValueForPlugInKey(key, edit->toPlainText());
+    });
+    QObject::connect(refresh, &QTimer::timeout, edit, [plugIn, key, edit] {
+        const QString t = plugIn->valueForPlugInKey(key).toString();
+        if (!edit->hasFocus() && edit->toPlainText() != t) edit->setPlainText(t);
+    });
+}
+
+}  // namespace
+
 QWidget* QCPlugInViewController::create(QCPlugIn* plugIn, const QString& bundle,
                                         const QString& nibName, QWidget* parent)
 {
@@ -41,23 +61,9 @@ QWidget* QCPlugInViewController::create(QCPlugIn* plugIn, const QString& bundle,
                 if (!line->hasFocus() && line->text() != t) line->setText(t);
             });
         } else if (auto* plain = view->findChild<QPlainTextEdit*>(key)) {
-            plain->setPlainText(current);
-            QObject::connect(plain, &QPlainTextEdit::textChanged, view, [plugIn, key, plain] {
-                if (plain->hasFocus()) plugIn->setValueForPlugInKey(key, plain->toPlainText());
-            });
-            QObject::connect(refresh, &QTimer::timeout, plain, [plugIn, key, plain] {
-                const QString t = plugIn->valueForPlugInKey(key).toString();
-                if (!plain->hasFocus() && plain->toPlainText() != t) plain->setPlainText(t);
-            });
+            bindTextEdit(plain, plugIn, key, current, view, refresh);
         } else if (auto* rich = view->findChild<QTextEdit*>(key)) {
-            rich->setPlainText(current);
-            QObject::connect(rich, &QTextEdit::textChanged, view, [plugIn, key, rich] {
-                if (rich->hasFocus()) plugIn->setValueForPlugInKey(key, rich->toPlainText());
-            });
-            QObject::connect(refresh, &QTimer::timeout, rich, [plugIn, key, rich] {
-                const QString t = plugIn->valueForPlugInKey(key).toString();
-                if (!rich->hasFocus() && rich->toPlainText() != t) rich->setPlainText(t);
-            });
+            bindTextEdit(rich, plugIn, key, current, view, refresh);
         }
     }
     refresh->start();

@@ -67,15 +67,6 @@ std::vector<std::string> entriesOf(const std::string& dir)
     return names;
 }
 
-void printError(const char* format, const char* path)
-{
-    int e = errno;
-    if (path)
-        std::printf(format, path, std::strerror(e), e);
-    else
-        std::printf(format, std::strerror(e), e);
-}
-
 int speedConstant(int speed)
 {
     switch (speed) {
@@ -107,6 +98,23 @@ int speedValue(speed_t s)
 }
 
 } // namespace
+
+void printPortError(const char* format, const char* path)
+{
+    int e = errno;
+    if (path)
+        std::printf(format, path, std::strerror(e), e);
+    else
+        std::printf(format, std::strerror(e), e);
+}
+
+int closeFailedPort(int fd, const char* format, const char* path)
+{
+    printPortError(format, path);
+    std::fflush(stdout);
+    ::close(fd);
+    return -1;
+}
 
 std::string deviceDir()
 {
@@ -152,26 +160,53 @@ std::string portName(std::string_view path)
     return base;
 }
 
-int openSerialPort(const char* path, int speed, struct termios* original)
+int findCalloutDevice(int n, std::size_t maxPath, std::string& path)
 {
-    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    std::string found;
+    int count = 0;
+    for (const auto& device : calloutDevices()) {
+        if (n <= count)
+            break;
+        if (device.path.size() >= maxPath)
+            continue;
+        std::printf("BSD path: %s", device.path.c_str());
+        found = device.path;
+        ++count;
+        std::printf("\n");
+    }
+    path = found;
+    if (found.empty())
+        std::printf("No modem port found.\n");
+    std::fflush(stdout);
+    return count;
+}
+
+int openExclusivePort(const char* path, struct termios* found)
+{
+    // Opened without waiting for the carrier, then back to blocking mode.
+    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1) {
-        printError("Error opening serial port %s - %s(%d).\n", path);
+        printPortError("Error opening serial port %s - %s(%d).\n", path);
+        std::fflush(stdout);
         return -1;
     }
-    auto fail = [&](const char* format) {
-        printError(format, path);
-        ::close(fd);
-        return -1;
-    };
+    auto fail = [&](const char* format) { return closeFailedPort(fd, format, path); };
     // Nobody else may open the port while we use it.
     if (::ioctl(fd, TIOCEXCL) == -1)
         return fail("Error setting TIOCEXCL on %s - %s(%d).\n");
     if (::fcntl(fd, F_SETFL, 0) == -1)
         return fail("Error clearing O_NONBLOCK %s - %s(%d).\n");
-    struct termios saved {};
-    if (::tcgetattr(fd, &saved) == -1)
+    if (::tcgetattr(fd, found) == -1)
         return fail("Error getting tty attributes %s - %s(%d).\n");
+    return fd;
+}
+
+int openSerialPort(const char* path, int speed, struct termios* original)
+{
+    struct termios saved {};
+    const int fd = openExclusivePort(path, &saved);
+    if (fd == -1)
+        return -1;
     if (original)
         *original = saved;
     std::printf("Current input baud rate is %d\n", speedValue(cfgetispeed(&saved)));
@@ -189,20 +224,20 @@ int openSerialPort(const char* path, int speed, struct termios* original)
     std::printf("Input baud rate changed to %d\n", speedValue(cfgetispeed(&options)));
     std::printf("Output baud rate changed to %d\n", speedValue(cfgetospeed(&options)));
     if (::tcsetattr(fd, TCSANOW, &options) == -1)
-        return fail("Error setting tty attributes %s - %s(%d).\n");
+        return closeFailedPort(fd, "Error setting tty attributes %s - %s(%d).\n", path);
 
     // Pulse DTR, then raise DTR, RTS, CTS and DSR; a port without modem lines
     // (a pseudo-terminal) only reports it.
     int dtr = TIOCM_DTR;
     if (::ioctl(fd, TIOCMBIS, &dtr) == -1)
-        printError("Error asserting DTR %s - %s(%d).\n", path);
+        printPortError("Error asserting DTR %s - %s(%d).\n", path);
     if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
-        printError("Error clearing DTR %s - %s(%d).\n", path);
+        printPortError("Error clearing DTR %s - %s(%d).\n", path);
     int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR;
     if (::ioctl(fd, TIOCMSET, &lines) == -1)
-        printError("Error setting handshake lines %s - %s(%d).\n", path);
+        printPortError("Error setting handshake lines %s - %s(%d).\n", path);
     if (::ioctl(fd, TIOCMGET, &lines) == -1)
-        printError("Error getting handshake lines %s - %s(%d).\n", path);
+        printPortError("Error getting handshake lines %s - %s(%d).\n", path);
     std::printf("Handshake lines currently set to %d\n", lines);
     std::fflush(stdout);
     return fd;
@@ -218,7 +253,7 @@ void closeSerialPort(int fd, const struct termios* original, int timeoutMs)
     for (;;) {
         int pending = 0;
         if (::ioctl(fd, TIOCOUTQ, &pending) == -1) {
-            printError("Error waiting for drain - %s(%d).\n", nullptr);
+            printPortError("Error waiting for drain - %s(%d).\n", nullptr);
             break;
         }
         if (pending <= 0)
@@ -230,7 +265,7 @@ void closeSerialPort(int fd, const struct termios* original, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (original && ::tcsetattr(fd, TCSANOW, original) == -1)
-        printError("Error resetting tty attributes - %s(%d).\n", nullptr);
+        printPortError("Error resetting tty attributes - %s(%d).\n", nullptr);
     ::close(fd);
 }
 

@@ -36,6 +36,23 @@ std::vector<CalloutDevice> calloutDevices();
 // a fallback tty of the current listing gets its "usbserial-N" name.
 std::string portName(std::string_view path);
 
+// Prints format with path (left out when null), strerror(errno) and errno on
+// standard output.
+void printPortError(const char* format, const char* path);
+// The same, flushed; then closes fd and returns -1.
+int closeFailedPort(int fd, const char* format, const char* path);
+
+// Walks the callout devices up to the n-th one whose path is shorter than
+// maxPath, printing each path ("BSD path: ..."), and puts the last one walked
+// in path (empty, and "No modem port found." printed, when there is none).
+// Returns how many were walked.
+int findCalloutDevice(int n, std::size_t maxPath, std::string& path);
+
+// Opens path for exclusive use in blocking mode and reads the attributes found
+// on it into *found. A failure is printed on standard output; the descriptor is
+// then closed and -1 returned.
+int openExclusivePort(const char* path, struct termios* found);
+
 // Opens path for exclusive use in raw mode at the given speed (2400, 9600...),
 // 8 data bits, hardware flow control, DTR pulsed and the modem lines set.
 // Progress and every failure are printed on standard output. The attributes
