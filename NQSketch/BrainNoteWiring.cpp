@@ -67,11 +67,6 @@ QWidget* openBrainNote(platform::appkit::NibObject*)
     return d ? windowOf(d) : nullptr;
 }
 
-VELM4DrawDocument* frontBrainNote()
-{
-    return static_cast<VELM4DrawDocument*>(brainNoteDocuments().currentDocument());
-}
-
 // Saves the front Brain Note (a new, empty one when none is open).
 bool saveFrontBrainNoteAs(const QString& path, QString* error)
 {

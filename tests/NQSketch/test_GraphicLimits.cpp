@@ -228,9 +228,10 @@ TEST(GraphicLimits, FarReachingOutlinesReachThePainterCutToWhatItCanDraw)
             g->drawInView(p, nullptr, false);
         }
         EXPECT_FALSE(device.engine.reach.isNull()) << c.cls;
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_TRUE(QRectF(-10, -10, 120, 120).contains(device.engine.reach))
                 << c.cls << " reaches " << device.engine.reach.width() << " x " << device.engine.reach.height();
+        }
     }
 }
 

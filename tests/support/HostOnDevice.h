@@ -150,8 +150,9 @@ protected:
     QByteArray runWell(const QStringList& args)
     {
         const HostRun r = runHost(args);
-        if (!r.timedOut)
+        if (!r.timedOut) {
             EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        }
         return r.out;
     }
 

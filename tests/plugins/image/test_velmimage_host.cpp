@@ -47,7 +47,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(composition);
         f.close();
-        HostRun r{runHost(bundleArgs(file) + deviceArgs(seconds) + QStringList{"--print-outputs"} + extra, 240000)};
+        HostRun r{runHost(bundleArgs(file) + deviceArgs(seconds) + QStringList{"--print-outputs"} + extra, 240000), {}};
         r.outputs = velmtest::printedOutputs(r.out);
         return r;
     }

@@ -151,8 +151,9 @@ TEST_F(VelmStudioHost, AVideoRecordingSavesItselfWhenItEnds)
         EXPECT_TRUE(path.startsWith(home + "/Documents/VELM")) << path.toStdString();
         EXPECT_TRUE(path.endsWith(".brainnote")) << path.toStdString();
         EXPECT_GT(samples, 120) << line.toStdString();
-        if (std::string(c.how) == "store full")
+        if (std::string(c.how) == "store full") {
             EXPECT_EQ(samples, 240);
+        }
         // The transport stood still from the save on: the count is the
         // recording (a batch read as the pause came may sit past it).
         EXPECT_NEAR(outputNumber(out, "studio.outputploopcount"), double(samples), 60.0);
