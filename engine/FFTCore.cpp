@@ -356,11 +356,9 @@ int log2Of(int n)
 // The kernels are written once over GCC/Clang vector extensions of W doubles
 // (W / 2 complex values, re then im); thin entry points compile them for
 // SSE2, AVX and AVX-512. Everything below is inlined into those entry points,
-// so no wide vector crosses a call and the ABI notes about wide vector
-// arguments do not apply (GCC reports them at the end of the file, hence no
-// pop). Intrinsics would not do: they refuse to inline into a function
-// compiled without their instruction set.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// so no wide vector crosses a call (engine/CMakeLists.txt silences the ABI
+// notes about wide vector arguments). Intrinsics would not do: they refuse to
+// inline into a function compiled without their instruction set.
 
 #define VELM_KERNEL inline __attribute__((always_inline))
 
