@@ -377,6 +377,13 @@ struct Lanes {
         return a;
     }
     static VELM_KERNEL void storeu(double* p, V a) { std::memcpy(p, &a, sizeof a); }
+    // o[0], o[1] .. one after another from p (aligned). Written out rather
+    // than looped so the compiler keeps o in registers.
+    template <size_t... M>
+    static VELM_KERNEL void storeRun(double* p, const V* o, std::index_sequence<M...>)
+    {
+        (store(p + W * M, o[M]), ...);
+    }
 
     // e in the re lanes, o in the im lanes.
     template <size_t... L>
@@ -415,26 +422,26 @@ struct Lanes {
     static VELM_KERNEL V cmul(V a, const double* r, const double* i) { return cmul(a, load(r), load(i)); }
 
     // First-pass butterflies with trivial twiddles over four values.
-    static VELM_KERNEL void first4(V a0, V a1, V a2, V a3, V* o)
+    static VELM_KERNEL void first4(const V* a, V* o)
     {
-        const V s01 = a0 + a1, d01 = a0 - a1;
-        const V s23 = a2 + a3, d23 = mulI(a2 - a3);
+        const V s01 = a[0] + a[1], d01 = a[0] - a[1];
+        const V s23 = a[2] + a[3], d23 = mulI(a[2] - a[3]);
         o[0] = s01 + s23;
         o[1] = d01 + d23;
         o[2] = s01 - s23;
         o[3] = d01 - d23;
     }
 
-    // First-pass radix-8 butterflies over a[0..7] (sample classes 0, 4, 2, 6,
-    // 1, 5, 3, 7); r1/i1 is exp(i pi / 4), r3/i3 exp(3 i pi / 4).
-    static VELM_KERNEL void first8(const V* a, V r1, V i1, V r3, V i3, V* o)
+    // First-pass radix-8 butterflies over a[0..7] (the values 0, 4, 2, 6, 1,
+    // 5, 3, 7 eighths of the size on); w holds exp(i pi / 4) as r and i, then exp(3 i pi / 4).
+    static VELM_KERNEL void first8(const V* a, const V* w, V* o)
     {
         const V b0 = a[0] + a[1], b1 = a[0] - a[1], b2 = a[2] + a[3], b3 = a[2] - a[3];
         const V b4 = a[4] + a[5], b5 = a[4] - a[5], b6 = a[6] + a[7], b7 = a[6] - a[7];
         const V ib3 = mulI(b3), ib7 = mulI(b7);
         const V c0 = b0 + b2, c2 = b0 - b2, c1 = b1 + ib3, c3 = b1 - ib3;
         const V c4 = b4 + b6, c6 = b4 - b6, c5 = b5 + ib7, c7 = b5 - ib7;
-        const V t5 = cmul(c5, r1, i1), t6 = mulI(c6), t7 = cmul(c7, r3, i3);
+        const V t5 = cmul(c5, w[0], w[1]), t6 = mulI(c6), t7 = cmul(c7, w[2], w[3]);
         o[0] = c0 + c4;
         o[1] = c1 + t5;
         o[2] = c2 + t6;
@@ -445,14 +452,14 @@ struct Lanes {
         o[7] = c3 - t7;
     }
 
-    // One butterfly of the radix-4 pass with quarter size q: a0..a3 are the
+    // One butterfly of the radix-4 pass with quarter size q: a[0..3] are the
     // values at offset j of the block's quarters, written back to x.
-    static VELM_KERNEL void butterfly4(double* x, int q, int j, V a0, V a1, V a2, V a3, const Plan& p)
+    static VELM_KERNEL void butterfly4(double* x, int q, int j, const V* a, const Plan& p)
     {
-        const V u0 = a0;
-        const V u2 = cmul(a1, p.r + 2 * q + j, p.i + 2 * q + j);   // w^2 = exp(i pi j / q)
-        const V u1 = cmul(a2, p.r + 4 * q + j, p.i + 4 * q + j);   // w = exp(i pi j / 2q)
-        const V u3 = cmul(a3, p.r3 + 4 * q + j, p.i3 + 4 * q + j); // w^3
+        const V u0 = a[0];
+        const V u2 = cmul(a[1], p.r + 2 * q + j, p.i + 2 * q + j);   // w^2 = exp(i pi j / q)
+        const V u1 = cmul(a[2], p.r + 4 * q + j, p.i + 4 * q + j);   // w = exp(i pi j / 2q)
+        const V u3 = cmul(a[3], p.r3 + 4 * q + j, p.i3 + 4 * q + j); // w^3
         const V s02 = u0 + u2, d02 = u0 - u2;
         const V s13 = u1 + u3, d13 = mulI(u1 - u3);
         store(x + j, s02 + s13);
@@ -467,8 +474,10 @@ struct Lanes {
     {
         for (int blk = 0; blk < nn; blk += 4 * q) {
             double* x = d + 2 * blk;
-            for (int j = 0; j < 2 * q; j += W)
-                butterfly4(x, q, j, load(x + j), load(x + 2 * q + j), load(x + 4 * q + j), load(x + 6 * q + j), p);
+            for (int j = 0; j < 2 * q; j += W) {
+                const V a[4] = {load(x + j), load(x + 2 * q + j), load(x + 4 * q + j), load(x + 6 * q + j)};
+                butterfly4(x, q, j, a, p);
+            }
         }
     }
 
@@ -510,30 +519,29 @@ int firstPass(const double* in, double* out, int nn, int bits, const Plan& p)
         L2::store(out + 2, a - b);
         return 2;
     }
-    V2 o[8];
     if (bits % 2) {
         const int e = nn / 8;
-        const V2 r1 = L2::load(p.r + 2 * 5), i1 = L2::load(p.i + 2 * 5); // exp(i pi / 4)
-        const V2 r3 = L2::load(p.r + 2 * 7), i3 = L2::load(p.i + 2 * 7); // exp(3 i pi / 4)
-        static constexpr int offsets[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         for (int k = 0; k < nn; k += 8) {
+            // exp(i pi / 4) and exp(3 i pi / 4), read in the loop: SSE2 has
+            // too few registers to keep them.
+            const V2 w[4] = {L2::load(p.r + 2 * 5), L2::load(p.i + 2 * 5), L2::load(p.r + 2 * 7), L2::load(p.i + 2 * 7)};
             const double* x = in + 2 * rv[k];
-            V2 a[8];
-            for (int m = 0; m < 8; ++m)
-                a[m] = L2::loadu(x + 2 * offsets[m] * e);
-            L2::first8(a, r1, i1, r3, i3, o);
-            for (int m = 0; m < 8; ++m)
-                L2::store(out + 2 * (k + m), o[m]);
+            const V2 a[8] = {L2::loadu(x),         L2::loadu(x + 8 * e), L2::loadu(x + 4 * e), L2::loadu(x + 12 * e),
+                             L2::loadu(x + 2 * e), L2::loadu(x + 10 * e), L2::loadu(x + 6 * e), L2::loadu(x + 14 * e)};
+            V2 o[8];
+            L2::first8(a, w, o);
+            L2::storeRun(out + 2 * k, o, std::make_index_sequence<8>{});
         }
         return 8;
     }
     const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
     for (int k = 0; k < nn; k += 4) {
         const int s = rv[k];
-        L2::first4(L2::loadu(in + 2 * s), L2::loadu(in + 2 * (s + q1)), L2::loadu(in + 2 * (s + q2)),
-                   L2::loadu(in + 2 * (s + q3)), o);
-        for (int m = 0; m < 4; ++m)
-            L2::store(out + 2 * (k + m), o[m]);
+        const V2 a[4] = {L2::loadu(in + 2 * s), L2::loadu(in + 2 * (s + q1)), L2::loadu(in + 2 * (s + q2)),
+                         L2::loadu(in + 2 * (s + q3))};
+        V2 o[4];
+        L2::first4(a, o);
+        L2::storeRun(out + 2 * k, o, std::make_index_sequence<4>{});
     }
     return 4;
 }
@@ -543,7 +551,6 @@ void radix4Pass(double* d, int nn, int q, const Plan& p) { L2::radix4Pass(d, nn,
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define VELM_HAVE_AVX 1
 using L8 = Lanes<8>;
-using V8 = L8::V;
 
 __attribute__((target("avx"))) void radix4PassAVX(double* d, int nn, int q, const Plan& p)
 {
@@ -557,55 +564,61 @@ __attribute__((target("avx512f"))) void radix4PassAVX512(double* d, int nn, int 
 
 // Four complex values (one per lane of each input) regrouped: out[l] holds
 // lane l of a, b, c and d in that order.
-VELM_KERNEL void transpose4(V8 a, V8 b, V8 c, V8 d, V8* out)
+__attribute__((target("avx512f"))) inline void transpose4(__m512d a, __m512d b, __m512d c, __m512d d, __m512d* out)
 {
-    const V8 t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
-    const V8 t1 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-    const V8 t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11);
-    const V8 t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
-    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5, 8, 9, 12, 13);
-    out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7, 10, 11, 14, 15);
-    out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5, 8, 9, 12, 13);
-    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m512d t0 = _mm512_shuffle_f64x2(a, b, 0x44), t1 = _mm512_shuffle_f64x2(a, b, 0xEE);
+    const __m512d t2 = _mm512_shuffle_f64x2(c, d, 0x44), t3 = _mm512_shuffle_f64x2(c, d, 0xEE);
+    out[0] = _mm512_shuffle_f64x2(t0, t2, 0x88);
+    out[1] = _mm512_shuffle_f64x2(t0, t2, 0xDD);
+    out[2] = _mm512_shuffle_f64x2(t1, t3, 0x88);
+    out[3] = _mm512_shuffle_f64x2(t1, t3, 0xDD);
 }
 
 // Complex values at p + 2 * s[l] in lane l.
-VELM_KERNEL V8 gather4(const double* p, const int* s)
+__attribute__((target("avx512f"))) inline __m512d gather4(const double* p, const int* s)
 {
-    typedef double V4 __attribute__((vector_size(32), __may_alias__));
-    const V4 lo = __builtin_shufflevector(L2::loadu(p + 2 * s[0]), L2::loadu(p + 2 * s[1]), 0, 1, 2, 3);
-    const V4 hi = __builtin_shufflevector(L2::loadu(p + 2 * s[2]), L2::loadu(p + 2 * s[3]), 0, 1, 2, 3);
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256d lo = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[0])), _mm_loadu_pd(p + 2 * s[1]), 1);
+    const __m256d hi = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[2])), _mm_loadu_pd(p + 2 * s[3]), 1);
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
 }
 
 // firstPass and the radix-4 pass after it in one sweep: each step gathers
 // four first-pass groups (one per lane), runs their butterflies, regroups
 // them and runs the next pass over the four groups, writing 4 * G values in
 // order. The operations per element are those of the two passes. Needs nn >= 32.
-VELM_KERNEL int firstPasses8(const double* in, double* out, int nn, int bits, const Plan& p)
+// The butterflies take their vectors by pointer: Clang refuses wide vectors
+// passed by value from here into a function compiled without AVX-512.
+__attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, double* out, int nn, int bits,
+                                                           const Plan& p)
 {
     const uint16_t* rv = p.rev[bits].data();
     int s[4];
     if (bits % 2) {
         const int e = nn / 8;
         // exp(i pi / 4) and exp(3 i pi / 4) in every lane
-        const V8 r1 = L8::alternate(p.r[10], p.r[11]), i1 = L8::alternate(p.i[10], p.i[11]);
-        const V8 r3 = L8::alternate(p.r[14], p.r[15]), i3 = L8::alternate(p.i[14], p.i[15]);
-        static constexpr int offsets[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        const double* r1 = p.r + 2 * 5;
+        const double* i1 = p.i + 2 * 5;
+        const double* r3 = p.r + 2 * 7;
+        const double* i3 = p.i + 2 * 7;
+        const __m512d w[4] = {_mm512_set_pd(r1[1], r1[0], r1[1], r1[0], r1[1], r1[0], r1[1], r1[0]),
+                              _mm512_set_pd(i1[1], i1[0], i1[1], i1[0], i1[1], i1[0], i1[1], i1[0]),
+                              _mm512_set_pd(r3[1], r3[0], r3[1], r3[0], r3[1], r3[0], r3[1], r3[0]),
+                              _mm512_set_pd(i3[1], i3[0], i3[1], i3[0], i3[1], i3[0], i3[1], i3[0])};
         for (int k = 0; k < nn; k += 32) {
             for (int l = 0; l < 4; ++l)
                 s[l] = rv[k + 8 * l];
-            V8 a[8], o[8];
-            for (int m = 0; m < 8; ++m)
-                a[m] = gather4(in + 2 * offsets[m] * e, s);
-            L8::first8(a, r1, i1, r3, i3, o);
-            // g[l] and h[l]: values 0..3 and 4..7 of group l.
-            V8 g[4], h[4];
+            const __m512d a[8] = {gather4(in, s),         gather4(in + 8 * e, s), gather4(in + 4 * e, s),
+                                  gather4(in + 12 * e, s), gather4(in + 2 * e, s), gather4(in + 10 * e, s),
+                                  gather4(in + 6 * e, s),  gather4(in + 14 * e, s)};
+            __m512d o[8];
+            L8::first8(a, w, o);
+            // g: values 0..3 of the four groups, h: values 4..7.
+            __m512d g[4], h[4];
             transpose4(o[0], o[1], o[2], o[3], g);
             transpose4(o[4], o[5], o[6], o[7], h);
             double* x = out + 2 * k;
-            L8::butterfly4(x, 8, 0, g[0], g[1], g[2], g[3], p);
-            L8::butterfly4(x, 8, 8, h[0], h[1], h[2], h[3], p);
+            L8::butterfly4(x, 8, 0, g, p);
+            L8::butterfly4(x, 8, 8, h, p);
         }
         return 32;
     }
@@ -613,18 +626,13 @@ VELM_KERNEL int firstPasses8(const double* in, double* out, int nn, int bits, co
     for (int k = 0; k < nn; k += 16) {
         for (int l = 0; l < 4; ++l)
             s[l] = rv[k + 4 * l];
-        V8 o[4], g[4];
-        L8::first4(gather4(in, s), gather4(in + 2 * q1, s), gather4(in + 2 * q2, s), gather4(in + 2 * q3, s), o);
+        const __m512d a[4] = {gather4(in, s), gather4(in + 2 * q1, s), gather4(in + 2 * q2, s), gather4(in + 2 * q3, s)};
+        __m512d o[4], g[4];
+        L8::first4(a, o);
         transpose4(o[0], o[1], o[2], o[3], g);
-        L8::butterfly4(out + 2 * k, 4, 0, g[0], g[1], g[2], g[3], p);
+        L8::butterfly4(out + 2 * k, 4, 0, g, p);
     }
     return 16;
-}
-
-__attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, double* out, int nn, int bits,
-                                                           const Plan& p)
-{
-    return firstPasses8(in, out, nn, bits, p);
 }
 
 __attribute__((target("avx"))) int separateAVX(const double* z, double* data, int M, const Plan& p)
@@ -637,6 +645,8 @@ __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* d
     return L8::separate(z, data, M, p, 1);
 }
 #endif
+
+#undef VELM_KERNEL
 
 // Transform of nn complex values from `in` into the aligned array `out`.
 void complexFFT(const double* in, double* out, int nn, const Plan& p)
