@@ -357,8 +357,9 @@ int log2Of(int n)
 // (W / 2 complex values, re then im); thin entry points compile them for
 // SSE2, AVX and AVX-512. Everything below is inlined into those entry points,
 // so no wide vector crosses a call (engine/CMakeLists.txt silences the ABI
-// notes about wide vector arguments). Intrinsics would not do: they refuse to
-// inline into a function compiled without their instruction set.
+// notes about wide vector arguments). Intrinsics would not do here: they
+// refuse to inline into a function compiled without their instruction set.
+// Only the AVX-512 first passes use them, for their gathers and regrouping.
 
 #define VELM_KERNEL inline __attribute__((always_inline))
 
@@ -789,7 +790,10 @@ void packedMagnitudes(const double* data, double* out, int M)
     }
 }
 
-void dofftJon(ComplexBin* array, int mode, int channel)
+// Aligned so its copy and spectrum loops keep their place on the cache line
+// whatever the size of the code above: unaligned, they ran the channel step
+// some 6 % slower.
+__attribute__((aligned(64))) void dofftJon(ComplexBin* array, int mode, int channel)
 {
     if (!array || !isPowerOfTwo(fftp) || fftp < 4 || fftp > kMaxFFTPoints)
         return;
