@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 // GCC 12's AVX-512 headers read _mm512_undefined_pd() and warn about it.
@@ -330,8 +331,13 @@ int cpuVectorLevel()
 }
 
 std::atomic<bool> allowAVX{true};
+std::atomic<int> levelCap{2};
 
-int vectorLevel() { return allowAVX.load(std::memory_order_relaxed) ? cpuVectorLevel() : 0; }
+int vectorLevel()
+{
+    return allowAVX.load(std::memory_order_relaxed) ? std::min(cpuVectorLevel(), levelCap.load(std::memory_order_relaxed))
+                                                    : 0;
+}
 
 const Plan& plan()
 {
@@ -347,37 +353,160 @@ int log2Of(int n)
     return b;
 }
 
-#if defined(__SSE2__)
-using V2 = __m128d;
-inline V2 cmul2(V2 a, const double* r, const double* i)
-{
-    const V2 swapped = _mm_shuffle_pd(a, a, 1);
-    return _mm_add_pd(_mm_mul_pd(a, _mm_load_pd(r)), _mm_mul_pd(swapped, _mm_load_pd(i)));
-}
-inline V2 mulI2(V2 a) { return _mm_xor_pd(_mm_shuffle_pd(a, a, 1), _mm_set_pd(0.0, -0.0)); }
-inline V2 conj2(V2 a) { return _mm_xor_pd(a, _mm_set_pd(-0.0, 0.0)); }
-inline V2 loadu2(const double* p) { return _mm_loadu_pd(p); }
-inline void storeu2(double* p, V2 a) { _mm_storeu_pd(p, a); }
-#else
-struct V2 {
-    double re, im;
+// The kernels are written once over GCC/Clang vector extensions of W doubles
+// (W / 2 complex values, re then im); thin entry points compile them for
+// SSE2, AVX and AVX-512. Everything below is inlined into those entry points,
+// so no wide vector crosses a call (engine/CMakeLists.txt silences the ABI
+// notes about wide vector arguments). Intrinsics would not do here: they
+// refuse to inline into a function compiled without their instruction set.
+// Only the AVX-512 first passes use them, for their gathers and regrouping.
+
+#define VELM_KERNEL inline __attribute__((always_inline))
+
+template <int W>
+struct Lanes {
+    typedef double V __attribute__((vector_size(8 * W), __may_alias__));
+    typedef int64_t I __attribute__((vector_size(8 * W), __may_alias__));
+    using Index = std::make_index_sequence<W>;
+
+    static VELM_KERNEL V load(const double* p) { return *reinterpret_cast<const V*>(p); } // aligned
+    static VELM_KERNEL void store(double* p, V a) { *reinterpret_cast<V*>(p) = a; }
+    static VELM_KERNEL V loadu(const double* p)
+    {
+        V a;
+        std::memcpy(&a, p, sizeof a);
+        return a;
+    }
+    static VELM_KERNEL void storeu(double* p, V a) { std::memcpy(p, &a, sizeof a); }
+    // o[0], o[1] .. one after another from p (aligned). Written out rather
+    // than looped so the compiler keeps o in registers.
+    template <size_t... M>
+    static VELM_KERNEL void storeRun(double* p, const V* o, std::index_sequence<M...>)
+    {
+        (store(p + W * M, o[M]), ...);
+    }
+
+    // e in the re lanes, o in the im lanes.
+    template <size_t... L>
+    static VELM_KERNEL V alternate(double e, double o, std::index_sequence<L...>)
+    {
+        return V{((L & 1) ? o : e)...};
+    }
+    static VELM_KERNEL V alternate(double e, double o) { return alternate(e, o, Index{}); }
+    template <size_t... L>
+    static VELM_KERNEL I signBits(bool im, std::index_sequence<L...>)
+    {
+        return I{(((L & 1) != 0) == im ? INT64_MIN : int64_t{0})...};
+    }
+    // Sign flips as an integer xor, so they are exact.
+    static VELM_KERNEL V negateRe(V a) { return reinterpret_cast<V>(reinterpret_cast<I>(a) ^ signBits(false, Index{})); }
+    static VELM_KERNEL V conj(V a) { return reinterpret_cast<V>(reinterpret_cast<I>(a) ^ signBits(true, Index{})); }
+
+    // (re, im) -> (im, re) in every complex value.
+    template <size_t... L>
+    static VELM_KERNEL V swap(V a, std::index_sequence<L...>)
+    {
+        return __builtin_shufflevector(a, a, (L ^ 1)...);
+    }
+    static VELM_KERNEL V swap(V a) { return swap(a, Index{}); }
+    // The complex values in reverse order.
+    template <size_t... L>
+    static VELM_KERNEL V reverse(V a, std::index_sequence<L...>)
+    {
+        return __builtin_shufflevector(a, a, (W - 2 - (L & ~size_t{1}) + (L & 1))...);
+    }
+    static VELM_KERNEL V reverse(V a) { return reverse(a, Index{}); }
+
+    static VELM_KERNEL V mulI(V a) { return negateRe(swap(a)); }
+    // a * w with w given as (wr, wr) in r and (-wi, wi) in i.
+    static VELM_KERNEL V cmul(V a, V r, V i) { return a * r + swap(a) * i; }
+    static VELM_KERNEL V cmul(V a, const double* r, const double* i) { return cmul(a, load(r), load(i)); }
+
+    // First-pass butterflies with trivial twiddles over four values.
+    static VELM_KERNEL void first4(const V* a, V* o)
+    {
+        const V s01 = a[0] + a[1], d01 = a[0] - a[1];
+        const V s23 = a[2] + a[3], d23 = mulI(a[2] - a[3]);
+        o[0] = s01 + s23;
+        o[1] = d01 + d23;
+        o[2] = s01 - s23;
+        o[3] = d01 - d23;
+    }
+
+    // First-pass radix-8 butterflies over a[0..7] (the values 0, 4, 2, 6, 1,
+    // 5, 3, 7 eighths of the size on); w holds exp(i pi / 4) as r and i, then exp(3 i pi / 4).
+    static VELM_KERNEL void first8(const V* a, const V* w, V* o)
+    {
+        const V b0 = a[0] + a[1], b1 = a[0] - a[1], b2 = a[2] + a[3], b3 = a[2] - a[3];
+        const V b4 = a[4] + a[5], b5 = a[4] - a[5], b6 = a[6] + a[7], b7 = a[6] - a[7];
+        const V ib3 = mulI(b3), ib7 = mulI(b7);
+        const V c0 = b0 + b2, c2 = b0 - b2, c1 = b1 + ib3, c3 = b1 - ib3;
+        const V c4 = b4 + b6, c6 = b4 - b6, c5 = b5 + ib7, c7 = b5 - ib7;
+        const V t5 = cmul(c5, w[0], w[1]), t6 = mulI(c6), t7 = cmul(c7, w[2], w[3]);
+        o[0] = c0 + c4;
+        o[1] = c1 + t5;
+        o[2] = c2 + t6;
+        o[3] = c3 + t7;
+        o[4] = c0 - c4;
+        o[5] = c1 - t5;
+        o[6] = c2 - t6;
+        o[7] = c3 - t7;
+    }
+
+    // One butterfly of the radix-4 pass with quarter size q: a[0..3] are the
+    // values at offset j of the block's quarters, written back to x.
+    static VELM_KERNEL void butterfly4(double* x, int q, int j, const V* a, const Plan& p)
+    {
+        const V u0 = a[0];
+        const V u2 = cmul(a[1], p.r + 2 * q + j, p.i + 2 * q + j);   // w^2 = exp(i pi j / q)
+        const V u1 = cmul(a[2], p.r + 4 * q + j, p.i + 4 * q + j);   // w = exp(i pi j / 2q)
+        const V u3 = cmul(a[3], p.r3 + 4 * q + j, p.i3 + 4 * q + j); // w^3
+        const V s02 = u0 + u2, d02 = u0 - u2;
+        const V s13 = u1 + u3, d13 = mulI(u1 - u3);
+        store(x + j, s02 + s13);
+        store(x + 4 * q + j, s02 - s13);
+        store(x + 2 * q + j, d02 + d13);
+        store(x + 6 * q + j, d02 - d13);
+    }
+
+    // Radix-4 pass over blocks of 4q: positions j, j+q, j+2q, j+3q hold the
+    // q-point transforms of the sample classes 0, 2, 1, 3 (mod 4). Needs 2q >= W.
+    static VELM_KERNEL void radix4Pass(double* d, int nn, int q, const Plan& p)
+    {
+        for (int blk = 0; blk < nn; blk += 4 * q) {
+            double* x = d + 2 * blk;
+            for (int j = 0; j < 2 * q; j += W) {
+                const V a[4] = {load(x + j), load(x + 2 * q + j), load(x + 4 * q + j), load(x + 6 * q + j)};
+                butterfly4(x, q, j, a, p);
+            }
+        }
+    }
+
+    // The real-FFT separation of RealFFT for W / 2 bins at a time from bin k,
+    // from z into data; returns the first bin left to do.
+    static VELM_KERNEL int separate(const double* z, double* data, int M, const Plan& p, int k)
+    {
+        constexpr int step = W / 2;
+        const double* wr = p.r + 2 * M;
+        const double* wi = p.i + 2 * M;
+        const V half = alternate(0.5, 0.5);
+        const V halfSplit = alternate(0.5, -0.5);
+        for (; k + step - 1 < M / 2; k += step) {
+            const V a = loadu(z + 2 * k);
+            const V bc = conj(reverse(loadu(z + 2 * (M - k - step + 1))));
+            const V h1 = half * (a + bc);
+            const V dd = a - bc; // (ar - br, ai + bi)
+            const V h2 = swap(dd) * halfSplit;
+            const V t = cmul(h2, loadu(wr + 2 * k), loadu(wi + 2 * k));
+            storeu(data + 2 * k, h1 + t);
+            storeu(data + 2 * (M - k - step + 1), reverse(conj(h1 - t)));
+        }
+        return k;
+    }
 };
-inline V2 _mm_load_pd(const double* p) { return {p[0], p[1]}; }
-inline void _mm_store_pd(double* p, V2 a)
-{
-    p[0] = a.re;
-    p[1] = a.im;
-}
-inline V2 _mm_add_pd(V2 a, V2 b) { return {a.re + b.re, a.im + b.im}; }
-inline V2 _mm_sub_pd(V2 a, V2 b) { return {a.re - b.re, a.im - b.im}; }
-inline V2 _mm_mul_pd(V2 a, V2 b) { return {a.re * b.re, a.im * b.im}; }
-inline V2 _mm_set1_pd(double v) { return {v, v}; }
-inline V2 cmul2(V2 a, const double* r, const double* i) { return {a.re * r[0] + a.im * i[0], a.im * r[1] + a.re * i[1]}; }
-inline V2 mulI2(V2 a) { return {-a.im, a.re}; }
-inline V2 conj2(V2 a) { return {a.re, -a.im}; }
-inline V2 loadu2(const double* p) { return {p[0], p[1]}; }
-inline void storeu2(double* p, V2 a) { _mm_store_pd(p, a); }
-#endif
+
+using L2 = Lanes<2>;
+using V2 = L2::V;
 
 // First pass from `in` (bit-reversed reads) into `out`: radix-4 with trivial
 // twiddles for an even number of bits, radix-8 for an odd one (radix-2 for 2
@@ -386,162 +515,54 @@ int firstPass(const double* in, double* out, int nn, int bits, const Plan& p)
 {
     const uint16_t* rv = p.rev[bits].data();
     if (bits == 1) {
-        const V2 a = loadu2(in), b = loadu2(in + 2);
-        _mm_store_pd(out, _mm_add_pd(a, b));
-        _mm_store_pd(out + 2, _mm_sub_pd(a, b));
+        const V2 a = L2::loadu(in), b = L2::loadu(in + 2);
+        L2::store(out, a + b);
+        L2::store(out + 2, a - b);
         return 2;
     }
     if (bits % 2) {
         const int e = nn / 8;
-        const double* r1 = p.r + 2 * 5; // exp(i pi / 4)
-        const double* i1 = p.i + 2 * 5;
-        const double* r3 = p.r + 2 * 7; // exp(3 i pi / 4)
-        const double* i3 = p.i + 2 * 7;
         for (int k = 0; k < nn; k += 8) {
+            // exp(i pi / 4) and exp(3 i pi / 4), read in the loop: SSE2 has
+            // too few registers to keep them.
+            const V2 w[4] = {L2::load(p.r + 2 * 5), L2::load(p.i + 2 * 5), L2::load(p.r + 2 * 7), L2::load(p.i + 2 * 7)};
             const double* x = in + 2 * rv[k];
-            const V2 a0 = loadu2(x), a1 = loadu2(x + 2 * 4 * e), a2 = loadu2(x + 2 * 2 * e), a3 = loadu2(x + 2 * 6 * e);
-            const V2 a4 = loadu2(x + 2 * e), a5 = loadu2(x + 2 * 5 * e), a6 = loadu2(x + 2 * 3 * e), a7 = loadu2(x + 2 * 7 * e);
-            const V2 b0 = _mm_add_pd(a0, a1), b1 = _mm_sub_pd(a0, a1), b2 = _mm_add_pd(a2, a3), b3 = _mm_sub_pd(a2, a3);
-            const V2 b4 = _mm_add_pd(a4, a5), b5 = _mm_sub_pd(a4, a5), b6 = _mm_add_pd(a6, a7), b7 = _mm_sub_pd(a6, a7);
-            const V2 ib3 = mulI2(b3), ib7 = mulI2(b7);
-            const V2 c0 = _mm_add_pd(b0, b2), c2 = _mm_sub_pd(b0, b2), c1 = _mm_add_pd(b1, ib3), c3 = _mm_sub_pd(b1, ib3);
-            const V2 c4 = _mm_add_pd(b4, b6), c6 = _mm_sub_pd(b4, b6), c5 = _mm_add_pd(b5, ib7), c7 = _mm_sub_pd(b5, ib7);
-            const V2 t5 = cmul2(c5, r1, i1), t6 = mulI2(c6), t7 = cmul2(c7, r3, i3);
-            double* o = out + 2 * k;
-            _mm_store_pd(o, _mm_add_pd(c0, c4));
-            _mm_store_pd(o + 8, _mm_sub_pd(c0, c4));
-            _mm_store_pd(o + 2, _mm_add_pd(c1, t5));
-            _mm_store_pd(o + 10, _mm_sub_pd(c1, t5));
-            _mm_store_pd(o + 4, _mm_add_pd(c2, t6));
-            _mm_store_pd(o + 12, _mm_sub_pd(c2, t6));
-            _mm_store_pd(o + 6, _mm_add_pd(c3, t7));
-            _mm_store_pd(o + 14, _mm_sub_pd(c3, t7));
+            const V2 a[8] = {L2::loadu(x),         L2::loadu(x + 8 * e), L2::loadu(x + 4 * e), L2::loadu(x + 12 * e),
+                             L2::loadu(x + 2 * e), L2::loadu(x + 10 * e), L2::loadu(x + 6 * e), L2::loadu(x + 14 * e)};
+            V2 o[8];
+            L2::first8(a, w, o);
+            L2::storeRun(out + 2 * k, o, std::make_index_sequence<8>{});
         }
         return 8;
     }
     const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
     for (int k = 0; k < nn; k += 4) {
         const int s = rv[k];
-        const V2 a0 = loadu2(in + 2 * s);
-        const V2 a1 = loadu2(in + 2 * (s + q1));
-        const V2 a2 = loadu2(in + 2 * (s + q2));
-        const V2 a3 = loadu2(in + 2 * (s + q3));
-        const V2 s01 = _mm_add_pd(a0, a1), d01 = _mm_sub_pd(a0, a1);
-        const V2 s23 = _mm_add_pd(a2, a3), d23 = mulI2(_mm_sub_pd(a2, a3));
-        double* x = out + 2 * k;
-        _mm_store_pd(x, _mm_add_pd(s01, s23));
-        _mm_store_pd(x + 4, _mm_sub_pd(s01, s23));
-        _mm_store_pd(x + 2, _mm_add_pd(d01, d23));
-        _mm_store_pd(x + 6, _mm_sub_pd(d01, d23));
+        const V2 a[4] = {L2::loadu(in + 2 * s), L2::loadu(in + 2 * (s + q1)), L2::loadu(in + 2 * (s + q2)),
+                         L2::loadu(in + 2 * (s + q3))};
+        V2 o[4];
+        L2::first4(a, o);
+        L2::storeRun(out + 2 * k, o, std::make_index_sequence<4>{});
     }
     return 4;
 }
 
-// Radix-4 pass over blocks of 4q: positions j, j+q, j+2q, j+3q hold the
-// q-point transforms of the sample classes 0, 2, 1, 3 (mod 4).
-void radix4Pass(double* d, int nn, int q, const Plan& p)
-{
-    const double* r1 = p.r + 2 * q; // w^2 = exp(i pi j / q)
-    const double* i1 = p.i + 2 * q;
-    const double* r2 = p.r + 4 * q; // w = exp(i pi j / 2q)
-    const double* i2 = p.i + 4 * q;
-    const double* r3 = p.r3 + 4 * q; // w^3
-    const double* i3 = p.i3 + 4 * q;
-    for (int blk = 0; blk < nn; blk += 4 * q) {
-        double* x0 = d + 2 * blk;
-        double* x1 = x0 + 2 * q;
-        double* x2 = x1 + 2 * q;
-        double* x3 = x2 + 2 * q;
-        for (int j = 0; j < 2 * q; j += 2) {
-            const V2 u0 = _mm_load_pd(x0 + j);
-            const V2 u2 = cmul2(_mm_load_pd(x1 + j), r1 + j, i1 + j);
-            const V2 u1 = cmul2(_mm_load_pd(x2 + j), r2 + j, i2 + j);
-            const V2 u3 = cmul2(_mm_load_pd(x3 + j), r3 + j, i3 + j);
-            const V2 s02 = _mm_add_pd(u0, u2), d02 = _mm_sub_pd(u0, u2);
-            const V2 s13 = _mm_add_pd(u1, u3), d13 = mulI2(_mm_sub_pd(u1, u3));
-            _mm_store_pd(x0 + j, _mm_add_pd(s02, s13));
-            _mm_store_pd(x2 + j, _mm_sub_pd(s02, s13));
-            _mm_store_pd(x1 + j, _mm_add_pd(d02, d13));
-            _mm_store_pd(x3 + j, _mm_sub_pd(d02, d13));
-        }
-    }
-}
+void radix4Pass(double* d, int nn, int q, const Plan& p) { L2::radix4Pass(d, nn, q, p); }
 
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
 #define VELM_HAVE_AVX 1
-// The same pass two complex values at a time.
+using L8 = Lanes<8>;
+
 __attribute__((target("avx"))) void radix4PassAVX(double* d, int nn, int q, const Plan& p)
 {
-    const double* r1 = p.r + 2 * q;
-    const double* i1 = p.i + 2 * q;
-    const double* r2 = p.r + 4 * q;
-    const double* i2 = p.i + 4 * q;
-    const double* r3 = p.r3 + 4 * q;
-    const double* i3 = p.i3 + 4 * q;
-    const __m256d sign = _mm256_set_pd(0.0, -0.0, 0.0, -0.0);
-#define CMUL4(a, rr, ii)                                                                                               \
-    _mm256_add_pd(_mm256_mul_pd((a), _mm256_load_pd(rr)), _mm256_mul_pd(_mm256_permute_pd((a), 5), _mm256_load_pd(ii)))
-    for (int blk = 0; blk < nn; blk += 4 * q) {
-        double* x0 = d + 2 * blk;
-        double* x1 = x0 + 2 * q;
-        double* x2 = x1 + 2 * q;
-        double* x3 = x2 + 2 * q;
-        for (int j = 0; j < 2 * q; j += 4) {
-            const __m256d a1 = _mm256_load_pd(x1 + j);
-            const __m256d a2 = _mm256_load_pd(x2 + j);
-            const __m256d a3 = _mm256_load_pd(x3 + j);
-            const __m256d u0 = _mm256_load_pd(x0 + j);
-            const __m256d u2 = CMUL4(a1, r1 + j, i1 + j);
-            const __m256d u1 = CMUL4(a2, r2 + j, i2 + j);
-            const __m256d u3 = CMUL4(a3, r3 + j, i3 + j);
-            const __m256d s02 = _mm256_add_pd(u0, u2), d02 = _mm256_sub_pd(u0, u2);
-            const __m256d s13 = _mm256_add_pd(u1, u3);
-            const __m256d t13 = _mm256_sub_pd(u1, u3);
-            const __m256d d13 = _mm256_xor_pd(_mm256_permute_pd(t13, 5), sign);
-            _mm256_store_pd(x0 + j, _mm256_add_pd(s02, s13));
-            _mm256_store_pd(x2 + j, _mm256_sub_pd(s02, s13));
-            _mm256_store_pd(x1 + j, _mm256_add_pd(d02, d13));
-            _mm256_store_pd(x3 + j, _mm256_sub_pd(d02, d13));
-        }
-    }
-#undef CMUL4
+    Lanes<4>::radix4Pass(d, nn, q, p);
 }
 
-// The same pass four complex values at a time.
 __attribute__((target("avx512f"))) void radix4PassAVX512(double* d, int nn, int q, const Plan& p)
 {
-    const double* r1 = p.r + 2 * q;
-    const double* i1 = p.i + 2 * q;
-    const double* r2 = p.r + 4 * q;
-    const double* i2 = p.i + 4 * q;
-    const double* r3 = p.r3 + 4 * q;
-    const double* i3 = p.i3 + 4 * q;
-    const __m512i sign = _mm512_set_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN);
-#define CMUL8(a, rr, ii)                                                                                               \
-    _mm512_add_pd(_mm512_mul_pd((a), _mm512_load_pd(rr)), _mm512_mul_pd(_mm512_shuffle_pd((a), (a), 0x55), _mm512_load_pd(ii)))
-    for (int blk = 0; blk < nn; blk += 4 * q) {
-        double* x0 = d + 2 * blk;
-        double* x1 = x0 + 2 * q;
-        double* x2 = x1 + 2 * q;
-        double* x3 = x2 + 2 * q;
-        for (int j = 0; j < 2 * q; j += 8) {
-            const __m512d u0 = _mm512_load_pd(x0 + j);
-            const __m512d u2 = CMUL8(_mm512_load_pd(x1 + j), r1 + j, i1 + j);
-            const __m512d u1 = CMUL8(_mm512_load_pd(x2 + j), r2 + j, i2 + j);
-            const __m512d u3 = CMUL8(_mm512_load_pd(x3 + j), r3 + j, i3 + j);
-            const __m512d s02 = _mm512_add_pd(u0, u2), d02 = _mm512_sub_pd(u0, u2);
-            const __m512d s13 = _mm512_add_pd(u1, u3);
-            const __m512d t13 = _mm512_sub_pd(u1, u3);
-            const __m512d d13 = _mm512_castsi512_pd(
-                _mm512_xor_si512(_mm512_castpd_si512(_mm512_shuffle_pd(t13, t13, 0x55)), sign));
-            _mm512_store_pd(x0 + j, _mm512_add_pd(s02, s13));
-            _mm512_store_pd(x2 + j, _mm512_sub_pd(s02, s13));
-            _mm512_store_pd(x1 + j, _mm512_add_pd(d02, d13));
-            _mm512_store_pd(x3 + j, _mm512_sub_pd(d02, d13));
-        }
-    }
-#undef CMUL8
+    L8::radix4Pass(d, nn, q, p);
 }
+
 // Four complex values (one per lane of each input) regrouped: out[l] holds
 // lane l of a, b, c and d in that order.
 __attribute__((target("avx512f"))) inline void transpose4(__m512d a, __m512d b, __m512d c, __m512d d, __m512d* out)
@@ -566,66 +587,39 @@ __attribute__((target("avx512f"))) inline __m512d gather4(const double* p, const
 // four first-pass groups (one per lane), runs their butterflies, regroups
 // them and runs the next pass over the four groups, writing 4 * G values in
 // order. The operations per element are those of the two passes. Needs nn >= 32.
+// The butterflies take their vectors by pointer: Clang refuses wide vectors
+// passed by value from here into a function compiled without AVX-512.
 __attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, double* out, int nn, int bits,
                                                            const Plan& p)
 {
     const uint16_t* rv = p.rev[bits].data();
-    const __m512i sign = _mm512_set_epi64(0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN);
-#define MULI8(a) _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(_mm512_shuffle_pd((a), (a), 0x55)), sign))
-#define CMUL8(a, rr, ii)                                                                                               \
-    _mm512_add_pd(_mm512_mul_pd((a), _mm512_load_pd(rr)), _mm512_mul_pd(_mm512_shuffle_pd((a), (a), 0x55), _mm512_load_pd(ii)))
-    // Radix-4 butterfly of the second pass over x0..x3 with twiddles at offset j.
-#define PASS2(x0, x1, x2, x3, q, j, o)                                                                                 \
-    do {                                                                                                               \
-        const __m512d u0 = (x0);                                                                                       \
-        const __m512d u2 = CMUL8((x1), p.r + 2 * (q) + (j), p.i + 2 * (q) + (j));                                      \
-        const __m512d u1 = CMUL8((x2), p.r + 4 * (q) + (j), p.i + 4 * (q) + (j));                                      \
-        const __m512d u3 = CMUL8((x3), p.r3 + 4 * (q) + (j), p.i3 + 4 * (q) + (j));                                    \
-        const __m512d s02 = _mm512_add_pd(u0, u2), d02 = _mm512_sub_pd(u0, u2);                                        \
-        const __m512d s13 = _mm512_add_pd(u1, u3), d13 = MULI8(_mm512_sub_pd(u1, u3));                                 \
-        _mm512_store_pd((o) + (j), _mm512_add_pd(s02, s13));                                                           \
-        _mm512_store_pd((o) + 4 * (q) + (j), _mm512_sub_pd(s02, s13));                                                 \
-        _mm512_store_pd((o) + 2 * (q) + (j), _mm512_add_pd(d02, d13));                                                 \
-        _mm512_store_pd((o) + 6 * (q) + (j), _mm512_sub_pd(d02, d13));                                                 \
-    } while (0)
-    __m512d g[8];
     int s[4];
     if (bits % 2) {
         const int e = nn / 8;
-        const double* rr1 = p.r + 2 * 5; // exp(i pi / 4)
-        const double* ii1 = p.i + 2 * 5;
-        const double* rr3 = p.r + 2 * 7; // exp(3 i pi / 4)
-        const double* ii3 = p.i + 2 * 7;
-        const __m512d r1 = _mm512_set_pd(rr1[1], rr1[0], rr1[1], rr1[0], rr1[1], rr1[0], rr1[1], rr1[0]);
-        const __m512d i1 = _mm512_set_pd(ii1[1], ii1[0], ii1[1], ii1[0], ii1[1], ii1[0], ii1[1], ii1[0]);
-        const __m512d r3 = _mm512_set_pd(rr3[1], rr3[0], rr3[1], rr3[0], rr3[1], rr3[0], rr3[1], rr3[0]);
-        const __m512d i3 = _mm512_set_pd(ii3[1], ii3[0], ii3[1], ii3[0], ii3[1], ii3[0], ii3[1], ii3[0]);
+        // exp(i pi / 4) and exp(3 i pi / 4) in every lane
+        const double* r1 = p.r + 2 * 5;
+        const double* i1 = p.i + 2 * 5;
+        const double* r3 = p.r + 2 * 7;
+        const double* i3 = p.i + 2 * 7;
+        const __m512d w[4] = {_mm512_set_pd(r1[1], r1[0], r1[1], r1[0], r1[1], r1[0], r1[1], r1[0]),
+                              _mm512_set_pd(i1[1], i1[0], i1[1], i1[0], i1[1], i1[0], i1[1], i1[0]),
+                              _mm512_set_pd(r3[1], r3[0], r3[1], r3[0], r3[1], r3[0], r3[1], r3[0]),
+                              _mm512_set_pd(i3[1], i3[0], i3[1], i3[0], i3[1], i3[0], i3[1], i3[0])};
         for (int k = 0; k < nn; k += 32) {
             for (int l = 0; l < 4; ++l)
                 s[l] = rv[k + 8 * l];
-            const __m512d a0 = gather4(in, s), a1 = gather4(in + 2 * 4 * e, s);
-            const __m512d a2 = gather4(in + 2 * 2 * e, s), a3 = gather4(in + 2 * 6 * e, s);
-            const __m512d a4 = gather4(in + 2 * e, s), a5 = gather4(in + 2 * 5 * e, s);
-            const __m512d a6 = gather4(in + 2 * 3 * e, s), a7 = gather4(in + 2 * 7 * e, s);
-            const __m512d b0 = _mm512_add_pd(a0, a1), b1 = _mm512_sub_pd(a0, a1);
-            const __m512d b2 = _mm512_add_pd(a2, a3), b3 = _mm512_sub_pd(a2, a3);
-            const __m512d b4 = _mm512_add_pd(a4, a5), b5 = _mm512_sub_pd(a4, a5);
-            const __m512d b6 = _mm512_add_pd(a6, a7), b7 = _mm512_sub_pd(a6, a7);
-            const __m512d ib3 = MULI8(b3), ib7 = MULI8(b7);
-            const __m512d c0 = _mm512_add_pd(b0, b2), c2 = _mm512_sub_pd(b0, b2);
-            const __m512d c1 = _mm512_add_pd(b1, ib3), c3 = _mm512_sub_pd(b1, ib3);
-            const __m512d c4 = _mm512_add_pd(b4, b6), c6 = _mm512_sub_pd(b4, b6);
-            const __m512d c5 = _mm512_add_pd(b5, ib7), c7 = _mm512_sub_pd(b5, ib7);
-            const __m512d t5 = _mm512_add_pd(_mm512_mul_pd(c5, r1), _mm512_mul_pd(_mm512_shuffle_pd(c5, c5, 0x55), i1));
-            const __m512d t6 = MULI8(c6);
-            const __m512d t7 = _mm512_add_pd(_mm512_mul_pd(c7, r3), _mm512_mul_pd(_mm512_shuffle_pd(c7, c7, 0x55), i3));
-            // g[2l] and g[2l + 1]: values 0..3 and 4..7 of group l.
-            __m512d lo[4], hi[4];
-            transpose4(_mm512_add_pd(c0, c4), _mm512_add_pd(c1, t5), _mm512_add_pd(c2, t6), _mm512_add_pd(c3, t7), lo);
-            transpose4(_mm512_sub_pd(c0, c4), _mm512_sub_pd(c1, t5), _mm512_sub_pd(c2, t6), _mm512_sub_pd(c3, t7), hi);
-            double* o = out + 2 * k;
-            PASS2(lo[0], lo[1], lo[2], lo[3], 8, 0, o);
-            PASS2(hi[0], hi[1], hi[2], hi[3], 8, 8, o);
+            const __m512d a[8] = {gather4(in, s),         gather4(in + 8 * e, s), gather4(in + 4 * e, s),
+                                  gather4(in + 12 * e, s), gather4(in + 2 * e, s), gather4(in + 10 * e, s),
+                                  gather4(in + 6 * e, s),  gather4(in + 14 * e, s)};
+            __m512d o[8];
+            L8::first8(a, w, o);
+            // g: values 0..3 of the four groups, h: values 4..7.
+            __m512d g[4], h[4];
+            transpose4(o[0], o[1], o[2], o[3], g);
+            transpose4(o[4], o[5], o[6], o[7], h);
+            double* x = out + 2 * k;
+            L8::butterfly4(x, 8, 0, g, p);
+            L8::butterfly4(x, 8, 8, h, p);
         }
         return 32;
     }
@@ -633,75 +627,27 @@ __attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, doubl
     for (int k = 0; k < nn; k += 16) {
         for (int l = 0; l < 4; ++l)
             s[l] = rv[k + 4 * l];
-        const __m512d a0 = gather4(in, s), a1 = gather4(in + 2 * q1, s);
-        const __m512d a2 = gather4(in + 2 * q2, s), a3 = gather4(in + 2 * q3, s);
-        const __m512d s01 = _mm512_add_pd(a0, a1), d01 = _mm512_sub_pd(a0, a1);
-        const __m512d s23 = _mm512_add_pd(a2, a3), d23 = MULI8(_mm512_sub_pd(a2, a3));
-        transpose4(_mm512_add_pd(s01, s23), _mm512_add_pd(d01, d23), _mm512_sub_pd(s01, s23), _mm512_sub_pd(d01, d23), g);
-        PASS2(g[0], g[1], g[2], g[3], 4, 0, out + 2 * k);
+        const __m512d a[4] = {gather4(in, s), gather4(in + 2 * q1, s), gather4(in + 2 * q2, s), gather4(in + 2 * q3, s)};
+        __m512d o[4], g[4];
+        L8::first4(a, o);
+        transpose4(o[0], o[1], o[2], o[3], g);
+        L8::butterfly4(out + 2 * k, 4, 0, g, p);
     }
-#undef PASS2
-#undef CMUL8
-#undef MULI8
     return 16;
 }
 
-#endif
-
-#ifdef VELM_HAVE_AVX
-// The real-FFT separation of RealFFT for bins k, k+1 at a time, from z into
-// data; returns the first bin left to do.
 __attribute__((target("avx"))) int separateAVX(const double* z, double* data, int M, const Plan& p)
 {
-    const double* wr = p.r + 2 * M;
-    const double* wi = p.i + 2 * M;
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d halfSplit = _mm256_set_pd(-0.5, 0.5, -0.5, 0.5);
-    const __m256d conjSign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
-    int k = 1;
-    for (; k + 1 < M / 2; k += 2) {
-        const __m256d a = _mm256_loadu_pd(z + 2 * k);
-        const __m256d bm = _mm256_loadu_pd(z + 2 * (M - k - 1));
-        const __m256d bc = _mm256_xor_pd(_mm256_permute2f128_pd(bm, bm, 1), conjSign);
-        const __m256d h1 = _mm256_mul_pd(half, _mm256_add_pd(a, bc));
-        const __m256d dd = _mm256_sub_pd(a, bc);
-        const __m256d h2 = _mm256_mul_pd(_mm256_permute_pd(dd, 5), halfSplit);
-        const __m256d t = _mm256_add_pd(_mm256_mul_pd(h2, _mm256_loadu_pd(wr + 2 * k)),
-                                        _mm256_mul_pd(_mm256_permute_pd(h2, 5), _mm256_loadu_pd(wi + 2 * k)));
-        _mm256_storeu_pd(data + 2 * k, _mm256_add_pd(h1, t));
-        const __m256d om = _mm256_xor_pd(_mm256_sub_pd(h1, t), conjSign);
-        _mm256_storeu_pd(data + 2 * (M - k - 1), _mm256_permute2f128_pd(om, om, 1));
-    }
-    return k;
+    return Lanes<4>::separate(z, data, M, p, 1);
 }
 
-// separateAVX for four bins at a time.
 __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* data, int M, const Plan& p)
 {
-    const double* wr = p.r + 2 * M;
-    const double* wi = p.i + 2 * M;
-    const __m512d half = _mm512_set1_pd(0.5);
-    const __m512d halfSplit = _mm512_set_pd(-0.5, 0.5, -0.5, 0.5, -0.5, 0.5, -0.5, 0.5);
-    const __m512i conjSign = _mm512_set_epi64(INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0, INT64_MIN, 0);
-#define CONJ8(a) _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a), conjSign))
-    int k = 1;
-    for (; k + 3 < M / 2; k += 4) {
-        const __m512d a = _mm512_loadu_pd(z + 2 * k);
-        const __m512d bm = _mm512_loadu_pd(z + 2 * (M - k - 3));
-        const __m512d bc = CONJ8(_mm512_shuffle_f64x2(bm, bm, 0x1B));
-        const __m512d h1 = _mm512_mul_pd(half, _mm512_add_pd(a, bc));
-        const __m512d dd = _mm512_sub_pd(a, bc);
-        const __m512d h2 = _mm512_mul_pd(_mm512_shuffle_pd(dd, dd, 0x55), halfSplit);
-        const __m512d t = _mm512_add_pd(_mm512_mul_pd(h2, _mm512_loadu_pd(wr + 2 * k)),
-                                        _mm512_mul_pd(_mm512_shuffle_pd(h2, h2, 0x55), _mm512_loadu_pd(wi + 2 * k)));
-        _mm512_storeu_pd(data + 2 * k, _mm512_add_pd(h1, t));
-        const __m512d om = CONJ8(_mm512_sub_pd(h1, t));
-        _mm512_storeu_pd(data + 2 * (M - k - 3), _mm512_shuffle_f64x2(om, om, 0x1B));
-    }
-#undef CONJ8
-    return k;
+    return L8::separate(z, data, M, p, 1);
 }
 #endif
+
+#undef VELM_KERNEL
 
 // Transform of nn complex values from `in` into the aligned array `out`.
 void complexFFT(const double* in, double* out, int nn, const Plan& p)
@@ -748,6 +694,8 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
 
 bool allowFFTVectorExtensions(bool allow) { return allowAVX.exchange(allow); }
 
+int capFFTVectorLevel(int level) { return levelCap.exchange(std::clamp(level, 0, 2)); }
+
 bool vectorExtensionsAllowed() { return allowAVX.load(std::memory_order_relaxed); }
 
 void FFTJ(double* data, int nn)
@@ -769,12 +717,6 @@ void RealFFT(double* data, int M, int mode)
     // Two-for-one separation with w = exp(i pi k / M):
     // X_k = H1 + w H2, X_{M-k} = conj(H1 - w H2),
     // H1 = (Z_k + conj Z_{M-k}) / 2, H2 = -i (Z_k - conj Z_{M-k}) / 2.
-    const double* wr = p.r + 2 * M;
-    const double* wi = p.i + 2 * M;
-    const V2 halfPos = _mm_set1_pd(0.5);
-#if defined(__SSE2__)
-    const V2 halfSplit = _mm_set_pd(-0.5, 0.5);
-#endif
     int k = 1;
 #ifdef VELM_HAVE_AVX
     const int level = vectorLevel();
@@ -783,20 +725,7 @@ void RealFFT(double* data, int M, int mode)
     else if (level >= 1)
         k = separateAVX(z, data, M, p);
 #endif
-    for (; k < M / 2; ++k) {
-        const V2 a = _mm_load_pd(z + 2 * k);
-        const V2 bc = conj2(_mm_load_pd(z + 2 * (M - k)));
-        const V2 h1 = _mm_mul_pd(halfPos, _mm_add_pd(a, bc));
-        const V2 dd = _mm_sub_pd(a, bc); // (ar - br, ai + bi)
-#if defined(__SSE2__)
-        const V2 h2 = _mm_mul_pd(_mm_shuffle_pd(dd, dd, 1), halfSplit);
-#else
-        const V2 h2 = {dd.im * 0.5, dd.re * -0.5};
-#endif
-        const V2 t = cmul2(h2, wr + 2 * k, wi + 2 * k);
-        storeu2(data + 2 * k, _mm_add_pd(h1, t));
-        storeu2(data + 2 * (M - k), conj2(_mm_sub_pd(h1, t)));
-    }
+    L2::separate(z, data, M, p, k);
     data[0] = z[0] + z[1]; // X_0
     data[1] = z[0] - z[1]; // X_N/2
     data[M] = z[M];        // X_M/2 needs no separation
@@ -861,7 +790,10 @@ void packedMagnitudes(const double* data, double* out, int M)
     }
 }
 
-void dofftJon(ComplexBin* array, int mode, int channel)
+// Aligned so its copy and spectrum loops keep their place on the cache line
+// whatever the size of the code above: unaligned, they ran the channel step
+// some 6 % slower.
+__attribute__((aligned(64))) void dofftJon(ComplexBin* array, int mode, int channel)
 {
     if (!array || !isPowerOfTwo(fftp) || fftp < 4 || fftp > kMaxFFTPoints)
         return;

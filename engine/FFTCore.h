@@ -102,6 +102,9 @@ void RealFFT(double* data, int M, int mode);
 // Lets the transforms use the CPU's wider vector unit when it has one (the
 // default); both paths give identical results. Returns the previous setting.
 bool allowFFTVectorExtensions(bool allow);
+// Caps the vector unit the transforms use when allowed: 0 SSE2, 1 AVX,
+// 2 AVX-512 (the default). Returns the previous cap.
+int capFFTVectorLevel(int level);
 // The current setting of allowFFTVectorExtensions, for other vector kernels.
 bool vectorExtensionsAllowed();
 // Magnitudes of a packed real spectrum of 2*M samples (RealFFT's layout):

@@ -121,20 +121,34 @@ TEST(RealFFT, PacksDCAndNyquistAndMatchesDFTAtEverySize)
 
 TEST(RealFFT, VectorPathsAgreeBitForBit)
 {
+    // Every vector width the CPU has (capped one by one, so an AVX-512 machine
+    // checks the AVX path too) against the SSE2 path, for the real and the
+    // complex transform.
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+    const auto run = [](int level, auto transform) {
+        const bool before = allowFFTVectorExtensions(level > 0);
+        const int cap = capFFTVectorLevel(level);
+        transform();
+        capFFTVectorLevel(cap);
+        allowFFTVectorExtensions(before);
+    };
     for (int n = 4; n <= 8192; n *= 2) {
-        for (int mode : {0, 1}) {
-            std::vector<double> a(n);
-            for (double& v : a)
-                v = u(rng);
-            std::vector<double> b = a;
-            const bool before = allowFFTVectorExtensions(false);
-            RealFFT(a.data(), n / 2, mode);
-            allowFFTVectorExtensions(true);
-            RealFFT(b.data(), n / 2, mode);
-            allowFFTVectorExtensions(before);
-            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * n), 0) << n << " mode " << mode;
+        std::vector<double> input(2 * n);
+        for (double& v : input)
+            v = u(rng);
+        for (int level : {1, 2}) {
+            for (int mode : {0, 1}) {
+                std::vector<double> a(input.begin(), input.begin() + n), b = a;
+                run(0, [&] { RealFFT(a.data(), n / 2, mode); });
+                run(level, [&] { RealFFT(b.data(), n / 2, mode); });
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * n), 0)
+                    << n << " mode " << mode << " level " << level;
+            }
+            std::vector<double> a = input, b = input;
+            run(0, [&] { FFTJ(a.data(), n); });
+            run(level, [&] { FFTJ(b.data(), n); });
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 2 * n), 0) << "complex " << n << " level " << level;
         }
     }
 }
