@@ -267,7 +267,7 @@ std::string FTPModeString(int type, int mode)
 std::string formatFTPListingEntry(const FTPListingEntry& e)
 {
     std::string out;
-    char field[64];
+    char field[128]; // holds the widest date and time fields below
     if (e.type != 0) {
         out += FTPModeString(e.type, e.mode);
         out += ' ';
@@ -285,7 +285,7 @@ std::string formatFTPListingEntry(const FTPListingEntry& e)
         out += field;
     }
     if (e.hasDate) {
-        char date[16], time[16];
+        char date[40], time[32]; // room for any int the fields could hold
         std::snprintf(date, sizeof date, "%02d/%02d/%02d", e.date.tm_mon + 1, e.date.tm_mday,
                       (e.date.tm_year + 1900) % 100);
         std::snprintf(time, sizeof time, "%02d:%02d", e.date.tm_hour, e.date.tm_min);

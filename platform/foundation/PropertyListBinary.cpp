@@ -37,7 +37,7 @@ public:
 private:
     std::nullopt_t fail(const char* what)
     {
-        if (error_ && !failed_) *error_ = {0, what};
+        if (error_ && !failed_) *error_ = {0, what, {}};
         failed_ = true;
         return std::nullopt;
     }

@@ -35,7 +35,7 @@ private:
     {
         if (error_ && !failed_) {
             const int line = static_cast<int>(xml_.lineNumber());
-            *error_ = {line, "line " + std::to_string(line) + ": " + what};
+            *error_ = {line, "line " + std::to_string(line) + ": " + what, {}};
         }
         failed_ = true;
         return std::nullopt;

@@ -71,18 +71,6 @@ bool loadWindow(NQAppController& c, const char* nib)
     return c.loadWindowNib(nib);
 }
 
-// The application's front window: the active one, else the last visible one.
-QWidget* frontWindow()
-{
-    if (QWidget* w = QApplication::activeWindow())
-        return w;
-    QWidget* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow() && w->objectName() != QLatin1String("captureOverlay"))
-            found = w;
-    return found;
-}
-
 constexpr const char* kSaveFirstDocumentScript =
     "tell application \"VELM4\"\nset myName to name of the first document\nsave document myName\nend tell";
 

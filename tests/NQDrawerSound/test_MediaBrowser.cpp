@@ -294,8 +294,9 @@ TEST_F(MediaBrowserTest, OpenAllDispatchesByExactExtension)
         EXPECT_EQ(tunnelLoads, c.textures);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(shadow_app.sprite(i) != nullptr, i < c.sprites) << i;
-        if (c.textures == 1)
+        if (c.textures == 1) {
             EXPECT_EQ(maxImageNX.load(), c.sprites);
+        }
         // A single image for the tunnel makes the fields edit its count.
         const QString shown = QString::number(MaxTextureDN != 0 ? maxImageN.load() : maxImageNX.load());
         EXPECT_EQ(b.label("displayHereMax")->text(), shown);

@@ -114,14 +114,18 @@ TEST(BoxScripting, ChannelAndViewCodesReachTheAddressedWindow)
             graphicWindowClass = w;
             ASSERT_TRUE(setBrainChannel(*b, r.code).ok());
             EXPECT_EQ(graphicWindowClass, 0);
-            if (w == 1)
+            if (w == 1) {
                 EXPECT_EQ(setDemoNumberRawA, r.n[0]);
-            if (w == 2)
+            }
+            if (w == 2) {
                 EXPECT_EQ(setDemoNumberBarA, r.n[1]);
-            if (w == 3)
+            }
+            if (w == 3) {
                 EXPECT_EQ(setDemoNumber2DA.load(), r.n[2]);
-            if (w == 4)
+            }
+            if (w == 4) {
                 EXPECT_EQ(setDemoNumberA, r.n[3]);
+            }
         }
     for (const Row& r : views)
         for (int w = 1; w <= 4; ++w) {
@@ -130,14 +134,18 @@ TEST(BoxScripting, ChannelAndViewCodesReachTheAddressedWindow)
             graphicWindowClass = w;
             ASSERT_TRUE(setView(*b, r.code).ok());
             EXPECT_EQ(graphicWindowClass, 0);
-            if (w == 1)
+            if (w == 1) {
                 EXPECT_EQ(setDemoNumberRawB, r.n[0]);
-            if (w == 2)
+            }
+            if (w == 2) {
                 EXPECT_EQ(setDemoNumberBarB, r.n[1]);
-            if (w == 3)
+            }
+            if (w == 3) {
                 EXPECT_EQ(setDemoNumber2B.load(), r.n[2]);
-            if (w == 4)
+            }
+            if (w == 4) {
                 EXPECT_EQ(setDemoNumber3B, r.n[3]);
+            }
         }
     // Not addressed: nothing sent. A refused code keeps the window chosen.
     setDemoNumberBarA = -1;

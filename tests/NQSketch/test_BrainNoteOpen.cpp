@@ -220,8 +220,9 @@ TEST_F(BrainNoteOpen, ByteOrderComesFromTheFileAboveOneVersionElseFromTheMenu)
         DataSwap = c.menuSwap;
         ASSERT_TRUE(open(dict));
         EXPECT_EQ(at(1, 3), c.sample);
-        if (std::string(c.version) == "4.6.4")
+        if (std::string(c.version) == "4.6.4") {
             EXPECT_EQ(DataSwap.load(), c.menuSwap); // an open never changes the menu's choice
+        }
     }
 }
 
@@ -306,8 +307,9 @@ TEST_F(BrainNoteOpen, SecondOpenSkipsTheStartUp)
     PropertyList dict = note(10);
     ASSERT_TRUE(open(dict));
     EXPECT_EQ(applicationisOpened.load(), 1);
-    if (!started) // the four windows drop the colour requests left from before
+    if (!started) { // the four windows drop the colour requests left from before
         EXPECT_EQ(windowColor3DNOX + windowColor2DNOX + windowColorRawNOX + windowColorBarOX, 4);
+    }
     ASSERT_TRUE(open(dict));
     EXPECT_EQ(applicationisOpened.load(), 1);
     if (!started)
@@ -343,8 +345,9 @@ TEST_F(BrainNoteOpen, PortsAreAskedForFirst)
         EXPECT_TRUE(alerts[0].title.contains(QStringLiteral("input port Device 1")));
         // The port pane opens what openPortZ says; a declined ask leaves it
         // alone. (Allowed, the port is opened at once: shown on a device.)
-        if (c.openPortZAfter >= 0)
+        if (c.openPortZAfter >= 0) {
             EXPECT_EQ(openPortZ.load(), c.openPortZAfter);
+        }
     }
     platform::appkit::setAlertRecordMode(true);
     // Nothing to switch on: no alert.

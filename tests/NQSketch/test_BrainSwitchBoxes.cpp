@@ -49,8 +49,9 @@ TEST_F(BoxMapping, ForwardMappingSnapsAndDecidesValidity)
         m.setBrainSWrect(c.box, 0, c.source);
         EXPECT_EQ(BSCHXZ[0], c.valid ? 1 : 0);
         for (auto [want, got] : {std::pair{c.fl, FL}, {c.fh, FH}, {c.pl, PL}, {c.ph, PH}})
-            if (want != any)
+            if (want != any) {
                 EXPECT_NEAR(got, want, 0.005f);
+            }
     }
     // Frequencies left of 0 Hz reach the time-frequency cells as 0.
     m.setBrainSWrect({20, 100, 40, 50}, 0, 0);
@@ -92,8 +93,9 @@ TEST_F(BoxMapping, ValidBoxesAreNumberedAndWrittenIntoTheirSource)
         m.setBrainSWrect(i == 3 ? QRectF(20, 100, 10, 10) : QRectF(40 + 14 * i, 133, 19, 139), i, 1);
     const int expected[10] = {0, 1, 2, 0, 3, 4, 5, 6, 7, 7};
     for (int i = 0; i < 10; ++i)
-        if (i != 3)
+        if (i != 3) {
             EXPECT_EQ(BSCHXY[std::size_t(i)], expected[i]) << i;
+        }
     EXPECT_EQ(m.BSCHX, 7);
     // The later of the two boxes on switch 7 was written last.
     const float fl9 = (40 + 14 * 9 - 36) / 13.8f;

@@ -185,7 +185,7 @@ TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
         return label && label->isVisible() ? label->text().toStdString() : std::string();
     };
     EXPECT_EQ(shown(), "");
-    for (const QString line : {QStringLiteral("No EEG device found"),
+    for (const QString& line : {QStringLiteral("No EEG device found"),
                                QStringLiteral("Device Wendr1 disconnected \u2014 reconnecting"), QString()}) {
         plugIn->line = line;
         EXPECT_EQ(shown(), line.toStdString());

@@ -550,7 +550,9 @@ TEST_F(HostRunner, ShownImageUnderAConsumerIsKeptUnlessItsProviderAnimates)
             const QImage& shot = shots[i];
             // Only this frame's square: the last one's is under the image again.
             EXPECT_EQ(QColor(shot.pixel(marker + QPoint(Marker::kSide * i, 0))), QColor(Qt::white));
-            if (i > 0) EXPECT_NE(QColor(shot.pixel(marker + QPoint(Marker::kSide * (i - 1), 0))), QColor(Qt::white));
+            if (i > 0) {
+                EXPECT_NE(QColor(shot.pixel(marker + QPoint(Marker::kSide * (i - 1), 0))), QColor(Qt::white));
+            }
             const bool red = !c.same && i % 2 == 1;
             const QColor expected(red ? 153 : 51, 51, red ? 51 : 153);  // over black, opaque
             EXPECT_EQ(QColor(shot.pixel(inImage)), expected);
@@ -560,7 +562,9 @@ TEST_F(HostRunner, ShownImageUnderAConsumerIsKeptUnlessItsProviderAnimates)
         QImage first = shots[0], last = shots[3];
         for (int y = 0; y < Marker::kSide; ++y)
             for (int x = 0; x < 4 * Marker::kSide; ++x) first.setPixel(x, y, 0), last.setPixel(x, y, 0);
-        if (c.same) EXPECT_EQ(first, last);
+        if (c.same) {
+            EXPECT_EQ(first, last);
+        }
 
         // Another frame size: drawn anew at that size.
         r.setFrameSize(QSize(32, 48));

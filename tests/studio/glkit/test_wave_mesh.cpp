@@ -84,8 +84,9 @@ TEST(WaveMesh, SpringsAndSizes)
     m.step();
     for (int di = -1; di <= 1; ++di)
         for (int dj = -1; dj <= 1; ++dj)
-            if (di || dj)
+            if (di || dj) {
                 EXPECT_GT(m.posit[21 + di][21 + dj], 0.0f) << di << "," << dj;
+            }
     EXPECT_LT(m.posit[21][21], 63.0f);
 
     // Smaller: the shape laid again and stopped; larger: the state kept.

@@ -68,8 +68,9 @@ TEST_F(TunnelMesh, StepsMoveTheSpikesNeighboursUpAndLeaveTheBorderAndAFlatGridSt
     mesh.wavedn();
     for (int di = -1; di <= 1; ++di)
         for (int dj = -1; dj <= 1; ++dj)
-            if (di || dj)
+            if (di || dj) {
                 EXPECT_GT(mesh.positd[7 + di][7 + dj], 0.0f) << di << ", " << dj;
+            }
     EXPECT_LT(mesh.positd[7][7], 22.5f);
     EXPECT_EQ(mesh.positd[7][5], 0.0f) << "two away: not in the first step";
     for (int n = 0; n < 300; ++n)

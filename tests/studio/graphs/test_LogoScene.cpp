@@ -130,8 +130,9 @@ TEST(LogoWindow, TimerStopsWithTheWindow)
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(controller->timerRunning());
     w->close();
-    if (w)
+    if (w) {
         EXPECT_FALSE(controller->timerRunning());
+    }
     QApplication::processEvents();
 }
 

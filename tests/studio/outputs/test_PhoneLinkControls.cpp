@@ -204,8 +204,9 @@ TEST_F(PhoneLinkControls, FurtherSlidersStoreTheirItemAndPostInAnyMode)
     link->setSoundPFCNumber(0); // rotation mode "Non"
     for (const auto& c : cases) {
         drag(c.slider, c.position);
-        if (c.entry >= 0)
+        if (c.entry >= 0) {
             EXPECT_EQ(bY[size_t(c.entry)].load(), c.item) << c.slider;
+        }
         EXPECT_EQ(recorder.take(), c.posted) << c.slider;
     }
     EXPECT_NEAR(XSlider_valueX.load(), 122.7f, 1e-4);
