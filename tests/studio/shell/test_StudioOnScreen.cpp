@@ -56,9 +56,9 @@ const Layout kLayouts[] = {
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.item << " on " << l.screenW << "x" << l.screenH; }
 
 // A private X server with one screen of the size asked for, ended with the test.
-// Xvfb picks the lowest free display; when another test's server on that
-// number is still going down, its cleanup can take the new server's socket
-// with it. A server nobody can reach is replaced by one on another number.
+// It must not reset when its last client leaves: the readiness probe is that
+// client, and a busy machine's reset outlasts the gap before velmhost
+// connects, which then fails. A server nobody can reach is replaced.
 class XServer {
 public:
     XServer(int w, int h)
@@ -94,7 +94,7 @@ private:
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "+extension", "GLX",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
