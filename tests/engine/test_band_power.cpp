@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -127,6 +128,10 @@ TEST_F(BandQueries, PeakAndPowerOfAChannel)
 
 TEST_F(BandQueries, UnfilledSourcesAndBadArgumentsGiveZero)
 {
+    // Sources 4..9 read analysis buffers 2 and 5..9; other tests in this
+    // process may have filled them.
+    for (int n : {2, 5, 6, 7, 8, 9})
+        std::fill_n(analysisBuffer(n), kMaxFFTPoints, ComplexBin{});
     for (int source = 4; source <= 9; ++source) {
         peakFrequencyX = 99.0f;
         EXPECT_EQ(peakFFTband(source, 0.0f, 60.0f, 1), 0.0f) << source;
