@@ -410,6 +410,12 @@ TEST_F(NQSerialPortDecodingTest, ABatchNoDecoderTookIsDecodedBeforeTheNextTakesI
     ASSERT_EQ(pipe(fds), 0);
     auto savedHook = store.doSomethingSlowHook;
     store.doSomethingSlowHook = nullptr;  // no observer, no server thread: nobody takes a batch
+    // A port opened earlier in this process left the store's one observer,
+    // which decodes each batch as it is posted; it is put back afterwards.
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    const bool observed = center.observerCount("needUpdateDataBuffer") > 0;
+    center.removeObserversOf(&store);
+    ASSERT_EQ(center.observerCount("needUpdateDataBuffer"), 0);
     for (const std::string* line : {&kLineA, &kLineB})
         for (int read = 0; read < 8; ++read) {
             ASSERT_EQ(write(fds[1], line->data(), line->size()), static_cast<ssize_t>(line->size()));
@@ -422,6 +428,8 @@ TEST_F(NQSerialPortDecodingTest, ABatchNoDecoderTookIsDecodedBeforeTheNextTakesI
     expectSample({7, 2, 1022, 0, -1024});
     expectSample({8, -2, 1024, 1020, 2});
     store.doSomethingSlowHook = savedHook;
+    if (observed)
+        center.addObserver("needUpdateDataBuffer", [this] { store.needUpdateDataBuffer(); }, &store);
     close(fds[0]);
     close(fds[1]);
 }

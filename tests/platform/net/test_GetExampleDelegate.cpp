@@ -142,6 +142,8 @@ TEST_F(AuthFetch, ChallengeShowsThePanelAndTheAnswerFetchesAgain) {
 // that server: not from the panel, not from kept credentials.
 TEST_F(AuthFetch, BasicPasswordGoesOverPlainHttpOnlyToAnAllowedServer) {
     const std::string url = base() + "/basic/old.dat";
+    // The site serves the whole suite: count from what earlier tests sent.
+    const int before = serverCount("authcount/basic/");
     d->urlTextField = url;
     d->setPlainHTTP(0);
     EXPECT_FALSE(d->plainHTTP());
@@ -149,14 +151,14 @@ TEST_F(AuthFetch, BasicPasswordGoesOverPlainHttpOnlyToAnAllowedServer) {
     EXPECT_EQ(panels.load(), 0);
     EXPECT_EQ(d->statusText(), kPlainPasswordRefused);
     EXPECT_EQ(maxploop.load(), 432000);
-    EXPECT_EQ(serverCount("authcount/basic/"), 0);
+    EXPECT_EQ(serverCount("authcount/basic/"), before);
 
     d->setPlainHTTP(1);
     EXPECT_TRUE(d->plainHTTP());
     fetchAndWait(url, "velm", "secret");
     expectOldFileLoaded(store());
     const int sent = serverCount("authcount/basic/");
-    EXPECT_GE(sent, 1);
+    EXPECT_GE(sent, before + 1);
 
     // Taking the leave back stops the kept credentials too.
     d->setPlainHTTP(0);
