@@ -55,6 +55,8 @@ MidiTickThread& bandEngineThread()
 }
 
 std::atomic<int> firstTimeRunMIDIband{1};
+// Set before the shared instance's own init runs, which then finds itself here.
+std::atomic<SetMIDIband*> sharedBand{nullptr};
 
 
 } // namespace
@@ -92,6 +94,7 @@ SetMIDIband* SetMIDIband::sharedSetMIDIband()
     // Never destroyed: the engine thread reaches it until the process ends.
     static SetMIDIband* shared = [] {
         auto* s = new SetMIDIband;
+        sharedBand = s;
         s->init();
         return s;
     }();
@@ -103,7 +106,9 @@ void SetMIDIband::init()
     std::printf("init midi Band\n");
     std::fflush(stdout);
     if (firstTimeRunMIDIband.exchange(0) == 1) {
-        SetMIDIband* engine = this;
+        // The engine is the shared instance even when a pane's init comes
+        // first: a pane goes with its window, the engine thread never ends.
+        SetMIDIband* engine = sharedBand.load() ? sharedBand.load() : sharedSetMIDIband();
         if (QCoreApplication::instance() && platform::appkit::isMainThread()) {
             auto* timerX = new QTimer(QCoreApplication::instance());
             QObject::connect(timerX, &QTimer::timeout, [engine] { engine->timerUpdateX(); });

@@ -9,6 +9,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "tests/studio/outputs/ProbeMidiTest.h"
@@ -24,7 +25,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace studio;
 
@@ -498,4 +502,37 @@ TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
     EXPECT_EQ(SetupBandNX.load(), 2);
     EXPECT_EQ(setSoloBandX.load(), 0);
     EXPECT_FALSE(solo->isChecked());
+}
+
+// A tab whose init comes before the shared instance's (no start-up in this
+// process) does not become the engine: the tab goes with its window, and the
+// engine thread plays on. Its memory is written over to show a thread still
+// reading it.
+TEST_F(RhythmMidi, TheEngineOutlivesATabLoadedBeforeIt)
+{
+    QApplication app(argc, argv);
+    {
+        ::testing::internal::CaptureStdout();
+        auto [view, pane] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(pane, nullptr);
+        delete view;
+    }
+    std::vector<std::unique_ptr<char[]>> reuse;
+    for (int i = 0; i < 4096; ++i) { // more than the whole window's widgets took
+        reuse.emplace_back(new char[sizeof(SetMIDIband)]);
+        std::memset(reuse.back().get(), 0xA5, sizeof(SetMIDIband));
+    }
+    for (auto& p : MIDIportEX)
+        p = probe;
+    setSoloBandX = 1;
+    MIDIoutONEX[0] = 1;
+    MidiTickThread::wakeAll();
+    // The engine plays every tenth of a second: its first period's notes.
+    std::vector<std::string> notes;
+    for (std::string l; notes.size() < kDefaultNotes.size() && !(l = probe_->readLine(20000)).empty();)
+        if (l[0] == '9')
+            notes.push_back(l);
+    MIDIoutONEX[0] = 0;
+    EXPECT_EQ(notes, kDefaultNotes);
 }
