@@ -151,6 +151,7 @@ TEST_F(TransportPanelTest, DeviceFieldsBatteryAndStartDate)
 {
     engine::batteryMonitor = 4.6;
     ploop = 900;
+    TypeTextHere::sharedTypeTextHere().samplingModeXZ = 4; // the default rate item, 120/s
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     TransportPanelTexts::sharedTransportPanelTexts().refreshTick();
     (void)QTest::qWaitFor([&] { return label("batteryText") == QStringLiteral("4.60"); }, 60000);
