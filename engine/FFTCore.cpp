@@ -12,7 +12,9 @@
 #if defined(__SSE2__)
 // GCC 12's AVX-512 headers read _mm512_undefined_pd() and warn about it.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif

@@ -73,7 +73,7 @@ private:
     platform::appkit::Drawer* makeDrawer(const char* contentName, QSize size, int edge);
     void toggle(platform::appkit::Drawer* d, void (NQDrawerSoundController::*open)());
 
-    const int class_;
+    [[maybe_unused]] const int class_;
 };
 
 } // namespace studio

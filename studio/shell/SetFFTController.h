@@ -120,7 +120,7 @@ public:
 private:
     void redisplay();
 
-    void* NSowner = nullptr;
+    [[maybe_unused]] void* NSowner = nullptr;
     QTimer* timer = nullptr; // child of this object
     SubViewController* owner = nullptr;
     QWidget* setFFTpointMatrix = nullptr; // radio matrices ("setFFTpoint", ...)

@@ -94,9 +94,11 @@ void CulledTriangles::project(const float (&points)[kMeshSide][kMeshSide][3])
             };
             const float cx = clip(0), cy = clip(1), cz = clip(2), w = clip(3);
             const float sx = size(0), sy = size(1), sz = size(2), sw = size(3);
-            // Inside the view volume with margin; false for NaN and infinity.
-            const bool inside = (w > 0.0f) & (std::abs(cx) <= w - kRelative * (sx + sw)) &
-                                (std::abs(cy) <= w - kRelative * (sy + sw)) & (std::abs(cz) <= w - kRelative * (sz + sw));
+            // Inside the view volume with margin; false for NaN and infinity. All
+            // four tests are made, without branches.
+            const bool inside = (int(w > 0.0f) & int(std::abs(cx) <= w - kRelative * (sx + sw)) &
+                                 int(std::abs(cy) <= w - kRelative * (sy + sw)) &
+                                 int(std::abs(cz) <= w - kRelative * (sz + sw))) != 0;
             const float x = cx / w, y = cy / w;
             const float spread = kRelative * (std::max(sx, sy) + std::max(std::abs(x), std::abs(y)) * sw) / w;
             // Positions written whatever the corner (a select of computed

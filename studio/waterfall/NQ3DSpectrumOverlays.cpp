@@ -55,8 +55,8 @@ const char* const kCaptionTexts[kCaptionCount] = {
     "Coherence CH 1 & CH 4", "Coherence CH 2 & CH 3", "G: Gamma:31..40Hz", "H: BetaHigh:21..30Hz",
     "M: BetaMiddle:16..20Hz", "L: BetaLow/SMR:13..15Hz", "A: Alpha:8..12Hz", "T: Theta:5..7Hz", "D: Delta:2..4Hz",
     "E: Eye:0..1Hz",
-    "E:Eye(0..1), D:Delta(2..4), T:Theta(5..7), A:Alpha(8..12), L:BetaLow/SMR(13..15), M:BetaMiddle(16..20), "
-    "H:BetaHigh(21..30), G:Gamma(31..40) Hz"};
+    ("E:Eye(0..1), D:Delta(2..4), T:Theta(5..7), A:Alpha(8..12), L:BetaLow/SMR(13..15), M:BetaMiddle(16..20), "
+     "H:BetaHigh(21..30), G:Gamma(31..40) Hz")};
 
 QString bsResultText(const BrainSwitchResultBlock& block, int s)
 {
