@@ -120,7 +120,8 @@ TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
             if (!row.optional.count(m))
                 ADD_FAILURE() << "unbound outlet " << m;
 
-        if (row.owner == Owner::Pane) {
+        // A window kept for its next opening is not released by closing it.
+        if (row.owner == Owner::Pane || !top->property("releasedWhenClosed").toBool()) {
             delete top.data();
         } else {
             top->close();
