@@ -1,6 +1,5 @@
 #include "NQSerialFFT/URLControllerWindow.h"
 
-#include "NQSerialFFT/GetExampleDelegate.h"
 #include "NQSerialFFT/NQFTPTransfer.h"
 
 #include "platform/appkit/Controls.h"
@@ -12,7 +11,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
