@@ -5,6 +5,9 @@
 
 #include "studio/shell/WindowOpeners.h"
 
+#include "NQSerialFFT/GetExampleWindow.h"
+#include "NQSerialFFT/URLControllerWindow.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -78,6 +81,10 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     item(rec, QStringLiteral("Backup Folder..."), [c] { c->setBackupFile(); });
     setDataSwapONMenuItem = checkItem(rec, QStringLiteral("Data Swap ON"), [c] { c->setDataSwap(); });
     setDataSwapOFFMenuItem = checkItem(rec, QStringLiteral("Data Swap OFF"), [c] { c->setDataSwapOFF(); });
+    // Old two-channel data files from a web server into the store.
+    rec->addSeparator();
+    item(rec, QStringLiteral("Download Brain Data..."), [] { URLControllerWindow::showWindow(); });
+    item(rec, QStringLiteral("Fetch Brain Data..."), [] { GetExampleWindow::sharedGetExampleWindow().showWindow(); });
     menus << rec;
 
     // ---- Grab ----

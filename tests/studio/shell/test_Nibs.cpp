@@ -3,6 +3,7 @@
 //
 // To cover a new nib, add one row to `nibs` below.
 #include "studio/exportwindow/DataExport.h"
+#include "NQSerialFFT/URLControllerWindow.h"
 #include "platform/appkit/Nib.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/shell/SubViewController.h"
@@ -50,6 +51,7 @@ const NibRow nibs[] = {
     {"MainExportdata", Owner::None, "DataExport"},
     {"MainMenuBezierPath", Owner::None, "BezierView"},
     {"NQDownload", Owner::None, "NQDownload"},
+    {"URLController", Owner::None, "URLController"},
 };
 
 QObject* findNamed(const QList<QObject*>& all, const QString& name)
@@ -95,6 +97,7 @@ TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
     studio::registerMixerNibClasses();
     // The export window's class is registered when the window is first asked for.
     studio::DataExport::registerClass();
+    studio::URLControllerWindow::registerNibClass();
     studio::TabNX = 0;
     for (const NibRow& row : nibs) {
         SCOPED_TRACE(row.nib);
@@ -117,7 +120,8 @@ TEST(Nibs, EveryNibLoadsWithItsOutletsBound)
             if (!row.optional.count(m))
                 ADD_FAILURE() << "unbound outlet " << m;
 
-        if (row.owner == Owner::Pane) {
+        // A window kept for its next opening is not released by closing it.
+        if (row.owner == Owner::Pane || !top->property("releasedWhenClosed").toBool()) {
             delete top.data();
         } else {
             top->close();

@@ -1,0 +1,221 @@
+// The download window and the "Fetch Brain Data" window of velmstudio in
+// velmhost, opened from the Recorder menu and operated with --control
+// against the loopback HTTP server: a save through a proxy with an extra
+// request header (the server echoes what it was sent into the saved file), a
+// test of the connection with each engine, and a fetch of a protected old
+// data file answered in the authentication panel.
+#include "../../support/HostOnDevice.h"
+#include "tests/servers/ServerProcess.h"
+
+#include "engine/Decoders.h"
+#include "platform/net/Transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+using velm4test::ServerProcess;
+using velm4test::TempDir;
+
+constexpr int kSamples = 1000;
+
+// An old two-channel data file: the header, then CH1 and CH2.
+std::string oldFile(int n, int a, int b)
+{
+    std::string s(4096, 'h');
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(engine::bitRev8MK(a));
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(engine::bitRev8MK(b));
+    return s;
+}
+
+class NetworkWindowsHost : public velmtest::HostOnDevice {
+protected:
+    NetworkWindowsHost() : HostOnDevice({"libvelmstudio.so"}) {}
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(HostOnDevice::SetUp());
+        site_.write("old.dat", oldFile(kSamples, 10, 20));
+        server_ = std::make_unique<ServerProcess>("http_server.py", std::vector<std::string>{"--root", site_.path().string()});
+        ASSERT_TRUE(server_->running());
+        // The run's private folder, where a save lands; no proxy of the environment.
+        runtime_ = dir_.filePath("run");
+        ASSERT_TRUE(QDir().mkpath(runtime_));
+        ASSERT_EQ(chmod(runtime_.toLocal8Bit().constData(), 0700), 0);
+        env_.insert("XDG_RUNTIME_DIR", runtime_);
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env_.remove(QString::fromLatin1(v));
+    }
+
+    QString base() const { return QString::fromStdString(server_->base("http")); }
+    QString port() const { return QString::number(server_->port()); }
+    QString saved(const QString& name) const { return runtime_ + "/VELM4/" + name; }
+
+    // The loopback server's answer to a path (its request counters).
+    std::string ask(const std::string& path) const
+    {
+        platform::net::HttpRequest rq;
+        rq.url = server_->base("http") + path;
+        rq.proxy.mode = platform::net::Proxy::Mode::None;
+        auto body = std::make_shared<std::string>();
+        platform::net::TransferEvents ev;
+        ev.onData = [body](const char* d, size_t n) {
+            body->append(d, n);
+            return true;
+        };
+        auto t = platform::net::startHttp(rq, ev);
+        EXPECT_TRUE(t && t->wait(std::chrono::seconds(30)));
+        return *body;
+    }
+
+    // velmstudio without a device, the window of menuItem opened at 0.3 s,
+    // these controls operated, the windows shot at the end into shots().
+    QString run(const QString& menuItem, const QStringList& controls, double seconds)
+    {
+        QStringList args = bundleArgs(velmtest::kComposition) + deviceArgs(seconds);
+        args << "--menu" << menuItem + "@0.3" << "--window-snapshots" << shots();
+        for (const QString& c : controls)
+            args << "--control" << c;
+        const velmtest::HostRun r = runHost(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // A control that found no window or no control says so here.
+        EXPECT_FALSE(r.err.contains("--control")) << r.err.toStdString();
+        return QString::fromUtf8(r.out);
+    }
+    QString shots() const { return dir_.filePath("shots"); }
+
+    TempDir site_;
+    std::unique_ptr<ServerProcess> server_;
+    QString runtime_;
+};
+
+// Controls that add the header "X-Velm-Test: brainwaves" in the table of the
+// download window, typed into its cells as a user does, from time t on.
+QStringList extraHeader(double t)
+{
+    const QString w = QStringLiteral("Download Brain Data/");
+    QStringList steps{"addHeaderButton",   "headerTable=Header",    "headerTable=key:F2",
+                      "headerEditor=X-Velm-Test", "headerEditor=key:Return", "headerTable=key:Right",
+                      "headerTable=key:F2",  "headerEditor=brainwaves", "headerEditor=key:Return"};
+    QStringList out;
+    for (const QString& s : steps) {
+        out << w + s + "@" + QString::number(t);
+        t += 0.15;
+    }
+    return out;
+}
+
+} // namespace
+
+// The save goes to the proxy, which the server answers for the path it was
+// asked for (the echo of the request); the address's own host does not exist.
+TEST_F(NetworkWindowsHost, DownloadWindowSavesThroughTheProxyWithTheExtraHeader)
+{
+    const QString w = QStringLiteral("Download Brain Data/");
+    QStringList controls{w + "urlTextField=http://brain.invalid/echo@0.8",
+                         w + "proxyRadio=HTTP Proxy@0.9",
+                         w + "hostField=127.0.0.1@1.0",
+                         w + "portField=" + port() + "@1.1",
+                         w + "userField=velm@1.2",
+                         w + "passwordField=secret@1.3",
+                         w + "plainHTTPProxy=1@1.4"};
+    controls << extraHeader(1.6) << w + "saveVELM4@3.2";
+    const QString out = run("Recorder/Download Brain Data...", controls, 5.0);
+
+    EXPECT_TRUE(QFile::exists(shots() + "/Download Brain Data.png"));
+    QFile file(saved("echo"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
+    const QString sent = QString::fromLatin1(file.readAll());
+    // The request line names the whole address, as one sent to a proxy does.
+    EXPECT_TRUE(sent.startsWith("GET http://brain.invalid/echo\n")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("Proxy-Authorization: Basic dmVsbTpzZWNyZXQ=\n")) << sent.toStdString(); // velm:secret
+    EXPECT_TRUE(sent.contains("X-Velm-Test: brainwaves\n")) << sent.toStdString();
+    EXPECT_TRUE(out.contains("http://brain.invalid/echo: download complete")) << out.toStdString();
+}
+
+// Without "Allow plain HTTP" for the proxy its password stays home; the
+// download still goes through the proxy, and the log says why.
+TEST_F(NetworkWindowsHost, DownloadWindowKeepsTheProxyPasswordFromAProxyNotAllowedPlainHTTP)
+{
+    const QString w = QStringLiteral("Download Brain Data/");
+    const QString out = run("Recorder/Download Brain Data...",
+                            {w + "urlTextField=http://brain.invalid/echo@0.8", w + "proxyRadio=HTTP Proxy@0.9",
+                             w + "hostField=127.0.0.1@1.0", w + "portField=" + port() + "@1.1",
+                             w + "userField=velm@1.2", w + "passwordField=secret@1.3", w + "saveVELM4@1.6"},
+                            4.0);
+    QFile file(saved("echo"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
+    const QString sent = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(sent.startsWith("GET http://brain.invalid/echo\n")) << sent.toStdString();
+    EXPECT_FALSE(sent.contains("Proxy-Authorization")) << sent.toStdString();
+    EXPECT_TRUE(out.contains("The proxy password was not sent")) << out.toStdString();
+}
+
+// Save with no proxy: the old data file lands in the private folder and is
+// loaded into the store.
+TEST_F(NetworkWindowsHost, DownloadWindowSavesAnOldDataFileAndLoadsIt)
+{
+    const QString w = QStringLiteral("Download Brain Data/");
+    const QString out = run("Recorder/Download Brain Data...",
+                            {w + "urlTextField=" + base() + "/public/old.dat@0.8", w + "saveVELM4@1.0"}, 3.5);
+    QFile file(saved("old.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
+    EXPECT_EQ(file.readAll().toStdString(), oldFile(kSamples, 10, 20));
+    EXPECT_TRUE(out.contains("read 6096 bytes; wrote 6096 bytes")) << out.toStdString();
+    EXPECT_TRUE(out.contains("fileName=" + saved("old.dat"))) << out.toStdString();
+}
+
+// "Test" reads the file with the chosen engine and keeps nothing.
+TEST_F(NetworkWindowsHost, DownloadWindowTestsTheConnectionWithEachEngine)
+{
+    struct Case {
+        const char* engine;
+        const char* logged; // the engine's last status line
+    };
+    for (const Case& c : {Case{"CFStream", "/public/old.dat: read 6096 bytes"},
+                          Case{"URLAccess", "/public/old.dat: Finished loading"}}) {
+        SCOPED_TRACE(c.engine);
+        const std::string before = ask("/count/public/old.dat");
+        const QString w = QStringLiteral("Download Brain Data/");
+        const QString out = run("Recorder/Download Brain Data...",
+                                {w + "urlTextField=" + base() + "/public/old.dat@0.8",
+                                 w + "sourceRadio=" + c.engine + "@0.9", w + "goButton@1.0"},
+                                3.0);
+        EXPECT_TRUE(out.contains(base() + c.logged)) << out.toStdString();
+        EXPECT_EQ(std::stoi(ask("/count/public/old.dat")), std::stoi(before) + 1);
+        EXPECT_FALSE(QFile::exists(saved("old.dat")));
+    }
+}
+
+// The protected file answers 401; the panel's name and password fetch it
+// again with Basic authentication, allowed over plain http for this server,
+// and the body lands in the store.
+TEST_F(NetworkWindowsHost, FetchWindowFetchesAProtectedFileWithThePanelsCredentials)
+{
+    const QString w = QStringLiteral("Fetch Brain Data/");
+    const QString a = QStringLiteral("Authentication/");
+    const QString out = run("Recorder/Fetch Brain Data...",
+                            {w + "urlTextField=" + base() + "/basic/old.dat@0.8", w + "plainHTTP=1@1.0",
+                             w + "fetchButton@1.2", a + "authName=velm@3.0", a + "authPass=secret@3.2",
+                             a + "okButton@3.4"},
+                            6.0);
+    EXPECT_TRUE(QFile::exists(shots() + "/Fetch Brain Data.png"));
+    EXPECT_EQ(ask("/authcount/basic"), "1");
+    EXPECT_EQ(ask("/count/basic"), "2"); // the challenge, then the answer
+    // The last body staged and decoded is the file's.
+    const QRegularExpression staged(QStringLiteral("^RecPointer= (\\d+)$"), QRegularExpression::MultilineOption);
+    QString last;
+    for (auto it = staged.globalMatch(out); it.hasNext();)
+        last = it.next().captured(1);
+    EXPECT_EQ(last, QString::number(4096 + 2 * kSamples)) << out.toStdString();
+}
