@@ -535,13 +535,8 @@ void MainController::browseCaptureFilePanelDidEnd(int returnCode, const std::str
     setOutputPathB(info.path().toStdString());
     ak::setStringValue(mCaptureToField, QString::fromStdString(outputFolder));
     usedbrowse = 1;
-    // The name typed in the panel is the one saved.
-    if (!info.fileName().isEmpty()) {
-        const int t = fileTypeOfName(info.fileName().toStdString(), type_);
-        setOutputPath(info.fileName().toStdString());
-        if (t != type_)
-            setBitmapImageFileType(t);
-    }
+    // Only the folder is taken from the panel: the grab keeps its generated
+    // name and type, whatever name was typed there.
     saveGrabImage();
     if (windowGrab)
         windowGrab->close();
