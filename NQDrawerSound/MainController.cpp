@@ -519,8 +519,10 @@ void MainController::closeXwindowGrab()
 
 void MainController::browseCaptureFile()
 {
+    // The field shows the folder as typed ("~/Desktop/" at first); the panel
+    // needs it with the home folder spelled out.
     const QString start = mCaptureToField ? mCaptureToField->text() : QString();
-    const QString dir = QFileInfo(start).path();
+    const QString dir = QFileInfo(QString::fromStdString(expandTilde(start.toStdString()))).path();
     const QString chosen = QFileDialog::getSaveFileName(windowGrab, QString(),
                                                         dir + "/" + QString::fromStdString(string1));
     browseCaptureFilePanelDidEnd(chosen.isEmpty() ? 0 : 1, chosen.toStdString());
