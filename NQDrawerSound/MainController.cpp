@@ -519,8 +519,10 @@ void MainController::closeXwindowGrab()
 
 void MainController::browseCaptureFile()
 {
+    // The field shows the folder as typed ("~/Desktop/" at first); the panel
+    // needs it with the home folder spelled out.
     const QString start = mCaptureToField ? mCaptureToField->text() : QString();
-    const QString dir = QFileInfo(start).path();
+    const QString dir = QFileInfo(QString::fromStdString(expandTilde(start.toStdString()))).path();
     const QString chosen = QFileDialog::getSaveFileName(windowGrab, QString(),
                                                         dir + "/" + QString::fromStdString(string1));
     browseCaptureFilePanelDidEnd(chosen.isEmpty() ? 0 : 1, chosen.toStdString());
@@ -535,13 +537,8 @@ void MainController::browseCaptureFilePanelDidEnd(int returnCode, const std::str
     setOutputPathB(info.path().toStdString());
     ak::setStringValue(mCaptureToField, QString::fromStdString(outputFolder));
     usedbrowse = 1;
-    // The name typed in the panel is the one saved.
-    if (!info.fileName().isEmpty()) {
-        const int t = fileTypeOfName(info.fileName().toStdString(), type_);
-        setOutputPath(info.fileName().toStdString());
-        if (t != type_)
-            setBitmapImageFileType(t);
-    }
+    // Only the folder is taken from the panel: the grab keeps its generated
+    // name and type, whatever name was typed there.
     saveGrabImage();
     if (windowGrab)
         windowGrab->close();

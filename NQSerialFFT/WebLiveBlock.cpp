@@ -79,33 +79,42 @@ const char* webLiveErrorText(WebLiveError e) {
     return "unknown";
 }
 
-WebLivePosition parseWebLivePosition(const uint8_t* block, size_t n) {
+namespace {
+
+// The position field after the two channels of `samples` bytes each: line
+// feed, "T:", the digit count, ":" and the digits with their line feed.
+WebLivePosition parsePositionAfter(const uint8_t* block, size_t n, int samples) {
     WebLivePosition r;
-    if (block == nullptr || n < static_cast<size_t>(kWebLiveBlockSize)) {
+    const size_t marker = 2 * static_cast<size_t>(samples);
+    const size_t countAt = marker + 3, digitsAt = marker + 5;
+    if (block == nullptr || n < digitsAt) {
         r.error = WebLiveError::Short;
         return r;
     }
-    if (block[kLineFeed] != '\n' || block[kLineFeed + 1] != 'T' || block[kLineFeed + 2] != ':' ||
-        block[kCount + 1] != ':') {
+    if (block[marker] != '\n' || block[marker + 1] != 'T' || block[marker + 2] != ':' || block[countAt + 1] != ':') {
         r.error = WebLiveError::NoMarker;
         return r;
     }
-    int count = engine::CharToInt10(static_cast<char>(block[kCount]));
+    int count = engine::CharToInt10(static_cast<char>(block[countAt]));
     if (count < 1 || count > 9) {
         r.error = WebLiveError::BadCount;
+        return r;
+    }
+    if (n < digitsAt + static_cast<size_t>(count) + 1) {
+        r.error = WebLiveError::Short;
         return r;
     }
     // Nine digits at most, so the value fits an int.
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        uint8_t c = block[kDigits + i];
+        uint8_t c = block[digitsAt + static_cast<size_t>(i)];
         if (c < '0' || c > '9') {
             r.error = WebLiveError::BadDigits;
             return r;
         }
         value = value * 10 + (c - '0');
     }
-    if (block[kDigits + count] != '\n') {
+    if (block[digitsAt + static_cast<size_t>(count)] != '\n') {
         r.error = WebLiveError::BadDigits;
         return r;
     }
@@ -113,17 +122,32 @@ WebLivePosition parseWebLivePosition(const uint8_t* block, size_t n) {
     return r;
 }
 
+} // namespace
+
+WebLivePosition parseWebLivePosition(const uint8_t* block, size_t n) {
+    if (block == nullptr || n < static_cast<size_t>(kWebLiveBlockSize)) {
+        WebLivePosition r;
+        r.error = WebLiveError::Short;
+        return r;
+    }
+    return parsePositionAfter(block, n, kWebLiveSamples);
+}
+
+WebLivePosition parseShortWebLivePosition(const uint8_t* block, size_t n) {
+    return parsePositionAfter(block, n, kShortWebLiveSamples);
+}
+
 namespace {
 
 // Stores one channel of a block; dropouts (raw 0) take the mean of their raw
 // neighbours inside the block and the channel's last stored value at its ends.
-void storeChannel(NQSerialPort& store, int buffer, const int* v, int first, std::atomic<int>& last) {
+void storeChannel(NQSerialPort& store, int buffer, const int* v, int samples, int first, std::atomic<int>& last) {
     int previous = last.load();
-    for (int i = 0; i < kWebLiveSamples; ++i) {
+    for (int i = 0; i < samples; ++i) {
         int s;
         if (v[i] != 0) {
             s = v[i] * 4 - 512;
-        } else if (i >= 1 && i <= kWebLiveSamples - 2) {
+        } else if (i >= 1 && i <= samples - 2) {
             s = ((v[i - 1] + v[i + 1]) / 2) * 4 - 512;
         } else {
             s = previous;
@@ -132,6 +156,41 @@ void storeChannel(NQSerialPort& store, int buffer, const int* v, int first, std:
         previous = s;
     }
     last = previous;
+}
+
+// Stores the two channels of a block whose position was read: `samples`
+// samples each, ending at the position, which must be at least `samples`
+// and newer than the last block stored.
+WebLiveStore storeChannels(const uint8_t* block, int samples, int position) {
+    if (position < samples || position <= numberOutZ.load()) return WebLiveStore::Ignored;
+    int ch1[kWebLiveSamples];
+    int ch2[kWebLiveSamples];
+    for (int i = 0; i < samples; ++i) {
+        ch1[i] = engine::bitRev8MK(block[i]);
+        ch2[i] = engine::bitRev8MK(block[samples + i]);
+    }
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    const int first = position - (samples - 1);
+    storeChannel(store, 1, ch1, samples, first, BrainN0);
+    storeChannel(store, 2, ch2, samples, first, BrainN1);
+    noteRecordedTo(static_cast<long>(first) + samples);
+    numberOutZ = position;
+
+    if (store.LivePlayTimePointSetupX.exchange(0) != 0) {
+        // The clock is anchored at the live edge too, or its next step
+        // would put the position back where it was.
+        if (ploop.load() > samples) TypeTextHere::sharedTypeTextHere().playFrom(position - samples);
+    }
+    return WebLiveStore::Stored;
+}
+
+int storeResult(WebLiveStore r) {
+    switch (r) {
+    case WebLiveStore::Stored: return 1;
+    case WebLiveStore::Ignored: return 0;
+    case WebLiveStore::Rejected: return -1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -146,29 +205,16 @@ WebLiveStore storeWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* err
         std::printf("openWebLiveVELMFileToBuffer: %s\n", webLiveErrorText(pos.error));
         return WebLiveStore::Rejected;
     }
-    if (pos.position < kWebLiveMinPosition || pos.position <= numberOutZ.load())
-        return WebLiveStore::Ignored;
+    return storeChannels(block, kWebLiveSamples, pos.position);
+}
 
-    int ch1[kWebLiveSamples];
-    int ch2[kWebLiveSamples];
-    for (int i = 0; i < kWebLiveSamples; ++i) {
-        ch1[i] = engine::bitRev8MK(block[i]);
-        ch2[i] = engine::bitRev8MK(block[kWebLiveSamples + i]);
-    }
-    auto& store = NQSerialPort::sharedNQSerialPort();
-    const int first = pos.position - (kWebLiveSamples - 1);
-    storeChannel(store, 1, ch1, first, BrainN0);
-    storeChannel(store, 2, ch2, first, BrainN1);
-    noteRecordedTo(static_cast<long>(first) + kWebLiveSamples);
-    numberOutZ = pos.position;
-
-    if (store.LivePlayTimePointSetupX.exchange(0) != 0) {
-        // The clock is anchored at the live edge too, or its next step
-        // would put the position back where it was.
-        if (ploop.load() > kWebLiveMinPosition)
-            TypeTextHere::sharedTypeTextHere().playFrom(pos.position - kWebLiveMinPosition);
-    }
-    return WebLiveStore::Stored;
+WebLiveStore storeShortWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* error) {
+    WebLivePosition pos = parseShortWebLivePosition(block, n);
+    if (error) *error = pos.error;
+    std::lock_guard<std::mutex> lock(readerMutex);
+    downloadPoint = pos.position;
+    if (pos.error != WebLiveError::None) return WebLiveStore::Rejected;
+    return storeChannels(block, kShortWebLiveSamples, pos.position);
 }
 
 int openWebLiveVELMFileToBuffer(int) {
@@ -177,12 +223,20 @@ int openWebLiveVELMFileToBuffer(int) {
         std::lock_guard<std::mutex> lock(webLiveMutex);
         std::memcpy(block, bufferLRX, sizeof block);
     }
-    switch (storeWebLiveBlock(block, sizeof block)) {
-    case WebLiveStore::Stored: return 1;
-    case WebLiveStore::Ignored: return 0;
-    case WebLiveStore::Rejected: return -1;
+    return storeResult(storeWebLiveBlock(block, sizeof block));
+}
+
+int openWebLiveVELMFileToBufferX(int) {
+    uint8_t block[kWebLiveBlockSize];
+    {
+        std::lock_guard<std::mutex> lock(webLiveMutex);
+        std::memcpy(block, bufferLRX, sizeof block);
     }
-    return -1;
+    return storeResult(storeShortWebLiveBlock(block, sizeof block));
+}
+
+void LiveBufferToRec() {
+    if (numberOutZ.load() > ploop.load()) ploop += 2;
 }
 
 void LivePlayTimePointSetup() {

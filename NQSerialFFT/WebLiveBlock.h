@@ -27,6 +27,9 @@ namespace studio {
 inline constexpr int kWebLiveBlockSize = 2200;
 inline constexpr int kWebLiveSamples = 1000;
 inline constexpr int kWebLiveMinPosition = 1000;
+// The short block: 240 samples of each channel, the same position field
+// after them (count at 483, digits from 485). Nothing here writes one.
+inline constexpr int kShortWebLiveSamples = 240;
 
 // --- relay state ----------------------------------------------------------
 // The last block read from the HTTP response; lock webLiveMutex.
@@ -76,6 +79,7 @@ struct WebLivePosition {
 
 // Position field of a block, checked; n is the number of bytes available.
 WebLivePosition parseWebLivePosition(const uint8_t* block, size_t n);
+WebLivePosition parseShortWebLivePosition(const uint8_t* block, size_t n);
 
 enum class WebLiveStore {
     Stored,
@@ -88,9 +92,18 @@ enum class WebLiveStore {
 // pending live-edge request. Safe to call from several threads.
 WebLiveStore storeWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* error = nullptr);
 
+// The same for a short block: stored at positions of 240 or more, the live
+// edge 240 samples behind it; prints nothing.
+WebLiveStore storeShortWebLiveBlock(const uint8_t* block, size_t n, WebLiveError* error = nullptr);
+
 // The reader as the HTTP download calls it: decodes bufferLRX. Returns 1 when
 // the block was stored, 0 when ignored, -1 when malformed.
 int openWebLiveVELMFileToBuffer(int unused);
+// bufferLRX read as a short block, with the same results.
+int openWebLiveVELMFileToBufferX(int unused);
+
+// Moves the play position two samples on while it is behind the last block stored.
+void LiveBufferToRec();
 
 // Asks the next stored block to move the play position to its live edge.
 void LivePlayTimePointSetup();

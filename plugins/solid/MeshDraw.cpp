@@ -110,6 +110,33 @@ void setDisplaydb(MeshSurface& surface, int mode)
     }
 }
 
+unsigned texId1db = 0;
+unsigned texId2db = 0;
+
+// Both patches draw their surfaces on every frame the host renders, so a
+// changed option shows with the next frame.
+void setOtherdb(MeshSurface& surface, int option)
+{
+    switch (option) {
+    case 1: surface.drawFaceNormsdb = surface.drawFaceNormsdb ? 0 : 1; break;
+    case 2:
+        surface.antialiasdb = surface.antialiasdb ? 0 : 1;
+        studio::setWaveMeshAntialias(surface.antialiasdb != 0);
+        break;
+    case 3:
+        surface.envMapddb = 1;
+        glBindTexture(GL_TEXTURE_2D, texId2db);
+        studio::setWaveMeshSphereMap(true);
+        break;
+    case 4:
+        surface.envMapddb = 0;
+        glBindTexture(GL_TEXTURE_2D, texId1db);
+        studio::setWaveMeshSphereMap(false);
+        break;
+    default: break;
+    }
+}
+
 void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c)
 {
     const SpringMesh& m = s.mesh(mesh);

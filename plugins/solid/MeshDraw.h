@@ -28,6 +28,15 @@ SmoothColouring smoothColouring(double colourMode);
 // Shading set-up for draw mode 0..4 (stored in displayModedb).
 void setDisplaydb(MeshSurface& surface, int mode);
 
+// Texture names of the plain (1) and sphere-mapped (2) textured looks,
+// process-wide per bundle; 0 until something gives them a texture.
+extern unsigned texId1db;
+extern unsigned texId2db;
+
+// Option toggles of a surface: 1 face normals, 2 antialiased lines,
+// 3 sphere-mapped texture on, 4 plain texture back; other values nothing.
+void setOtherdb(MeshSurface& surface, int option);
+
 void drawWireframedb(const MeshSurface& s, int mesh, const DrawColours& c);
 void drawHiddenLinedb(const MeshSurface& s, int mesh, const DrawColours& c);
 void drawFlatShadeddb(const MeshSurface& s, int mesh, const DrawColours& c);

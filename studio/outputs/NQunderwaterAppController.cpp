@@ -171,6 +171,8 @@ void NQunderwaterAppController::awakeFromNib()
         });
     };
     refreshControls();
+    for (int n = 0; n < 9; ++n)
+        setOptionOutputElse(n, OptionOutputElsePXZ[n][movementPair()]);
     appkit::selectItemAtIndex(popupBrainChannel, movementPair());
     if (Window) {
         watchWindow(Window);
@@ -194,14 +196,19 @@ void NQunderwaterAppController::switchButtonOff(int row, Movement b)
         setBox(directionButtons[row][static_cast<int>(b)], 0);
 }
 
-// The controls show the current pair; nothing is written to the port.
+// The controls show the current pair through their setters, so every switch
+// that is on sends its text again while the output port is open: once here
+// and once more when the pair is shown.
 void NQunderwaterAppController::refreshControls()
 {
-    setBox(setSerialOutputONBox, SerialOutPXZ);
-    setBox(setReturnCharBox, setReturnCharPXZ);
-    setBox(setNewLineCharBox, setNewLineCharPXZ);
-    appkit::selectItemAtIndex(popupSerialOutputTiming, SerialOutTimingPXZ);
-    showPair();
+    const int k = movementPair();
+    for (int n = 0; n < 9; ++n)
+        setOptionOutputSendBS(n, OptionOutputSendBSPXZ[n][k]);
+    setSerialOutputON(SerialOutPXZ);
+    setReturnChar(setReturnCharPXZ);
+    setNewLineChar(setNewLineCharPXZ);
+    setpopupSerialOutputTiming(SerialOutTimingPXZ);
+    setpopupBrainChannel(brainChannelPXZ);
 }
 
 void NQunderwaterAppController::showPair()

@@ -39,7 +39,8 @@ public:
     void windowWillClose(QWidget* window) override;
 
     // The start-up values, applied once per process unless restored from a
-    // settings file; then the controls show the current pair.
+    // settings file; then the controls show the current pair through their
+    // setters, which send the text of every switch that is on.
     void initSL();
     void timerUpdate();
 

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -160,6 +162,34 @@ TEST_F(GrabWindowTest, AGrabIsSavedAtOnceWithItsHtmlReference)
     ASSERT_TRUE(c->saveButtonClicked());
     EXPECT_EQ(QFileInfo(QString::fromStdString(c->lastSavedPath())).fileName(), "GrabOutput2.jpg");
     w->close();
+}
+
+TEST_F(GrabWindowTest, AFolderChosenInThePanelKeepsTheGeneratedName)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QPointer<QWidget> w = grab(picture, 4);
+    ASSERT_TRUE(w);
+    auto* c = nibObject<MainController>(w);
+    ASSERT_TRUE(c);
+    QTemporaryDir chosen;
+    const std::string saved = c->lastSavedPath();
+    // Cancel changes nothing.
+    c->browseCaptureFilePanelDidEnd(0, chosen.path().toStdString() + "/mine.png");
+    EXPECT_EQ(c->lastSavedPath(), saved);
+    EXPECT_EQ(usedbrowse, 0);
+    ASSERT_TRUE(w->isVisible());
+
+    // OK: the panel's folder, the generated name and type.
+    c->browseCaptureFilePanelDidEnd(1, chosen.path().toStdString() + "/mine.png");
+    EXPECT_EQ(c->lastSavedPath(), QDir(chosen.path()).filePath("GrabOutput4.jpg").toStdString());
+    EXPECT_EQ(QImageReader(QString::fromStdString(c->lastSavedPath())).format(), "jpeg");
+    EXPECT_FALSE(QFile::exists(chosen.path() + "/mine.png"));
+    EXPECT_EQ(c->getOutputPath(), "GrabOutput4.jpg");
+    EXPECT_EQ(c->bitmapImageFileType(), kJPEG);
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("mCaptureToField"))->text(), chosen.path());
+    EXPECT_EQ(usedbrowse, 1);
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(GrabWindowTest, OnlyTheLatestWindowRunsTheTimedSave)

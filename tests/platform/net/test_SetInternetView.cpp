@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -70,6 +71,73 @@ TEST(SetInternetPane, LoadsAndDrivesTheSharedRelaySettings) {
     (void)QTest::qWaitFor([&] { return relay->text() == QString("http://127.0.0.1:1/relay/"); }, 60000);
     ASSERT_EQ(relay->text(), QString("http://127.0.0.1:1/relay/"));
     model.stop();
+}
+
+// The pane's two sets of switches and indicators move together, whichever
+// of them the user operates. Runs after the relay's ticks were stopped, so
+// only the switches change the indicators.
+TEST(SetInternetPane, BothSetsOfSwitchesAndIndicatorsAreDrivenTogether) {
+    std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed("SetInternet", nullptr));
+    ASSERT_NE(view, nullptr);
+    auto& model = SetInternet::sharedSetInternet();
+    model.setUploadStart(0);
+    model.setDownLoadStart(0);
+    platform::appkit::clearRecordedAlerts();
+    const auto button = [&](const char* name) {
+        auto* b = view->findChild<QAbstractButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    };
+    const char* upload[] = {"setUploadStart", "setUploadStartB"};
+    const char* download[] = {"setDownLoadStart", "setDownLoadStartB"};
+    for (const char* n : {"setUploadStartB", "setDownLoadStartB", "setUploadB", "setUploadErrorB", "setDownLoadB",
+                          "setDownLoadErrorB"})
+        ASSERT_NE(button(n), nullptr);
+    const auto states = [&](const char* const (&names)[2]) {
+        return std::pair{button(names[0])->isChecked(), button(names[1])->isChecked()};
+    };
+    const auto settle = [&](auto done) { (void)QTest::qWaitFor(done, 60000); };
+
+    QTest::mouseClick(button("setUploadStartB"), Qt::LeftButton);
+    EXPECT_EQ(UploadStart.load(), 1);
+    settle([&] { return states(upload) == std::pair{true, true}; });
+    EXPECT_EQ(states(upload), std::pair(true, true));
+
+    // The second download switch turns upload off in both sets.
+    QTest::mouseClick(button("setDownLoadStartB"), Qt::LeftButton);
+    EXPECT_EQ(DownLoadStart.load(), 1);
+    EXPECT_EQ(UploadStart.load(), 0);
+    settle([&] { return states(download) == std::pair{true, true} && states(upload) == std::pair{false, false}; });
+    EXPECT_EQ(states(download), std::pair(true, true));
+    EXPECT_EQ(states(upload), std::pair(false, false));
+
+    // Indicators: both "OK" controls titled, both "Err" controls untitled.
+    model.setUpload(1);
+    settle([&] { return button("setUploadB")->text() == "OK"; });
+    for (const char* n : {"setUpload", "setUploadB"}) {
+        EXPECT_EQ(button(n)->text(), QString("OK")) << n;
+        EXPECT_TRUE(button(n)->isChecked()) << n;
+    }
+    model.setUploadError(1);
+    settle([&] { return button("setUploadErrorB")->text() == "Err"; });
+    for (const char* n : {"setUploadError", "setUploadErrorB"}) {
+        EXPECT_EQ(button(n)->text(), QString("Err")) << n;
+        EXPECT_TRUE(button(n)->isChecked()) << n;
+    }
+    for (const char* n : {"setUpload", "setUploadB"}) {
+        EXPECT_EQ(button(n)->text(), QString()) << n;
+        EXPECT_FALSE(button(n)->isChecked()) << n;
+    }
+
+    // Switched off from the first set: the alert, and both sets show it off.
+    QTest::mouseClick(button("setDownLoadStart"), Qt::LeftButton);
+    EXPECT_EQ(DownLoadStart.load(), 0);
+    settle([&] { return states(download) == std::pair{false, false}; });
+    EXPECT_EQ(states(download), std::pair(false, false));
+    auto alerts = platform::appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "err to start download");
+    model.setUploadError(0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -211,6 +212,90 @@ TEST_F(WebLive, PositionsBelow1000AreIgnored) {
     EXPECT_EQ(storeWebLiveBlock(block, sizeof block), WebLiveStore::Ignored);
     EXPECT_EQ(downloadPoint.load(), 999);
     EXPECT_EQ(numberOutZ.load(), 0);
+}
+
+// A short block as the reader expects it: 240 bytes of each channel, then
+// the position field at 480.
+std::vector<uint8_t> shortBlock(const uint8_t* ch1, const uint8_t* ch2, const char* count, const char* digits) {
+    std::vector<uint8_t> b(2200, ':');
+    std::memcpy(b.data(), ch1, 240);
+    std::memcpy(b.data() + 240, ch2, 240);
+    b[480] = '\n';
+    b[481] = 'T';
+    b[483] = static_cast<uint8_t>(count[0]);
+    const size_t n = std::strlen(digits);
+    std::memcpy(b.data() + 485, digits, n);
+    b[485 + n] = '\n';
+    return b;
+}
+
+int readShort(const std::vector<uint8_t>& block) {
+    {
+        std::lock_guard<std::mutex> lock(webLiveMutex);
+        std::memcpy(bufferLRX, block.data(), 2200);
+    }
+    return openWebLiveVELMFileToBufferX(0);
+}
+
+TEST_F(WebLive, ShortBlocksStore240SamplesEndingAtTheirPosition) {
+    uint8_t ch1[240], ch2[240];
+    for (int i = 0; i < 240; ++i) {
+        ch1[i] = mirrorByteOfSample(-400 + (i % 200) * 4);
+        ch2[i] = mirrorByteOfSample(300 - (i % 150) * 4);
+    }
+    // Dropouts: inside the block from the raw neighbours, at its start from
+    // the channel's last stored value.
+    ch1[99] = engine::bitRev8MK(100);
+    ch1[100] = 0;
+    ch1[101] = engine::bitRev8MK(103);
+    ch2[0] = 0;
+    BrainN1 = -44;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "4", "5000")), 1);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // the short reader prints nothing
+    EXPECT_EQ(downloadPoint.load(), 5000);
+    EXPECT_EQ(numberOutZ.load(), 5000);
+    const int first = 5000 - 239;
+    for (int i = 0; i < 240; ++i) {
+        SCOPED_TRACE(i);
+        if (i != 100) EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(1, first + i)), ch1[i]);
+        if (i != 0) EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(2, first + i)), ch2[i]);
+    }
+    EXPECT_EQ(store().getIntFromBuffer(1, first + 100), -108); // ((100 + 103) / 2) * 4 - 512
+    EXPECT_EQ(store().getIntFromBuffer(2, first), -44);
+    EXPECT_EQ(store().getIntFromBuffer(1, first - 1), 0);
+    EXPECT_EQ(store().getIntFromBuffer(1, 5001), 0);
+
+    // Not newer, too early or malformed: nothing stored.
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "4", "5000")), 0);
+    numberOutZ = 0;
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "3", "239")), 0);
+    EXPECT_EQ(numberOutZ.load(), 0);
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "x", "5000")), -1);
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "5", "5000")), -1);
+
+    // The smallest position stored, and the live edge 240 behind the next.
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "3", "240")), 1);
+    EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(1, 1)), ch1[0]);
+    EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(1, 240)), ch1[239]);
+    ploop = 6000;
+    LivePlayTimePointSetup();
+    EXPECT_EQ(readShort(shortBlock(ch1, ch2, "5", "10000")), 1);
+    EXPECT_EQ(ploop.load(), 10000 - 240);
+    EXPECT_EQ(store().LivePlayTimePointSetupX.load(), 0);
+}
+
+TEST_F(WebLive, LiveBufferToRecStepsTwoSamplesWhileBehindTheLastBlock) {
+    numberOutZ = 5000;
+    const struct {
+        int from, to;
+    } cases[] = {{0, 2}, {4990, 4992}, {4999, 5001}, {5000, 5000}, {7000, 7000}};
+    for (const auto& k : cases) {
+        ploop = k.from;
+        LiveBufferToRec();
+        EXPECT_EQ(ploop.load(), k.to) << k.from;
+    }
 }
 
 } // namespace

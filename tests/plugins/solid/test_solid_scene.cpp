@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 using namespace velmsolid;
 
@@ -214,6 +215,83 @@ TEST_F(SolidSceneRender, ChannelTenAndUnknownModesDrawNothing)
     in.wireFrame = 5;
     EXPECT_EQ(litPixels(frame(*scene, in)), 0);
     EXPECT_EQ(eng.calls.size(), 1u); // the analysis still runs
+}
+
+TEST_F(SolidSceneRender, OptionTogglesFlagsLinesAndTheSphereMappedTexture)
+{
+    auto scene = std::make_unique<SolidScene>();
+    SolidInputs in;
+    scene->firstStart(eng, in);
+    MeshSurface& s = scene->surface;
+    EXPECT_EQ(texId1db, 0u); // nothing gives them a texture
+    EXPECT_EQ(texId2db, 0u);
+    struct Flags {
+        int faceNorms, antialias, envMap;
+        bool operator==(const Flags&) const = default;
+    };
+    const auto flags = [&] { return Flags{s.drawFaceNormsdb, s.antialiasdb, s.envMapddb}; };
+    const auto lines = [] {
+        GLfloat width = 0;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        return std::tuple{bool(glIsEnabled(GL_BLEND)), bool(glIsEnabled(GL_LINE_SMOOTH)), width, src, dst};
+    };
+    const auto texture = [] {
+        GLint bound = 0, mode = 0, genS = 0, genT = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &genS);
+        glGetTexGeniv(GL_T, GL_TEXTURE_GEN_MODE, &genT);
+        return std::tuple{bound, mode, genS, genT, bool(glIsEnabled(GL_TEXTURE_GEN_S)),
+                          bool(glIsEnabled(GL_TEXTURE_GEN_T))};
+    };
+
+    // Other values change nothing.
+    for (int option : {0, 5, -1}) {
+        setOtherdb(s, option);
+        EXPECT_EQ(flags(), (Flags{0, 0, 0})) << option;
+    }
+    setOtherdb(s, 1);
+    EXPECT_EQ(flags(), (Flags{1, 0, 0}));
+    setOtherdb(s, 1);
+    EXPECT_EQ(flags(), (Flags{0, 0, 0}));
+
+    setOtherdb(s, 2);
+    EXPECT_EQ(flags(), (Flags{0, 1, 0}));
+    EXPECT_EQ(lines(), std::tuple(true, true, 1.5f, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    setOtherdb(s, 2);
+    EXPECT_EQ(flags(), (Flags{0, 0, 0}));
+    EXPECT_EQ(std::get<0>(lines()), false);
+    EXPECT_EQ(std::get<1>(lines()), false);
+    EXPECT_EQ(std::get<2>(lines()), 1.0f);
+
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    texId1db = names[0];
+    texId2db = names[1];
+    const GLint one = GLint(names[0]), two = GLint(names[1]);
+    // 3 and 4 set and clear rather than toggle.
+    for (int twice = 0; twice < 2; ++twice) {
+        setOtherdb(s, 3);
+        EXPECT_EQ(flags(), (Flags{0, 0, 1}));
+        EXPECT_EQ(texture(), std::tuple(two, GL_DECAL, GL_SPHERE_MAP, GL_SPHERE_MAP, true, true));
+    }
+    for (int twice = 0; twice < 2; ++twice) {
+        setOtherdb(s, 4);
+        EXPECT_EQ(flags(), (Flags{0, 0, 0}));
+        const auto t = texture();
+        EXPECT_EQ(std::get<0>(t), one);
+        EXPECT_EQ(std::get<1>(t), GL_MODULATE);
+        EXPECT_FALSE(std::get<4>(t));
+        EXPECT_FALSE(std::get<5>(t));
+    }
+    texId1db = 0;
+    texId2db = 0;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(2, names);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

@@ -480,6 +480,44 @@ TEST(UnderwaterWindow, StartUpValuesSurviveReopeningAndControlsWrite)
     delete w.data();
 }
 
+TEST(UnderwaterWindow, OpeningSendsTheTextOfEverySwitchThatIsOnWhileThePortIsOpen)
+{
+    wireOutputs();
+    // Options as a settings file left them: switches 2 and 5 of the first pair on.
+    NQunderwaterAppController::sharedNQunderwaterAppController();
+    const int fromFile = openfromFileOutputPortPXZ.load();
+    openfromFileOutputPortPXZ = 1;
+    brainChannelPXZ = 0;
+    OptionOutputSendBSPXZ[2][0] = 1;
+    OptionOutputSendBSPXZ[5][0] = 1;
+    const std::string both = optionOutputSendBSPPXstrZ(2, 0) + "\r" + optionOutputSendBSPPXstrZ(5, 0) + "\r";
+    {
+        PtyPort port;
+        QPointer<QWidget> w = openUnderwater();
+        ASSERT_TRUE(w);
+        // The new controller's start-up refresh, then its wake-up refresh;
+        // each sends through the switches and again through the pair.
+        EXPECT_EQ(port.drain(), both + both + both + both);
+        EXPECT_TRUE(child<QAbstractButton>(w, "setOptionOutputSendBS5")->isChecked());
+        EXPECT_FALSE(child<QAbstractButton>(w, "setOptionOutputSendBS4")->isChecked());
+        delete w.data();
+        // Switched off, a switch sends nothing when the window opens.
+        OptionOutputSendBSPXZ[2][0] = 0;
+        w = openUnderwater();
+        ASSERT_TRUE(w);
+        const std::string five = optionOutputSendBSPPXstrZ(5, 0) + "\r";
+        EXPECT_EQ(port.drain(), five + five + five + five);
+        delete w.data();
+    }
+    // With the output port closed nothing goes out and nothing fails.
+    QPointer<QWidget> w = openUnderwater();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(child<QAbstractButton>(w, "setOptionOutputSendBS5")->isChecked());
+    delete w.data();
+    OptionOutputSendBSPXZ[5][0] = 0;
+    openfromFileOutputPortPXZ = fromFile;
+}
+
 TEST(PortTabCopy, SwitchesEntriesAndDirectionButtons)
 {
     PtyPort port;

@@ -44,10 +44,7 @@ const NibRow nibs[] = {
     {"SetDisplay", Owner::Pane, "view"},
     {"SetFFT", Owner::Pane, "SetFFTController"},
     {"SetPort", Owner::Pane, "SetPortView"},
-    // The pane takes either of its two sets of switches; this nib has the first.
-    {"SetInternet", Owner::Pane, "view",
-     {"view.setUploadStartB", "view.setDownLoadStartB", "view.setUploadB", "view.setUploadErrorB",
-      "view.setDownLoadB", "view.setDownLoadErrorB"}},
+    {"SetInternet", Owner::Pane, "view"},
     {"MainExportdata", Owner::None, "DataExport"},
     {"MainMenuBezierPath", Owner::None, "BezierView"},
     {"NQDownload", Owner::None, "NQDownload"},
