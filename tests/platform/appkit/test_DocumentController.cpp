@@ -246,7 +246,7 @@ TEST_F(DocumentControllerTest, ASaveNeverWritesThroughALink)
             EXPECT_EQ(contents(link), QByteArray("note:saved"));
         } else {
             EXPECT_TRUE(QFileInfo(link).isSymLink());
-            EXPECT_EQ(error, QStringLiteral("\"%1\" could not be saved: File exists").arg(link));
+            EXPECT_EQ(error.toStdString(), QStringLiteral("\"%1\" could not be saved: File exists").arg(link).toStdString());
         }
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".velm-save").size(), 0);
@@ -265,7 +265,8 @@ TEST_F(DocumentControllerTest, AFailedSaveTellsTheSystemsReason)
     plain.close();
     QString error;
     EXPECT_FALSE(c_->saveDocumentTo(d, path("plain") + "/a.note", &error));
-    EXPECT_EQ(error, QStringLiteral("\"%1/a.note\" could not be saved: Not a directory").arg(path("plain")));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("\"%1/a.note\" could not be saved: Not a directory").arg(path("plain")).toStdString());
 
     // Over the file size limit a write fails with EFBIG (SIGXFSZ ignored).
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -279,7 +280,8 @@ TEST_F(DocumentControllerTest, AFailedSaveTellsTheSystemsReason)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(error, QStringLiteral("\"%1\" could not be saved: File too large").arg(path("big.note")));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("\"%1\" could not be saved: File too large").arg(path("big.note")).toStdString());
     EXPECT_FALSE(QFile::exists(path("big.note")));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".velm-save").size(), 0);
 }
