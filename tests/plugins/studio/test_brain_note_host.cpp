@@ -257,10 +257,11 @@ TEST_F(BrainNoteHost, TextsWithManyFormattingRunsOpen)
         ASSERT_FALSE(note.isEmpty());
         const QString saved = dir_.filePath("runs-saved.brainnote");
         const QString printed = run(5.0, {"--open", note, "--save-document", saved});
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
-        else
+        } else {
             EXPECT_FALSE(printed.contains("were left out")) << printed.right(2000).toStdString();
+        }
         const auto kept = read(saved);
         ASSERT_TRUE(kept);
         const PropertyList* list = kept->find("VELM4graphicsList");
@@ -319,8 +320,9 @@ TEST_F(BrainNoteHost, TextNotesOfManySmallValuesOpenWithinTheirMemory)
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
         EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
             << printed.right(2000).toStdString();
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
+        }
         EXPECT_LT(childrenPeakMB(), kPeakMB);
     }
 }
