@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -25,7 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
+#include "platform/foundation/SafeWrite.h"
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -453,8 +454,7 @@ bool MainController::saveButtonClicked()
         setOutputPath(name);
     const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name));
     static const char* const formats[6] = {"tiff", "bmp", "gif", "jpeg", "png", "jp2"};
-    QSaveFile file(path);
-    bool ok = type_ >= 0 && type_ <= 5 && file.open(QIODevice::WriteOnly);
+    bool ok = type_ >= 0 && type_ <= 5;
     QString problem;
     if (ok) {
         QByteArray data;
@@ -481,9 +481,13 @@ bool MainController::saveButtonClicked()
             if (!ok)
                 problem = writer.errorString();
         }
-        ok = ok && file.write(data) == data.size() && file.commit();
+        std::string why;
+        ok = ok && platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
+                                                         std::string_view(data.constData(), size_t(data.size())),
+                                                         platform::foundation::WriteMode::Replace, false, &why);
         if (!ok)
-            std::printf("could not write %s %s\n", path.toLocal8Bit().constData(), problem.toLocal8Bit().constData());
+            std::printf("could not write %s %s\n", path.toLocal8Bit().constData(),
+                        why.empty() ? problem.toLocal8Bit().constData() : why.c_str());
     } else {
         std::printf("could not write %s\n", path.toLocal8Bit().constData());
     }

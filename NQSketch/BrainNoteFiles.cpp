@@ -3,24 +3,24 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/SafeWrite.h"
 
 namespace studio {
 
 bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path, QString* error)
 {
     const QByteArray data = document.drawDocumentDataForGraphics(document.graphics());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)
-        && (!VELM4DrawDocument::savesInternetRecord()
-            || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        && file.write(data) == data.size() && file.commit())
+    std::string why;
+    if (platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
+                                              std::string_view(data.constData(), size_t(data.size())),
+                                              platform::foundation::WriteMode::Replace,
+                                              VELM4DrawDocument::savesInternetRecord(), &why))
         return true;
     if (error)
-        *error = QStringLiteral("\"%1\" could not be saved: %2").arg(path, file.errorString());
+        *error = QString::fromLocal8Bit(why.c_str());
     return false;
 }
 

@@ -22,10 +22,12 @@
 #include "studio/shell/WindowOpeners.h"
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SafeWrite.h"
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -120,8 +122,9 @@ void saveRecordingAsBrainNote()
 
 // The end of a video recording saves without asking: the recording with the
 // front Brain Note (a new one when none is open) as NAME in the documents
-// folder. A file of that name that is not this note's own is kept: the new
-// one gets a number.
+// folder. Anything at that name that is not this note's own file, a link
+// even when it leads nowhere, is kept: the new one gets a number, and is
+// made as a new file, never through a link.
 bool saveRecordingNamed(const QString& name)
 {
     auto& docs = brainNoteDocuments();
@@ -132,11 +135,16 @@ bool saveRecordingNamed(const QString& name)
         return false;
     const QString dir = QString::fromStdString(platform::foundation::documentsDir());
     const QString suffix = QLatin1String(kBrainNoteSuffix);
+    const QString own = docs.fileOf(document);
+    const auto taken = [&](const QString& p) {
+        return p != own && platform::foundation::pathTaken(QFile::encodeName(p).toStdString());
+    };
     QString path = dir + name + suffix;
-    for (int n = 2; QFileInfo::exists(path) && path != docs.fileOf(document); ++n)
+    for (int n = 2; taken(path) && n < 10000; ++n)
         path = dir + name + QStringLiteral(" %1").arg(n) + suffix;
     QString error;
-    if (!docs.saveDocumentTo(document, path, &error)) {
+    const bool ownFile = path == own && !QFileInfo(path).isSymLink();
+    if (!docs.saveDocumentTo(document, path, &error, !ownFile)) {
         docs.showFailure(error);
         return false;
     }

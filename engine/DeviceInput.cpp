@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #ifdef VELM4_ENGINE_QT
 #include <QCoreApplication>
@@ -520,9 +522,14 @@ bool saveBraindata(const char* path)
 {
     if (!path)
         return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f)
+    // Never through a link standing at the name.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     const bool whole = std::fwrite(recBufferP1ch, 1, kStoreSamples, f) == static_cast<size_t>(kStoreSamples);
     return std::fclose(f) == 0 && whole;
 }

@@ -3,6 +3,7 @@
 #include "host/CompositionRunner.h"
 #include "host/PortTree.h"
 #include "host/ValueText.h"
+#include "host/WindowSnapshots.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -381,11 +381,9 @@ void HostWindow::saveComposition()
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Composition"), path_,
                                                       QStringLiteral("Compositions (*.json)"));
     if (path.isEmpty()) return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(QJsonDocument(runner_->save()).toJson(QJsonDocument::Indented)) < 0 || !f.commit())
-        QMessageBox::warning(this, QStringLiteral("Save Composition"),
-                             QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    QString why;
+    if (!saveBytes(path, QJsonDocument(runner_->save()).toJson(QJsonDocument::Indented), &why))
+        QMessageBox::warning(this, QStringLiteral("Save Composition"), why);
 }
 
 }  // namespace velmhost

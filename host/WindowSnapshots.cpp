@@ -1,6 +1,10 @@
 #include "host/WindowSnapshots.h"
 
+#include "platform/foundation/SafeWrite.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QDir>
 #include <QMenu>
 #include <QWidget>
@@ -26,6 +30,29 @@ QImage grabWindow(QWidget* window)
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+bool saveBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
+    std::string why;
+    if (platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
+                                              std::string_view(bytes.constData(), size_t(bytes.size())),
+                                              platform::foundation::WriteMode::Replace, false, &why))
+        return true;
+    if (error) *error = QString::fromLocal8Bit(why.c_str());
+    return false;
+}
+
+bool savePng(const QString& path, const QImage& image, QString* error)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        if (error) *error = QStringLiteral("\"%1\" could not be saved: the picture could not be encoded").arg(path);
+        return false;
+    }
+    return saveBytes(path, png, error);
+}
+
 QString fileNameForTitle(const QString& title)
 {
     QString name = title.trimmed();
@@ -49,8 +76,9 @@ bool writeWindowSnapshots(const QString& dir, const QList<QWidget*>& excluded, Q
         for (int n = 2; used.contains(name); ++n) name = QStringLiteral("%1 %2").arg(base).arg(n);
         used << name;
         const QString path = QDir(dir).filePath(name + ".png");
-        if (!grabWindow(w).save(path, "PNG")) {
-            *error = QStringLiteral("--window-snapshots: cannot write %1").arg(path);
+        QString why;
+        if (!savePng(path, grabWindow(w), &why)) {
+            *error = QStringLiteral("--window-snapshots: %1").arg(why);
             return false;
         }
         if (written) *written << path;
@@ -63,8 +91,9 @@ bool writeWindowSnapshot(const QString& title, const QString& file, const QList<
 {
     for (QWidget* w : shownWindows(excluded)) {
         if (w->windowTitle() != title) continue;
-        if (grabWindow(w).save(file, "PNG")) return true;
-        *error = QStringLiteral("--window-snapshot: cannot write %1").arg(file);
+        QString why;
+        if (savePng(file, grabWindow(w), &why)) return true;
+        *error = QStringLiteral("--window-snapshot: %1").arg(why);
         return false;
     }
     QStringList titles;

@@ -19,6 +19,12 @@ QImage grabWindow(QWidget* window);
 // empty title is "untitled".
 QString fileNameForTitle(const QString& title);
 
+// Writes the bytes to `path` whole, never through a link standing there;
+// false with the system's reason and the path in *error.
+bool saveBytes(const QString& path, const QByteArray& bytes, QString* error);
+// The same with the image as PNG.
+bool savePng(const QString& path, const QImage& image, QString* error);
+
 // --window-snapshots DIR: one PNG per shown window, named by its title
 // ("T.png", then "T 2.png" for a second window of that title). False with
 // *error when the folder or a file cannot be written.

@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QOpenGLContext>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 #include <GL/freeglut.h>
 
@@ -408,8 +407,9 @@ int main(int argc, char** argv)
     auto finish = [&] {
         if (parser.isSet(snapshotOpt)) {
             const QImage image = runner.snapshot();
-            if (image.isNull() || !image.save(parser.value(snapshotOpt), "PNG")) {
-                std::fprintf(stderr, "velmhost: cannot write the snapshot %s\n", qPrintable(parser.value(snapshotOpt)));
+            QString why;
+            if (!velmhost::savePng(parser.value(snapshotOpt), image, &why)) {
+                std::fprintf(stderr, "velmhost: cannot write the snapshot: %s\n", qPrintable(why));
                 exitCode = 1;
             }
         }
@@ -424,11 +424,10 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
         if (parser.isSet(saveOpt)) {
-            QSaveFile f(parser.value(saveOpt));
-            if (!f.open(QIODevice::WriteOnly) ||
-                f.write(QJsonDocument(runner.save()).toJson(QJsonDocument::Indented)) < 0 || !f.commit()) {
-                std::fprintf(stderr, "velmhost: cannot write %s: %s\n", qPrintable(parser.value(saveOpt)),
-                             qPrintable(f.errorString()));
+            QString why;
+            if (!velmhost::saveBytes(parser.value(saveOpt),
+                                     QJsonDocument(runner.save()).toJson(QJsonDocument::Indented), &why)) {
+                std::fprintf(stderr, "velmhost: cannot write: %s\n", qPrintable(why));
                 exitCode = 1;
             }
         }

@@ -229,21 +229,67 @@ struct Run {
     QTextCharFormat format;
 };
 
+// Fills the text in one pass: which run formats each character (a later run
+// wins, as when each was set over the ones before) is found first, then the
+// text goes in piece by piece with its format. Setting formats run by run
+// laid the block out again each time.
 void fill(QTextDocument& into, const QString& string, const std::vector<Run>& runs)
 {
-    into.clear();
-    QTextCursor cursor(&into);
-    cursor.insertText(string);
     const int n = int(string.size());
-    for (const Run& r : runs) {
+    // owner[i]: the run formatting character i, -1 for none. Runs are laid
+    // from the last; `next` skips characters already taken, so each is
+    // visited once.
+    std::vector<int> owner(std::size_t(n), -1);
+    std::vector<int> next(std::size_t(n) + 1);
+    for (int i = 0; i <= n; ++i)
+        next[std::size_t(i)] = i;
+    const auto freeFrom = [&](int i) {
+        int root = i;
+        while (next[std::size_t(root)] != root)
+            root = next[std::size_t(root)];
+        while (next[std::size_t(i)] != root) {
+            const int up = next[std::size_t(i)];
+            next[std::size_t(i)] = root;
+            i = up;
+        }
+        return root;
+    };
+    for (int k = int(runs.size()) - 1; k >= 0; --k) {
+        const Run& r = runs[std::size_t(k)];
         const int from = std::clamp(r.location, 0, n);
         const int to = int(std::clamp<long long>((long long)r.location + r.length, from, n));
-        if (to <= from)
-            continue;
-        cursor.setPosition(from);
-        cursor.setPosition(to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(r.format);
+        for (int i = freeFrom(from); i < to; i = freeFrom(i)) {
+            owner[std::size_t(i)] = k;
+            next[std::size_t(i)] = i + 1;
+        }
     }
+    into.clear();
+    const bool undo = into.isUndoRedoEnabled();
+    into.setUndoRedoEnabled(false);
+    QTextCursor cursor(&into);
+    cursor.beginEditBlock(); // the layout waits for the end
+    const QTextCharFormat plain;
+    for (int start = 0; start < n;) {
+        int end = start + 1;
+        while (end < n && owner[std::size_t(end)] == owner[std::size_t(start)])
+            ++end;
+        const int k = owner[std::size_t(start)];
+        cursor.insertText(string.mid(start, end - start), k < 0 ? plain : runs[std::size_t(k)].format);
+        start = end;
+    }
+    cursor.endEditBlock();
+    into.setUndoRedoEnabled(undo);
+}
+
+// A text holds no more runs than characters: those past that are left out.
+void keepRun(std::vector<Run>& runs, Run run, int characters, TextReadReport* report)
+{
+    if (int(runs.size()) >= characters) {
+        if (report)
+            ++report->runsLeftOut;
+        return;
+    }
+    runs.push_back(std::move(run));
 }
 
 int intOf(const PropertyList::Dictionary& d, const char* key)
@@ -259,14 +305,31 @@ int intOf(const PropertyList::Dictionary& d, const char* key)
 
 } // namespace
 
-bool textFromValue(const PropertyList& v, QTextDocument& into)
+bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters, TextReadReport* report)
 {
+    // The ceiling is checked before anything is built.
+    const auto fits = [&](qsizetype characters) {
+        if (maxCharacters < 0 || characters <= maxCharacters)
+            return true;
+        if (report)
+            report->tooLong = true;
+        return false;
+    };
     if (const auto* d = v.data()) {
         auto text = archived::decodeText(*d);
         if (!text)
             return false;
+        if (!fits(text->string.size()))
+            return false;
+        const int characters = int(text->string.size());
         std::vector<Run> runs;
         for (const auto& r : text->runs) {
+            if (r.length <= 0 || r.location < 0 || r.location >= characters)
+                continue;
+            if (int(runs.size()) >= characters) {
+                keepRun(runs, {}, characters, report);
+                continue;
+            }
             Run run{r.location, r.length, {}};
             if (r.size > 0 && std::isfinite(r.size))
                 run.format.setFontPointSize(std::clamp(r.size, 1.0, 1000.0));
@@ -274,7 +337,7 @@ bool textFromValue(const PropertyList& v, QTextDocument& into)
                 run.format.setFontFamilies({r.fontName});
             if (r.color.isValid())
                 run.format.setForeground(r.color);
-            runs.push_back(run);
+            keepRun(runs, std::move(run), characters, report);
         }
         fill(into, text->string, runs);
         return true;
@@ -285,6 +348,13 @@ bool textFromValue(const PropertyList& v, QTextDocument& into)
     auto s = dict->find("String");
     if (s == dict->end() || !s->second.text())
         return false;
+    // UTF-8 takes at least a byte per character: a longer text is measured.
+    const std::string& utf8 = *s->second.text();
+    if (maxCharacters >= 0 && utf8.size() > std::size_t(maxCharacters) &&
+        !fits(QString::fromStdString(utf8).size()))
+        return false;
+    const QString string = QString::fromStdString(utf8);
+    const int characters = int(string.size());
     std::vector<Run> runs;
     if (auto r = dict->find("Runs"); r != dict->end() && r->second.array()) {
         for (const PropertyList& item : *r->second.array()) {
@@ -292,8 +362,13 @@ bool textFromValue(const PropertyList& v, QTextDocument& into)
             if (!rd)
                 continue;
             Run run{intOf(*rd, "Location"), intOf(*rd, "Length"), {}};
-            if (run.location < 0 || run.length < 0)
+            // A run that formats nothing costs nothing and is not counted.
+            if (run.location < 0 || run.length <= 0 || run.location >= characters)
                 continue;
+            if (int(runs.size()) >= characters) {
+                keepRun(runs, {}, characters, report);
+                continue;
+            }
             if (auto f = rd->find("Font"); f != rd->end() && f->second.text() && !f->second.text()->empty())
                 run.format.setFontFamilies({QString::fromStdString(*f->second.text())});
             if (auto z = rd->find("Size"); z != rd->end() && z->second.text())
@@ -306,10 +381,10 @@ bool textFromValue(const PropertyList& v, QTextDocument& into)
             if (auto c = rd->find("Color"); c != rd->end())
                 if (auto color = colorFromValue(c->second))
                     run.format.setForeground(*color);
-            runs.push_back(run);
+            keepRun(runs, std::move(run), characters, report);
         }
     }
-    fill(into, QString::fromStdString(*s->second.text()), runs);
+    fill(into, string, runs);
     return true;
 }
 

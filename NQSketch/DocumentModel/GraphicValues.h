@@ -59,8 +59,15 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = n
                                      bool* overBudget = nullptr);
 
 platform::foundation::PropertyList textValue(const QTextDocument& text);
+struct TextReadReport {
+    bool tooLong = false; // more characters than were allowed: nothing was filled
+    int runsLeftOut = 0;  // formatting runs past the text's count of characters
+};
 // Fills `into` from our dictionary or an archived attributed text; false when
-// neither decodes (then `into` is untouched).
-bool textFromValue(const platform::foundation::PropertyList& v, QTextDocument& into);
+// neither decodes or the text holds more than `maxCharacters` (when not
+// negative); then `into` is untouched. A text keeps at most as many
+// formatting runs as it has characters.
+bool textFromValue(const platform::foundation::PropertyList& v, QTextDocument& into, int maxCharacters = -1,
+                   TextReadReport* report = nullptr);
 
 } // namespace studio

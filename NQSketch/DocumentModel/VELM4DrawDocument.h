@@ -214,9 +214,10 @@ public:
     // The brain-data copy: no graphics, all five backup files.
     platform::foundation::PropertyList::Dictionary drawDocumentDictionaryForGraphicsX() const;
     QByteArray drawDocumentDataForGraphicsX() const;
-    // Nothing for bytes that are no dictionary, with the code-1 error.
+    // Nothing for bytes that are no dictionary, with the code-1 error. What
+    // the read left out to stay within its memory is added to *leftOut.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
-        const QByteArray& data, DocumentError* error = nullptr);
+        const QByteArray& data, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
     static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict,
                                                                       GraphicLoadReport* report = nullptr);
     // A document save writes the Internet record (server and user name).

@@ -17,6 +17,9 @@
 #include "studio/outputs/SetMIDI.h"
 #include "platform/appkit/Alert.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -201,7 +204,8 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
 }
 
 std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(const QByteArray& data,
-                                                                              DocumentError* error)
+                                                                              DocumentError* error,
+                                                                              QStringList* leftOut)
 {
     platform::foundation::PropertyListError parseError;
     std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
@@ -209,6 +213,10 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     for (const std::string& w : parseError.warnings)
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
+    if (leftOut && parseError.valuesLeftOut > 0)
+        *leftOut << QStringLiteral("%1 values beyond the %2 MB a note may take in memory")
+                        .arg(qulonglong(parseError.valuesLeftOut))
+                        .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
     if (plist && plist->isDictionary())
         return plist;
     if (error) {
@@ -240,21 +248,32 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
     const QRectF page(QPointF(0, 0), defaultDocumentSize());
     const double pageArea = std::max(page.width() * page.height(), 1.0);
     double covered = 0;
+    // Reasons given many times share one text.
+    QSet<QString> reasons;
+    const QString beyondCount = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
     for (const PropertyList& entry : *list->array()) {
+        // Those past the count are not loaded at all.
+        if (out.size() >= std::size_t(kMaxGraphics)) {
+            r.leftOut << beyondCount;
+            continue;
+        }
+        const qsizetype before = r.leftOut.size();
         GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry, &r);
+        for (qsizetype i = before; i < r.leftOut.size(); ++i)
+            r.leftOut[i] = *reasons.insert(r.leftOut[i]);
         if (!g)
             continue;
         const QRectF shown = g->drawingBounds().intersected(page);
         const double cover = shown.width() * shown.height() / pageArea;
-        if (out.size() >= std::size_t(kMaxGraphics))
-            r.leftOut << QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
-        else if (covered + cover > kMaxCoveredPages)
+        if (covered + cover > kMaxCoveredPages)
             r.leftOut << QStringLiteral("graphics covering the page more than %1 times over").arg(kMaxCoveredPages);
         else {
             covered += cover;
             out.push_back(g);
         }
     }
+    if (r.runsLeftOut > 0)
+        r.leftOut << QStringLiteral("%1 formatting runs beyond the characters of their text").arg(r.runsLeftOut);
     return out;
 }
 
@@ -266,10 +285,12 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
     // Each reason once, with how often it applied; thousands of them make no message.
     QStringList reasons;
     QList<int> counts;
+    QHash<QString, qsizetype> at;
     for (const QString& why : leftOut) {
-        if (const qsizetype at = reasons.indexOf(why); at >= 0) {
-            ++counts[at];
+        if (const auto it = at.constFind(why); it != at.constEnd()) {
+            ++counts[*it];
         } else {
+            at.insert(why, reasons.size());
             reasons << why;
             counts << 1;
         }

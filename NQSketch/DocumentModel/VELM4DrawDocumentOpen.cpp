@@ -418,7 +418,8 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     struct Cleared {
         ~Cleared() { startToOpenData = 0; }
     } cleared; // on every way out
-    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(data, error);
+    GraphicLoadReport loaded;
+    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(data, error, &loaded.leftOut);
     if (!dict)
         return false;
 
@@ -437,7 +438,6 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     const bool previousMay = mayOpenPorts_;
     mayOpenPorts_ = allowPorts;
 
-    GraphicLoadReport loaded;
     setGraphics(graphicsFromDrawDocumentDictionary(*dict, &loaded));
     reportLeftOutGraphics(loaded.leftOut);
     const PropertyList* previous = doc;

@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-#include <QSaveFile>
+#include "platform/foundation/SafeWrite.h"
 
 #include <cstdio>
 
@@ -102,12 +102,12 @@ bool VELM4DrawDocument::saveDataForAllPreference(const QString& name, QString* e
     const QByteArray bytes = QByteArray::fromStdString(
         platform::foundation::propertyListText(PropertyList(saveDicForAllPreference())));
     // It names the FTP server and user: for the owner's eyes only.
-    QSaveFile file(QString::fromStdString(*path));
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.commit())
+    std::string why;
+    if (platform::foundation::writeFileSafely(*path, std::string_view(bytes.constData(), size_t(bytes.size())),
+                                              platform::foundation::WriteMode::Replace, true, &why))
         return true;
     if (error)
-        *error = QStringLiteral("\"%1\" could not be saved: %2").arg(QString::fromStdString(*path), file.errorString());
+        *error = QString::fromStdString(why);
     return false;
 }
 

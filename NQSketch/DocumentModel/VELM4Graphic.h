@@ -61,6 +61,7 @@ struct GraphicLoadReport {
     QStringList leftOut;
     qint64 pictureBytes = 0; // decoded pictures kept so far
     int textCharacters = 0;  // characters of the texts kept so far
+    long long runsLeftOut = 0; // formatting runs past their text's characters
 };
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {

@@ -254,20 +254,22 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
     VELM4Graphic::loadPropertyListRepresentation(d, report);
     if (auto it = d.find("Text"); it != d.end()) {
         QTextDocument text;
-        if (textFromValue(it->second, text)) {
-            // All texts are laid out when the drawing is first drawn: a
-            // note's texts together have a ceiling.
-            const int characters = text.characterCount() - 1;
-            if (report && report->textCharacters + characters > kMaxTextCharacters) {
-                report->leftOut << QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters);
-                return;
+        // All texts are laid out when the drawing is first drawn: a note's
+        // texts together have a ceiling, checked before a text is built.
+        const int room = report ? std::max(0, kMaxTextCharacters - report->textCharacters) : -1;
+        TextReadReport read;
+        if (textFromValue(it->second, text, room, &read)) {
+            if (report) {
+                report->textCharacters += text.characterCount() - 1;
+                report->runsLeftOut += read.runsLeftOut;
             }
-            if (report)
-                report->textCharacters += characters;
             setContents(text);
-        }
-        else if (report)
+        } else if (read.tooLong) {
+            report->leftOut << QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters);
+            return;
+        } else if (report) {
             ++report->undecodedValues;
+        }
     }
 }
 

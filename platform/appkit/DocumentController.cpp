@@ -3,11 +3,11 @@
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/foundation/SafeWrite.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <algorithm>
@@ -196,16 +196,17 @@ void DocumentController::saveDocumentAsThen(void* doc, std::function<void(bool)>
     panel->show();
 }
 
-bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString* error)
+bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString* error, bool asNewFile)
 {
     const QByteArray bytes = type_.write ? type_.write(doc) : QByteArray();
     const bool ownerOnly = type_.ownerOnly && type_.ownerOnly(doc);
-    QSaveFile file(path);
-    if (!(file.open(QIODevice::WriteOnly)
-          && (!ownerOnly || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-          && file.write(bytes) == bytes.size() && file.commit())) {
+    std::string why;
+    if (!foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
+                                     std::string_view(bytes.constData(), size_t(bytes.size())),
+                                     asNewFile ? foundation::WriteMode::New : foundation::WriteMode::Replace,
+                                     ownerOnly, &why)) {
         if (error)
-            *error = QStringLiteral("\"%1\" could not be saved: %2").arg(path, file.errorString());
+            *error = QString::fromLocal8Bit(why.c_str());
         return false;
     }
     auto it = std::find(docs_.begin(), docs_.end(), doc);

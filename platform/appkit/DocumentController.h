@@ -61,7 +61,9 @@ public:
     // this returns at once; `done` gets whether the document was saved.
     void saveDocumentAsThen(void* doc, std::function<void(bool saved)> done);
     // Writes atomically (the old file stays on failure) and remembers the file.
-    bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr);
+    // A link at the name is replaced, never written through; with `asNewFile`
+    // anything at the name (a link included) refuses the save.
+    bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr, bool asNewFile = false);
     bool printDocument(void* doc);
     // Before a document goes: unsaved work is asked about (Save, Don't Save,
     // Cancel). True when it may close.

@@ -99,7 +99,7 @@ int decodeUtf8(const unsigned char* p, const unsigned char* e, char32_t& cp)
 class TextReader {
 public:
     TextReader(std::string_view s, PropertyListError* error)
-        : p_(s.data()), end_(s.data() + s.size()), error_(error) {}
+        : p_(s.data()), end_(s.data() + s.size()), error_(error), budget_(error) {}
 
     std::optional<PropertyList> document()
     {
@@ -201,6 +201,7 @@ private:
     {
         if (depth >= kPropertyListMaxDepth) return fail("nested deeper than 64 levels");
         PropertyList::Dictionary dict;
+        const bool kept = budget_.open();
         for (;;) {
             if (!skipSpace()) return std::nullopt;
             if (p_ == end_) {
@@ -224,14 +225,17 @@ private:
             if (dict.find(*key) != dict.end() && error_)
                 error_->warnings.push_back("line " + std::to_string(line_) + ": the key \"" + *key +
                                            "\" is given twice; the last one is taken");
-            dict.insert_or_assign(std::move(*key), std::move(*v));
+            if (budget_.takeEntry(*key, *v, opened_)) dict.insert_or_assign(std::move(*key), std::move(*v));
         }
+        opened_ = kept;
         return PropertyList(std::move(dict));
     }
 
     std::optional<PropertyList> arrayBody(int depth)
     {
         PropertyList::Array arr;
+        const bool kept = budget_.open();
+        opened_ = kept;
         if (!skipSpace()) return std::nullopt;
         if (p_ < end_ && *p_ == ')') {
             ++p_;
@@ -240,7 +244,7 @@ private:
         for (;;) {
             auto v = value(depth);
             if (!v) return std::nullopt;
-            arr.push_back(std::move(*v));
+            if (budget_.takeElement(*v, opened_)) arr.push_back(std::move(*v));
             if (!skipSpace()) return std::nullopt;
             if (p_ == end_) return fail("unterminated array");
             if (*p_ == ')') {
@@ -255,6 +259,7 @@ private:
                 break;
             }
         }
+        opened_ = kept;
         return PropertyList(std::move(arr));
     }
 
@@ -411,6 +416,8 @@ private:
     const char* p_;
     const char* end_;
     PropertyListError* error_;
+    detail::TreeBudget budget_;
+    bool opened_ = true; // whether the container read last is kept
     int line_ = 1;
     bool failed_ = false;
 };
@@ -602,6 +609,15 @@ private:
 };
 
 } // namespace
+
+detail::TreeBudget::~TreeBudget()
+{
+    if (leftOut_ == 0 || !error_) return;
+    error_->valuesLeftOut += leftOut_;
+    error_->warnings.push_back(std::to_string(leftOut_) + " values beyond the " +
+                               std::to_string(kPropertyListMaxTreeBytes >> 20) +
+                               " MB a property list may take in memory were left out");
+}
 
 std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error)
 {

@@ -64,11 +64,19 @@ struct PropertyListError {
     // What a successful read let pass, such as a key given twice in one
     // dictionary (the last one wins), "line N: ..." each.
     std::vector<std::string> warnings;
+    // Values a successful read left out because the tree would have cost
+    // more memory than kPropertyListMaxTreeBytes.
+    std::size_t valuesLeftOut = 0;
 };
 
 // Hostile input is refused with an error rather than followed.
 constexpr std::size_t kPropertyListMaxBytes = std::size_t(512) << 20;
 constexpr int kPropertyListMaxDepth = 64;
+// What the tree a read builds may cost in memory, by an estimate of each
+// value's own storage. Few bytes can describe many small values (or, in the
+// binary syntax, one value shared many times): past this the read goes on
+// but leaves values out, and says how many.
+constexpr std::size_t kPropertyListMaxTreeBytes = std::size_t(160) << 20;
 
 // Parses old-style text, XML or binary bytes. On failure returns nothing and
 // fills `error` when given.

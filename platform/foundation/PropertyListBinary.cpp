@@ -3,6 +3,7 @@
 // and shared objects cannot expand a small file into a huge tree.
 #include "platform/foundation/PropertyListReaders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,25 +154,41 @@ private:
             const std::uint64_t refs = type == 0xD ? 2 * len : len;
             if (len > end || refs > (end - pos) / refSize_) return fail("truncated binary property list");
             auto refAt = [&](std::uint64_t i) { return be(b_ + pos + i * refSize_, refSize_); };
+            // Past the budget no container begins: its members are not
+            // visited, and its holder leaves it out.
+            const bool kept = tree_.open();
+            opened_ = kept;
+            if (!kept) return type == 0xD ? PropertyList(PropertyList::Dictionary{}) : PropertyList(PropertyList::Array{});
             if (type != 0xD) {
                 PropertyList::Array arr;
-                arr.reserve(static_cast<std::size_t>(len));
+                arr.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(len, tree_.slotsLeft())));
                 for (std::uint64_t i = 0; i < len; ++i) {
+                    // Past the budget a shared object is not visited again.
+                    if (tree_.exhausted()) {
+                        tree_.leaveOut();
+                        continue;
+                    }
                     auto v = object(refAt(i), depth + 1);
                     if (!v) return std::nullopt;
-                    arr.push_back(std::move(*v));
+                    if (tree_.takeElement(*v, opened_)) arr.push_back(std::move(*v));
                 }
+                opened_ = true;
                 return PropertyList(std::move(arr));
             }
             PropertyList::Dictionary dict;
             for (std::uint64_t i = 0; i < len; ++i) {
+                if (tree_.exhausted()) {
+                    tree_.leaveOut();
+                    continue;
+                }
                 auto k = object(refAt(i), depth + 1);
                 if (!k) return std::nullopt;
                 if (!k->isText()) return fail("binary property list has a key that is not a text");
                 auto v = object(refAt(len + i), depth + 1);
                 if (!v) return std::nullopt;
-                dict.insert_or_assign(std::move(*k->text()), std::move(*v));
+                if (tree_.takeEntry(*k->text(), *v, opened_)) dict.insert_or_assign(std::move(*k->text()), std::move(*v));
             }
+            opened_ = true;
             return PropertyList(std::move(dict));
         }
         default:
@@ -187,6 +204,8 @@ private:
     std::uint64_t count_ = 0, table_ = 0;
     std::uint64_t budget_;     // objects still to visit
     std::uint64_t byteBudget_; // text and data bytes still to copy
+    TreeBudget tree_{error_};
+    bool opened_ = true; // whether the container read last is kept
 };
 
 } // namespace

@@ -68,6 +68,7 @@ private:
         const QStringView name = xml_.name();
         if (name == QLatin1String("dict")) {
             PropertyList::Dictionary dict;
+            const bool kept = budget_.open();
             while (nextElement()) {
                 if (xml_.name() != QLatin1String("key")) return fail("XML property list has a value without a key");
                 auto key = elementText();
@@ -75,19 +76,22 @@ private:
                 if (!nextElement()) return fail("XML property list has a key without a value");
                 auto v = value(depth + 1);
                 if (!v) return std::nullopt;
-                dict.insert_or_assign(std::move(*key), std::move(*v));
+                if (budget_.takeEntry(*key, *v, opened_)) dict.insert_or_assign(std::move(*key), std::move(*v));
             }
             if (xml_.hasError()) return fail(xml_.errorString().toStdString());
+            opened_ = kept;
             return PropertyList(std::move(dict));
         }
         if (name == QLatin1String("array")) {
             PropertyList::Array arr;
+            const bool kept = budget_.open();
             while (nextElement()) {
                 auto v = value(depth + 1);
                 if (!v) return std::nullopt;
-                arr.push_back(std::move(*v));
+                if (budget_.takeElement(*v, opened_)) arr.push_back(std::move(*v));
             }
             if (xml_.hasError()) return fail(xml_.errorString().toStdString());
+            opened_ = kept;
             return PropertyList(std::move(arr));
         }
         if (name == QLatin1String("true") || name == QLatin1String("false")) {
@@ -121,6 +125,8 @@ private:
 
     QXmlStreamReader xml_;
     PropertyListError* error_;
+    TreeBudget budget_{error_};
+    bool opened_ = true; // whether the container read last is kept
     bool failed_ = false;
 };
 

@@ -81,7 +81,7 @@ std::string freeNumberedName(const std::string& folder, const std::string& name)
         return name;
     std::string candidate = name;
     std::error_code ec;
-    while (std::filesystem::exists(std::filesystem::path(folder) / candidate, ec))
+    while (std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(folder) / candidate, ec)))
         candidate = "GrabOutput" + std::to_string(++n) + "." + ext;
     return candidate;
 }

@@ -5,6 +5,7 @@
 #include "platform/appkit/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SafeWrite.h"
 #include "platform/net/Transfer.h"
 #include "studio/shell/AppleScript.h"
 #include "studio/shell/HelpMenu.h"
@@ -105,8 +106,8 @@ bool writeAll(int fd, const char* data, size_t n)
 }
 
 // Moves the finished partial file to `name` in `folder`, never replacing a
-// file that is there: the name is reserved with O_EXCL first, and a taken
-// name becomes "stem-1.ext", "stem-2.ext", ...
+// file or link that is there: a taken name becomes "stem-1.ext",
+// "stem-2.ext", ...
 std::string placeFile(const std::string& partial, const std::string& folder, const std::string& name,
                       std::string& error)
 {
@@ -117,17 +118,10 @@ std::string placeFile(const std::string& partial, const std::string& folder, con
     }
     for (int i = 0; i < 1000; ++i) {
         const std::string candidate = folder + "/" + (i == 0 ? name : stem + "-" + std::to_string(i) + ext);
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
+        if (!platform::foundation::moveToNewName(partial, candidate)) {
             if (errno == EEXIST)
                 continue;
             error = std::string("Could not save the file: ") + std::strerror(errno);
-            return {};
-        }
-        ::close(fd);
-        if (::rename(partial.c_str(), candidate.c_str()) != 0) {
-            error = std::string("Could not save the file: ") + std::strerror(errno);
-            ::unlink(candidate.c_str());
             return {};
         }
         return candidate;

@@ -14,6 +14,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -316,4 +317,71 @@ TEST(PrivateNotes, ANoteWithTheInternetRecordIsWrittenForItsOwnerOnly)
     brainNoteDocuments().documentClosed(&document);
     ::umask(savedMask);
     setInternetSaveX = savedFlag;
+}
+
+namespace {
+
+// A text of `characters` with `runs` one-character runs of alternating
+// colours, laid over it again and again.
+std::string textWithRuns(int characters, int runs)
+{
+    std::string out = "{Class = TextArea; Bounds = \"{{10, 10}, {300, 200}}\"; Text = {String = \"" +
+                      std::string(std::size_t(characters), 'W') + "\"; Runs = (";
+    for (int i = 0; i < runs; ++i)
+        out += (i ? ", {Location = " : "{Location = ") + std::to_string(i % characters) + "; Length = 1; Color = \"" +
+               (i % 2 ? "1 0 0 1" : "0 0 1 1") + "\";}";
+    return out + ");};}";
+}
+
+int fragments(const QTextDocument& d)
+{
+    int n = 0;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            ++n;
+    return n;
+}
+
+} // namespace
+
+// Filling a text sets each run's format in one pass, and a text keeps no
+// more runs than characters: hundreds of thousands of runs load at once. A
+// text beyond the ceiling is refused before it is built.
+TEST(GraphicLimits, ATextsRunsAreBoundByItsCharacters)
+{
+    const struct {
+        std::vector<std::string> entries;
+        std::size_t kept;
+        int fragments;     // of the last text kept
+        QStringList reasons; // told, in order
+    } cases[] = {
+        {{textWithRuns(60000, 60000)}, 1, 60000, {}},
+        {{textWithRuns(65536, 300000)},
+         1,
+         65536,
+         {QStringLiteral("234464 formatting runs beyond the characters of their text")}},
+        {{text(30000), text(30000), textWithRuns(6000, 300000)},
+         2,
+         1,
+         {QStringLiteral("a text beyond the 65536 characters a note holds")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries.size());
+        const Loaded l = load(c.entries);
+        ASSERT_EQ(l.graphics.size(), c.kept);
+        EXPECT_EQ(l.report.leftOut, c.reasons);
+        const auto* area = dynamic_cast<const VELM4TextArea*>(l.graphics.back().get());
+        ASSERT_TRUE(area);
+        EXPECT_EQ(fragments(area->contents()), c.fragments);
+    }
+    // Overlapping runs: the later one wins, as it did when set over the others.
+    const Loaded l = load({"{Class = TextArea; Bounds = \"{{10, 10}, {300, 200}}\"; Text = {String = \"abcdef\"; Runs = ("
+                           "{Location = 0; Length = 6; Color = \"1 0 0 1\";}, {Location = 2; Length = 2; Color = "
+                           "\"0 0 1 1\";});};}"});
+    ASSERT_EQ(l.graphics.size(), 1u);
+    const QTextDocument& d = dynamic_cast<const VELM4TextArea&>(*l.graphics[0]).contents();
+    QStringList colours;
+    for (auto it = d.begin().begin(); !it.atEnd(); ++it)
+        colours << it.fragment().text() + "=" + it.fragment().charFormat().foreground().color().name();
+    EXPECT_EQ(colours, (QStringList{"ab=#ff0000", "cd=#0000ff", "ef=#ff0000"}));
 }

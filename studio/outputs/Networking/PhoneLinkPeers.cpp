@@ -1,6 +1,7 @@
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/SafeWrite.h"
 
 #include <QHostAddress>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+
+#include <unistd.h>
 
 namespace studio {
 namespace {
@@ -69,9 +72,13 @@ bool allowPhonePeerAlways(const std::string& address)
     allowPhonePeerForSession(a);
     std::error_code ec;
     std::filesystem::create_directories(platform::foundation::preferencesDir(), ec);
-    std::ofstream out(phoneLinkPeersPath(), std::ios::app);
-    out << a << '\n';
-    return static_cast<bool>(out);
+    // Appended in place, never through a link at the name.
+    const int fd = platform::foundation::openForAppendNoFollow(phoneLinkPeersPath());
+    if (fd < 0)
+        return false;
+    const std::string line = a + '\n';
+    const bool whole = ::write(fd, line.data(), line.size()) == ssize_t(line.size());
+    return ::close(fd) == 0 && whole;
 }
 
 void forgetSessionPhonePeers()

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,11 @@
 #include <memory>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 using platform::appkit::DocumentController;
 namespace appkit = platform::appkit;
@@ -203,4 +209,79 @@ TEST_F(DocumentControllerTest, SavePanelWithoutANestedLoopAnswersLater)
     }
     EXPECT_EQ(contents(path("rec.note")), QByteArray("note:rec"));
     EXPECT_EQ(c_->fileOf(d), path("rec.note"));
+}
+
+// A link at the name, leading nowhere or to another file, is replaced by the
+// saved note and never written through; as a new file the save is refused
+// and names the real path.
+TEST_F(DocumentControllerTest, ASaveNeverWritesThroughALink)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    ASSERT_TRUE(d);
+    d->text = "saved";
+    QFile kept(path("kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("mine") == 4);
+    kept.close();
+    const struct {
+        const char* name;
+        const char* target; // the link's target
+        bool asNewFile;
+    } cases[] = {
+        {"dangling.note", "elsewhere.note", false},
+        {"to-kept.note", "kept.txt", false},
+        {"new-dangling.note", "elsewhere2.note", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString link = path(c.name);
+        ASSERT_EQ(::symlink(path(c.target).toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+        QString error;
+        const bool saved = c_->saveDocumentTo(d, link, &error, c.asNewFile);
+        EXPECT_EQ(saved, !c.asNewFile) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(path("elsewhere.note")));
+        EXPECT_FALSE(QFile::exists(path("elsewhere2.note")));
+        EXPECT_EQ(contents(path("kept.txt")), QByteArray("mine"));
+        if (saved) {
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(contents(link), QByteArray("note:saved"));
+        } else {
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(error.toStdString(), QStringLiteral("\"%1\" could not be saved: File exists").arg(link).toStdString());
+        }
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".velm-save").size(), 0);
+}
+
+// A failed write tells the system's reason and the path, never "Unknown
+// error": a folder that is a file, and a file larger than the process may
+// write (the limit stands in for a full disk).
+TEST_F(DocumentControllerTest, AFailedSaveTellsTheSystemsReason)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    ASSERT_TRUE(d);
+    d->text = QByteArray(64 * 1024, 'x');
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QString error;
+    EXPECT_FALSE(c_->saveDocumentTo(d, path("plain") + "/a.note", &error));
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("\"%1/a.note\" could not be saved: Not a directory").arg(path("plain")).toStdString());
+
+    // Over the file size limit a write fails with EFBIG (SIGXFSZ ignored).
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    error.clear();
+    const bool saved = c_->saveDocumentTo(d, path("big.note"), &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error.toStdString(),
+              QStringLiteral("\"%1\" could not be saved: File too large").arg(path("big.note")).toStdString());
+    EXPECT_FALSE(QFile::exists(path("big.note")));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".velm-save").size(), 0);
 }

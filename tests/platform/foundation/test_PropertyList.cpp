@@ -239,3 +239,61 @@ TEST(PropertyList, RefusesInputOver512MiB)
     EXPECT_EQ(error.message, "property list larger than 512 MiB");
     munmap(m, size);
 }
+
+// A few bytes a value can ask for a tree many times the file's size: past
+// the tree's memory a read keeps what it has built, leaves the rest out and
+// says how much. A large data block (a long recording) is kept whole.
+TEST(PropertyList, ATreeBeyondItsMemoryIsCutAndSaysSo)
+{
+    std::string manyValues = "(";
+    for (int i = 0; i < 3'000'000; ++i) manyValues += "a,";
+    manyValues += "a)";
+    // One array referring four million times to one text (offsets of four
+    // bytes: the array is larger than one byte can reach).
+    std::string shared = "bplist00";
+    shared += std::string("\xAF\x12\x00\x3D\x09\x00", 6) + std::string(4'000'000, '\x01');
+    const std::size_t textAt = shared.size();
+    shared += "\x51x";
+    const std::size_t tableAt = shared.size();
+    shared += std::string("\x00\x00\x00\x08", 4);
+    for (int shift = 24; shift >= 0; shift -= 8) shared += static_cast<char>((textAt >> shift) & 0xff);
+    std::string trailer(32, '\0');
+    trailer[6] = 4;
+    trailer[7] = 1;
+    trailer[15] = 2;
+    for (int i = 0; i < 4; ++i) trailer[28 + i] = static_cast<char>((tableAt >> (24 - 8 * i)) & 0xff);
+    shared += trailer;
+    std::string recording = "{CH1 = <";
+    for (int i = 0; i < 8 << 20; ++i) recording += "0102a0ff";
+    recording += ">; CH2 = (b, c);}";
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        bool cut;
+    } cases[] = {
+        {"many small values", manyValues, true},
+        {"shared values", shared, true},
+        {"a 32 MB data block", recording, false},
+    };
+    const std::size_t slot = sizeof(PropertyList) * 3 / 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PropertyListError error;
+        const auto tree = parsePropertyList(c.bytes, &error);
+        ASSERT_TRUE(tree) << error.message;
+        if (!c.cut) {
+            EXPECT_EQ(error.valuesLeftOut, 0u);
+            EXPECT_TRUE(error.warnings.empty());
+            EXPECT_EQ(tree->find("CH1")->data()->size(), std::size_t(32) << 20);
+            continue;
+        }
+        ASSERT_TRUE(tree->array());
+        const std::size_t kept = tree->array()->size();
+        EXPECT_LE(kept, kPropertyListMaxTreeBytes / slot);
+        EXPECT_GT(kept, kPropertyListMaxTreeBytes / slot / 2);
+        EXPECT_GT(error.valuesLeftOut, 0u);
+        ASSERT_EQ(error.warnings.size(), 1u);
+        EXPECT_EQ(error.warnings[0], std::to_string(error.valuesLeftOut) +
+                                         " values beyond the 160 MB a property list may take in memory were left out");
+    }
+}

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,4 +163,184 @@ TEST_F(BrainNoteHost, TheWindowsOfANoteComeBackWithIt)
     EXPECT_TRUE(QFile::exists(shots + "/Waterfall Window.png"));
     const QImage shown(shots + "/Movie Window.png");
     EXPECT_EQ(shown.size(), QSize(900, 800));
+}
+
+namespace {
+
+// The fixture's records and recording with these graphics (text form).
+QByteArray noteWithGraphics(const QByteArray& graphics, const QByteArray& extra = {})
+{
+    QFile fixture(kNotes + "hostile-image.brainnote");
+    if (!fixture.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray original = fixture.readAll();
+    return original.left(original.indexOf("\tVELM4graphicsList")) + extra + "\tVELM4graphicsList = (" + graphics +
+           ");\n}\n";
+}
+
+// One text of `characters` characters with `runs` one-character runs of
+// alternating colours, laid over the text again and again.
+QByteArray textWithRuns(int characters, int runs)
+{
+    QByteArray out = "{Class = TextArea; Bounds = \"{{10, 20}, {400, 300}}\"; Text = {String = \"" +
+                     QByteArray(characters, 'x') + "\"; Runs = (";
+    for (int i = 0; i < runs; ++i) {
+        out += "{Location = " + QByteArray::number(i % characters) + "; Length = 1; Color = \"" +
+               (i % 2 ? "1 0 0 1" : "0 0 1 1") + "\";}";
+        if (i + 1 < runs)
+            out += ",";
+    }
+    return out + ");};}";
+}
+
+// A binary note whose graphics list refers `count` times to one graphic.
+QByteArray sharedObjectsNote(quint32 count)
+{
+    const auto text = [](const QByteArray& s) {
+        return (s.size() < 15 ? QByteArray(1, char(0x50 | s.size())) : QByteArray("\x5f\x10", 2) + char(s.size())) + s;
+    };
+    QList<QByteArray> objects;
+    objects << QByteArray("\xd1\x01\x02", 3) << text("VELM4graphicsList");
+    QByteArray list("\xaf\x12", 2);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        list += char((count >> shift) & 0xff);
+    objects << list + QByteArray(qsizetype(count), '\x03');
+    objects << QByteArray("\xd2\x04\x05\x06\x07", 5) << text("Class") << text("Bounds") << text("Rectangle")
+            << text("{{1, 2}, {3, 4}}");
+    QByteArray out = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& o : objects) {
+        offsets << quint32(out.size());
+        out += o;
+    }
+    const quint32 table = quint32(out.size());
+    for (quint32 o : offsets)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char((o >> shift) & 0xff);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 4; // offset size
+    trailer[7] = 1; // reference size
+    trailer[15] = char(objects.size());
+    for (int i = 0; i < 4; ++i)
+        trailer[28 + i] = char((table >> (24 - 8 * i)) & 0xff);
+    return out + trailer;
+}
+
+// The largest peak memory of the children run so far, in MB.
+long childrenPeakMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+constexpr long kPeakMB = 600;
+
+} // namespace
+
+// A note whose one text has more formatting runs than a window can lay out
+// one at a time: each opens on time and within its memory; runs past the
+// text's characters are left out and said, and the text is kept.
+TEST_F(BrainNoteHost, TextsWithManyFormattingRunsOpen)
+{
+    const struct {
+        int characters, runs;
+        const char* told; // in the output, or nothing to tell
+    } cases[] = {
+        {16000, 16000, nullptr},
+        {60000, 60000, nullptr},
+        {65536, 300000, "234464 formatting runs beyond the characters of their text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runs);
+        const QString note = write("runs.brainnote", noteWithGraphics(textWithRuns(c.characters, c.runs)));
+        ASSERT_FALSE(note.isEmpty());
+        const QString saved = dir_.filePath("runs-saved.brainnote");
+        const QString printed = run(5.0, {"--open", note, "--save-document", saved});
+        if (c.told) {
+            EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
+        } else {
+            EXPECT_FALSE(printed.contains("were left out")) << printed.right(2000).toStdString();
+        }
+        const auto kept = read(saved);
+        ASSERT_TRUE(kept);
+        const PropertyList* list = kept->find("VELM4graphicsList");
+        ASSERT_TRUE(list && list->array() && list->array()->size() == 1u);
+        const PropertyList* text = list->array()->at(0).find("Text");
+        ASSERT_TRUE(text && text->find("String") && text->find("Runs"));
+        EXPECT_EQ(text->find("String")->text()->size(), std::size_t(c.characters));
+        EXPECT_EQ(text->find("Runs")->array()->size(), std::size_t(std::min(c.characters, c.runs)));
+        EXPECT_LT(childrenPeakMB(), kPeakMB);
+    }
+}
+
+// Binary notes of 5 and 10 MB whose graphics list refers millions of times
+// to one graphic: the read stops building past its memory and says so.
+TEST_F(BrainNoteHost, BinaryNotesOfSharedObjectsOpenWithinTheirMemory)
+{
+    for (const quint32 count : {5u << 20, 10u << 20}) {
+        SCOPED_TRACE(count);
+        const QString note = write("shared.brainnote", sharedObjectsNote(count));
+        ASSERT_FALSE(note.isEmpty());
+        const QString printed = run(5.0, {"--open", note});
+        EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
+        EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
+            << printed.right(2000).toStdString();
+        EXPECT_TRUE(printed.contains("graphics beyond the first 4096")) << printed.right(2000).toStdString();
+        EXPECT_LT(childrenPeakMB(), kPeakMB);
+    }
+}
+
+// A 30 MB text note of fifteen million small values and a 45 MB note of a
+// million one-line graphics.
+TEST_F(BrainNoteHost, TextNotesOfManySmallValuesOpenWithinTheirMemory)
+{
+    QByteArray values = "\tVELM4Extra = (";
+    values.reserve(31 << 20);
+    for (int i = 0; i < 15'000'000; ++i)
+        values += "a,";
+    values += "a);\n";
+    QByteArray lines;
+    lines.reserve(46 << 20);
+    for (int i = 0; i < 1'000'000; ++i)
+        lines += "{Class = Rectangle; Bounds = \"{{1, 2}, {3, 4}}\";},\n";
+    lines.chop(2);
+    const struct {
+        QByteArray note;
+        const char* told;
+    } cases[] = {
+        {noteWithGraphics("{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\";}", values), nullptr},
+        {noteWithGraphics(lines), "graphics beyond the first 4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.size());
+        const QString note = write("many.brainnote", c.note);
+        ASSERT_FALSE(note.isEmpty());
+        const QString printed = run(5.0, {"--open", note});
+        EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
+        EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
+            << printed.right(2000).toStdString();
+        if (c.told) {
+            EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
+        }
+        EXPECT_LT(childrenPeakMB(), kPeakMB);
+    }
+}
+
+// --save-document onto a link that leads nowhere: the note takes the link's
+// place, and nothing is written where the link pointed.
+TEST_F(BrainNoteHost, ASaveOntoADanglingLinkReplacesTheLink)
+{
+    const QString outside = dir_.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString link = dir_.filePath("linked.brainnote");
+    ASSERT_EQ(::symlink((outside + "/stolen.brainnote").toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    const QString printed = run(1.0, {"--open", kNotes + "recording-1623.brainnote", "--save-document", link});
+    EXPECT_TRUE(printed.contains("Brain Note saved: " + link)) << printed.right(2000).toStdString();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(link).isFile());
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    const auto note = read(link);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(dataField(*note, 9), "1623");
 }

@@ -10,9 +10,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
+#include <ctime>
 #include <map>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -169,4 +173,41 @@ TEST_F(VelmStudioHost, AVideoRecordingSavesItselfWhenItEnds)
         EXPECT_EQ(hex.size(), samples * 8); // four bytes a sample
         EXPECT_NE(hex.count('0'), hex.size()); // the device's waves, not an empty store
     }
+}
+
+// The dated note of a video recording is made new: a link standing at its
+// name, even one that leads nowhere, is kept and the recording gets the next
+// number, never written through the link out of the documents folder.
+TEST_F(VelmStudioHost, AVideoRecordingNeverSavesThroughALinkAtItsName)
+{
+    startDevice();
+    const QString home = dir_.filePath("linked");
+    const QString outside = dir_.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(home + "/config") && QDir().mkpath(home + "/Documents") && QDir().mkpath(outside));
+    env_.insert("HOME", home);
+    env_.insert("XDG_CONFIG_HOME", home + "/config");
+    env_.insert("XDG_DATA_HOME", home + "/data");
+    env_.insert("VELM4_RECORD_ALERTS", "1");
+    // A dangling link at every name the recording may take (its start second
+    // is somewhere in the next minute).
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 2; t < now + 60; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char name[64];
+        std::strftime(name, sizeof name, "VELM%d%m%Y-%I%M%S%p.brainnote", &local);
+        const QString link = home + "/Documents/" + name;
+        ASSERT_EQ(::symlink((outside + "/" + name).toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    }
+    run(4.5, QStringList{"--no-window", "--menu", "Window/Video with Brainwave@0.3", "--control",
+                         "Video with Brainwave/recordButton@0.6", "--control",
+                         "Video with Brainwave/stopRecordButton@2.6"});
+    const int at = printed_.indexOf("Recording saved: ");
+    ASSERT_GE(at, 0) << printed_.right(2000).toStdString();
+    const QByteArray line = printed_.mid(at, printed_.indexOf('\n', at) - at);
+    const QString path = QString::fromUtf8(line.mid(line.indexOf(" saved to ") + 10));
+    EXPECT_TRUE(path.startsWith(home + "/Documents/VELM")) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(" 2.brainnote")) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) << path.toStdString();
+    EXPECT_TRUE(QDir(outside).isEmpty()) << QDir(outside).entryList(QDir::Files).join(", ").toStdString();
 }
