@@ -11,6 +11,7 @@
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/SolidLists.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/freeglut_std.h>
 #include <GL/gl.h>
@@ -72,6 +73,7 @@ constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 66
 void outputText(void* font, float x, float y, const char* text)
 {
     glRasterPos2f(x, y);
+    noteTextPlace(font, text);
     bitmapText(font, text);
 }
 
