@@ -72,8 +72,11 @@ Drawer::Drawer(QWidget* window, QWidget* content, Edge edge)
     layout->addWidget(scroll_);
     handle_ = new QWidget(panel_);
     handle_->installEventFilter(this);
-    connect(this, &QObject::objectNameChanged, handle_,
-            [this](const QString& name) { handle_->setObjectName(name + QStringLiteral("Edge")); });
+    connect(this, &QObject::objectNameChanged, handle_, [this](const QString& name) {
+        handle_->setObjectName(name + QStringLiteral("Edge"));
+        // The panel is a window of its own: named after the drawer on the screen.
+        panel_->setWindowTitle(name);
+    });
     if (window_)
         window_->installEventFilter(this);
 }
