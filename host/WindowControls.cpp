@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -260,6 +261,14 @@ bool operateControl(const QString& spec, QString* error)
     } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
         field->setText(value);
         emit field->editingFinished();
+    } else if (control->metaObject()->indexOfMethod("chooseColor(QColor)") >= 0 && value.startsWith('#')) {
+        // A colour well takes the colour as if chosen in its colour panel.
+        const QColor colour = QColor::fromString(value);
+        if (!colour.isValid()) {
+            *error = QStringLiteral("give %1=#RRGGBB").arg(path);
+            return false;
+        }
+        QMetaObject::invokeMethod(control, "chooseColor", Q_ARG(QColor, colour));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         const bool toState = value == QLatin1String("1");
         if (value.isEmpty() || !button->isCheckable() || button->isChecked() != toState) button->click();

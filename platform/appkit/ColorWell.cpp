@@ -21,8 +21,12 @@ void ColorWell::setColor(const QColor& c)
 void ColorWell::choose()
 {
     const QColor c = QColorDialog::getColor(color_, this, QString(), QColorDialog::ShowAlphaChannel);
-    if (!c.isValid())
-        return;
+    if (c.isValid())
+        chooseColor(c);
+}
+
+void ColorWell::chooseColor(const QColor& c)
+{
     setColor(c);
     emit colorChanged(c);
 }

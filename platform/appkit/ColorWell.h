@@ -14,6 +14,9 @@ public:
 
     QColor color() const { return color_; }
     void setColor(const QColor& c);
+    // Takes a colour as the panel's choice would: the well shows it and
+    // tells its action.
+    Q_INVOKABLE void chooseColor(const QColor& c);
 
 signals:
     void colorChanged(const QColor& c);

@@ -72,8 +72,11 @@ Drawer::Drawer(QWidget* window, QWidget* content, Edge edge)
     layout->addWidget(scroll_);
     handle_ = new QWidget(panel_);
     handle_->installEventFilter(this);
-    connect(this, &QObject::objectNameChanged, handle_,
-            [this](const QString& name) { handle_->setObjectName(name + QStringLiteral("Edge")); });
+    connect(this, &QObject::objectNameChanged, handle_, [this](const QString& name) {
+        handle_->setObjectName(name + QStringLiteral("Edge"));
+        // The panel is a window of its own: named after the drawer on the screen.
+        panel_->setWindowTitle(name);
+    });
     if (window_)
         window_->installEventFilter(this);
 }
@@ -189,11 +192,16 @@ QRect Drawer::rectOn(Edge e) const
         if (!isSide(e) && want.width() > alongH - 2 * kMargin)
             size.rheight() += bar;
     }
+    // Sized from its contents or along its edge, a drawer still keeps within
+    // its maximum.
+    size = size.boundedTo(max_);
+    const int sideH = std::min(alongV, std::max(1, max_.height()));
+    const int endW = std::min(alongH, std::max(1, max_.width()));
     switch (e) {
-    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), alongV);
-    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), alongV);
-    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), alongH, size.height());
-    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, alongH, size.height());
+    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), sideH);
+    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), sideH);
+    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), endW, size.height());
+    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, endW, size.height());
     }
     return {};
 }
@@ -221,18 +229,34 @@ void Drawer::fitWindow()
     };
     // All open drawers beside the window when they fit; else at least the one
     // opening now (the others then find room over the window's edge).
+    // When they do not, the window moves so that the room beside it is shared
+    // between its two edges in the measure of what their drawers ask, and the
+    // drawers are narrowed to that room (place) rather than laid over it.
     const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi) {
         if (frameHi + need[hi] - (frameLo - need[lo]) <= availHi - availLo)
             return shift(frameLo - need[lo], frameHi + need[hi], availLo, availHi);
-        const int own = extent();
-        return edge_ == lo ? shift(frameLo - own, frameHi, availLo, availHi)
-             : edge_ == hi ? shift(frameLo, frameHi + own, availLo, availHi)
-                           : 0;
+        const int spare = (availHi - availLo) - (frameHi - frameLo);
+        if (spare <= 0 || need[lo] + need[hi] == 0)
+            return shift(frameLo, frameHi, availLo, availHi);
+        const int roomLo = static_cast<int>(static_cast<long long>(spare) * need[lo] / (need[lo] + need[hi]));
+        return availLo + roomLo - frameLo;
     };
     const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right());
     const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom());
     if (dx != 0 || dy != 0)
         window_->move(window_->pos() + QPoint(dx, dy));
+}
+
+int Drawer::roomOn(Edge e, const QRect& avail) const
+{
+    const QRect outer = window_->frameGeometry();
+    switch (e) {
+    case Left: return outer.left() - avail.left();
+    case Right: return avail.right() - outer.right();
+    case Top: return outer.top() - avail.top();
+    case Bottom: return avail.bottom() - outer.bottom();
+    }
+    return 0;
 }
 
 void Drawer::place()
@@ -260,6 +284,15 @@ void Drawer::place()
         if (fits(o, other) && !taken(o)) {
             e = o;
             r = other;
+        } else if (const int room = roomOn(e, avail); room >= std::max(kMargin + kHandle + 1, isSide(e) ? min_.width() : min_.height())) {
+            // Narrowed to the room beside the window; its contents scroll.
+            const QRect outer = window_->frameGeometry();
+            switch (e) {
+            case Left: r = QRect(outer.left() - room, r.top(), room, r.height()); break;
+            case Right: r = QRect(outer.right() + 1, r.top(), room, r.height()); break;
+            case Top: r = QRect(r.left(), outer.top() - room, r.width(), room); break;
+            case Bottom: r = QRect(r.left(), outer.bottom() + 1, r.width(), room); break;
+            }
         } else if (!avail.isEmpty()) {
             // Nowhere beside the window: over its edge, but on the screen.
             if (isSide(e))

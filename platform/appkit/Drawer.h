@@ -5,8 +5,9 @@
 // Opening and closing take one turn of the event loop.
 //
 // A drawer stays on the screen: one that would stick out past its edge moves
-// its window aside when window and open drawers then fit, else opens on the
-// opposite edge. Contents taller (or wider) than the drawer scroll, and the
+// its window aside when window and open drawers then fit; else the window
+// shares the room beside it among its edges and a drawer is narrowed to the
+// room on its edge, or opens on the opposite edge. Contents taller (or wider) than the drawer scroll, and the
 // panel's outer edge is a handle that resizes the drawer as it is dragged.
 #pragma once
 
@@ -71,6 +72,8 @@ private:
     void place();
     // The panel's rectangle on edge `e`, in screen coordinates.
     QRect rectOn(Edge e) const;
+    // Room between the window's frame and the screen's edge on edge `e`.
+    int roomOn(Edge e, const QRect& avail) const;
     // Width (side) or height (top, bottom) the open panel takes beside the window.
     int extent() const;
     // Moves the window so that it and its open drawers fit on the screen, when they can.

@@ -15,6 +15,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QLineEdit>
@@ -753,19 +760,60 @@ void BezierView::drawPath(QPainter& p, const QSizeF& b)
     p.restore();
 }
 
+QList<QRect> BezierView::textPatches() const
+{
+    QList<QRect> patches;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(this))
+            continue;
+        QRect r;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            r = w->style()->itemTextRect(label->fontMetrics(), label->contentsRect(), int(label->alignment()),
+                                         label->isEnabled(), label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w);
+                   button && (qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w))) {
+            QStyleOptionButton opt;
+            opt.initFrom(button);
+            opt.text = button->text();
+            const bool radio = qobject_cast<QRadioButton*>(w) != nullptr;
+            const QRect mark =
+                w->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, w);
+            QRect text =
+                w->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, w);
+            text.setWidth(std::min(text.width(), button->fontMetrics().horizontalAdvance(button->text()) + 4));
+            r = mark | text;
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            if (box->title().isEmpty())
+                continue;
+            QStyleOptionGroupBox opt;
+            opt.initFrom(box);
+            opt.text = box->title();
+            opt.subControls = QStyle::SC_GroupBoxLabel;
+            opt.lineWidth = 1;
+            r = w->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        } else {
+            // Fields, pop-ups, buttons and indicators paint their own face;
+            // a slider's groove lets the path show beside it.
+            continue;
+        }
+        if (r.isValid())
+            patches << QRect(w->mapTo(this, r.topLeft()), r.size()).adjusted(-1, -1, 1, 1);
+    }
+    return patches;
+}
+
 void BezierView::backControls(QPainter& p) const
 {
-    // The path is decoration behind a window full of controls: each control
-    // (and its label) sits on a patch of the window's own colour so that a
-    // thick, dashed or filled path never runs through its text.
+    // The path is decoration behind a window full of controls: the texts of
+    // the labels, check boxes and group titles stand on the view's own Back
+    // colour, so that a thick, dashed or filled path never runs through a
+    // word, and is seen everywhere else.
     p.resetTransform();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QBrush backing = palette().brush(QPalette::Window);
-    for (QObject* child : children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow() && w->isVisibleTo(this))
-            p.fillRect(w->geometry().adjusted(-2, -2, 2, 2), backing);
-    }
+    for (const QRect& r : textPatches())
+        p.fillRect(r, backgroundColor);
 }
 
 } // namespace studio

@@ -153,6 +153,9 @@ public:
     QColor backgroundColorValue() const { return backgroundColor; }
     const QPainterPath& pathValue() const { return path; }
     QSizeF boundsSize() const; // the drawing's own size (the frame divided by the zoom)
+    // Where the texts of the controls stand, in the view's coordinates: the
+    // patches of Back colour that keep the path out of them.
+    QList<QRect> textPatches() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

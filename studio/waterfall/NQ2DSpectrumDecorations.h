@@ -43,8 +43,6 @@ void outputBig(float x, float y, const char* text);  // Times Roman 24
 void* labelFontZ(int width);
 void powerNumberDrawZ(float x, float y, int channel, int index, int percent);
 void labelfftBigZ(float x, float y, float z, int label, int channel);
-// Starts a set of band names: labelfftBigZ keeps the names of one set apart.
-void beginBandNamesZ();
 void labelfftBigX(float x, float y, float z, int label, int channel);
 // Text of a peak-line legend (empty for labels without one).
 const char* peakLegendText(int label, int channel, char* buf, int size);

@@ -11,6 +11,7 @@
 #include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
 #include "studio/waterfall/StripWalk.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -61,6 +62,8 @@ void NQ2DSpectrum::displayUnnZ(float angle, float viewMode, int oneBrain, int sh
         wavenZ(oneBrain, shapeC, startFrequency, coherenceHigh);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The band names are written last, clear of the frame's other texts.
+    beginTextPlaces();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(64.0, aspectZ, zNearZ, zFarZ);
@@ -110,6 +113,7 @@ void NQ2DSpectrum::displayUnnZ(float angle, float viewMode, int oneBrain, int sh
     }
     glTranslatef(0.0f, -Yposi, 0.0f);
     glTranslatef(-Xposi, 0.0f, 0.0f);
+    placeBandNames();
     if (setPauseX.load() == 0)
         setupTimeNumberZ(ploop.load());
     // No buffer swap here: the window's view presents the frame.

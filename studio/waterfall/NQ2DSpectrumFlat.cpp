@@ -8,6 +8,7 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/TextPlaces.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 
@@ -146,6 +147,8 @@ void NQ2DSpectrum::drawFrequencyLineY(int, int band512, int textureMode, int lin
         drawFloorAZ(0, -3, 0, 3, 64);
     else
         drawFloorAZ(0, -1, 0, 1, 64);
+    // The band names keep off the strip, whose colour is often theirs.
+    noteBoardPlace(lineMode == 1 ? -3.0f : -1.0f, 0.0f, lineMode == 1 ? 3.0f : 1.0f, 64.0f);
     setMaterial2D(2);
     int rows[32];
     const int n = frequencyLineRows(band512, startFrequency, perHz, rows);

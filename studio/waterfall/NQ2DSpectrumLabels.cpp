@@ -13,6 +13,7 @@
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/SolidLists.h"
+#include "studio/waterfall/TextPlaces.h"
 #include "studio/waterfall/TypedMarkers.h"
 
 #include <GL/freeglut_std.h>
@@ -52,44 +53,19 @@ namespace {
 
 void digitsZ(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_18, x, y, text); }
 
-// The band names written in the current label set, in window pixels
-// (left, bottom, right, top).
-std::vector<std::array<float, 4>> bandNamePlaces;
-
-// A band name at its place on the axis; one that would run into a name
-// already written goes down a line (or two) below it, so each stays whole.
+// A band name at its place on the axis. Within a frame it is held back and
+// written after every other text, clear of them all.
 void bandNameZ(float x, float y, const char* name)
 {
     void* font = labelFontZ(xsizeZ);
     glRasterPos2f(x, y);
-    GLboolean valid = GL_FALSE;
-    glGetBooleanv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
-    if (!valid)
-        return;
-    GLfloat at[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_CURRENT_RASTER_POSITION, at);
-    const float w = static_cast<float>(glutBitmapLength(font, reinterpret_cast<const unsigned char*>(name)));
-    const float h = static_cast<float>(glutBitmapHeight(font));
-    constexpr float kGap = 3.0f;
-    const auto clashes = [&](float bottom) {
-        for (const auto& r : bandNamePlaces)
-            if (at[0] < r[2] + kGap && at[0] + w + kGap > r[0] && bottom < r[3] && bottom + h > r[1])
-                return true;
-        return false;
-    };
-    int line = 0;
-    while (line < 2 && clashes(at[1] - static_cast<float>(line) * h))
-        ++line;
-    const float bottom = at[1] - static_cast<float>(line) * h;
-    bandNamePlaces.push_back({at[0], bottom, at[0] + w, bottom + h});
-    if (line > 0)
-        glBitmap(0, 0, 0, 0, 0, -static_cast<float>(line) * h, nullptr);
-    bitmapText(font, name);
+    if (textPlacesOpen())
+        holdBandName(font, name);
+    else
+        bitmapText(font, name);
 }
 
 } // namespace
-
-void beginBandNamesZ() { bandNamePlaces.clear(); }
 
 void labelfftBigZ(float x, float y, float, int label, int channel)
 {
@@ -205,7 +181,10 @@ void NQ2DSpectrum::drawFrequencyLabelZ(int, int band512, int textureMode, int PC
 {
     const float perHz = rowsPerHz();
     fDisplayD = labelSpacing(selectXCHNXY.load(), xsizeZ);
-    beginBandNamesZ();
+    // Outside a frame the names of this set are placed among its own texts.
+    const bool ownSet = !textPlacesOpen();
+    if (ownSet)
+        beginTextPlaces();
     setMaterial2D(2);
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 1.0f, labels);
@@ -214,6 +193,8 @@ void NQ2DSpectrum::drawFrequencyLabelZ(int, int band512, int textureMode, int PC
                        static_cast<float>(FColor), startFrequency);
     setMaterial2D(setMaterialX);
     izz = 64.0f + fDisplayD;
+    if (ownSet)
+        placeBandNames();
 }
 
 void NQ2DSpectrum::printTimeXRecZ(float x, float y, int i)

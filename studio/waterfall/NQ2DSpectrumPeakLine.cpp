@@ -9,6 +9,7 @@
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/gl.h>
 
@@ -127,6 +128,7 @@ void NQ2DSpectrum::DrawHorizontalLine(int n, int brainwaveMode, int textureMode,
             continue;
         const float x = band512 ? b.x512 : b.x, w = band512 ? b.w512 : b.w;
         drawFloorAZ(0, x, i == 0 ? eyeY : cellY, w, i == 0 ? 64.0f : cellH);
+        noteBoardPlace(x, i == 0 ? eyeY : cellY, w, i == 0 ? 64.0f : cellH);
     }
     {
         const bool hit = inCell(8, F, band512);

@@ -11,6 +11,7 @@
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/SolidLists.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/freeglut_std.h>
 #include <GL/gl.h>
@@ -72,6 +73,7 @@ constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 66
 void outputText(void* font, float x, float y, const char* text)
 {
     glRasterPos2f(x, y);
+    noteTextPlace(font, text);
     bitmapText(font, text);
 }
 
@@ -177,10 +179,20 @@ void drawFrequencyLabel(int, int band512, int textureMode, float PColor, float F
     const float perHz = rowsPerHz();
     updateLabelSpacing();
     setMaterial(2);
+    // Over image textures the labels keep the colours of the power ramp, lit
+    // as in the smooth mode (an image sprite leaves the lighting off), rather
+    // than the catalogue's black on a picture.
+    const bool overImage = textureMode != 0 && textureMode != 1;
+    if (overImage) {
+        glPushAttrib(GL_ENABLE_BIT);
+        glEnable(GL_LIGHTING);
+    }
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 2.0f, labels);
     for (int i = 0; i < n; ++i)
-        drawCharInFFT(labels[i].label, labels[i].row, textureMode, PColor, FColor);
+        drawCharInFFT(labels[i].label, labels[i].row, overImage ? 0 : textureMode, PColor, FColor);
+    if (overImage)
+        glPopAttrib();
     setMaterial(setBSMaterialX);
     izzz = 64.0f + fDisplayDA;
 }

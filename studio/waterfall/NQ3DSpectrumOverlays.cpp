@@ -11,7 +11,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
+
+#include <QRectF>
 
 namespace studio {
 
@@ -39,6 +43,38 @@ void drawSlot(const NQ3DSpectrumOverlays::Slot& slot, float x, float y)
 float frameHeight(const NQ3DSpectrumOverlays::Slot& slot)
 {
     return slot ? static_cast<float>(slot->frameSize().height()) : 0.0f;
+}
+
+float frameWidth(const NQ3DSpectrumOverlays::Slot& slot)
+{
+    return slot ? static_cast<float>(slot->frameSize().width()) : 0.0f;
+}
+
+// The texts drawn by drawInView in the current pass.
+std::vector<QRectF> placedTexts;
+
+// A text wholly inside a view W wide: moved in from the right edge when it
+// would run past it, and, wider than the view, drawn narrower to fit; one
+// that would then cover a text placed before it goes down a row at a time.
+void drawInView(const NQ3DSpectrumOverlays::Slot& slot, float x, float y, float W)
+{
+    if (!slot)
+        return;
+    const float w = frameWidth(slot), room = W - 4.0f;
+    QRectF r(std::max(2.0f, std::min(x, W - w - 2.0f)), y, w, frameHeight(slot));
+    if (w > room && room > 0)
+        r = QRectF(2.0f, y, room, frameHeight(slot) * room / w);
+    for (int rows = 0; rows < 8; ++rows) {
+        if (std::none_of(placedTexts.begin(), placedTexts.end(), [&](const QRectF& p) { return p.intersects(r); }))
+            break;
+        r.translate(0, r.height() + 2.0f);
+    }
+    placedTexts.push_back(r);
+    if (r.width() < w)
+        slot->drawWithBounds(static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
+                             static_cast<float>(r.height()));
+    else
+        drawSlot(slot, static_cast<float>(r.x()), static_cast<float>(r.y()));
 }
 
 bool atHomePose(const NQ3DSpectrumGLView& v)
@@ -196,12 +232,25 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     glTranslatef(-W / 2.0f, -H / 2.0f, 0.0f);
     glColor4f(1, 1, 1, 1);
 
+    placedTexts.clear();
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
     const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
+    const float step = frameHeight(captions[kCoherence]) + 1.0f;
+    // The heart display shows the band legend line and the bottom captions:
+    // the line goes on the row above the captions, and the band column ends
+    // above the line.
+    const bool heart = one == 0 && two == 0 && shape == 0;
+    const float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20;
     const auto bandColumn = [&](float y) {
-        const float step = frameHeight(captions[kCoherence]) + 1.0f;
+        if (heart)
+            y = std::min(y, legendY - 8 * step - 2);
+        // The column stands in the view as a whole, its rows aligned.
+        float widest = 0;
+        for (int i = kGamma; i <= kEye; ++i)
+            widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
+        const float x = std::max(2.0f, std::min(W - 133.0f, W - widest - 2.0f));
         for (int i = kGamma; i <= kEye; ++i, y += step)
-            drawSlot(captions[static_cast<size_t>(i)], W - 133.0f, y);
+            drawSlot(captions[static_cast<size_t>(i)], x, y);
     };
     const auto bottomCaptions = [&] {
         drawSlot(captions[kLeft], W / 4 - 20, H - 20);
@@ -225,14 +274,14 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // B: band legend and the single channel's peak line.
     if (one == 0 && two == 0) {
         if (shape != 0 && !(shape >= 6 && shape <= 11))
-            drawSlot(peak[1], W - 400, 10);
-        drawSlot(captions[kAllBand], W / 4 - 100, H - 20);
+            drawInView(peak[1], W - 400, 10, W);
+        drawInView(captions[kAllBand], W / 4 - 100, legendY, W);
     }
     // C: left-right displays.
     if (one == 1) {
         if (W > 800) {
-            drawSlot(peak[0], 10, 10);
-            drawSlot(peak[1], W - 400, 10);
+            drawInView(peak[0], 10, 10, W);
+            drawInView(peak[1], W - 400, 10, W);
             bandColumn(H / 2 + 30);
         }
         bottomCaptions();
@@ -240,10 +289,10 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // D: the two-set display.
     if (two == 1) {
         if (W > 800) {
-            drawSlot(peak[2], 10, 10);
-            drawSlot(peak[3], W - 400, 10);
-            drawSlot(peak[0], 10, 30);
-            drawSlot(peak[1], W - 400, 30);
+            drawInView(peak[2], 10, 10, W);
+            drawInView(peak[3], W - 400, 10, W);
+            drawInView(peak[0], 10, 30, W);
+            drawInView(peak[1], W - 400, 30, W);
             bandColumn(H / 2 + 100);
         }
         if (atHomePose(view)) {
@@ -263,9 +312,9 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // E: the heart display.
     if (two == 0 && one == 0 && shape == 0) {
         if (W > 800) {
-            drawSlot(peak[2], 10, 10);
-            drawSlot(peak[0], 10, 30);
-            drawSlot(peak[1], W - 400, 30);
+            drawInView(peak[2], 10, 10, W);
+            drawInView(peak[0], 10, 30, W);
+            drawInView(peak[1], W - 400, 30, W);
             bandColumn(H / 2 + 100);
         }
         bottomCaptions();
@@ -289,6 +338,7 @@ void drawBSMixOverlays(NQ3DSpectrumGLView& view)
     if (!view.overlays)
         view.overlays = std::make_shared<NQ3DSpectrumOverlays>();
     NQ3DSpectrumOverlays& o = *view.overlays;
+    placedTexts.clear();
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
     setMaterial(8);
     if (one == 0) {

@@ -1,5 +1,6 @@
 // --control: the controls of a shown window operated by name.
 #include "host/WindowControls.h"
+#include "platform/appkit/ColorWell.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,16 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
         EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
         EXPECT_FALSE(error.isEmpty()) << spec;
     }
+    // A colour well takes a colour as its colour panel would give it.
+    auto* well = new platform::appkit::ColorWell(&window);
+    well->setObjectName("back");
+    QColor chosenColour;
+    QObject::connect(well, &platform::appkit::ColorWell::colorChanged, [&](const QColor& c) { chosenColour = c; });
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/back=#f5deb3", &error)) << error.toStdString();
+    EXPECT_EQ(chosenColour, QColor(0xf5, 0xde, 0xb3));
+    EXPECT_EQ(well->color(), QColor(0xf5, 0xde, 0xb3));
+    EXPECT_FALSE(velmhost::operateControl("Serial Output Mode/back=#nocolour", &error));
+
     window.hide();
     EXPECT_FALSE(velmhost::operateControl("Serial Output Mode/close", &error));
 }

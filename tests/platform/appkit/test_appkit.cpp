@@ -447,6 +447,69 @@ TEST(Drawer, TwoDrawersOnOneEdgeStayApartAndScrollTheirContents)
     }
 }
 
+// A drawer sized from its contents keeps within its maximum content size,
+// on a side (its width, and its height along the window) and at the bottom.
+TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
+{
+    for (const Drawer::Edge edge : {Drawer::Left, Drawer::Bottom}) {
+        QWidget window;
+        window.setGeometry(500, 100, 500, 600);
+        auto* content = new QWidget();
+        content->setMinimumSize(516, 475);
+        Drawer drawer(&window, content, edge);
+        drawer.setMinContentSize(QSize(100, 100));
+        drawer.setMaxContentSize(QSize(400, 400));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        drawer.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
+        const QRect p = drawer.panel()->frameGeometry();
+        EXPECT_LE(p.width(), 400) << "edge " << edge;
+        EXPECT_LE(p.height(), 400) << "edge " << edge;
+        EXPECT_FALSE(p.intersects(window.frameGeometry())) << "edge " << edge;
+    }
+}
+
+// Window and drawers wider than the screen: no drawer lies over the window
+// (the window moves, and a drawer is narrowed to the room left beside it).
+TEST(Drawer, DrawersOnBothSidesOfAWideWindowCoverNoneOfIt)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(avail.left() + 100, avail.top() + 50, avail.width() - 400, 500);
+    const auto wide = [](int w) {
+        auto* c = new QWidget();
+        c->setMinimumSize(w, 200);
+        return c;
+    };
+    Drawer left(&window, wide(290), Drawer::Left), upper(&window, wide(170), Drawer::Right),
+        lower(&window, wide(170), Drawer::Right), bottom(&window, wide(300), Drawer::Bottom);
+    left.setMinContentSize(QSize(130, 130));
+    left.setMaxContentSize(QSize(300, 300));
+    upper.setTrailingOffset(250);
+    lower.setLeadingOffset(250);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (Drawer* d : {&bottom, &upper, &lower, &left})
+        d->open();
+    const auto clear = [&] {
+        for (Drawer* d : {&bottom, &upper, &lower, &left})
+            if (!d->panel()->isVisible() || d->panel()->frameGeometry().intersects(window.frameGeometry()))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(clear, 5000));
+    for (Drawer* d : {&bottom, &upper, &lower, &left}) {
+        const QRect p = d->panel()->frameGeometry();
+        EXPECT_FALSE(p.intersects(window.frameGeometry()))
+            << "edge " << d->edge() << ": panel " << p.x() << ".." << p.right() << ", window "
+            << window.frameGeometry().x() << ".." << window.frameGeometry().right();
+        EXPECT_TRUE(avail.contains(p)) << "edge " << d->edge();
+        EXPECT_EQ(d->shownEdge(), d->edge());
+    }
+    EXPECT_GE(left.panel()->width(), 130) << "narrowed, not shut";
+}
+
 // Dragging the outer edge asks the delegate for the new size, as the
 // window's own resize rule wants it.
 TEST(Drawer, DraggingTheOuterEdgeResizesThroughTheDelegate)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -435,7 +436,8 @@ TEST(BezierViewPath, DrawsTheSquareAroundTheCentre)
 }
 
 // A thick, dashed, filled circle runs across most of the window: it must stay
-// behind the controls, never through a label, a field or a slider.
+// behind the controls, never through a text, a field or a pop-up (a slider's
+// groove may show it beside the slider).
 TEST_F(BezierViewWindow, ThePathNeverRunsThroughAControl)
 {
     BezierView* view = open(0);
@@ -454,18 +456,91 @@ TEST_F(BezierViewWindow, ThePathNeverRunsThroughAControl)
         for (int x = 0; x < img.width() && !pathShows; ++x) pathShows = img.pixelColor(x, y) == fill;
     EXPECT_TRUE(pathShows) << "the path is still drawn between the controls";
 
-    int checked = 0;
-    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!w->isVisible()) continue;
-        const QRect r = w->geometry() & img.rect();
-        int painted = 0;
+    const auto painted = [&](QRect r) {
+        r &= img.rect();
+        int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QColor c = img.pixelColor(x, y);
-                painted += c == line || c == fill;
+                n += c == line || c == fill;
             }
-        EXPECT_EQ(painted, 0) << w->objectName().toStdString();
+        return n;
+    };
+    int checked = 0;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible() || !(qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                 qobject_cast<QPushButton*>(w) || dynamic_cast<LevelIndicator*>(w)))
+            continue;
+        // Rounded frames leave their corner pixels to what lies behind.
+        EXPECT_EQ(painted(w->geometry().adjusted(3, 3, -3, -3)), 0) << w->objectName().toStdString();
         ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    const QList<QRect> texts = view->textPatches();
+    EXPECT_GT(texts.size(), 40);
+    for (const QRect& r : texts) EXPECT_EQ(painted(r), 0) << r.x() << "," << r.y();
+}
+
+// Share of the square's outline (the default path, at rotation 0) that
+// shows in the view: points along the four sides where a pixel within two
+// of the side has the line colour.
+double squareShowing(const QImage& img, const QSizeF& b, const QColor& line)
+{
+    const double m = std::min(b.width(), b.height());
+    const double half = (m - 40) / std::sqrt(2.0) / 2;
+    const QPointF c(b.width() / 2, b.height() / 2);
+    const auto near = [&](QColor a) {
+        return std::abs(a.red() - line.red()) + std::abs(a.green() - line.green()) + std::abs(a.blue() - line.blue()) <
+               60;
+    };
+    int points = 0, shown = 0;
+    for (double t = -half; t <= half; t += 1.0) {
+        const QPointF side[4] = {{c.x() + t, c.y() - half}, {c.x() + t, c.y() + half},
+                                 {c.x() - half, c.y() + t}, {c.x() + half, c.y() + t}};
+        for (int k = 0; k < 4; ++k) {
+            ++points;
+            bool hit = false;
+            for (int d = -2; d <= 2 && !hit; ++d) {
+                const QPoint p = k < 2 ? QPoint(int(side[k].x()), int(side[k].y()) + d)
+                                       : QPoint(int(side[k].x()) + d, int(side[k].y()));
+                hit = img.rect().contains(p) && near(img.pixelColor(p));
+            }
+            shown += hit;
+        }
+    }
+    return double(shown) / points;
+}
+
+// The patches behind the controls' texts take the mixer's Back colour, so a
+// chosen Back colour shows no rectangle of another colour around a control;
+// and the default square stays in sight between and behind the controls.
+TEST_F(BezierViewWindow, ControlsStandOnTheBackColourAndTheSquareShows)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    const QImage plain = view->grab().toImage();
+    EXPECT_GT(squareShowing(plain, view->boundsSize(), view->lineColorValue()), 0.3);
+
+    // Seen on a Back colour of its own (the path in it too, out of the way).
+    const QColor back(250, 232, 180);
+    view->setBackgroundColor(back);
+    view->setLineColor(back);
+    const QImage img = view->grab().toImage();
+    int checked = 0;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisible()) continue;
+        // The frame just around the control is the window's, in its Back colour.
+        const QRect g = w->geometry();
+        for (const QPoint p : {g.topLeft() + QPoint(-1, -1), g.bottomRight() + QPoint(1, 1),
+                               QPoint(g.center().x(), g.top() - 1), QPoint(g.left() - 1, g.center().y())}) {
+            if (!img.rect().contains(p)) continue;
+            bool underOther = false;
+            for (QWidget* o : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                underOther |= o != w && o->isVisible() && o->geometry().contains(p);
+            if (underOther) continue;
+            EXPECT_EQ(img.pixelColor(p), back) << w->objectName().toStdString() << " at " << p.x() << "," << p.y();
+            ++checked;
+        }
     }
     EXPECT_GT(checked, 100);
 }

@@ -281,4 +281,62 @@ TEST_F(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
     EXPECT_FALSE(host.readAllStandardOutput().contains("Preferences loaded: "));
 }
 
+// The drawers as the X server shows them, on a 1280 x 1024 screen: each
+// window waits for its drawers to be listed, with the bound only stopping a
+// run that never shows them.
+std::map<QString, QRect> drawersShown(QProcess& host, const QString& display, const QStringList& titles)
+{
+    std::map<QString, QRect> seen;
+    for (int tries = 0; tries < 1200 && host.state() == QProcess::Running; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        seen = windowsOnServer(display);
+        bool all = true;
+        for (const QString& t : titles) all = all && seen.count(t);
+        if (all) break;
+    }
+    host.kill();
+    host.waitForFinished();
+    return seen;
+}
+
+// The BS mix window with all four drawers open on a screen too narrow for
+// window and drawers side by side: no drawer lies over the window (the
+// "Display" button at its left included), and each stays on the screen.
+TEST_F(DialogsOnScreen, BSMixDrawersLeaveTheWindowUncovered)
+{
+    host.start(kHost, studioArguments({"--menu", "Window/BS Mix Waterfall@0.5", "--control",
+                                       "WaterfallBS Window/toggleBottom@1", "--control",
+                                       "WaterfallBS Window/toggleUpperRight@1.2", "--control",
+                                       "WaterfallBS Window/toggleLowerRight@1.4", "--control",
+                                       "WaterfallBS Window/toggleLeft@1.6", "--seconds", "600"}));
+    ASSERT_TRUE(host.waitForStarted());
+    const QStringList drawers{"leftDrawer", "bottomDrawer", "upperRightDrawer", "lowerRightDrawer"};
+    const auto seen = drawersShown(host, server->display(), QStringList{"WaterfallBS Window"} + drawers);
+    ASSERT_TRUE(seen.count("WaterfallBS Window"));
+    const QRect window = seen.at("WaterfallBS Window");
+    for (const QString& d : drawers) {
+        ASSERT_TRUE(seen.count(d)) << d.toStdString();
+        const QRect r = seen.at(d);
+        EXPECT_FALSE(r.intersects(window)) << d.toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+                                           << "x" << r.height() << " over the window at " << window.x() << ","
+                                           << window.y() << " " << window.width() << "x" << window.height();
+        EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(r)) << d.toStdString();
+    }
+}
+
+// The sound window's left drawer, sized from its contents, keeps within its
+// 400 x 400 maximum.
+TEST_F(DialogsOnScreen, SoundWindowLeftDrawerKeepsItsMaximum)
+{
+    host.start(kHost, studioArguments({"--menu", "Window/Phone Link@0.5", "--control",
+                                       "Phone Link/toggleLeftDrawerButton@1", "--seconds", "600"}));
+    ASSERT_TRUE(host.waitForStarted());
+    const auto seen = drawersShown(host, server->display(), {"Phone Link", "leftDrawer"});
+    ASSERT_TRUE(seen.count("leftDrawer"));
+    const QRect r = seen.at("leftDrawer");
+    EXPECT_LE(r.width(), 400);
+    EXPECT_LE(r.height(), 400);
+    EXPECT_FALSE(r.intersects(seen.at("Phone Link")));
+}
+
 }  // namespace

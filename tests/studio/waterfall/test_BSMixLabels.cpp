@@ -7,12 +7,15 @@
 #include "studio/analysis/NQFFT.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumMesh.h"
+#include "studio/glkit/ColourMapEditions.h"
 
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -77,6 +80,53 @@ TEST_F(BSMixLabels, LinearLabelsKeepTheirSpacingAndTheFirstPassSkipsZeroHertz)
     record(pass);
     EXPECT_EQ(labelRows(record(pass)), (std::vector<int>{64, 46, 32, 1, -4}));
     EXPECT_FLOAT_EQ(fDisplayDA, 12.0f);
+}
+
+// In the textured draw mode (image textures, texture modes 2 and 3) the
+// frequency labels take the colours they have in the smooth mode, not the
+// black of the label catalogue: also when an image sprite has turned the
+// lighting off.
+TEST_F(BSMixLabels, TexturedModeLabelsAreColouredAsInTheSmoothMode)
+{
+    selectXCHNX = 5;
+    xsize = 800;
+    setColorX();
+    NQ3DSpectrumMesh::shared().mainNewave(); // the scene's lights and materials
+    labelView();
+    // Colour of every glyph of a label pass, as the raster colour gives it.
+    const auto colours = [this](int textureMode) {
+        const auto pass = [textureMode] { drawFrequencyLabel(256, 0, textureMode, 0, 0, 0); };
+        record(pass, true);
+        const bsmixtest::Feedback f = record(pass, true);
+        std::vector<std::array<float, 3>> out;
+        for (size_t i = 0; i < f.raw.size();) {
+            const int token = static_cast<int>(f.raw[i]);
+            if (token == GL_BITMAP_TOKEN)
+                out.push_back({f.raw[i + 4], f.raw[i + 5], f.raw[i + 6]});
+            i += token == GL_BITMAP_TOKEN || token == GL_POINT_TOKEN ? 8 : token == GL_PASS_THROUGH_TOKEN ? 2 : 1;
+        }
+        return out;
+    };
+    setDisplayn(3);
+    const auto smooth = colours(0);
+    ASSERT_GE(smooth.size(), 9u);
+    for (const int texture : {2, 3}) {
+        for (const bool spriteRendered : {false, true}) {
+            setDisplayn(4);
+            if (spriteRendered)
+                glDisable(GL_LIGHTING);
+            const auto textured = colours(texture);
+            ASSERT_EQ(textured.size(), smooth.size());
+            for (size_t g = 0; g < textured.size(); ++g) {
+                EXPECT_GT(std::max({textured[g][0], textured[g][1], textured[g][2]}), 0.2f)
+                    << "texture mode " << texture << ", glyph " << g << " black";
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(textured[g][c], smooth[g][c], 0.02f) << "texture mode " << texture << ", glyph " << g;
+            }
+            EXPECT_EQ(glIsEnabled(GL_LIGHTING), spriteRendered ? GL_FALSE : GL_TRUE) << "the lighting is left as it was";
+        }
+    }
+    glDisable(GL_LIGHTING);
 }
 
 TEST_F(BSMixLabels, AxisMarkersStandAtTheBandEdgesInRange)

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRectF>
+
+#include <algorithm>
+#include <vector>
+
 #include <mutex>
 
 using namespace studio;
@@ -193,6 +198,63 @@ TEST_F(BSMixOverlayPass, TwoSetCaptionsOnlyAtTheHomePoseAndNoLegendInDisplayThir
     EXPECT_TRUE(black(frame(o, W, H), x, y));
     // No band legend line in display 13.
     EXPECT_TRUE(black(frame(o, W, H), static_cast<int>(W / 4.0f - 100) + 3, H - 17));
+}
+
+// The heart display ("LR, Heart"): every overlay text stands whole inside
+// the view and none covers another (the band legend line, the bottom
+// captions, the band column, the three peak lines), at the reference size
+// and wider.
+TEST_F(BSMixOverlayPass, HeartDisplayTextsStayApartAndInsideTheView)
+{
+    NQ3DSpectrumOverlays o;
+    view.oneBrainwave = 0;
+    view.towBrainwave = 0;
+    view.shapeChange = 0;
+    o.updatePeak3String();
+    o.updateBrainString();
+    for (const int w : {W, 1000}) {
+        SCOPED_TRACE(w);
+        frame(o, static_cast<float>(w), H); // the textures are made on their first draw
+        // Each text is one textured quad: its corners in window pixels.
+        std::vector<float> buffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        o.drawInfo(view, static_cast<float>(w), H);
+        const GLint n = glRenderMode(GL_RENDER);
+        std::vector<QRectF> texts;
+        for (GLint i = 0; i < n;) {
+            const int token = static_cast<int>(buffer[i]);
+            if (token == GL_POLYGON_TOKEN) {
+                const int count = static_cast<int>(buffer[i + 1]);
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (int v = 0; v < count; ++v) {
+                    x0 = std::min(x0, buffer[i + 2 + 2 * v]);
+                    x1 = std::max(x1, buffer[i + 2 + 2 * v]);
+                    y0 = std::min(y0, buffer[i + 3 + 2 * v]);
+                    y1 = std::max(y1, buffer[i + 3 + 2 * v]);
+                }
+                // Two triangles of one quad make one text.
+                const QRectF r(QPointF(x0, y0), QPointF(x1, y1));
+                if (texts.empty() || !texts.back().contains(r.center()))
+                    texts.push_back(r);
+                else
+                    texts.back() = texts.back().united(r);
+                i += 2 + 2 * count;
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN ? 2 : token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN ? 5 : token == GL_BITMAP_TOKEN || token == GL_POINT_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN ? 3 : 1;
+            }
+        }
+        EXPECT_GE(texts.size(), 3u + 1u + 8u + (w > 800 ? 3u : 0u)) << "captions, legend, band column, peak lines";
+        for (size_t a = 0; a < texts.size(); ++a) {
+            const QRectF& r = texts[a];
+            EXPECT_TRUE(QRectF(0, 0, w, H).adjusted(-0.5, -0.5, 0.5, 0.5).contains(r))
+                << "text " << a << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                EXPECT_FALSE(r.intersected(texts[b]).width() > 0.5 && r.intersected(texts[b]).height() > 0.5)
+                    << "text at " << r.x() << "," << r.y() << " covers the one at " << texts[b].x() << ","
+                    << texts[b].y();
+        }
+    }
 }
 
 } // namespace

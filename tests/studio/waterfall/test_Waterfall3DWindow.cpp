@@ -669,3 +669,115 @@ TEST_F(Waterfall3DWindow, ClosedWindowsAreReachedByNothing)
         QTest::qWait(80);
     }
 }
+
+namespace {
+
+// The window as it opens for two channels (the left and right surfaces side
+// by side, each with its peak line and legends).
+class Waterfall3DPairWindow : public waterfalltest::WaterfallWindowTest<NQ2DSpectrumAppController> {
+protected:
+    void SetUp() override
+    {
+        setPauseX = 1;
+        DeviceConfig = 1;
+        ShowHorizontalLine = 1;
+        NQ2DSpectrumGLView::initDisplay(); // the toggles as the start-up sets them
+        for (int i = 0; i < 3; ++i)
+            NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
+        openWindow("NQ2DSpectrumAppController");
+    }
+
+    // A text of one frame: the run of glyphs written from one raster
+    // position, in window pixels; `name` for the band names, which the
+    // frame marks in its feedback record.
+    struct Text {
+        float left, bottom, right, top;
+        bool name;
+    };
+    // The texts of one frame of the shown view, read back through GL_FEEDBACK.
+    std::vector<Text> frameTexts()
+    {
+        NQ2DSpectrumGLView* view = controller->shownView();
+        for (int i = 0; i < 12; ++i) // the camera glides to its preset first
+            view->grabFramebuffer();
+        view->makeCurrent();
+        std::vector<float> buffer(8 * 1024 * 1024);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        view->grabFramebuffer();
+        view->makeCurrent();
+        const GLint n = glRenderMode(GL_RENDER);
+        std::vector<Text> texts;
+        bool marked = false;
+        float lastX = 0, lastY = -1;
+        for (GLint i = 0; i < n;) {
+            const int token = static_cast<int>(buffer[i]);
+            if (token == GL_PASS_THROUGH_TOKEN) {
+                marked = true;
+                i += 2;
+            } else if (token == GL_BITMAP_TOKEN) {
+                const float x = buffer[i + 1], y = buffer[i + 2];
+                // Glyphs of one text follow on one baseline, each a glyph's
+                // advance (under 14 pixels) after the last.
+                if (marked || texts.empty() || y != lastY || x <= lastX || x - lastX > 14)
+                    texts.push_back({x, y - 2, x, y + 7, marked});
+                texts.back().right = x + 5; // the last glyph is at least that wide
+                marked = false;
+                lastX = x;
+                lastY = y;
+                i += 4;
+            } else if (token == GL_POLYGON_TOKEN) {
+                i += 2 + 3 * static_cast<int>(buffer[i + 1]);
+            } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                i += 7;
+            } else if (token == GL_POINT_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+                i += 4;
+            } else {
+                i += 1;
+            }
+        }
+        return texts;
+    }
+    static void expectNamesClear(const std::vector<Text>& texts)
+    {
+        int names = 0;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (!texts[i].name)
+                continue;
+            ++names;
+            const Text& a = texts[i];
+            for (size_t j = 0; j < texts.size(); ++j) {
+                const Text& b = texts[j];
+                if (j != i)
+                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top)
+                        << "a band name at (" << a.left << ", " << a.bottom << ") covers the "
+                        << (b.name ? "name" : "text") << " at (" << b.left << ", " << b.bottom << ")";
+            }
+        }
+        EXPECT_GE(names, 12) << "the band names of both surfaces";
+        EXPECT_GT(texts.size(), 60u) << "digits, levels, times, legends and titles";
+    }
+};
+
+} // namespace
+
+// No band name lands on another text: the peak lines' legends, the digits,
+// level and time labels, or another name; in both band layouts.
+TEST_F(Waterfall3DPairWindow, BandNamesCoverNoOtherText)
+{
+    ASSERT_EQ(selectXCHNXY.load(), 0) << "the pair display";
+    {
+        SCOPED_TRACE("linear bands");
+        expectNamesClear(frameTexts());
+    }
+    auto* band512 = window->findChild<QAbstractButton*>("setFFT512Band");
+    ASSERT_NE(band512, nullptr);
+    band512->click();
+    ASSERT_NE(fftp512Band.load(), 0);
+    {
+        SCOPED_TRACE("512 bands");
+        expectNamesClear(frameTexts());
+    }
+    band512->click();
+    EXPECT_EQ(fftp512Band.load(), 0);
+}
