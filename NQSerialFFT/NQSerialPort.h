@@ -255,6 +255,10 @@ public:
     std::function<void()> saveDataBackupHook;
     void saveDataBackup();
 
+    // Kind 0: hands the reads gathered so far over for decoding. Called
+    // when port 1 closes and before it opens: the last reads of a lost line
+    // are recorded, and before what the device sends after it reopens.
+    void publishPendingReads();
     // Kind-0 batches: gathered and handed over, decoded, and their bytes.
     std::atomic<long> batchesPosted{0};
     std::atomic<long> batchesDecoded{0};
@@ -305,6 +309,8 @@ private:
     std::mutex commandMutex_;
     std::atomic<bool> saveMessagePending_{false};
     void publishBatch();  // kind 0: hand the gathered reads over for decoding
+    void publishGathered();  // kind 0: publishBatch when reads are gathered; gatherMutex_ held
+    std::mutex gatherMutex_;  // kind 0: the reads gathered into bufferBluetooth
     int lastCH1_ = 0;  // wired device: values carried between reads
     int lastCH2_ = 0;
 };

@@ -69,30 +69,35 @@ void NQSerialPort::getFromModemNew(int descriptor, int port)
     static thread_local std::vector<uint8_t> chunk(kReadLimit);
     switch (SelectDevice.load()) {
     case DevicePacket: {
-        packetListSizeBluetooth = 0;
-        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
-        if (got < 0) {
-            // What the line delivered before it failed is still recorded.
-            if (bufferBluetoothPoint > 0) {
-                packetListSizeBluetooth = bufferBluetoothPoint.load();
+        ssize_t got;
+        {
+            // The port may be closed by another thread (the watchdog, the
+            // pane) at any moment; it hands over what was gathered under
+            // this lock, so a read is either in that hand-over or after it.
+            std::lock_guard gather(gatherMutex_);
+            packetListSizeBluetooth = 0;
+            got = readPort(descriptor, chunk.data(), kReadLimit);
+            if (got < 0) {
+                // What the line delivered before it failed is still recorded.
+                publishGathered();
+            } else if (got > 0) {
+                const int at = bufferBluetoothPoint;
+                const int fits = std::max(0, std::min<int>(static_cast<int>(got), kRawTextSize - at));
+                std::memcpy(bufferBluetooth + at, chunk.data(), static_cast<size_t>(fits));
+                bufferBluetoothPoint = at + fits;
+                packetListSizeBluetooth = at + fits;
+                ++k;
+            }
+            if (k >= 8)
                 publishBatch();
-            }
-            if (setPauseX == 0 && setRecModeX != 0) {
-                if (setoffSerialXHook)
-                    setoffSerialXHook(1);
-                if (autoReONportHook)
-                    autoReONportHook(1);
-            }
-        } else if (got > 0) {
-            const int at = bufferBluetoothPoint;
-            const int fits = std::max(0, std::min<int>(static_cast<int>(got), kRawTextSize - at));
-            std::memcpy(bufferBluetooth + at, chunk.data(), static_cast<size_t>(fits));
-            bufferBluetoothPoint = at + fits;
-            packetListSizeBluetooth = at + fits;
-            ++k;
         }
-        if (k >= 8)
-            publishBatch();
+        // Outside the lock: switching the port off hands over what is gathered.
+        if (got < 0 && setPauseX == 0 && setRecModeX != 0) {
+            if (setoffSerialXHook)
+                setoffSerialXHook(1);
+            if (autoReONportHook)
+                autoReONportHook(1);
+        }
         break;
     }
     case DeviceOneByte: {
@@ -129,6 +134,20 @@ void NQSerialPort::publishBatch()
         doSomethingSlowHook();
     k = 0;
     bufferBluetoothPoint = 0;
+}
+
+void NQSerialPort::publishGathered()
+{
+    if (bufferBluetoothPoint > 0) {
+        packetListSizeBluetooth = bufferBluetoothPoint.load();
+        publishBatch();
+    }
+}
+
+void NQSerialPort::publishPendingReads()
+{
+    std::lock_guard gather(gatherMutex_);
+    publishGathered();
 }
 
 void NQSerialPort::getFromModem(int descriptor, int port)

@@ -90,6 +90,8 @@ int NQSerialPort::OpenSerialPort(const char* path)
 int NQSerialPort::SerialOpenPort(const char* path)
 {
     setPortStatusText({});
+    // Reads of the line that was lost come before anything of this one.
+    publishPendingReads();
     const int fd = OpenSerialPort(path);
     if (fd == -1)
         return -1;

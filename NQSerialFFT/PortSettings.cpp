@@ -624,6 +624,9 @@ void PortSettings::closeInput(int port, bool report)
     std::lock_guard lock(portMutex_);
     openFlag(port) = 0;
     closeDescriptor(descriptorOf(port).exchange(-1));
+    // The reader reads a closed port no more: what it gathered is recorded now.
+    if (port == 1)
+        NQSerialPort::sharedNQSerialPort().publishPendingReads();
     if (report)
         setInputStatus(port == 1 ? std::string("Port closed") : format("Port %d closed", port));
     else

@@ -51,7 +51,7 @@ bool Composition::parse(const QByteArray& bytes, const QString& fileName, Compos
     }
     if (!doc.isObject()) return fail(QStringLiteral("the composition must be a JSON object"));
     const QJsonObject root = doc.object();
-    static const QSet<QString> known{"patches", "connections", "toggle", "show", "comment", "size"};
+    static const QSet<QString> known{"patches", "connections", "toggle", "show", "showArea", "comment", "size"};
     for (auto it = root.begin(); it != root.end(); ++it)
         if (!known.contains(it.key())) return fail(QStringLiteral("unknown member \"%1\"").arg(it.key()));
 
@@ -126,6 +126,20 @@ bool Composition::parse(const QByteArray& bytes, const QString& fileName, Compos
         PortRef ref;
         if (!portRef(shows[i], QStringLiteral("show entry %1").arg(i + 1), &ref)) return false;
         c.shows.push_back(ref);
+    }
+    if (root.contains("showArea")) {
+        const QJsonArray a = root.value("showArea").toArray();
+        bool ok = a.size() == 4;
+        double v[4] = {};
+        for (int i = 0; ok && i < 4; ++i) {
+            ok = a[i].isDouble() && a[i].toDouble() >= 0 && a[i].toDouble() <= 1;
+            v[i] = a[i].toDouble();
+        }
+        ok = ok && v[2] > 0 && v[3] > 0 && v[0] + v[2] <= 1 + 1e-9 && v[1] + v[3] <= 1 + 1e-9;
+        if (!ok)
+            return fail(QStringLiteral("\"showArea\" must be [left, top, width, height], fractions of the view "
+                                       "that lie inside it"));
+        c.showArea = QRectF(v[0], v[1], v[2], v[3]);
     }
     *out = std::move(c);
     return true;

@@ -6,9 +6,15 @@
 // {"patches":[{"id":"img","bundle":"velmimage","inputs":{"inputPortON":true},"keys":{"text":"x"}}],
 //  "connections":[{"from":"img.outputString","to":"img2.inputVELM4DataString"}],
 //  "toggle":{"img.inputUpdate":30},
-//  "show":["img.outputVELM4Image"]}
+//  "show":["img.outputVELM4Image"],
+//  "showArea":[0, 0, 0.5, 1]}
+//
+// "showArea" is the part of the view (left, top, width, height, as fractions
+// of it) that the shown images share, so that patches drawing into the view
+// can have the rest; the whole view without it.
 
 #include <QJsonObject>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -43,6 +49,7 @@ struct Composition {
     std::vector<ConnectionSpec> connections;
     std::vector<ToggleSpec> toggles;
     std::vector<PortRef> shows;
+    QRectF showArea{0, 0, 1, 1};
     QJsonObject document;  // as read, for saving
 
     // Checks the shape of the file (not the ports, which need the bundles).

@@ -176,6 +176,7 @@ bool CompositionRunner::build(const Composition& composition, BundleLoader& bund
         if (!addToggle(t.port, t.rate, error)) return false;
     for (const PortRef& s : composition.shows)
         if (!addShow(s, error)) return false;
+    showArea_ = composition.showArea;
     composition_ = composition;
     return true;
 }
@@ -388,11 +389,15 @@ void CompositionRunner::drawShownImages(bool force)
         HostImageSource& src = *showSources_[i];
         const QRectF b = src.imageBounds();
         if (!src.lockTextureRepresentationWithColorSpace(plugInContext_.colorSpace(), b)) continue;
-        // Cell i of n columns; the image fitted into it, aspect kept.
-        const double cellW = double(size_.width()) / n, cellH = size_.height();
+        // Cell i of n columns of the show area; the image fitted into it,
+        // aspect kept. The area is given from the top, GL counts from the bottom.
+        const double areaX = showArea_.x() * size_.width(), areaW = showArea_.width() * size_.width();
+        const double areaH = showArea_.height() * size_.height();
+        const double areaY = (1 - showArea_.y() - showArea_.height()) * size_.height();
+        const double cellW = areaW / n, cellH = areaH;
         const double scale = std::min(cellW / b.width(), cellH / b.height());
         const double w = b.width() * scale, h = b.height() * scale;
-        const double x = i * cellW + (cellW - w) / 2, y = (cellH - h) / 2;
+        const double x = areaX + i * cellW + (cellW - w) / 2, y = areaY + (cellH - h) / 2;
         fbo_->bind();
         glViewport(0, 0, size_.width(), size_.height());
         pushState();

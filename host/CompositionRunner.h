@@ -15,6 +15,7 @@
 #include "platform/qc/QCPlugIn.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -132,6 +133,7 @@ private:
     std::vector<Connection> connections_;
     std::vector<Toggle> toggles_;
     std::vector<PortRef> shows_;
+    QRectF showArea_{0, 0, 1, 1};  // fractions of the view, from the top left
     std::vector<std::shared_ptr<HostImageSource>> showSources_;
     std::shared_ptr<FramebufferPool> framebuffers_ = std::make_shared<FramebufferPool>();
     Composition composition_;

@@ -230,7 +230,8 @@ bool operateControl(const QString& spec, QString* error)
         view->setCurrentIndex(at);
         view->scrollTo(at);
         emit view->clicked(at);
-    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control); slider && !value.startsWith(QLatin1String("drag:"))) {
+        // (A drag across a slider is a mouse drag like any other, below.)
         // Slider positions count in steps of 1/scale (see platform/appkit/Controls.h).
         double v = 0;
         if (!toNumber(value, &v)) {

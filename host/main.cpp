@@ -63,9 +63,38 @@ bool hasDisplay()
 
 bool argGiven(int argc, char** argv, const char* name)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return true;
+    const size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        // "--seconds 3" and "--seconds=3" alike.
+        if (std::strncmp(argv[i], name, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
+    }
     return false;
+}
+
+// A run that asked for no window: it ends by itself or leaves its results in
+// files or on standard output, so it needs no display.
+bool headlessAsked(int argc, char** argv)
+{
+    for (const char* option : {"--no-window", "--frames", "--seconds", "--snapshot", "--window-snapshot",
+                               "--window-snapshots", "--print-outputs", "--list-menus", "--help", "-h", "--version",
+                               "-v", "--help-all"})
+        if (argGiven(argc, argv, option)) return true;
+    return false;
+}
+
+// Without a display the window cannot be shown: say so and how to run
+// instead, rather than running where nobody sees it.
+int noDisplay()
+{
+    std::fputs("velmhost: no display found (DISPLAY is not set): there is nowhere to show the window.\n"
+               "velmhost: run it on a virtual display:   xvfb-run -a velmhost [COMPOSITION] [OPTIONS]\n"
+               "velmhost: or headless for some seconds, writing every window as a picture:\n"
+               "velmhost:     velmhost [COMPOSITION] --seconds 10 --window-snapshots DIR\n"
+               "velmhost: (--frames, --seconds, --snapshot, --window-snapshot(s), --print-outputs, --list-menus or\n"
+               "velmhost: --no-window ask for a run without a window; see --help)\n",
+               stderr);
+    return 1;
 }
 
 // Mesa gives no GL through Qt without a window system, so headless runs
@@ -116,6 +145,20 @@ bool startPrivateXServer()
     return true;
 }
 
+// What a run was asked to print: on standard output, or alone in a file.
+bool printResult(const QString& text, const QString& file)
+{
+    if (file.isEmpty()) {
+        std::fputs(text.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit()) return true;
+    std::fprintf(stderr, "velmhost: cannot write %s: %s\n", qPrintable(file), qPrintable(f.errorString()));
+    return false;
+}
+
 // The first of the folders, relative to velmhost's own, that exists.
 QString besideProgram(std::initializer_list<const char*> relatives)
 {
@@ -132,12 +175,13 @@ QString defaultPluginFolder()
     return besideProgram({VELM4_PLUGINS_FROM_BIN, "../plugins"});
 }
 
-// With no composition given, velmstudio's in a window, as the desktop
-// launcher starts it.
+// With no composition given, the analyzer in a window, as the desktop
+// launcher starts it: velmstudio with the band bars and waterfalls drawn in
+// the view, so that the view shows the device's data once it flows.
 QString defaultComposition()
 {
     const QString folder = besideProgram({VELM4_COMPOSITIONS_FROM_BIN});
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/studio.json");
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/analyzer.json");
 }
 
 }  // namespace
@@ -145,6 +189,7 @@ QString defaultComposition()
 int main(int argc, char** argv)
 {
     velmhost::keepFreedMemoryForReuse();
+    if (!hasDisplay() && !headlessAsked(argc, argv)) return noDisplay();
     const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
@@ -175,8 +220,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("composition"),
-                                 QStringLiteral("The composition file (JSON); without one, the installed studio "
-                                                "composition (velmstudio in a window)."),
+                                 QStringLiteral("The composition file (JSON); without one, the installed analyzer "
+                                                "composition (velmstudio with its picture, in a window)."),
                                  QStringLiteral("[composition]"));
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
     const QCommandLineOption secondsOpt("seconds", "Run S seconds of frames, then end.", "S");
@@ -224,12 +269,16 @@ int main(int argc, char** argv)
                                                 "DIR");
     const QCommandLineOption snapshotOpt("snapshot", "Write the view at the end as PNG.", "FILE");
     const QCommandLineOption printOpt("print-outputs", "Print every output port at the end.");
+    const QCommandLineOption printToOpt("print-to",
+                                        "Write what --print-outputs or --list-menus prints into FILE instead of "
+                                        "standard output, where the patches' own log lines go.",
+                                        "FILE");
     const QCommandLineOption saveOpt("save", "Write the composition with current inputs and keys at the end.", "FILE");
     const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
     parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
-                       windowSnapshotOpt, windowSnapshotsOpt, printOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
+                       windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
     if (parser.positionalArguments().size() > 1) return fail("give one composition file (see --help)");
@@ -309,9 +358,9 @@ int main(int argc, char** argv)
     // The patches' menus, shared by the window's menu bar and --menu.
     velmhost::PatchMenus menus(runner);
     if (parser.isSet(listMenusOpt)) {
-        for (const QString& path : menus.paths()) std::printf("%s\n", qPrintable(path));
-        std::fflush(stdout);
-        return 0;
+        QString list;
+        for (const QString& path : menus.paths()) list += path + QLatin1Char('\n');
+        return printResult(list, parser.value(printToOpt)) ? 0 : 1;
     }
     if (!runner.initializeGL(&error))
         return fail(error + (hasDisplay() ? QString() : QStringLiteral(" (no display: try xvfb-run)")), 1);
@@ -353,14 +402,18 @@ int main(int argc, char** argv)
             openFailed = true;
         });
     }
+    bool controlFailed = false;
     for (const QString& argument : parser.values(controlOpt)) {
         QString spec;
         double at = 0;
         if (!velmhost::splitTime(argument, 0, &spec, &at, &error)) return fail("--control " + error);
-        timed.add(at, "--control " + argument, [spec] {
+        // A control that is not there is an error, as an unknown menu item is.
+        timed.add(at, "--control " + argument, [spec, &controlFailed] {
             QString why;
-            if (!velmhost::operateControl(spec, &why))
+            if (!velmhost::operateControl(spec, &why)) {
                 std::fprintf(stderr, "velmhost: --control %s: %s\n", qPrintable(spec), qPrintable(why));
+                controlFailed = true;
+            }
         });
     }
     QList<std::pair<QString, QString>> windowShots;
@@ -417,12 +470,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
         if (openFailed)
             exitCode = 1;
+        if (controlFailed)
+            exitCode = 2;
         saveDocument();
         shootWindows();
-        if (parser.isSet(printOpt)) {
-            std::fputs(runner.printOutputs().toUtf8().constData(), stdout);
-            std::fflush(stdout);
-        }
+        if (parser.isSet(printOpt) && !printResult(runner.printOutputs(), parser.value(printToOpt)))
+            exitCode = 1;
         if (parser.isSet(saveOpt)) {
             QString why;
             if (!velmhost::saveBytes(parser.value(saveOpt),

@@ -6,13 +6,17 @@
 #include <charconv>
 #include <cstdio>
 
+#ifndef VELM4_VERSION
+#error "VELM4_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+
 namespace studio {
 
 using platform::foundation::PropertyList;
 
 const PropertyList* doc = nullptr;
 int VELMversionNumber = 0;
-std::string VELMversionTextStr = "4.9.3";
+std::string VELMversionTextStr = VELM4_VERSION;
 
 std::string recordInt(long long v)
 {

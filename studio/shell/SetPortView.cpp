@@ -393,7 +393,10 @@ void SetPortView::refresh()
     setText(displayOUTPortHere, s.outputStatus());
     const std::string ratio = formatted("%.4f", s.ratioDisplay());
     setText(displayHereFilterHCRatio, ratio);
-    setText(displayHerecutOffFrequncy, formatted("%.0f", s.cutoffDisplay()));
+    const std::string cutoff = formatted("%.0f", s.cutoffDisplay());
+    setText(displayHerecutOffFrequncy, cutoff);
+    // The device's comment line says the cut-off it filters at now.
+    setText(commentsWireless[4], "Device filter: cut-off frequency " + cutoff);
     if (FilterHCRatioFieldIn && !FilterHCRatioFieldIn->hasFocus())
         FilterHCRatioFieldIn->setText(QString::fromStdString(ratio));
     if (cutOffFrequncyFieldIn && !cutOffFrequncyFieldIn->hasFocus())

@@ -341,7 +341,12 @@ bool VelmStudioPlugIn::openDocumentFile(const QString& path, QString* error)
 
 QString VelmStudioPlugIn::statusMessage() const
 {
-    return QString::fromStdString(PortSettings::sharedPortSettings().deviceStatus());
+    const std::string status = PortSettings::sharedPortSettings().deviceStatus();
+    // The first thing a new user reads: what to do about it.
+    if (status == "No EEG device found")
+        return QString::fromStdString(status) +
+               QStringLiteral(": connect one; it is opened when it appears (else Recorder \u25B8 Port ON)");
+    return QString::fromStdString(status);
 }
 
 bool VelmStudioPlugIn::saveFrontDocument(const QString& path, QString* error)

@@ -97,18 +97,24 @@ public:
     // line when a terminal hangs up never reach anyone.
     void hangUp()
     {
-        finish();
         if (master_ < 0)
             return;
+        waitTaken();
+        std::filesystem::remove(link_);
+        ::close(slave_);
+        ::close(master_);
+        slave_ = master_ = -1;
+    }
+
+    // Waits for the last record sent and until the reader has taken every byte.
+    void waitTaken()
+    {
+        finish();
         int waiting = 1;
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         EXPECT_EQ(waiting, 0) << "the reader left bytes on the line";
-        std::filesystem::remove(link_);
-        ::close(slave_);
-        ::close(master_);
-        slave_ = master_ = -1;
     }
 
     int sent() const { return next_; }
@@ -223,6 +229,37 @@ TEST_F(PortWatchdogTest, EverySampleSentAroundATwoSecondHangUpIsRecorded)
                 break;
         }
     }
+}
+
+// The watchdog's battery query fails on a line that hung up and switches
+// port 1 off, often before the reader has read the failure: the reads the
+// reader gathered but had not yet handed over are recorded all the same.
+TEST_F(PortWatchdogTest, ReadsGatheredWhenAnotherThreadClosesThePortAreRecorded)
+{
+    WarningValue = 0.0f;
+    velmtest::DeviceFolder folder;
+    NumberedDevice device(folder.path + "/cu.Wendr-num");
+    ASSERT_TRUE(device.plugIn());
+    // Streaming while the port opens: the first records answer the opening.
+    device.send(30);
+    std::this_thread::sleep_for(100ms);
+    pane.init();
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 1);
+    device.waitTaken();
+    // Records one at a time until the reader holds reads it has not yet
+    // handed over (it hands them over eight at a time).
+    for (int i = 0; i < 8 && k == 0; ++i) {
+        device.send(1);
+        device.waitTaken();
+    }
+    ASSERT_GT(k.load(), 0);
+    std::thread([&] { pane.setoffSerialX(1); }).join();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 10s));
+    EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
+    for (int i = 0; i < ploop && i < device.sent(); ++i)
+        EXPECT_EQ(sampleNumber(store, i), i);
 }
 
 TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)

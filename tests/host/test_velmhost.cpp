@@ -98,6 +98,30 @@ TEST_P(Velmhost, SnapshotShowsImageOutput)
     EXPECT_EQ(QColor(shot.pixel(127, 63)), QColor(0, 255, 255));
 }
 
+// "showArea" keeps the shown images to a part of the view: the rest is left
+// to the patches that draw into it.
+TEST_P(Velmhost, ShownImagesStayInTheShowArea)
+{
+    QTemporaryDir dir;
+    const QString composition = dir.filePath("area.json"), png = dir.filePath("shot.png");
+    QFile f(composition);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"patches": [{"id": "p", "bundle": "velmtestproc",
+                              "inputs": {"inputMode": 1, "inputWidth": 64, "inputHeight": 32}}],
+                "show": ["p.outputImage"], "showArea": [0.5, 0, 0.5, 1]})");
+    f.close();
+    const HostRun r = run(QStringList{composition, "--frames", "3", "--size", "128x64", "--snapshot", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage shot(png);
+    ASSERT_EQ(shot.size(), QSize(128, 64));
+    // The right half, 64x64, holds the 64x32 image in its middle.
+    EXPECT_EQ(QColor(shot.pixel(10, 32)), QColor(0, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(60, 32)), QColor(0, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(80, 10)), QColor(0, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(70, 32)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shot.pixel(120, 32)), QColor(0, 255, 255));
+}
+
 TEST_P(Velmhost, ImageOutputTexturesConsumerInput)
 {
     QTemporaryDir dir;
@@ -146,6 +170,32 @@ TEST_P(Velmhost, ListsMenuItemsByPath)
     const HostRun r = run(QStringList{kFixtures + "menus.json", "--list-menus"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(), "Test/Open Window\nTest/Counters/Add One\nTest/Counters/L/R\n");
+}
+
+// What was asked for alone in a file; standard output keeps the patches' log.
+TEST_P(Velmhost, PrintToWritesTheListOrTheOutputsIntoAFile)
+{
+    QTemporaryDir dir;
+    const struct {
+        QStringList args;
+        const char* first;     // what the file begins with
+        const char* expected;  // and holds
+    } cases[] = {
+        {{kFixtures + "menus.json", "--list-menus"}, "Test/Open Window\n",
+         "Test/Open Window\nTest/Counters/Add One\nTest/Counters/L/R\n"},
+        {{kFixtures + "menus.json", "--frames", "3", "--print-outputs"}, "p.outputSum = ", "p.outputExecutions = 3\n"},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath("printed.txt");
+        const HostRun r = run(c.args + QStringList{"--print-to", file});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.args.join(' ').toStdString();
+        const QString printed = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(printed.startsWith(QString::fromUtf8(c.first))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(c.expected))) << printed.toStdString();
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(c.expected))) << r.out.toStdString();
+    }
 }
 
 TEST_P(Velmhost, WindowSnapshotsShowPatchWindowsWithTheirGLViews)
@@ -207,6 +257,11 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
          "--menu Test/Counters: no such menu item"},
         {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--window-snapshot", "a.png"},
          "--window-snapshot needs TITLE=FILE"},
+        // Found out when its time comes, and still an error.
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--control", "Nothing/okButton", "--frames", "5"},
+         "--control Nothing/okButton: no shown window \"Nothing\""},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}],"showArea":[0.5,0,0.6,1]})", {},
+         "\"showArea\" must be [left, top, width, height]"},
         {nullptr, {}, "cannot read"},
     };
     int n = 0;
@@ -240,6 +295,17 @@ TEST(VelmhostQuit, QuitEndsTheRunWithPatchWindowsOpen)
     EXPECT_GT(executions, 20);
     EXPECT_LT(executions, 600);
     EXPECT_TRUE(QFile::exists(saved));
+}
+
+// With no display and no run without a window asked for, nobody would see
+// the window: velmhost says so and how to run instead, and fails.
+TEST(VelmhostNoDisplay, SaysHowToRunWithoutOneAndFails)
+{
+    const HostRun r = velmhost({kFixtures + "basic.json"}, true);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    for (const char* said : {"no display found", "xvfb-run", "--window-snapshots", "--no-window"})
+        EXPECT_TRUE(r.err.contains(said)) << said << " in: " << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
 }
 
 TEST(VelmhostKeys, SavedCompositionKeepsKeysAndInputs)

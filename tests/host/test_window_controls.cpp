@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -134,6 +135,18 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
                                          QKeyCombination(Qt::Key_Space)};
     EXPECT_EQ(pad->typed, keys);
     EXPECT_EQ(pad->text, QStringLiteral("aB12 "));
+    // A slider takes a drag too: its handle is pulled along, as by a hand.
+    auto* level = new QSlider(Qt::Horizontal, &window);
+    level->setObjectName("level");
+    level->setRange(0, 100);
+    level->setFixedWidth(200);
+    layout->addWidget(level);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return level->isVisible() && level->width() == 200; }, 30000));
+    int released = -1;
+    QObject::connect(level, &QSlider::sliderReleased, [&] { released = level->value(); });
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/level=drag:4,8,196,8", &error)) << error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released >= 0; }, 30000));
+    EXPECT_GT(released, 90);
 
     const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
                            "Serial Output Mode/tabs=Nope", "close", "Serial Output Mode/pad",

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,11 +178,19 @@ TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
     }
 }
 
-TEST_F(EegsimProcess, HelpIsPrintedAndSucceeds)
+TEST_F(EegsimProcess, HelpAndVersionArePrintedAndSucceed)
 {
-    for (const char* flag : {"--help", "-h"}) {
-        EXPECT_NE(start({flag}).find("EEG interface device"), std::string::npos) << flag;
-        EXPECT_EQ(exitCode(60000ms), 0) << flag;
+    const struct {
+        const char* flag;
+        const char* pattern;  // of the first line printed
+    } cases[] = {
+        {"--help", "eegsim: an EEG interface device.*\n"},
+        {"-h", "eegsim: an EEG interface device.*\n"},
+        {"--version", "eegsim [0-9]+(\\.[0-9]+)*\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(std::regex_match(start({c.flag}), std::regex(c.pattern))) << c.flag;
+        EXPECT_EQ(exitCode(60000ms), 0) << c.flag;
     }
 }
 

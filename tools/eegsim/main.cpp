@@ -10,6 +10,7 @@
 // and "BL\r" (new firmware).
 #include "tools/eegsim/DeviceSignal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -53,7 +54,8 @@ struct Options {
 const char* const usageText =
     "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
     "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
-    "              [--garble P] [--hangup-after S]\n";
+    "              [--garble P] [--hangup-after S]\n"
+    "       eegsim --help | --version\n";
 
 [[noreturn]] void usage(const char* message)
 {
@@ -79,7 +81,8 @@ const char* const usageText =
                "  --seconds S       stop after S seconds (default: run until killed)\n"
                "  --garble P        corrupt each byte with probability P (0..1)\n"
                "  --hangup-after S  hang the line up after S seconds\n"
-               "  --help            print this help and exit\n\n"
+               "  --help            print this help and exit\n"
+               "  --version         print the version and exit\n\n"
                "Prints the terminal's path on one line and streams samples in real time;\n"
                "the link is removed on exit.\n",
                stdout);
@@ -105,6 +108,14 @@ Options parse(int argc, char** argv)
         std::string a = argv[i];
         if (a == "--help" || a == "-h")
             help();
+        if (a == "--version") {
+            std::printf("eegsim %s\n", VELM4_VERSION);
+            std::exit(0);
+        }
+        static const char* const valued[] = {"--kind",     "--firmware", "--dir",    "--name",   "--rate",
+                                             "--channels", "--battery",  "--seconds", "--garble", "--hangup-after"};
+        if (std::none_of(std::begin(valued), std::end(valued), [&](const char* v) { return a == v; }))
+            usage(("unknown option " + a).c_str());
         if (i + 1 >= argc)
             usage(("missing value for " + a).c_str());
         const char* v = argv[++i];

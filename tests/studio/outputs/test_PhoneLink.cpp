@@ -26,6 +26,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <future>
 
@@ -72,7 +74,15 @@ protected:
     {
         dir = new QTemporaryDir;
         const std::string d = dir->path().toStdString();
-        ASSERT_TRUE(startDaemon());
+        if (!startDaemon()) {
+            // A machine that refuses the daemon its mount namespace (a
+            // container without the right) cannot run these: each says why.
+            std::ifstream why(d + "/daemon-error");
+            noDaemon.assign(std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>());
+            if (noDaemon.empty())
+                noDaemon = "no reason given";
+            return;
+        }
         std::ifstream in(d + "/address");
         std::string address;
         std::getline(in, address);
@@ -82,6 +92,11 @@ protected:
         // The analysis ticks as in the program: the push rides on them.
         NQFFT::sharedNQFFT().init();
     }
+    void SetUp() override
+    {
+        if (!noDaemon.empty())
+            GTEST_SKIP() << "the private service-discovery daemon did not start: " << noDaemon;
+    }
     static void TearDownTestSuite()
     {
         stopDaemon();
@@ -90,7 +105,9 @@ protected:
     static bool startDaemon()
     {
         const std::string d = dir->path().toStdString();
-        return std::system((std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback " + d + " > " + d + "/address").c_str()) == 0;
+        return std::system((std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback " + d + " > " + d +
+                            "/address 2> " + d + "/daemon-error")
+                               .c_str()) == 0;
     }
     static void stopDaemon()
     {
@@ -157,6 +174,7 @@ protected:
     }
 
     static inline QTemporaryDir* dir = nullptr;
+    static inline std::string noDaemon;  // why the daemon did not start
     QWidget* window = nullptr;
     NQSoundControllerX* link = nullptr;
     uint16_t port = 0;

@@ -171,6 +171,9 @@ TEST_F(SetPortViewTest, RateAndFilterFields)
     emit cut->editingFinished();
     settle();
     EXPECT_EQ(find<QLabel>("displayHerecutOffFrequncy")->text(), "13");  // 128 / 10, whole hertz
+    // The device's comment line names the same number.
+    EXPECT_EQ(find<QLabel>("CommentCutoffF")->text() + " " + find<QLabel>("CommentCutoffFHz")->text(),
+              "Device filter: cut-off frequency 13 Hz (set below).");
 }
 
 TEST_F(SetPortViewTest, LoadingThePaneAgainKeepsLoadedSettings)

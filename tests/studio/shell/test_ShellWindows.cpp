@@ -33,7 +33,8 @@ TEST(ShellWindows, AboutNamesTheProgramItsVersionBuildAndLibraries)
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowTitle(), QStringLiteral("About VELM4"));
     const QString build = about->findChild<QLabel*>(QStringLiteral("buildText"))->text();
-    EXPECT_TRUE(build.startsWith(QStringLiteral("Version 4.0, built "))) << build.toStdString();
+    // The program's one version, as Brain Notes and the update window name it.
+    EXPECT_TRUE(build.startsWith(QStringLiteral("Version 4.9.3, built "))) << build.toStdString();
     EXPECT_TRUE(build.contains(QStringLiteral(__DATE__).right(4))) << build.toStdString();
     // The about panel's own text stays.
     EXPECT_TRUE(about->findChild<QLabel*>(QStringLiteral("versionText"))->text().contains(QStringLiteral("EEG analysis")));

@@ -125,7 +125,9 @@ TEST_F(Execution, PortOnWithoutADeviceSaysSoUntilItIsTurnedOff)
     set("inputPortON", Value(true));
     run();
     EXPECT_EQ(openPort.load(), 0);
-    EXPECT_EQ(p.statusMessage().toStdString(), "No EEG device found");
+    // Said with what to do about it.
+    EXPECT_EQ(p.statusMessage().toStdString(),
+              "No EEG device found: connect one; it is opened when it appears (else Recorder \u25B8 Port ON)");
     set("inputPortON", Value(false));
     run();
     EXPECT_EQ(p.statusMessage().toStdString(), "");
