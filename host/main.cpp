@@ -10,11 +10,13 @@
 #include "host/TimedActions.h"
 #include "host/WindowControls.h"
 #include "host/WindowSnapshots.h"
+#include "platform/foundation/SafeWrite.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QOpenGLContext>
@@ -153,9 +155,13 @@ bool printResult(const QString& text, const QString& file)
         std::fflush(stdout);
         return true;
     }
-    QSaveFile f(file);
-    if (f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0 && f.commit()) return true;
-    std::fprintf(stderr, "velmhost: cannot write %s: %s\n", qPrintable(file), qPrintable(f.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    std::string why;
+    if (platform::foundation::writeFileSafely(QFile::encodeName(file).toStdString(),
+                                              std::string_view(bytes.constData(), size_t(bytes.size())),
+                                              platform::foundation::WriteMode::Replace, false, &why))
+        return true;
+    std::fprintf(stderr, "velmhost: %s\n", why.c_str());
     return false;
 }
 

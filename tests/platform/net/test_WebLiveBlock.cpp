@@ -259,8 +259,12 @@ TEST_F(WebLive, ShortBlocksStore240SamplesEndingAtTheirPosition) {
     const int first = 5000 - 239;
     for (int i = 0; i < 240; ++i) {
         SCOPED_TRACE(i);
-        if (i != 100) EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(1, first + i)), ch1[i]);
-        if (i != 0) EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(2, first + i)), ch2[i]);
+        if (i != 100) {
+            EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(1, first + i)), ch1[i]);
+        }
+        if (i != 0) {
+            EXPECT_EQ(mirrorByteOfSample(store().getIntFromBuffer(2, first + i)), ch2[i]);
+        }
     }
     EXPECT_EQ(store().getIntFromBuffer(1, first + 100), -108); // ((100 + 103) / 2) * 4 - 512
     EXPECT_EQ(store().getIntFromBuffer(2, first), -44);

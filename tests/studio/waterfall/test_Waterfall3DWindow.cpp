@@ -748,10 +748,11 @@ protected:
             const Text& a = texts[i];
             for (size_t j = 0; j < texts.size(); ++j) {
                 const Text& b = texts[j];
-                if (j != i)
+                if (j != i) {
                     EXPECT_FALSE(a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top)
                         << "a band name at (" << a.left << ", " << a.bottom << ") covers the "
                         << (b.name ? "name" : "text") << " at (" << b.left << ", " << b.bottom << ")";
+                }
             }
         }
         EXPECT_GE(names, 12) << "the band names of both surfaces";
