@@ -224,6 +224,44 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
     }
 }
 
+// A relay address written with a user and password ("http://user:secret@host/")
+// sends no Authorization to a plain-http server that was not allowed: not
+// once a second, not at all. Allowed, the fetch logs in and the data comes.
+TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
+    uint8_t ch[1000];
+    for (int i = 0; i < 1000; ++i) ch[i] = mirrorByteOfSample(i % 100 * 4);
+    uint8_t block[kWebLiveBlockSize];
+    buildWebLiveBlock(block, ch, ch, 5000);
+    root.write("VELM4up.txt", std::string(reinterpret_cast<const char*>(block), sizeof block));
+    const std::string server = http->base("http");
+    const std::string address = "http://velm:secret@127.0.0.1:" + std::to_string(http->port()) + "/basic/";
+    pane->sendDownloadHTTPaddressText(address);
+    pane->senddownStreamNameText("VELM4up.txt");
+    pane->setDownLoadStart(1);
+    auto& url = URLController::sharedURLController();
+    url.clear();
+    testing::internal::CaptureStdout();
+    downloadTick();
+    downloadTick(); // takes in the outcome
+    EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), 1);
+    EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), 0);
+    EXPECT_EQ(numberOutZ.load(), 0);
+    auto c = pane->controls();
+    EXPECT_EQ(c.downLoadErrorTitle, "Err");
+    EXPECT_NE(c.downloadStatus.find(kAddressPasswordWithheld), std::string::npos) << c.downloadStatus;
+
+    platform::net::setPlainLoginAllowed(server, true);
+    for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) downloadTick();
+    platform::net::setPlainLoginAllowed(server, false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(numberOutZ.load(), 5000);
+    EXPECT_GE(velm4test::askServerCount(server, "authcount/basic/"), 1);
+    // Never in a log line.
+    EXPECT_EQ(url.statusText().find("secret"), std::string::npos) << url.statusText();
+    EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
+    EXPECT_EQ(pane->controls().downloadStatus.find("secret"), std::string::npos);
+}
+
 // The upload to a server that refuses TLS stops before the login and the
 // pane says why; plain FTP allowed for that server lets it through, with the
 // pane saying that the password then travels in clear.
