@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "NQSerialFFT/GetExampleDelegate.h"
 #include "NQSerialFFT/NQFTPTransfer.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
@@ -250,9 +251,15 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     EXPECT_EQ(c.downLoadErrorTitle, "Err");
     EXPECT_NE(c.downloadStatus.find(kAddressPasswordWithheld), std::string::npos) << c.downloadStatus;
 
-    platform::net::setPlainLoginAllowed(server, true);
+    EXPECT_EQ(c.plainHTTP, 0);
+    EXPECT_EQ(c.plainHTTPNote, "");
+    pane->setPlainHTTP(1); // the download section's "Allow plain HTTP"
+    c = pane->controls();
+    EXPECT_EQ(c.plainHTTP, 1);
+    EXPECT_EQ(c.plainHTTPNote, kPlainHTTPNote);
     for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) downloadTick();
-    platform::net::setPlainLoginAllowed(server, false);
+    pane->setPlainHTTP(0);
+    EXPECT_FALSE(platform::net::plainLoginAllowed(server));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(numberOutZ.load(), 5000);
     EXPECT_GE(velm4test::askServerCount(server, "authcount/basic/"), 1);
