@@ -241,9 +241,13 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     pane->setDownLoadStart(1);
     auto& url = URLController::sharedURLController();
     url.clear();
+    // What the program prints is kept apart from the test's own messages.
     testing::internal::CaptureStdout();
-    downloadTick();
-    downloadTick(); // takes in the outcome
+    pane->timerUpdateDownload();
+    const bool ended = pane->waitFetchEnded(20s) && url.waitIdle(20s);
+    pane->timerUpdateDownload(); // takes in the outcome
+    std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
     EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), 1);
     EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), 0);
     EXPECT_EQ(numberOutZ.load(), 0);
@@ -257,10 +261,14 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     c = pane->controls();
     EXPECT_EQ(c.plainHTTP, 1);
     EXPECT_EQ(c.plainHTTPNote, kPlainHTTPNote);
-    for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) downloadTick();
+    testing::internal::CaptureStdout();
+    for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) {
+        pane->timerUpdateDownload();
+        if (!pane->waitFetchEnded(20s) || !url.waitIdle(20s)) break;
+    }
+    printed += testing::internal::GetCapturedStdout();
     pane->setPlainHTTP(0);
     EXPECT_FALSE(platform::net::plainLoginAllowed(server));
-    const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(numberOutZ.load(), 5000);
     EXPECT_GE(velm4test::askServerCount(server, "authcount/basic/"), 1);
     // Never in a log line.
