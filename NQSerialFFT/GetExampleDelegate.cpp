@@ -31,13 +31,10 @@ std::string hostOf(const std::string& url) {
     return authority.substr(0, authority.find(':'));
 }
 
-bool isPlainHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
-
 } // namespace
 
 bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme) {
-    return !isPlainHttp(url) || scheme == platform::net::AuthScheme::Digest ||
-           plainLoginAllowed(platform::net::PasswordStore::serverOf(url));
+    return scheme == platform::net::AuthScheme::Digest || platform::net::passwordMayGo(url);
 }
 
 void GetExampleDelegate::setPlainHTTP(int v) {

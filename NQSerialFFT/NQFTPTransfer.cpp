@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <set>
 
 #include "NQSerialFFT/FTPListing.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -48,7 +47,6 @@ Running& running() {
 
 struct PlainServers {
     std::mutex mutex;
-    std::set<std::string> servers;
     std::string lastUploadError;
 };
 
@@ -309,21 +307,6 @@ int startDownload(const std::string& url, const char* user, const char* password
 }
 
 } // namespace
-
-void setPlainLoginAllowed(const std::string& server, bool allowed) {
-    auto& p = plainServers();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    if (allowed)
-        p.servers.insert(server);
-    else
-        p.servers.erase(server);
-}
-
-bool plainLoginAllowed(const std::string& server) {
-    auto& p = plainServers();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    return !server.empty() && p.servers.count(server) != 0;
-}
 
 std::string lastUploadError() {
     auto& p = plainServers();

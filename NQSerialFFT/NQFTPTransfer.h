@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/Transfer.h"
+
 namespace studio {
 
 enum FTPMode : int {
@@ -50,9 +52,10 @@ int mainCFFTP(int mode, const char* url, const char* name, const char* user, con
 
 // Servers ("ftp://host:port", "http://host:port", as PasswordStore::serverOf
 // names them) to which the user allowed a login without TLS for this session.
-// Every other server gets the password only over TLS.
-void setPlainLoginAllowed(const std::string& server, bool allowed);
-bool plainLoginAllowed(const std::string& server);
+// Every other server gets the password only over TLS. The network layer's
+// list (platform::net::plainLoginAllowed), which every transfer follows.
+using platform::net::plainLoginAllowed;
+using platform::net::setPlainLoginAllowed;
 // Why the last upload failed (empty after one that ended well).
 std::string lastUploadError();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 
+#include "NQSerialFFT/GetExampleDelegate.h"
 #include "NQSerialFFT/NQFTPTransfer.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/URLController.h"
@@ -161,7 +162,19 @@ SetInternet::Controls SetInternet::controls() const {
     c.passwordSet = !password_.empty();
     c.plainFTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
     c.plainFTPNote = c.plainFTP ? kPlainFTPNote : "";
+    c.plainHTTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.DownloadHTTPaddress)) ? 1 : 0;
+    c.plainHTTPNote = c.plainHTTP ? kPlainHTTPNote : "";
     return c;
+}
+
+void SetInternet::setPlainHTTP(int v) {
+    std::string server;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        server = platform::net::PasswordStore::serverOf(c_.DownloadHTTPaddress);
+    }
+    if (!server.empty()) setPlainLoginAllowed(server, v != 0);
+    changed();
 }
 
 void SetInternet::setPlainFTP(int v) {

@@ -69,6 +69,9 @@ public:
     // Allows (1) or forbids (0) a login without TLS to the upload address's
     // server, for this session.
     void setPlainFTP(int v);
+    // The same for a password written in the download address, over plain
+    // http to its server.
+    void setPlainHTTP(int v);
 
     // --- indicators ---
     void setUpload(int v);
@@ -95,6 +98,9 @@ public:
         // Plain FTP allowed for the upload address's server, and what that means.
         int plainFTP = 0;
         std::string plainFTPNote;
+        // Plain HTTP allowed for the download address's server.
+        int plainHTTP = 0;
+        std::string plainHTTPNote;
         // Why the upload stopped or the download waits; empty while they work.
         std::string uploadStatus, downloadStatus;
     };

@@ -251,7 +251,7 @@ void URLController::save() {
 void URLController::saveVELM4() {
     const std::string url = URLpathStringX;
     if (url.empty()) {
-        appendStatusString("Could not create URL for " + urlTextField, urlTextField);
+        appendStatusString("Could not create URL for " + platform::net::redactUrl(urlTextField), urlTextField);
         return;
     }
     // Saved in the private folder like save(), never in a shared or system one.
@@ -364,7 +364,9 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
 }
 
 std::string URLController::failureText(const Download& d, const TransferResult& r) {
-    if (r.status >= 400) return "HTTP status " + std::to_string(r.status);
+    if (r.status >= 400)
+        return "HTTP status " + std::to_string(r.status) +
+               (r.credentialsWithheld ? std::string("; ") + kAddressPasswordWithheld : std::string());
     if (d.tooLarge)
         return "the answer is larger than " + std::to_string(d.live ? kMaxRelayAnswer : kMaxDownload) + " bytes";
     return r.error;
@@ -378,10 +380,12 @@ void URLController::finishDownload(Download& d, const TransferResult& r) {
         d.file = nullptr;
     }
     std::string why; // of a failure, for the relay's pane
+    // Once per download, not once per relay tick.
+    if (r.credentialsWithheld && !d.live) appendStatusString(kAddressPasswordWithheld, u);
     if (r.status >= 400 || (r.ok && !goodStatus(r.status))) {
         appendStatusString("error occurred <domain = 1; error = " + std::to_string(r.status) + ">", u);
         downCompleteX = 0;
-        why = "HTTP status " + std::to_string(r.status);
+        why = failureText(d, r);
     } else if (!r.ok) {
         why = failureText(d, r);
         appendStatusString("error <domain = 1; error = " + std::to_string(r.curlCode) + "> detected (" +

@@ -23,6 +23,10 @@
 
 namespace studio {
 
+// Why a user and password written in an address were not sent.
+inline constexpr const char* kAddressPasswordWithheld =
+    "the password in the address was not sent: plain http to a server not allowed plain HTTP";
+
 // Proxy settings of the download window.
 struct ProxyController {
     int proxyType = 0; // 0: no proxy

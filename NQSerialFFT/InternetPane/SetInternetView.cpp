@@ -58,6 +58,8 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
     c.outlet("downloadDataDrop", downloadDataDrop);
     c.outlet("plainFTP", plainFTP);
     c.outlet("plainFTPNote", plainFTPNote);
+    c.outlet("plainHTTP", plainHTTP);
+    c.outlet("plainHTTPNote", plainHTTPNote);
     c.outlet("uploadStatus", uploadStatus);
     c.outlet("downloadStatus", downloadStatus);
     c.outlet("setUploadStart", setUploadStart);
@@ -82,6 +84,7 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
              [&m](QObject* s) { m.sendDownloadHTTPaddressText(textOf(s).toStdString()); });
     c.action("senddownStreamNameText", [&m](QObject* s) { m.senddownStreamNameText(textOf(s).toStdString()); });
     c.action("setPlainFTP", [&m](QObject* s) { m.setPlainFTP(valueOf(s)); });
+    c.action("setPlainHTTP", [&m](QObject* s) { m.setPlainHTTP(valueOf(s)); });
     c.action("UploadStart", [&m](QObject* s) { m.UploadStart(valueOf(s)); });
     c.action("UploadStartB", [&m](QObject* s) { m.UploadStartB(valueOf(s)); });
     c.action("DownLoadStart", [&m](QObject* s) { m.DownLoadStart(valueOf(s)); });
@@ -150,12 +153,14 @@ void SetInternetView::refresh() {
     if (downloadTimePoint) downloadTimePoint->setText(QString::number(c.downloadTimePoint));
     if (downloadDataDrop) downloadDataDrop->setText(QString::number(c.downloadDataDrop));
     if (plainFTP) plainFTP->setChecked(c.plainFTP != 0);
+    if (plainHTTP) plainHTTP->setChecked(c.plainHTTP != 0);
     auto say = [](QLabel* l, const std::string& text) {
         if (!l) return;
         l->setText(QString::fromStdString(text));
         l->setVisible(!text.empty());
     };
     say(plainFTPNote, c.plainFTPNote);
+    say(plainHTTPNote, c.plainHTTPNote);
     say(uploadStatus, c.uploadStatus);
     say(downloadStatus, c.downloadStatus);
 }

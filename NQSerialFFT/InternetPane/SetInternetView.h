@@ -42,6 +42,8 @@ private:
     QLabel* downloadDataDrop = nullptr;
     QAbstractButton* plainFTP = nullptr;
     QLabel* plainFTPNote = nullptr;
+    QAbstractButton* plainHTTP = nullptr;
+    QLabel* plainHTTPNote = nullptr;
     QLabel* uploadStatus = nullptr;
     QLabel* downloadStatus = nullptr;
     // Both sets of switches and indicators (a nib may carry either or both).

@@ -2,15 +2,19 @@
 
 #include <curl/curl.h>
 
+#include "platform/net/PasswordStore.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <list>
+#include <set>
 #include <thread>
 
 namespace platform::net {
 
 const char* const kNoTlsError = "the server offers no TLS, so the password was not sent";
+const char* const kDecodeLimitError = "the decoded file grew far larger than what the server sent";
 
 namespace {
 
@@ -45,6 +49,30 @@ struct Registry {
 Registry& registry() {
     static Registry* r = new Registry; // outlives every worker thread
     return *r;
+}
+
+struct PlainServers {
+    std::mutex mutex;
+    std::set<std::string> servers;
+};
+
+PlainServers& plainServers() {
+    static PlainServers* p = new PlainServers;
+    return *p;
+}
+
+std::string percentDecode(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -87,6 +115,43 @@ std::string redactUrl(const std::string& url) {
     return url.substr(0, start) + url.substr(at + 1);
 }
 
+Credentials urlCredentials(const std::string& url) {
+    auto scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    auto at = url.rfind('@', end);
+    if (at == std::string::npos || at < start) return {};
+    std::string userinfo = url.substr(start, at - start);
+    auto colon = userinfo.find(':');
+    Credentials c;
+    c.user = percentDecode(userinfo.substr(0, colon));
+    if (colon != std::string::npos) c.password = percentDecode(userinfo.substr(colon + 1));
+    return c;
+}
+
+void setPlainLoginAllowed(const std::string& server, bool allowed) {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (allowed)
+        p.servers.insert(server);
+    else
+        p.servers.erase(server);
+}
+
+bool plainLoginAllowed(const std::string& server) {
+    auto& p = plainServers();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return !server.empty() && p.servers.count(server) != 0;
+}
+
+bool passwordMayGo(const std::string& url) {
+    std::string lower = url.substr(0, url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "https://" || lower == "ftps://") return true;
+    return plainLoginAllowed(PasswordStore::serverOf(url));
+}
+
 struct TransferRunner {
     std::shared_ptr<Transfer> transfer;
     TransferEvents events;
@@ -95,6 +160,9 @@ struct TransferRunner {
     bool stoppedByCallback = false;
     std::vector<std::pair<std::string, std::string>> headers;
     int64_t received = 0;
+    int64_t maxDecodeRatio = 0; // 0: the body is not decoded, no bound
+    bool decodeLimit = false;
+    bool credentialsWithheld = false;
 
     void begin() {
         if (started) return;
@@ -113,6 +181,14 @@ struct TransferRunner {
         if (self->transfer->isCancelled()) return CURL_WRITEFUNC_ERROR;
         self->begin();
         self->received += static_cast<int64_t>(n);
+        if (self->maxDecodeRatio > 0) {
+            curl_off_t wire = 0;
+            curl_easy_getinfo(self->curl, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+            if (self->received > self->maxDecodeRatio * static_cast<int64_t>(wire) + HttpRequest::kDecodeSlack) {
+                self->decodeLimit = true;
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
         if (self->events.onData && !self->events.onData(data, n)) {
             self->stoppedByCallback = true;
             return CURL_WRITEFUNC_ERROR;
@@ -200,7 +276,11 @@ struct TransferRunner {
         r.ok = code == CURLE_OK;
         if (!r.ok) r.error = curl_easy_strerror(code);
         if (code == CURLE_USE_SSL_FAILED) r.error = kNoTlsError;
+        r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         if (stoppedByCallback && !transfer->isCancelled()) r.error = "stopped by the receiver";
+        r.decodeLimit = decodeLimit;
+        if (decodeLimit) r.error = kDecodeLimitError;
+        r.credentialsWithheld = credentialsWithheld;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
         char* eff = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff)
@@ -237,12 +317,30 @@ struct TransferRunner {
             return false;
         }
         common(connectTimeout, timeout);
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        // A user part of the URL would go out as it stands (curl sends it as
+        // Basic, or as USER and PASS): the connection only ever sees the URL
+        // without it; the run functions decide whether it may go.
+        curl_easy_setopt(curl, CURLOPT_URL, redactUrl(url).c_str());
         return true;
     }
 
-    void runHttp(const HttpRequest& rq) {
+    void runHttp(HttpRequest rq) {
         if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
+        if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.auth == AuthScheme::None) {
+            // A scheme-less address is fetched over https (below).
+            const bool secure = rq.url.find("://") == std::string::npos || passwordMayGo(rq.url);
+            if (secure) {
+                rq.auth = AuthScheme::Basic;
+                rq.credentials = inUrl;
+            } else {
+                credentialsWithheld = true;
+            }
+        }
+        if (rq.stallSeconds > 0) {
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, rq.stallSeconds);
+        }
+        if (rq.decodeContent) maxDecodeRatio = std::max<int64_t>(1, rq.maxDecodeRatio);
         // A typed address without a scheme never silently goes out in clear.
         curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "https");
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
@@ -275,8 +373,12 @@ struct TransferRunner {
         deliver(finish(code, list));
     }
 
-    void runFtp(const FtpRequest& rq) {
+    void runFtp(FtpRequest rq) {
         if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
+        // Credentials written in the address log in like typed ones: over TLS
+        // unless plain FTP was allowed for the server.
+        if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.credentials.empty())
+            rq.credentials = inUrl;
         // ftp:// moves to TLS (AUTH TLS) before the login; ftps:// is TLS from
         // the first byte. With a password the move is required: a server that
         // refuses it (or a peer that strips the offer) gets no USER or PASS,

@@ -43,9 +43,17 @@ struct Proxy {
 // TransferResult::error of an FTP login refused for want of TLS.
 extern const char* const kNoTlsError;
 
+// TransferResult::error of a decoded body that grew past its bound.
+extern const char* const kDecodeLimitError;
+
 struct TransferResult {
     bool ok = false;        // the transfer ran to its end without a transport error
     bool cancelled = false; // stopped by cancel() or a callback
+    bool timedOut = false;  // the whole-transfer time-out passed or the transfer stalled
+    bool decodeLimit = false; // the decoded body grew past its bound (see HttpRequest)
+    // A user and password written in the URL were not sent: plain http to a
+    // server not allowed a password in clear (see passwordMayGo).
+    bool credentialsWithheld = false;
     long status = 0;        // HTTP status or the last FTP reply code
     int curlCode = 0;
     std::string error;      // a short message, never with credentials
@@ -61,7 +69,10 @@ struct TransferResult {
 };
 
 struct HttpRequest {
-    std::string url; // without a scheme: https
+    // Without a scheme: https. A "user:password@" part is never handed to the
+    // connection as it stands: it becomes the credentials (Basic) when none are
+    // set and passwordMayGo allows it, otherwise it is dropped.
+    std::string url;
     std::string method = "GET";
     bool http10 = false;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -72,15 +83,26 @@ struct HttpRequest {
     bool followRedirects = true;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;    // whole transfer; 0 = none
+    // A transfer that moves less than one byte a second for this long fails
+    // as timed out (a stalled server); 0 = never.
+    long stallSeconds = 0;
     // Ask for and undo a content encoding (gzip, deflate...), so the body
     // arrives as the file itself; otherwise it arrives as sent.
     bool decodeContent = false;
+    // A decoded body may be at most this many times the bytes that came over
+    // the wire, plus kDecodeSlack: a small answer cannot unfold into a huge
+    // file. Past it the transfer fails with kDecodeLimitError.
+    int64_t maxDecodeRatio = 100;
+    static constexpr int64_t kDecodeSlack = 1 << 20;
 };
 
 struct FtpRequest {
     enum class Mode { Upload, Download, List };
     Mode mode = Mode::Download;
-    std::string url;             // file URL (upload, download) or directory URL (list)
+    // File URL (upload, download) or directory URL (list). A "user:password@"
+    // part becomes the credentials when none are set (under the TLS rule of
+    // allowPlainLogin); it is never handed to the connection as it stands.
+    std::string url;
     Credentials credentials;     // anonymous when empty
     Proxy proxy;
     bool passive = true;
@@ -137,7 +159,21 @@ std::shared_ptr<Transfer> startFtp(FtpRequest request, TransferEvents events);
 void cancelAllTransfers();
 int runningTransfers();
 
-// The URL with any "user:password@" part removed, for status lines and logs.
+// The URL with any "user:password@" part removed, for status lines and logs
+// and for the connection itself.
 std::string redactUrl(const std::string& url);
+// The user and password written in a URL ("user:password@", percent-decoded);
+// empty when it has none.
+Credentials urlCredentials(const std::string& url);
+
+// Servers ("scheme://host:port" as PasswordStore::serverOf names them) to
+// which the user allowed a password in clear text for this session ("Allow
+// plain HTTP", "Allow plain FTP"). Never saved.
+void setPlainLoginAllowed(const std::string& server, bool allowed);
+bool plainLoginAllowed(const std::string& server);
+// Whether a password may go to this URL readable on the way: over https and
+// ftps always, over plain http or ftp only to a server allowed above. Typed
+// passwords and those written in an address follow this one rule.
+bool passwordMayGo(const std::string& url);
 
 } // namespace platform::net

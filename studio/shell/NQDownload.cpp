@@ -79,6 +79,62 @@ std::string percentDecode(std::string_view s)
     return out;
 }
 
+bool validUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t more;
+        unsigned char lo = 0x80, hi = 0xBF; // range of the first continuation byte
+        if (c < 0x80)
+            more = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                lo = 0xA0; // no overlong forms
+            if (c == 0xED)
+                hi = 0x9F; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
+        } else
+            return false;
+        if (s.size() - i <= more)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80)
+                return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// Each byte as the Latin-1 character it stands for.
+std::string latin1ToUtf8(std::string_view s)
+{
+    std::string out;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// A name in UTF-8 stays; anything else was sent in Latin-1 (the old
+// default of HTTP headers) and becomes the same characters in UTF-8.
+std::string utf8Name(std::string_view s) { return validUtf8(s) ? std::string(s) : latin1ToUtf8(s); }
+
 std::string trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
@@ -220,9 +276,14 @@ std::string suggestedFileName(std::string_view header)
             auto tick = value.find('\'');
             auto tick2 = tick == std::string::npos ? tick : value.find('\'', tick + 1);
             extended = percentDecode(tick2 == std::string::npos ? value : value.substr(tick2 + 1));
+            std::string charset = tick == std::string::npos ? std::string() : value.substr(0, tick);
+            std::transform(charset.begin(), charset.end(), charset.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (charset == "iso-8859-1" || charset == "latin1")
+                extended = latin1ToUtf8(extended);
         }
     }
-    return extended.empty() ? plain : extended;
+    return utf8Name(extended.empty() ? plain : extended);
 }
 
 std::string safeBaseName(std::string_view suggested)
@@ -231,7 +292,7 @@ std::string safeBaseName(std::string_view suggested)
     if (auto slash = suggested.find_last_of("/\\"); slash != std::string_view::npos)
         suggested = suggested.substr(slash + 1);
     std::string name;
-    for (char c : suggested)
+    for (char c : utf8Name(suggested))
         if (!isControl(static_cast<unsigned char>(c)))
             name.push_back(c);
     name = trimmed(name);
@@ -245,6 +306,34 @@ std::string safeBaseName(std::string_view suggested)
     }
     return name;
 }
+
+namespace {
+
+const char* const kDownloadErrorText = "An error occured during download.";
+
+std::string failureText(const net::TransferResult& r, long stallSeconds)
+{
+    if (r.decodeLimit)
+        return "Decoding would make the file more than " + std::to_string(net::HttpRequest{}.maxDecodeRatio)
+            + " times larger than what the server sent, so it was stopped and nothing was kept.";
+    if (r.timedOut && r.bytesReceived > 0 && stallSeconds > 0)
+        return "The download stalled: nothing arrived for " + std::to_string(stallSeconds)
+            + " s, so it was stopped.";
+    if (r.timedOut)
+        return "The server did not answer in time, so the download was stopped.";
+    if (!r.ok)
+        return r.error;
+    if (!successStatus(r.status)) {
+        std::string text = std::string(kDownloadErrorText) + " (HTTP status " + std::to_string(r.status) + ")";
+        if (r.credentialsWithheld)
+            text += " The password in the update address was not sent: it would cross plain http to a server "
+                    "not allowed plain HTTP.";
+        return text;
+    }
+    return {};
+}
+
+} // namespace
 
 // One transfer. The worker thread fills the file and the memory; the main
 // thread reads them only after the transfer's end was handed over to it.
@@ -477,7 +566,9 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
     net::HttpRequest rq;
     rq.url = url;
     rq.timeoutSeconds = job->versionText ? 30 : 0; // an installer may take long
+    rq.stallSeconds = stallSeconds_; // but not forever on a server that stopped sending
     rq.decodeContent = job->versionText || job->decode; // the version text is read, never kept
+    const long stall = job->versionText ? 0 : stallSeconds_; // the version text has a time limit of its own
     NQDownload* self = this;
     net::TransferEvents ev;
     ev.onStart = [self, job](long status, int64_t size) {
@@ -498,7 +589,7 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
         QMetaObject::invokeMethod(self, [self, job, count] { self->jobData(job, count); }, Qt::QueuedConnection);
         return true;
     };
-    ev.onDone = [self, job](const net::TransferResult& r) {
+    ev.onDone = [self, job, stall](const net::TransferResult& r) {
         job->result = r;
         if (job->fd >= 0) {
             ::close(job->fd);
@@ -507,8 +598,8 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
         job->succeeded = r.ok && !r.cancelled && successStatus(r.status) && !job->abandoned.load();
         if (!job->writeError.empty())
             job->error = job->writeError;
-        else if (!r.ok && !r.cancelled)
-            job->error = r.error;
+        else if (!r.cancelled && !job->abandoned.load())
+            job->error = failureText(r, stall);
         if (!job->versionText) {
             if (job->succeeded) {
                 std::string name = safeBaseName(suggestedFileName(r.header("Content-Disposition")));
@@ -727,7 +818,7 @@ void NQDownload::jobDone(const std::shared_ptr<Job>& job)
 void NQDownload::failed(const std::string& description)
 {
     appkit::runAlertPanel(QStringLiteral("Download Failed"),
-                          description.empty() ? QStringLiteral("An error occured during download.")
+                          description.empty() ? QString::fromLatin1(kDownloadErrorText)
                                               : QString::fromStdString(description),
                           QStringLiteral("OK"), QString());
 }

@@ -103,6 +103,8 @@ public:
     // Folder the archives go to in place of the desktop or the folder panel
     // (empty: use the window's choice).
     void setDestinationDirectory(const std::string& dir) { destinationOverride_ = dir; }
+    // A download that receives nothing for this long is stopped as stalled.
+    void setStallSeconds(long seconds) { stallSeconds_ = seconds; }
 
     // State, for the window's owner and tests.
     bool isDownloading() const { return isDownloading_; }
@@ -154,6 +156,7 @@ private:
     std::array<std::string, 3> newVersions_;
     std::string savedPath_;
     std::string destinationOverride_;
+    long stallSeconds_ = 60;
     bool closed_ = false;
 };
 

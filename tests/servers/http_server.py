@@ -14,12 +14,17 @@ Serves files of --root under these prefixes:
   /count/PREFIX         how many requests for paths under /PREFIX came in
   /authcount/PREFIX     how many of them carried an Authorization header
   /hangup/NAME          announces the whole file, sends half, hangs up
+  /stall/NAME           announces the whole file, sends half, then sends
+                        nothing more (the connection stays open)
   /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
-                        percent-decoded SUGGESTED as its file name
+                        percent-decoded SUGGESTED as its file name (its
+                        bytes as they stand, whatever their charset)
   /gzip/NAME            the file gzip-compressed, with Content-Encoding: gzip
                         whatever the request accepts
 A request with an absolute URL (as a client sends to a proxy) is answered
 for its path with the header "X-Via-Proxy: 1" added.
+--log FILE appends one line per request: the method, the path and the
+Authorization header's scheme ("-" when there is none).
 Prints "PORT <n>" on the first line of standard output once it listens.
 """
 import argparse
@@ -131,6 +136,10 @@ class Handler(BaseHTTPRequestHandler):
         self.server.log.append(path)
         if self.headers.get("Authorization"):
             self.server.authlog.append(path)
+        if self.server.logfile:
+            scheme = (self.headers.get("Authorization") or "-").split(" ")[0]
+            with open(self.server.logfile, "a") as f:
+                f.write("%s %s Authorization: %s\n" % (self.command, path, scheme))
         parts = path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         rest = parts[2] if len(parts) > 2 else ""
@@ -177,6 +186,15 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
+        elif kind == "stall":
+            data = self.file_bytes(rest) or b""
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            time.sleep(600)  # the client gives up first; the thread ends with the server
         elif kind == "attach":
             suggested, _, name = rest.partition("/")
             data = self.file_bytes(name)
@@ -185,7 +203,9 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.send_body(200, data, {
                     "Content-Type": "application/zip",
-                    "Content-Disposition": 'attachment; filename="%s"' % urllib.parse.unquote(suggested)})
+                    # latin-1 round-trips every byte into the header unchanged
+                    "Content-Disposition": 'attachment; filename="%s"'
+                    % urllib.parse.unquote_to_bytes(suggested).decode("latin-1")})
         elif kind == "gzip":
             data = self.file_bytes(rest)
             if data is None:
@@ -251,6 +271,7 @@ def main():
     ap.add_argument("--user", default="velm")
     ap.add_argument("--password", default="secret")
     ap.add_argument("--realm", default="velm test")
+    ap.add_argument("--log", help="append a line per request (path, Authorization scheme) to this file")
     ap.add_argument("--tls-dir", help="serve https with a throwaway certificate written to DIR/cert.pem")
     args = ap.parse_args()
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
@@ -261,6 +282,7 @@ def main():
     server.opaque = secrets.token_hex(8)
     server.log = []
     server.authlog = []
+    server.logfile = args.log
     if args.tls_dir:
         import ssl
         from ftp_server import make_certificate

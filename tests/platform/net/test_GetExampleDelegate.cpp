@@ -176,6 +176,27 @@ TEST_F(AuthFetch, BasicPasswordGoesOverPlainHttpOnlyToAnAllowedServer) {
     d->setPlainHTTP(0);
 }
 
+// A user and password written in the typed address follow the rule of typed
+// ones: curl would send them as Basic in clear at the first request.
+TEST_F(AuthFetch, PasswordWrittenInTheAddressFollowsTheSameRule) {
+    const std::string url = "http://velm:secret@127.0.0.1:" + std::to_string(server->port()) + "/basic/old.dat";
+    const int before = serverCount("authcount/basic/");
+    d->urlTextField = url;
+    d->setPlainHTTP(0);
+    fetchAndWait(url);
+    EXPECT_EQ(d->statusText(), kPlainPasswordRefused);
+    EXPECT_EQ(maxploop.load(), 432000);
+    EXPECT_EQ(serverCount("authcount/basic/"), before);
+
+    d->setPlainHTTP(1); // the leave is the server's, whatever user part the address has
+    fetchAndWait(url);
+    expectOldFileLoaded(store());
+    EXPECT_EQ(serverCount("authcount/basic/"), before + 1);
+    d->setPlainHTTP(0);
+    std::lock_guard<std::mutex> lock(statusMutex);
+    for (const auto& s : statuses) EXPECT_EQ(s.find("secret"), std::string::npos) << s;
+}
+
 TEST_F(AuthFetch, WrongPasswordIsDroppedAndAskedAgain) {
     std::string url = base() + "/digest/old.dat";
     fetchAndWait(url, "velm", "wrong");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/servers/HttpSiteTest.h"
+#include "tests/servers/ServerCounters.h"
 
 using namespace platform::net;
 using namespace std::chrono_literals;
@@ -63,7 +64,8 @@ TransferEvents uploading(const std::string& payload) {
 class HttpTransfer : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite() {
-        startSite({{"data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q')}});
+        startSite({{"data.bin", std::string("\x01\x02\x00\xff", 4) + std::string(5000, 'q')},
+                   {"zeros.bin", std::string(20 << 20, '\0')}});
     }
 
     TransferResult run(HttpRequest rq, Collected& c) {
@@ -120,6 +122,69 @@ TEST_F(HttpTransfer, StatusAndBodyByAuthentication) {
             EXPECT_FALSE(r.header("www-authenticate").empty());
         }
     }
+}
+
+// curl sends a URL's user part as Basic at the first request: over plain http
+// it goes only to a server the user allowed, never to the others.
+TEST_F(HttpTransfer, PasswordInTheUrlGoesOverPlainHttpOnlyWhenAllowed) {
+    const std::string withUser = "http://velm:s%65cret@127.0.0.1:" + std::to_string(server->port());
+    struct Case {
+        const char* name;
+        bool allowed;
+        long status;
+        bool withheld;
+    } cases[] = {{"not allowed", false, 401, true}, {"allowed", true, 200, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        setPlainLoginAllowed(server->base("http"), k.allowed);
+        const int before = velm4test::askServerCount(server->base("http"), "authcount/basic/");
+        HttpRequest rq;
+        rq.url = withUser + "/basic/data.bin";
+        Collected c;
+        auto r = run(rq, c);
+        setPlainLoginAllowed(server->base("http"), false);
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(r.credentialsWithheld, k.withheld);
+        EXPECT_EQ(velm4test::askServerCount(server->base("http"), "authcount/basic/"), before + (k.allowed ? 1 : 0));
+        EXPECT_EQ(r.effectiveUrl.find("velm"), std::string::npos) << r.effectiveUrl;
+    }
+    // What the server sees of such a request: no Authorization header at all.
+    HttpRequest rq;
+    rq.url = withUser + "/echo";
+    Collected c;
+    auto r = run(rq, c);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(c.body.find("Authorization"), std::string::npos) << c.body;
+}
+
+// A stalled server and a body that unfolds far beyond what came over the wire
+// end the transfer with their own reason.
+TEST_F(HttpTransfer, StallAndDecodingBeyondItsBoundFail) {
+    HttpRequest stalled;
+    stalled.url = url("/stall/data.bin");
+    stalled.timeoutSeconds = 0;
+    stalled.stallSeconds = 1;
+    Collected c1;
+    auto r = run(stalled, c1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(c1.body.size(), fileBytes().size() / 2);
+
+    HttpRequest bomb;
+    bomb.url = url("/gzip/zeros.bin");
+    bomb.decodeContent = true;
+    Collected c2;
+    r = run(bomb, c2);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.decodeLimit);
+    EXPECT_EQ(r.error, kDecodeLimitError);
+    EXPECT_LE(c2.body.size(), 4u << 20);
+
+    bomb.url = url("/gzip/data.bin"); // an ordinary file decodes whole
+    Collected c3;
+    r = run(bomb, c3);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(c3.body, fileBytes());
 }
 
 TEST_F(HttpTransfer, ExtraHeadersAndExplicitProxyReachTheServer) {
@@ -204,6 +269,39 @@ TEST(RedactUrl, RemovesTheUserPart) {
     EXPECT_EQ(redactUrl("ftp://bob:pw@host:21/dir/"), "ftp://host:21/dir/");
     EXPECT_EQ(redactUrl("http://host/a@b"), "http://host/a@b");
     EXPECT_EQ(redactUrl("http://host/"), "http://host/");
+    EXPECT_EQ(redactUrl("http://u:p@host?q@x"), "http://host?q@x");
+}
+
+TEST(UrlCredentials, TakenFromTheUserPartAndAllowedByScheme) {
+    struct Case {
+        const char* url;
+        const char* user;
+        const char* password;
+        bool mayGo; // with no server allowed plain
+    } cases[] = {
+        {"http://bob:pw@host/x", "bob", "pw", false},
+        {"https://bob:p%40ss%3A@host/x", "bob", "p@ss:", true},
+        {"ftp://bob:pw@host:21/dir/", "bob", "pw", false},
+        {"ftps://bob:pw@host/", "bob", "pw", true},
+        {"HTTPS://host/a@b", "", "", true},
+        {"http://bob@host/", "bob", "", false},
+        {"http://host/", "", "", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        const Credentials c = urlCredentials(k.url);
+        EXPECT_EQ(c.user, k.user);
+        EXPECT_EQ(c.password, k.password);
+        EXPECT_EQ(passwordMayGo(k.url), k.mayGo);
+    }
+    setPlainLoginAllowed("http://host:80", true);
+    EXPECT_FALSE(passwordMayGo("http://bob:pw@host/x")) << "another port is another server";
+    setPlainLoginAllowed("http://host", true);
+    EXPECT_TRUE(passwordMayGo("http://bob:pw@HOST/x"));
+    EXPECT_FALSE(passwordMayGo("ftp://bob:pw@host/")) << "plain http allowed is not plain ftp";
+    setPlainLoginAllowed("http://host", false);
+    setPlainLoginAllowed("http://host:80", false);
+    EXPECT_FALSE(passwordMayGo("http://bob:pw@host/x"));
 }
 
 class FtpTransfer : public ::testing::Test {
@@ -269,6 +367,34 @@ TEST(FtpTls, NoPasswordReachesAServerWithoutTlsUnlessAllowed) {
         EXPECT_EQ(commands.find("PASS") != std::string::npos, k.loginSent) << commands;
     }
     EXPECT_EQ(std::filesystem::exists(root / "up.txt"), true); // from the allowed case only
+}
+
+// A user and password written in the FTP address log in like typed ones:
+// only over TLS unless plain FTP was allowed (curl would send them in clear).
+TEST(FtpTls, PasswordInTheAddressNeedsTlsLikeATypedOne) {
+    velm4test::clearProxyEnvironment();
+    TempDir root, logs;
+    const std::string log = (logs / "commands.txt").string();
+    ServerProcess server("ftp_server.py", {"--root", root.path().string(), "--command-log", log});
+    ASSERT_TRUE(server.running());
+    for (bool allowPlain : {false, true}) {
+        SCOPED_TRACE(allowPlain ? "plain FTP allowed" : "TLS required");
+        std::filesystem::remove(log);
+        FtpRequest rq;
+        rq.mode = FtpRequest::Mode::Upload;
+        rq.url = "ftp://velm:secret@127.0.0.1:" + std::to_string(server.port()) + "/up.txt";
+        rq.proxy.mode = Proxy::Mode::None;
+        rq.allowPlainLogin = allowPlain;
+        TransferEvents ev;
+        ev.onRead = [](char*, size_t) { return 0L; };
+        auto t = startFtp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_EQ(t->result().ok, allowPlain) << t->result().error;
+        const std::string commands = TempDir::readFile(log);
+        EXPECT_EQ(commands.find("PASS") != std::string::npos, allowPlain) << commands;
+        EXPECT_EQ(commands.find("USER") != std::string::npos, allowPlain) << commands;
+    }
+    EXPECT_TRUE(std::filesystem::exists(root / "up.txt"));
 }
 
 TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {

@@ -6,6 +6,7 @@
 #include "studio/shell/HelpMenu.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/VelmStudioWiring.h"
+#include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,12 @@ TEST(SuggestedName, ReducedToBaseNameInsideTheFolder)
         {"attachment; filename=\"a\x01\x1f b.zip\"", "a b.zip"},
         {"attachment; filename=\"plain.zip\"; filename*=UTF-8''%2E%2E%2Fext.zip", "ext.zip"},
         {"attachment", ""},
+        // A name in Latin-1 becomes the same characters in UTF-8; UTF-8 stays.
+        {"attachment; filename=\"caf\xe9.zip\"", "caf\xc3\xa9.zip"},
+        {"attachment; filename*=ISO-8859-1''caf%E9.zip", "caf\xc3\xa9.zip"},
+        {"attachment; filename*=UTF-8''caf%C3%A9.zip", "caf\xc3\xa9.zip"},
+        {"attachment; filename=\"caf\xc3\xa9.zip\"", "caf\xc3\xa9.zip"},
+        {"attachment; filename*=UTF-8''%FF%FE.zip", "\xc3\xbf\xc3\xbe.zip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -314,12 +321,77 @@ TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
     const auto alerts = appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Download Failed");
-    EXPECT_EQ(alerts[0].message, "An error occured during download.");
+    EXPECT_EQ(alerts[0].message, "An error occured during download. (HTTP status 404)");
     EXPECT_TRUE(folderEntries(dest.path()).empty());
     EXPECT_EQ(d->savedFilePath(), "");
     // Back to idle with every button offered again.
     EXPECT_EQ(appkit::stringValue(d->controls().downloadCancelAUButton), "Download AU plugin");
     EXPECT_TRUE(d->controls().downloadCancelButton->isVisibleTo(d->window()));
+}
+
+// A server that stops sending, and an encoded answer that unfolds into a far
+// larger file: each ends with a message that says so, and nothing is left
+// in the folder.
+TEST_F(UpdateWindow, StallAndDecodingBombFailWithTheirReasonAndLeaveNothing)
+{
+    struct Case {
+        const char* name;
+        const char* prefix;
+        bool decode;
+        const char* says;
+    } cases[] = {
+        {"stall", "/stall", false, "The download stalled: nothing arrived for 1 s, so it was stopped."},
+        {"decoding bomb", "/gzip", true,
+         "Decoding would make the file more than 100 times larger than what the server sent, so it was stopped "
+         "and nothing was kept."},
+    };
+    root.write("VELM4qcf.zip", std::string(20 << 20, '\0')); // 20 MB, some 20 KB compressed
+    NQDownload* d = openChecked("/public");
+    ASSERT_NE(d, nullptr);
+    d->setStallSeconds(1);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        appkit::clearRecordedAlerts();
+        setUpdateBaseAddress(base(k.prefix));
+        if ((appkit::integerValue(d->controls().decodeButton) != 0) != k.decode)
+            d->controls().decodeButton->click();
+        d->downloadOrCancelQC();
+        ASSERT_TRUE(idle(d));
+        const auto alerts = appkit::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, "Download Failed");
+        EXPECT_EQ(alerts[0].message.toStdString(), k.says);
+        EXPECT_TRUE(folderEntries(dest.path()).empty());
+        EXPECT_EQ(d->savedFilePath(), "");
+    }
+}
+
+// A user and password in the update address go over plain http only to a
+// server allowed plain HTTP; the refusal names the status and the reason.
+TEST_F(UpdateWindow, PasswordInTheAddressIsNotSentInClear)
+{
+    const std::string address = "http://velm:secret@127.0.0.1:" + std::to_string(server->port()) + "/basic";
+    NQDownload* d = open(address);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(velm4test::askServerCount(base(""), "authcount/basic/"), 0);
+    const auto alerts = appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].message.startsWith("An error occured during download. (HTTP status 401) The password"))
+        << alerts[0].message.toStdString();
+    EXPECT_FALSE(alerts[0].message.contains("secret"));
+    EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "");
+}
+
+// A name the server gives in Latin-1 is saved under a valid UTF-8 name.
+TEST_F(UpdateWindow, LatinOneNameIsSavedAsUtf8)
+{
+    NQDownload* d = openChecked("/attach/caf%E9.zip");
+    ASSERT_NE(d, nullptr);
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(d->savedFilePath(), (dest.path() / "caf\xc3\xa9.zip").string());
+    EXPECT_EQ(folderEntries(dest.path()), std::vector<std::string>{"caf\xc3\xa9.zip"});
 }
 
 TEST_F(UpdateWindow, ServerSuggestedNameStaysInsideTheFolder)
