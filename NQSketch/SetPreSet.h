@@ -21,7 +21,8 @@ public:
     static SetPreSet& sharedSetPreSet();
 
     // The first call sets both columns to All and observes the menu's and
-    // the port pane's notifications; every call resets the file name.
+    // the port pane's notifications; every call resets the file name, and
+    // each later one shows the flags in the panes again.
     void init();
 
     const QString& outputPath() const { return outputPath_; }
