@@ -393,11 +393,13 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     // The reopened preferences window on the server, at the saved frame;
     // waited for, not timed: the bound only stops a run that never shows it.
     std::map<QString, QRect> seen;
-    while (second.state() == QProcess::Running && !second.waitForFinished(100)) {
+    for (bool shown = false; !shown && second.state() != QProcess::NotRunning;) {
+        if (second.waitForFinished(100)) break;
         seen = windowsOnServer(server->display());
-        if (seen.count("Control Panel") && seen["Control Panel"] == fullWindow) break;
+        shown = seen.count("Control Panel") && seen["Control Panel"] == fullWindow;
     }
-    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(240000))
+        << "the second run did not end at --seconds";
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(out.contains("Preferences loaded: ")) << out.toStdString();
