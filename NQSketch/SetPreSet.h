@@ -24,6 +24,8 @@ public:
     // the port pane's notifications; every call resets the file name, and
     // each later one shows the flags in the panes again.
     void init();
+    // The first init has run (the bundle runs it when it loads).
+    bool initialised() const { return observing_; }
 
     const QString& outputPath() const { return outputPath_; }
     void setOutputPath(const QString& name) { outputPath_ = name; }

@@ -135,7 +135,11 @@ void VELM4DrawDocument::putVELM4Device()
 
     PortSettings& ports = PortSettings::sharedPortSettings();
     ports.setsamplingF(samplingModeX.load());
-    SetPreSet::sharedSetPreSet().init();
+    // The preset pane names the default file and shows its flags again. Its
+    // first set-up (All in both columns) belongs to the bundle's start, never
+    // to a read that those flags steer.
+    if (SetPreSet& preset = SetPreSet::sharedSetPreSet(); preset.initialised())
+        preset.init();
     ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;
