@@ -296,6 +296,11 @@ TEST_F(Windows, CloseAllWindowScriptsTheShownWindowsInOrder)
         {{{"ShowWindowRawwave", 1}}, 1, 1, 0, {"Rawwave Window"}},
         {{{"ShowWindow3DWaterFallBS", 1}}, 0, 1, 0, {"WaterfallBS Window"}},
     };
+    // Windows an earlier case of this program left open would be closed, and
+    // say so, along with the scripts.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
     for (const Case& k : cases) {
         SetUp();
         for (const auto& [flag, v] : k.shown)

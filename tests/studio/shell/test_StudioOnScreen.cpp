@@ -236,56 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScreenLayoutsOnScreen, ::testing::ValuesIn(kLa
                              return "Layout" + n.toStdString();
                          });
 
-// The studio on a 1280 x 1024 server of its own, with a fresh home.
-class DialogsOnScreen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
-        server.emplace(1280, 1024);
-        ASSERT_FALSE(server->display().isEmpty());
-        prepareHost(host, server->display(), home);
-    }
-
-    std::optional<XServer> server;
-    QTemporaryDir home;
-    QProcess host;
-};
-
-// Save Preferences, then Load Preferences: each asks first in a modal alert.
-// The questions are answered by --control seconds later, the frames going on
-// meanwhile, and the run ends at --seconds with the file saved and loaded.
-TEST_F(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
-{
-    const QString saveQuestion = QStringLiteral("Are you sure to save a preference file as current setup ?");
-    const QString loadQuestion = QStringLiteral("Are you sure to load a preference file for current setup ?");
-    host.start(kHost, studioArguments({"--menu", "Window/Preferences/Save Preferences@0.5", "--control",
-                                       saveQuestion + "/OK@1", "--menu", "Window/Preferences/Load Preferences@1.5",
-                                       "--control", loadQuestion + "/OK@2.5", "--seconds", "4", "--print-outputs"}));
-    // Bounded only so that a run that never ends fails instead of hanging.
-    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
-    const QString err = QString::fromUtf8(host.readAllStandardError());
-    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
-    EXPECT_FALSE(err.contains("ended before its time")) << err.toStdString();
-    EXPECT_FALSE(err.contains("--control")) << err.toStdString();
-    const qsizetype saved = out.indexOf("Preferences saved: "), loaded = out.indexOf("Preferences loaded: ");
-    EXPECT_GE(saved, 0) << out.toStdString();
-    EXPECT_GT(loaded, saved) << out.toStdString();
-    EXPECT_TRUE(QFile::exists(home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"));
-    // Outputs are printed at the end, after four seconds of frames.
-    EXPECT_TRUE(out.contains("studio.")) << out.toStdString();
-}
-
-// A question nobody answers does not hold the run: --seconds ends it.
-TEST_F(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
-{
-    host.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--seconds", "2"}));
-    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    EXPECT_FALSE(host.readAllStandardOutput().contains("Preferences loaded: "));
-}
-
 // The preferences file of a run, read the way the program reads it.
 std::optional<platform::foundation::PropertyList> readPreferences(const QString& path)
 {
@@ -444,6 +394,56 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
                                                                    << field(*before, key, i) << ", again "
                                                                    << field(*again, key, i);
     }
+}
+
+// The studio on a 1280 x 1024 server of its own, with a fresh home.
+class DialogsOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
+        server.emplace(1280, 1024);
+        ASSERT_FALSE(server->display().isEmpty());
+        prepareHost(host, server->display(), home);
+    }
+
+    std::optional<XServer> server;
+    QTemporaryDir home;
+    QProcess host;
+};
+
+// Save Preferences, then Load Preferences: each asks first in a modal alert.
+// The questions are answered by --control seconds later, the frames going on
+// meanwhile, and the run ends at --seconds with the file saved and loaded.
+TEST_F(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
+{
+    const QString saveQuestion = QStringLiteral("Are you sure to save a preference file as current setup ?");
+    const QString loadQuestion = QStringLiteral("Are you sure to load a preference file for current setup ?");
+    host.start(kHost, studioArguments({"--menu", "Window/Preferences/Save Preferences@0.5", "--control",
+                                       saveQuestion + "/OK@1", "--menu", "Window/Preferences/Load Preferences@1.5",
+                                       "--control", loadQuestion + "/OK@2.5", "--seconds", "4", "--print-outputs"}));
+    // Bounded only so that a run that never ends fails instead of hanging.
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("ended before its time")) << err.toStdString();
+    EXPECT_FALSE(err.contains("--control")) << err.toStdString();
+    const qsizetype saved = out.indexOf("Preferences saved: "), loaded = out.indexOf("Preferences loaded: ");
+    EXPECT_GE(saved, 0) << out.toStdString();
+    EXPECT_GT(loaded, saved) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"));
+    // Outputs are printed at the end, after four seconds of frames.
+    EXPECT_TRUE(out.contains("studio.")) << out.toStdString();
+}
+
+// A question nobody answers does not hold the run: --seconds ends it.
+TEST_F(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
+{
+    host.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--seconds", "2"}));
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    EXPECT_FALSE(host.readAllStandardOutput().contains("Preferences loaded: "));
 }
 
 }  // namespace
