@@ -1,4 +1,5 @@
 #include "NQSketch/SetPreSet.h"
+#include "NQSketch/SetPreSetView.h"
 
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
@@ -52,8 +53,10 @@ void SetPreSet::init()
     outputPath_ = QStringLiteral("com.tarnwick.VELM4.prefs.plist");
     // The first-time flag stays set until the pane itself is set up
     // (SetPreSetView), so that Load/Save Preferences opens its tab first.
-    if (observing_)
+    if (observing_) {
+        SetPreSetView::setWindowSetupAll();
         return;
+    }
     setAll(1);
     setAllSave(1);
     observing_ = true;

@@ -21,8 +21,11 @@ public:
     static SetPreSet& sharedSetPreSet();
 
     // The first call sets both columns to All and observes the menu's and
-    // the port pane's notifications; every call resets the file name.
+    // the port pane's notifications; every call resets the file name, and
+    // each later one shows the flags in the panes again.
     void init();
+    // The first init has run (the bundle runs it when it loads).
+    bool initialised() const { return observing_; }
 
     const QString& outputPath() const { return outputPath_; }
     void setOutputPath(const QString& name) { outputPath_ = name; }

@@ -9,6 +9,7 @@
 #include "studio/shell/VELM4DrawAppDelegate.h"
 #include "studio/shell/WindowOpeners.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,6 +139,13 @@ void SetPreSetView::setWindowSetup()
             box->setChecked(get(i.flag) != 0);
     if (outputPathTextField_)
         outputPathTextField_->setText(SetPreSet::sharedSetPreSet().outputPath());
+}
+
+void SetPreSetView::setWindowSetupAll()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* pane = dynamic_cast<SetPreSetView*>(w))
+            pane->setWindowSetup();
 }
 
 void registerSetPreSetNibClass() { platform::appkit::registerNibClass<SetPreSetView>("SetPreSet"); }

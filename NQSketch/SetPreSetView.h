@@ -19,6 +19,8 @@ public:
     void awakeFromNib() override;
     // Every check box from its flag, the field from the model's file name.
     void setWindowSetup();
+    // setWindowSetup on every pane there is.
+    static void setWindowSetupAll();
 
 private:
     void connectBoxes();

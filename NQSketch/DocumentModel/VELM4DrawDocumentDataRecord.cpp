@@ -113,7 +113,7 @@ const std::vector<RecordSlot>& plainDataFields()
         f[29] = RecordSlot(selectBCHX);
         f[30] = RecordSlot(selectBXCHNXY, 0, 10);
         f[31] = RecordSlot(selectBXCHNX);
-        f[32] = RecordSlot(viewAX, 0, 1);
+        f[32] = RecordSlot(viewAX, 0, 1); // written from here; read with the view requests
         f[33] = RecordSlot(viewABarX, 0, 1);
         f[34] = RecordSlot(viewA2DX, 0, 1);
         f[35] = RecordSlot(viewA3DXX, 0, 1);
@@ -270,6 +270,14 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
                     movie(float(alpha));
             break;
         }
+        case 32:
+        case 33:
+            // The file's view mode is newer than the view request a graph
+            // window is left with at start-up ("Normal View"), which would
+            // otherwise undo it on the window's first ticks.
+            if (r.readInt(i, 0, i == 32 ? viewAX : viewABarX, 0, 1))
+                (i == 32 ? setDemoNumberRawBCount : setDemoNumberBarBCount) = 0;
+            break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
         case 72:
             if (oldFrames)

@@ -3,6 +3,7 @@
 // file says were open, but only with the caller's permission.
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/SetPreSet.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/PortSettings.h"
@@ -97,7 +98,7 @@ void VELM4DrawDocument::putVELM4Device()
         case 2: r.readInt(i, 0, openPort2Z, 0, 1); break;
         case 3: r.readInt(i, 0, openPort3Z, 0, 1); break;
         case 4: r.readInt(i, 0, openPort4Z, 0, 1); break;
-        case 5: r.readInt(i, 0, SelectDevice, 0, 1); break;
+        case 5: r.readInt(i, 0, SelectDevice, DevicePacket, DeviceNibble); break; // every kind the pane offers
         case 6: r.readInt(i, 0, SelectOutDevice, 0, 1); break;
         case 7:
             if (r.readInt(i, 0, DeviceConfig, 0, kLayouts))
@@ -134,6 +135,11 @@ void VELM4DrawDocument::putVELM4Device()
 
     PortSettings& ports = PortSettings::sharedPortSettings();
     ports.setsamplingF(samplingModeX.load());
+    // The preset pane names the default file and shows its flags again. Its
+    // first set-up (All in both columns) belongs to the bundle's start, never
+    // to a read that those flags steer.
+    if (SetPreSet& preset = SetPreSet::sharedSetPreSet(); preset.initialised())
+        preset.init();
     ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;

@@ -554,7 +554,10 @@ void VELM4DrawDocument::SoundOpenFromFileAction()
 
 bool VELM4DrawDocument::windowOpingseting(int flag)
 {
-    if (VELMversionNumber <= 40301 || applicationisOpened.load() != 1)
+    // The patch's own start-up brings the analyzer up as well as the
+    // application's does: a preferences file loaded in a new process opens
+    // its windows without a Brain Note having been opened first.
+    if (VELMversionNumber <= 40301 || (applicationisOpened.load() != 1 && !VELM4DrawAppDelegate::analyzerStarted()))
         return true;
     if (openFromBrainNote == 1)
         maxploop = maxploopZ;

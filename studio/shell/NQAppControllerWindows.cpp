@@ -246,21 +246,32 @@ void NQAppController::closeAllWindow()
     closeAllWindowX = 1;
     std::printf("closeAllWindow \n");
     std::fflush(stdout);
+    // Each window the script names; when no script runs (scripting is off
+    // here), the shown windows of its nib are closed directly. The
+    // preferences windows go only under the two titles the scripts name.
+    auto close = [this](const char* title, const char* nib, bool byTitle) {
+        if (runScript(closeWindowScript(title)) == 0)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property("nibName").toString() == QLatin1String(nib) &&
+                (!byTitle || w->windowTitle() == QLatin1String(title)))
+                w->close();
+    };
     if (windowFlag("ShowWindowRawwave").load() &&
         (setDisableMultiApModeWhenOpenX.load() == 1 || setMultiApModeWhenOpenFileSaveX.load() == 0))
-        runScript(closeWindowScript("Rawwave Window"));
+        close("Rawwave Window", "NQRawwaveGraph", false);
     if (windowFlag("ShowWindowBargraph").load())
-        runScript(closeWindowScript("Bargraph Window"));
+        close("Bargraph Window", "NQ2DBarGraph", false);
     if (windowFlag("ShowWindow3DWaterFall").load())
-        runScript(closeWindowScript("Waterfall Window"));
+        close("Waterfall Window", "NQ2DSpectrum", false);
     if (windowFlag("ShowWindow3DWaterFallBS").load())
-        runScript(closeWindowScript("WaterfallBS Window"));
+        close("WaterfallBS Window", "NQ3DSpectrum", false);
     if (ShowWindowPreference) {
-        runScript(closeWindowScript("Preferences"));
-        runScript(closeWindowScript("Control Panel"));
+        close("Preferences", "Preferences", true);
+        close("Control Panel", "Preferences", true);
     }
     if (windowFlag("ShowQTWindow").load())
-        runScript(closeWindowScript("Movie Window"));
+        close("Movie Window", "NQDrawerMovie", false);
 }
 
 const std::array<NQAppController::ScreenLayout, 7>& NQAppController::screenLayouts()

@@ -30,7 +30,8 @@ using platform::appkit::Rect;
 int TabNX = 0;
 Rect NQpreferenceX;
 int setWframeCotrolPreferenceX = 0;
-Rect boundsPreference;
+// Until a full window moves, the frame its nib gives it.
+Rect boundsPreference{430, 0, 789, 495};
 int OpenPreference = 0;
 int ShowWindowPreference = 0;
 int numberPreferences = 0;
@@ -156,6 +157,7 @@ void WindowController::nibConnections(platform::appkit::NibConnections& c)
 
 void WindowController::awakeFromNib()
 {
+    strip_ = TabNX != 0;
     // The nib makes this controller the delegate of the window and tab view.
     watchWindow(pWindow);
     if (multipleNibTabView)
@@ -337,14 +339,18 @@ void WindowController::windowWillClose(QWidget*)
     numberPreferencesClose[slot] = 1;
 }
 
+// Only the full window's frame is kept: a strip's frame, handed back to
+// the full window a file reopens, would leave room for the tab row only.
 void WindowController::windowDidMove(QWidget*)
 {
-    boundsPreference = platform::appkit::frameOf(pWindow);
+    if (!strip_)
+        boundsPreference = platform::appkit::frameOf(pWindow);
 }
 
 void WindowController::windowDidResize(QWidget*)
 {
-    boundsPreference = platform::appkit::frameOf(pWindow);
+    if (!strip_)
+        boundsPreference = platform::appkit::frameOf(pWindow);
 }
 
 void WindowController::SmallWindow(QObject* sender)

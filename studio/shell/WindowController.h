@@ -23,7 +23,7 @@ class SubViewController;
 extern int TabNX;                               // tab for the next opening, 0..8
 extern platform::appkit::Rect NQpreferenceX;    // frame for the next opening
 extern int setWframeCotrolPreferenceX;          // 1 while NQpreferenceX waits
-extern platform::appkit::Rect boundsPreference; // last frame moved or resized to; saved with the settings
+extern platform::appkit::Rect boundsPreference; // the full window's last frame; saved with the settings
 extern int OpenPreference;                      // preferences windows open
 extern int ShowWindowPreference;                // 1 after one opened, 0 after one closed
 extern int numberPreferences;                   // slot of the window shown last, 0..255
@@ -103,6 +103,9 @@ private:
     QPointer<QWidget> paneViews[8]; // _enterTextNibView .. _setMIDIbandView
     int tabViewItemidentifier = 0;
     bool observing_ = false;
+    // Opened on one tab from the menu (small mode): its frame is the tab's
+    // strip, never the full window's that the settings keep.
+    bool strip_ = false;
 };
 
 } // namespace studio

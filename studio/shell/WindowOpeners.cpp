@@ -63,8 +63,13 @@ QWidget* openWindowNib(const QString& nib, platform::appkit::NibObject* owner, b
         registerShellNibClasses();
         w = platform::appkit::loadNibNamed(nib, owner, QStringLiteral("velmstudio"), reportFailure);
     }
-    if (w && w->isWindow() && !w->isVisible())
-        w->show();
+    if (w && w->isWindow()) {
+        // Windows are found again by the nib they came from (closing them
+        // when a file reopens its own).
+        w->setProperty("nibName", nib);
+        if (!w->isVisible())
+            w->show();
+    }
     return w;
 }
 

@@ -35,8 +35,9 @@ void registerWindowFrameSetter(const QString& nib, WindowFrameSetter setter);
 
 // Loads a nib as the openers do: its registered opener, else the nib from the
 // bundle (the shell's classes registered first); a top-level window that is
-// not shown yet is shown. Null when it cannot, after "Failed to load
-// NAME.nib" and a beep unless reportFailure is false.
+// not shown yet is shown, and carries the nib's name in its "nibName"
+// property. Null when it cannot, after "Failed to load NAME.nib" and a beep
+// unless reportFailure is false.
 QWidget* openWindowNib(const QString& nib, platform::appkit::NibObject* owner, bool reportFailure = true);
 
 // Hands the frame to the window's registered setter; false when there is none.

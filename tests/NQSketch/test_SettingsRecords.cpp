@@ -1,5 +1,6 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/SetPreSet.h"
 
 #include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -662,6 +663,52 @@ TEST(SettingsRecords, DeviceValuesOutOfRangeAreIgnored)
     f.put(d, "VELM4Device");
     EXPECT_EQ(DeviceConfig.load(), 2);
     EXPECT_EQ(samplingModeX.load(), 5);
+}
+
+// Every device kind the port pane offers is written and read back as it
+// stands; a kind it does not offer leaves the device as it was. After the
+// record the preset model is set up again: the file name is the default.
+TEST(SettingsRecords, EveryDeviceKindComesBackAndThePresetModelIsSetUpAgain)
+{
+    SetPreSet& preset = SetPreSet::sharedSetPreSet();
+    preset.init(); // as the bundle does when it loads
+    VELM4DrawDocument d;
+    d.setMayOpenPorts(false);
+    VELMversionNumber = 40903;
+    setDeviceportsetupSaveX = 1;
+    setDeviceportsetupX = 1; // the port fields, the kind among them, are read
+    auto& menus = NQAppController::sharedNQAppController();
+    std::vector<std::string> opened;
+    menus.loadWindowNibHook = [&opened](const char* nib) {
+        opened.emplace_back(nib);
+        return true;
+    };
+    const struct {
+        const char* written;
+        int before, after;
+    } cases[] = {
+        {"0", DeviceNibble, DevicePacket},
+        {"1", DevicePacket, DeviceOneByte},
+        {"2", DevicePacket, DeviceNibble},
+        {"3", DeviceOneByte, DeviceOneByte},
+        {"-1", DeviceNibble, DeviceNibble},
+    };
+    for (const auto& c : cases) {
+        SelectDevice = c.after;
+        PropertyList::Array record = d.settingsRecord("VELM4Device");
+        record[5] = PropertyList(std::string(c.written));
+        SelectDevice = c.before;
+        preset.setOutputPath(QStringLiteral("mine.plist"));
+        RecordFile f;
+        f.set("VELM4Device", record);
+        f.put(d, "VELM4Device");
+        EXPECT_EQ(SelectDevice.load(), c.after) << c.written;
+        EXPECT_EQ(preset.outputPath(), QStringLiteral("com.tarnwick.VELM4.prefs.plist")) << c.written;
+    }
+    EXPECT_EQ(opened, std::vector<std::string>(std::size(cases), "Preferences")); // on the Device tab
+    menus.loadWindowNibHook = nullptr;
+    setDeviceportsetupX = 0;
+    SelectDevice = DevicePacket;
 }
 
 TEST(SettingsRecords, DataRecordSaveFlagsWriteTheirStandIns)

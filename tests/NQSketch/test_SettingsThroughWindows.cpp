@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -233,12 +234,18 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     choose(child<QComboBox>(bsMix, "popup3"), 1);
     ASSERT_EQ(viewAX + viewABarX + viewA3DXX, 3);
 
-    WindowController::sharedWindowController()->setTabN(5);
+    // The full preferences window, on its Display tab.
+    WindowController::sharedWindowController()->setTabN(0);
     QWidget* prefs = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
     ASSERT_TRUE(prefs);
+    auto* tabs = child<QTabWidget>(prefs, "multipleNibTabView");
+    ASSERT_TRUE(tabs);
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->property("identifier").toString() == QLatin1String("5"))
+            tabs->setCurrentIndex(i);
     const Rect prefsFrame{130, 140, 820, 520};
     platform::appkit::setFrame(prefs, prefsFrame);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sameFrame(boundsPreference, prefsFrame); }, 10000));
 #if VELM4_HAVE_SOUND
     type(child<QLineEdit>(prefs, "AlphaQTMovieField"), QStringLiteral("0.4"));
     ASSERT_FLOAT_EQ(WQTAlphaValue.load(), 0.4f);
@@ -247,6 +254,10 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     forget = [] {
         closeAll();
         viewAX = 0, viewABarX = 0, viewA3DXX = 0;
+        // A new process leaves each graph window a request for its normal
+        // view, spent by the first window's ticks.
+        setDemoNumberRawCB = 0, setDemoNumberRawBCount = 3;
+        setDemoNumberBarCB = 0, setDemoNumberBarBCount = 3;
 #if VELM4_HAVE_SOUND
         WQTAlphaValue = 1.0f;
 #endif

@@ -2,11 +2,13 @@
 // the X server shows them: the layout is chosen from the Window menu on a
 // screen of its size, and the five windows' frames are read from the server
 // with xwininfo (the layouts count from the bottom-left corner, y up; the
-// server from the top-left, y down). And modal dialogs: the run goes on
-// while one is up, and --control answers it.
+// server from the top-left, y down). Modal dialogs: the run goes on while
+// one is up, and --control answers it. And the preferences file saved by one
+// run and loaded by the next, each set up through the windows.
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -16,11 +18,14 @@
 #include <gtest/gtest.h>
 
 #include "../../support/HostPaths.h"
+#include "platform/foundation/PropertyList.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <ostream>
 #include <thread>
 
@@ -230,6 +235,166 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScreenLayoutsOnScreen, ::testing::ValuesIn(kLa
                              n.remove(' ');
                              return "Layout" + n.toStdString();
                          });
+
+// The preferences file of a run, read the way the program reads it.
+std::optional<platform::foundation::PropertyList> readPreferences(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    return platform::foundation::parsePropertyList(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+std::string field(const platform::foundation::PropertyList& file, const std::string& record, size_t i)
+{
+    const platform::foundation::PropertyList* r = file.find(record);
+    const auto* a = r ? r->array() : nullptr;
+    return a && i < a->size() && a->at(i).text() ? *a->at(i).text() : std::string("(none)");
+}
+
+// Share of the pixels of two pictures of one size that differ visibly.
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size()) return 1.0;
+    long differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48)
+                ++differ;
+        }
+    return double(differ) / (double(a.width()) * a.height());
+}
+
+// Dark pixels (text, lines) in the picture's rows from top to bottom - margin.
+long darkPixelsBelow(const QImage& image, int top, int margin)
+{
+    long n = 0;
+    for (int y = top; y < image.height() - margin; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 90) ++n;
+    return n;
+}
+
+// What a user saved comes back as they left it in a new process. The first
+// run sets the device kind on the Device tab, opens the raw-wave and
+// bar-graph windows, puts the bar graph in Full View and saves the
+// preferences (the PreSet tab opens from the menu for it); the second run
+// has a raw-wave window open, ticks the PreSet pane's box that loads the
+// device's port settings, loads the file, picks the Analyze tab of the
+// preferences window the file reopens, and saves again.
+class PreferencesInANewRun : public ::testing::Test {
+protected:
+    static constexpr int kScreenW = 1280, kScreenH = 1024;
+    void SetUp() override
+    {
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
+        server.emplace(kScreenW, kScreenH);
+        ASSERT_FALSE(server->display().isEmpty());
+    }
+    QString prefsFile() const { return home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"; }
+    QString shots(int run) const { return home.path() + "/shots" + QString::number(run); }
+
+    const QString saveQuestion = QStringLiteral("Are you sure to save a preference file as current setup ?");
+    const QString loadQuestion = QStringLiteral("Are you sure to load a preference file for current setup ?");
+    std::optional<XServer> server;
+    QTemporaryDir home;
+};
+
+TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
+{
+    QProcess first;
+    prepareHost(first, server->display(), home);
+    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--menu",
+                                        "Window/Raw Wave@1.2", "--menu", "Window/Bar Graph@1.4", "--control",
+                                        "Bar Graph/popup2=Full View@2", "--menu",
+                                        "Window/Preferences/Save Preferences@2.5", "--control",
+                                        saveQuestion + "/OK@3", "--window-snapshots", shots(1), "--seconds", "4"}));
+    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const auto saved = readPreferences(prefsFile());
+    ASSERT_TRUE(saved) << "no preferences file after the first run";
+    ASSERT_TRUE(QFile::copy(prefsFile(), home.path() + "/first.plist"));
+    ASSERT_EQ(field(*saved, "VELM4Device", 5), "2");       // wired, two channels
+    ASSERT_EQ(field(*saved, "VELM4data", 33), "1");        // the bar graph's Full View
+    ASSERT_NE(field(*saved, "VELM4data", 20), "0");        // raw wave open
+    ASSERT_NE(field(*saved, "VELM4data", 21), "0");        // bar graph open
+    ASSERT_NE(field(*saved, "VELM4data", 19), "0");        // a preferences window open
+    // The preferences window's frame is the full window's, room for any tab's
+    // pane, not the PreSet tab's strip; width, height, x, y, counted from the
+    // bottom left.
+    const int w = std::stoi(field(*saved, "VELM4data", 68)), h = std::stoi(field(*saved, "VELM4data", 69));
+    const int x = std::stoi(field(*saved, "VELM4data", 70)), y = std::stoi(field(*saved, "VELM4data", 71));
+    EXPECT_GE(h, 400) << "the saved preferences frame is " << w << "x" << h;
+    const QRect fullWindow(x, kScreenH - y - h, w, h);
+
+    QProcess second;
+    prepareHost(second, server->display(), home);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(kHost, studioArguments({"--menu", "Window/Raw Wave@0.5", "--menu", "Window/Preferences/PreSet@0.7",
+                                         "--control", "Preferences/setDeviceportsetup@1", "--menu",
+                                         "Window/Preferences/Load Preferences@1.5", "--control",
+                                         loadQuestion + "/OK@2", "--control",
+                                         "Control Panel/multipleNibTabView=Analyze@3", "--menu",
+                                         "Window/Preferences/Save Preferences@3.5", "--control",
+                                         saveQuestion + "/OK@4", "--window-snapshots", shots(2), "--seconds", "6"}));
+    ASSERT_TRUE(second.waitForStarted());
+    // The reopened preferences window on the server, at the saved frame;
+    // waited for, not timed: the bound only stops a run that never shows it.
+    std::map<QString, QRect> seen;
+    for (bool shown = false; !shown && second.state() != QProcess::NotRunning;) {
+        if (second.waitForFinished(100)) break;
+        seen = windowsOnServer(server->display());
+        shown = seen.count("Control Panel") && seen["Control Panel"] == fullWindow;
+    }
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(240000))
+        << "the second run did not end at --seconds";
+    const QString out = QString::fromUtf8(second.readAllStandardOutput());
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(out.contains("Preferences loaded: ")) << out.toStdString();
+    const QRect at = seen.count("Control Panel") ? seen["Control Panel"] : QRect();
+    EXPECT_EQ(at, fullWindow) << "on the server " << at.x() << "," << at.y() << " " << at.width() << "x"
+                              << at.height();
+
+    // The tab chosen after the load shows its whole pane.
+    const QImage prefs(shots(2) + "/Control Panel.png");
+    EXPECT_EQ(prefs.size(), fullWindow.size());
+    EXPECT_GT(darkPixelsBelow(prefs, 60, 40), 1000) << "the Analyze pane is not shown";
+    // The windows the file had open, each once: the raw-wave window open
+    // before the load was closed first. The bar graph is in Full View as
+    // the first run left it.
+    EXPECT_TRUE(QFile::exists(shots(2) + "/Raw Wave.png"));
+    EXPECT_FALSE(QFile::exists(shots(2) + "/Raw Wave 2.png"));
+    EXPECT_FALSE(QFile::exists(shots(2) + "/Bar Graph 2.png"));
+    const double changed =
+        differingShare(QImage(shots(1) + "/Bar Graph.png"), QImage(shots(2) + "/Bar Graph.png"));
+    EXPECT_LT(changed, 0.02) << "the bar graph differs from its Full View in " << changed * 100 << "% of its pixels";
+    // The device's port settings were loaded on the Device tab.
+    EXPECT_TRUE(QFile::exists(shots(2) + "/Device.png"));
+
+    // Saved again, the file holds what the first run saved (but the date).
+    auto again = readPreferences(prefsFile());
+    ASSERT_TRUE(again);
+    auto before = readPreferences(home.path() + "/first.plist");
+    ASSERT_TRUE(before);
+    for (auto* file : {&*again, &*before})
+        (*file->dictionary()->at("VELM4data").array())[1] = platform::foundation::PropertyList("date");
+    EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
+    EXPECT_EQ(field(*again, "VELM4data", 33), "1");
+    for (const auto& [key, value] : *before->dictionary()) {
+        const auto* other = again->find(key);
+        ASSERT_TRUE(other) << key;
+        if (!value.array() || !other->array() || value.array()->size() != other->array()->size()) {
+            EXPECT_EQ(value, *other) << key;
+            continue;
+        }
+        for (size_t i = 0; i < value.array()->size(); ++i)
+            EXPECT_EQ(value.array()->at(i), other->array()->at(i)) << key << " element " << i << ": first "
+                                                                   << field(*before, key, i) << ", again "
+                                                                   << field(*again, key, i);
+    }
+}
 
 // The studio on a 1280 x 1024 server of its own, with a fresh home.
 class DialogsOnScreen : public ::testing::Test {

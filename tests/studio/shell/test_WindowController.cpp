@@ -212,7 +212,7 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
 {
     const Rect frame{150, 120, 700, 450};
     WindowController::sharedWindowController()->setWframe(frame);
-    Opened o = open(2);
+    Opened o = open(0); // the full window
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
     (void)QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == frame; }, 60000);
     ASSERT_EQ(platform::appkit::frameOf(o.window), frame);
@@ -228,6 +228,38 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
 
     Opened next = open(2); // not given a frame: keeps its nib's
     EXPECT_NE(platform::appkit::frameOf(next.window), frame);
+}
+
+// A tab opened from the menu is a strip of that tab: moving or resizing it
+// leaves the full window's frame, which the settings keep, as it was.
+TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
+{
+    const Rect full{150, 120, 700, 450};
+    WindowController::sharedWindowController()->setWframe(full);
+    Opened o = open(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boundsPreference == full; }, 60000));
+
+    for (int tab : {1, 2, 3, 6}) {
+        const Rect strip{100, 577, 789, 58};
+        WindowController::sharedWindowController()->setWframe(strip);
+        Opened s = open(tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return platform::appkit::frameOf(s.window) == strip; }, 60000)) << tab;
+        s.window->move(220, 260);
+        s.window->resize(600, 90);
+        // The window's delegate hears its move and resize as they arrive.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const Rect now = platform::appkit::frameOf(s.window);
+                return now.x == 220.0f && now.width == 600.0f;
+            },
+            60000));
+        EXPECT_EQ(boundsPreference, full) << tab;
+        closeAndWait(s);
+    }
+    o.window->resize(720, 460);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000));
 }
 
 TEST_F(PreferencesWindow, CloseNotificationClosesEveryOpenWindow)
