@@ -246,32 +246,21 @@ void NQAppController::closeAllWindow()
     closeAllWindowX = 1;
     std::printf("closeAllWindow \n");
     std::fflush(stdout);
-    // Each window the script names; when no script runs (scripting is off
-    // here), the shown windows of its nib are closed directly. The
-    // preferences windows go only under the two titles the scripts name.
-    auto close = [this](const char* title, const char* nib, bool byTitle) {
-        if (runScript(closeWindowScript(title)) == 0)
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->property("nibName").toString() == QLatin1String(nib) &&
-                (!byTitle || w->windowTitle() == QLatin1String(title)))
-                w->close();
-    };
     if (windowFlag("ShowWindowRawwave").load() &&
         (setDisableMultiApModeWhenOpenX.load() == 1 || setMultiApModeWhenOpenFileSaveX.load() == 0))
-        close("Rawwave Window", "NQRawwaveGraph", false);
+        runScript(closeWindowScript("Rawwave Window"));
     if (windowFlag("ShowWindowBargraph").load())
-        close("Bargraph Window", "NQ2DBarGraph", false);
+        runScript(closeWindowScript("Bargraph Window"));
     if (windowFlag("ShowWindow3DWaterFall").load())
-        close("Waterfall Window", "NQ2DSpectrum", false);
+        runScript(closeWindowScript("Waterfall Window"));
     if (windowFlag("ShowWindow3DWaterFallBS").load())
-        close("WaterfallBS Window", "NQ3DSpectrum", false);
+        runScript(closeWindowScript("WaterfallBS Window"));
     if (ShowWindowPreference) {
-        close("Preferences", "Preferences", true);
-        close("Control Panel", "Preferences", true);
+        runScript(closeWindowScript("Preferences"));
+        runScript(closeWindowScript("Control Panel"));
     }
     if (windowFlag("ShowQTWindow").load())
-        close("Movie Window", "NQDrawerMovie", false);
+        runScript(closeWindowScript("Movie Window"));
 }
 
 const std::array<NQAppController::ScreenLayout, 7>& NQAppController::screenLayouts()

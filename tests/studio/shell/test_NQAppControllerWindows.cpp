@@ -296,11 +296,6 @@ TEST_F(Windows, CloseAllWindowScriptsTheShownWindowsInOrder)
         {{{"ShowWindowRawwave", 1}}, 1, 1, 0, {"Rawwave Window"}},
         {{{"ShowWindow3DWaterFallBS", 1}}, 0, 1, 0, {"WaterfallBS Window"}},
     };
-    // Windows an earlier case of this program left open would be closed, and
-    // say so, along with the scripts.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
     for (const Case& k : cases) {
         SetUp();
         for (const auto& [flag, v] : k.shown)
@@ -324,47 +319,6 @@ TEST_F(Windows, CloseAllWindowScriptsTheShownWindowsInOrder)
 // itself: each shown window of the nib, the preferences windows only under
 // the two titles the scripts name (a tab's strip stays), and only while its
 // window's flag says it is shown.
-TEST_F(Windows, CloseAllClosesTheNamedWindowsThemselvesWhenNoScriptRuns)
-{
-    struct Shown {
-        const char* nib;
-        const char* title;
-        bool closes;
-    };
-    const Shown windows[] = {
-        {"NQRawwaveGraph", "Raw Wave", true},        {"NQRawwaveGraph", "Raw Wave", true},
-        {"NQ2DBarGraph", "Bar Graph", true},         {"NQ2DSpectrum", "Waterfall Window", true},
-        {"NQ3DSpectrum", "WaterfallBS Window", true}, {"NQDrawerMovie", "Movie Window", true},
-        {"Preferences", "Preferences", true},        {"Preferences", "Control Panel", true},
-        {"Preferences", "Device", false},            {"NQRoundWindow", "Round Wave", false},
-    };
-    for (bool flagsUp : {false, true}) {
-        SetUp();
-        std::vector<QPointer<QWidget>> shown;
-        for (const Shown& w : windows) {
-            auto* window = new QWidget;
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->setProperty("nibName", QString::fromLatin1(w.nib));
-            window->setWindowTitle(QString::fromLatin1(w.title));
-            window->show();
-            shown.emplace_back(window);
-        }
-        for (const char* f : {"ShowWindowRawwave", "ShowWindowBargraph", "ShowWindow3DWaterFall",
-                              "ShowWindow3DWaterFallBS", "ShowQTWindow"})
-            windowFlag(f) = flagsUp ? 1 : 0;
-        ShowWindowPreference = flagsUp ? 1 : 0;
-        testing::internal::CaptureStdout();
-        c.closeAllWindow();
-        testing::internal::GetCapturedStdout();
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            ASSERT_TRUE(shown[i]) << windows[i].title; // deleted later, never at once
-            EXPECT_EQ(shown[i]->isVisible(), !(flagsUp && windows[i].closes))
-                << windows[i].nib << " \"" << windows[i].title << "\" flags " << flagsUp;
-            shown[i]->close();
-        }
-    }
-}
-
 TEST_F(Windows, ScreenLayoutsCloseAllThenOpenFiveWindowsAtTheirFrames)
 {
     std::vector<std::pair<std::string, Rect>> frames;

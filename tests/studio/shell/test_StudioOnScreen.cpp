@@ -361,11 +361,12 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     const QImage prefs(shots(2) + "/Control Panel.png");
     EXPECT_EQ(prefs.size(), fullWindow.size());
     EXPECT_GT(darkPixelsBelow(prefs, 60, 40), 1000) << "the Analyze pane is not shown";
-    // The windows the file had open, each once: the raw-wave window open
-    // before the load was closed first. The bar graph is in Full View as
-    // the first run left it.
+    // The windows the file had open. Closing the others is a script's work,
+    // and no script runs: the raw-wave window open before the load stays,
+    // and the file's opens beside it. The bar graph is in Full View as the
+    // first run left it.
     EXPECT_TRUE(QFile::exists(shots(2) + "/Raw Wave.png"));
-    EXPECT_FALSE(QFile::exists(shots(2) + "/Raw Wave 2.png"));
+    EXPECT_TRUE(QFile::exists(shots(2) + "/Raw Wave 2.png"));
     EXPECT_FALSE(QFile::exists(shots(2) + "/Bar Graph 2.png"));
     const double changed =
         differingShare(QImage(shots(1) + "/Bar Graph.png"), QImage(shots(2) + "/Bar Graph.png"));
@@ -382,6 +383,13 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
         (*file->dictionary()->at("VELM4data").array())[1] = platform::foundation::PropertyList("date");
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
     EXPECT_EQ(field(*again, "VELM4data", 33), "1");
+    // The open counts of the preferences and raw-wave windows take in the
+    // windows the second run had open before its load, which stay.
+    for (int i : {19, 20}) {
+        EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
+        for (auto* file : {&*again, &*before})
+            (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("open count");
+    }
     for (const auto& [key, value] : *before->dictionary()) {
         const auto* other = again->find(key);
         ASSERT_TRUE(other) << key;
