@@ -7,7 +7,7 @@
 #include "../../support/HostOnDevice.h"
 #include "tests/servers/ServerProcess.h"
 
-#include "engine/Decoders.h"
+#include "tests/support/OldDataFile.h"
 #include "platform/net/Transfer.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +27,7 @@ using velm4test::TempDir;
 
 constexpr int kSamples = 1000;
 
-// An old two-channel data file: the header, then CH1 and CH2.
-std::string oldFile(int n, int a, int b)
-{
-    std::string s(4096, 'h');
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>(engine::bitRev8MK(a));
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>(engine::bitRev8MK(b));
-    return s;
-}
+using velm4test::oldDataFile;
 
 class NetworkWindowsHost : public velmtest::HostOnDevice {
 protected:
@@ -45,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HostOnDevice::SetUp());
-        site_.write("old.dat", oldFile(kSamples, 10, 20));
+        site_.write("old.dat", oldDataFile(kSamples, 10, 20));
         server_ = std::make_unique<ServerProcess>("http_server.py", std::vector<std::string>{"--root", site_.path().string()});
         ASSERT_TRUE(server_->running());
         // The run's private folder, where a save lands; no proxy of the environment.
@@ -170,7 +161,7 @@ TEST_F(NetworkWindowsHost, DownloadWindowSavesAnOldDataFileAndLoadsIt)
                             {w + "urlTextField=" + base() + "/public/old.dat@0.8", w + "saveVELM4@1.0"}, 3.5);
     QFile file(saved("old.dat"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
-    EXPECT_EQ(file.readAll().toStdString(), oldFile(kSamples, 10, 20));
+    EXPECT_EQ(file.readAll().toStdString(), oldDataFile(kSamples, 10, 20));
     EXPECT_TRUE(out.contains("read 6096 bytes; wrote 6096 bytes")) << out.toStdString();
     EXPECT_TRUE(out.contains("fileName=" + saved("old.dat"))) << out.toStdString();
 }

@@ -3,7 +3,7 @@
 // the name and password in the panel, and the panel's answer loads the file.
 #include "NQSerialFFT/GetExampleWindow.h"
 #include "NQSerialFFT/NQSerialPort.h"
-#include "engine/Decoders.h"
+#include "tests/support/OldDataFile.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/HttpSiteTest.h"
 
@@ -21,22 +21,14 @@ using velm4test::TempDir;
 
 namespace {
 
-std::string oldFile(int n, int a, int b)
-{
-    std::string s(4096, 'h');
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>(engine::bitRev8MK(a));
-    for (int i = 0; i < n; ++i)
-        s += static_cast<char>(engine::bitRev8MK(b));
-    return s;
-}
+using velm4test::oldDataFile;
 
 class FetchWindow : public velm4test::HttpSiteTest {
 protected:
     static void SetUpTestSuite()
     {
         velm4test::usePrivateRuntimeDir();
-        startSite({{"old.dat", oldFile(1000, 10, 20)}});
+        startSite({{"old.dat", oldDataFile(1000, 10, 20)}});
     }
     void SetUp() override
     {
