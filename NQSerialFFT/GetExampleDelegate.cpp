@@ -114,7 +114,8 @@ void GetExampleDelegate::fetchUrl() {
 
 void GetExampleDelegate::fetchWithKeptCredentials(const std::string& url) {
     HttpRequest request;
-    request.url = url;
+    // An address kept without its password gets it back from the store.
+    request.url = platform::net::withKeptPassword(url);
     request.proxy.mode = platform::net::Proxy::Mode::System;
     if (auto auth = Authentication::findAuthenticationForRequest(url)) {
         if (!auth->applyCredentialsToRequest(request)) Authentication::removeAuthentication(auth);

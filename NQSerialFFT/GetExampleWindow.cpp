@@ -6,6 +6,7 @@
 #include "platform/appkit/MainThread.h"
 #include "platform/appkit/Window.h"
 #include "platform/net/PasswordStore.h"
+#include "platform/net/Transfer.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -139,7 +140,12 @@ void GetExampleWindow::fetchUrl()
 {
     if (resultsTextView)
         resultsTextView->clear();
-    delegate_.urlTextField = appkit::stringValue(urlTextField).trimmed().toStdString();
+    // A password written in the address moves to the password store; the
+    // field shows the address without it.
+    const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
+    delegate_.urlTextField = platform::net::keepUrlPassword(typed);
+    if (delegate_.urlTextField != typed)
+        appkit::setStringValue(urlTextField, QString::fromStdString(delegate_.urlTextField));
     delegate_.fetchUrl();
 }
 

@@ -200,7 +200,12 @@ void SetInternet::editLogin(const std::function<void()>& edit) {
     keepPassword(address, user, password);
     changed();
 }
-void SetInternet::sendUploadFTPaddressText(const std::string& s) { editLogin([&] { c_.UploadFTPaddress = s; }); }
+// A password written in an address is kept like the typed one, never in the
+// field or the settings record (see keepUrlPassword).
+void SetInternet::sendUploadFTPaddressText(const std::string& s) {
+    const std::string kept = platform::net::keepUrlPassword(s);
+    editLogin([&] { c_.UploadFTPaddress = kept; });
+}
 void SetInternet::sendusernameText(const std::string& s) { editLogin([&] { c_.username = s; }); }
 void SetInternet::sendpasswordText(const std::string& s) { editLogin([&] { password_ = s; }); }
 
@@ -220,7 +225,9 @@ void SetInternet::setText(std::string Controls::*field, const std::string& s) {
     changed();
 }
 void SetInternet::sendupStreamNameText(const std::string& s) { setText(&Controls::upStreamName, s); }
-void SetInternet::sendDownloadHTTPaddressText(const std::string& s) { setText(&Controls::DownloadHTTPaddress, s); }
+void SetInternet::sendDownloadHTTPaddressText(const std::string& s) {
+    setText(&Controls::DownloadHTTPaddress, platform::net::keepUrlPassword(s));
+}
 void SetInternet::senddownStreamNameText(const std::string& s) { setText(&Controls::downStreamName, s); }
 
 std::vector<std::string> SetInternet::settingsTexts() const {
@@ -233,18 +240,20 @@ void SetInternet::restoreSettingsTexts(const std::vector<std::string>& t) {
     auto at = [&](size_t i) { return i < t.size() ? t[i] : std::string(); };
     // An old record may still hold a password: it moves to the keyring (the
     // record is written again without it). Otherwise the keyring has it.
+    const std::string upload = platform::net::keepUrlPassword(at(0));
+    const std::string download = platform::net::keepUrlPassword(at(4));
     std::string password = at(2);
     if (!password.empty())
-        keepPassword(at(0), at(1), password);
+        keepPassword(upload, at(1), password);
     else
-        password = keptPassword(at(0), at(1));
+        password = keptPassword(upload, at(1));
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        c_.UploadFTPaddress = at(0);
+        c_.UploadFTPaddress = upload;
         c_.username = at(1);
         password_ = password;
         c_.upStreamName = at(3);
-        c_.DownloadHTTPaddress = at(4);
+        c_.DownloadHTTPaddress = download;
         c_.downStreamName = at(5);
     }
     changed();
@@ -409,7 +418,7 @@ void SetInternet::uploadProcess() {
     }
     bool started = false;
     if (address.size() > 2 && user.size() > 2 && password.size() > 2 && name.size() > 2 && carrier.size() > 2)
-        started = mainCFFTP(FTPUpload, address.c_str(), name.c_str(), user.c_str(), password.c_str(),
+        started = mainCFFTP(FTPUpload, platform::net::withKeptPassword(address).c_str(), name.c_str(), user.c_str(), password.c_str(),
                             carrier.c_str()) == 0;
     if (!started) {
         // No transfer will end to re-arm the cycle: show the failure and try

@@ -278,7 +278,9 @@ void URLController::openOldVELMfiletoRecBuffer() {
 }
 
 HttpRequest URLController::proxiedRequest(const std::string& url) const {
-    HttpRequest rq = msgController.requestForURL(url);
+    // An address kept without its password gets it back from the store here;
+    // the transfer then sends it only where passwordMayGo allows.
+    HttpRequest rq = msgController.requestForURL(platform::net::withKeptPassword(url));
     if (proxyController.proxyType != 0) {
         rq.proxy.mode = Proxy::Mode::Explicit;
         rq.proxy.host = proxyController.host;

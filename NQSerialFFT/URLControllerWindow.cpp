@@ -212,7 +212,12 @@ std::string URLControllerWindow::proxyServer() const
 
 void URLControllerWindow::takeControls()
 {
-    controller_.urlTextField = appkit::stringValue(urlTextField).trimmed().toStdString();
+    // A password written in the address moves to the password store; the
+    // field shows the address without it.
+    const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
+    controller_.urlTextField = platform::net::keepUrlPassword(typed);
+    if (controller_.urlTextField != typed)
+        appkit::setStringValue(urlTextField, QString::fromStdString(controller_.urlTextField));
     const QString engine = chosenTitle(sourceRadio);
     controller_.sourceRadio = engine.isEmpty() ? "CFStream" : engine.toStdString();
     controller_.cacheCheckbox = cacheCheckbox && cacheCheckbox->isChecked();

@@ -76,12 +76,22 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
     c.outlet("setDownLoadErrorB", setDownLoadErrorB);
 
     auto& m = model();
-    c.action("sendUploadFTPaddressText", [&m](QObject* s) { m.sendUploadFTPaddressText(textOf(s).toStdString()); });
+    // An address given with a password shows without it once taken in.
+    auto showKept = [](QObject* s, const std::string& kept) {
+        if (auto* e = qobject_cast<QLineEdit*>(s); e && e->text().toStdString() != kept)
+            e->setText(QString::fromStdString(kept));
+    };
+    c.action("sendUploadFTPaddressText", [&m, showKept](QObject* s) {
+        m.sendUploadFTPaddressText(textOf(s).toStdString());
+        showKept(s, m.controls().UploadFTPaddress);
+    });
     c.action("sendusernameText", [&m](QObject* s) { m.sendusernameText(textOf(s).toStdString()); });
     c.action("sendpasswordText", [&m](QObject* s) { m.sendpasswordText(textOf(s).toStdString()); });
     c.action("sendupStreamNameText", [&m](QObject* s) { m.sendupStreamNameText(textOf(s).toStdString()); });
-    c.action("sendDownloadHTTPaddressText",
-             [&m](QObject* s) { m.sendDownloadHTTPaddressText(textOf(s).toStdString()); });
+    c.action("sendDownloadHTTPaddressText", [&m, showKept](QObject* s) {
+        m.sendDownloadHTTPaddressText(textOf(s).toStdString());
+        showKept(s, m.controls().DownloadHTTPaddress);
+    });
     c.action("senddownStreamNameText", [&m](QObject* s) { m.senddownStreamNameText(textOf(s).toStdString()); });
     c.action("setPlainFTP", [&m](QObject* s) { m.setPlainFTP(valueOf(s)); });
     c.action("setPlainHTTP", [&m](QObject* s) { m.setPlainHTTP(valueOf(s)); });

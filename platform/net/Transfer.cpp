@@ -130,6 +130,55 @@ Credentials urlCredentials(const std::string& url) {
     return c;
 }
 
+namespace {
+// Where the "user[:password]@" part of a URL lies: [start, at).
+bool userPart(const std::string& url, size_t& start, size_t& at) {
+    auto scheme = url.find("://");
+    start = scheme == std::string::npos ? 0 : scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    if (end == std::string::npos) end = url.size();
+    at = url.rfind('@', end);
+    return at != std::string::npos && at >= start;
+}
+
+std::string percentEncode(const std::string& s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+} // namespace
+
+std::string keepUrlPassword(const std::string& url) {
+    size_t start = 0, at = 0;
+    if (!userPart(url, start, at)) return url;
+    const Credentials c = urlCredentials(url);
+    const std::string server = PasswordStore::serverOf(url);
+    if (c.password.empty() || c.user.empty() || server.empty()) return url;
+    PasswordStore::shared().save(server, c.user, c.password);
+    const size_t colon = url.find(':', start);
+    return url.substr(0, colon) + url.substr(at);
+}
+
+std::string withKeptPassword(const std::string& url) {
+    size_t start = 0, at = 0;
+    if (!userPart(url, start, at)) return url;
+    const Credentials c = urlCredentials(url);
+    const std::string server = PasswordStore::serverOf(url);
+    if (!c.password.empty() || c.user.empty() || server.empty()) return url;
+    auto password = PasswordStore::shared().find(server, c.user);
+    if (!password || password->empty()) return url;
+    return url.substr(0, at) + ":" + percentEncode(*password) + url.substr(at);
+}
+
 void setPlainLoginAllowed(const std::string& server, bool allowed) {
     auto& p = plainServers();
     std::lock_guard<std::mutex> lock(p.mutex);

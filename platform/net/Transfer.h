@@ -166,6 +166,16 @@ std::string redactUrl(const std::string& url);
 // empty when it has none.
 Credentials urlCredentials(const std::string& url);
 
+// The address as it may be kept and shown: a password written in it
+// ("user:password@") goes to the password store under the address's server
+// and user, and the address keeps only "user@". Without a password the
+// address comes back as it stands.
+std::string keepUrlPassword(const std::string& url);
+// The kept address with the stored password of its server and user put back
+// in, for the fetch itself (which then follows passwordMayGo); as it stands
+// when it names no user or the store has no password for it.
+std::string withKeptPassword(const std::string& url);
+
 // Servers ("scheme://host:port" as PasswordStore::serverOf names them) to
 // which the user allowed a password in clear text for this session ("Allow
 // plain HTTP", "Allow plain FTP"). Never saved.

@@ -190,16 +190,22 @@ std::string placeFile(const std::string& partial, const std::string& folder, con
 
 const char* const kUpdateAddressKey = "UpdateAddress";
 
+// A password written in the address lives in the password store; the
+// defaults file keeps the address without it (an older file is rewritten so).
 std::string updateBaseAddress()
 {
     QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
-    return saved.value(QString::fromLatin1(kUpdateAddressKey)).toString().trimmed().toStdString();
+    const std::string written = saved.value(QString::fromLatin1(kUpdateAddressKey)).toString().trimmed().toStdString();
+    const std::string kept = net::keepUrlPassword(written);
+    if (kept != written)
+        saved.setValue(QString::fromLatin1(kUpdateAddressKey), QString::fromStdString(kept));
+    return kept;
 }
 
 void setUpdateBaseAddress(const std::string& address)
 {
     QSettings saved(studioDefaultsPath(), QSettings::IniFormat);
-    saved.setValue(QString::fromLatin1(kUpdateAddressKey), QString::fromStdString(address));
+    saved.setValue(QString::fromLatin1(kUpdateAddressKey), QString::fromStdString(net::keepUrlPassword(address)));
 }
 
 bool isZipArchive(const std::string& path)
@@ -558,7 +564,7 @@ std::optional<std::string> NQDownload::addressOf(const char* fileName)
                               QStringLiteral("OK"), QString());
         return std::nullopt;
     }
-    return base + (base.back() == '/' ? "" : "/") + fileName;
+    return net::withKeptPassword(base + (base.back() == '/' ? "" : "/") + fileName);
 }
 
 bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)

@@ -277,6 +277,36 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     EXPECT_EQ(pane->controls().downloadStatus.find("secret"), std::string::npos);
 }
 
+// A record saved before addresses were kept without their passwords: once
+// loaded, the addresses in the pane and in the next record have none, and
+// the relay fetch still logs in with it to the allowed server.
+TEST_F(Relay, OldRecordWithAPasswordInTheAddressesIsWrittenWithoutIt) {
+    uint8_t ch[1000];
+    for (int i = 0; i < 1000; ++i) ch[i] = mirrorByteOfSample(i % 100 * 4);
+    uint8_t block[kWebLiveBlockSize];
+    buildWebLiveBlock(block, ch, ch, 5000);
+    root.write("VELM4up.txt", std::string(reinterpret_cast<const char*>(block), sizeof block));
+    const std::string port = std::to_string(http->port());
+    pane->restoreSettingsTexts({"ftp://velm:secret@127.0.0.1:1/live/", "velm", "", "VELM4up.txt",
+                                "http://velm:secret@127.0.0.1:" + port + "/basic/", "VELM4up.txt"});
+    const auto texts = pane->settingsTexts();
+    EXPECT_EQ(texts, (std::vector<std::string>{"ftp://velm@127.0.0.1:1/live/", "velm", "", "VELM4up.txt",
+                                               "http://velm@127.0.0.1:" + port + "/basic/", "VELM4up.txt"}));
+    const auto c = pane->controls();
+    EXPECT_EQ(c.UploadFTPaddress, texts[0]);
+    EXPECT_EQ(c.DownloadHTTPaddress, texts[4]);
+    EXPECT_TRUE(c.passwordSet) << "the upload's password came with its address";
+    EXPECT_EQ(platform::net::PasswordStore::shared().find("ftp://127.0.0.1:1", "velm").value_or(""), "secret");
+
+    pane->setPlainHTTP(1);
+    pane->setDownLoadStart(1);
+    URLController::sharedURLController().clear();
+    for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) downloadTick();
+    pane->setPlainHTTP(0);
+    EXPECT_EQ(numberOutZ.load(), 5000);
+    EXPECT_GE(velm4test::askServerCount(http->base("http"), "authcount/basic/"), 1);
+}
+
 // The upload to a server that refuses TLS stops before the login and the
 // pane says why; plain FTP allowed for that server lets it through, with the
 // pane saying that the password then travels in clear.

@@ -9,12 +9,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 #include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/WebLiveBlock.h"
 #include "platform/appkit/Alert.h"
 #include "platform/net/PasswordStore.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/URLController.h"
+#include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
 
 using namespace studio;
@@ -138,6 +142,67 @@ TEST(SetInternetPane, BothSetsOfSwitchesAndIndicatorsAreDrivenTogether) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "err to start download");
     model.setUploadError(0);
+}
+
+// A password written in the relay address, typed into the pane's field: the
+// field and the settings record keep the address without it, and a later
+// load of that record still logs in to the allowed server with it.
+TEST(SetInternetPane, PasswordTypedInTheAddressIsKeptApartFromFieldAndRecord) {
+    velm4test::clearProxyEnvironment();
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    velm4test::TempDir root;
+    uint8_t ch[1000];
+    for (int i = 0; i < 1000; ++i) ch[i] = mirrorByteOfSample(i % 100 * 4);
+    uint8_t block[kWebLiveBlockSize];
+    buildWebLiveBlock(block, ch, ch, 5000);
+    root.write("VELM4up.txt", std::string(reinterpret_cast<const char*>(block), sizeof block));
+    velm4test::ServerProcess http("http_server.py", {"--root", root.path().string()});
+    ASSERT_TRUE(http.running());
+    const std::string port = std::to_string(http.port());
+
+    std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed("SetInternet", nullptr));
+    ASSERT_NE(view, nullptr);
+    auto& model = SetInternet::sharedSetInternet();
+    model.setDownLoadStart(0);
+    struct Case {
+        const char* field;
+        std::string typed, shown;
+    } cases[] = {
+        {"DownloadHTTPaddress", "http://velm:secret@127.0.0.1:" + port + "/basic/",
+         "http://velm@127.0.0.1:" + port + "/basic/"},
+        {"UploadFTPaddress", "ftp://velm:secret@127.0.0.1:1/live/", "ftp://velm@127.0.0.1:1/live/"},
+    };
+    for (const auto& k : cases) {
+        auto* field = view->findChild<QLineEdit*>(k.field);
+        ASSERT_NE(field, nullptr) << k.field;
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromStdString(k.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().toStdString(), k.shown) << k.field;
+    }
+    const auto texts = model.settingsTexts();
+    for (const auto& t : texts) EXPECT_EQ(t.find("secret"), std::string::npos) << t;
+    EXPECT_EQ(texts[4], cases[0].shown);
+
+    // The record loaded again into another model: the fetch has the password
+    // back once plain http is allowed for that server.
+    NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+    NQSerialPort::sharedNQSerialPort().recCleare();
+    SetInternet again;
+    again.restoreSettingsTexts(texts);
+    EXPECT_EQ(again.controls().DownloadHTTPaddress, cases[0].shown);
+    again.setPlainHTTP(1);
+    again.setDownLoadStart(1);
+    auto& url = URLController::sharedURLController();
+    again.timerUpdateDownload();
+    ASSERT_TRUE(again.waitFetchEnded(std::chrono::seconds(20)) && url.waitIdle(std::chrono::seconds(20)));
+    again.setDownLoadStart(0);
+    again.setPlainHTTP(0);
+    const std::string server = http.base("http");
+    EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), 1);
+    EXPECT_EQ(url.relayFailure(), "");
+    EXPECT_EQ(url.statusText().find("secret"), std::string::npos) << url.statusText();
 }
 
 } // namespace

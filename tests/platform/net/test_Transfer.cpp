@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/net/PasswordStore.h"
 #include "tests/servers/HttpSiteTest.h"
 #include "tests/servers/ServerCounters.h"
 
@@ -302,6 +303,41 @@ TEST(UrlCredentials, TakenFromTheUserPartAndAllowedByScheme) {
     setPlainLoginAllowed("http://host", false);
     setPlainLoginAllowed("http://host:80", false);
     EXPECT_FALSE(passwordMayGo("http://bob:pw@host/x"));
+}
+
+// An address given with a password is kept without it; the store has it
+// under the address's server and user, and the fetch gets it back.
+TEST(KeepUrlPassword, PasswordMovesToTheStoreAndBackForTheFetch) {
+    PasswordStore::shared().setBackend(nullptr);
+    struct Case {
+        const char* given;
+        const char* kept;
+        const char* server;
+        const char* user;
+        const char* stored; // nullptr: nothing stored
+        const char* fetched;
+    } cases[] = {
+        {"http://velm:secret@127.0.0.1:8080/relay/", "http://velm@127.0.0.1:8080/relay/", "http://127.0.0.1:8080",
+         "velm", "secret", "http://velm:secret@127.0.0.1:8080/relay/"},
+        {"ftp://bob:p%40ss%3A@Host/dir/", "ftp://bob@Host/dir/", "ftp://host", "bob", "p@ss:",
+         "ftp://bob:p%40ss%3A@Host/dir/"},
+        {"https://ann:pw@host", "https://ann@host", "https://host", "ann", "pw", "https://ann:pw@host"},
+        {"http://host/a:b@c", "http://host/a:b@c", "http://host", "", nullptr, "http://host/a:b@c"},
+        {"http://nobody@elsewhere/", "http://nobody@elsewhere/", "http://elsewhere", "nobody", nullptr,
+         "http://nobody@elsewhere/"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.given);
+        EXPECT_EQ(keepUrlPassword(k.given), k.kept);
+        const auto stored = PasswordStore::shared().find(k.server, k.user);
+        EXPECT_EQ(stored.has_value(), k.stored != nullptr);
+        if (stored && k.stored) {
+            EXPECT_EQ(*stored, k.stored);
+        }
+        EXPECT_EQ(withKeptPassword(k.kept), k.fetched);
+        EXPECT_EQ(withKeptPassword(k.given), k.given) << "a password written stays the one used";
+        PasswordStore::shared().forget(k.server, k.user);
+    }
 }
 
 class FtpTransfer : public ::testing::Test {

@@ -210,3 +210,26 @@ TEST_F(NetworkWindowsHost, FetchWindowFetchesAProtectedFileWithThePanelsCredenti
         last = it.next().captured(1);
     EXPECT_EQ(last, QString::number(4096 + 2 * kSamples)) << out.toStdString();
 }
+
+// A password written in the address of the fetch and download windows: the
+// fetch to a server allowed plain http logs in with it at once (no panel),
+// the download window's fetch, not allowed, withholds it; neither run prints
+// it anywhere.
+TEST_F(NetworkWindowsHost, PasswordInTheAddressIsUsedButNeverPrinted)
+{
+    const QString address = "http://velm:secret@127.0.0.1:" + port() + "/basic/old.dat";
+    const QString fetched = run("Recorder/Fetch Brain Data...",
+                                {"Fetch Brain Data/urlTextField=" + address + "@0.8",
+                                 "Fetch Brain Data/plainHTTP=1@1.0", "Fetch Brain Data/fetchButton@1.2"},
+                                4.0);
+    EXPECT_EQ(ask("/authcount/basic"), "1");
+    EXPECT_EQ(ask("/count/basic"), "1"); // no challenge: the password went with the request
+    EXPECT_FALSE(fetched.contains("secret")) << fetched.toStdString();
+    const QString w = QStringLiteral("Download Brain Data/");
+    const QString downloaded =
+        run("Recorder/Download Brain Data...", {w + "urlTextField=" + address + "@0.8", w + "goButton@1.0"}, 3.0);
+    EXPECT_EQ(ask("/count/basic"), "2");
+    EXPECT_EQ(ask("/authcount/basic"), "1");
+    EXPECT_FALSE(downloaded.contains("secret")) << downloaded.toStdString();
+    EXPECT_TRUE(downloaded.contains("http://127.0.0.1:" + port() + "/basic/old.dat")) << downloaded.toStdString();
+}

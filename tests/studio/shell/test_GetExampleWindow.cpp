@@ -3,6 +3,7 @@
 // the name and password in the panel, and the panel's answer loads the file.
 #include "NQSerialFFT/GetExampleWindow.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "platform/net/PasswordStore.h"
 #include "tests/support/OldDataFile.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/HttpSiteTest.h"
@@ -121,6 +122,35 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
     EXPECT_EQ(store.getIntFromBuffer(2, 999), 20 * 4 - 512);
     allow->click(); // the leave is the process's: give it back
     EXPECT_TRUE(note->text().isEmpty());
+}
+
+// A password written in the typed address: the field then shows the address
+// without it, and Fetch (now and again later) logs in with the stored one to
+// the server allowed plain http, asking nothing.
+TEST_F(FetchWindow, PasswordInTheAddressLeavesTheFieldAndStillLogsIn)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    const std::string port = std::to_string(server->port());
+    const std::string shown = "http://velm@127.0.0.1:" + port + "/basic/old.dat";
+    auto* field = control<QLineEdit>(window, "urlTextField");
+    field->clear();
+    QTest::keyClicks(field, QString::fromStdString("http://velm:secret@127.0.0.1:" + port + "/basic/old.dat"));
+    auto* allow = control<QAbstractButton>(window, "plainHTTP");
+    ASSERT_FALSE(allow->isChecked());
+    allow->click();
+    for (int fetchNo = 0; fetchNo < 2; ++fetchNo) {
+        SCOPED_TRACE(fetchNo);
+        NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+        control<QAbstractButton>(window, "fetchButton")->click();
+        EXPECT_EQ(field->text().toStdString(), shown);
+        (void)QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
+        ASSERT_EQ(maxploop.load(), 1000);
+        (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
+        EXPECT_EQ(status(), QStringLiteral("Fetch is complete."));
+        EXPECT_FALSE(panelShown());
+    }
+    allow->click();
+    EXPECT_FALSE(status().contains("secret"));
 }
 
 TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)

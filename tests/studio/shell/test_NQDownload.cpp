@@ -2,6 +2,8 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/Controls.h"
+#include "platform/net/PasswordStore.h"
+#include "platform/net/Transfer.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "studio/shell/HelpMenu.h"
 #include "studio/shell/NQAppController.h"
@@ -381,6 +383,44 @@ TEST_F(UpdateWindow, PasswordInTheAddressIsNotSentInClear)
         << alerts[0].message.toStdString();
     EXPECT_FALSE(alerts[0].message.contains("secret"));
     EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "");
+}
+
+// An update address written with a password in an older defaults file: the
+// file is left with the address without it, and the check still logs in to
+// a server allowed plain http, then and in a later window.
+TEST_F(UpdateWindow, PasswordInTheDefaultsFileMovesToThePasswordStore)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    setUpdateBaseAddress(""); // makes the preferences folder
+    const std::string port = std::to_string(server->port());
+    const fs::path defaults = fs::path(qgetenv("XDG_CONFIG_HOME").toStdString()) / "VELM4" / "velmstudio.defaults";
+    {
+        std::ofstream f(defaults, std::ios::trunc);
+        f << "[General]\nUpdateAddress=http://velm:secret@127.0.0.1:" << port << "/basic\n";
+    }
+    const std::string server0 = "http://127.0.0.1:" + port;
+    platform::net::setPlainLoginAllowed(server0, true);
+    const auto readDefaults = [&] {
+        std::ifstream f(defaults);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (int window = 0; window < 2; ++window) {
+        SCOPED_TRACE(window);
+        QWidget* w = help.setOpenDownload();
+        ASSERT_NE(w, nullptr);
+        windows.push_back(w);
+        NQDownload* d = controllerOf(w);
+        ASSERT_NE(d, nullptr);
+        d->setDestinationDirectory(dest.path().string());
+        ASSERT_TRUE(idle(d));
+        EXPECT_EQ(velm4test::askServerCount(base(""), "authcount/basic/"), window + 1);
+        EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "1.2.0");
+        EXPECT_EQ(readDefaults().find("secret"), std::string::npos) << readDefaults();
+        EXPECT_NE(readDefaults().find("velm@127.0.0.1:" + port + "/basic"), std::string::npos) << readDefaults();
+    }
+    EXPECT_EQ(updateBaseAddress(), "http://velm@127.0.0.1:" + port + "/basic");
+    platform::net::setPlainLoginAllowed(server0, false);
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
 }
 
 // A name the server gives in Latin-1 is saved under a valid UTF-8 name.

@@ -420,6 +420,31 @@ protected:
     QProcess host;
 };
 
+// A relay address typed with a password into the Internet pane: Save
+// Preferences writes the address without it, and the run prints it nowhere.
+TEST_F(PreferencesInANewRun, PasswordInTheRelayAddressIsNotSaved)
+{
+    QProcess host;
+    prepareHost(host, server->display(), home);
+    // No session bus: the password stays in the run's memory, never in a keyring of the machine's.
+    QProcessEnvironment env = host.processEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    host.setProcessEnvironment(env);
+    host.start(kHost, studioArguments({"--menu", "Window/Preferences/Internet@0.5", "--control",
+                                       "Preferences/DownloadHTTPaddress=http://velm:secret@127.0.0.1:9/relay/@1",
+                                       "--menu", "Window/Preferences/Save Preferences@1.5", "--control",
+                                       saveQuestion + "/OK@2", "--seconds", "3"}));
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput() + host.readAllStandardError());
+    EXPECT_EQ(host.exitCode(), 0) << out.toStdString();
+    QFile file(prefsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << out.toStdString();
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("http://velm@127.0.0.1:9/relay/")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("secret")) << saved.toStdString();
+    EXPECT_FALSE(out.contains("secret")) << out.toStdString();
+}
+
 // Save Preferences, then Load Preferences: each asks first in a modal alert.
 // The questions are answered by --control seconds later, the frames going on
 // meanwhile, and the run ends at --seconds with the file saved and loaded.
