@@ -76,6 +76,8 @@ TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
 
 TEST_F(PortControl, PopupsListDestinationsAndSetups)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
     SetMIDI& tab = *SetMIDI::sharedSetMIDI();
     QComboBox ports, setups;
@@ -212,6 +214,8 @@ TEST_F(PortControl, EachEngineEndsOnlyItsOwnNotesAndQuittingEndsAll)
 
 TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
     SetMIDI& tab = *SetMIDI::sharedSetMIDI();
     QComboBox ports;
@@ -228,8 +232,9 @@ TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
     const std::string printed = restart.get();
     EXPECT_EQ(findPortCountE.load(), 0);
     EXPECT_NE(printed.find(kMidiServerStalled), std::string::npos) << printed;
-    ASSERT_EQ(ports.count(), 1);
-    EXPECT_EQ(ports.itemText(0).toStdString(), kMidiServerStalled);
+    // Said in place of a port, never listed as one that could be chosen.
+    EXPECT_EQ(ports.count(), 0);
+    EXPECT_EQ(ports.placeholderText().toStdString(), kMidiServerStalled);
     MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere, holds nothing
     releaseAllMidiNotes();
 
