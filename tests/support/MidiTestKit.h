@@ -195,6 +195,18 @@ public:
         if (pid_ > 0)
             ::kill(pid_, SIGCONT);
     }
+    // Ends the server at once, as a crash would.
+    void kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+        pid_ = -1;
+        fd_ = -1;
+    }
 
 private:
     std::string name_;
