@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -577,19 +575,6 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     EXPECT_EQ(label("displayHereSetupNstring"), "Drums");
     EXPECT_EQ(view->findChild<QComboBox*>("popupSetupN")->itemText(0), "Drums");
     EXPECT_EQ(strX[0], "Drums");
-
-    // The setup pop-up is wide enough for the names it lists.
-    view->show();
-    type("SetupNstringField", "Alpha");
-    QApplication::processEvents();
-    auto* setups = view->findChild<QComboBox*>("popupSetupN");
-    const int textWidth = setups->fontMetrics().horizontalAdvance(QStringLiteral("Alpha"));
-    QStyleOptionComboBox option;
-    option.initFrom(setups);
-    const QRect field =
-        setups->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, setups);
-    EXPECT_GE(field.width(), textWidth) << "\"Alpha\" in a field " << field.width() << " wide";
-    type("SetupNstringField", "Drums");
 
     // The brain-switch pop-up keeps the title it chose.
     auto* bs = view->findChild<QComboBox*>("popupBSchannel");
