@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -77,11 +78,34 @@ void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clo
         std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
-jack_client_t* openJackWatch()
+namespace {
+struct GoneCall {
+    void (*gone)(void*);
+    void* arg;
+};
+void onServerGone(jack_status_t, const char*, void* call)
+{
+    const auto* c = static_cast<const GoneCall*>(call);
+    c->gone(c->arg);
+}
+} // namespace
+
+jack_client_t* openJackWatch(void (*gone)(void* arg), void* arg)
 {
     jackServerRunning(); // quietens libjack first
     jack_status_t status{};
-    return jack_client_open("VELM MIDI watch", JackNoStartServer, &status);
+    jack_client_t* client = jack_client_open("VELM MIDI watch", JackNoStartServer, &status);
+    // A client that is not active still hears of its server's end. The
+    // calls are kept for the process: the library may run one as its client
+    // closes, and there is one a watch (a few for a run).
+    if (client && gone) {
+        static std::mutex callsLock;
+        static std::list<GoneCall> calls;
+        std::lock_guard lock(callsLock);
+        calls.push_back({gone, arg});
+        jack_on_info_shutdown(client, onServerGone, &calls.back());
+    }
+    return client;
 }
 
 void closeJackWatch(jack_client_t* client)

@@ -33,8 +33,9 @@ void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clo
 // A client of the running JACK server that only watches its cycles (no
 // process thread); null without a server. jackCycleFrame reads the frame
 // time at the start of the server's latest cycle without asking the server,
-// so it answers even while the server does not.
-jack_client_t* openJackWatch();
+// so it answers even while the server does not. gone(arg), when given, is
+// called once on a thread of the JACK library should the server end.
+jack_client_t* openJackWatch(void (*gone)(void* arg) = nullptr, void* arg = nullptr);
 void closeJackWatch(jack_client_t* client);
 uint32_t jackCycleFrame(jack_client_t* client);
 

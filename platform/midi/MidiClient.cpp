@@ -122,6 +122,7 @@ bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* by
         const auto fits = [&] { return jack_ringbuffer_write_space(head->ring) >= sizeof(int) + n; };
         if (!fits() && (burst.stalled || !waitFor(fits, deadline))) {
             burst.stalled = true;
+            refused_.fetch_add(1);
             logOnce("MIDI dropped", "a MIDI server does not take the messages sent to it: some are lost");
             return false;
         }

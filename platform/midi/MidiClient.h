@@ -7,6 +7,7 @@
 
 #include "platform/midi/MidiBackend.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +58,10 @@ public:
     // Clients other than ours that have ports (the closest thing to devices).
     std::vector<std::string> listDevices();
 
+    // How many messages were given up because the server stopped taking
+    // them (a JACK server that does not run its cycles).
+    long refusedByServer() const { return refused_.load(); }
+
 private:
     // Messages of one JACK output since its ring was last seen empty at a
     // new server cycle (see sendPaced).
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<RtMidiIn> sourceLister_;
     std::vector<std::unique_ptr<RtMidiIn>> inputs_;
     std::vector<Destination> dests_;
+    std::atomic<long> refused_{0};
 };
 
 } // namespace platform::midi

@@ -18,6 +18,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace studio {
 
@@ -63,6 +64,12 @@ void resizeNoteTable(int ports, bool keep)
     notePorts = ports;
 }
 
+// A slot's note swap and the messages it sends are one step: the engine's
+// thread and a pane on the main thread may play the same slot, and two
+// swaps whose messages interleave would leave a note sounding for good.
+// Forgetting notes waits for such a step.
+std::mutex noteSlotLock;
+
 // Caller holds midiLock (either way). Null for a cell outside the table.
 std::atomic<int>* noteCell(int setup, int channel, int port, int slot)
 {
@@ -72,13 +79,60 @@ std::atomic<int>* noteCell(int setup, int channel, int port, int slot)
     return &noteOld[((size_t(setup) * kChannels + channel) * notePorts + port) * kSlots + slot];
 }
 
+// Every slot of a setup's channel on a destination (every channel and
+// destination for -1) back to 0, as after a restart.
+void forgetNotes(int setup, int channel, int port)
+{
+    std::lock_guard slotLock(noteSlotLock);
+    std::shared_lock lock(midiLock);
+    if (!noteOld || setup < 0 || setup >= kMidiSetups)
+        return;
+    for (int c = 0; c < kChannels; ++c)
+        for (int p = 0; p < notePorts; ++p)
+            if ((channel < 0 || c == channel) && (port < 0 || p == port))
+                for (int k = 0; k < kSlots; ++k)
+                    noteOld[((size_t(setup) * kChannels + c) * notePorts + p) * kSlots + k] = 0;
+}
+
 int clamp7(int v) { return std::clamp(v, 0, 127); }
 int clampChannel(int c) { return std::clamp(c, 0, 15); }
 
 std::atomic<long> messagesSent{0};
 
+// MIDI is off while the server does not answer (stalled) or after it ended
+// (gone), until a restart builds a client on a server again: sends go
+// nowhere at once, nothing waits for the server.
+std::atomic<bool> serverStalled{false};
+std::atomic<bool> serverGone{false};
+
+// Says so on standard output when MIDI goes off for that reason.
+void midiGoesOff(std::atomic<bool>& reason, const char* why)
+{
+    if (reason.exchange(true))
+        return;
+    std::printf("MIDI: %s\n", why);
+    std::fflush(stdout);
+}
+
+bool midiIsOff() { return serverStalled.load() || serverGone.load(); }
+
+// While the client is out of the table (the destinations listed again, the
+// client built again), the messages sent meanwhile wait here with the name
+// of their destination, whose index the new list may move, and go out in
+// their order once the client is back.
+struct HeldMessage {
+    std::string destination;
+    int index;
+    unsigned char bytes[3];
+    size_t n;
+};
+constexpr size_t kMostHeld = 16384;
+std::mutex heldLock;
+bool holding = false; // guarded by heldLock
+std::vector<HeldMessage> held;
+
 // Caller holds midiLock shared.
-void sendLocked(int port, const unsigned char* bytes, size_t n)
+void sendNow(int port, const unsigned char* bytes, size_t n)
 {
     if (!midiClient || port < 0)
         return;
@@ -86,6 +140,66 @@ void sendLocked(int port, const unsigned char* bytes, size_t n)
     messagesSent.fetch_add(1, std::memory_order_relaxed);
     if (port == findPortCountE.load() - 1)
         midiClient->sendFromVirtualSource(bytes, n);
+    // A server that stopped taking messages: MIDI is off until a restart.
+    if (midiClient->refusedByServer() > 0)
+        midiGoesOff(serverStalled, kMidiServerStalled);
+}
+
+// Caller holds midiLock shared.
+void sendLocked(int port, const unsigned char* bytes, size_t n)
+{
+    if (port < 0 || midiIsOff())
+        return;
+    {
+        std::lock_guard lock(heldLock);
+        if (holding) {
+            // Only what the list leads somewhere (not the synthesiser's index).
+            if (port < findPortCountE.load() && size_t(port) < portNames.size() && held.size() < kMostHeld) {
+                HeldMessage m{portNames[size_t(port)], port, {}, std::min<size_t>(n, 3)};
+                std::copy(bytes, bytes + m.n, m.bytes);
+                held.push_back(std::move(m));
+            }
+            return;
+        }
+    }
+    sendNow(port, bytes, n);
+}
+
+// Once the client is back and the names listed: what was held goes out,
+// each to the destination of its name (the same index when that still bears
+// it), and sends go straight out again. A send meanwhile is held behind the
+// others, so the order stays.
+void sendHeld()
+{
+    for (;;) {
+        std::vector<HeldMessage> batch;
+        {
+            std::lock_guard lock(heldLock);
+            if (held.empty()) {
+                holding = false;
+                return;
+            }
+            batch.swap(held);
+        }
+        std::shared_lock lock(midiLock);
+        const int count = std::min<int>(findPortCountE.load(), int(portNames.size()));
+        for (const HeldMessage& m : batch) {
+            int index = m.index < count && portNames[size_t(m.index)] == m.destination ? m.index : -1;
+            for (int k = 0; k < count && index < 0; ++k)
+                if (portNames[size_t(k)] == m.destination)
+                    index = k;
+            if (index >= 0 && !midiIsOff())
+                sendNow(index, m.bytes, m.n);
+        }
+    }
+}
+
+// No client came back: what was held goes nowhere.
+void dropHeld()
+{
+    std::lock_guard lock(heldLock);
+    held.clear();
+    holding = false;
 }
 
 void sendMessage(int port, const unsigned char* bytes, size_t n)
@@ -121,6 +235,33 @@ SoundingPlace soundingPlace(uint64_t key)
 }
 std::mutex soundingLock;
 std::unordered_map<uint64_t, std::bitset<128>> sounding;
+// The places whose changed-notes-only slots remember a note: when their
+// setup stops playing there, the note is forgotten, so that the setup plays
+// it again when it starts again.
+std::unordered_set<uint64_t> remembering;
+
+void remember(const SoundingPlace& place)
+{
+    std::lock_guard lock(soundingLock);
+    remembering.insert(soundingKey(place));
+}
+
+template <class Match>
+std::vector<SoundingPlace> takeRemembering(Match match)
+{
+    std::vector<SoundingPlace> taken;
+    std::lock_guard lock(soundingLock);
+    for (auto it = remembering.begin(); it != remembering.end();) {
+        const SoundingPlace p = soundingPlace(*it);
+        if (match(p)) {
+            taken.push_back(p);
+            it = remembering.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
 
 void noteSent(const SoundingPlace& place, int note, bool on)
 {
@@ -191,33 +332,69 @@ constexpr ChannelWriter kChannelWriters[kChannels] = {
 // one and kLongestCall in all; one that does not end by then keeps what it
 // works on, and MIDI stays off until a later try gets an answer. A first
 // answer from the server takes no cycles; opening a client takes a few.
-constexpr auto kServerDeadline = std::chrono::seconds(10);
-constexpr auto kFirstAnswerDeadline = std::chrono::seconds(2);
+constexpr auto kServerDeadline = std::chrono::milliseconds(10000);
+constexpr auto kFirstAnswerDeadline = std::chrono::milliseconds(2000);
 constexpr auto kLongestCall = std::chrono::seconds(60);
+// Letting a client go needs nothing of the server's answer: quitting waits
+// for it at most this long without a cycle, less when MIDI is already off.
+constexpr auto kDisposeDeadline = std::chrono::milliseconds(2000);
+constexpr auto kDisposeDeadlineWhenOff = std::chrono::milliseconds(250);
 // Watches the JACK server's cycles (null on ALSA or before the first client).
 std::mutex watchLock;
 jack_client_t* serverWatch = nullptr;
+
+// The watch of the server in use; an older one's end says nothing. Once
+// its server ended the watch is not read again (what it read is gone).
+intptr_t watchGeneration = 0; // guarded by watchLock
+bool watchedServerEnded = false;
 
 // The server's latest cycle, or nullopt when none is watched.
 std::optional<uint32_t> serverCycle()
 {
     std::lock_guard lock(watchLock);
-    if (!serverWatch)
+    if (!serverWatch || watchedServerEnded)
         return std::nullopt;
     return platform::midi::jackCycleFrame(serverWatch);
 }
 
-// On a server call: the watch follows the server the client was opened on.
-void watchServer(bool jack)
+void onServerGone(void* generation)
 {
-    jack_client_t* watch = jack ? platform::midi::openJackWatch() : nullptr;
     {
         std::lock_guard lock(watchLock);
-        std::swap(serverWatch, watch);
+        if (reinterpret_cast<intptr_t>(generation) != watchGeneration)
+            return;
+        watchedServerEnded = true;
     }
-    platform::midi::closeJackWatch(watch);
+    midiGoesOff(serverGone, kMidiServerGone);
 }
-std::atomic<bool> serverStalled{false};
+
+// On a server call: the watch follows the server the client was opened on,
+// and tells when that server ends.
+void watchServer(bool jack)
+{
+    intptr_t generation = 0;
+    jack_client_t* old = nullptr;
+    {
+        std::lock_guard lock(watchLock);
+        generation = ++watchGeneration;
+        std::swap(serverWatch, old);
+        // The JACK library cannot close a client of an ended server once
+        // the process has opened one on another: that one stays as it is.
+        if (watchedServerEnded) {
+            static auto* kept = new std::vector<jack_client_t*>;
+            kept->push_back(old);
+            old = nullptr;
+        }
+        watchedServerEnded = false;
+    }
+    jack_client_t* watch =
+        jack ? platform::midi::openJackWatch(onServerGone, reinterpret_cast<void*>(generation)) : nullptr;
+    {
+        std::lock_guard lock(watchLock);
+        serverWatch = watch;
+    }
+    platform::midi::closeJackWatch(old);
+}
 std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
 
 struct ServerCall {
@@ -230,7 +407,7 @@ struct ServerCall {
 // thread, whenever that comes: what the work touched is never touched by the
 // caller again, nor destroyed on the caller's thread.
 bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
-                std::chrono::seconds deadline = kServerDeadline)
+                std::chrono::milliseconds deadline = kServerDeadline)
 {
     auto call = std::make_shared<ServerCall>();
     // While an earlier call still waits for the server, this one would too.
@@ -253,13 +430,19 @@ bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
     std::unique_lock lock(call->m);
     if (wait) {
         // A slow server still runs its cycles: it is waited for.
-        const auto start = std::chrono::steady_clock::now();
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto lastCycle = start;
         auto cycle = serverCycle();
-        while (!call->ended.wait_for(lock, deadline, [&] { return call->done; })) {
-            const auto now = serverCycle();
-            if (!now || now == cycle || std::chrono::steady_clock::now() - start >= kLongestCall)
+        const auto step = std::min<std::chrono::milliseconds>(deadline, std::chrono::milliseconds(100));
+        while (!call->ended.wait_for(lock, step, [&] { return call->done; })) {
+            const auto now = Clock::now();
+            if (const auto c = serverCycle(); c && c != cycle) {
+                cycle = c;
+                lastCycle = now;
+            }
+            if (now - lastCycle >= deadline || now - start >= kLongestCall)
                 break;
-            cycle = now;
         }
         if (call->done) {
             serverStalled = false;
@@ -270,8 +453,7 @@ bool callServer(std::function<void()> work, std::function<void()> cleanup = {},
         call->abandoned = true;
         serverCallsLeft.fetch_add(1);
     }
-    serverStalled = true;
-    platform::midi::logOnce("server stalled", kMidiServerStalled);
+    midiGoesOff(serverStalled, kMidiServerStalled);
     return false;
 }
 
@@ -308,20 +490,42 @@ std::unique_ptr<MidiClient> buildClient(platform::midi::Backend backend)
     return c;
 }
 
+// Lets a client go. One of a server that ended is kept as it is, for the
+// process: the JACK library cannot close a client of an ended server once
+// the process has opened one on another server (it crashes).
+void letGo(std::unique_ptr<MidiClient>& client)
+{
+    if (!client)
+        return;
+    if (!serverGone.load()) {
+        client.reset();
+        return;
+    }
+    static std::mutex keptLock;
+    static auto* kept = new std::vector<std::unique_ptr<MidiClient>>;
+    std::lock_guard lock(keptLock);
+    kept->push_back(std::move(client));
+}
+
 // While a call still waits for the server, another would too: MIDI stays
 // off without one.
 bool serverBusy()
 {
     if (serverCallsLeft.load() == 0)
         return false;
-    serverStalled = true;
+    midiGoesOff(serverStalled, kMidiServerStalled);
     return true;
 }
 
-// The client out of the table: sends meanwhile go nowhere.
-std::shared_ptr<std::unique_ptr<MidiClient>> takeClient()
+// The client out of the table: sends meanwhile are held for the client
+// that comes back (hold), or go nowhere.
+std::shared_ptr<std::unique_ptr<MidiClient>> takeClient(bool hold)
 {
     std::unique_lock lock(midiLock);
+    if (hold) {
+        std::lock_guard heldGuard(heldLock);
+        holding = true;
+    }
     return std::make_shared<std::unique_ptr<MidiClient>>(std::move(midiClient));
 }
 
@@ -338,27 +542,38 @@ int mainMidi()
                 MIDIportEX[s] = 0;
             }
         }
-        auto old = takeClient();
+        // From the cleared table on, the engines' notes wait for the new
+        // client: a changed-only note sent into the gap would never come again.
+        auto old = takeClient(true);
         auto built = std::make_shared<std::unique_ptr<MidiClient>>();
         auto backend = std::make_shared<platform::midi::Backend>(platform::midi::Backend::None);
+        bool installed = false;
         if (serverBusy()) {
             if (*old)
-                callServer([old] { old->reset(); });
+                callServer([old] { letGo(*old); });
         } else if (callServer(
                        [old, backend] {
-                           old->reset();
+                           letGo(*old);
                            *backend = platform::midi::chooseBackend();
                        },
                        {}, kFirstAnswerDeadline) &&
                    callServer(
                        [backend, built] {
+                           // A server again: whether the last one ended no longer matters.
+                           if (*backend != platform::midi::Backend::None)
+                               serverGone = false;
                            watchServer(*backend == platform::midi::Backend::Jack);
                            *built = buildClient(*backend);
                        },
                        [built] { built->reset(); })) {
             std::unique_lock lock(midiLock);
             midiClient = std::move(*built);
+            installed = midiClient != nullptr;
         }
+        if (installed)
+            sendHeld();
+        else
+            dropHeld();
         AUMIDIsetInit();
         AUMIDIsetOn(0, mProgram[0].load() & 0xFF);
     }
@@ -377,12 +592,18 @@ void disposeMidiClient()
 {
     // Notes still sounding end before their connections go.
     releaseAllMidiNotes();
-    auto old = takeClient();
+    auto old = takeClient(false);
+    // Quitting waits for a server that does not answer only briefly.
     if (*old)
-        callServer([old] { old->reset(); });
+        callServer([old] { letGo(*old); }, {}, serverStalled.load() ? kDisposeDeadlineWhenOff : kDisposeDeadline);
 }
 
-const char* midiServerProblem() { return serverStalled.load() ? kMidiServerStalled : ""; }
+const char* midiServerProblem()
+{
+    if (serverGone.load())
+        return kMidiServerGone;
+    return serverStalled.load() ? kMidiServerStalled : "";
+}
 
 std::vector<std::string> strMIDIport()
 {
@@ -392,39 +613,50 @@ std::vector<std::string> strMIDIport()
 
 std::vector<std::string> listMidiDestinations()
 {
-    auto client = takeClient();
+    auto client = takeClient(true);
     auto listed = std::make_shared<std::vector<std::string>>();
     std::vector<std::string> names;
     // A call that does not end in time keeps the client: it goes with it.
     bool kept = true;
-    if (*client && !serverBusy()) {
+    // An ended server lists nothing.
+    if (*client && !serverGone.load() && !serverBusy()) {
         kept = callServer([client, listed] { *listed = (*client)->connectDestinations("VELM MIDI out port"); },
-                          [client] { client->reset(); });
+                          [client] { letGo(*client); });
         if (kept)
             names = *listed;
     }
-    std::unique_lock lock(midiLock);
-    if (kept)
-        midiClient = std::move(*client);
-    const int n = int(names.size());
-    findPortCountE = n;
-    // One more than the destinations: the synthesiser's index.
-    if (n + 1 > notePorts)
-        resizeNoteTable(n + 1, true);
-    // Several system synthesisers share one name: number them.
-    portNames.assign(std::max<size_t>(kMinNames, names.size()), "VELM");
-    int synths = 0;
-    for (int i = 0; i < n; ++i) {
-        std::string text = names[size_t(i)];
-        if (text == "DLSMusicDevice")
-            text += ":" + std::to_string(++synths);
-        if (text.size() > 255)
-            text.resize(255);
-        std::printf("name=%s \n", text.c_str());
-        portNames[size_t(i)] = text;
+    std::vector<std::string> result;
+    bool back = false;
+    {
+        std::unique_lock lock(midiLock);
+        if (kept)
+            midiClient = std::move(*client);
+        back = midiClient != nullptr;
+        const int n = int(names.size());
+        findPortCountE = n;
+        // One more than the destinations: the synthesiser's index.
+        if (n + 1 > notePorts)
+            resizeNoteTable(n + 1, true);
+        // Several system synthesisers share one name: number them.
+        portNames.assign(std::max<size_t>(kMinNames, names.size()), "VELM");
+        int synths = 0;
+        for (int i = 0; i < n; ++i) {
+            std::string text = names[size_t(i)];
+            if (text == "DLSMusicDevice")
+                text += ":" + std::to_string(++synths);
+            if (text.size() > 255)
+                text.resize(255);
+            std::printf("name=%s \n", text.c_str());
+            portNames[size_t(i)] = text;
+        }
+        std::fflush(stdout);
+        result.assign(portNames.begin(), portNames.begin() + n);
     }
-    std::fflush(stdout);
-    return std::vector<std::string>(portNames.begin(), portNames.begin() + n);
+    if (back)
+        sendHeld();
+    else
+        dropHeld();
+    return result;
 }
 
 int WriteVNote(int note, int on, int velocity, int setup, int channel, int port, int useSynth, NoteOwner owner)
@@ -452,38 +684,61 @@ int MidiOutOff(int note, int setup, int channel, int port, int useSynth, NoteOwn
 
 int releaseMidiNotes(NoteOwner owner, NoteKeep keep, const void* context)
 {
-    return sendReleases(takeSounding([&](const SoundingPlace& p) {
+    const auto stopped = [&](const SoundingPlace& p) {
         return p.owner == owner && !(keep && keep(context, p.setup, p.port));
-    }));
+    };
+    const auto notes = takeSounding(stopped);
+    const int sent = sendReleases(notes);
+    // Ended there: a changed-notes-only slot plays its note again.
+    for (const auto& [p, keys] : notes)
+        forgetNotes(p.setup, p.channel, p.port);
+    for (const SoundingPlace& p : takeRemembering(stopped))
+        forgetNotes(p.setup, p.channel, p.port);
+    return sent;
 }
 
 bool midiNotesToRelease(NoteOwner owner, NoteKeep keep, const void* context)
 {
-    std::lock_guard lock(soundingLock);
-    return std::any_of(sounding.begin(), sounding.end(), [&](const auto& entry) {
-        const SoundingPlace p = soundingPlace(entry.first);
+    const auto stopped = [&](uint64_t key) {
+        const SoundingPlace p = soundingPlace(key);
         return p.owner == owner && !(keep && keep(context, p.setup, p.port));
-    });
+    };
+    std::lock_guard lock(soundingLock);
+    return std::any_of(sounding.begin(), sounding.end(), [&](const auto& entry) { return stopped(entry.first); }) ||
+           std::any_of(remembering.begin(), remembering.end(), stopped);
 }
 
 int releaseAllMidiNotes()
 {
-    return sendReleases(takeSounding([](const SoundingPlace&) { return true; }));
+    const int sent = sendReleases(takeSounding([](const SoundingPlace&) { return true; }));
+    takeRemembering([](const SoundingPlace&) { return true; });
+    for (int s = 0; s < kMidiSetups; ++s)
+        forgetNotes(s, -1, -1);
+    return sent;
+}
+
+void forgetLastNotes(int setup)
+{
+    takeRemembering([setup](const SoundingPlace& p) { return p.setup == setup; });
+    forgetNotes(setup, -1, -1);
 }
 
 namespace {
-// A slot's note swap and the messages it sends are one step: the engine's
-// thread and a pane on the main thread may play the same slot, and two
-// swaps whose messages interleave would leave a note sounding for good.
-std::mutex noteSlotLock;
 
 // Swaps the remembered note of a slot; returns the one it held, or -1 when
 // the slot is outside the table.
-int exchangeNote(int setup, int channel, int port, int slot, int note)
+int exchangeNote(int setup, int channel, int port, int slot, int note, NoteOwner owner)
 {
-    std::shared_lock lock(midiLock);
-    std::atomic<int>* cell = noteCell(setup, clampChannel(channel), port, slot);
-    return cell ? cell->exchange(note) : -1;
+    int old = -1;
+    {
+        std::shared_lock lock(midiLock);
+        std::atomic<int>* cell = noteCell(setup, clampChannel(channel), port, slot);
+        if (!cell)
+            return -1;
+        old = cell->exchange(note);
+    }
+    remember({owner, setup, port, clampChannel(channel)});
+    return old;
 }
 } // namespace
 
@@ -491,7 +746,7 @@ int MidiOutOnOff(int note, int velocity, int setup, int channel, int port, int s
 {
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
-    if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n) == n)
+    if (slot >= 0 && slot < kSlots && exchangeNote(setup, channel, port, slot, n, owner) == n)
         return 0;
     WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
     WriteVNote(n, 0, 0, setup, channel, port, useSynth, owner);
@@ -503,7 +758,7 @@ int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int s
     const int n = clamp7(note);
     std::lock_guard slotLock(noteSlotLock);
     if (slot >= 0 && slot < kSlots) {
-        const int old = exchangeNote(setup, channel, port, slot, n);
+        const int old = exchangeNote(setup, channel, port, slot, n, owner);
         if (old == n)
             return 0;
         WriteVNote(std::max(old, 0), 0, 0, setup, channel, port, useSynth, owner);
@@ -511,7 +766,7 @@ int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int s
         return 0;
     }
     // Every time: the note of slot - 10 goes off, the new one is kept there.
-    const int old = slot >= kSlots ? exchangeNote(setup, channel, port, (slot - kSlots) % kSlots, n) : -1;
+    const int old = slot >= kSlots ? exchangeNote(setup, channel, port, (slot - kSlots) % kSlots, n, owner) : -1;
     WriteVNote(old >= 0 ? old : n, 0, 0, setup, channel, port, useSynth, owner);
     WriteVNote(n, 1, velocity, setup, channel, port, useSynth, owner);
     return 0;

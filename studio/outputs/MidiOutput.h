@@ -31,8 +31,10 @@ int mainMidi();
 // the next mainMidi opens the MIDI system again (it may have changed).
 void setMIDIRestart();
 void disposeMidiClient();
-// Why MIDI is off although a server exists ("" when it is not).
+// Why MIDI is off although it was built ("" when it is not): the server
+// stopped answering, or it ended. Off until a restart finds a server again.
 inline constexpr const char* kMidiServerStalled = "The MIDI server does not answer: MIDI is off.";
+inline constexpr const char* kMidiServerGone = "The MIDI server has ended: MIDI is off.";
 const char* midiServerProblem();
 
 // Destination names of the last listing, at least 24 entries ("VELM" past
@@ -60,12 +62,17 @@ int MidiOutOffOn(int note, int velocity, int setup, int channel, int port, int s
 // Notes sounding: a note-on leaves its key sounding at its destination until
 // a note-off of that key on that channel reaches the same destination.
 // keep(setup, port) says which of an owner's setups still play there; the
-// others' sounding notes get their note-off. Returns how many were sent.
+// others' sounding notes get their note-off, and their changed-notes-only
+// slots forget their notes. Returns how many note-offs were sent.
 using NoteKeep = bool (*)(const void* context, int setup, int port);
 int releaseMidiNotes(NoteOwner owner, NoteKeep keep, const void* context);
 bool midiNotesToRelease(NoteOwner owner, NoteKeep keep, const void* context);
-// Every sounding note of every engine goes off (quit, restart).
+// Every sounding note of every engine goes off (quit, restart), and every
+// changed-notes-only slot forgets its note.
 int releaseAllMidiNotes();
+// The changed-notes-only slots of a setup forget their notes (its notes were
+// ended): the setup's next note is played whatever it is.
+void forgetLastNotes(int setup);
 int MidiCprogram(int program, int setup, int channel, int port, int useSynth);
 int MidiCpitch(int value, int setup, int channel, int port, int useSynth);
 int MidiControlChange(int number, int value, int setup, int channel, int port, int useSynth);

@@ -2,7 +2,10 @@
 
 #include "studio/outputs/MidiOutput.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QObject>
+#include <QTimer>
 
 #include <cstring>
 
@@ -105,6 +108,8 @@ void MidiPortControl::silenceSetup(int setup)
         for (int note = 0; note < 128; ++note)
             sendMidiOutOff(note, setup, channel, port, flag);
     }
+    // Its notes ended: its next changed-only note is played again.
+    forgetLastNotes(setup);
 }
 
 void MidiPortControl::sendMidiShutDown()
@@ -176,12 +181,50 @@ void MidiPortControl::setGetOutMIDIPort()
         popupMIDIport->clear();
         for (const auto& n : names)
             popupMIDIport->addItem(QString::fromStdString(n));
-        // The pane says why it lists nothing.
-        const QString problem = QString::fromUtf8(midiServerProblem());
-        if (!problem.isEmpty() && names.empty())
-            popupMIDIport->addItem(problem);
+    }
+    // The pane says why it lists nothing.
+    stateShown_ = false;
+    showMidiState();
+}
+
+void MidiPortControl::showMidiState()
+{
+    const QString problem = QString::fromUtf8(midiServerProblem());
+    if (stateShown_ && problem == shownProblem_)
+        return;
+    const bool back = stateShown_ && !shownProblem_.isEmpty() && problem.isEmpty();
+    stateShown_ = true;
+    shownProblem_ = problem;
+    if (popupMIDIport) {
+        // A message, not a port: no item that could be chosen and stored.
+        if (!problem.isEmpty()) {
+            popupMIDIport->clear();
+        } else if (back) {
+            const std::vector<std::string> names = strMIDIport();
+            popupMIDIport->clear();
+            for (int i = 0; i < findPortCountE.load() && size_t(i) < names.size(); ++i)
+                popupMIDIport->addItem(QString::fromStdString(names[size_t(i)]));
+            const int port = midiPortReturn(t_.current->load());
+            if (port < popupMIDIport->count())
+                popupMIDIport->setCurrentIndex(port);
+        }
+        popupMIDIport->setPlaceholderText(problem);
         popupMIDIport->setToolTip(problem);
     }
+    if (QAbstractButton* on = outputSwitch()) {
+        on->setEnabled(problem.isEmpty());
+        on->setToolTip(problem);
+    }
+    showPortName();
+    setNeedsDisplay();
+}
+
+void MidiPortControl::watchMidiState(QObject* owner)
+{
+    showMidiState();
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [this] { showMidiState(); });
+    timer->start(200);
 }
 
 void MidiPortControl::convertPortNameToInt()

@@ -8,11 +8,14 @@
 #include "studio/outputs/MidiSetupTables.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QComboBox;
+class QObject;
 
 namespace studio {
 
@@ -81,13 +84,30 @@ public:
     virtual void setMIDIoff(int v);
     virtual void setMIDIport(int port);
 
+    // Whether MIDI is off and why, on the tab: while it is, the port pop-up
+    // lists no port and says why in place of one, the port display says it
+    // too and the output switch cannot be used; once MIDI is back the ports
+    // listed last, the setup's port and the switch come back. The tab's
+    // pane calls it every 200 ms from its own timer (owner: the pane).
+    void showMidiState();
+    void watchMidiState(QObject* owner);
+
 protected:
     virtual void setNeedsDisplay() {}
+    // The tab's output switch (null on the shared instance).
+    virtual QAbstractButton* outputSwitch() const { return nullptr; }
+    // Shows the current setup's port name in the port display, or why MIDI
+    // is off while it is.
+    virtual void showPortName() {}
     void silenceSetup(int setup);
     NoteOwner owner() const;
 
     Tables t_;
     Differences d_;
+
+private:
+    bool stateShown_ = false;
+    QString shownProblem_;
 };
 
 } // namespace studio

@@ -527,9 +527,19 @@ void SetMIDI::setMIDIport(int port)
 {
     setMIDIoff(1);
     MidiPortControl::setMIDIport(port);
-    if (isPane())
-        show(displayHereMIDIoutPort, QString::fromStdString(MIDIportXstr[midiSetupIndex(SetupNX.load())]));
+    showPortName();
 }
+
+void SetMIDI::showPortName()
+{
+    // Only a pane has the display (asking for the shared instance would make it).
+    if (!displayHereMIDIoutPort)
+        return;
+    const QString problem = QString::fromUtf8(midiServerProblem());
+    show(displayHereMIDIoutPort, problem.isEmpty() ? QString::fromStdString(MIDIportXstr[midiSetupIndex(SetupNX.load())]) : problem);
+}
+
+QAbstractButton* SetMIDI::outputSwitch() const { return setMIDIoutONButton; }
 
 void SetMIDI::setMIDIoutTempON(int v)
 {
@@ -1202,16 +1212,15 @@ void SetMIDI::reSetsetInputFSlider()
     if (!isPane())
         return;
     const size_t i = midiSetupIndex(SetupNX.load());
-    if (UsePeakModeX[i].load() == 1) {
-        // The peak is looked for inside the window only.
+    // The peak is looked for inside the window only in mode 1; in every mode
+    // the window decides which peaks play, so its bounds are what the two
+    // displays show (what a user typed there is in force).
+    if (UsePeakModeX[i].load() == 1)
         setRange(sliders_[InputF], LowFX[i], HighFX[i]);
-        show(displayHereMaxFInput, QString::number(double(HighFX[i].load()), 'f', 1));
-        show(displayHereMiniFInput, QString::number(double(LowFX[i].load()), 'f', 1));
-    } else {
+    else
         setRange(sliders_[InputF], 0.0f, 60.0f);
-        show(displayHereMaxFInput, QStringLiteral("60"));
-        show(displayHereMiniFInput, QStringLiteral("0"));
-    }
+    show(displayHereMaxFInput, QString::number(double(HighFX[i].load()), 'f', 1));
+    show(displayHereMiniFInput, QString::number(double(LowFX[i].load()), 'f', 1));
     appkit::setFloatValue(sliders_[InputF], InputFX[i]);
 }
 
@@ -1503,7 +1512,8 @@ void SetMIDI::awakeFromNib()
     }
     setSetupPopup();
     setGetOutMIDIPort();
-    setMIDIsetupWindow(SetupNX.load());
+    setMIDIsetupWindow(SetupNX.load());    // Whether MIDI is off shows on the pane as soon as it is.
+    watchMidiState(this);
 }
 
 } // namespace studio

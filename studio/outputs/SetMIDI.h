@@ -165,6 +165,8 @@ public:
 
 protected:
     void setNeedsDisplay() override;
+    QAbstractButton* outputSwitch() const override;
+    void showPortName() override;
 
 private:
     // The setters the engine also calls, for an explicit setup.

@@ -560,8 +560,19 @@ void SetMIDIband::setMIDIport(int port)
 {
     setMIDIoff(1);
     MidiPortControl::setMIDIport(port);
-    show(displayHereMIDIoutPort, QString::fromStdString(MIDIportEXstr[midiSetupIndex(SetupBandNX.load())]));
+    showPortName();
 }
+
+void SetMIDIband::showPortName()
+{
+    // Only a pane has the display (asking for the shared instance would make it).
+    if (!displayHereMIDIoutPort)
+        return;
+    const QString problem = QString::fromUtf8(midiServerProblem());
+    show(displayHereMIDIoutPort, problem.isEmpty() ? QString::fromStdString(MIDIportEXstr[midiSetupIndex(SetupBandNX.load())]) : problem);
+}
+
+QAbstractButton* SetMIDIband::outputSwitch() const { return setMIDIoutONButton; }
 
 void SetMIDIband::setBrainrhythmMIDIOpendFlag(int v) { setBrainrhythmMIDIOpend = v; }
 void SetMIDIband::setBrainrhythmMIDISetNameFlag(int v) { setBrainrhythmMIDISetName = v; }
@@ -835,7 +846,8 @@ void SetMIDIband::awakeFromNib()
     setSetupPopup();
     setGetOutMIDIPort();
     setMIDIsetupWindow(SetupBandNX.load());
-    showSetupNumber(SetupBandNX.load());
+    showSetupNumber(SetupBandNX.load());    // Whether MIDI is off shows on the pane as soon as it is.
+    watchMidiState(this);
 }
 
 } // namespace studio

@@ -111,6 +111,8 @@ public:
 
 protected:
     void setNeedsDisplay() override;
+    QAbstractButton* outputSwitch() const override;
+    void showPortName() override;
 
 private:
     bool isPane() const;

@@ -25,11 +25,21 @@
 
 namespace velmtest {
 
+// Whether Qt can show windows here. A test that needs them skips without
+// one (GTEST_SKIP) before it makes its application, which would abort the
+// process: its servers then end with the fixture as after any test.
+inline bool haveDisplay()
+{
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
 // Starts a child with its standard output on a pipe (read end in out) and
-// its errors dropped, or written to errorLog. The child is killed when the
-// test process dies, so a crashed test leaves no server behind to trouble the
-// next one. Returns the pid, or -1.
-inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::string& errorLog = {})
+// its errors dropped, or written to errorLog. The child gets deathSignal when
+// the test process dies (however: an abort, a crash, a kill), so a test that
+// ends early leaves no server behind to trouble the next one. Returns the
+// pid, or -1.
+inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::string& errorLog = {},
+                           int deathSignal = SIGTERM)
 {
     out = -1;
     int fds[2];
@@ -44,7 +54,7 @@ inline pid_t spawnWithPipe(std::vector<std::string> args, int& out, const std::s
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
         if (::getppid() != parent)
             ::_exit(127);
         ::dup2(fds[1], 1);
@@ -128,9 +138,12 @@ public:
             // run ahead, the server hands a client that a loaded machine keeps
             // off its core later cycles only, and the MIDI of the ones it
             // missed is gone; a dummy driver has no deadline to keep.
+            // A server whose test died with its clients open would wait for
+            // them for good on a SIGTERM: it is killed outright then (what it
+            // leaves in /dev/shm goes with the test's own mount of it).
             pid_ = spawnWithPipe({"jackd", realtime ? "--realtime" : "--no-realtime", "--sync", "-t", "60000", "-n",
                                   name_, "-d", "dummy", "-r", "48000", "-p", "256"},
-                                 fd_, log_);
+                                 fd_, log_, SIGKILL);
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
                 if (platform::midi::jackServerRunning()) {
@@ -181,6 +194,18 @@ public:
     {
         if (pid_ > 0)
             ::kill(pid_, SIGCONT);
+    }
+    // Ends the server at once, as a crash would.
+    void kill()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+        pid_ = -1;
+        fd_ = -1;
     }
 
 private:

@@ -2,11 +2,13 @@
 // hex bytes each ("90 3C 40"), from a named source (--source NAME) or from a
 // virtual destination it opens itself (--virtual NAME). A source that does
 // not exist yet is waited for (15 s). The first line says where it listens;
-// --seconds N ends it N seconds later.
+// --seconds N ends it N seconds later. SIGTERM, SIGINT and the time end it
+// even while its server does not answer (stopped or gone).
 #include "platform/midi/MidiBackend.h"
 
 #include <RtMidi.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,6 +25,11 @@ namespace {
 // wait for a client that is gone.
 volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
+
+using Clock = std::chrono::steady_clock;
+// When the run ends by its time (ticks of Clock); the largest value: never.
+std::atomic<Clock::rep> endAt{Clock::time_point::max().time_since_epoch().count()};
+std::atomic<bool> finished{false};
 
 // Lines wait here for the main thread: the MIDI thread never blocks on a
 // reader that is slow to empty the pipe.
@@ -62,9 +69,27 @@ int usage()
     return 2;
 }
 
-} // namespace
+// Opening, closing and even listing talk to the MIDI server, and a server
+// that does not answer holds such a call for good. Once the run is to end
+// (a signal or its time), the main thread gets kGrace to finish; after that
+// what arrived is printed and the process ends without it.
+constexpr auto kGrace = std::chrono::seconds(2);
+constexpr auto kSourceWait = std::chrono::seconds(15);
 
-int main(int argc, char** argv)
+void watchdog()
+{
+    while (!stopRequested && Clock::now().time_since_epoch().count() < endAt.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto giveUp = Clock::now() + kGrace;
+    while (!finished.load() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (finished.load())
+        return;
+    flushPending();
+    std::_Exit(0);
+}
+
+int listen(int argc, char** argv)
 {
     std::string source, virtualName;
     double seconds = 0;
@@ -82,8 +107,14 @@ int main(int argc, char** argv)
     if (source.empty() == virtualName.empty())
         return usage();
 
-    std::signal(SIGTERM, requestStop);
-    std::signal(SIGINT, requestStop);
+    // Until it listens, the time counts from the start, after the longest
+    // wait for a source: a server that never answers the opening does not
+    // keep it.
+    if (seconds > 0)
+        endAt = (Clock::now() + kSourceWait +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
+                    .time_since_epoch()
+                    .count();
     const auto backend = platform::midi::chooseBackend();
     if (backend == platform::midi::Backend::None) {
         std::fprintf(stderr, "midilisten: no MIDI backend\n");
@@ -97,9 +128,9 @@ int main(int argc, char** argv)
             in.openVirtualPort(virtualName);
             std::printf("listening on %s\n", virtualName.c_str());
         } else {
-            // The source may not exist yet: wait for it up to 15 s.
+            // The source may not exist yet: wait for it.
             bool found = false;
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            const auto giveUp = std::chrono::steady_clock::now() + kSourceWait;
             while (!found && !stopRequested && std::chrono::steady_clock::now() < giveUp) {
                 for (unsigned i = 0; i < in.getPortCount() && !found; ++i)
                     if (platform::midi::splitPortName(backend, in.getPortName(i)).port == source) {
@@ -116,8 +147,10 @@ int main(int argc, char** argv)
             std::printf("listening to %s\n", source.c_str());
         }
         std::fflush(stdout);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!stopRequested && (seconds <= 0 || std::chrono::steady_clock::now() < end)) {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        if (seconds > 0)
+            endAt = end.time_since_epoch().count();
+        while (!stopRequested && (seconds <= 0 || Clock::now() < end)) {
             flushPending();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -127,4 +160,16 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    std::thread(watchdog).detach();
+    const int rc = listen(argc, argv);
+    finished = true;
+    return rc;
 }

@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 using namespace studio;
 using platform::midi::Backend;
@@ -136,6 +139,70 @@ TEST_F(MidiLayer, RestartClearsTheLastNotes)
     MidiOutOffOn(50, 80, 1, 0, probe, 0, 0);
     mainMidi();
     EXPECT_EQ(lastMidiNote(1, 0, probe, 0), 50);
+}
+
+// A changed-notes-only slot forgets its note once the note was ended, so the
+// setup plays the same note again when it plays again.
+TEST_F(MidiLayer, EndedNotesAreForgottenByTheChangedOnlySlots)
+{
+    MIDIportX[1] = probe;
+    MIDIchannelX[1] = 0;
+    struct End {
+        const char* how;
+        void (*end)();
+    } ends[] = {
+        {"every note ended (quit, restart)", [] { releaseAllMidiNotes(); }},
+        {"the setup's notes shut down", [] {
+             SetupNX = 1;
+             SetMIDI::sharedSetMIDI()->sendMidiShutDown();
+             SetupNX = 0;
+         }},
+        {"the setup stopped playing", [] { releaseMidiNotes(NoteOwner::PeakEngine, nullptr, nullptr); }},
+    };
+    using Play = int (*)(int, int, int, int, int, int, int, NoteOwner);
+    const Play forms[] = {MidiOutOnOff, MidiOutOffOn};
+    for (Play play : forms)
+        for (const End& e : ends) {
+            SCOPED_TRACE(e.how);
+            play(55, 90, 1, 0, probe, 0, 0, NoteOwner::PeakEngine);
+            ASSERT_EQ(ons(sentSoFar()), std::vector<std::string>{"90 37 5A"});
+            e.end();
+            sentSoFar();
+            play(55, 90, 1, 0, probe, 0, 0, NoteOwner::PeakEngine);
+            EXPECT_EQ(ons(sentSoFar()), std::vector<std::string>{"90 37 5A"}) << "the note is played again";
+            releaseAllMidiNotes();
+            sentSoFar();
+        }
+}
+
+// The destinations listed again while an engine plays: the client is out of
+// the table meanwhile, and what the engine sends then goes out after, in
+// its order.
+TEST_F(MidiLayer, NotesSentWhileThePortsAreListedAllArriveInOrder)
+{
+    std::atomic<bool> listing{true};
+    int sentCount = 0;
+    std::thread engine([&] {
+        while (listing.load() || sentCount == 0) {
+            MidiOutOn(sentCount % 128, 1 + sentCount / 128 % 126, 0, 0, probe, 0);
+            ++sentCount;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 20; ++i)
+        listMidiDestinations();
+    ::testing::internal::GetCapturedStdout();
+    listing = false;
+    engine.join();
+    const auto lines = sentSoFar();
+    ASSERT_EQ(int(lines.size()), sentCount);
+    for (int k = 0; k < sentCount; ++k) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "90 %02X %02X", k % 128, 1 + k / 128 % 126);
+        ASSERT_EQ(lines[size_t(k)], expected) << "message " << k;
+    }
+    releaseAllMidiNotes();
 }
 
 TEST_F(MidiLayer, SynthesiserPlaysWhenTheSetupAsks)

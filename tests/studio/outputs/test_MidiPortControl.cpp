@@ -9,7 +9,9 @@
 #include "tests/support/MidiTestKit.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 #include "tests/studio/outputs/ProbeMidiTest.h"
 
@@ -76,6 +78,8 @@ TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
 
 TEST_F(PortControl, PopupsListDestinationsAndSetups)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
     SetMIDI& tab = *SetMIDI::sharedSetMIDI();
     QComboBox ports, setups;
@@ -212,6 +216,8 @@ TEST_F(PortControl, EachEngineEndsOnlyItsOwnNotesAndQuittingEndsAll)
 
 TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
     SetMIDI& tab = *SetMIDI::sharedSetMIDI();
     QComboBox ports;
@@ -228,8 +234,9 @@ TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
     const std::string printed = restart.get();
     EXPECT_EQ(findPortCountE.load(), 0);
     EXPECT_NE(printed.find(kMidiServerStalled), std::string::npos) << printed;
-    ASSERT_EQ(ports.count(), 1);
-    EXPECT_EQ(ports.itemText(0).toStdString(), kMidiServerStalled);
+    // Said in place of a port, never listed as one that could be chosen.
+    EXPECT_EQ(ports.count(), 0);
+    EXPECT_EQ(ports.placeholderText().toStdString(), kMidiServerStalled);
     MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere, holds nothing
     releaseAllMidiNotes();
 
@@ -247,6 +254,87 @@ TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
     MidiOutOn(60, 64, 0, 0, 0, 0);
     EXPECT_EQ(a_->readLine(), "90 3C 40");
     tab.popupMIDIport = nullptr;
+}
+
+// Waits, the event loop running, until done() holds (30 s at most).
+template <class Done>
+bool waitFor(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    QApplication app(velmtest::argc, velmtest::argv);
+    ::testing::internal::CaptureStdout();
+    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(band, nullptr);
+    struct Pane {
+        const char* name;
+        QWidget* view;
+        QComboBox* ports() const { return view->findChild<QComboBox*>("popupMIDIport"); }
+        QAbstractButton* on() const { return view->findChild<QAbstractButton*>("setMIDIoutON"); }
+        QString display() const { return view->findChild<QLabel*>("displayHereMIDIoutPort")->text(); }
+        bool saysOff() const
+        {
+            return ports()->count() == 0 && ports()->placeholderText() == kMidiServerGone && !on()->isEnabled() &&
+                   display() == kMidiServerGone;
+        }
+    };
+    const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
+    for (const Pane& p : panes)
+        ASSERT_TRUE(p.on()->isEnabled()) << p.name;
+
+    // The server ends: MIDI is off, said once on standard output and on both panes.
+    ::testing::internal::CaptureStdout();
+    a_.reset();
+    dls_.reset();
+    jack_.kill();
+    const bool off = waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; });
+    MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere at once
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(off);
+    EXPECT_NE(printed.find(std::string("MIDI: ") + kMidiServerGone), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("some are lost"), std::string::npos) << printed;
+    for (const Pane& p : panes)
+        EXPECT_TRUE(waitFor([&] { return p.saysOff(); })) << p.name;
+
+    // A server runs again: Reset MIDI on the pane brings MIDI back.
+    {
+        velmtest::JackServer again("velm-test-again-" + std::to_string(::getpid()));
+        ASSERT_TRUE(again.running()) << again.log();
+        velmtest::MidiListener b("--virtual", "B");
+        ASSERT_TRUE(b.ready());
+        ::testing::internal::CaptureStdout();
+        peakView->findChild<QAbstractButton*>("setResetMIDI")->click();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(midiServerProblem(), "");
+        for (const Pane& p : panes) {
+            EXPECT_TRUE(waitFor([&] { return p.on()->isEnabled() && p.ports()->findText("B") >= 0; })) << p.name;
+            EXPECT_NE(p.display(), kMidiServerGone) << p.name;
+        }
+        const auto names = strMIDIport();
+        const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
+        ASSERT_LT(index, findPortCountE.load());
+        MidiOutOn(60, 64, 0, 0, index, 0);
+        EXPECT_EQ(b.readLine(), "90 3C 40");
+        // The client leaves this server before it ends.
+        disposeMidiClient();
+    }
+    delete peakView;
+    delete bandView;
 }
 
 TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)

@@ -3,6 +3,7 @@
 
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/MidiSetupTables.h"
+#include "tests/support/MidiTestKit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,6 +54,8 @@ TEST(NQMidiPort, PickerSetsTheChannelsProgramAndCancelKeepsIt)
     int argc = 1;
     char arg0[] = "test";
     char* argv[] = {arg0, nullptr};
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     NQMidiPort& picker = *NQMidiPort::sharedNQMidiPort();
 
@@ -92,6 +95,8 @@ TEST(NQMidiPort, PickerPausesTheCurrentSetupAroundTheDialog)
     int argc = 1;
     char arg0[] = "test";
     char* argv[] = {arg0, nullptr};
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     SetupNX = 3;
     MIDIoutONX[3] = 1;

@@ -130,6 +130,26 @@ TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
     EXPECT_TRUE(sent().empty());
 }
 
+// Switched off and on again, a changed-notes-only setup plays its note
+// again although the note did not change: switching off ended it.
+TEST_F(PeakMidi, ASetupSwitchedOffAndOnPlaysItsUnchangedNoteAgain)
+{
+    tlongX[0] = 1000.0; // the engine's own thread stays quiet: the ticks are the test's
+    PlayOnlyNoteChangedX[0] = 1;
+    tab().setMIDIoutON(1);
+    tsaveX[0] = mtimeatMIDIs() - 2000.0;
+    tab().timerUpdate();
+    ASSERT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    tab().setMIDIoutON(0);
+    tab().setMIDIoutON(1);
+    sentSoFar();
+    tsaveX[0] = mtimeatMIDIs() - 2000.0;
+    tab().timerUpdate();
+    EXPECT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    PlayOnlyNoteChangedX[0] = 0;
+    tlongX[0] = 0.0;
+}
+
 // The engine thread sleeps while this says no: it must say yes whenever a
 // tick would send, or change what a later tick sends.
 TEST_F(PeakMidi, EngineHasWorkOnlyWhenATickWouldDoSomething)
@@ -227,6 +247,8 @@ TEST_F(PeakMidi, MappingOfTheInputs)
 
 TEST_F(PeakMidi, WindowPresetsAndInputModes)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     struct Case {
         int tag;
@@ -372,6 +394,8 @@ TEST_F(PeakMidi, SetAndCancel)
 
 TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     const int config = DeviceConfig.exchange(1);
     // Setup 1 as the defaults leave it, whatever the tests before did.
@@ -441,8 +465,9 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
         EXPECT_EQ(slider(name)->maximum(), 640) << name;
     pane->setUsePeakMode(0);
     EXPECT_EQ(slider("setInputFSlider")->maximum(), 600);
-    EXPECT_EQ(label("displayHereMaxFInput"), "60");
-    EXPECT_EQ(label("displayHereMiniFInput"), "0");
+    // The window still decides which peaks play: its bounds are shown.
+    EXPECT_EQ(label("displayHereMaxFInput"), "12.0");
+    EXPECT_EQ(label("displayHereMiniFInput"), "8.0");
 
     // Choosing a data source shows its own title beside the pop-up.
     auto* source = view->findChild<QComboBox*>("popupVELMchannel");
@@ -515,6 +540,8 @@ TEST_F(PeakMidi, EveryPresetFollowsBothChannelsAcrossItsWindow)
 // a user operates them.
 TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     const int config = DeviceConfig.exchange(3);
     SetupNX = 0;
@@ -582,6 +609,19 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     EXPECT_EQ(view->findChild<QLineEdit*>("MaxFInputField")->text(), "33.4");
     EXPECT_EQ(view->findChild<QLineEdit*>("MiniFInputField")->text(), "0.0");
 
+    // A typed bound of the frequency window shows beside its field in every
+    // use-peak mode: it is what the setup plays by.
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        pane->setUsePeakMode(mode);
+        type("MaxFInputField", "27.5");
+        type("MiniFInputField", "3.3");
+        EXPECT_EQ(HighFX[4].load(), 27.5f);
+        EXPECT_EQ(LowFX[4].load(), 3.3f);
+        EXPECT_EQ(label("displayHereMaxFInput"), "27.5");
+        EXPECT_EQ(label("displayHereMiniFInput"), "3.3");
+    }
+
     // A port by its title, in any case.
     auto* ports = view->findChild<QComboBox*>("popupMIDIport");
     ASSERT_GT(ports->count(), 0);
@@ -596,6 +636,9 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     for (int s : {0, 4}) {
         MIDIportX[size_t(s)] = probe;
         MIDIportXstr[size_t(s)] = "probe";
+        UsePeakModeX[size_t(s)] = 0;
+        LowFX[size_t(s)] = 0.0f;
+        HighFX[size_t(s)] = 40.0f;
     }
     MIDIchannelX[1] = 0;
     ProgramChangeXXX[0] = 0;

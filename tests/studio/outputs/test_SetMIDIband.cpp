@@ -361,6 +361,8 @@ std::pair<std::unique_ptr<QWidget>, SetMIDIband*> loadTab()
 
 TEST_F(RhythmMidi, TheTabsSourceListFollowsTheDeviceLayout)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     const int layout = DeviceConfig.load();
     struct Case {
@@ -391,6 +393,8 @@ TEST_F(RhythmMidi, TheTabsSourceListFollowsTheDeviceLayout)
 
 TEST_F(RhythmMidi, NoteFieldsShowTheGainTimesTheBandValue)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     auto [view, pane] = loadTab();
     ASSERT_NE(pane, nullptr);
@@ -408,6 +412,8 @@ TEST_F(RhythmMidi, NoteFieldsShowTheGainTimesTheBandValue)
 
 TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     auto [view, pane] = loadTab();
     ASSERT_NE(pane, nullptr);
@@ -485,6 +491,8 @@ TEST_F(RhythmMidi, EdgeSlidersStoreTheEdgeAndMoveTheBrainSwitchBox)
 // playing; a typed number is one of them.
 TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     auto [view, pane] = loadTab();
     ASSERT_NE(pane, nullptr);
@@ -510,6 +518,8 @@ TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
 // reading it.
 TEST_F(RhythmMidi, TheEngineOutlivesATabLoadedBeforeIt)
 {
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
     QApplication app(argc, argv);
     {
         ::testing::internal::CaptureStdout();
