@@ -5,11 +5,14 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     platform::appkit::setAlertRecordMode(true);
     platform::media::setAudioOutput(platform::media::AudioOutput::Fake);

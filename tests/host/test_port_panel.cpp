@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <cstdlib>
 #include <memory>
@@ -198,6 +199,8 @@ TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     // Windows of the offscreen platform are images of their own: other
     // programs' windows on the display cannot cover them (GL still comes
     // from the display).

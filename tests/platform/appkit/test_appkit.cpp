@@ -9,6 +9,7 @@
 #include "platform/appkit/Window.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -663,6 +664,8 @@ TEST(WindowFrames, AnAutosavedFrameComesBackInTheNextWindowOfThatName)
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -3,11 +3,14 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     platform::media::setAudioOutput(platform::media::AudioOutput::Fake);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "NQSerialFFT/InternetPane/SetInternetView.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -208,6 +209,8 @@ TEST(SetInternetPane, PasswordTypedInTheAddressIsKeptApartFromFieldAndRecord) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     velm4test::usePrivateRuntimeDir();
     QApplication app(argc, argv);
     studio::registerSetInternetNibClass();

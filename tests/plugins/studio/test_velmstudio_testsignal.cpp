@@ -6,6 +6,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,8 @@ TEST(VelmStudioTestSignal, OutputsFollowTheTestWave)
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

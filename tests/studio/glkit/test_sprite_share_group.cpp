@@ -5,6 +5,7 @@
 #include "studio/mediastate/MediaBrowserPaths.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -51,6 +52,8 @@ TEST(SpriteShareGroup, LoadWithoutACurrentContextReachesEveryView)
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as velmhost does
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

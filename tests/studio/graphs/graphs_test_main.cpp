@@ -2,11 +2,14 @@
 #include "platform/appkit/Alert.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     platform::appkit::setAlertRecordMode(true);
     ::testing::InitGoogleTest(&argc, argv);

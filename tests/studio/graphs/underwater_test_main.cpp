@@ -4,11 +4,14 @@
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     int glutArgc = 1;
     char name[] = "underwater-test";
     char* glutArgv[] = {name, nullptr};

@@ -14,6 +14,7 @@
 #include "tests/studio/analysis/BrainSwitchTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -571,6 +572,8 @@ TEST_F(BezierViewWindow, DISABLED_Screenshot)
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     platform::appkit::setAlertRecordMode(true);
     ::testing::InitGoogleTest(&argc, argv);

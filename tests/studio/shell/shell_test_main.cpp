@@ -4,11 +4,14 @@
 #include "studio/shell/WindowController.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     QApplication app(argc, argv);
     platform::appkit::setAlertRecordMode(true);
     ::testing::InitGoogleTest(&argc, argv);

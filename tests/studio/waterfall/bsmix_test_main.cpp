@@ -7,9 +7,12 @@
 #include <QApplication>
 
 #include <gtest/gtest.h>
+#include "tests/support/NeedsDisplay.h"
 
 int main(int argc, char** argv)
 {
+    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
+        return *rc;
     // Widgets (the BS mix window) need a QApplication; GL-only tests take it
     // as their GUI application.
     static int qtArgc = 1;
