@@ -1,6 +1,7 @@
 #include "studio/outputs/MidiPortControl.h"
 
 #include "studio/outputs/MidiOutput.h"
+#include "studio/outputs/MidiPaneControls.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -274,6 +275,17 @@ std::string MidiPortControl::outputCFStringFromC(const char* text)
 }
 
 void MidiPortControl::setMIDIoff(int) { sendMidiShutDown(); }
+
+void MidiPortControl::showPortName()
+{
+    QLabel* display = portDisplay();
+    if (!display)
+        return;
+    const QString problem = QString::fromUtf8(midiServerProblem());
+    midipane::show(display, problem.isEmpty()
+                                ? QString::fromStdString((*t_.portName)[midiSetupIndex(t_.current->load())])
+                                : problem);
+}
 
 void MidiPortControl::setMIDIport(int port)
 {

@@ -15,6 +15,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QLabel;
 class QObject;
 
 namespace studio {
@@ -96,9 +97,11 @@ protected:
     virtual void setNeedsDisplay() {}
     // The tab's output switch (null on the shared instance).
     virtual QAbstractButton* outputSwitch() const { return nullptr; }
+    // The tab's port display (null on the shared instance).
+    virtual QLabel* portDisplay() const { return nullptr; }
     // Shows the current setup's port name in the port display, or why MIDI
     // is off while it is.
-    virtual void showPortName() {}
+    void showPortName();
     void silenceSetup(int setup);
     NoteOwner owner() const;
 

@@ -530,14 +530,6 @@ void SetMIDI::setMIDIport(int port)
     showPortName();
 }
 
-void SetMIDI::showPortName()
-{
-    // Only a pane has the display (asking for the shared instance would make it).
-    if (!displayHereMIDIoutPort)
-        return;
-    const QString problem = QString::fromUtf8(midiServerProblem());
-    show(displayHereMIDIoutPort, problem.isEmpty() ? QString::fromStdString(MIDIportXstr[midiSetupIndex(SetupNX.load())]) : problem);
-}
 
 QAbstractButton* SetMIDI::outputSwitch() const { return setMIDIoutONButton; }
 

@@ -166,7 +166,7 @@ public:
 protected:
     void setNeedsDisplay() override;
     QAbstractButton* outputSwitch() const override;
-    void showPortName() override;
+    QLabel* portDisplay() const override { return displayHereMIDIoutPort; }
 
 private:
     // The setters the engine also calls, for an explicit setup.

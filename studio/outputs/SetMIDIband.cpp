@@ -563,14 +563,6 @@ void SetMIDIband::setMIDIport(int port)
     showPortName();
 }
 
-void SetMIDIband::showPortName()
-{
-    // Only a pane has the display (asking for the shared instance would make it).
-    if (!displayHereMIDIoutPort)
-        return;
-    const QString problem = QString::fromUtf8(midiServerProblem());
-    show(displayHereMIDIoutPort, problem.isEmpty() ? QString::fromStdString(MIDIportEXstr[midiSetupIndex(SetupBandNX.load())]) : problem);
-}
 
 QAbstractButton* SetMIDIband::outputSwitch() const { return setMIDIoutONButton; }
 

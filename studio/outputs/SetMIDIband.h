@@ -112,7 +112,7 @@ public:
 protected:
     void setNeedsDisplay() override;
     QAbstractButton* outputSwitch() const override;
-    void showPortName() override;
+    QLabel* portDisplay() const override { return displayHereMIDIoutPort; }
 
 private:
     bool isPane() const;
