@@ -32,8 +32,20 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Read where the kernel shows it: setting and restoring the mask would
+// leave other threads a moment with the wrong one.
 mode_t currentUmask()
 {
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return mode_t(mask);
+    }
     const mode_t m = ::umask(022);
     ::umask(m);
     return m;
