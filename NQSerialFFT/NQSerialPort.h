@@ -14,6 +14,7 @@
 // device commands) and decodes the three device protocols into the store.
 #pragma once
 
+#include <chrono>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -259,6 +260,9 @@ public:
     // when port 1 closes and before it opens: the last reads of a lost line
     // are recorded, and before what the device sends after it reopens.
     void publishPendingReads();
+    // Kind 0: a part-batch is handed over once the line has been quiet this
+    // long, so the last samples before a device stops are recorded too.
+    std::atomic<int> quietHandOverMs{250};
     // Kind-0 batches: gathered and handed over, decoded, and their bytes.
     std::atomic<long> batchesPosted{0};
     std::atomic<long> batchesDecoded{0};
@@ -311,6 +315,7 @@ private:
     void publishBatch();  // kind 0: hand the gathered reads over for decoding
     void publishGathered();  // kind 0: publishBatch when reads are gathered; gatherMutex_ held
     std::mutex gatherMutex_;  // kind 0: the reads gathered into bufferBluetooth
+    std::chrono::steady_clock::time_point lastGatheredRead_;  // gatherMutex_ held
     int lastCH1_ = 0;  // wired device: values carried between reads
     int lastCH2_ = 0;
 };

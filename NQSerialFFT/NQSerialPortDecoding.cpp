@@ -87,6 +87,11 @@ void NQSerialPort::getFromModemNew(int descriptor, int port)
                 bufferBluetoothPoint = at + fits;
                 packetListSizeBluetooth = at + fits;
                 ++k;
+                lastGatheredRead_ = std::chrono::steady_clock::now();
+            } else if (k > 0 && std::chrono::steady_clock::now() - lastGatheredRead_ >=
+                                    std::chrono::milliseconds(quietHandOverMs.load())) {
+                // The device went quiet with a part-batch gathered.
+                publishGathered();
             }
             if (k >= 8)
                 publishBatch();

@@ -235,13 +235,8 @@ int NQSerialPort::OpenSerialOutPort(const char* path)
     std::printf("Output baud rate changed to %d\n", speedOf(cfgetospeed(&options)));
     if (::tcsetattr(fd, TCSANOW, &options) == -1)
         return platform::serial::closeFailedPort(fd, "Error setting tty attributes %s - %s(%d).\n", path);
-    // A short DTR pulse that leaves DTR low; a line without modem lines (a
-    // pseudo-terminal) only reports it.
-    const int dtr = TIOCM_DTR;
-    if (::ioctl(fd, TIOCMBIS, &dtr) == -1)
-        platform::serial::printPortError("Error asserting DTR %s - %s(%d).\n", path);
-    if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
-        platform::serial::printPortError("Error clearing DTR %s - %s(%d).\n", path);
+    // A short DTR pulse that leaves DTR low.
+    platform::serial::pulseDTR(fd, path);
     std::fflush(stdout);
     return fd;
 }

@@ -108,6 +108,21 @@ void printPortError(const char* format, const char* path)
         std::printf(format, std::strerror(e), e);
 }
 
+bool pulseDTR(int fd, const char* path)
+{
+    int dtr = TIOCM_DTR;
+    if (::ioctl(fd, TIOCMBIS, &dtr) == -1) {
+        if (errno == ENOTTY || errno == EINVAL) {
+            std::printf("No modem lines on %s: DTR and handshake lines left alone.\n", path);
+            return false;
+        }
+        printPortError("Error asserting DTR %s - %s(%d).\n", path);
+    }
+    if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
+        printPortError("Error clearing DTR %s - %s(%d).\n", path);
+    return true;
+}
+
 int closeFailedPort(int fd, const char* format, const char* path)
 {
     printPortError(format, path);
@@ -226,19 +241,15 @@ int openSerialPort(const char* path, int speed, struct termios* original)
     if (::tcsetattr(fd, TCSANOW, &options) == -1)
         return closeFailedPort(fd, "Error setting tty attributes %s - %s(%d).\n", path);
 
-    // Pulse DTR, then raise DTR, RTS, CTS and DSR; a port without modem lines
-    // (a pseudo-terminal) only reports it.
-    int dtr = TIOCM_DTR;
-    if (::ioctl(fd, TIOCMBIS, &dtr) == -1)
-        printPortError("Error asserting DTR %s - %s(%d).\n", path);
-    if (::ioctl(fd, TIOCMBIC, &dtr) == -1)
-        printPortError("Error clearing DTR %s - %s(%d).\n", path);
-    int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR;
-    if (::ioctl(fd, TIOCMSET, &lines) == -1)
-        printPortError("Error setting handshake lines %s - %s(%d).\n", path);
-    if (::ioctl(fd, TIOCMGET, &lines) == -1)
-        printPortError("Error getting handshake lines %s - %s(%d).\n", path);
-    std::printf("Handshake lines currently set to %d\n", lines);
+    // Pulse DTR, then raise DTR, RTS, CTS and DSR.
+    if (pulseDTR(fd, path)) {
+        int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR;
+        if (::ioctl(fd, TIOCMSET, &lines) == -1)
+            printPortError("Error setting handshake lines %s - %s(%d).\n", path);
+        if (::ioctl(fd, TIOCMGET, &lines) == -1)
+            printPortError("Error getting handshake lines %s - %s(%d).\n", path);
+        std::printf("Handshake lines currently set to %d\n", lines);
+    }
     std::fflush(stdout);
     return fd;
 }

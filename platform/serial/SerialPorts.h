@@ -42,6 +42,11 @@ void printPortError(const char* format, const char* path);
 // The same, flushed; then closes fd and returns -1.
 int closeFailedPort(int fd, const char* format, const char* path);
 
+// Pulses DTR (raised, then cleared), printing each failure. A line without
+// modem lines (a pseudo-terminal) is said once and false returned, so the
+// caller leaves the other lines alone too.
+bool pulseDTR(int fd, const char* path);
+
 // Walks the callout devices up to the n-th one whose path is shorter than
 // maxPath, printing each path ("BSD path: ..."), and puts the last one walked
 // in path (empty, and "No modem port found." printed, when there is none).

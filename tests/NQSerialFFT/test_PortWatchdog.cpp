@@ -139,6 +139,7 @@ protected:
     PortSettings& pane = PortSettings::sharedPortSettings();
     NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
     PortWatchdog& watchdog = PortWatchdog::sharedPortWatchdog();
+    const int quietHandOverMs = store.quietHandOverMs;
 
     void SetUp() override
     {
@@ -158,6 +159,7 @@ protected:
         pane.setoffSerialALL();
         setRecModeX = 0;
         watchdog.showWaitBatteryHook = nullptr;
+        store.quietHandOverMs = quietHandOverMs;
     }
 };
 
@@ -248,7 +250,9 @@ TEST_F(PortWatchdogTest, ReadsGatheredWhenAnotherThreadClosesThePortAreRecorded)
     ASSERT_EQ(openPort.load(), 1);
     device.waitTaken();
     // Records one at a time until the reader holds reads it has not yet
-    // handed over (it hands them over eight at a time).
+    // handed over (it hands them over eight at a time, or when the line has
+    // been quiet for a while: not within this test).
+    store.quietHandOverMs = 600'000;
     for (int i = 0; i < 8 && k == 0; ++i) {
         device.send(1);
         device.waitTaken();
@@ -257,6 +261,33 @@ TEST_F(PortWatchdogTest, ReadsGatheredWhenAnotherThreadClosesThePortAreRecorded)
     std::thread([&] { pane.setoffSerialX(1); }).join();
     EXPECT_EQ(openPort.load(), 0);
     EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 10s));
+    EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
+    for (int i = 0; i < ploop && i < device.sent(); ++i)
+        EXPECT_EQ(sampleNumber(store, i), i);
+}
+
+// A device that stops sending, its line still open: the reads gathered
+// since the last hand-over are recorded once the line stays quiet.
+TEST_F(PortWatchdogTest, ReadsGatheredWhenTheDeviceGoesQuietAreRecorded)
+{
+    WarningValue = 0.0f;
+    velmtest::DeviceFolder folder;
+    NumberedDevice device(folder.path + "/cu.Wendr-num");
+    ASSERT_TRUE(device.plugIn());
+    device.send(30);
+    std::this_thread::sleep_for(100ms);
+    pane.init();
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 1);
+    device.waitTaken();
+    // Records one at a time until the reader holds reads not yet handed
+    // over (eight make a batch); then the device sends nothing more.
+    for (int i = 0; i < 8 && k == 0; ++i) {
+        device.send(1);
+        device.waitTaken();
+    }
+    EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 10s));
+    EXPECT_EQ(openPort.load(), 1) << "the port was closed, which hands the reads over anyway";
     EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
     for (int i = 0; i < ploop && i < device.sent(); ++i)
         EXPECT_EQ(sampleNumber(store, i), i);

@@ -65,6 +65,17 @@ TEST_F(PtyPort, OpensRawExclusiveAtTheKindsSpeed)
     fd_ = -1;
 }
 
+// A pseudo-terminal has no modem lines: one quiet line says so, no errors.
+TEST_F(PtyPort, APortWithoutModemLinesSaysSoOnceWithoutErrors)
+{
+    testing::internal::CaptureStdout();
+    fd_ = serial::openSerialPort(slave_.c_str(), 2400, nullptr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_GE(fd_, 0);
+    EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+    EXPECT_NE(said.find("No modem lines on " + slave_), std::string::npos) << said;
+}
+
 TEST_F(PtyPort, OpenFailureReturnsMinusOne)
 {
     EXPECT_EQ(serial::openSerialPort("/nonexistent/cu.none", 2400, nullptr), -1);
