@@ -491,13 +491,13 @@ int main(int argc, char** argv)
             exitCode = 1;
             return;
         }
-        const char* noOwn = noWindow ? " (--no-window shows no window of velmhost's own: --snapshot writes the view)" : "";
+        const char* noOwn = " (--no-window shows no window of velmhost's own: --snapshot writes the view)";
         if (written.isEmpty())
             std::fprintf(stderr, "velmhost: --window-snapshots %s: no window is shown, none was written%s\n",
-                         qPrintable(folder), noOwn);
+                         qPrintable(folder), noWindow ? noOwn : "");
         else if (noWindow)
-            std::fprintf(stderr, "velmhost: --window-snapshots %s: wrote %lld windows of the patches%s\n",
-                         qPrintable(folder), static_cast<long long>(written.size()), noOwn);
+            std::fprintf(stderr, "velmhost: --window-snapshots %s: velmhost's own window is not among them%s\n",
+                         qPrintable(folder), noOwn);
     };
     // Also while the windows are shown: quitting closes the front document's
     // window, and its document with it.

@@ -213,6 +213,8 @@ TEST_P(Velmhost, WindowSnapshotsShowPatchWindowsWithTheirGLViews)
     QStringList expected{"Test Window 2.png", "Test Window.png"};
     if (GetParam() != Mode::Offscreen) expected << QStringLiteral("velmhost \u2014 menus.json.png");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(r.err.contains("velmhost's own window is not among them (--no-window"), GetParam() == Mode::Offscreen)
+        << r.err.toStdString();
     for (const QString& path : {folder + "/Test Window.png", folder + "/Test Window 2.png", one}) {
         const QImage shot(path);
         ASSERT_EQ(shot.size(), QSize(200, 100)) << path.toStdString();
