@@ -67,6 +67,13 @@ bool Composition::parse(const QByteArray& bytes, const QString& fileName, Compos
         PatchSpec spec;
         spec.id = p.value("id").toString();
         spec.bundle = p.value("bundle").toString();
+        // A misspelt member would leave out what it was meant to give.
+        static const QSet<QString> knownInPatch{"id", "bundle", "inputs", "keys", "comment"};
+        for (auto it = p.begin(); it != p.end(); ++it)
+            if (!knownInPatch.contains(it.key()))
+                return fail(QStringLiteral("%1: unknown member \"%2\" (a patch has \"id\", \"bundle\", \"inputs\", "
+                                           "\"keys\" and \"comment\")")
+                                .arg(spec.id.isEmpty() ? where : QStringLiteral("patch \"%1\"").arg(spec.id), it.key()));
         if (spec.id.isEmpty() || spec.id.contains('.'))
             return fail(where + QStringLiteral(": \"id\" must be a non-empty string without dots"));
         if (spec.bundle.isEmpty()) return fail(QStringLiteral("patch \"%1\": \"bundle\" is missing").arg(spec.id));
@@ -100,6 +107,12 @@ bool Composition::parse(const QByteArray& bytes, const QString& fileName, Compos
     for (int i = 0; i < connections.size(); ++i) {
         const QString where = QStringLiteral("connection %1").arg(i + 1);
         const QJsonObject o = connections[i].toObject();
+        static const QSet<QString> knownInConnection{"from", "to", "comment"};
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!knownInConnection.contains(it.key()))
+                return fail(QStringLiteral("%1: unknown member \"%2\" (a connection has \"from\", \"to\" and "
+                                           "\"comment\")")
+                                .arg(where, it.key()));
         ConnectionSpec spec;
         if (!portRef(o.value("from"), where + QStringLiteral(" \"from\""), &spec.from)) return false;
         if (!portRef(o.value("to"), where + QStringLiteral(" \"to\""), &spec.to)) return false;

@@ -9,20 +9,17 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleValidator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -117,12 +114,12 @@ void HostView::paintGL()
 }
 
 HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath, QWidget* parent)
-    : QMainWindow(parent), runner_(runner), path_(compositionPath)
+    : QMainWindow(parent), runner_(runner)
 {
     setWindowTitle(QStringLiteral("velmhost \u2014 %1").arg(QFileInfo(compositionPath).fileName()));
     auto* split = new QSplitter(this);
     view_ = new HostView(runner);
-    QWidget* viewBox = QWidget::createWindowContainer(view_, split);
+    QWidget* viewBox = viewBox_ = QWidget::createWindowContainer(view_, split);
     viewBox->setMinimumSize(320, 240);
     viewBox->resize(view_->preferredSize());
     auto* side = new QSplitter(Qt::Vertical, split);
@@ -146,14 +143,6 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
     side->setSizes({520, 180});
     setCentralWidget(split);
 
-    auto* file = fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Save Composition &As\u2026"), QKeySequence::SaveAs, this,
-                    [this] { saveComposition(); });
-    file->addSeparator();
-    // Quit ends the program whatever else is open: the run ends as at its
-    // normal end (the patches stop, their settings are written).
-    file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, [] { QCoreApplication::quit(); });
-
     buildPortsPanel();
     connect(tree_, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { showSettings(item); });
@@ -164,6 +153,21 @@ HostWindow::HostWindow(CompositionRunner* runner, const QString& compositionPath
 void HostWindow::addMenus(const QList<QMenu*>& menus)
 {
     for (QMenu* menu : menus) menuBar()->addMenu(menu);
+}
+
+QImage HostWindow::picture()
+{
+    QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect place(viewBox_->mapTo(this, QPoint(0, 0)) * image.devicePixelRatio(),
+                      viewBox_->size() * image.devicePixelRatio());
+    QPainter painter(&image);
+    painter.fillRect(place, Qt::black);  // as the view is before its first frame
+    const QImage frame = runner_->snapshot();
+    if (!frame.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(place, frame);
+    }
+    return image;
 }
 
 void HostWindow::buildPortsPanel()
@@ -374,16 +378,6 @@ void HostWindow::showSettings(QTreeWidgetItem* item)
         it = settingsPages_.emplace(p, scroll).first;
     }
     settings_->setCurrentWidget(it->second);
-}
-
-void HostWindow::saveComposition()
-{
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Composition"), path_,
-                                                      QStringLiteral("Compositions (*.json)"));
-    if (path.isEmpty()) return;
-    QString why;
-    if (!saveBytes(path, QJsonDocument(runner_->save()).toJson(QJsonDocument::Indented), &why))
-        QMessageBox::warning(this, QStringLiteral("Save Composition"), why);
 }
 
 }  // namespace velmhost

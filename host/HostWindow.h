@@ -59,25 +59,24 @@ class HostWindow : public QMainWindow {
 public:
     HostWindow(CompositionRunner* runner, const QString& compositionPath, QWidget* parent = nullptr);
     HostView* view() const { return view_; }
+    // The window as it looks, the view's frame in its place (a grab of the
+    // widgets leaves the view, a window of its own, out).
+    QImage picture();
     // Brings editors and output texts up to date with the patches.
     void refreshPorts();
     // After each frame of the runner: shows it when it changed, at most at
     // the display's refresh rate, and refreshes the ports.
     void frameRendered();
-    // The patches' menus (owned elsewhere) after the window's own.
+    // Menus owned elsewhere (velmhost's File menu, the patches'), in order.
     void addMenus(const QList<QMenu*>& menus);
-    // The window's own menus (File), before the patches'.
-    QList<QMenu*> ownMenus() const { return {fileMenu_}; }
 
 private:
     void buildPortsPanel();
     void showSettings(QTreeWidgetItem* item);
-    void saveComposition();
 
     CompositionRunner* runner_;
-    QString path_;
     HostView* view_ = nullptr;
-    QMenu* fileMenu_ = nullptr;
+    QWidget* viewBox_ = nullptr;  // the view's place among the widgets
     PortTree* tree_ = nullptr;
     QStackedWidget* settings_ = nullptr;
     QLabel* patchStatus_ = nullptr;  // the patches' own state lines

@@ -60,10 +60,10 @@ QString PatchMenus::plainTitle(const QString& text)
     return out;
 }
 
-QStringList PatchMenus::paths() const
+QStringList PatchMenus::paths(const QList<QMenu*>& menus)
 {
     QStringList out;
-    for (QMenu* menu : menus_) collect(menu->actions(), plainTitle(menu->title()) + '/', &out);
+    for (QMenu* menu : menus) collect(menu->actions(), plainTitle(menu->title()) + '/', &out);
     return out;
 }
 

@@ -27,7 +27,9 @@ public:
 
     const QList<QMenu*>& menus() const { return menus_; }
     // Every item that does something (no separators, no submenus), in menu order.
-    QStringList paths() const;
+    QStringList paths() const { return paths(menus_); }
+    // The same for any menus (velmhost's own File menu, say).
+    static QStringList paths(const QList<QMenu*>& menus);
     // The item at a path; null when there is none.
     QAction* find(const QString& path) const { return find(menus_, path); }
     // The item at a path in any menus (the host window's own, say).

@@ -7,7 +7,7 @@
 
 namespace velmhost {
 
-bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error)
+bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error, AtSign atSign)
 {
     *body = argument;
     *at = otherwise;
@@ -16,7 +16,13 @@ bool splitTime(const QString& argument, double otherwise, QString* body, double*
     const QString tail = argument.mid(mark + 1);
     bool ok = false;
     const double s = QLocale::c().toDouble(tail, &ok);
-    if (!ok) return true;  // an '@' inside a value or a title
+    if (!ok && atSign == AtSign::MayBeText) return true;  // an '@' inside a value
+    if (!ok) {
+        *error = QStringLiteral("%1: \"%2\" after '@' is no time: give @SECONDS (a text that holds '@' is "
+                                "followed by a time, such as @0)")
+                     .arg(argument, tail);
+        return false;
+    }
     if (!std::isfinite(s) || s < 0 || s > 1e6) {
         *error = QStringLiteral("%1: the time after '@' must be 0..1000000 seconds").arg(argument);
         return false;

@@ -11,11 +11,17 @@
 
 namespace velmhost {
 
+// What follows the last '@' of an argument: a time, or maybe part of the
+// text ("--set id.label=a@b" sets the text "a@b").
+enum class AtSign { MayBeText, StartsTime };
+
 // Splits a trailing "@S" (S seconds, a number >= 0 in the C locale) off an
 // argument. Without one, *at is `otherwise` and *body the whole text.
 // False (with *error) when an '@' is followed by something that reads as a
-// number but is not a usable time.
-bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error);
+// number but is not a usable time, or, with AtSign::StartsTime, by anything
+// that is not a time.
+bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error,
+               AtSign atSign = AtSign::MayBeText);
 
 class TimedActions {
 public:

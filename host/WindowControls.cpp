@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValidator>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,17 +101,22 @@ private:
     bool painted_ = false;
 };
 
-// Presses and releases each key of a comma-separated list, as typed.
-bool typeKeys(QWidget* w, const QString& text)
+// The keys of a comma-separated list ("Ctrl+C, Del"); empty when one is no key.
+QList<QKeyCombination> parseKeys(const QString& text)
 {
     QList<QKeyCombination> keys;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         // One key per part (a sequence holds at most four).
         const QKeySequence k = QKeySequence::fromString(part.trimmed(), QKeySequence::PortableText);
-        if (k.count() != 1 || k[0].key() == Qt::Key_unknown) return false;
+        if (k.count() != 1 || k[0].key() == Qt::Key_unknown) return {};
         keys.append(k[0]);
     }
-    if (keys.isEmpty()) return false;
+    return keys;
+}
+
+// Presses and releases each key, as typed.
+void typeKeys(QWidget* w, const QList<QKeyCombination>& keys)
+{
     for (const QKeyCombination k : keys) {
         // A plain letter or digit also carries its text, as the keyboard sends it.
         QString typed;
@@ -123,6 +129,47 @@ bool typeKeys(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &press);
         QKeyEvent release(QEvent::KeyRelease, k.key(), mods, typed);
         QApplication::sendEvent(w, &release);
+    }
+}
+
+// "drag:X1,Y1,X2,Y2": false when it is not four numbers.
+bool parseDrag(const QString& value, QPointF* from, QPointF* to)
+{
+    const QStringList n = value.mid(5).split(',');
+    if (n.size() != 4) return false;
+    double v[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = QLocale::c().toDouble(n[i].trimmed(), &ok);
+        if (!ok || !std::isfinite(v[i])) return false;
+    }
+    *from = QPointF(v[0], v[1]);
+    *to = QPointF(v[2], v[3]);
+    return true;
+}
+
+// The parts of "Window/control[=value]"; false with *error when it has not that shape.
+bool splitSpec(const QString& spec, QString* window, QString* control, QString* value, QString* error)
+{
+    const qsizetype eq = spec.indexOf('=');
+    const QString path = eq < 0 ? spec : spec.left(eq);
+    *value = eq < 0 ? QString() : spec.mid(eq + 1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || slash == path.size() - 1) {
+        *error = QStringLiteral("give Window/control[=value]");
+        return false;
+    }
+    *window = path.left(slash);
+    *control = path.mid(slash + 1);
+    QPointF from, to;
+    if (value->startsWith(QLatin1String("drag:")) && !parseDrag(*value, &from, &to)) {
+        *error = QStringLiteral("\"%1\" is no drag: give %2=drag:X1,Y1,X2,Y2").arg(*value, path);
+        return false;
+    }
+    if (value->startsWith(QLatin1String("key:")) && parseKeys(value->mid(4)).isEmpty()) {
+        *error = QStringLiteral("\"%1\" are no keys: give %2=key:KEYS (such as Ctrl+C, a comma between keys)")
+                     .arg(*value, path);
+        return false;
     }
     return true;
 }
@@ -166,49 +213,61 @@ QList<QAbstractButton*> radioCells(QWidget* group)
 
 }  // namespace
 
+bool checkControlSpec(const QString& spec, QString* error)
+{
+    QString window, control, value;
+    return splitSpec(spec, &window, &control, &value, error);
+}
+
 bool operateControl(const QString& spec, QString* error)
 {
-    const qsizetype eq = spec.indexOf('=');
-    const QString path = eq < 0 ? spec : spec.left(eq);
-    const QString value = eq < 0 ? QString() : spec.mid(eq + 1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0 || slash == path.size() - 1) {
-        *error = QStringLiteral("give Window/control[=value]");
-        return false;
-    }
-    QWidget* window = shownWindow(path.left(slash));
+    QString windowName, controlName, value;
+    if (!splitSpec(spec, &windowName, &controlName, &value, error)) return false;
+    const QString path = windowName + QLatin1Char('/') + controlName;
+    QWidget* window = shownWindow(windowName);
     if (!window) {
-        *error = QStringLiteral("no shown window \"%1\"").arg(path.left(slash));
+        *error = QStringLiteral("no shown window \"%1\"").arg(windowName);
         return false;
     }
-    QWidget* control = findControl(window, path.mid(slash + 1));
+    QWidget* control = findControl(window, controlName);
     if (!control) {
-        *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(path.mid(slash + 1), path.left(slash));
+        *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(controlName, windowName);
         return false;
     }
+    // A hand gets nothing out of a disabled control: clicks and keys go nowhere.
+    if (!control->isEnabled()) {
+        *error = QStringLiteral("\"%1\" is disabled").arg(path);
+        return false;
+    }
+    auto refuse = [&](const QString& why) {
+        *error = why;
+        return false;
+    };
+    const auto enabled = [](const QModelIndex& i) { return bool(i.flags() & Qt::ItemIsEnabled); };
     if (value.startsWith(QLatin1String("key:"))) {
-        if (!typeKeys(control, value.mid(4))) {
-            *error = QStringLiteral("give %1=key:KEYS (such as Ctrl+C)").arg(path);
-            return false;
-        }
+        typeKeys(control, parseKeys(value.mid(4)));
+    } else if (value.startsWith(QLatin1String("drag:"))) {
+        // Any control takes a drag as a hand gives it: a view, a slider's
+        // handle, a button pressed and released.
+        QPointF from, to;
+        parseDrag(value, &from, &to);
+        new MouseDrag(control, from, to);
     } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
         const int at = popup->findText(value);
-        if (at < 0) {
-            *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
-            return false;
-        }
+        if (at < 0) return refuse(QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value));
+        if (!enabled(popup->model()->index(at, popup->modelColumn(), popup->rootModelIndex())))
+            return refuse(QStringLiteral("the item \"%1\" of \"%2\" is disabled").arg(value, path));
         popup->setCurrentIndex(at);
         emit popup->activated(at);
     } else if (auto* tabs = qobject_cast<QTabWidget*>(control)) {
         int at = -1;
         for (int i = 0; i < tabs->count() && at < 0; ++i)
             if (tabs->tabText(i) == value) at = i;
-        if (at < 0) {
-            *error = QStringLiteral("\"%1\" has no tab \"%2\"").arg(path, value);
-            return false;
-        }
+        if (at < 0) return refuse(QStringLiteral("\"%1\" has no tab \"%2\"").arg(path, value));
+        if (!tabs->isTabEnabled(at))
+            return refuse(QStringLiteral("the tab \"%1\" of \"%2\" is disabled").arg(value, path));
         tabs->setCurrentIndex(at);
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(control); view && !value.startsWith(QLatin1String("drag:"))) {
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
         // A path of item titles from the top, "/"-separated; a leading "/"
         // is the root's own title in a file browser and is skipped.
         QModelIndex at;
@@ -217,64 +276,89 @@ bool operateControl(const QString& spec, QString* error)
             QModelIndex found;
             for (int r = 0; model && r < model->rowCount(at) && !found.isValid(); ++r)
                 if (model->index(r, 0, at).data(Qt::DisplayRole).toString() == name) found = model->index(r, 0, at);
-            if (!found.isValid()) {
-                *error = QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value);
-                return false;
-            }
+            if (!found.isValid()) return refuse(QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value));
             at = found;
         }
-        if (!at.isValid()) {
-            *error = QStringLiteral("give %1=item/path").arg(path);
-            return false;
-        }
+        if (!at.isValid()) return refuse(QStringLiteral("give %1=item/path").arg(path));
+        if (!enabled(at)) return refuse(QStringLiteral("the item \"%1\" of \"%2\" is disabled").arg(value, path));
         view->setCurrentIndex(at);
         view->scrollTo(at);
         emit view->clicked(at);
-    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control); slider && !value.startsWith(QLatin1String("drag:"))) {
-        // (A drag across a slider is a mouse drag like any other, below.)
+    } else if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
         // Slider positions count in steps of 1/scale (see platform/appkit/Controls.h).
         double v = 0;
-        if (!toNumber(value, &v)) {
-            *error = QStringLiteral("give %1=NUMBER").arg(path);
-            return false;
-        }
+        if (!toNumber(value, &v)) return refuse(QStringLiteral("give %1=NUMBER").arg(path));
         bool scaled = false;
         double scale = slider->property("scale").toDouble(&scaled);
         if (!scaled || !(scale > 0)) scale = 1;
-        const int position = int(std::lround(std::clamp(v * scale, double(slider->minimum()), double(slider->maximum()))));
+        // Within half a step of an end is that end; beyond, the hand cannot go.
+        const double position = v * scale;
+        if (position < slider->minimum() - 0.5 || position > slider->maximum() + 0.5)
+            return refuse(QStringLiteral("%1 is outside \"%2\", which goes from %3 to %4")
+                              .arg(value.trimmed(), path, QString::number(slider->minimum() / scale),
+                                   QString::number(slider->maximum() / scale)));
         // As a hand drags it: pressed, moved, released.
         slider->setSliderDown(true);
-        slider->setSliderPosition(position);
+        slider->setSliderPosition(int(std::clamp(std::lround(position), long(slider->minimum()), long(slider->maximum()))));
         slider->setSliderDown(false);
     } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) {
         double v = 0;
-        if (!toNumber(value, &v)) {
-            *error = QStringLiteral("give %1=NUMBER").arg(path);
-            return false;
-        }
-        if (auto* whole = qobject_cast<QSpinBox*>(spin))
-            whole->setValue(int(std::lround(v)));
-        else if (auto* real = qobject_cast<QDoubleSpinBox*>(spin))
+        if (!toNumber(value, &v)) return refuse(QStringLiteral("give %1=NUMBER").arg(path));
+        auto outside = [&](double low, double high) {
+            return refuse(QStringLiteral("%1 is outside \"%2\", which goes from %3 to %4")
+                              .arg(value.trimmed(), path, QString::number(low), QString::number(high)));
+        };
+        if (auto* whole = qobject_cast<QSpinBox*>(spin)) {
+            if (v != std::round(v)) return refuse(QStringLiteral("\"%1\" takes whole numbers, not %2").arg(path, value.trimmed()));
+            if (v < whole->minimum() || v > whole->maximum()) return outside(whole->minimum(), whole->maximum());
+            whole->setValue(int(v));
+        } else if (auto* real = qobject_cast<QDoubleSpinBox*>(spin)) {
+            // Its shown decimals decide what "at the end" is.
+            const double half = 0.5 * std::pow(10.0, -real->decimals());
+            if (v < real->minimum() - half || v > real->maximum() + half) return outside(real->minimum(), real->maximum());
             real->setValue(v);
-        else if (auto* text = spin->findChild<QLineEdit*>())
+        } else if (auto* text = spin->findChild<QLineEdit*>()) {
             text->setText(value);
+        }
         emit spin->editingFinished();
     } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        if (field->isReadOnly()) return refuse(QStringLiteral("\"%1\" cannot be typed into").arg(path));
+        if (value.size() > field->maxLength())
+            return refuse(QStringLiteral("\"%1\" takes at most %2 characters").arg(path).arg(field->maxLength()));
+        // What its checker refuses, a hand cannot finish typing.
+        if (const QValidator* checker = field->validator()) {
+            QString text = value;
+            int at = 0;
+            if (checker->validate(text, at) != QValidator::Acceptable) {
+                checker->fixup(text);
+                if (checker->validate(text, at) != QValidator::Acceptable)
+                    return refuse(QStringLiteral("\"%1\" does not take \"%2\"").arg(path, value));
+            }
+        }
         field->setText(value);
         emit field->editingFinished();
-    } else if (control->metaObject()->indexOfMethod("chooseColor(QColor)") >= 0 && value.startsWith('#')) {
+    } else if (control->metaObject()->indexOfMethod("chooseColor(QColor)") >= 0 && !value.isEmpty()) {
         // A colour well takes the colour as if chosen in its colour panel.
-        const QColor colour = QColor::fromString(value);
-        if (!colour.isValid()) {
-            *error = QStringLiteral("give %1=#RRGGBB").arg(path);
-            return false;
-        }
+        const QColor colour = value.startsWith('#') ? QColor::fromString(value) : QColor();
+        if (!colour.isValid()) return refuse(QStringLiteral("give %1=#RRGGBB").arg(path));
         QMetaObject::invokeMethod(control, "chooseColor", Q_ARG(QColor, colour));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        const bool toState = value == QLatin1String("1");
-        if (value.isEmpty() || !button->isCheckable() || button->isChecked() != toState) button->click();
-    } else if (const QList<QAbstractButton*> cells = radioCells(control); !cells.isEmpty() && !value.isEmpty() &&
-                                                                        !value.startsWith(QLatin1String("drag:"))) {
+        if (!button->isCheckable()) {
+            if (!value.isEmpty())
+                return refuse(QStringLiteral("\"%1\" is a button: give %1 alone (or =key:KEYS, =drag:X1,Y1,X2,Y2)").arg(path));
+            button->click();
+        } else if (value.isEmpty()) {
+            button->click();
+        } else {
+            if (value != QLatin1String("1") && value != QLatin1String("0"))
+                return refuse(QStringLiteral("\"%1\" is a check box: give %1=1 or %1=0, not =%2").arg(path, value));
+            const bool toState = value == QLatin1String("1");
+            // A click does not clear a radio button: another cell of its group does.
+            if (button->autoExclusive() && button->isChecked() && !toState)
+                return refuse(QStringLiteral("\"%1\" is a radio button: choose another cell of its group").arg(path));
+            if (button->isChecked() != toState) button->click();
+        }
+    } else if (const QList<QAbstractButton*> cells = radioCells(control); !cells.isEmpty() && !value.isEmpty()) {
         // A radio group: the cell of that title, or of that tag.
         QAbstractButton* cell = nullptr;
         for (QAbstractButton* b : cells)
@@ -283,26 +367,13 @@ bool operateControl(const QString& spec, QString* error)
         const int tag = value.toInt(&isTag);
         for (QAbstractButton* b : cells)
             if (!cell && isTag && b->property("tag").toInt() == tag && b->property("tag").isValid()) cell = b;
-        if (!cell) {
-            *error = QStringLiteral("\"%1\" has no cell \"%2\"").arg(path, value);
-            return false;
-        }
+        if (!cell) return refuse(QStringLiteral("\"%1\" has no cell \"%2\"").arg(path, value));
+        if (!cell->isEnabled()) return refuse(QStringLiteral("the cell \"%1\" of \"%2\" is disabled").arg(value, path));
         if (!cell->isChecked()) cell->click();
-    } else if (value.startsWith(QLatin1String("drag:"))) {
-        const QStringList n = value.mid(5).split(',');
-        bool ok = n.size() == 4;
-        double v[4] = {};
-        for (int i = 0; ok && i < 4; ++i) v[i] = n[i].trimmed().toDouble(&ok);
-        if (!ok) {
-            *error = QStringLiteral("give %1=drag:X1,Y1,X2,Y2").arg(path);
-            return false;
-        }
-        new MouseDrag(control, QPointF(v[0], v[1]), QPointF(v[2], v[3]));
     } else {
-        *error = QStringLiteral("\"%1\" is no button, pop-up, slider, spin box, radio group, tab view, item view or "
-                                "text field (or give "
-                                "drag:X1,Y1,X2,Y2 or key:KEYS)").arg(path);
-        return false;
+        return refuse(QStringLiteral("\"%1\" is no button, pop-up, slider, spin box, radio group, tab view, item "
+                                     "view, text field or colour well: give %1=drag:X1,Y1,X2,Y2 or %1=key:KEYS")
+                          .arg(path));
     }
     return true;
 }

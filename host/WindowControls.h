@@ -1,21 +1,32 @@
 #pragma once
-// Operating a control of a shown window as a person would (--control): a
-// button is clicked, a pop-up chooses the item of a title, a tab view shows
-// the tab of a title, an item view (list, tree, column browser) selects and
-// clicks the item at a "/"-separated path of titles, a text field is typed
-// into and left, "=drag:X1,Y1,X2,Y2" drags across a view (the press at once,
-// the moves and the release over the next frames), "=key:KEYS" types keys
-// such as "Ctrl+C" on any control. "Window/control"
-// names the window by its title (or
-// object name) and the control by its object name; "=value" gives the item
-// or tab title or the text, and for a check box "1" or "0" the state to click it to.
+// Operating a control of a shown window as a person would (--control),
+// "Window/control[=value]": the window by its title (or object name), the
+// control by its object name (a button also by its title). What the value
+// does depends on the control:
+// - none: a button is clicked (a dialog's by its title);
+// - "1" or "0": a check box is clicked to that state;
+// - TITLE: a pop-up chooses that item, a tab view shows that tab, a radio
+//   group chooses that cell (or the cell of that tag); an item view (list,
+//   tree, table, column browser) selects and clicks the item at a
+//   "/"-separated path of titles;
+// - NUMBER: a slider moves to it (in the units it shows), a spin box or
+//   stepper takes it;
+// - TEXT: a text field is typed into and left; "#RRGGBB" a colour well takes;
+// - "key:KEYS" types keys such as "Ctrl+C" and "drag:X1,Y1,X2,Y2" drags the
+//   mouse across it (the press at once, the moves and the release over the
+//   next frames), on any control.
+// A value the control cannot take as a hand could is an error, as is a
+// disabled control.
 
 #include <QString>
 
 namespace velmhost {
 
-// False (with *error) when the window or the control is not there, or a
-// pop-up has no such item.
+// False (with *error) when the window or the control is not there, or the
+// control cannot take the value.
 bool operateControl(const QString& spec, QString* error);
+// What can be checked before the window is shown: the shape of the spec and
+// of a drag or keys. False with *error.
+bool checkControlSpec(const QString& spec, QString* error);
 
 }  // namespace velmhost

@@ -1,5 +1,6 @@
 #include "host/WindowSnapshots.h"
 
+#include "host/HostWindow.h"
 #include "platform/foundation/SafeWrite.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ QList<QWidget*> shownWindows(const QList<QWidget*>& excluded)
 
 QImage grabWindow(QWidget* window)
 {
+    if (auto* host = dynamic_cast<HostWindow*>(window)) return host->picture();
     // A widget grab renders the OpenGL views' framebuffers in place, under
     // any widgets that lie over them.
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of the windows that the patches show: every shown top-level
-// window but the host's own, its OpenGL views included.
+// Pictures of the shown windows: the patches' and velmhost's own, their
+// OpenGL views included.
 
 #include <QImage>
 #include <QList>

@@ -4,6 +4,7 @@
 #include "host/BundleLoader.h"
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
+#include "host/FileMenu.h"
 #include "host/HostWindow.h"
 #include "host/MemoryReuse.h"
 #include "host/PatchMenus.h"
@@ -196,12 +197,14 @@ int main(int argc, char** argv)
 {
     velmhost::keepFreedMemoryForReuse();
     if (!hasDisplay() && !headlessAsked(argc, argv)) return noDisplay();
-    const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
         // Without any X server: Qt's offscreen platform, which may have no GL.
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // On a private X server the window is shown there, where nobody sees it
+    // but --window-snapshot(s) can write it.
+    const bool noWindow = argGiven(argc, argv, "--no-window") || !hasDisplay();
 
     velmhost::setHostGLDefaults();
 
@@ -237,41 +240,50 @@ int main(int argc, char** argv)
                                     "composition time S seconds, after the patches' first start.",
                                     "id.key=value[@S]");
     const QCommandLineOption menuOpt("menu",
-                                     "Trigger a menu item of the patches or of the window (\"File/Quit\"), \"Menu/Sub/Item\", after the first "
-                                     "frame, in the order given (repeatable); \"Menu/Item@S\" triggers it at "
-                                     "composition time S seconds. An unknown item is an error.",
+                                     "Trigger a menu item of the patches or velmhost's own (\"File/Quit\"), \"Menu/Sub/Item\", after the "
+                                     "first frame, in the order given (repeatable); \"Menu/Item@S\" triggers it at "
+                                     "composition time S seconds. An unknown or disabled item, a time that is no "
+                                     "number or comes after the run's end are errors (exit code 2).",
                                      "Menu/Item[@S]");
     const QCommandLineOption controlOpt("control",
                                         "Operate a control of a shown window at composition time S seconds "
-                                        "(default: after the first frame), in the order given (repeatable): "
-                                        "click a button, choose a pop-up item or a tab by its title, select "
-                                        "an item of a list or browser by its path of titles (a/b/c), type "
-                                        "into a field; \"=1\" or \"=0\" clicks a check box to that state; "
-                                        "\"=NUMBER\" moves a slider (in its shown units) or sets a spin box or "
-                                        "stepper; \"=TITLE\" or \"=TAG\" chooses the cell of a radio group; "
-                                        "\"=drag:X1,Y1,X2,Y2\" drags the mouse across any other view (pressed at S, "
-                                        "moved and released over the next frames); \"=key:KEYS\" types keys "
-                                        "such as Ctrl+C on any control. Each emits the control's action as a "
-                                        "person's hand would. The window "
+                                        "(default: after the first frame), in the order given (repeatable), "
+                                        "as a person's hand would, emitting the control's action. The window "
                                         "is named by its title, the control by its object name or, for a "
-                                        "button, its title. Dialogs are windows too, and the run goes on while "
-                                        "one is up: \"DIALOG TITLE/BUTTON TITLE@S\" presses a dialog's button; in "
-                                        "a file dialog \"TITLE/fileName=PATH@S\" types the file's name (then "
-                                        "press its Save or Open button). Given --control, dialogs are Qt's own "
-                                        "(never the desktop's) so that they can be operated.",
+                                        "button, its title. The value says what to do, by the kind of control: "
+                                        "none clicks a button; \"=1\" or \"=0\" clicks a check box to that "
+                                        "state; \"=TITLE\" chooses an item of a pop-up, a tab of a tab view or "
+                                        "a cell of a radio group (\"=TAG\" too), and \"=a/b/c\" the item at "
+                                        "that path of titles in a list, table, tree or browser; \"=NUMBER\" "
+                                        "moves a slider (in its shown units) or sets a spin box or stepper; "
+                                        "\"=TEXT\" types into a text field; \"=#RRGGBB\" chooses a colour in a "
+                                        "colour well. On any control, \"=key:KEYS\" types keys such as Ctrl+C "
+                                        "(a comma between keys) and \"=drag:X1,Y1,X2,Y2\" drags the mouse "
+                                        "across it (a view, a slider's handle; pressed at S, moved and released "
+                                        "over the next frames). A value the control cannot take, a disabled "
+                                        "control, a time that is no number or comes after the run's end are "
+                                        "errors (exit code 2); the text after the last '@' is the time, so a "
+                                        "value holding '@' is given with one (\"=a@b@0\"). Dialogs are windows "
+                                        "too, and the run goes on while one is up: \"DIALOG TITLE/BUTTON "
+                                        "TITLE@S\" presses a dialog's button; in a file dialog "
+                                        "\"TITLE/fileName=PATH@S\" types the file's name (then press its Save "
+                                        "or Open button). Given --control, dialogs are Qt's own (never the "
+                                        "desktop's) so that they can be operated.",
                                         "Window/control[=value][@S]");
     const QCommandLineOption openOpt("open", "Open a document file in the patches after their first start "
                                              "(repeatable).", "FILE");
     const QCommandLineOption saveDocumentOpt("save-document", "At the end, save the patches' front document.",
                                              "FILE");
-    const QCommandLineOption listMenusOpt("list-menus", "Print the path of every menu item of the patches and end.");
+    const QCommandLineOption listMenusOpt("list-menus", "Print the path of every menu item, velmhost's File menu's "
+                                                          "and the patches', and end.");
     const QCommandLineOption windowSnapshotOpt("window-snapshot",
                                                "At the end, write the shown window titled TITLE as PNG "
                                                "(repeatable).",
                                                "TITLE=FILE");
     const QCommandLineOption windowSnapshotsOpt("window-snapshots",
-                                                "At the end, write every shown window of the patches as PNG into "
-                                                "DIR, named by its title.",
+                                                "At the end, write every shown window as PNG into DIR, named by its "
+                                                "title: velmhost's own (\"velmhost \u2014 NAME.json\", not shown "
+                                                "with --no-window) and the patches'.",
                                                 "DIR");
     const QCommandLineOption snapshotOpt("snapshot", "Write the view at the end as PNG.", "FILE");
     const QCommandLineOption printOpt("print-outputs", "Print every output port at the end.");
@@ -345,6 +357,15 @@ int main(int argc, char** argv)
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
     velmhost::TimedActions timed;
+    // Timed actions run before a frame, the last one before the run's last
+    // frame: one timed later would never run.
+    const double rate = velmhost::CompositionRunner::kFrameRate;
+    auto beforeTheEnd = [&](const QString& what, double at) {
+        if (frames < 0 || (frames >= 2 && at <= double(frames - 1) / rate + 1e-9)) return true;
+        error = QStringLiteral("%1: at %2 s the run has ended (it runs %3 s): give an earlier time or more --seconds")
+                    .arg(what, QString::number(at), QString::number(double(frames) / rate, 'g', 4));
+        return false;
+    };
     for (const QString& argument : parser.values(setOpt)) {
         QString assignment;
         double at = -1;
@@ -356,16 +377,20 @@ int main(int argc, char** argv)
         velmhost::PortRef ref;
         platform::qc::Value value;
         if (!runner.parseInputFromText(assignment, &ref, &value, &error)) return fail(error);
+        if (!beforeTheEnd("--set " + argument, at)) return fail(error);
         timed.add(at, "--set " + argument, [&runner, ref, value] {
             runner.patch(ref.patch)->plugIn->setValueForInputKey(ref.key, value);
         });
     }
 
-    // The patches' menus, shared by the window's menu bar and --menu.
+    // velmhost's File menu and the patches' menus, shared by the window's
+    // menu bar and --menu.
+    velmhost::FileMenu fileMenu(runner, compositionPath);
     velmhost::PatchMenus menus(runner);
     if (parser.isSet(listMenusOpt)) {
         QString list;
-        for (const QString& path : menus.paths()) list += path + QLatin1Char('\n');
+        for (const QString& path : velmhost::PatchMenus::paths({fileMenu.menu()}) + menus.paths())
+            list += path + QLatin1Char('\n');
         return printResult(list, parser.value(printToOpt)) ? 0 : 1;
     }
     if (!runner.initializeGL(&error))
@@ -376,23 +401,39 @@ int main(int argc, char** argv)
     if (!noWindow) {
         window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
         if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
-        window->addMenus(menus.menus());
+        window->addMenus(QList<QMenu*>{fileMenu.menu()} + menus.menus());
+        fileMenu.setDialogParent(window.get());
         window->show();
     }
 
+    // A --menu or --control that cannot do what it asks makes the run fail
+    // (exit code 2), as an unknown item does at the start.
+    bool actionFailed = false;
     for (const QString& argument : parser.values(menuOpt)) {
-        QString path;
+        // The patches' items first, then velmhost's own (File/Quit).
+        auto findItem = [&](const QString& path) {
+            QAction* item = menus.find(path);
+            return item ? item : velmhost::PatchMenus::find({fileMenu.menu()}, path);
+        };
+        QString path = argument;
         double at = 0;
-        if (!velmhost::splitTime(argument, 0, &path, &at, &error)) return fail("--menu " + error);
-        // The patches' items first, then the window's own (File/Quit).
-        QAction* item = menus.find(path);
-        if (!item && window) item = velmhost::PatchMenus::find(window->ownMenus(), path);
+        // A title may hold '@': an argument that names an item whole has no time.
+        QAction* item = findItem(argument);
+        if (!item) {
+            if (!velmhost::splitTime(argument, 0, &path, &at, &error, velmhost::AtSign::StartsTime))
+                return fail("--menu " + error);
+            item = findItem(path);
+        }
         if (!item) return fail(QStringLiteral("--menu %1: no such menu item (see --list-menus)").arg(path));
+        if (!beforeTheEnd("--menu " + argument, at)) return fail(error);
         QPointer<QAction> alive(item);
-        timed.add(at, "--menu " + argument, [alive, path] {
-            if (!alive) return;
-            if (!alive->isEnabled())
-                std::fprintf(stderr, "velmhost: --menu %s: the item is disabled\n", qPrintable(path));
+        timed.add(at, "--menu " + argument, [alive, path, &actionFailed] {
+            const char* why = !alive ? "the item is gone" : !alive->isEnabled() ? "the item is disabled" : nullptr;
+            if (why) {
+                std::fprintf(stderr, "velmhost: --menu %s: %s\n", qPrintable(path), why);
+                actionFailed = true;
+                return;
+            }
             alive->trigger();
         });
     }
@@ -408,17 +449,20 @@ int main(int argc, char** argv)
             openFailed = true;
         });
     }
-    bool controlFailed = false;
     for (const QString& argument : parser.values(controlOpt)) {
         QString spec;
         double at = 0;
-        if (!velmhost::splitTime(argument, 0, &spec, &at, &error)) return fail("--control " + error);
+        if (!velmhost::splitTime(argument, 0, &spec, &at, &error, velmhost::AtSign::StartsTime))
+            return fail("--control " + error);
+        // What can be checked before the window is there: the shape, drags, keys.
+        if (!velmhost::checkControlSpec(spec, &error)) return fail(QStringLiteral("--control %1: %2").arg(spec, error));
+        if (!beforeTheEnd("--control " + argument, at)) return fail(error);
         // A control that is not there is an error, as an unknown menu item is.
-        timed.add(at, "--control " + argument, [spec, &controlFailed] {
+        timed.add(at, "--control " + argument, [spec, &actionFailed] {
             QString why;
             if (!velmhost::operateControl(spec, &why)) {
                 std::fprintf(stderr, "velmhost: --control %s: %s\n", qPrintable(spec), qPrintable(why));
-                controlFailed = true;
+                actionFailed = true;
             }
         });
     }
@@ -434,17 +478,26 @@ int main(int argc, char** argv)
     auto shootWindows = [&] {
         if (windowsShot) return;
         windowsShot = true;
-        const QList<QWidget*> hostOwn{window.get()};
         for (const auto& [title, file] : windowShots)
-            if (!velmhost::writeWindowSnapshot(title, file, hostOwn, &error)) {
+            if (!velmhost::writeWindowSnapshot(title, file, {}, &error)) {
                 std::fprintf(stderr, "velmhost: %s\n", qPrintable(error));
                 exitCode = 1;
             }
-        if (parser.isSet(windowSnapshotsOpt) &&
-            !velmhost::writeWindowSnapshots(parser.value(windowSnapshotsOpt), hostOwn, nullptr, &error)) {
+        if (!parser.isSet(windowSnapshotsOpt)) return;
+        const QString folder = parser.value(windowSnapshotsOpt);
+        QStringList written;
+        if (!velmhost::writeWindowSnapshots(folder, {}, &written, &error)) {
             std::fprintf(stderr, "velmhost: %s\n", qPrintable(error));
             exitCode = 1;
+            return;
         }
+        const char* noOwn = " (--no-window shows no window of velmhost's own: --snapshot writes the view)";
+        if (written.isEmpty())
+            std::fprintf(stderr, "velmhost: --window-snapshots %s: no window is shown, none was written%s\n",
+                         qPrintable(folder), noWindow ? noOwn : "");
+        else if (noWindow)
+            std::fprintf(stderr, "velmhost: --window-snapshots %s: velmhost's own window is not among them%s\n",
+                         qPrintable(folder), noOwn);
     };
     // Also while the windows are shown: quitting closes the front document's
     // window, and its document with it.
@@ -472,12 +525,12 @@ int main(int argc, char** argv)
                 exitCode = 1;
             }
         }
-        for (const QString& what : timed.pending())
+        for (const QString& what : timed.pending()) {
             std::fprintf(stderr, "velmhost: %s: the run ended before its time\n", qPrintable(what));
+            actionFailed = true;
+        }
         if (openFailed)
             exitCode = 1;
-        if (controlFailed)
-            exitCode = 2;
         saveDocument();
         shootWindows();
         if (parser.isSet(printOpt) && !printResult(runner.printOutputs(), parser.value(printToOpt)))
@@ -491,6 +544,8 @@ int main(int argc, char** argv)
             }
         }
         runner.stop();
+        // Above any other failure: the run did not do what it was told.
+        if (actionFailed) exitCode = 2;
     };
 
     // The frame clock only queues a tick, so that it keeps running while a

@@ -8,8 +8,10 @@
 #include "host/ValueText.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QOffscreenSurface>
@@ -324,12 +326,38 @@ TEST(CompositionFile, RejectsBadFilesWithWhere)
          "must be \"patch.port\""},
         {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}], \"toggle\": {\"a.i\": 0}}", "above 0"},
         {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\", \"inputs\": []}]}", "\"inputs\" must be an object"},
+        // Misspelt members inside a patch or a connection would leave out what they give.
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\", \"inptus\": {\"inputA\": 1}}]}",
+         "patch \"a\": unknown member \"inptus\""},
+        {"{\"patches\": [{\"id\": \"b\", \"bundle\": \"x\", \"kyes\": {\"text\": \"t\"}}]}",
+         "patch \"b\": unknown member \"kyes\""},
+        {"{\"patches\": [{\"di\": \"a\", \"bundle\": \"x\"}]}", "patch 1: unknown member \"di\""},
+        {"{\"patches\": [{\"id\": \"a\", \"bundle\": \"x\"}], \"connections\": [{\"from\": \"a.o\", \"to\": \"a.i\", "
+         "\"via\": 1}]}",
+         "connection 1: unknown member \"via\""},
     };
     for (const Case& c : cases) {
         Composition comp;
         QString error;
         EXPECT_FALSE(Composition::parse(c.json, "f.json", &comp, &error)) << c.json;
         EXPECT_TRUE(error.startsWith("f.json: ") && error.contains(c.message)) << error.toStdString();
+    }
+}
+
+// What ships with the program and the tests' own files stay readable as the
+// reader grows stricter.
+TEST(CompositionFile, ShippedCompositionsLoad)
+{
+    QStringList files;
+    for (const char* folder : {VELM4_SOURCE_DIR "/host/compositions", VELM4_FIXTURES "/host"})
+        for (const QFileInfo& f : QDir(QString::fromUtf8(folder)).entryInfoList({"*.json"}, QDir::Files))
+            files << f.absoluteFilePath();
+    ASSERT_GE(files.size(), 8);
+    for (const QString& file : files) {
+        Composition comp;
+        QString error;
+        EXPECT_TRUE(Composition::load(file, &comp, &error)) << error.toStdString();
+        EXPECT_FALSE(comp.patches.empty()) << file.toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -169,7 +170,9 @@ TEST_P(Velmhost, ListsMenuItemsByPath)
 {
     const HostRun r = run(QStringList{kFixtures + "menus.json", "--list-menus"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "Test/Open Window\nTest/Counters/Add One\nTest/Counters/L/R\n");
+    // velmhost's own File menu first, as in the menu bar.
+    EXPECT_EQ(r.out.toStdString(), "File/Save Composition As\u2026\nFile/Quit\nTest/Open Window\nTest/Out of Reach\n"
+                                   "Test/Counters/Add One\nTest/Counters/L/R\n");
 }
 
 // What was asked for alone in a file; standard output keeps the patches' log.
@@ -181,8 +184,8 @@ TEST_P(Velmhost, PrintToWritesTheListOrTheOutputsIntoAFile)
         const char* first;     // what the file begins with
         const char* expected;  // and holds
     } cases[] = {
-        {{kFixtures + "menus.json", "--list-menus"}, "Test/Open Window\n",
-         "Test/Open Window\nTest/Counters/Add One\nTest/Counters/L/R\n"},
+        {{kFixtures + "menus.json", "--list-menus"}, "File/Save Composition As",
+         "File/Quit\nTest/Open Window\nTest/Out of Reach\nTest/Counters/Add One\nTest/Counters/L/R\n"},
         {{kFixtures + "menus.json", "--frames", "3", "--print-outputs"}, "p.outputSum = ", "p.outputExecutions = 3\n"},
     };
     for (const auto& c : cases) {
@@ -206,8 +209,12 @@ TEST_P(Velmhost, WindowSnapshotsShowPatchWindowsWithTheirGLViews)
                                       "--menu", "Test/Open Window@0.05", "--window-snapshots", folder,
                                       "--window-snapshot", "Test Window=" + one});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // Two windows of one title; the host's own window is not among them.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList({"Test Window 2.png", "Test Window.png"}));
+    // Two windows of one title, and velmhost's own where it shows one.
+    QStringList expected{"Test Window 2.png", "Test Window.png"};
+    if (GetParam() != Mode::Offscreen) expected << QStringLiteral("velmhost \u2014 menus.json.png");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(r.err.contains("velmhost's own window is not among them (--no-window"), GetParam() == Mode::Offscreen)
+        << r.err.toStdString();
     for (const QString& path : {folder + "/Test Window.png", folder + "/Test Window 2.png", one}) {
         const QImage shot(path);
         ASSERT_EQ(shot.size(), QSize(200, 100)) << path.toStdString();
@@ -216,11 +223,42 @@ TEST_P(Velmhost, WindowSnapshotsShowPatchWindowsWithTheirGLViews)
     }
 
     const HostRun missing = run(QStringList{kFixtures + "menus.json", "--frames", "2", "--window-snapshot",
-                                            "Nothing=" + dir.filePath("x.png"), "--menu", "Test/Open Window@9"});
+                                            "Nothing=" + dir.filePath("x.png")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains("no shown window is titled \"Nothing\" (shown: none)")) << missing.err.toStdString();
-    EXPECT_TRUE(missing.err.contains("--menu Test/Open Window@9: the run ended before its time")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains("no shown window is titled \"Nothing\" (shown: ")) << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("x.png")));
+}
+
+// The first window: velmhost's own, with the view's frame in its place, is
+// written with the patches' windows; a run that shows none says so.
+TEST_P(Velmhost, WindowSnapshotsWriteVelmhostsOwnWindowWithItsView)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("windows");
+    const HostRun r = run(QStringList{kFixtures + "image.json", "--frames", "5", "--window-snapshots", folder});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList written = QDir(folder).entryList(QDir::Files);
+    if (GetParam() == Mode::Offscreen) {
+        EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+        EXPECT_TRUE(r.err.contains("--window-snapshots " + folder + ": no window is shown, none was written "
+                                   "(--no-window shows no window of velmhost's own"))
+            << r.err.toStdString();
+        return;
+    }
+    ASSERT_EQ(written, QStringList{QStringLiteral("velmhost \u2014 image.json.png")});
+    const QImage shot(folder + "/" + written.first());
+    ASSERT_GT(shot.width(), 640);
+    // The view shows the 64x32 image: a red left half and a cyan right half,
+    // each scaled to many pixels; the port panel beside it has neither.
+    int red = 0, cyan = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c(shot.pixel(x, y));
+            red += c == QColor(255, 0, 0);
+            cyan += c == QColor(0, 255, 255);
+        }
+    EXPECT_GT(red, 20000);
+    EXPECT_GT(cyan, 20000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Velmhost, ::testing::Values(Mode::Window, Mode::Offscreen, Mode::NoDisplay),
@@ -277,6 +315,55 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// A --control or --menu that cannot do what it says fails the run (exit code
+// 2) with the reason: found at the start where it can be, else when its time
+// comes or at the end.
+TEST(VelmhostErrors, ControlsAndMenusThatCannotDoWhatTheySayFail)
+{
+    const QStringList open{"--menu", "Test/Open Window"};
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {open + QStringList{"--control", "Test Window/box=7@0.2"},
+         "--control Test Window/box=7: \"Test Window/box\" is a check box: give Test Window/box=1 or Test Window/box=0, not =7"},
+        {open + QStringList{"--control", "Test Window/press=1@0.2"}, "\"Test Window/press\" is a button"},
+        {open + QStringList{"--control", "Test Window/press=drag:1,2@0.2"},
+         "\"drag:1,2\" is no drag: give Test Window/press=drag:X1,Y1,X2,Y2"},
+        {open + QStringList{"--control", "Test Window/press=key:Ctrl+Nokey@0.2"}, "are no keys"},
+        {open + QStringList{"--control", "Test Window/press@abc"},
+         "--control Test Window/press@abc: \"abc\" after '@' is no time"},
+        {{"--menu", "Test/Open Window@abc"}, "--menu Test/Open Window@abc: \"abc\" after '@' is no time"},
+        {open + QStringList{"--control", "Test Window/press@9"},
+         "--control Test Window/press@9: at 9 s the run has ended (it runs 1 s)"},
+        {{"--menu", "Test/Counters/Add One@9"}, "--menu Test/Counters/Add One@9: at 9 s the run has ended"},
+        {{"--set", "p.inputA=1@1"}, "--set p.inputA=1@1: at 1 s the run has ended"},
+        {{"--menu", "Test/Out of Reach@0.2"}, "--menu Test/Out of Reach: the item is disabled"},
+        // Ended early by File/Quit, before the later item's time.
+        {{"--menu", "File/Quit@0.2", "--menu", "Test/Counters/Add One@0.6"},
+         "--menu Test/Counters/Add One@0.6: the run ended before its time"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = velmhost(QStringList{"--no-window", kFixtures + "menus.json", "--seconds", "1"} + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.message << "\nin: " << r.err.toStdString();
+    }
+}
+
+// What they should: a check box clicked to a state, a button clicked, by its
+// name and by a drag across it (pressed and released on it), File/Quit
+// without a window of velmhost's own, and a value holding '@' given a time.
+TEST(VelmhostControls, PatchWindowControlsAreOperatedAsByHand)
+{
+    const HostRun r = velmhost({"--no-window", kFixtures + "menus.json", "--seconds", "3", "--print-outputs",
+                                "--menu", "Test/Open Window", "--control", "Test Window/box=1@0.2",
+                                "--control", "Test Window/press@0.3", "--control", "Test Window/press=drag:10,8,14,12@0.5",
+                                "--set", "p.inputLabel=a@b@0.1", "--menu", "File/Quit@1.5"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("p.outputLog = \"A=1@0,Pressed@\\d+,Pressed@\\d+\"\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("p.outputLabel = \"a@b Bonjour\"\n")) << r.out.toStdString();
 }
 
 // File > Quit ends the run at once, whatever patch windows are open, and

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIntValidator>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStandardItemModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -214,7 +217,8 @@ TEST(WindowControls, ValuesAndModalDialogs)
     EXPECT_EQ(slider->value(), 50);
     EXPECT_EQ(moved, QList<int>{50});
     EXPECT_EQ(released, 1);
-    EXPECT_TRUE(velmhost::operateControl("Movie Properties/alpha=7", &error));  // held at the end
+    // Within half a step of the end is the end; beyond it is refused (below).
+    EXPECT_TRUE(velmhost::operateControl("Movie Properties/alpha=1.004", &error)) << error.toStdString();
     EXPECT_EQ(slider->value(), 100);
     EXPECT_TRUE(velmhost::operateControl("Movie Properties/frames=1", &error));
     EXPECT_EQ(stepped, 1);
@@ -249,4 +253,95 @@ TEST(WindowControls, ValuesAndModalDialogs)
     chosenFile = QFileDialog::getSaveFileName(&window, QString(), folder.path());
     EXPECT_TRUE(pressed) << error.toStdString();
     EXPECT_EQ(chosenFile, folder.filePath("take1.velm"));
+}
+
+// What a hand could not do is refused with the reason, and the control is
+// left as it was: a value of the wrong kind, beyond the control's range or
+// refused by its field, a disabled control or item. A drag is given to any
+// control, a button too.
+TEST(WindowControls, RefusesWhatAHandCouldNotDo)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Fetch Brain Data");
+    auto* layout = new QVBoxLayout(&window);
+    auto* box = new QCheckBox("Allow plain HTTP", &window);
+    auto* fetch = new QPushButton("Fetch", &window);
+    auto* stop = new QPushButton("Stop", &window);
+    stop->setEnabled(false);
+    auto* gain = new QSlider(Qt::Horizontal, &window);
+    gain->setRange(0, 100);
+    gain->setProperty("scale", 100);
+    auto* count = new QSpinBox(&window);
+    count->setRange(0, 10);
+    auto* port = new QLineEdit("80", &window);
+    port->setValidator(new QIntValidator(1, 65535, port));
+    auto* shown = new QLineEdit("fixed", &window);
+    shown->setReadOnly(true);
+    auto* code = new QLineEdit(&window);
+    code->setMaxLength(4);
+    auto* engine = new QComboBox(&window);
+    engine->addItems({"curl", "Off"});
+    qobject_cast<QStandardItemModel*>(engine->model())->item(1)->setEnabled(false);
+    auto* tabs = new QTabWidget(&window);
+    tabs->addTab(new QWidget, "Server");
+    tabs->addTab(new QWidget, "Proxy");
+    tabs->setTabEnabled(1, false);
+    auto* list = new QListWidget(&window);
+    list->addItems({"Here", "Gone"});
+    list->item(1)->setFlags(Qt::NoItemFlags);
+    const std::pair<QWidget*, const char*> named[] = {
+        {box, "plainHTTP"}, {fetch, "fetchButton"}, {stop, "stopButton"}, {gain, "gain"}, {count, "count"},
+        {port, "port"},     {shown, "shown"},       {code, "code"},       {engine, "engine"}, {tabs, "tabs"},
+        {list, "list"}};
+    for (const auto& [w, n] : named) {
+        w->setObjectName(n);
+        layout->addWidget(w);
+    }
+    int clicks = 0;
+    QObject::connect(fetch, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct {
+        const char* spec;
+        const char* reason;
+    } cases[] = {
+        {"plainHTTP=7", "\"Fetch Brain Data/plainHTTP\" is a check box: give Fetch Brain Data/plainHTTP=1 or"},
+        {"fetchButton=drag:1,2", "\"drag:1,2\" is no drag: give Fetch Brain Data/fetchButton=drag:X1,Y1,X2,Y2"},
+        {"fetchButton=yes", "\"Fetch Brain Data/fetchButton\" is a button: give Fetch Brain Data/fetchButton alone"},
+        {"stopButton", "\"Fetch Brain Data/stopButton\" is disabled"},
+        {"gain=7", "7 is outside \"Fetch Brain Data/gain\", which goes from 0 to 1"},
+        {"gain=-0.01", "-0.01 is outside"},
+        {"count=11", "11 is outside \"Fetch Brain Data/count\", which goes from 0 to 10"},
+        {"count=2.5", "\"Fetch Brain Data/count\" takes whole numbers, not 2.5"},
+        {"port=99999", "\"Fetch Brain Data/port\" does not take \"99999\""},
+        {"shown=other", "\"Fetch Brain Data/shown\" cannot be typed into"},
+        {"code=12345", "\"Fetch Brain Data/code\" takes at most 4 characters"},
+        {"engine=Off", "the item \"Off\" of \"Fetch Brain Data/engine\" is disabled"},
+        {"tabs=Proxy", "the tab \"Proxy\" of \"Fetch Brain Data/tabs\" is disabled"},
+        {"list=Gone", "the item \"Gone\" of \"Fetch Brain Data/list\" is disabled"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(velmhost::operateControl(QStringLiteral("Fetch Brain Data/") + c.spec, &error)) << c.spec;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << error.toStdString();
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(gain->value(), 0);
+    EXPECT_EQ(count->value(), 0);
+    EXPECT_EQ(port->text(), "80");
+    EXPECT_EQ(shown->text(), "fixed");
+    EXPECT_EQ(code->text(), "");
+    EXPECT_EQ(engine->currentIndex(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // A drag across a button presses and releases it there: a click.
+    QString error;
+    EXPECT_TRUE(velmhost::operateControl("Fetch Brain Data/fetchButton=drag:5,5,9,7", &error)) << error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 30000));
 }

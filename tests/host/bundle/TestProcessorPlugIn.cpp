@@ -7,7 +7,9 @@
 #include "platform/qc/QCPlugInViewController.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -114,6 +116,7 @@ public:
     {
         auto* test = new QMenu(QStringLiteral("&Test"), parent);
         test->addAction(QStringLiteral("Open &Window"), test, [this] { openWindow(); });
+        test->addAction(QStringLiteral("Out of Reach"), test, [this] { pending_ << "Out of Reach"; })->setEnabled(false);
         test->addSeparator();
         auto* sub = test->addMenu(QStringLiteral("Counters"));
         for (const char* title : {"Add One", "L/R"}) {
@@ -177,6 +180,14 @@ private:
         w->resize(200, 100);
         auto* view = new GreenView(w);
         view->setGeometry(100, 0, 100, 100);
+        // Controls for --control, in the top left corner.
+        auto* box = new QCheckBox(QStringLiteral("On"), w);
+        box->setObjectName(QStringLiteral("box"));
+        box->setGeometry(2, 2, 50, 20);
+        auto* press = new QPushButton(QStringLiteral("Press"), w);
+        press->setObjectName(QStringLiteral("press"));
+        press->setGeometry(2, 24, 50, 20);
+        QObject::connect(press, &QPushButton::clicked, w, [this] { pending_ << "Pressed"; });
         w->show();
         windows_ << w;
     }
