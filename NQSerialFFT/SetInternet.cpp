@@ -214,6 +214,10 @@ void SetInternet::notePasswords() {
                                                 : platform::net::passwordNote(upload, user);
     const std::string downloadNote = platform::net::passwordNote(download);
     std::lock_guard<std::mutex> lock(mutex_);
+    // The run's output keeps a new note as well.
+    for (const auto& [note, shown] : {std::pair{&uploadNote, &c_.uploadPasswordNote},
+                                      std::pair{&downloadNote, &c_.downloadPasswordNote}})
+        if (!note->empty() && *note != *shown) std::printf("%s\n", note->c_str());
     c_.uploadPasswordNote = uploadNote;
     c_.downloadPasswordNote = downloadNote;
 }
