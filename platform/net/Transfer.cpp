@@ -528,16 +528,15 @@ struct TransferRunner {
         if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
         // Credentials written in the address log in like typed ones: over TLS
         // unless plain FTP was allowed for the server.
-        if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.credentials.empty()) {
-            if (inUrl.password.empty()) {
-                // USER with an empty PASS would go out: nothing is sent.
-                passwordMissing = true;
-                TransferResult r = finish(CURLE_LOGIN_DENIED, nullptr);
-                r.error = kPasswordMissingError;
-                deliver(std::move(r));
-                return;
-            }
+        if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.credentials.empty())
             rq.credentials = inUrl;
+        if (!rq.credentials.user.empty() && rq.credentials.password.empty()) {
+            // USER with an empty PASS would go out: nothing is sent.
+            passwordMissing = true;
+            TransferResult r = finish(CURLE_LOGIN_DENIED, nullptr);
+            r.error = kPasswordMissingError;
+            deliver(std::move(r));
+            return;
         }
         // ftp:// moves to TLS (AUTH TLS) before the login; ftps:// is TLS from
         // the first byte. With a password the move is required: a server that

@@ -43,8 +43,9 @@ struct Proxy {
 // TransferResult::error of an FTP login refused for want of TLS.
 extern const char* const kNoTlsError;
 
-// TransferResult::error of an FTP address naming a user whose password is
-// not known: nothing is sent rather than an empty password.
+// TransferResult::error of an FTP transfer for a user whose password is not
+// known (none in the address or the request): nothing is sent rather than an
+// empty password.
 extern const char* const kPasswordMissingError;
 
 // TransferResult::error of a decoded body that grew past its bound.

@@ -538,29 +538,42 @@ TEST(FtpTls, PasswordInTheAddressNeedsTlsLikeATypedOne) {
     EXPECT_TRUE(std::filesystem::exists(root / "up.txt"));
 }
 
-// An FTP address with a user and no password (its password lost with a run
-// that had no keyring) logs in with nothing: no USER and empty PASS.
+// A user with no password, from the address (its password lost with a run
+// that had no keyring) or from the request: no login at all goes out, never
+// USER with an empty PASS.
 TEST(FtpTls, UserWithoutPasswordSendsNoLogin) {
     velm4test::clearProxyEnvironment();
     TempDir root, logs;
     const std::string log = (logs / "commands.txt").string();
     ServerProcess server("ftp_server.py", {"--root", root.path().string(), "--command-log", log});
     ASSERT_TRUE(server.running());
-    FtpRequest rq;
-    rq.mode = FtpRequest::Mode::Upload;
-    rq.url = "ftp://velm@127.0.0.1:" + std::to_string(server.port()) + "/up.txt";
-    rq.proxy.mode = Proxy::Mode::None;
-    rq.allowPlainLogin = true;
-    TransferEvents ev;
-    ev.onRead = [](char*, size_t) { return 0L; };
-    auto t = startFtp(rq, ev);
-    ASSERT_TRUE(t->wait(20s));
-    EXPECT_FALSE(t->result().ok);
-    EXPECT_TRUE(t->result().passwordMissing);
-    EXPECT_EQ(t->result().error, kPasswordMissingError);
-    const std::string commands = std::filesystem::exists(log) ? TempDir::readFile(log) : std::string();
-    EXPECT_EQ(commands.find("PASS"), std::string::npos) << commands;
-    EXPECT_FALSE(std::filesystem::exists(root / "up.txt"));
+    const std::string at = "127.0.0.1:" + std::to_string(server.port()) + "/up.txt";
+    struct Case {
+        const char* name;
+        std::string url;
+        Credentials credentials;
+    } cases[] = {{"user in the address", "ftp://velm@" + at, {}},
+                 {"user in the request", "ftp://" + at, {"velm", "", ""}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(log);
+        FtpRequest rq;
+        rq.mode = FtpRequest::Mode::Upload;
+        rq.url = k.url;
+        rq.credentials = k.credentials;
+        rq.proxy.mode = Proxy::Mode::None;
+        rq.allowPlainLogin = true;
+        TransferEvents ev;
+        ev.onRead = [](char*, size_t) { return 0L; };
+        auto t = startFtp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_FALSE(t->result().ok);
+        EXPECT_TRUE(t->result().passwordMissing);
+        EXPECT_EQ(t->result().error, kPasswordMissingError);
+        const std::string commands = std::filesystem::exists(log) ? TempDir::readFile(log) : std::string();
+        EXPECT_EQ(commands.find("PASS"), std::string::npos) << commands;
+        EXPECT_FALSE(std::filesystem::exists(root / "up.txt"));
+    }
 }
 
 TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {
