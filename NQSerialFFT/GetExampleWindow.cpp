@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -146,6 +147,8 @@ void GetExampleWindow::fetchUrl()
     delegate_.urlTextField = platform::net::keepUrlPassword(typed);
     if (delegate_.urlTextField != typed)
         appkit::setStringValue(urlTextField, QString::fromStdString(delegate_.urlTextField));
+    passwordNote_ = platform::net::passwordNote(delegate_.urlTextField);
+    showPlainHTTP();
     delegate_.fetchUrl();
 }
 
@@ -186,8 +189,14 @@ void GetExampleWindow::showPlainHTTP()
         const QSignalBlocker quiet(plainHTTP);
         plainHTTP->setChecked(allowed);
     }
-    if (plainHTTPNote)
-        plainHTTPNote->setText(allowed ? QString::fromLatin1(kPlainHTTPNote) : QString());
+    if (plainHTTPNote) {
+        QStringList notes;
+        if (allowed)
+            notes << QString::fromLatin1(kPlainHTTPNote);
+        if (!passwordNote_.empty())
+            notes << QString::fromStdString(passwordNote_);
+        plainHTTPNote->setText(notes.join(QLatin1Char('\n')));
+    }
 }
 
 } // namespace studio

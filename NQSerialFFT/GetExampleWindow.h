@@ -55,6 +55,8 @@ private:
     QPlainTextEdit* resultsTextView = nullptr;
     QAbstractButton* plainHTTP = nullptr;
     QLabel* plainHTTPNote = nullptr;
+    // What the user should know about the password of the address fetched last.
+    std::string passwordNote_;
 
     // The box and its note follow the server of the typed address.
     void showPlainHTTP();

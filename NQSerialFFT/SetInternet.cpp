@@ -198,7 +198,28 @@ void SetInternet::editLogin(const std::function<void()>& edit) {
         password = password_;
     }
     keepPassword(address, user, password);
+    notePasswords();
     changed();
+}
+
+void SetInternet::notePasswords() {
+    std::string upload, user, download;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        upload = c_.UploadFTPaddress;
+        user = c_.username;
+        download = c_.DownloadHTTPaddress;
+    }
+    const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload)
+                                                : platform::net::passwordNote(upload, user);
+    const std::string downloadNote = platform::net::passwordNote(download);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The run's output keeps a new note as well.
+    for (const auto& [note, shown] : {std::pair{&uploadNote, &c_.uploadPasswordNote},
+                                      std::pair{&downloadNote, &c_.downloadPasswordNote}})
+        if (!note->empty() && *note != *shown) std::printf("%s\n", note->c_str());
+    c_.uploadPasswordNote = uploadNote;
+    c_.downloadPasswordNote = downloadNote;
 }
 // A password written in an address is kept like the typed one, never in the
 // field or the settings record (see keepUrlPassword).
@@ -226,7 +247,10 @@ void SetInternet::setText(std::string Controls::*field, const std::string& s) {
 }
 void SetInternet::sendupStreamNameText(const std::string& s) { setText(&Controls::upStreamName, s); }
 void SetInternet::sendDownloadHTTPaddressText(const std::string& s) {
-    setText(&Controls::DownloadHTTPaddress, platform::net::keepUrlPassword(s));
+    const std::string kept = platform::net::keepUrlPassword(s);
+    { std::lock_guard<std::mutex> lock(mutex_); c_.DownloadHTTPaddress = kept; }
+    notePasswords();
+    changed();
 }
 void SetInternet::senddownStreamNameText(const std::string& s) { setText(&Controls::downStreamName, s); }
 
@@ -256,6 +280,7 @@ void SetInternet::restoreSettingsTexts(const std::vector<std::string>& t) {
         c_.DownloadHTTPaddress = download;
         c_.downStreamName = at(5);
     }
+    notePasswords();
     changed();
 }
 

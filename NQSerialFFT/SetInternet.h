@@ -103,6 +103,10 @@ public:
         std::string plainHTTPNote;
         // Why the upload stopped or the download waits; empty while they work.
         std::string uploadStatus, downloadStatus;
+        // Where no keyring keeps the password of the upload login or of the
+        // user in the download address: kept only while the program runs, or
+        // missing (to be typed again). Empty while the keyring keeps it.
+        std::string uploadPasswordNote, downloadPasswordNote;
     };
     Controls controls() const;
 
@@ -115,6 +119,9 @@ public:
 
 private:
     void changed();
+    // Asks the password store about the logins now set (outside the lock: the
+    // keyring may take a moment) and updates the two password notes.
+    void notePasswords();
     void tickLoop();
     void fetchNext(const std::string& address, const std::string& name);
     // Edits the address, user name or password, then keeps the password once

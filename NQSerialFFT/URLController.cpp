@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstdio>
@@ -110,8 +111,44 @@ constexpr size_t kMaxRelayAnswer = 64 * kWebLiveBlockSize;
 constexpr size_t kMaxDownload = kOldVELMMaxBytes;
 // The status log keeps its newest lines up to this size.
 constexpr size_t kMaxStatusLog = 64 * 1024;
+// What the loader's URL cache holds at most, all addresses together.
+constexpr size_t kMaxCachedBytes = 32u << 20;
 
 bool goodStatus(long status) { return status >= 200 && status < 300; }
+
+// Bodies of the loader's good loads in this run, by address; the oldest go
+// once all pass kMaxCachedBytes together.
+struct UrlCache {
+    std::mutex mutex;
+    std::map<std::string, std::string> bodies;
+    std::vector<std::string> order;
+    size_t bytes = 0;
+};
+
+UrlCache& urlCache() {
+    static UrlCache* cache = new UrlCache;
+    return *cache;
+}
+
+void cacheBody(const std::string& url, std::string body) {
+    auto& c = urlCache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (body.size() > kMaxCachedBytes) return;
+    if (auto it = c.bodies.find(url); it != c.bodies.end()) {
+        c.bytes -= it->second.size();
+        c.bodies.erase(it);
+        c.order.erase(std::find(c.order.begin(), c.order.end(), url));
+    }
+    while (!c.order.empty() && c.bytes + body.size() > kMaxCachedBytes) {
+        auto oldest = c.bodies.find(c.order.front());
+        c.bytes -= oldest->second.size();
+        c.bodies.erase(oldest);
+        c.order.erase(c.order.begin());
+    }
+    c.bytes += body.size();
+    c.order.push_back(url);
+    c.bodies[url] = std::move(body);
+}
 
 void storeRelayBlocks(const std::vector<uint8_t>& body) {
     for (size_t at = 0; body.size() - at >= static_cast<size_t>(kWebLiveBlockSize); at += kWebLiveBlockSize) {
@@ -197,22 +234,43 @@ void URLController::go() {
         return;
     }
     // The background loader: the same transfer, reported as loader lines.
+    if (cacheCheckbox) {
+        std::string cached;
+        bool found = false;
+        {
+            auto& cache = urlCache();
+            std::lock_guard<std::mutex> lock(cache.mutex);
+            if (auto it = cache.bodies.find(url); it != cache.bodies.end()) {
+                cached = it->second;
+                found = true;
+            }
+        }
+        if (found) {
+            appendStatusString("Received " + std::to_string(cached.size()) + " bytes from the URL cache", url);
+            appendStatusString("Finished loading", url);
+            return;
+        }
+    }
     auto d = std::make_shared<Download>();
     d->url = url;
     d->statusLines = true;
+    auto body = std::make_shared<std::string>();
     HttpRequest rq = proxiedRequest(url);
     TransferEvents ev;
-    ev.onData = [this, d](const char*, size_t n) {
+    ev.onStart = [d](long status, int64_t) { d->status = status; };
+    ev.onData = [this, d, body](const char* data, size_t n) {
         d->totalRead += static_cast<int64_t>(n);
         if (static_cast<size_t>(d->totalRead) > kMaxDownload) {
             d->tooLarge = true;
             return false;
         }
+        if (goodStatus(d->status)) body->append(data, n);
         appendStatusString("Received " + std::to_string(n) + " bytes", d->url);
         return true;
     };
-    ev.onDone = [this, d](const TransferResult& r) {
+    ev.onDone = [this, d, body](const TransferResult& r) {
         if (r.ok && r.status < 400) {
+            if (goodStatus(r.status)) cacheBody(d->url, std::move(*body));
             appendStatusString("Finished loading", d->url);
         } else {
             appendStatusString("Load failed - " + failureText(*d, r), d->url);

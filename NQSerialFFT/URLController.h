@@ -72,6 +72,9 @@ public:
     // --- window state ---
     std::string urlTextField;
     std::string sourceRadio = "CFStream"; // engine of go(): "CFStream" or another loader
+    // The loader of go() (any engine but "CFStream") answers a second load of
+    // an address from what an earlier load of this run received (in any
+    // window), without asking the server again.
     bool cacheCheckbox = false;
     ProxyController proxyController;
     MessageController msgController;

@@ -62,6 +62,8 @@ void SetInternetView::nibConnections(appkit::NibConnections& c) {
     c.outlet("plainHTTPNote", plainHTTPNote);
     c.outlet("uploadStatus", uploadStatus);
     c.outlet("downloadStatus", downloadStatus);
+    c.outlet("uploadPasswordNote", uploadPasswordNote);
+    c.outlet("downloadPasswordNote", downloadPasswordNote);
     c.outlet("setUploadStart", setUploadStart);
     c.outlet("setDownLoadStart", setDownLoadStart);
     c.outlet("setUpload", setUpload);
@@ -173,6 +175,8 @@ void SetInternetView::refresh() {
     say(plainHTTPNote, c.plainHTTPNote);
     say(uploadStatus, c.uploadStatus);
     say(downloadStatus, c.downloadStatus);
+    say(uploadPasswordNote, c.uploadPasswordNote);
+    say(downloadPasswordNote, c.downloadPasswordNote);
 }
 
 void registerSetInternetNibClass() { appkit::registerNibClass<SetInternetView>("SetInternet"); }

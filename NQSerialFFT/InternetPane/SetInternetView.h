@@ -46,6 +46,8 @@ private:
     QLabel* plainHTTPNote = nullptr;
     QLabel* uploadStatus = nullptr;
     QLabel* downloadStatus = nullptr;
+    QLabel* uploadPasswordNote = nullptr;
+    QLabel* downloadPasswordNote = nullptr;
     // Both sets of switches and indicators (a nib may carry either or both).
     QAbstractButton* setUploadStart = nullptr;
     QAbstractButton* setDownLoadStart = nullptr;

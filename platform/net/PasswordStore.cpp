@@ -82,18 +82,26 @@ void PasswordStore::setBackend(std::unique_ptr<Backend> backend) {
 PasswordStore::Kept PasswordStore::save(const std::string& server, const std::string& user,
                                         const std::string& password) {
     std::lock_guard<std::mutex> lock(mutex_);
-    session_[{server, user}] = password;
-    if (backend_ && backend_->store(server, user, password)) return Kept::Keyring;
-    return Kept::Session;
+    const Kept kept = backend_ && backend_->store(server, user, password) ? Kept::Keyring : Kept::Session;
+    session_[{server, user}] = {password, kept};
+    return kept;
 }
 
 std::optional<std::string> PasswordStore::find(const std::string& server, const std::string& user) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = session_.find({server, user}); it != session_.end()) return it->second;
+    if (auto it = session_.find({server, user}); it != session_.end()) return it->second.password;
     if (!backend_) return std::nullopt;
     auto found = backend_->lookup(server, user);
-    if (found) session_[{server, user}] = *found;
+    if (found) session_[{server, user}] = {*found, Kept::Keyring};
     return found;
+}
+
+std::optional<PasswordStore::Kept> PasswordStore::kept(const std::string& server, const std::string& user) {
+    if (!find(server, user)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = session_.find({server, user});
+    if (it == session_.end()) return std::nullopt;
+    return it->second.kept;
 }
 
 void PasswordStore::forget(const std::string& server, const std::string& user) {

@@ -34,6 +34,10 @@ public:
     // The session's copy first, then the keyring's.
     std::optional<std::string> find(const std::string& server, const std::string& user);
     void forget(const std::string& server, const std::string& user);
+    // Where the password of this account is kept: Keyring (it comes back in
+    // the next run), Session (gone when the program ends) or nothing at all
+    // (never given, or given in an earlier run without a keyring to keep it).
+    std::optional<Kept> kept(const std::string& server, const std::string& user);
 
     // Replaces the backend (null: session only); for tests.
     void setBackend(std::unique_ptr<Backend> backend);
@@ -45,7 +49,11 @@ public:
 private:
     std::mutex mutex_;
     std::unique_ptr<Backend> backend_;
-    std::map<std::pair<std::string, std::string>, std::string> session_;
+    struct Entry {
+        std::string password;
+        Kept kept = Kept::Session;
+    };
+    std::map<std::pair<std::string, std::string>, Entry> session_;
 };
 
 // The desktop keyring over libsecret. Without a session bus it keeps nothing

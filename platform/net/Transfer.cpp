@@ -14,6 +14,7 @@
 namespace platform::net {
 
 const char* const kNoTlsError = "the server offers no TLS, so the password was not sent";
+const char* const kPasswordMissingError = "the password for the user of this address is missing, so nothing was sent";
 const char* const kDecodeLimitError = "the decoded file grew far larger than what the server sent";
 
 namespace {
@@ -179,6 +180,26 @@ std::string withKeptPassword(const std::string& url) {
     return url.substr(0, at) + ":" + percentEncode(*password) + url.substr(at);
 }
 
+std::string passwordNote(const std::string& address, const std::string& user) {
+    const std::string server = PasswordStore::serverOf(address);
+    if (server.empty() || user.empty()) return {};
+    auto kept = PasswordStore::shared().kept(server, user);
+    if (kept == PasswordStore::Kept::Keyring) return {};
+    if (kept == PasswordStore::Kept::Session)
+        return "No keyring is available: the password for " + user + " at " + server +
+               " is kept only while the program runs.";
+    return "The password for " + user + " at " + server +
+           " is missing (without a keyring it is not kept from one run to the next): type it again.";
+}
+
+std::string passwordNote(const std::string& keptUrl) {
+    size_t start = 0, at = 0;
+    if (!userPart(keptUrl, start, at)) return {};
+    const Credentials c = urlCredentials(keptUrl);
+    if (!c.password.empty()) return {}; // written in the address itself
+    return passwordNote(keptUrl, c.user);
+}
+
 void setPlainLoginAllowed(const std::string& server, bool allowed) {
     auto& p = plainServers();
     std::lock_guard<std::mutex> lock(p.mutex);
@@ -212,6 +233,20 @@ struct TransferRunner {
     int64_t maxDecodeRatio = 0; // 0: the body is not decoded, no bound
     bool decodeLimit = false;
     bool credentialsWithheld = false;
+    bool passwordMissing = false;
+
+    bool followRedirects = false;
+    static bool redirectStatus(long s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
+    // The answer now arriving is a redirect this layer will follow.
+    bool followingRedirect() const {
+        if (!followRedirects) return false;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (!redirectStatus(status)) return false;
+        for (const auto& h : headers)
+            if (iequals(h.first, "Location")) return true;
+        return false;
+    }
 
     void begin() {
         if (started) return;
@@ -228,6 +263,7 @@ struct TransferRunner {
         auto* self = static_cast<TransferRunner*>(user);
         size_t n = size * count;
         if (self->transfer->isCancelled()) return CURL_WRITEFUNC_ERROR;
+        if (self->followingRedirect()) return n; // the body of a redirect is no part of the answer
         self->begin();
         self->received += static_cast<int64_t>(n);
         if (self->maxDecodeRatio > 0) {
@@ -330,6 +366,7 @@ struct TransferRunner {
         r.decodeLimit = decodeLimit;
         if (decodeLimit) r.error = kDecodeLimitError;
         r.credentialsWithheld = credentialsWithheld;
+        r.passwordMissing = passwordMissing;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
         char* eff = nullptr;
         if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff)
@@ -373,16 +410,52 @@ struct TransferRunner {
         return true;
     }
 
+    // Credentials for the next request on the handle; none clears them.
+    void setCredentials(AuthScheme auth, const Credentials& c) {
+        if (auth == AuthScheme::None || c.user.empty()) {
+            curl_easy_setopt(curl, CURLOPT_USERNAME, nullptr);
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, nullptr);
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            return;
+        }
+        long mask = auth == AuthScheme::Basic    ? CURLAUTH_BASIC
+                    : auth == AuthScheme::Digest ? CURLAUTH_DIGEST
+                                                 : CURLAUTH_ANY;
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, mask);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, c.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, c.password.c_str());
+    }
+
+    // A scheme-less address is fetched over https (CURLOPT_DEFAULT_PROTOCOL).
+    static std::string schemed(const std::string& url) {
+        return url.find("://") == std::string::npos ? "https://" + url : url;
+    }
+
+    // The credentials a user and password written in an address give: used
+    // where passwordMayGo allows, withheld otherwise; a user without a
+    // password gives none. False when the address brings none to use.
+    bool addressCredentials(const std::string& url, Credentials& out) {
+        Credentials inUrl = urlCredentials(url);
+        if (inUrl.empty()) return false;
+        if (inUrl.password.empty()) {
+            passwordMissing = true;
+            return false;
+        }
+        if (!passwordMayGo(schemed(url))) {
+            credentialsWithheld = true;
+            return false;
+        }
+        out = inUrl;
+        return true;
+    }
+
     void runHttp(HttpRequest rq) {
         if (!open(rq.url, rq.connectTimeoutSeconds, rq.timeoutSeconds)) return;
-        if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.auth == AuthScheme::None) {
-            // A scheme-less address is fetched over https (below).
-            const bool secure = rq.url.find("://") == std::string::npos || passwordMayGo(rq.url);
-            if (secure) {
+        if (rq.auth == AuthScheme::None) {
+            Credentials inUrl;
+            if (addressCredentials(rq.url, inUrl)) {
                 rq.auth = AuthScheme::Basic;
                 rq.credentials = inUrl;
-            } else {
-                credentialsWithheld = true;
             }
         }
         if (rq.stallSeconds > 0) {
@@ -394,8 +467,11 @@ struct TransferRunner {
         curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "https");
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION,
                          rq.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, rq.followRedirects ? 1L : 0L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        // curl would take a user and password written in a redirect's
+        // address as they stand, over plain http too: redirects are followed
+        // below, each under the same rule as the first address.
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        followRedirects = rq.followRedirects;
         if (rq.method != "GET") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, rq.method.c_str());
         if (!rq.body.empty()) {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, rq.body.data());
@@ -408,16 +484,42 @@ struct TransferRunner {
         }
         if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
         if (rq.decodeContent) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        if (rq.auth != AuthScheme::None && !rq.credentials.user.empty()) {
-            long mask = rq.auth == AuthScheme::Basic    ? CURLAUTH_BASIC
-                        : rq.auth == AuthScheme::Digest ? CURLAUTH_DIGEST
-                                                        : CURLAUTH_ANY;
-            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, mask);
-            curl_easy_setopt(curl, CURLOPT_USERNAME, rq.credentials.user.c_str());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, rq.credentials.password.c_str());
-        }
+        setCredentials(rq.auth, rq.credentials);
         applyProxy(rq.proxy);
+        // The request's own credentials belong to its server only.
+        const std::string origin = PasswordStore::serverOf(schemed(rq.url));
         CURLcode code = curl_easy_perform(curl);
+        for (int hops = 0; code == CURLE_OK && followingRedirect(); ++hops) {
+            char* location = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location) break;
+            const std::string next = location;
+            if (hops == 10) {
+                code = CURLE_TOO_MANY_REDIRECTS;
+                break;
+            }
+            std::string scheme = next.substr(0, next.find("://") == std::string::npos ? 0 : next.find("://"));
+            for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (scheme != "http" && scheme != "https") {
+                code = CURLE_UNSUPPORTED_PROTOCOL;
+                break;
+            }
+            Credentials carried;
+            if (addressCredentials(next, carried))
+                setCredentials(AuthScheme::Basic, carried);
+            else if (PasswordStore::serverOf(next) == origin)
+                setCredentials(rq.auth, rq.credentials);
+            else
+                setCredentials(AuthScheme::None, {});
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            // As browsers do: a 303, or a 301 or 302 after a POST, goes on as a GET.
+            if (status == 303 || ((status == 301 || status == 302) && rq.method == "POST")) {
+                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+                curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            }
+            curl_easy_setopt(curl, CURLOPT_URL, redactUrl(next).c_str());
+            code = curl_easy_perform(curl);
+        }
         if (code == CURLE_OK) begin(); // an empty body still announces its start
         deliver(finish(code, list));
     }
@@ -428,6 +530,14 @@ struct TransferRunner {
         // unless plain FTP was allowed for the server.
         if (Credentials inUrl = urlCredentials(rq.url); !inUrl.empty() && rq.credentials.empty())
             rq.credentials = inUrl;
+        if (!rq.credentials.user.empty() && rq.credentials.password.empty()) {
+            // USER with an empty PASS would go out: nothing is sent.
+            passwordMissing = true;
+            TransferResult r = finish(CURLE_LOGIN_DENIED, nullptr);
+            r.error = kPasswordMissingError;
+            deliver(std::move(r));
+            return;
+        }
         // ftp:// moves to TLS (AUTH TLS) before the login; ftps:// is TLS from
         // the first byte. With a password the move is required: a server that
         // refuses it (or a peer that strips the offer) gets no USER or PASS,

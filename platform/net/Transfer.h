@@ -43,6 +43,11 @@ struct Proxy {
 // TransferResult::error of an FTP login refused for want of TLS.
 extern const char* const kNoTlsError;
 
+// TransferResult::error of an FTP transfer for a user whose password is not
+// known (none in the address or the request): nothing is sent rather than an
+// empty password.
+extern const char* const kPasswordMissingError;
+
 // TransferResult::error of a decoded body that grew past its bound.
 extern const char* const kDecodeLimitError;
 
@@ -54,6 +59,9 @@ struct TransferResult {
     // A user and password written in the URL were not sent: plain http to a
     // server not allowed a password in clear (see passwordMayGo).
     bool credentialsWithheld = false;
+    // The address names a user but no password (none written in it, none in
+    // the password store): no credentials went out, never an empty password.
+    bool passwordMissing = false;
     long status = 0;        // HTTP status or the last FTP reply code
     int curlCode = 0;
     std::string error;      // a short message, never with credentials
@@ -71,7 +79,8 @@ struct TransferResult {
 struct HttpRequest {
     // Without a scheme: https. A "user:password@" part is never handed to the
     // connection as it stands: it becomes the credentials (Basic) when none are
-    // set and passwordMayGo allows it, otherwise it is dropped.
+    // set and passwordMayGo allows it, otherwise it is dropped. A user without
+    // a password sends nothing (passwordMissing).
     std::string url;
     std::string method = "GET";
     bool http10 = false;
@@ -80,6 +89,10 @@ struct HttpRequest {
     Proxy proxy;
     AuthScheme auth = AuthScheme::None;
     Credentials credentials;     // used when auth != None
+    // Redirects are followed by this layer, not by curl: the credentials of
+    // the request go on only to its own server, and a user and password
+    // written in a redirect's address follow the rule of typed addresses
+    // (passwordMayGo), else they are dropped (credentialsWithheld).
     bool followRedirects = true;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;    // whole transfer; 0 = none
@@ -175,6 +188,14 @@ std::string keepUrlPassword(const std::string& url);
 // in, for the fetch itself (which then follows passwordMayGo); as it stands
 // when it names no user or the store has no password for it.
 std::string withKeptPassword(const std::string& url);
+
+// What the user should know about the password of an address kept as
+// "user@host" (keepUrlPassword): empty while the keyring keeps it or the
+// address names no user; otherwise that it lasts only while the program runs
+// (no keyring), or that it is missing and must be typed again.
+std::string passwordNote(const std::string& keptUrl);
+// The same for a user and a password kept under the server of an address.
+std::string passwordNote(const std::string& address, const std::string& user);
 
 // Servers ("scheme://host:port" as PasswordStore::serverOf names them) to
 // which the user allowed a password in clear text for this session ("Allow

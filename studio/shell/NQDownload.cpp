@@ -334,6 +334,9 @@ std::string failureText(const net::TransferResult& r, long stallSeconds)
         if (r.credentialsWithheld)
             text += " The password in the update address was not sent: it would cross plain http to a server "
                     "not allowed plain HTTP.";
+        if (r.passwordMissing)
+            text += " The update address names a user whose password is missing (without a keyring it is not "
+                    "kept from one run to the next): write it in the address again.";
         return text;
     }
     return {};
@@ -563,6 +566,13 @@ std::optional<std::string> NQDownload::addressOf(const char* fileName)
                               QStringLiteral("The entered URL is either invalid or unsupported."),
                               QStringLiteral("OK"), QString());
         return std::nullopt;
+    }
+    // Without a keyring the password of the address lasts one run: say so
+    // while it is there, and that it is missing once it is gone.
+    if (const std::string note = net::passwordNote(base); !note.empty()) {
+        std::printf("%s\n", note.c_str());
+        std::fflush(stdout);
+        setStatus(QString::fromStdString(note));
     }
     return net::withKeptPassword(base + (base.back() == '/' ? "" : "/") + fileName);
 }

@@ -7,6 +7,8 @@ Serves files of --root under these prefixes:
   /digest/NAME          Digest authentication, MD5, qop=auth
   /status/CODE          an empty answer with that status
   /redirect/NAME        302 to /public/NAME
+  /credredirect/KIND/NAME  302 to http://name:secret@HOST/KIND/NAME, HOST
+                        being the Host the request named
   /echo                 the request line and headers as the body
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
@@ -163,6 +165,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(code, b"")
         elif kind == "redirect":
             self.send_body(302, b"", {"Location": "/public/" + rest})
+        elif kind == "credredirect":
+            host = self.headers.get("Host") or "127.0.0.1"
+            self.send_body(302, b"", {"Location": "http://name:secret@%s/%s" % (host, rest)})
         elif kind == "echo":
             lines = ["%s %s" % (self.command, self.path)]
             lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]

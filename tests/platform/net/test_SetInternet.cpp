@@ -307,6 +307,48 @@ TEST_F(Relay, OldRecordWithAPasswordInTheAddressesIsWrittenWithoutIt) {
     EXPECT_GE(velm4test::askServerCount(http->base("http"), "authcount/basic/"), 1);
 }
 
+// Without a keyring the relay's passwords last one run. The pane says so
+// when they are typed; the next run (its records holding "user@" only) says
+// they are missing, and its relay fetch sends no Authorization at all, not
+// "velm:" with an empty password, even to a server allowed plain HTTP.
+TEST_F(Relay, PasswordsWithoutAKeyringLastOneRunAndAreNeverSentEmpty) {
+    root.write("VELM4up.txt", std::string(kWebLiveBlockSize, '\0'));
+    const std::string port = std::to_string(http->port());
+    pane->sendDownloadHTTPaddressText("http://velm:secret@127.0.0.1:" + port + "/basic/");
+    configureUpload("secret");
+    auto c = pane->controls();
+    EXPECT_NE(c.downloadPasswordNote.find("kept only while the program runs"), std::string::npos)
+        << c.downloadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("kept only while the program runs"), std::string::npos)
+        << c.uploadPasswordNote;
+
+    // The next run: the same records, a store that never had the passwords.
+    const auto texts = pane->settingsTexts();
+    platform::net::PasswordStore::shared().forget(http->base("http"), "velm");
+    platform::net::PasswordStore::shared().forget(ftp->base("ftp"), "velm");
+    pane = std::make_unique<SetInternet>();
+    pane->restoreSettingsTexts(texts);
+    c = pane->controls();
+    EXPECT_NE(c.downloadPasswordNote.find("is missing"), std::string::npos) << c.downloadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("is missing"), std::string::npos) << c.uploadPasswordNote;
+    EXPECT_FALSE(c.passwordSet);
+
+    pane->senddownStreamNameText("VELM4up.txt");
+    pane->setPlainHTTP(1);
+    pane->setDownLoadStart(1);
+    downloadTick();
+    pane->setPlainHTTP(0);
+    EXPECT_EQ(velm4test::askServerCount(http->base("http"), "count/basic/"), 1);
+    EXPECT_EQ(velm4test::askServerCount(http->base("http"), "authcount/basic/"), 0);
+
+    // Typed again, the notes say it lasts this run only.
+    pane->sendpasswordText("secret");
+    pane->sendDownloadHTTPaddressText("http://velm:secret@127.0.0.1:" + port + "/basic/");
+    c = pane->controls();
+    EXPECT_NE(c.downloadPasswordNote.find("kept only while"), std::string::npos) << c.downloadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("kept only while"), std::string::npos) << c.uploadPasswordNote;
+}
+
 // The upload to a server that refuses TLS stops before the login and the
 // pane says why; plain FTP allowed for that server lets it through, with the
 // pane saying that the password then travels in clear.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -156,6 +158,63 @@ TEST_F(HttpTransfer, PasswordInTheUrlGoesOverPlainHttpOnlyWhenAllowed) {
     auto r = run(rq, c);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(c.body.find("Authorization"), std::string::npos) << c.body;
+}
+
+// An address that names a user whose password is not known (a keyring-less
+// earlier run kept only "user@"): nothing goes out, never "user:" with an
+// empty password, even to a server allowed plain HTTP.
+TEST_F(HttpTransfer, UserWithoutPasswordSendsNoAuthorization) {
+    setPlainLoginAllowed(server->base("http"), true);
+    const std::string withUser = "http://velm@127.0.0.1:" + std::to_string(server->port());
+    HttpRequest rq;
+    rq.url = withUser + "/echo";
+    Collected c;
+    auto r = run(rq, c);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.passwordMissing);
+    EXPECT_EQ(c.body.find("Authorization"), std::string::npos) << c.body;
+    rq.url = withUser + "/basic/data.bin";
+    Collected b;
+    r = run(rq, b);
+    setPlainLoginAllowed(server->base("http"), false);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_TRUE(r.passwordMissing);
+    EXPECT_FALSE(r.credentialsWithheld);
+}
+
+// A redirect whose address carries "name:secret@" over plain http: the
+// credentials follow the rule of a typed address (only to a server allowed
+// plain HTTP), and the request's own credentials never go to them instead.
+TEST_F(HttpTransfer, CredentialsCarriedByARedirectFollowThePlainHttpRule) {
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool sent;
+    } cases[] = {{"not allowed", false, false}, {"allowed", true, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        setPlainLoginAllowed(server->base("http"), k.allowed);
+        HttpRequest rq;
+        rq.url = url("/credredirect/echo");
+        Collected c;
+        auto r = run(rq, c);
+        setPlainLoginAllowed(server->base("http"), false);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(c.startStatus, 200);
+        EXPECT_EQ(c.body.rfind("GET /echo", 0), 0u) << c.body; // only the final answer's body
+        EXPECT_EQ(c.body.find("Authorization: Basic bmFtZTpzZWNyZXQ=") != std::string::npos, k.sent) << c.body;
+        EXPECT_EQ(c.body.find("Authorization") != std::string::npos, k.sent) << c.body;
+        EXPECT_EQ(r.credentialsWithheld, !k.sent);
+        EXPECT_EQ(r.effectiveUrl, url("/echo"));
+        EXPECT_EQ(r.effectiveUrl.find("secret"), std::string::npos);
+    }
+    // A protected file behind such a redirect stays shut without leave.
+    Collected c;
+    HttpRequest rq;
+    rq.url = url("/credredirect/basic/data.bin");
+    auto r = run(rq, c);
+    EXPECT_EQ(r.status, 401);
 }
 
 // A stalled server and a body that unfolds far beyond what came over the wire
@@ -340,6 +399,52 @@ TEST(KeepUrlPassword, PasswordMovesToTheStoreAndBackForTheFetch) {
     }
 }
 
+// What the user is told about the password of a kept "user@" address: the
+// keyring keeps it (nothing to say), only this run does, or it is missing.
+TEST(PasswordNote, SaysWhetherThePasswordOutlivesTheRun) {
+    struct Keyring : PasswordStore::Backend {
+        bool works;
+        std::map<std::string, std::string> held;
+        explicit Keyring(bool w) : works(w) {}
+        bool store(const std::string& s, const std::string& u, const std::string& p) override {
+            if (works) held[s + " " + u] = p;
+            return works;
+        }
+        std::optional<std::string> lookup(const std::string& s, const std::string& u) override {
+            auto it = held.find(s + " " + u);
+            if (it == held.end()) return std::nullopt;
+            return it->second;
+        }
+        void clear(const std::string& s, const std::string& u) override { held.erase(s + " " + u); }
+    };
+    struct Case {
+        const char* name;
+        bool keyring;
+        const char* typed;  // what the user gave, nullptr: nothing in this run
+        const char* note;   // part of the note, nullptr: none
+    } cases[] = {
+        {"keyring keeps it", true, "http://velm:pw@host/relay/", nullptr},
+        {"no keyring", false, "http://velm:pw@host/relay/", "kept only while the program runs"},
+        {"next run without keyring", false, nullptr, "is missing"},
+        {"no user named", false, "http://host/relay/", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        PasswordStore::shared().setBackend(std::make_unique<Keyring>(k.keyring));
+        const std::string kept = k.typed ? keepUrlPassword(k.typed) : "http://velm@host/relay/";
+        const std::string note = passwordNote(kept);
+        if (k.note) {
+            EXPECT_NE(note.find(k.note), std::string::npos) << note;
+            EXPECT_NE(note.find("velm at http://host"), std::string::npos) << note;
+        } else {
+            EXPECT_EQ(note, "");
+        }
+        EXPECT_EQ(passwordNote("http://velm:pw@host/relay/"), "") << "a password written in the address is there";
+        PasswordStore::shared().forget("http://host", "velm");
+    }
+    PasswordStore::shared().setBackend(nullptr);
+}
+
 class FtpTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -431,6 +536,44 @@ TEST(FtpTls, PasswordInTheAddressNeedsTlsLikeATypedOne) {
         EXPECT_EQ(commands.find("USER") != std::string::npos, allowPlain) << commands;
     }
     EXPECT_TRUE(std::filesystem::exists(root / "up.txt"));
+}
+
+// A user with no password, from the address (its password lost with a run
+// that had no keyring) or from the request: no login at all goes out, never
+// USER with an empty PASS.
+TEST(FtpTls, UserWithoutPasswordSendsNoLogin) {
+    velm4test::clearProxyEnvironment();
+    TempDir root, logs;
+    const std::string log = (logs / "commands.txt").string();
+    ServerProcess server("ftp_server.py", {"--root", root.path().string(), "--command-log", log});
+    ASSERT_TRUE(server.running());
+    const std::string at = "127.0.0.1:" + std::to_string(server.port()) + "/up.txt";
+    struct Case {
+        const char* name;
+        std::string url;
+        Credentials credentials;
+    } cases[] = {{"user in the address", "ftp://velm@" + at, {}},
+                 {"user in the request", "ftp://" + at, {"velm", "", ""}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(log);
+        FtpRequest rq;
+        rq.mode = FtpRequest::Mode::Upload;
+        rq.url = k.url;
+        rq.credentials = k.credentials;
+        rq.proxy.mode = Proxy::Mode::None;
+        rq.allowPlainLogin = true;
+        TransferEvents ev;
+        ev.onRead = [](char*, size_t) { return 0L; };
+        auto t = startFtp(rq, ev);
+        ASSERT_TRUE(t->wait(20s));
+        EXPECT_FALSE(t->result().ok);
+        EXPECT_TRUE(t->result().passwordMissing);
+        EXPECT_EQ(t->result().error, kPasswordMissingError);
+        const std::string commands = std::filesystem::exists(log) ? TempDir::readFile(log) : std::string();
+        EXPECT_EQ(commands.find("PASS"), std::string::npos) << commands;
+        EXPECT_FALSE(std::filesystem::exists(root / "up.txt"));
+    }
 }
 
 TEST_F(FtpTransfer, UploadThenDownloadThenListInBothModes) {

@@ -11,6 +11,7 @@
 #include "engine/Decoders.h"
 #include "platform/foundation/Paths.h"
 #include "tests/servers/HttpSiteTest.h"
+#include "tests/servers/ServerCounters.h"
 
 using namespace studio;
 using namespace std::chrono_literals;
@@ -149,6 +150,43 @@ TEST_F(URLDownload, TestDownloadCountsTheBodyAndKeepsNothing) {
         else
             EXPECT_NE(c.statusText().find("Finished loading"), std::string::npos);
         EXPECT_EQ(numberOutZ.load(), 0);
+    }
+}
+
+// "Use URL cache": the loader answers a second load of an address from the
+// first one's body; without the box, or with the CFStream engine (which reads
+// and counts only), every load asks the server.
+TEST_F(URLDownload, UrlCacheServesASecondLoadOfTheSameAddress) {
+    struct Case {
+        const char* name;
+        const char* engine;
+        bool cache;
+        int requests; // for two loads
+    } cases[] = {
+        {"loader with cache", "URLAccess", true, 1},
+        {"loader without cache", "URLAccess", false, 2},
+        {"CFStream reads afresh", "CFStream", true, 2},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string url = base() + "/public/VELM4up.txt?case" + std::to_string(n++);
+        const int before = velm4test::askServerCount(base(), "count/public/VELM4up.txt");
+        for (int load = 0; load < 2; ++load) {
+            URLController c; // a new window: the cache is the run's
+            c.sourceRadio = k.engine;
+            c.cacheCheckbox = k.cache;
+            c.urlTextField = url;
+            c.go();
+            ASSERT_TRUE(c.waitIdle(20s));
+            const std::string log = c.statusText();
+            if (std::string(k.engine) != "CFStream") {
+                EXPECT_NE(log.find("Finished loading"), std::string::npos) << log;
+            }
+            const bool fromCache = log.find("Received 2200 bytes from the URL cache") != std::string::npos;
+            EXPECT_EQ(fromCache, load == 1 && k.requests == 1) << log;
+        }
+        EXPECT_EQ(velm4test::askServerCount(base(), "count/public/VELM4up.txt"), before + k.requests);
     }
 }
 

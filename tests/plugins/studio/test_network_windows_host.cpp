@@ -70,13 +70,18 @@ protected:
     }
 
     // velmstudio without a device, the window of menuItem opened at 0.3 s,
-    // these controls operated, the windows shot at the end into shots().
+    // these controls operated (or menu items, given as "menu:Menu/Item@S"),
+    // the windows shot at the end into shots().
     QString run(const QString& menuItem, const QStringList& controls, double seconds)
     {
         QStringList args = bundleArgs(velmtest::kComposition) + deviceArgs(seconds);
         args << "--menu" << menuItem + "@0.3" << "--window-snapshots" << shots();
-        for (const QString& c : controls)
-            args << "--control" << c;
+        for (const QString& c : controls) {
+            if (c.startsWith(QLatin1String("menu:")))
+                args << "--menu" << c.mid(5);
+            else
+                args << "--control" << c;
+        }
         const velmtest::HostRun r = runHost(args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         // A control that found no window or no control says so here.
@@ -232,4 +237,62 @@ TEST_F(NetworkWindowsHost, PasswordInTheAddressIsUsedButNeverPrinted)
     EXPECT_EQ(ask("/authcount/basic"), "1");
     EXPECT_FALSE(downloaded.contains("secret")) << downloaded.toStdString();
     EXPECT_TRUE(downloaded.contains("http://127.0.0.1:" + port() + "/basic/old.dat")) << downloaded.toStdString();
+}
+
+// "Use URL cache" on the download window's loader: two tests of the same
+// address ask the server once; without the box, twice.
+TEST_F(NetworkWindowsHost, UrlCacheAnswersTheSecondTestFromTheFirst)
+{
+    const QString w = QStringLiteral("Download Brain Data/");
+    for (const auto& [cache, requests] : {std::pair{1, 1}, std::pair{0, 2}}) {
+        SCOPED_TRACE(cache);
+        const int before = std::stoi(ask("/count/public/old.dat"));
+        const QString out = run("Recorder/Download Brain Data...",
+                                {w + "urlTextField=" + base() + "/public/old.dat@0.8", w + "sourceRadio=URLAccess@1.0",
+                                 w + "cacheCheckbox=" + QString::number(cache) + "@1.1", w + "goButton@1.3",
+                                 w + "goButton@2.8"},
+                                4.5);
+        EXPECT_EQ(std::stoi(ask("/count/public/old.dat")), before + requests);
+        EXPECT_EQ(out.count("Finished loading"), 2) << out.toStdString();
+        EXPECT_EQ(out.contains("from the URL cache"), cache == 1) << out.toStdString();
+        EXPECT_TRUE(QFile::exists(shots() + "/Download Brain Data.png"));
+    }
+}
+
+// The relay's password in a run without a keyring (no session bus, so no
+// Secret Service): the first run says it lasts only while the program runs
+// and logs in with it; the next run, its preferences loaded, says it is
+// missing and fetches with no Authorization, never with an empty password.
+TEST_F(NetworkWindowsHost, RelayPasswordWithoutAKeyringLastsOneRunAndIsNeverSentEmpty)
+{
+    site_.write("VELM4up.txt", std::string(2200, '\0'));
+    env_.remove("DBUS_SESSION_BUS_ADDRESS");
+    env_.insert("HOME", dir_.filePath("home"));
+    env_.insert("XDG_CONFIG_HOME", dir_.filePath("home/config"));
+    env_.insert("XDG_DATA_HOME", dir_.filePath("home/data"));
+    const QString p = QStringLiteral("Control Panel/");
+    const QString save = QStringLiteral("Are you sure to save a preference file as current setup ?/OK");
+    const QString load = QStringLiteral("Are you sure to load a preference file for current setup ?/OK");
+    const QString first =
+        run("Window/Preferences/Control Panel",
+            {p + "multipleNibTabView=Internet@0.8", p + "DownloadHTTPaddress=http://velm:secret@127.0.0.1:" + port() +
+             "/basic/@1.0", p + "plainHTTP=1@1.2", p + "setDownLoadStart=1@1.4", "menu:Window/Preferences/Save Preferences@2.5",
+             save + "@3.0"},
+            4.0);
+    EXPECT_TRUE(first.contains("is kept only while the program runs")) << first.toStdString();
+    EXPECT_FALSE(first.contains("secret")) << first.toStdString();
+    ASSERT_TRUE(first.contains("Preferences saved: ")) << first.toStdString();
+    const int asked = std::stoi(ask("/count/basic/"));
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(std::stoi(ask("/authcount/basic/")), asked);
+
+    const QString next = run("Window/Preferences/Load Preferences",
+                             {load + "@0.8", p + "multipleNibTabView=Internet@1.6", p + "plainHTTP=1@1.8",
+                              p + "setDownLoadStart=1@2.0"},
+                             4.0);
+    ASSERT_TRUE(next.contains("Preferences loaded: ")) << next.toStdString();
+    EXPECT_TRUE(next.contains("is missing")) << next.toStdString();
+    EXPECT_GT(std::stoi(ask("/count/basic/")), asked);
+    EXPECT_EQ(std::stoi(ask("/authcount/basic/")), asked) << "the next run sent an Authorization header";
+    EXPECT_TRUE(QFile::exists(shots() + "/Control Panel.png"));
 }

@@ -385,6 +385,43 @@ TEST_F(UpdateWindow, PasswordInTheAddressIsNotSentInClear)
     EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "");
 }
 
+// A redirect to "http://name:secret@host/..." over plain http: the version
+// check and the archive follow it without sending those credentials.
+TEST_F(UpdateWindow, CredentialsCarriedByARedirectAreNotSentInClear)
+{
+    NQDownload* d = open(base("/credredirect/public"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    EXPECT_EQ(appkit::stringValue(d->controls().newAUversionField), "1.2.0");
+    d->downloadOrCancelQC();
+    ASSERT_TRUE(idle(d));
+    EXPECT_TRUE(fs::exists(dest.path() / "VELM4qcf.zip"));
+    EXPECT_EQ(velm4test::askServerCount(base(""), "count/public/"), 2);
+    EXPECT_EQ(velm4test::askServerCount(base(""), "authcount/"), 0);
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+}
+
+// An update address that a run without a keyring left as "velm@host": the
+// window says the password is missing, and the check sends no Authorization
+// (not "velm:" with an empty password), even to a server allowed plain HTTP.
+TEST_F(UpdateWindow, MissingPasswordIsSaidAndNeverSentEmpty)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    const std::string server0 = base("");
+    platform::net::setPlainLoginAllowed(server0, true);
+    NQDownload* d = open("http://velm@127.0.0.1:" + std::to_string(server->port()) + "/basic");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(idle(d));
+    platform::net::setPlainLoginAllowed(server0, false);
+    EXPECT_EQ(velm4test::askServerCount(base(""), "count/basic/"), 1);
+    EXPECT_EQ(velm4test::askServerCount(base(""), "authcount/basic/"), 0);
+    EXPECT_TRUE(appkit::stringValue(d->controls().statusField).contains("is missing"))
+        << appkit::stringValue(d->controls().statusField).toStdString();
+    const auto alerts = appkit::recordedAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(alerts[0].message.contains("password is missing")) << alerts[0].message.toStdString();
+}
+
 // An update address written with a password in an older defaults file: the
 // file is left with the address without it, and the check still logs in to
 // a server allowed plain http, then and in a later window.
