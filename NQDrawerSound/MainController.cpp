@@ -484,7 +484,8 @@ bool MainController::saveButtonClicked()
         std::string why;
         ok = ok && platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
                                                          std::string_view(data.constData(), size_t(data.size())),
-                                                         platform::foundation::WriteMode::Replace, false, &why);
+                                                         platform::foundation::WriteMode::Replace,
+                                                         platform::foundation::Access::Usual, &why);
         if (!ok)
             std::printf("could not write %s %s\n", path.toLocal8Bit().constData(),
                         why.empty() ? problem.toLocal8Bit().constData() : why.c_str());

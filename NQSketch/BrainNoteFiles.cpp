@@ -17,7 +17,10 @@ bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path,
     if (platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
                                               std::string_view(data.constData(), size_t(data.size())),
                                               platform::foundation::WriteMode::Replace,
-                                              VELM4DrawDocument::savesInternetRecord(), &why))
+                                              VELM4DrawDocument::savesInternetRecord()
+                                                  ? platform::foundation::Access::OwnerOnlyWhenNew
+                                                  : platform::foundation::Access::Usual,
+                                              &why))
         return true;
     if (error)
         *error = QString::fromLocal8Bit(why.c_str());

@@ -37,7 +37,8 @@ bool saveBytes(const QString& path, const QByteArray& bytes, QString* error)
     std::string why;
     if (platform::foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
                                               std::string_view(bytes.constData(), size_t(bytes.size())),
-                                              platform::foundation::WriteMode::Replace, false, &why))
+                                              platform::foundation::WriteMode::Replace,
+                                              platform::foundation::Access::Usual, &why))
         return true;
     if (error) *error = QString::fromLocal8Bit(why.c_str());
     return false;

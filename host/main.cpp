@@ -160,7 +160,8 @@ bool printResult(const QString& text, const QString& file)
     std::string why;
     if (platform::foundation::writeFileSafely(QFile::encodeName(file).toStdString(),
                                               std::string_view(bytes.constData(), size_t(bytes.size())),
-                                              platform::foundation::WriteMode::Replace, false, &why))
+                                              platform::foundation::WriteMode::Replace,
+                                              platform::foundation::Access::Usual, &why))
         return true;
     std::fprintf(stderr, "velmhost: %s\n", why.c_str());
     return false;

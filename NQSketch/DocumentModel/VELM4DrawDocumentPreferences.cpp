@@ -101,10 +101,12 @@ bool VELM4DrawDocument::saveDataForAllPreference(const QString& name, QString* e
     }
     const QByteArray bytes = QByteArray::fromStdString(
         platform::foundation::propertyListText(PropertyList(saveDicForAllPreference())));
-    // It names the FTP server and user: for the owner's eyes only.
+    // It names the FTP server and user: for the owner's eyes only, even
+    // where the file it replaces was readable by others.
     std::string why;
     if (platform::foundation::writeFileSafely(*path, std::string_view(bytes.constData(), size_t(bytes.size())),
-                                              platform::foundation::WriteMode::Replace, true, &why))
+                                              platform::foundation::WriteMode::Replace,
+                                              platform::foundation::Access::OwnerOnly, &why))
         return true;
     if (error)
         *error = QString::fromStdString(why);

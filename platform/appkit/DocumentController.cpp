@@ -204,7 +204,8 @@ bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString*
     if (!foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
                                      std::string_view(bytes.constData(), size_t(bytes.size())),
                                      asNewFile ? foundation::WriteMode::New : foundation::WriteMode::Replace,
-                                     ownerOnly, &why)) {
+                                     ownerOnly ? foundation::Access::OwnerOnlyWhenNew : foundation::Access::Usual,
+                                     &why)) {
         if (error)
             *error = QString::fromLocal8Bit(why.c_str());
         return false;

@@ -26,7 +26,8 @@ public:
         std::function<void(void* doc)> show; // its window controllers, after any read
         std::function<bool(void* doc, const QByteArray& bytes, QString* error)> read;
         std::function<QByteArray(void* doc)> write;
-        // True when what `write` gives is for the owner's eyes only (0600).
+        // True when a new file of what `write` gives is for the owner's eyes
+        // only (0600); a file that is replaced keeps its mode.
         std::function<bool(void* doc)> ownerOnly;
         std::function<bool(void* doc)> edited;
         std::function<void(void* doc, const QString& path)> saved;
@@ -61,8 +62,9 @@ public:
     // this returns at once; `done` gets whether the document was saved.
     void saveDocumentAsThen(void* doc, std::function<void(bool saved)> done);
     // Writes atomically (the old file stays on failure) and remembers the file.
-    // A link at the name is replaced, never written through; with `asNewFile`
-    // anything at the name (a link included) refuses the save.
+    // The user's own link to the user's own file saves that file and stays;
+    // any other link at the name is replaced, never written through; with
+    // `asNewFile` anything at the name (a link included) refuses the save.
     bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr, bool asNewFile = false);
     bool printDocument(void* doc);
     // Before a document goes: unsaved work is asked about (Save, Don't Save,

@@ -51,6 +51,39 @@ mode_t currentUmask()
     return m;
 }
 
+// Follows the links at `path` while each is the user's own: true when they
+// end at a regular file of the user's, which is then `target` with its
+// status in `st`. Otherwise `target` stays `path`: a new name, a dangling
+// link, a link of someone else's, or one leading to a folder or a device
+// is replaced where it stands.
+bool usersOwnFile(const std::string& path, std::string& target, struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    std::string at = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        if (::lstat(at.c_str(), &st) != 0 || st.st_uid != me)
+            return false;
+        if (S_ISREG(st.st_mode)) {
+            target = at;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return false;
+        std::string to(std::size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+        if (n <= 0 || std::size_t(n) >= to.size())
+            return false;
+        to.resize(std::size_t(n));
+        if (to.front() != '/') {
+            const std::size_t slash = at.rfind('/');
+            if (slash != std::string::npos)
+                to = at.substr(0, slash + 1) + to;
+        }
+        at = std::move(to);
+    }
+    return false;
+}
+
 } // namespace
 
 std::string saveFailure(const std::string& path, int error)
@@ -64,25 +97,37 @@ bool pathTaken(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode writeMode, bool ownerOnly,
+bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode writeMode, Access access,
                      std::string* error)
 {
+    std::string target = path;
     const auto failed = [&](int e) {
         if (error)
-            *error = saveFailure(path, e);
+            *error = saveFailure(target, e);
         errno = e;
         return false;
     };
     if (path.empty() || path.back() == '/')
         return failed(EISDIR);
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    struct stat old {};
+    const bool replacing = writeMode == WriteMode::Replace && usersOwnFile(path, target, old);
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     std::string temp = (slash == std::string::npos ? std::string() : dir) + ".velm-save-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return failed(errno);
-    const mode_t mode = ownerOnly ? 0600 : (0666 & ~currentUmask());
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    mode_t mode = access == Access::Usual ? (0666 & ~currentUmask()) : 0600;
+    bool ok = true;
+    if (replacing && access != Access::OwnerOnly) {
+        mode = old.st_mode & 0777;
+        // The group's bits are kept only for the file's own group.
+        struct stat made {};
+        ok = ::fstat(fd, &made) == 0;
+        if (ok && made.st_gid != old.st_gid && ::fchown(fd, uid_t(-1), old.st_gid) != 0)
+            mode &= ~mode_t(070);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int e = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -92,12 +137,12 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode 
         if (writeMode == WriteMode::New) {
             // A hard link is made only where the name is free, a link
             // there included; the temporary name then goes.
-            ok = moveToNewName(temp, path);
+            ok = moveToNewName(temp, target);
             e = ok ? 0 : errno;
             if (ok)
                 return true;
         } else {
-            ok = ::rename(temp.c_str(), path.c_str()) == 0;
+            ok = ::rename(temp.c_str(), target.c_str()) == 0;
             e = ok ? 0 : errno;
             if (ok)
                 return true;

@@ -1,7 +1,9 @@
-// Creating files by name. A link at the name, dangling or not, is never
-// followed: the bytes go to a new file in the same folder, which is then
-// renamed to the name (a rename replaces a link, it does not write through
-// it). A failure says why in the system's words and names the path.
+// Creating files by name, whole or not at all: the bytes go to a new file
+// in the same folder, which is then renamed over the name. A name that is
+// the user's own link to the user's own file saves that file (renamed over
+// it, the link stays); any other link, dangling included, is replaced, never
+// written through. A failure says why in the system's words and names the
+// path.
 #pragma once
 
 #include <sys/types.h>
@@ -16,12 +18,19 @@ enum class WriteMode {
     New,     // the name must be free: a file or a link there refuses the write (EEXIST)
 };
 
-// Writes `bytes` to `path` whole or not at all, with permissions `mode`
-// (the umask applies unless ownerOnly, which gives 0600). On failure returns
-// false, leaves nothing behind, sets errno and fills *error with
-// "\"PATH\" could not be saved: REASON".
+// Who may read what is written.
+enum class Access {
+    Usual,            // a new file: 0666 under the umask; a replaced file of the user's keeps its mode
+    OwnerOnlyWhenNew, // a new file: 0600; a replaced file of the user's keeps its mode
+    OwnerOnly,        // 0600 always, a replaced file's mode dropped
+};
+
+// Writes `bytes` to `path` (in Replace mode to the file a link of the
+// user's leads to) whole or not at all. On failure returns false, leaves
+// nothing behind, sets errno and fills *error with
+// "\"PATH\" could not be saved: REASON", PATH being the file written.
 bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode writeMode = WriteMode::Replace,
-                     bool ownerOnly = false, std::string* error = nullptr);
+                     Access access = Access::Usual, std::string* error = nullptr);
 
 // Gives the finished file `from` the name `to` in the same folder when
 // nothing stands there, a link included; false with errno (EEXIST when the

@@ -415,6 +415,24 @@ TEST_F(BrainNoteOpen, PreferencesFile)
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+    // The user's link to a file elsewhere: the save goes to that file, for
+    // the owner only even where it was readable by others, and the link stays
+    // to load it back.
+    const std::string elsewhere = dir_.path().toStdString() + "/elsewhere.plist";
+    std::ofstream(elsewhere) << "{}";
+    ASSERT_EQ(chmod(elsewhere.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (folder + "linked.plist").c_str()), 0);
+    setCoherenceLevel = 4;
+    ASSERT_TRUE(shared.saveDataForAllPreference(QStringLiteral("linked.plist")));
+    ASSERT_EQ(lstat((folder + "linked.plist").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    setCoherenceLevel = 2;
+    ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("linked.plist")));
+    EXPECT_EQ(setCoherenceLevel.load(), 4);
+    setCoherenceLevel = 2;
+
     // No file, a pipe (never waited on), random bytes, deep nesting: refused
     // with the reason, the settings as they were.
     ASSERT_EQ(mkfifo((folder + "pipe.plist").c_str(), 0600), 0);

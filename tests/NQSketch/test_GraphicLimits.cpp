@@ -291,8 +291,9 @@ TEST(GraphicLimits, DrawnCopiesOfPicturesStayWithinTheirBudget)
     EXPECT_EQ(VELM4Image::drawnCopyBytesInAll(), 0);
 }
 
-// A note that holds the Internet record names the server and the user: it is
-// written readable by its owner alone, through the document commands as well.
+// A new note that holds the Internet record names the server and the user: it
+// is written readable by its owner alone, through the document commands as
+// well; a note the owner made readable by others stays so when saved again.
 TEST(PrivateNotes, ANoteWithTheInternetRecordIsWrittenForItsOwnerOnly)
 {
     QTemporaryDir dir;
@@ -314,6 +315,14 @@ TEST(PrivateNotes, ANoteWithTheInternetRecordIsWrittenForItsOwnerOnly)
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, flag ? 0600u : 0644u) << "Internet record " << flag;
     }
+    // The owner may share a note: saved again, it keeps the mode it was given.
+    const QString shared = dir.filePath(QStringLiteral("note1.brainnote"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0644), 0);
+    setInternetSaveX = 1;
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(&document, shared));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
     brainNoteDocuments().documentClosed(&document);
     ::umask(savedMask);
     setInternetSaveX = savedFlag;

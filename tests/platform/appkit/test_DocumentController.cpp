@@ -211,43 +211,49 @@ TEST_F(DocumentControllerTest, SavePanelWithoutANestedLoopAnswersLater)
     EXPECT_EQ(c_->fileOf(d), path("rec.note"));
 }
 
-// A link at the name, leading nowhere or to another file, is replaced by the
-// saved note and never written through; as a new file the save is refused
-// and names the real path.
-TEST_F(DocumentControllerTest, ASaveNeverWritesThroughALink)
+// A link of the user's to a file of the user's is saved through: the file
+// gets the note, the link stays and stays the document's name. A link that
+// leads nowhere is replaced by the saved note, never written through; as a
+// new file anything at the name refuses the save, which names the path.
+TEST_F(DocumentControllerTest, ASaveWritesThroughALinkOnlyToAnExistingFile)
 {
     auto* d = static_cast<TextDoc*>(c_->newDocument());
     ASSERT_TRUE(d);
     d->text = "saved";
-    QFile kept(path("kept.txt"));
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("mine") == 4);
-    kept.close();
     const struct {
         const char* name;
         const char* target; // the link's target
         bool asNewFile;
+        const char* savedIn; // null: refused
     } cases[] = {
-        {"dangling.note", "elsewhere.note", false},
-        {"to-kept.note", "kept.txt", false},
-        {"new-dangling.note", "elsewhere2.note", true},
+        {"dangling.note", "elsewhere.note", false, "dangling.note"},
+        {"to-kept.note", "real/kept.note", false, "real/kept.note"},
+        {"new-dangling.note", "elsewhere2.note", true, nullptr},
+        {"new-to-kept.note", "real/kept.note", true, nullptr},
     };
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("real"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile kept(path("real/kept.note"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("note:mine") == 9);
+        kept.close();
         const QString link = path(c.name);
         ASSERT_EQ(::symlink(path(c.target).toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
         QString error;
         const bool saved = c_->saveDocumentTo(d, link, &error, c.asNewFile);
-        EXPECT_EQ(saved, !c.asNewFile) << error.toStdString();
+        EXPECT_EQ(saved, c.savedIn != nullptr) << error.toStdString();
         EXPECT_FALSE(QFile::exists(path("elsewhere.note")));
         EXPECT_FALSE(QFile::exists(path("elsewhere2.note")));
-        EXPECT_EQ(contents(path("kept.txt")), QByteArray("mine"));
+        EXPECT_EQ(QFileInfo(link).isSymLink(), !saved || QString(c.savedIn) != c.name);
         if (saved) {
-            EXPECT_FALSE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(contents(path(c.savedIn)), QByteArray("note:saved"));
             EXPECT_EQ(contents(link), QByteArray("note:saved"));
+            EXPECT_EQ(c_->fileOf(d), link);
         } else {
-            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(contents(path("real/kept.note")), QByteArray("note:mine"));
             EXPECT_EQ(error.toStdString(), QStringLiteral("\"%1\" could not be saved: File exists").arg(link).toStdString());
         }
+        EXPECT_EQ(QDir(path("real")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"kept.note"});
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".velm-save").size(), 0);
 }

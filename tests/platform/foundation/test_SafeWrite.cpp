@@ -43,56 +43,138 @@ protected:
 
 } // namespace
 
-// Whatever stands at the name, the bytes land in a new file there: a link
-// (to nowhere or to a file) is replaced in Replace mode and refuses the
-// write in New mode; its target is never touched.
-TEST_F(SafeWriteTest, ALinkAtTheNameIsNeverFollowed)
+// Replace mode: a chain of the user's own links to the user's own file
+// saves that file (renamed over beside it) and every link stays; a link to
+// nowhere or to a folder is replaced by the file. New mode refuses anything
+// at the name, a link included. Nothing is written where a refused or
+// replaced link pointed.
+TEST_F(SafeWriteTest, OnlyTheUsersLinksToAFileAreWrittenThrough)
 {
-    std::ofstream(at("kept")) << "mine";
-    ASSERT_EQ(::symlink(at("nowhere").c_str(), at("dangling").c_str()), 0);
-    ASSERT_EQ(::symlink(at("kept").c_str(), at("to-kept").c_str()), 0);
+    ASSERT_EQ(::mkdir(at("real").c_str(), 0755), 0);
     const struct {
         const char* name;
+        const char* target; // what the link says; null: no link
         WriteMode mode;
-        bool written;
+        const char* savedIn; // where the bytes land; null: refused
     } cases[] = {
-        {"dangling", WriteMode::New, false}, {"to-kept", WriteMode::New, false}, {"kept", WriteMode::New, false},
-        {"fresh", WriteMode::New, true},     {"dangling", WriteMode::Replace, true},
-        {"to-kept", WriteMode::Replace, true},
+        {"to-file", "@real/file", WriteMode::Replace, "real/file"},
+        {"relative", "real/file", WriteMode::Replace, "real/file"},
+        {"chain", "to-file", WriteMode::Replace, "real/file"},
+        {"dangling", "@nowhere", WriteMode::Replace, "dangling"},
+        {"to-folder", "@real", WriteMode::Replace, "to-folder"},
+        {"plain", nullptr, WriteMode::Replace, "plain"},
+        {"to-file", "@real/file", WriteMode::New, nullptr},
+        {"dangling", "@nowhere", WriteMode::New, nullptr},
+        {"plain", nullptr, WriteMode::New, nullptr},
+        {"fresh", nullptr, WriteMode::New, "fresh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.mode == WriteMode::New ? " new" : " replace"));
+        for (const char* name : {"to-file", "relative", "chain", "dangling", "to-folder", "plain", "fresh"})
+            ::unlink(at(name).c_str());
+        std::ofstream(at("real/file")) << "mine";
+        std::ofstream(at("plain")) << "mine";
+        ASSERT_EQ(::symlink(at("real/file").c_str(), at("to-file").c_str()), 0);
+        if (c.target && std::string(c.name) != "to-file") {
+            const std::string target = c.target[0] == '@' ? at(c.target + 1) : c.target;
+            ASSERT_EQ(::symlink(target.c_str(), at(c.name).c_str()), 0);
+        }
         std::string error;
-        EXPECT_EQ(writeFileSafely(at(c.name), "saved", c.mode, false, &error), c.written);
-        if (c.written) {
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at(c.name))));
-            EXPECT_EQ(contents(at(c.name)), "saved");
+        EXPECT_EQ(writeFileSafely(at(c.name), "saved", c.mode, Access::Usual, &error), c.savedIn != nullptr);
+        if (c.savedIn) {
+            EXPECT_EQ(contents(at(c.savedIn)), "saved");
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at(c.savedIn))));
+            EXPECT_EQ(fs::is_symlink(at(c.name)), std::string(c.savedIn) != c.name);
         } else {
             EXPECT_EQ(errno, EEXIST);
             EXPECT_EQ(error, "\"" + at(c.name) + "\" could not be saved: File exists");
         }
+        if (!c.savedIn || std::string(c.savedIn) != "real/file")
+            EXPECT_EQ(contents(at("real/file")), "mine");
+        EXPECT_TRUE(fs::is_symlink(at("to-file")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(at("nowhere"))));
-        EXPECT_EQ(contents(at("kept")), "mine");
+        std::set<std::string> inReal;
+        for (const auto& e : fs::directory_iterator(at("real"))) inReal.insert(e.path().filename().string());
+        EXPECT_EQ(inReal, std::set<std::string>{"file"});
     }
-    expectOnly({"kept", "fresh", "dangling", "to-kept"});
-    EXPECT_TRUE(pathTaken(at("kept")));
+    EXPECT_TRUE(pathTaken(at("plain")));
     ASSERT_EQ(::symlink(at("nowhere").c_str(), at("dangling2").c_str()), 0);
     EXPECT_TRUE(pathTaken(at("dangling2")));
     EXPECT_FALSE(pathTaken(at("free")));
 }
 
-// Permissions: a plain new file's mode under the umask, or the owner's only.
-TEST_F(SafeWriteTest, ModesFollowTheUmaskOrTheOwnerOnly)
+// Another user's link is never followed, even to a file of the user's: it
+// is replaced (needs root to make such a link).
+TEST_F(SafeWriteTest, AnotherUsersLinkIsReplaced)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link of another user's needs root to make";
+    std::ofstream(at("file")) << "mine";
+    ASSERT_EQ(::symlink(at("file").c_str(), at("planted").c_str()), 0);
+    ASSERT_EQ(::lchown(at("planted").c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(writeFileSafely(at("planted"), "saved"));
+    EXPECT_FALSE(fs::is_symlink(at("planted")));
+    EXPECT_EQ(contents(at("planted")), "saved");
+    EXPECT_EQ(contents(at("file")), "mine");
+}
+
+// A new file's mode is 0666 under the umask, or the owner's only; a file of
+// the user's that is replaced, through a link or not, keeps its mode unless
+// the write is for the owner alone.
+TEST_F(SafeWriteTest, AReplacedFileKeepsItsMode)
+{
+    const struct {
+        const char* name;
+        mode_t before; // 0: no file yet
+        Access access;
+        mode_t after;
+    } cases[] = {
+        {"new", 0, Access::Usual, 0644},
+        {"new-private", 0, Access::OwnerOnlyWhenNew, 0600},
+        {"new-secret", 0, Access::OwnerOnly, 0600},
+        {"shared", 0664, Access::Usual, 0664},
+        {"group", 0640, Access::Usual, 0640},
+        {"shared-private", 0644, Access::OwnerOnlyWhenNew, 0644},
+        {"secret", 0644, Access::OwnerOnly, 0600},
+        {"linked", 0604, Access::OwnerOnlyWhenNew, 0604},
+    };
     const mode_t old = ::umask(022);
-    ASSERT_TRUE(writeFileSafely(at("plain"), "x"));
-    ASSERT_TRUE(writeFileSafely(at("secret"), "x", WriteMode::Replace, true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = at(c.name);
+        if (c.before) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+        }
+        if (std::string(c.name) == "linked") {
+            ASSERT_EQ(::symlink(file.c_str(), at("link").c_str()), 0);
+            ASSERT_TRUE(writeFileSafely(at("link"), "x", WriteMode::Replace, c.access));
+            EXPECT_TRUE(fs::is_symlink(at("link")));
+        } else {
+            ASSERT_TRUE(writeFileSafely(file, "x", WriteMode::Replace, c.access));
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after);
+        EXPECT_EQ(contents(file), "x");
+    }
     ::umask(old);
+}
+
+// The group's bits are kept with the file's group; where the group cannot
+// be kept they are dropped (the group is set by root here).
+TEST_F(SafeWriteTest, AReplacedFileKeepsItsGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another group needs root to make";
+    std::ofstream(at("team")) << "old";
+    ASSERT_EQ(::chown(at("team").c_str(), uid_t(-1), 65534), 0);
+    ASSERT_EQ(::chmod(at("team").c_str(), 0660), 0);
+    ASSERT_TRUE(writeFileSafely(at("team"), "x"));
     struct stat st {};
-    ASSERT_EQ(::stat(at("plain").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    ASSERT_EQ(::stat(at("secret").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(at("team").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, gid_t(65534));
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
 }
 
 // A finished file takes a name only where nothing stands; appending never

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -343,4 +344,45 @@ TEST_F(BrainNoteHost, ASaveOntoADanglingLinkReplacesTheLink)
     const auto note = read(link);
     ASSERT_TRUE(note);
     EXPECT_EQ(dataField(*note, 9), "1623");
+}
+
+// A note opened through the user's link to a file elsewhere, drawn in and
+// saved with Brain Note > Save: the file the link leads to takes the
+// drawing and keeps its mode, the link stays; a new run reads the drawing
+// through either name.
+TEST_F(BrainNoteHost, ANoteOpenedThroughALinkIsSavedIntoTheFileItLeadsTo)
+{
+    const QString real = dir_.filePath("real/target.brainnote"), link = dir_.filePath("notes/link.brainnote");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("real")) && QDir().mkpath(dir_.filePath("notes")));
+    ASSERT_TRUE(QFile::copy(kNotes + "recording-1623.brainnote", real));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString printed = run(3.0, {"--open", link, "--menu", "Brain Note/Tool Palette@0.5", "--control",
+                                      "Tools/boxTool@0.8", "--control", "link/graphicView=drag:200,200,380,320@1.2",
+                                      "--menu", "Brain Note/Save@2"});
+    EXPECT_TRUE(printed.contains("Brain Note opened: " + link)) << printed.right(2000).toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(QDir(dir_.filePath("notes")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"link.brainnote"});
+    EXPECT_EQ(QDir(dir_.filePath("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"target.brainnote"});
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    for (const QString& name : {link, real}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString again = dir_.filePath("again.brainnote");
+        QFile::remove(again);
+        run(1.0, {"--open", name, "--save-document", again});
+        const auto note = read(again);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(dataField(*note, 9), "1623");
+        const PropertyList* graphics = note->find("VELM4graphicsList");
+        ASSERT_TRUE(graphics && graphics->array());
+        bool drawn = false;
+        for (const PropertyList& g : *graphics->array())
+            drawn = drawn || (g.find("Bounds") && g.find("Bounds")->text() &&
+                              *g.find("Bounds")->text() == "{{200, 200}, {180, 120}}");
+        EXPECT_TRUE(drawn) << "the box drawn in the first run is not in the note";
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
@@ -31,6 +32,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,6 +404,56 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
                                                                    << field(*before, key, i) << ", again "
                                                                    << field(*again, key, i);
     }
+}
+
+// The preferences file is the user's link to a file kept elsewhere: Save
+// Preferences writes that file, for the owner alone though it was readable
+// by others, and the link stays. A new run loads it through the link (the
+// device's settings with it) and saves what it loaded under another name.
+TEST_F(PreferencesInANewRun, APreferencesFileThatIsALinkIsSavedThroughIt)
+{
+    const QString kept = home.path() + "/dotfiles/velm.plist";
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/dotfiles") && QDir().mkpath(home.path() + "/config/VELM4"));
+    QFile old(kept);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("{ VELM4 = 493; }") > 0);
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(kept, prefsFile()));
+
+    QProcess first;
+    prepareHost(first, server->display(), home);
+    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--menu",
+                                        "Window/Preferences/Save Preferences@1.5", "--control",
+                                        saveQuestion + "/OK@2", "--seconds", "3"}));
+    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(QFileInfo(prefsFile()).symLinkTarget(), kept);
+    EXPECT_EQ(QDir(home.path() + "/config/VELM4").entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"com.tarnwick.VELM4.prefs.plist"});
+    const auto saved = readPreferences(kept);
+    ASSERT_TRUE(saved) << "the linked file was not saved";
+    EXPECT_EQ(field(*saved, "VELM4Device", 5), "2"); // wired, two channels
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    QProcess second;
+    prepareHost(second, server->display(), home);
+    second.start(kHost, studioArguments({"--menu", "Window/Preferences/PreSet@0.3", "--control",
+                                         "Preferences/setDeviceportsetup@0.5", "--menu",
+                                         "Window/Preferences/Load Preferences@0.8", "--control",
+                                         loadQuestion + "/OK@1.2", "--menu", "Window/Preferences/PreSet@1.5",
+                                         "--control", "Preferences/outputPathTextField=again.plist@2", "--menu",
+                                         "Window/Preferences/Save Preferences@2.5", "--control",
+                                         saveQuestion + "/OK@3", "--seconds", "4"}));
+    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
+    const QString out = QString::fromUtf8(second.readAllStandardOutput());
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains("Preferences loaded: " + prefsFile())) << out.toStdString();
+    const auto again = readPreferences(home.path() + "/config/VELM4/again.plist");
+    ASSERT_TRUE(again) << out.toStdString();
+    EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
 }
 
 // The studio on a 1280 x 1024 server of its own, with a fresh home.
