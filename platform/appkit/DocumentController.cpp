@@ -153,7 +153,13 @@ bool DocumentController::saveDocument(void* doc)
         std::fflush(stdout);
         const int answer = runAlertPanel(QStringLiteral("This %1 opened without part of its file").arg(type_.name),
                                          message, QStringLiteral("Save As..."), QStringLiteral("Cancel"), QString());
-        return answer == AlertDefaultReturn && saveDocumentAs(doc);
+        if (answer != AlertDefaultReturn)
+            return false;
+        // The panel offers a name beside the original, not the original.
+        QString beside = path;
+        if (beside.endsWith(type_.suffix) && !type_.suffix.isEmpty())
+            beside.chop(type_.suffix.size());
+        return saveDocumentAsFrom(doc, withSuffix(beside + QStringLiteral(" copy")));
     }
     QString error;
     if (saveDocumentTo(doc, path, &error))
@@ -162,13 +168,15 @@ bool DocumentController::saveDocument(void* doc)
     return false;
 }
 
-bool DocumentController::saveDocumentAs(void* doc)
+bool DocumentController::saveDocumentAs(void* doc) { return saveDocumentAsFrom(doc, fileOf(doc)); }
+
+bool DocumentController::saveDocumentAsFrom(void* doc, const QString& offered)
 {
     if (!doc)
         return false;
     const QString filter = QStringLiteral("%1 (*%2)").arg(type_.name, type_.suffix);
     const QString title = QStringLiteral("Save %1").arg(type_.name);
-    QString path = askSavePath ? askSavePath(title) : QFileDialog::getSaveFileName(nullptr, title, fileOf(doc), filter);
+    QString path = askSavePath ? askSavePath(title) : QFileDialog::getSaveFileName(nullptr, title, offered, filter);
     if (path.isEmpty())
         return false;
     QString error;

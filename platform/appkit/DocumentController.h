@@ -89,6 +89,8 @@ public:
 
 private:
     QString withSuffix(QString path) const;
+    // Save As... with the panel at this name.
+    bool saveDocumentAsFrom(void* doc, const QString& offered);
     Type type_;
     std::vector<void*> docs_;
     std::vector<QString> files_;
