@@ -214,7 +214,8 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
     if (leftOut && parseError.valuesLeftOut > 0)
-        *leftOut << QStringLiteral("%1 values beyond the %2 MB a note may take in memory")
+        *leftOut << (parseError.valuesLeftOut == 1 ? QStringLiteral("%1 value beyond the %2 MB a note may take in memory")
+                                                   : QStringLiteral("%1 values beyond the %2 MB a note may take in memory"))
                         .arg(qulonglong(parseError.valuesLeftOut))
                         .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
     if (plist && plist->isDictionary())
@@ -331,7 +332,7 @@ QString VELM4DrawDocument::leftOutKinds(const QStringList& leftOut)
         {"texts", {"a text ", nullptr, nullptr}},
         {"formatting runs", {"formatting runs", nullptr, nullptr}},
         {"font names", {"font names", nullptr, nullptr}},
-        {"values", {"values", nullptr, nullptr}},
+        {"values", {"values", "value ", nullptr}},
     };
     const auto kindOf = [](const QString& why) -> int {
         // The most telling word first: an image graphic is a picture.

@@ -460,7 +460,7 @@ TEST(GraphicLimits, TheAlertNamesWhatKindWasLeftOut)
     } cases[] = {
         {{QStringLiteral("graphics beyond the first 65536")}, "graphics"},
         {{QStringLiteral("an image with bounds of 30000 x 30000 points")}, "pictures"},
-        {{QStringLiteral("3 values beyond the 160 MB a note may take in memory")}, "values"},
+        {{QStringLiteral("1 value beyond the 160 MB a note may take in memory")}, "values"},
         {{QStringLiteral("2 font names longer than the 256 characters of any font"),
           QStringLiteral("a graphic with a line 1000000 points wide"),
           QStringLiteral("5 formatting runs beyond the characters of their text")},

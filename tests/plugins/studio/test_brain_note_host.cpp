@@ -436,7 +436,7 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
          },
          "5000 font names longer than the 256 characters of any font"},
         {"a picture of 400 MB", [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(400) << 20); },
-         "values beyond the 160 MB a note may take in memory"},
+         "1 value beyond the 160 MB a note may take in memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
