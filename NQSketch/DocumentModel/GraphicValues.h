@@ -48,8 +48,9 @@ inline constexpr qint64 kMaxDrawnCopyBytes = qint64(64) << 20;
 inline constexpr double kMaxGraphicCoordinate = 32768; // points, origin and size
 inline constexpr double kMaxStrokeLineWidth = 1000;
 inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
-// A graphic and its entry in the file's tree take about 2 KB: 65536 of them
-// stay within the memory of a note, and no paste goes past them.
+// A box and its entry in the file's tree take about 1 KB (65536 of them
+// opened within 75 MB): the count stays within a note's memory, and no paste
+// goes past it, so what the editor makes opens whole.
 inline constexpr int kMaxGraphics = 65536;
 inline constexpr double kMaxCoveredPages = 256;
 // PNG or TIFF bytes, plain or inside an archived image. The size in the
