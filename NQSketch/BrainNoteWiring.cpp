@@ -136,14 +136,16 @@ bool saveRecordingNamed(const QString& name)
     const QString dir = QString::fromStdString(platform::foundation::documentsDir());
     const QString suffix = QLatin1String(kBrainNoteSuffix);
     const QString own = docs.fileOf(document);
+    // The note's own file is taken too when it opened with parts left out.
+    const bool ownIsWhole = docs.leftOutOf(document).isEmpty();
     const auto taken = [&](const QString& p) {
-        return p != own && platform::foundation::pathTaken(QFile::encodeName(p).toStdString());
+        return (p != own || !ownIsWhole) && platform::foundation::pathTaken(QFile::encodeName(p).toStdString());
     };
     QString path = dir + name + suffix;
     for (int n = 2; taken(path) && n < 10000; ++n)
         path = dir + name + QStringLiteral(" %1").arg(n) + suffix;
     QString error;
-    const bool ownFile = path == own && !QFileInfo(path).isSymLink();
+    const bool ownFile = path == own && ownIsWhole && !QFileInfo(path).isSymLink();
     if (!docs.saveDocumentTo(document, path, &error, !ownFile)) {
         docs.showFailure(error);
         return false;
@@ -209,6 +211,7 @@ platform::appkit::DocumentController& brainNoteDocuments()
                 w->setWindowTitle(doc->displayName());
         };
         t.window = [](void* d) { return windowOf(static_cast<VELM4DrawDocument*>(d)); };
+        t.leftOut = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->leftOutWhenOpened(); };
         t.print = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->printShowingPrintPanel(true); };
         t.close = [](void* d) {
             auto* doc = static_cast<VELM4DrawDocument*>(d);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace studio {
@@ -134,7 +135,23 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
             platform::appkit::showAlertSheet(window(), error.description, error.failureReason);
         return;
     }
-    const std::vector<GraphicPtr> pasted = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict);
+    std::vector<GraphicPtr> pasted = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict);
+    // A paste stays within what a note opens whole: the rest is not pasted.
+    GraphicBudget budget(document_->graphics());
+    QStringList notPasted;
+    pasted.erase(std::remove_if(pasted.begin(), pasted.end(),
+                                [&](const GraphicPtr& g) {
+                                    QString why;
+                                    if (budget.admit(*g, &why))
+                                        return false;
+                                    if (notPasted.isEmpty())
+                                        notPasted << why;
+                                    return true;
+                                }),
+                 pasted.end());
+    if (!notPasted.isEmpty())
+        platform::appkit::showAlertSheet(window(), QStringLiteral("Not all graphics were pasted."),
+                                         QStringLiteral("A Brain Note holds no %1.").arg(notPasted.front()));
     // Counts of different boards are not comparable: another board is new contents.
     if (changeCount != pasteboardChangeCount_ || board != pasteboard_) {
         pasteboard_ = board;

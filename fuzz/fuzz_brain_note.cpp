@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto graphics = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report);
     // What the drawing may cost to keep and draw stays within its ceilings.
     if (graphics.size() > std::size_t(kMaxGraphics) || report.pictureBytes > kMaxPictureBytes ||
-        report.textCharacters > kMaxTextCharacters)
+        report.textCharacters > kMaxTextCharacters || report.fontFamilies.size() > kMaxFontFamilies)
         std::abort();
     for (const GraphicPtr& g : graphics) {
         if (!g->beyondDrawingLimits().isEmpty() || g->strokeLineWidth() > kMaxStrokeLineWidth)

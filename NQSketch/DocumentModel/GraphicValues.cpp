@@ -282,14 +282,60 @@ void fill(QTextDocument& into, const QString& string, const std::vector<Run>& ru
 }
 
 // A text holds no more runs than characters: those past that are left out.
-void keepRun(std::vector<Run>& runs, Run run, int characters, TextReadReport* report)
+// Every distinct format and font family costs the layout a font of its own
+// (a font family the system lacks is searched for anew), so a text keeps at
+// most kMaxTextFormats formats and a note kMaxFontFamilies families: a run
+// beyond them takes the text's first format.
+struct FormatBook {
+    QSet<QString> formats;
+    QSet<QString>* families = nullptr; // the note's, when it keeps them
+};
+
+QString formatKey(const QTextCharFormat& f)
+{
+    return f.fontFamilies().toStringList().join(QChar(0x1f)) + QChar(0x1e) + QString::number(f.fontPointSize()) +
+           QChar(0x1e) + QString::number(f.fontWeight()) + QChar(0x1e) + QString::number(int(f.fontItalic())) +
+           QChar(0x1e) + (f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name(QColor::HexArgb)
+                                                                      : QString());
+}
+
+void keepRun(std::vector<Run>& runs, Run run, int characters, TextReadReport* report, FormatBook& book)
 {
     if (int(runs.size()) >= characters) {
         if (report)
             ++report->runsLeftOut;
         return;
     }
+    const QString key = formatKey(run.format);
+    if (!book.formats.contains(key)) {
+        const QStringList families = run.format.fontFamilies().toStringList();
+        const bool newFamily = book.families && !families.isEmpty() && !book.families->contains(families.front());
+        if (book.formats.size() >= kMaxTextFormats || (newFamily && book.families->size() >= kMaxFontFamilies)) {
+            run.format = runs.empty() ? QTextCharFormat() : runs.front().format;
+            if (report)
+                ++report->runsInFirstFormat;
+        } else {
+            book.formats.insert(key);
+            if (newFamily)
+                book.families->insert(families.front());
+        }
+    }
     runs.push_back(std::move(run));
+}
+
+// A family name longer than any font's is no font: the run keeps the text's
+// default family.
+std::optional<QString> familyOf(const char* utf8, std::size_t bytes, TextReadReport* report)
+{
+    if (bytes == 0)
+        return std::nullopt;
+    const QString name = QString::fromUtf8(utf8, qsizetype(std::min(bytes, std::size_t(kMaxFontNameCharacters) * 4 + 4)));
+    if (name.size() > kMaxFontNameCharacters) {
+        if (report)
+            ++report->fontNamesDropped;
+        return std::nullopt;
+    }
+    return name;
 }
 
 int intOf(const PropertyList::Dictionary& d, const char* key)
@@ -307,6 +353,8 @@ int intOf(const PropertyList::Dictionary& d, const char* key)
 
 bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters, TextReadReport* report)
 {
+    FormatBook book;
+    book.families = report ? report->families : nullptr;
     // The ceiling is checked before anything is built.
     const auto fits = [&](qsizetype characters) {
         if (maxCharacters < 0 || characters <= maxCharacters)
@@ -327,17 +375,21 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
             if (r.length <= 0 || r.location < 0 || r.location >= characters)
                 continue;
             if (int(runs.size()) >= characters) {
-                keepRun(runs, {}, characters, report);
+                keepRun(runs, {}, characters, report, book);
                 continue;
             }
             Run run{r.location, r.length, {}};
             if (r.size > 0 && std::isfinite(r.size))
                 run.format.setFontPointSize(std::clamp(r.size, 1.0, 1000.0));
-            if (!r.fontName.isEmpty())
+            if (r.fontName.size() > kMaxFontNameCharacters) {
+                if (report)
+                    ++report->fontNamesDropped;
+            } else if (!r.fontName.isEmpty()) {
                 run.format.setFontFamilies({r.fontName});
+            }
             if (r.color.isValid())
                 run.format.setForeground(r.color);
-            keepRun(runs, std::move(run), characters, report);
+            keepRun(runs, std::move(run), characters, report, book);
         }
         fill(into, text->string, runs);
         return true;
@@ -366,11 +418,12 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
             if (run.location < 0 || run.length <= 0 || run.location >= characters)
                 continue;
             if (int(runs.size()) >= characters) {
-                keepRun(runs, {}, characters, report);
+                keepRun(runs, {}, characters, report, book);
                 continue;
             }
-            if (auto f = rd->find("Font"); f != rd->end() && f->second.text() && !f->second.text()->empty())
-                run.format.setFontFamilies({QString::fromStdString(*f->second.text())});
+            if (auto f = rd->find("Font"); f != rd->end() && f->second.text())
+                if (auto family = familyOf(f->second.text()->data(), f->second.text()->size(), report))
+                    run.format.setFontFamilies({*family});
             if (auto z = rd->find("Size"); z != rd->end() && z->second.text())
                 if (auto size = finiteNumber(*z->second.text()); size && *size > 0)
                     run.format.setFontPointSize(std::clamp(double(*size), 1.0, 1000.0));
@@ -381,7 +434,7 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
             if (auto c = rd->find("Color"); c != rd->end())
                 if (auto color = colorFromValue(c->second))
                     run.format.setForeground(*color);
-            keepRun(runs, std::move(run), characters, report);
+            keepRun(runs, std::move(run), characters, report, book);
         }
     }
     fill(into, string, runs);

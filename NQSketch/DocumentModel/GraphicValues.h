@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -46,7 +48,10 @@ inline constexpr qint64 kMaxDrawnCopyBytes = qint64(64) << 20;
 inline constexpr double kMaxGraphicCoordinate = 32768; // points, origin and size
 inline constexpr double kMaxStrokeLineWidth = 1000;
 inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
-inline constexpr int kMaxGraphics = 4096;
+// A box and its entry in the file's tree take about 1 KB (65536 of them
+// opened within 75 MB): the count stays within a note's memory, and no paste
+// goes past it, so what the editor makes opens whole.
+inline constexpr int kMaxGraphics = 65536;
 inline constexpr double kMaxCoveredPages = 256;
 // PNG or TIFF bytes, plain or inside an archived image. The size in the
 // header is checked before anything is decoded: beyond the limits nothing,
@@ -59,9 +64,18 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = n
                                      bool* overBudget = nullptr);
 
 platform::foundation::PropertyList textValue(const QTextDocument& text);
+// Formats of a text: distinct formats of one text, distinct font families of
+// one note, and the longest family name taken (no font has a name near it).
+inline constexpr int kMaxTextFormats = 256;
+inline constexpr int kMaxFontFamilies = 256;
+inline constexpr int kMaxFontNameCharacters = 256;
 struct TextReadReport {
-    bool tooLong = false; // more characters than were allowed: nothing was filled
-    int runsLeftOut = 0;  // formatting runs past the text's count of characters
+    bool tooLong = false;      // more characters than were allowed: nothing was filled
+    int runsLeftOut = 0;       // formatting runs past the text's count of characters
+    int runsInFirstFormat = 0; // runs past the distinct formats, set in the text's first
+    int fontNamesDropped = 0;  // family names too long to be a font's
+    // Families the note's texts have used so far; null: this text alone counts.
+    QSet<QString>* families = nullptr;
 };
 // Fills `into` from our dictionary or an archived attributed text; false when
 // neither decodes or the text holds more than `maxCharacters` (when not

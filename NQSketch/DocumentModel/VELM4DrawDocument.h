@@ -42,6 +42,24 @@ public:
 extern std::string RecordingFiledataTimelengthOpenTextStr;
 extern int maxploopZ; // maxploop at the end of the last open
 
+// What every redraw of a drawing may cost: how many graphics it holds and how
+// often they cover the page over. A file is read and a paste is made under
+// the same budget, so whatever the editor makes opens whole.
+class GraphicBudget {
+public:
+    GraphicBudget();
+    // Counts in graphics a document already holds.
+    explicit GraphicBudget(const std::vector<GraphicPtr>& held);
+    // True when `g` fits (and is then counted); else the reason goes to *why.
+    bool admit(const VELM4Graphic& g, QString* why = nullptr);
+    bool full() const;
+
+private:
+    std::size_t count_ = 0;
+    double covered_ = 0; // pages
+    double pageArea_ = 1;
+};
+
 struct DocumentError {
     QString domain; // "VELM4ErrorDomain"
     int code = 0;
@@ -224,6 +242,11 @@ public:
     static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).
     static void reportLeftOutGraphics(const QStringList& leftOut);
+    // The kinds of what was left out, as a phrase: "graphics", "pictures and
+    // formatting runs"; empty for nothing.
+    static QString leftOutKinds(const QStringList& leftOut);
+    // What the last open left out of the file, by kind (empty: it opened whole).
+    const QString& leftOutWhenOpened() const { return leftOutWhenOpened_; }
     // The clip alert's message for channel layout + 1.
     static QString saveLongMessageText(int layoutPlusOne);
     static void saveLongMasage(int layoutPlusOne);
@@ -295,6 +318,7 @@ private:
     std::optional<platform::appkit::Rect> pendingFrame_;
     bool mayOpenPorts_ = false;
     QString filePath_;
+    QString leftOutWhenOpened_;
 };
 
 } // namespace studio

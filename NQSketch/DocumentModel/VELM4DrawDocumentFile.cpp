@@ -214,7 +214,8 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
     if (leftOut && parseError.valuesLeftOut > 0)
-        *leftOut << QStringLiteral("%1 values beyond the %2 MB a note may take in memory")
+        *leftOut << (parseError.valuesLeftOut == 1 ? QStringLiteral("%1 value beyond the %2 MB a note may take in memory")
+                                                   : QStringLiteral("%1 values beyond the %2 MB a note may take in memory"))
                         .arg(qulonglong(parseError.valuesLeftOut))
                         .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
     if (plist && plist->isDictionary())
@@ -234,6 +235,43 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     return std::nullopt;
 }
 
+GraphicBudget::GraphicBudget()
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    pageArea_ = std::max(page.width() * page.height(), 1.0);
+}
+
+GraphicBudget::GraphicBudget(const std::vector<GraphicPtr>& held) : GraphicBudget()
+{
+    for (const GraphicPtr& g : held)
+        if (g) {
+            ++count_;
+            const QRectF shown = g->drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+            covered_ += shown.width() * shown.height() / pageArea_;
+        }
+}
+
+bool GraphicBudget::full() const { return count_ >= std::size_t(kMaxGraphics); }
+
+bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
+{
+    if (full()) {
+        if (why)
+            *why = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
+        return false;
+    }
+    const QRectF shown = g.drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+    const double cover = shown.width() * shown.height() / pageArea_;
+    if (covered_ + cover > kMaxCoveredPages) {
+        if (why)
+            *why = QStringLiteral("graphics covering the page more than %1 times over").arg(kMaxCoveredPages);
+        return false;
+    }
+    covered_ += cover;
+    ++count_;
+    return true;
+}
+
 std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict,
                                                                               GraphicLoadReport* report)
 {
@@ -245,15 +283,13 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
     GraphicLoadReport& r = report ? *report : own;
     // Every redraw draws them all: their number and how often they cover the
     // page over are bounded, as each one's own cost is.
-    const QRectF page(QPointF(0, 0), defaultDocumentSize());
-    const double pageArea = std::max(page.width() * page.height(), 1.0);
-    double covered = 0;
+    GraphicBudget budget;
     // Reasons given many times share one text.
     QSet<QString> reasons;
     const QString beyondCount = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
     for (const PropertyList& entry : *list->array()) {
         // Those past the count are not loaded at all.
-        if (out.size() >= std::size_t(kMaxGraphics)) {
+        if (budget.full()) {
             r.leftOut << beyondCount;
             continue;
         }
@@ -263,25 +299,67 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
             r.leftOut[i] = *reasons.insert(r.leftOut[i]);
         if (!g)
             continue;
-        const QRectF shown = g->drawingBounds().intersected(page);
-        const double cover = shown.width() * shown.height() / pageArea;
-        if (covered + cover > kMaxCoveredPages)
-            r.leftOut << QStringLiteral("graphics covering the page more than %1 times over").arg(kMaxCoveredPages);
-        else {
-            covered += cover;
+        QString why;
+        if (budget.admit(*g, &why))
             out.push_back(g);
-        }
+        else
+            r.leftOut << *reasons.insert(why);
     }
     if (r.runsLeftOut > 0)
         r.leftOut << QStringLiteral("%1 formatting runs beyond the characters of their text").arg(r.runsLeftOut);
+    if (r.runsInFirstFormat > 0)
+        r.leftOut << QStringLiteral("%1 formatting runs beyond the %2 formats a text or the %3 font families a note "
+                                    "keeps, set in their text's first format")
+                         .arg(r.runsInFirstFormat)
+                         .arg(kMaxTextFormats)
+                         .arg(kMaxFontFamilies);
+    if (r.fontNamesDropped > 0)
+        r.leftOut << QStringLiteral("%1 font names longer than the %2 characters of any font")
+                         .arg(r.fontNamesDropped)
+                         .arg(kMaxFontNameCharacters);
     return out;
+}
+
+QString VELM4DrawDocument::leftOutKinds(const QStringList& leftOut)
+{
+    // In the order the alert names them.
+    static const struct {
+        const char* kind;
+        const char* words[3];
+    } kinds[] = {
+        {"graphics", {"graphic", nullptr, nullptr}},
+        {"pictures", {"image", "picture", nullptr}},
+        {"texts", {"a text ", nullptr, nullptr}},
+        {"formatting runs", {"formatting runs", nullptr, nullptr}},
+        {"font names", {"font names", nullptr, nullptr}},
+        {"values", {"values", "value ", nullptr}},
+    };
+    const auto kindOf = [](const QString& why) -> int {
+        // The most telling word first: an image graphic is a picture.
+        for (int k : {3, 4, 5, 1, 2, 0})
+            for (const char* w : kinds[k].words)
+                if (w && why.contains(QLatin1String(w)))
+                    return k;
+        return 0;
+    };
+    bool seen[std::size(kinds)] = {};
+    for (const QString& why : leftOut)
+        seen[kindOf(why)] = true;
+    QStringList names;
+    for (std::size_t k = 0; k < std::size(kinds); ++k)
+        if (seen[k])
+            names << QLatin1String(kinds[k].kind);
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
 {
     if (leftOut.isEmpty())
         return;
-    const QString title = QStringLiteral("Some graphics of this Brain Note were left out.");
+    const QString title = QStringLiteral("Some %1 of this Brain Note were left out.").arg(leftOutKinds(leftOut));
     // Each reason once, with how often it applied; thousands of them make no message.
     QStringList reasons;
     QList<int> counts;

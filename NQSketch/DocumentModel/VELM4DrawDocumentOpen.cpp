@@ -440,6 +440,7 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
 
     setGraphics(graphicsFromDrawDocumentDictionary(*dict, &loaded));
     reportLeftOutGraphics(loaded.leftOut);
+    leftOutWhenOpened_ = leftOutKinds(loaded.leftOut);
     const PropertyList* previous = doc;
     doc = &*dict;
     VELMversionNumber = fileVersion(*dict);

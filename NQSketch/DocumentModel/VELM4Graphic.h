@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QPainterPath>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,9 @@ struct GraphicLoadReport {
     qint64 pictureBytes = 0; // decoded pictures kept so far
     int textCharacters = 0;  // characters of the texts kept so far
     long long runsLeftOut = 0; // formatting runs past their text's characters
+    long long runsInFirstFormat = 0; // runs past the formats a text or note keeps
+    long long fontNamesDropped = 0;  // family names longer than a font's
+    QSet<QString> fontFamilies;      // the families the note's texts use
 };
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {

@@ -258,10 +258,13 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
         // texts together have a ceiling, checked before a text is built.
         const int room = report ? std::max(0, kMaxTextCharacters - report->textCharacters) : -1;
         TextReadReport read;
+        read.families = report ? &report->fontFamilies : nullptr;
         if (textFromValue(it->second, text, room, &read)) {
             if (report) {
                 report->textCharacters += text.characterCount() - 1;
                 report->runsLeftOut += read.runsLeftOut;
+                report->runsInFirstFormat += read.runsInFirstFormat;
+                report->fontNamesDropped += read.fontNamesDropped;
             }
             setContents(text);
         } else if (read.tooLong) {

@@ -59,12 +59,19 @@ QString DocumentController::fileOf(void* doc) const
     return it == docs_.end() ? QString() : files_[size_t(it - docs_.begin())];
 }
 
+QString DocumentController::leftOutOf(void* doc) const
+{
+    const auto it = std::find(docs_.begin(), docs_.end(), doc);
+    return it == docs_.end() ? QString() : leftOut_[size_t(it - docs_.begin())];
+}
+
 void* DocumentController::newDocument()
 {
     void* d = type_.make ? type_.make() : nullptr;
     if (d) {
         docs_.push_back(d);
         files_.emplace_back();
+        leftOut_.emplace_back();
         if (type_.show)
             type_.show(d);
     }
@@ -96,13 +103,16 @@ void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QS
 {
     // A pipe or device picked in place of a document is refused at once.
     std::string why;
-    const auto data = foundation::readRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
+    // Mapped, not copied: a large value the reader leaves out is never read
+    // into memory.
+    const auto data = foundation::mapRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
     if (!data) {
         if (error)
             *error = QString::fromStdString(why);
         return nullptr;
     }
-    const QByteArray bytes = QByteArray::fromStdString(*data);
+    const std::string_view view = data->bytes();
+    const QByteArray bytes = QByteArray::fromRawData(view.data(), qsizetype(view.size()));
     void* d = type_.make ? type_.make() : nullptr;
     if (!d)
         return nullptr;
@@ -116,6 +126,7 @@ void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QS
     }
     docs_.push_back(d);
     files_.push_back(path);
+    leftOut_.push_back(type_.leftOut ? type_.leftOut(d) : QString());
     if (type_.show)
         type_.show(d);
     if (type_.saved)
@@ -130,6 +141,26 @@ bool DocumentController::saveDocument(void* doc)
     const QString path = fileOf(doc);
     if (path.isEmpty())
         return saveDocumentAs(doc);
+    const auto it = std::find(docs_.begin(), docs_.end(), doc);
+    if (const QString lacks = leftOut_[size_t(it - docs_.begin())]; !lacks.isEmpty()) {
+        // Saving in place would drop from the file what the read left out.
+        const QString name = path.section(QLatin1Char('/'), -1);
+        const QString message =
+            QStringLiteral("\u201c%1\u201d opened without %2. Saving it over its file would lose them for good: save it "
+                           "under a new name to keep the original whole.")
+                .arg(name, lacks);
+        std::printf("%s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+        const int answer = runAlertPanel(QStringLiteral("This %1 opened without part of its file").arg(type_.name),
+                                         message, QStringLiteral("Save As..."), QStringLiteral("Cancel"), QString());
+        if (answer != AlertDefaultReturn)
+            return false;
+        // The panel offers a name beside the original, not the original.
+        QString beside = path;
+        if (beside.endsWith(type_.suffix) && !type_.suffix.isEmpty())
+            beside.chop(type_.suffix.size());
+        return saveDocumentAsFrom(doc, withSuffix(beside + QStringLiteral(" copy")));
+    }
     QString error;
     if (saveDocumentTo(doc, path, &error))
         return true;
@@ -137,13 +168,15 @@ bool DocumentController::saveDocument(void* doc)
     return false;
 }
 
-bool DocumentController::saveDocumentAs(void* doc)
+bool DocumentController::saveDocumentAs(void* doc) { return saveDocumentAsFrom(doc, fileOf(doc)); }
+
+bool DocumentController::saveDocumentAsFrom(void* doc, const QString& offered)
 {
     if (!doc)
         return false;
     const QString filter = QStringLiteral("%1 (*%2)").arg(type_.name, type_.suffix);
     const QString title = QStringLiteral("Save %1").arg(type_.name);
-    QString path = askSavePath ? askSavePath(title) : QFileDialog::getSaveFileName(nullptr, title, fileOf(doc), filter);
+    QString path = askSavePath ? askSavePath(title) : QFileDialog::getSaveFileName(nullptr, title, offered, filter);
     if (path.isEmpty())
         return false;
     QString error;
@@ -214,8 +247,13 @@ bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString*
     if (it == docs_.end()) {
         docs_.push_back(doc);
         files_.push_back(path);
+        leftOut_.emplace_back();
     } else {
-        files_[size_t(it - docs_.begin())] = path;
+        const size_t at = size_t(it - docs_.begin());
+        // The file just written holds all of the document.
+        if (files_[at] != path)
+            leftOut_[at].clear();
+        files_[at] = path;
     }
     if (type_.saved)
         type_.saved(doc, path);
@@ -248,6 +286,7 @@ void DocumentController::documentClosed(void* doc)
     if (it == docs_.end())
         return;
     files_.erase(files_.begin() + (it - docs_.begin()));
+    leftOut_.erase(leftOut_.begin() + (it - docs_.begin()));
     docs_.erase(it);
 }
 

@@ -19,6 +19,8 @@ public:
     // (with its window, shown); `read` fills it from bytes, `write` gives
     // its bytes; `edited` / `saved` ask and clear its change count;
     // `window` is the document's window; `print` prints it (false: cancelled).
+    // The bytes `read` gets are the file mapped into memory for that call
+    // only: it keeps copies of what it needs, never the bytes themselves.
     struct Type {
         QString name;   // "Brain Note"
         QString suffix; // ".brainnote"
@@ -34,6 +36,10 @@ public:
         std::function<QWidget*(void* doc)> window;
         std::function<bool(void* doc)> print;
         std::function<void(void* doc)> close; // closes the window and drops the document
+        // What the file held that the read left out (empty: nothing). Such a
+        // document is never saved over that file without asking: Save asks
+        // for a new name.
+        std::function<QString(void* doc)> leftOut;
     };
 
     explicit DocumentController(Type type);
@@ -48,6 +54,8 @@ public:
     // The document whose window is active, else the one opened last.
     void* currentDocument() const;
     QString fileOf(void* doc) const;
+    // What the document's file holds that the document lacks (empty: nothing).
+    QString leftOutOf(void* doc) const;
     const std::vector<void*>& documents() const { return docs_; }
 
     void* newDocument();
@@ -55,7 +63,10 @@ public:
     bool openDocument();
     // Opens a file into a new document; null with the reason on failure.
     void* openDocumentWithContentsOfFile(const QString& path, QString* error = nullptr);
-    // Save: the remembered file, else Save As.... False when cancelled or failed.
+    // Save: the remembered file, else Save As.... A document that opened
+    // with part of its file left out is not saved over that file: the user
+    // is told and asked for a new name (Save As...) or cancels. False when
+    // cancelled or failed.
     bool saveDocument(void* doc);
     bool saveDocumentAs(void* doc);
     // Save As... without a nested event loop: the save panel is shown and
@@ -80,9 +91,12 @@ public:
 
 private:
     QString withSuffix(QString path) const;
+    // Save As... with the panel at this name.
+    bool saveDocumentAsFrom(void* doc, const QString& offered);
     Type type_;
     std::vector<void*> docs_;
     std::vector<QString> files_;
+    std::vector<QString> leftOut_; // per document: what its file holds beyond it
 };
 
 } // namespace platform::appkit

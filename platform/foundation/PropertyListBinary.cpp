@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace platform::foundation::detail {
@@ -121,6 +122,12 @@ private:
             if (len > end || bytes > end - pos) return fail("truncated binary property list");
             if (bytes > byteBudget_) return fail("binary property list refers to its objects too often");
             byteBudget_ -= bytes;
+            // Larger than the tree could hold: its holder leaves it out, and
+            // its bytes are never copied (nor, in a mapped file, read).
+            if (!tree_.couldTake(bytes)) {
+                notBuilt_ = true;
+                return PropertyList();
+            }
             const unsigned char* p = b_ + pos;
             if (type == 0x4) return PropertyList(PropertyList::Data(p, p + bytes));
             if (type == 0x5) {
@@ -170,7 +177,10 @@ private:
                     }
                     auto v = object(refAt(i), depth + 1);
                     if (!v) return std::nullopt;
-                    if (tree_.takeElement(*v, opened_)) arr.push_back(std::move(*v));
+                    if (std::exchange(notBuilt_, false))
+                        tree_.leaveOut();
+                    else if (tree_.takeElement(*v, opened_))
+                        arr.push_back(std::move(*v));
                 }
                 opened_ = true;
                 return PropertyList(std::move(arr));
@@ -184,9 +194,13 @@ private:
                 auto k = object(refAt(i), depth + 1);
                 if (!k) return std::nullopt;
                 if (!k->isText()) return fail("binary property list has a key that is not a text");
+                const bool keyBuilt = !std::exchange(notBuilt_, false);
                 auto v = object(refAt(len + i), depth + 1);
                 if (!v) return std::nullopt;
-                if (tree_.takeEntry(*k->text(), *v, opened_)) dict.insert_or_assign(std::move(*k->text()), std::move(*v));
+                if (std::exchange(notBuilt_, false) || !keyBuilt)
+                    tree_.leaveOut();
+                else if (tree_.takeEntry(*k->text(), *v, opened_))
+                    dict.insert_or_assign(std::move(*k->text()), std::move(*v));
             }
             opened_ = true;
             return PropertyList(std::move(dict));
@@ -206,6 +220,7 @@ private:
     std::uint64_t byteBudget_; // text and data bytes still to copy
     TreeBudget tree_{error_};
     bool opened_ = true; // whether the container read last is kept
+    bool notBuilt_ = false; // the value read last was too large to build
 };
 
 } // namespace

@@ -38,6 +38,9 @@ public:
     {
         return isContainer(value) ? opened : take(kNode + heapOf(key) + heapOf(value));
     }
+    // Whether a text or data value of this many bytes could still be kept:
+    // one that could not is better not built at all.
+    bool couldTake(std::size_t bytes) const { return bytes <= left_ && left_ - bytes >= kNode + 16; }
     // A value read but never built (a shared object past the budget).
     void leaveOut() { ++leftOut_; }
     bool exhausted() const { return left_ < kNode; }

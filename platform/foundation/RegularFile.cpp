@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +109,53 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
             *error = "\"" + path + "\" changed while it was read.";
     }
     ::close(fd);
+    return out;
+}
+
+MappedFile::~MappedFile()
+{
+    if (map_)
+        ::munmap(map_, size_);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)), size_(std::exchange(other.size_, 0)), read_(std::move(other.read_))
+{
+}
+
+std::optional<MappedFile> mapRegularFile(const std::string& path, std::size_t maxBytes, std::string* error)
+{
+    const int fd = openRegularFile(path, error);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<MappedFile> out;
+    bool mapFailed = false;
+    if (fstat(fd, &st) != 0) {
+        if (error)
+            *error = "\"" + path + "\" cannot be read: " + std::strerror(errno) + ".";
+    } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        if (error)
+            *error = "\"" + path + "\" is too large (" + std::to_string(st.st_size) + " bytes; at most "
+                     + std::to_string(maxBytes) + ").";
+    } else if (st.st_size > 0) {
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        mapFailed = map == MAP_FAILED;
+        if (!mapFailed) {
+            out.emplace();
+            out->map_ = map;
+            out->size_ = static_cast<std::size_t>(st.st_size);
+        }
+    } else {
+        out.emplace();
+    }
+    ::close(fd);
+    if (mapFailed) {
+        if (auto bytes = readRegularFile(path, maxBytes, error)) {
+            out.emplace();
+            out->read_ = std::move(*bytes);
+        }
+    }
     return out;
 }
 

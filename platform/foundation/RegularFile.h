@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::foundation {
 
@@ -24,5 +25,26 @@ bool readFullyAt(int fd, std::uint64_t offset, void* out, std::size_t n);
 // The whole regular file, when it holds at most maxBytes; otherwise nullopt
 // with a message in *error.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error);
+
+// A regular file of at most maxBytes mapped for reading: its pages are read
+// when first touched, so what a reader skips costs no memory. Where the file
+// cannot be mapped it is read whole. Another program cutting the file short
+// while it is mapped ends this one (SIGBUS): for documents the user opens.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept;
+    std::string_view bytes() const { return map_ ? std::string_view(static_cast<const char*>(map_), size_) : read_; }
+
+private:
+    friend std::optional<MappedFile> mapRegularFile(const std::string&, std::size_t, std::string*);
+    void* map_ = nullptr;
+    std::size_t size_ = 0;
+    std::string read_;
+};
+std::optional<MappedFile> mapRegularFile(const std::string& path, std::size_t maxBytes, std::string* error);
 
 } // namespace platform::foundation

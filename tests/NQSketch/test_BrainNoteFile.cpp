@@ -438,7 +438,7 @@ TEST_F(BrainNoteFile, OversizedImagesAndLengthsAreRefusedBeforeAnythingIsAllocat
     const auto alerts = platform::appkit::recordedAlerts();
     platform::appkit::setAlertRecordMode(false);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("Some graphics of this Brain Note were left out."));
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Some pictures of this Brain Note were left out."));
     EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("an image with bounds of 30000 x 30000 points")))
         << alerts[0].message.toStdString();
     EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("an image too large to hold")))

@@ -14,8 +14,10 @@
 #include "NQSketch/VELM4GridPanelController.h"
 #include "NQSketch/VELM4InspectorController.h"
 #include "NQSketch/VELM4ToolPaletteController.h"
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "studio/analysis/BrainSwitchTable.h"
 #include "studio/mixer/BezierView.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -483,6 +486,55 @@ TEST_F(BrainNoteWindow, TheToolbarsSaveButtonSavesItsOwnNote)
     EXPECT_EQ(asked, 1);
     EXPECT_GT(QFileInfo(path).size(), first);
     brainNoteDocuments().askSavePath = nullptr;
+}
+
+// A recording's end saves the front note under the recording's name in the
+// documents folder without asking: when that note opened with parts left out
+// and the name is its own file's, it goes beside it, never over it.
+TEST_F(BrainNoteWindow, ARecordingsEndNeverSavesOverANoteThatOpenedCut)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const int savedOpened = applicationisOpened.load();
+    applicationisOpened = 1; // no application start-up in this process
+    platform::appkit::setAlertRecordMode(true);
+    const QString docs = QString::fromStdString(platform::foundation::documentsDir());
+    EXPECT_TRUE(docs.startsWith(home.path())) << docs.toStdString();
+    const QByteArray original = "{VELM4graphicsList = ({Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\"; "
+                                "DrawsStroke = YES; StrokeLineWidth = 1000000.00;}, {Class = Rectangle; Bounds = "
+                                "\"{{50, 20}, {30, 40}}\";});}";
+    const auto contents = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "opened cut" : "opened whole");
+        const QString note = docs + QStringLiteral("take.brainnote");
+        QFile::remove(note);
+        QFile::remove(docs + QStringLiteral("take 2.brainnote"));
+        QFile out(note);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(cut ? original : QByteArray("{}"));
+        out.close();
+        void* doc = brainNoteDocuments().openDocumentWithContentsOfFile(note);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(brainNoteDocuments().leftOutOf(doc).isEmpty(), !cut);
+        ASSERT_TRUE(VELM4DrawAppDelegate::panelActions().saveRecordingNamed(QStringLiteral("take")));
+        if (cut) {
+            EXPECT_EQ(contents(note), original);
+            EXPECT_EQ(brainNoteDocuments().fileOf(doc), docs + QStringLiteral("take 2.brainnote"));
+        } else { // its own whole file: saved in place
+            EXPECT_NE(contents(note), QByteArray("{}"));
+            EXPECT_EQ(brainNoteDocuments().fileOf(doc), note);
+        }
+        brainNoteDocuments().type().close(doc);
+    }
+    platform::appkit::setAlertRecordMode(false);
+    applicationisOpened = savedOpened;
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace studio;
@@ -163,8 +165,8 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
         std::size_t kept;
         QString reason;
     } cases[] = {
-        {std::vector<std::string>(5000, box("Rectangle", "{{1, 2}, {3, 4}}", "1.00")), std::size_t(kMaxGraphics),
-         QStringLiteral("graphics beyond the first 4096")},
+        {std::vector<std::string>(kMaxGraphics + 10, box("Rectangle", "{{1, 2}, {3, 4}}", "1.00")),
+         std::size_t(kMaxGraphics), QStringLiteral("graphics beyond the first 65536")},
         {std::vector<std::string>(300, pageBox), std::size_t(kMaxCoveredPages),
          QStringLiteral("graphics covering the page more than 256 times over")},
         {std::vector<std::string>(3, text(30000)), 2, QStringLiteral("a text beyond the 65536 characters a note holds")},
@@ -393,4 +395,87 @@ TEST(GraphicLimits, ATextsRunsAreBoundByItsCharacters)
     for (auto it = d.begin().begin(); !it.atEnd(); ++it)
         colours << it.fragment().text() + "=" + it.fragment().charFormat().foreground().color().name();
     EXPECT_EQ(colours, (QStringList{"ab=#ff0000", "cd=#0000ff", "ef=#ff0000"}));
+}
+
+namespace {
+
+// A text of one-character runs, run i in the font `font(i)`.
+std::string textInFonts(int runs, const std::function<std::string(int)>& font)
+{
+    std::string out = "{Class = TextArea; Bounds = \"{{10, 10}, {300, 200}}\"; Text = {String = \"" +
+                      std::string(std::size_t(runs), 'W') + "\"; Runs = (";
+    for (int i = 0; i < runs; ++i)
+        out += (i ? ", {Location = " : "{Location = ") + std::to_string(i) + "; Length = 1; Font = \"" + font(i) +
+               "\"; Size = 12.00;}";
+    return out + ");};}";
+}
+
+QSet<QString> familiesOf(const std::vector<GraphicPtr>& graphics)
+{
+    QSet<QString> out;
+    for (const GraphicPtr& g : graphics)
+        if (const auto* area = dynamic_cast<const VELM4TextArea*>(g.get()))
+            for (QTextBlock b = area->contents().begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    for (const QVariant& f : it.fragment().charFormat().fontFamilies().toList())
+                        out.insert(f.toString());
+    return out;
+}
+
+} // namespace
+
+// Every distinct format costs the layout a font of its own, searched for anew
+// when the system lacks it: a text keeps 256 formats and a note 256 font
+// families, the runs beyond take their text's first format; a family name
+// longer than any font's is dropped. The text and its runs are kept.
+TEST(GraphicLimits, ATextsFormatsAndFontNamesAreBound)
+{
+    const auto numbered = [](const char* prefix) {
+        return [prefix](int i) { return prefix + std::to_string(100000 + i); };
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> entries;
+        int families; // distinct, in all texts
+        QStringList reasons;
+    } cases[] = {
+        {"real fonts", {textInFonts(3, [](int i) { return std::string(i ? "Sans" : "Serif"); })}, 2, {}},
+        {"60000 fonts", {textInFonts(60000, numbered("Font"))}, kMaxTextFormats,
+         {QStringLiteral("59744 formatting runs beyond the 256 formats a text or the 256 font families a note "
+                         "keeps, set in their text's first format")}},
+        {"two texts of 200 fonts", {textInFonts(200, numbered("A")), textInFonts(200, numbered("B"))},
+         kMaxFontFamilies,
+         {QStringLiteral("144 formatting runs beyond the 256 formats a text or the 256 font families a note "
+                         "keeps, set in their text's first format")}},
+        {"names of 2400 characters", {textInFonts(300, [](int i) { return std::string(2400, char('a' + i % 26)); })}, 0,
+         {QStringLiteral("300 font names longer than the 256 characters of any font")}},
+        {"a name of 256 characters", {textInFonts(1, [](int) { return std::string(256, 'n'); })}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded l = load(c.entries);
+        ASSERT_EQ(l.graphics.size(), c.entries.size());
+        EXPECT_EQ(l.report.leftOut, c.reasons);
+        EXPECT_EQ(familiesOf(l.graphics).size(), c.families);
+    }
+}
+
+// The alert names the kinds of what was left out.
+TEST(GraphicLimits, TheAlertNamesWhatKindWasLeftOut)
+{
+    const struct {
+        QStringList leftOut;
+        const char* kinds;
+    } cases[] = {
+        {{QStringLiteral("graphics beyond the first 65536")}, "graphics"},
+        {{QStringLiteral("an image with bounds of 30000 x 30000 points")}, "pictures"},
+        {{QStringLiteral("1 value beyond the 160 MB a note may take in memory")}, "values"},
+        {{QStringLiteral("2 font names longer than the 256 characters of any font"),
+          QStringLiteral("a graphic with a line 1000000 points wide"),
+          QStringLiteral("5 formatting runs beyond the characters of their text")},
+         "graphics, formatting runs and font names"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VELM4DrawDocument::leftOutKinds(c.leftOut), QString::fromLatin1(c.kinds));
+    EXPECT_EQ(VELM4DrawDocument::leftOutKinds({}), QString());
 }

@@ -1,5 +1,6 @@
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
@@ -571,6 +572,49 @@ TEST_F(Canvas, CopiedDrawingsPasteInACascadeThatFollowsTheLastMove)
     canvas.cut();
     EXPECT_EQ(pasteboardChangeCount(), count);
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Cut"));
+}
+
+// Thirteen rounds of select all, copy and paste make 8192 boxes; the note
+// the program writes of them opens with every one. A paste past what a note
+// holds pastes what fits and says so.
+TEST_F(Canvas, WhatPastingMakesReopensWhole)
+{
+    add({40});
+    for (int round = 0; round < 13; ++round) {
+        canvas.selectAll();
+        canvas.copy();
+        canvas.paste();
+    }
+    ASSERT_EQ(doc.graphics().size(), 8192u);
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+    ASSERT_TRUE(dict);
+    GraphicLoadReport report;
+    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), 8192u);
+    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+
+    VELM4DrawDocument full;
+    std::vector<GraphicPtr> many;
+    for (int i = 0; i < kMaxGraphics - 1; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({1, 1, 2, 2});
+        many.push_back(g);
+    }
+    full.setGraphics(many);
+    canvas.setDrawDocument(&full);
+    canvas.clearSelection();
+    auto* data = new QMimeData;
+    data->setData(kBrainNote, doc.drawDocumentDataForGraphics({doc.graphics()[0], doc.graphics()[1]}));
+    putMimeDataOnClipboard(data);
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    canvas.paste();
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    canvas.setDrawDocument(&doc);
+    EXPECT_EQ(full.graphics().size(), std::size_t(kMaxGraphics));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Not all graphics were pasted."));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds no graphics beyond the first %1.").arg(kMaxGraphics));
 }
 
 TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)

@@ -58,6 +58,10 @@ protected:
         t.write = [](void* d) { return "note:" + static_cast<TextDoc*>(d)->text; };
         t.edited = [](void* d) { return static_cast<TextDoc*>(d)->edited; };
         t.saved = [](void* d, const QString&) { static_cast<TextDoc*>(d)->edited = false; };
+        // A note holding "[cut]" stands for one read with parts left out.
+        t.leftOut = [](void* d) {
+            return static_cast<TextDoc*>(d)->text.contains("[cut]") ? QStringLiteral("graphics") : QString();
+        };
         c_ = std::make_unique<DocumentController>(t);
         c_->askSavePath = [this](const QString&) {
             ++asked_;
@@ -167,6 +171,67 @@ TEST_F(DocumentControllerTest, UnsavedWorkIsAskedAboutBeforeClosing)
     }
     c_->documentClosed(d);
     EXPECT_TRUE(c_->documents().empty());
+}
+
+// A document that opened with parts of its file left out is never saved over
+// that file unasked: Save tells why and asks for a new name, or cancels; once
+// saved elsewhere, Save saves there. A document opened whole saves in place.
+TEST_F(DocumentControllerTest, SaveNeverReplacesAFileThatOpenedCut)
+{
+    QFile whole(path("whole.note"));
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    whole.write("note:all of it");
+    whole.close();
+    auto* plain = static_cast<TextDoc*>(c_->openDocumentWithContentsOfFile(path("whole.note")));
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(c_->saveDocument(plain));
+    EXPECT_EQ(asked_, 0);
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
+
+    const QByteArray original = "note:[cut] and what the read left out";
+    QFile cut(path("cut.note"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(original);
+    cut.close();
+    const struct {
+        const char* name;
+        int reply;
+        QString newName; // chosen in the save panel
+        bool saved;
+    } cases[] = {
+        {"Cancel", appkit::AlertAlternateReturn, QString(), false},
+        {"Save As, panel cancelled", appkit::AlertDefaultReturn, QString(), false},
+        {"Save As", appkit::AlertDefaultReturn, QStringLiteral("kept"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* d = static_cast<TextDoc*>(c_->openDocumentWithContentsOfFile(path("cut.note")));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(c_->leftOutOf(d), QStringLiteral("graphics"));
+        appkit::setAlertRecordMode(true, c.reply);
+        appkit::clearRecordedAlerts();
+        asked_ = 0;
+        savePath_ = c.newName.isEmpty() ? QString() : path(c.newName.toLatin1().constData());
+        EXPECT_EQ(c_->saveDocument(d), c.saved);
+        ASSERT_EQ(appkit::recordedAlerts().size(), 1u);
+        EXPECT_EQ(appkit::recordedAlerts()[0].title, QStringLiteral("This Note opened without part of its file"));
+        EXPECT_TRUE(appkit::recordedAlerts()[0].message.contains(QStringLiteral("cut.note\u201d opened without graphics")))
+            << appkit::recordedAlerts()[0].message.toStdString();
+        EXPECT_EQ(asked_, c.reply == appkit::AlertDefaultReturn ? 1 : 0);
+        EXPECT_EQ(contents(path("cut.note")), original);
+        if (c.saved) {
+            EXPECT_EQ(c_->fileOf(d), path("kept.note"));
+            EXPECT_EQ(contents(path("kept.note")), original);
+            // The new file holds all of the note: Save goes there unasked.
+            appkit::clearRecordedAlerts();
+            d->text += " more";
+            ASSERT_TRUE(c_->saveDocument(d));
+            EXPECT_TRUE(appkit::recordedAlerts().empty());
+            EXPECT_EQ(contents(path("kept.note")), original + " more");
+        }
+        c_->documentClosed(d);
+    }
+    EXPECT_EQ(contents(path("cut.note")), original);
 }
 
 // The save panel of saveDocumentAsThen is shown and answered later, from the

@@ -60,6 +60,7 @@ TEST_F(RegularFileTest, SpecialFilesAreRefusedAtOnceWithTheirKind)
         EXPECT_EQ(errno, k.err);
         EXPECT_NE(error.find(k.says), std::string::npos) << error;
         EXPECT_FALSE(readRegularFile(k.path, 100, &error));
+        EXPECT_FALSE(mapRegularFile(k.path, 100, &error));
     }
     close(s);
 }
@@ -75,6 +76,26 @@ TEST_F(RegularFileTest, ReadsAWholeFileUpToTheLimit)
     fs::create_symlink(root + "/f", root + "/link");
     EXPECT_TRUE(readRegularFile(root + "/link", 10, &error));
     EXPECT_EQ(openRegularFile(root + "/link", &error, O_NOFOLLOW), -1);
+}
+
+// A mapped file reads as the whole file, an empty one as nothing, and the
+// limit holds as for a read.
+TEST_F(RegularFileTest, MapsAWholeFileUpToTheLimit)
+{
+    std::ofstream(root + "/f", std::ios::binary) << std::string(5000, 'x') << 'y';
+    std::ofstream(root + "/empty", std::ios::binary);
+    std::string error;
+    auto mapped = mapRegularFile(root + "/f", 5001, &error);
+    ASSERT_TRUE(mapped) << error;
+    EXPECT_EQ(mapped->bytes(), std::string(5000, 'x') + 'y');
+    const MappedFile moved = std::move(*mapped);
+    EXPECT_EQ(moved.bytes().size(), 5001u);
+    EXPECT_TRUE(mapped->bytes().empty());
+    auto empty = mapRegularFile(root + "/empty", 10, &error);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->bytes().empty());
+    EXPECT_FALSE(mapRegularFile(root + "/f", 5000, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <functional>
 #include <string>
 
 #include <sys/resource.h>
@@ -91,7 +92,7 @@ TEST_F(BrainNoteHost, AHostileNoteOpensWithoutItsOversizedPictures)
 {
     const QString saved = dir_.filePath("hostile-saved.brainnote");
     const QString out = run(1.0, {"--open", kNotes + "hostile-image.brainnote", "--save-document", saved});
-    EXPECT_TRUE(out.contains("Some graphics of this Brain Note were left out.")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Some pictures of this Brain Note were left out.")) << out.toStdString();
     EXPECT_TRUE(out.contains("an image with bounds of 30000 x 30000 points")) << out.toStdString();
     const auto note = read(saved);
     ASSERT_TRUE(note);
@@ -287,7 +288,7 @@ TEST_F(BrainNoteHost, BinaryNotesOfSharedObjectsOpenWithinTheirMemory)
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
         EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
             << printed.right(2000).toStdString();
-        EXPECT_TRUE(printed.contains("graphics beyond the first 4096")) << printed.right(2000).toStdString();
+        EXPECT_TRUE(printed.contains("graphics beyond the first 65536")) << printed.right(2000).toStdString();
         EXPECT_LT(childrenPeakMB(), kPeakMB);
     }
 }
@@ -311,7 +312,7 @@ TEST_F(BrainNoteHost, TextNotesOfManySmallValuesOpenWithinTheirMemory)
         const char* told;
     } cases[] = {
         {noteWithGraphics("{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\";}", values), nullptr},
-        {noteWithGraphics(lines), "graphics beyond the first 4096"},
+        {noteWithGraphics(lines), "graphics beyond the first 65536"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note.size());
@@ -384,5 +385,149 @@ TEST_F(BrainNoteHost, ANoteOpenedThroughALinkIsSavedIntoTheFileItLeadsTo)
             drawn = drawn || (g.find("Bounds") && g.find("Bounds")->text() &&
                               *g.find("Bounds")->text() == "{{200, 200}, {180, 120}}");
         EXPECT_TRUE(drawn) << "the box drawn in the first run is not in the note";
+    }
+}
+
+namespace {
+
+// A binary note whose one picture holds `blob` bytes, written piece by piece.
+bool writeBinaryNoteWithBlob(const QString& path, qint64 blob)
+{
+    const auto text = [](const QByteArray& s) {
+        return (s.size() < 15 ? QByteArray(1, char(0x50 | s.size())) : QByteArray("\x5f\x10", 2) + char(s.size())) + s;
+    };
+    const auto be = [](quint64 v, int bytes) {
+        QByteArray out;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            out += char((v >> shift) & 0xff);
+        return out;
+    };
+    // 0 root {1: 2}, 2 list (3), 3 {4: 5, 6: 7, 8: 9}, 9 the picture's bytes.
+    QList<QByteArray> objects;
+    objects << QByteArray("\xd1\x01\x02", 3) << text("VELM4graphicsList") << QByteArray("\xa1\x03", 2)
+            << QByteArray("\xd3\x04\x06\x08\x05\x07\x09", 7) << text("Class") << text("Image") << text("Bounds")
+            << text("{{0, 0}, {20, 20}}") << text("Image") << QByteArray("\x4f\x13", 2) + be(quint64(blob), 8);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QList<quint64> offsets;
+    quint64 at = 8;
+    out.write("bplist00");
+    for (const QByteArray& o : objects) {
+        offsets << at;
+        out.write(o);
+        at += quint64(o.size());
+    }
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 left = blob; left > 0; left -= zeros.size())
+        if (out.write(zeros.constData(), std::min<qint64>(left, zeros.size())) < 0)
+            return false;
+    at += quint64(blob);
+    QByteArray table;
+    for (quint64 o : offsets)
+        table += be(o, 8);
+    QByteArray trailer(32, '\0');
+    trailer[6] = 8; // offset size
+    trailer[7] = 1; // reference size
+    trailer.replace(8, 8, be(quint64(objects.size()), 8));
+    trailer.replace(24, 8, be(at, 8));
+    return out.write(table + trailer) == table.size() + trailer.size();
+}
+
+// One text of `runs` one-character runs, run i in the font `font(i)`.
+QByteArray textInFonts(int runs, const std::function<QByteArray(int)>& font)
+{
+    QByteArrayList list;
+    for (int i = 0; i < runs; ++i)
+        list << "{Location = " + QByteArray::number(i) + "; Length = 1; Font = \"" + font(i) + "\"; Size = 12.00;}";
+    return "{Class = TextArea; Bounds = \"{{10, 20}, {400, 300}}\"; Text = {String = \"" + QByteArray(runs, 'x') +
+           "\"; Runs = (" + list.join(",") + ");};}";
+}
+
+} // namespace
+
+// Notes whose texts name tens of thousands of fonts or fonts of names
+// kilobytes long, and a binary note with one picture of 400 MB: each opens
+// within its memory, and says what it left out.
+TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemory)
+{
+    const auto numbered = [](int i) { return "Font" + QByteArray::number(10000000 + i); };
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> write;
+        const char* told;
+    } cases[] = {
+        {"60000 fonts",
+         [&](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) && f.write(noteWithGraphics(textInFonts(60000, numbered))) > 0;
+         },
+         "59744 formatting runs beyond the 256 formats a text or the 256 font families a note keeps"},
+        {"16000 names of 2.4 KB",
+         [&](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) &&
+                    f.write(noteWithGraphics(textInFonts(16000, [](int i) { return QByteArray::number(i).repeated(2400 / 5); }))) > 0;
+         },
+         "16000 font names longer than the 256 characters of any font"},
+        {"5000 names of 20 KB",
+         [&](const QString& p) {
+             QFile f(p);
+             return f.open(QIODevice::WriteOnly) &&
+                    f.write(noteWithGraphics(textInFonts(5000, [](int i) { return QByteArray::number(10000 + i).repeated(4000); }))) > 0;
+         },
+         "5000 font names longer than the 256 characters of any font"},
+        {"a picture of 400 MB", [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(400) << 20); },
+         "1 value beyond the 160 MB a note may take in memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString note = dir_.filePath("shape.brainnote");
+        ASSERT_TRUE(c.write(note));
+        const QString printed = run(3.0, {"--open", note});
+        EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
+        EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
+        EXPECT_LT(childrenPeakMB(), kPeakMB);
+        QFile::remove(note);
+    }
+}
+
+// A note that opened without part of its file is never saved over it:
+// Brain Note > Save says so and asks for a new name (the save panel), or
+// cancels; the original stays as it was.
+TEST_F(BrainNoteHost, ANoteThatOpenedCutIsNeverSavedOver)
+{
+    const QByteArray original = noteWithGraphics(
+        "{Class = Rectangle; Bounds = \"{{10, 20}, {30, 40}}\"; DrawsStroke = YES; StrokeLineWidth = 1000000.00;},"
+        "{Class = Rectangle; Bounds = \"{{50, 60}, {30, 40}}\"; DrawsStroke = YES; StrokeLineWidth = 2.00;}");
+    const struct {
+        const char* reply; // to the question
+        bool savedElsewhere;
+    } cases[] = {{"alternate", false}, {"default", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        const QString note = write("cut.brainnote", original);
+        ASSERT_FALSE(note.isEmpty());
+        const QString elsewhere = dir_.filePath("elsewhere.brainnote");
+        QFile::remove(elsewhere);
+        env_.insert("VELM4_ALERT_REPLY", c.reply);
+        QStringList args{"--open", note, "--menu", "Brain Note/Save@1.5"};
+        if (c.savedElsewhere) // the save panel is up: a name and Return
+            args << "--control" << "Save Brain Note/fileNameEdit=" + elsewhere + "@2.5" << "--control"
+                 << "Save Brain Note/fileNameEdit=key:Return@3";
+        const QString printed = run(4.0, args);
+        env_.remove("VELM4_ALERT_REPLY");
+        EXPECT_TRUE(printed.contains("\u201ccut.brainnote\u201d opened without graphics."))
+            << printed.right(2000).toStdString();
+        QFile kept(note);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), original);
+        EXPECT_EQ(QFile::exists(elsewhere), c.savedElsewhere);
+        if (c.savedElsewhere) {
+            const auto saved = read(elsewhere);
+            ASSERT_TRUE(saved);
+            ASSERT_TRUE(saved->find("VELM4graphicsList"));
+            EXPECT_EQ(saved->find("VELM4graphicsList")->array()->size(), 1u);
+        }
     }
 }
