@@ -162,10 +162,12 @@ TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector
     return {wanted.left + dx, wanted.bottom + dy, wanted.right + dx, wanted.top + dy};
 }
 
-void placeBandNames()
+void placeBandNames() { (void)endTextPlaces(); }
+
+std::vector<TextPlace> endTextPlaces()
 {
     if (!open)
-        return;
+        return {};
     open = false;
     group = -1;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -210,6 +212,7 @@ void placeBandNames()
     glPopAttrib();
     texts.clear();
     held.clear();
+    return taken;
 }
 
 } // namespace studio

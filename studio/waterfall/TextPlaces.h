@@ -45,6 +45,9 @@ void endTextGroup();
 // else at the nearest place within the view that touches none; then closes
 // the set.
 void placeBandNames();
+// placeBandNames, returning the rectangles of every text of the set, where
+// each was written (the BS mix overlays keep clear of the scene's texts).
+std::vector<TextPlace> endTextPlaces();
 
 // The nearest offset that moves every box of `wanted` clear of `taken` and
 // within `view` (searched as freePlace does, by the widest box); none when
