@@ -37,14 +37,14 @@ int group = -1, nextGroup = 0;
 constexpr float kGap = 4.0f;
 
 // The ink box of a text of `font` whose baseline starts at (x, y): capitals
-// and digits reach about 0.55 of the font's line height above the baseline,
+// and digits reach about 0.6 of the font's line height above the baseline,
 // descenders 0.2 below it.
 TextPlace boxAt(void* font, const char* text, float x, float y)
 {
     const float w = static_cast<float>(glutBitmapLength(font, reinterpret_cast<const unsigned char*>(text)));
     const float h = static_cast<float>(glutBitmapHeight(font));
     const bool descends = std::strpbrk(text, "gjpqyQ(),;_") != nullptr;
-    return {x, y - (descends ? std::round(0.2f * h) : 0.0f), x + w, y + std::round(0.55f * h)};
+    return {x, y - (descends ? std::round(0.2f * h) : 0.0f), x + w, y + std::round(0.6f * h)};
 }
 
 bool rasterAt(float at[4])
