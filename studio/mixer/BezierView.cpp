@@ -646,7 +646,32 @@ void BezierView::SetReloadSWfromInspector(int) { update(); }
 
 void BezierView::setLineColor(const QColor& c) { if (c != lineColor) lineColor = c; }
 void BezierView::setFillColor(const QColor& c) { if (c != fillColor) fillColor = c; }
-void BezierView::setBackgroundColor(const QColor& c) { if (c != backgroundColor) backgroundColor = c; }
+void BezierView::setBackgroundColor(const QColor& c)
+{
+    if (c == backgroundColor)
+        return;
+    backgroundColor = c;
+    // The texts of the labels, check boxes and group titles stand on the Back
+    // colour: on a dark one they take a light colour, on a light one they
+    // keep the window's own.
+    QPalette texts;
+    if (c.isValid() && darkBack(c)) {
+        texts.setColor(QPalette::Active, QPalette::WindowText, kLightText);
+        texts.setColor(QPalette::Inactive, QPalette::WindowText, kLightText);
+        texts.setColor(QPalette::Disabled, QPalette::WindowText, kLightText.darker(150));
+    }
+    setPalette(texts);
+}
+
+bool BezierView::darkBack(const QColor& back)
+{
+    // Black text reads worse than white on the colour when its contrast
+    // (relative luminance, as the web's contrast rule weighs it) is lower.
+    const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = back.toRgb();
+    const double l = 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    return (l + 0.05) / 0.05 < 1.05 / (l + 0.05);
+}
 void BezierView::setPath(const QPainterPath& p) { path = p; }
 void BezierView::setLineWidth(float w) { lineWidth = std::floor(w); }
 void BezierView::setAngle(float a) { angle = a; }

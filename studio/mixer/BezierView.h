@@ -151,6 +151,9 @@ public:
     QColor lineColorValue() const { return lineColor; }
     QColor fillColorValue() const { return fillColor; }
     QColor backgroundColorValue() const { return backgroundColor; }
+    // Whether a Back colour is dark enough to want light texts.
+    static bool darkBack(const QColor& back);
+    static inline const QColor kLightText{0xf4, 0xf4, 0xf4};
     const QPainterPath& pathValue() const { return path; }
     QSizeF boundsSize() const; // the drawing's own size (the frame divided by the zoom)
     // Where the texts of the controls stand, in the view's coordinates: the

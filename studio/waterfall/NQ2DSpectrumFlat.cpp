@@ -52,11 +52,13 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
     const int level = flatColourLevel(mode, ZPA, coherenceHigh);
     const auto colour = [&] { sirel_CtextureNXZ(level, PColor); };
     const auto levelLabels = [&](const float (&steps)[3][2]) {
+        beginTextGroup();
         for (const auto& s : steps) {
             glTranslatef(0.0f, 0.0f, s[1]);
             labelfftBigZ(0.0f, 0.0f, 0.0f, static_cast<int>(s[0]), BrainCH);
             glTranslatef(0.0f, 0.0f, -s[1]);
         }
+        endTextGroup();
     };
     const auto markers = [&] {
         for (int i = 0; i <= 512; ++i)

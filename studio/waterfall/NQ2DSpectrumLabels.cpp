@@ -45,8 +45,16 @@ void powerNumberDrawZ(float x, float y, int channel, int index, int percent)
 {
     char text[32];
     powerNumberText(channel, index, percent, text, sizeof text);
-    if (text[0])
+    if (!text[0])
+        return;
+    // Within a frame a level number is held back like a band name: it reaches
+    // past its surface's end, where the other surface's axis begins.
+    if (textPlacesOpen()) {
+        glRasterPos2f(x, y);
+        holdText(labelFontZ(xsizeZ), text, HeldText::Level);
+    } else {
         outputSSZ(x, y, text);
+    }
 }
 
 namespace {
@@ -60,7 +68,7 @@ void bandNameZ(float x, float y, const char* name)
     void* font = labelFontZ(xsizeZ);
     glRasterPos2f(x, y);
     if (textPlacesOpen())
-        holdBandName(font, name);
+        holdText(font, name, HeldText::BandName);
     else
         bitmapText(font, name);
 }

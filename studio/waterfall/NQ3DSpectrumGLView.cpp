@@ -1,4 +1,5 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "studio/waterfall/TextPlaces.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 
 #include "studio/mediastate/MediaBrowserTextures.h"
@@ -327,7 +328,12 @@ void NQ3DSpectrumGLView::drawContent()
     a.drawM = drawSWMain;
     a.TopNON = TopNO;
     a.startFrequency = StartFrequencyXX;
+    beginTextPlaces();
     ImageNXopen = displayUnn(a);
+    sceneTexts.clear();
+    for (const TextPlace& t : endTextPlaces())
+        sceneTexts.emplace_back(QPointF(t.left, static_cast<float>(viewHeight) - t.top),
+                                QPointF(t.right, static_cast<float>(viewHeight) - t.bottom));
     if (EnvModeChanged == 1)
         EnvModeChanged = 0;
     glPushMatrix();

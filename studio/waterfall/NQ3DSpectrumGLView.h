@@ -20,6 +20,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <QRectF>
 
 class QAction;
 
@@ -256,6 +259,9 @@ public:
 
     // The view's text slots (made at its first overlay pass).
     std::shared_ptr<NQ3DSpectrumOverlays> overlays;
+    // Where the scene's bitmap texts stood in the last frame, in pixels from
+    // the view's top-left corner: the overlay texts keep clear of them.
+    std::vector<QRectF> sceneTexts;
 
     // Camera values the scene gets this frame (the glide's step while one runs).
     struct Camera {

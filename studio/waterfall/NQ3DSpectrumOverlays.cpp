@@ -50,31 +50,77 @@ float frameWidth(const NQ3DSpectrumOverlays::Slot& slot)
     return slot ? static_cast<float>(slot->frameSize().width()) : 0.0f;
 }
 
-// The texts drawn by drawInView in the current pass.
+// The texts placed in the current pass, and the scene's texts under it.
 std::vector<QRectF> placedTexts;
+const std::vector<QRectF>* sceneTexts = nullptr;
 
-// A text wholly inside a view W wide: moved in from the right edge when it
-// would run past it, and, wider than the view, drawn narrower to fit; one
-// that would then cover a text placed before it goes down a row at a time.
-void drawInView(const NQ3DSpectrumOverlays::Slot& slot, float x, float y, float W)
+// Offsets to try for a text that covers another, nearest first: along its
+// line by parts of its width, and up or down a pixel at a time (a vertical
+// pixel counts twice).
+const std::vector<QPointF>& offsetsFor(float width)
 {
-    if (!slot)
-        return;
-    const float w = frameWidth(slot), room = W - 4.0f;
-    QRectF r(std::max(2.0f, std::min(x, W - w - 2.0f)), y, w, frameHeight(slot));
-    if (w > room && room > 0)
-        r = QRectF(2.0f, y, room, frameHeight(slot) * room / w);
-    for (int rows = 0; rows < 8; ++rows) {
-        if (std::none_of(placedTexts.begin(), placedTexts.end(), [&](const QRectF& p) { return p.intersects(r); }))
-            break;
-        r.translate(0, r.height() + 2.0f);
+    static std::vector<QPointF> offsets;
+    static float madeFor = -1;
+    if (madeFor != width) {
+        madeFor = width;
+        offsets.clear();
+        for (int q = -8; q <= 8; ++q)
+            for (int dy = -160; dy <= 160; dy += 2)
+                offsets.emplace_back(0.25 * width * q, dy);
+        std::stable_sort(offsets.begin(), offsets.end(), [](const QPointF& a, const QPointF& b) {
+            return std::abs(a.x()) + 2 * std::abs(a.y()) < std::abs(b.x()) + 2 * std::abs(b.y());
+        });
+    }
+    return offsets;
+}
+
+bool coversAText(const QRectF& r)
+{
+    // One pixel apart at least, so that two boxes never merge.
+    const QRectF near = r.adjusted(-1, -1, 1, 1);
+    const auto covers = [&](const QRectF& t) { return near.intersects(t); };
+    return std::any_of(placedTexts.begin(), placedTexts.end(), covers) ||
+           (sceneTexts && std::any_of(sceneTexts->begin(), sceneTexts->end(), covers));
+}
+
+// Where the rectangle r (a text or a column of texts) stands in a W x H
+// view: where it is asked for when it covers no text there, else at the
+// nearest place inside the view that covers none (the place asked for, moved
+// inside the view, when there is none). The place is taken.
+QRectF placeInView(QRectF r, float W, float H)
+{
+    r.moveLeft(std::max(2.0, std::min(r.x(), W - r.width() - 2.0)));
+    r.moveTop(std::max(2.0, std::min(r.y(), H - r.height() - 2.0)));
+    if (coversAText(r)) {
+        for (const QPointF& d : offsetsFor(static_cast<float>(r.width()))) {
+            const QRectF p = r.translated(d);
+            if (p.left() >= 2 && p.right() <= W - 2 && p.top() >= 2 && p.bottom() <= H - 2 && !coversAText(p)) {
+                r = p;
+                break;
+            }
+        }
     }
     placedTexts.push_back(r);
+    return r;
+}
+
+// A text wholly inside a view W x H, clear of the texts placed before it and
+// of the scene's: a text wider than the view is drawn narrower to fit.
+QRectF drawInView(const NQ3DSpectrumOverlays::Slot& slot, float x, float y, float W, float H)
+{
+    if (!slot)
+        return {};
+    const float w = frameWidth(slot), room = W - 4.0f;
+    QRectF r(x, y, w, frameHeight(slot));
+    if (w > room && room > 0)
+        r = QRectF(2.0f, y, room, frameHeight(slot) * room / w);
+    r = placeInView(r, W, H);
     if (r.width() < w)
         slot->drawWithBounds(static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
                              static_cast<float>(r.height()));
     else
         drawSlot(slot, static_cast<float>(r.x()), static_cast<float>(r.y()));
+    return r;
 }
 
 bool atHomePose(const NQ3DSpectrumGLView& v)
@@ -233,6 +279,7 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     glColor4f(1, 1, 1, 1);
 
     placedTexts.clear();
+    sceneTexts = &view.sceneTexts;
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
     const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
     const float step = frameHeight(captions[kCoherence]) + 1.0f;
@@ -240,22 +287,23 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // the line goes on the row above the captions, and the band column ends
     // above the line.
     const bool heart = one == 0 && two == 0 && shape == 0;
-    const float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20;
+    float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20;
     const auto bandColumn = [&](float y) {
         if (heart)
             y = std::min(y, legendY - 8 * step - 2);
-        // The column stands in the view as a whole, its rows aligned.
+        // The column stands as a whole, its rows aligned.
         float widest = 0;
         for (int i = kGamma; i <= kEye; ++i)
             widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
-        const float x = std::max(2.0f, std::min(W - 133.0f, W - widest - 2.0f));
+        const QRectF column = placeInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H);
+        y = static_cast<float>(column.y());
         for (int i = kGamma; i <= kEye; ++i, y += step)
-            drawSlot(captions[static_cast<size_t>(i)], x, y);
+            drawSlot(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
     };
     const auto bottomCaptions = [&] {
-        drawSlot(captions[kLeft], W / 4 - 20, H - 20);
-        drawSlot(captions[kRight], 3 * W / 4 - 20, H - 20);
-        drawSlot(captions[kCoherence], W / 2 - 20, H - 20);
+        drawInView(captions[kLeft], W / 4 - 20, H - 20, W, H);
+        drawInView(captions[kRight], 3 * W / 4 - 20, H - 20, W, H);
+        drawInView(captions[kCoherence], W / 2 - 20, H - 20, W, H);
     };
 
     // A: the switch columns of a single-source display.
@@ -274,14 +322,15 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // B: band legend and the single channel's peak line.
     if (one == 0 && two == 0) {
         if (shape != 0 && !(shape >= 6 && shape <= 11))
-            drawInView(peak[1], W - 400, 10, W);
-        drawInView(captions[kAllBand], W / 4 - 100, legendY, W);
+            drawInView(peak[1], W - 400, 10, W, H);
+        if (const QRectF legend = drawInView(captions[kAllBand], W / 4 - 100, legendY, W, H); !legend.isNull())
+            legendY = static_cast<float>(legend.y());
     }
     // C: left-right displays.
     if (one == 1) {
         if (W > 800) {
-            drawInView(peak[0], 10, 10, W);
-            drawInView(peak[1], W - 400, 10, W);
+            drawInView(peak[0], 10, 10, W, H);
+            drawInView(peak[1], W - 400, 10, W, H);
             bandColumn(H / 2 + 30);
         }
         bottomCaptions();
@@ -289,10 +338,10 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // D: the two-set display.
     if (two == 1) {
         if (W > 800) {
-            drawInView(peak[2], 10, 10, W);
-            drawInView(peak[3], W - 400, 10, W);
-            drawInView(peak[0], 10, 30, W);
-            drawInView(peak[1], W - 400, 30, W);
+            drawInView(peak[2], 10, 10, W, H);
+            drawInView(peak[3], W - 400, 10, W, H);
+            drawInView(peak[0], 10, 30, W, H);
+            drawInView(peak[1], W - 400, 30, W, H);
             bandColumn(H / 2 + 100);
         }
         if (atHomePose(view)) {
@@ -312,14 +361,15 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     // E: the heart display.
     if (two == 0 && one == 0 && shape == 0) {
         if (W > 800) {
-            drawInView(peak[2], 10, 10, W);
-            drawInView(peak[0], 10, 30, W);
-            drawInView(peak[1], W - 400, 30, W);
+            drawInView(peak[2], 10, 10, W, H);
+            drawInView(peak[0], 10, 30, W, H);
+            drawInView(peak[1], W - 400, 30, W, H);
             bandColumn(H / 2 + 100);
         }
         bottomCaptions();
     }
 
+    sceneTexts = nullptr;
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -20,6 +20,8 @@ namespace {
 
 struct HeldName {
     void* font;
+    HeldText kind;
+    int group; // texts of one group move together
     std::string name;
     float x, y, z;
     float colour[4];
@@ -29,19 +31,20 @@ struct HeldName {
 bool open = false;
 std::vector<TextPlace> texts;
 std::vector<HeldName> held;
+int group = -1, nextGroup = 0;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
 
 // The ink box of a text of `font` whose baseline starts at (x, y): capitals
-// and digits reach about 0.55 of the font's line height above the baseline,
+// and digits reach about 0.6 of the font's line height above the baseline,
 // descenders 0.2 below it.
 TextPlace boxAt(void* font, const char* text, float x, float y)
 {
     const float w = static_cast<float>(glutBitmapLength(font, reinterpret_cast<const unsigned char*>(text)));
     const float h = static_cast<float>(glutBitmapHeight(font));
     const bool descends = std::strpbrk(text, "gjpqyQ(),;_") != nullptr;
-    return {x, y - (descends ? std::round(0.2f * h) : 0.0f), x + w, y + std::round(0.55f * h)};
+    return {x, y - (descends ? std::round(0.2f * h) : 0.0f), x + w, y + std::round(0.6f * h)};
 }
 
 bool rasterAt(float at[4])
@@ -61,6 +64,7 @@ void beginTextPlaces()
     open = true;
     texts.clear();
     held.clear();
+    group = -1;
 }
 
 bool textPlacesOpen() { return open; }
@@ -94,41 +98,56 @@ void noteBoardPlace(float x, float y, float w, float h)
     texts.push_back(box);
 }
 
-void holdBandName(void* font, const char* name)
+void beginTextGroup()
+{
+    if (open)
+        group = nextGroup++;
+}
+
+void endTextGroup() { group = -1; }
+
+void holdText(void* font, const char* text, HeldText kind)
 {
     float at[4];
-    if (!open || !rasterAt(at))
+    if (!open || !text || !*text || !rasterAt(at))
         return;
-    HeldName n{font, name, at[0], at[1], at[2], {0, 0, 0, 1}, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
+    HeldName n{font,  kind,  group >= 0 ? group : nextGroup++,         text, at[0], at[1], at[2],
+               {0, 0, 0, 1}, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
     glGetFloatv(GL_CURRENT_RASTER_COLOR, n.colour);
     held.push_back(std::move(n));
 }
 
-TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector<TextPlace>& taken,
-                    const TextPlace& view)
+std::pair<float, float> freeOffset(const std::vector<TextPlace>& wanted, float lineHeight,
+                                   const std::vector<TextPlace>& taken, const TextPlace& view, int stepsPerLine)
 {
-    const auto free = [&](const TextPlace& p) {
-        if (p.left < view.left || p.right > view.right || p.bottom < view.bottom || p.top > view.top)
-            return false;
-        return std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return p.touches(t, kGap); });
+    const auto touchesTaken = [&](const TextPlace& p) {
+        return std::any_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return p.touches(t, kGap); });
     };
-    if (std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return wanted.touches(t, kGap); }))
-        return wanted;
-    // Along the line first, in quarters of the name's width; then the lines
-    // above (over the surface) before those below, where the peak lines'
-    // boards and legends stand.
-    const float w = wanted.right - wanted.left;
-    TextPlace best = wanted;
+    if (std::none_of(wanted.begin(), wanted.end(), touchesTaken))
+        return {0.0f, 0.0f};
+    const auto free = [&](float dx, float dy) {
+        return std::all_of(wanted.begin(), wanted.end(), [&](const TextPlace& w) {
+            const TextPlace p{w.left + dx, w.bottom + dy, w.right + dx, w.top + dy};
+            return p.left >= view.left && p.right <= view.right && p.bottom >= view.bottom && p.top <= view.top &&
+                   !touchesTaken(p);
+        });
+    };
+    // Along the line first, in quarters of the widest text's width; then the
+    // lines above (over the surface; window y grows upwards) before those
+    // below, where the peak lines' boards and legends stand.
+    float w = 0.0f;
+    for (const TextPlace& t : wanted)
+        w = std::max(w, t.right - t.left);
+    std::pair<float, float> best{0.0f, 0.0f};
     float bestCost = INFINITY;
-    for (int line = -4; line <= 4; ++line) {
+    const int steps = std::max(1, stepsPerLine);
+    for (int line = -4 * steps; line <= 4 * steps; ++line) {
         for (int quarter = -8; quarter <= 8; ++quarter) {
-            const float dx = 0.25f * w * static_cast<float>(quarter), dy = lineHeight * static_cast<float>(line);
-            const float cost = std::abs(dx) + std::abs(dy) * (line > 0 ? 3.0f : 2.5f);
-            if (cost >= bestCost)
-                continue;
-            const TextPlace p{wanted.left + dx, wanted.bottom + dy, wanted.right + dx, wanted.top + dy};
-            if (free(p)) {
-                best = p;
+            const float dx = 0.25f * w * static_cast<float>(quarter),
+                        dy = lineHeight * static_cast<float>(line) / static_cast<float>(steps);
+            const float cost = std::abs(dx) + std::abs(dy) * (line > 0 ? 2.5f : 3.0f);
+            if (cost < bestCost && free(dx, dy)) {
+                best = {dx, dy};
                 bestCost = cost;
             }
         }
@@ -136,11 +155,21 @@ TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector
     return best;
 }
 
-void placeBandNames()
+TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector<TextPlace>& taken,
+                    const TextPlace& view, int stepsPerLine)
+{
+    const auto [dx, dy] = freeOffset({wanted}, lineHeight, taken, view, stepsPerLine);
+    return {wanted.left + dx, wanted.bottom + dy, wanted.right + dx, wanted.top + dy};
+}
+
+void placeBandNames() { (void)endTextPlaces(); }
+
+std::vector<TextPlace> endTextPlaces()
 {
     if (!open)
-        return;
+        return {};
     open = false;
+    group = -1;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
@@ -148,27 +177,42 @@ void placeBandNames()
     std::vector<TextPlace> taken = texts;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
-    for (const HeldName& n : held) {
-        const TextPlace wanted = boxAt(n.font, n.name.c_str(), n.x, n.y);
-        const TextPlace p = freePlace(wanted, static_cast<float>(glutBitmapHeight(n.font)), taken, view);
-        taken.push_back(p);
-        // The raster colour as the name's place gave it; unlit, as a window
-        // position is.
-        // Each name is marked in a feedback record of the frame.
-        glPassThrough(1.0f);
-        glColor4fv(n.colour);
-        // A name moved off its place stands in front of the scene.
-        const bool moved = p.left != wanted.left || p.bottom != wanted.bottom;
-        if (n.depthTest && !moved)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
-        glWindowPos3f(n.x + (p.left - wanted.left), n.y + (p.bottom - wanted.bottom), n.z);
-        bitmapText(n.font, n.name.c_str());
+    std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.kind < b.kind; });
+    for (size_t first = 0; first < held.size();) {
+        size_t end = first + 1;
+        while (end < held.size() && held[end].group == held[first].group)
+            ++end;
+        std::vector<TextPlace> wanted;
+        for (size_t i = first; i < end; ++i)
+            wanted.push_back(boxAt(held[i].font, held[i].name.c_str(), held[i].x, held[i].y));
+        // A level number keeps to its line: its set moves by parts of a line.
+        const HeldName& lead = held[first];
+        const auto [dx, dy] = freeOffset(wanted, static_cast<float>(glutBitmapHeight(lead.font)), taken, view,
+                                         lead.kind == HeldText::Level ? 4 : 1);
+        for (size_t i = first; i < end; ++i) {
+            const HeldName& n = held[i];
+            const TextPlace& w = wanted[i - first];
+            taken.push_back({w.left + dx, w.bottom + dy, w.right + dx, w.top + dy});
+            // Each text is marked in a feedback record of the frame.
+            glPassThrough(1.0f);
+            // The raster colour as the text's place gave it; unlit, as a
+            // window position is.
+            glColor4fv(n.colour);
+            // A text moved off its place stands in front of the scene.
+            const bool moved = dx != 0.0f || dy != 0.0f;
+            if (n.depthTest && !moved)
+                glEnable(GL_DEPTH_TEST);
+            else
+                glDisable(GL_DEPTH_TEST);
+            glWindowPos3f(n.x + dx, n.y + dy, n.z);
+            bitmapText(n.font, n.name.c_str());
+        }
+        first = end;
     }
     glPopAttrib();
     texts.clear();
     held.clear();
+    return taken;
 }
 
 } // namespace studio

@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <cmath>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -544,6 +545,54 @@ TEST_F(BezierViewWindow, ControlsStandOnTheBackColourAndTheSquareShows)
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+// The texts that stand on the Back colour (labels, radio and check box
+// titles, group titles) stay readable whatever Back colour the well chooses:
+// the darkest or lightest ink in each text's patch contrasts with the Back
+// colour at least 4.5 : 1; on the light Back colour the mixer opens with,
+// the ink is the window's own text colour.
+TEST_F(BezierViewWindow, TextsReadOnTheChosenBackColour)
+{
+    BezierView* view = open(0);
+    ASSERT_TRUE(view);
+    auto* well = control<QWidget>("backgroundColorWell");
+    ASSERT_TRUE(well);
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor opening = view->backgroundColorValue();
+    const QColor windowText = QApplication::palette(view).color(QPalette::WindowText);
+    for (const char* name : {"#1e3c28", "#000000", "#3050a0", "#808080", "#ffffff", "#eef1f5"}) {
+        SCOPED_TRACE(name);
+        const QColor back(name);
+        // Chosen in the well, as by hand.
+        ASSERT_TRUE(QMetaObject::invokeMethod(well, "chooseColor", Q_ARG(QColor, back)));
+        ASSERT_EQ(view->backgroundColorValue(), back);
+        const QImage img = view->grab().toImage();
+        const QList<QRect> texts = view->textPatches();
+        ASSERT_GT(texts.size(), 40);
+        int read = 0;
+        for (const QRect& r : texts) {
+            QColor ink = back;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (img.rect().contains(x, y) && contrast(img.pixelColor(x, y), back) > contrast(ink, back))
+                        ink = img.pixelColor(x, y);
+            if (ink == back)
+                continue; // a patch under another control
+            ++read;
+            EXPECT_GE(contrast(ink, back), 4.5) << "text at " << r.x() << "," << r.y() << " in " << ink.name().toStdString();
+        }
+        EXPECT_GT(read, 40);
+        if (back == opening)
+            EXPECT_EQ(view->palette().color(QPalette::WindowText), windowText) << "the window's own on the opening colour";
+    }
 }
 
 // Not a check: a picture of the mixer with live levels, to look at.

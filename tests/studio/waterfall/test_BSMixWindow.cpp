@@ -911,3 +911,90 @@ TEST(BSMixDrawers, WidthRuleOffsetsAndToggles)
 }
 
 } // namespace
+
+namespace {
+
+// The heart display ("LR, Heart") as the window shows it: no overlay text
+// (band legend line, bottom captions, band column, peak lines) lies over a
+// glyph of the scene's labels (the surfaces' axis digits and band letters,
+// level and percent labels), at the window's size and taller and wider.
+class BSMixHeartWindow : public BSMixWindow {
+protected:
+    struct Frame {
+        std::vector<QRectF> overlays; // window pixels, y up
+        std::vector<QPointF> glyphs;  // raster positions of the scene's glyphs
+    };
+    Frame frame(NQ3DSpectrumGLWidget* gl)
+    {
+        for (int i = 0; i < 12; ++i) // the camera glides to the display's pose first
+            gl->grabFramebuffer();
+        gl->makeCurrent();
+        std::vector<float> buffer(16 * 1024 * 1024);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        gl->grabFramebuffer();
+        gl->makeCurrent();
+        const GLint n = glRenderMode(GL_RENDER);
+        constexpr int kVertex = 11; // x, y, z, RGBA, STRQ
+        Frame f;
+        for (GLint i = 0; i < n;) {
+            const int token = static_cast<int>(buffer[i]);
+            if (token == GL_POLYGON_TOKEN) {
+                const int count = static_cast<int>(buffer[i + 1]);
+                QRectF box;
+                bool text = false;
+                for (int v = 0; v < count; ++v) {
+                    const float* p = &buffer[i + 2 + kVertex * v];
+                    box = box.united(QRectF(p[0], p[1], 0.01, 0.01));
+                    // A text texture is a rectangle texture, addressed in
+                    // texels, flat on the screen at the depth range's middle.
+                    text |= (p[7] > 2.0f || p[8] > 2.0f) && std::abs(p[2] - 0.5f) < 1e-4f;
+                }
+                if (text)
+                    f.overlays.push_back(box);
+                i += 2 + kVertex * count;
+            } else if (token == GL_BITMAP_TOKEN) {
+                f.glyphs.emplace_back(buffer[i + 1], buffer[i + 2]);
+                i += 1 + kVertex;
+            } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                i += 1 + 2 * kVertex;
+            } else if (token == GL_POINT_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+                i += 1 + kVertex;
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN ? 2 : 1;
+            }
+        }
+        return f;
+    }
+};
+
+} // namespace
+
+TEST_F(BSMixHeartWindow, OverlayTextsLieOverNoLabelOfTheScene)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return setDemoNumber3DBSACount.load() == 0 && setDemoNumber3DBSBCount.load() == 0; },
+                                60000));
+    auto* heart = window->findChild<QAbstractButton*>("ViewX_2");
+    ASSERT_NE(heart, nullptr);
+    ASSERT_EQ(heart->text(), "LR, Heart");
+    heart->click();
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    ASSERT_NE(gl, nullptr);
+    const QSize opened = window->size();
+    for (const QSize grow : {QSize(0, 0), QSize(0, 200), QSize(300, 100)}) {
+        window->resize(opened + grow);
+        QTest::qWait(100);
+        SCOPED_TRACE(std::to_string(gl->width()) + "x" + std::to_string(gl->height()));
+        const Frame f = frame(gl);
+        EXPECT_GE(f.overlays.size(), 2u * (3 + 1 + 8 + 3)) << "captions, legend, band column, peak lines";
+        EXPECT_GT(f.glyphs.size(), 40u) << "the surfaces' labels";
+        for (const QPointF& g : f.glyphs) {
+            // A glyph of the labels' fonts: at most 6 wide, 8 up and 2 down.
+            const QRectF ink(g.x(), g.y() - 2, 6, 10);
+            for (const QRectF& o : f.overlays)
+                EXPECT_FALSE(o.adjusted(1, 1, -1, -1).intersects(ink))
+                    << "the overlay text at (" << o.x() << ", " << o.y() << ") " << o.width() << " x " << o.height()
+                    << " lies over the glyph at (" << g.x() << ", " << g.y() << ")";
+        }
+    }
+}
