@@ -157,7 +157,9 @@ void WindowController::nibConnections(platform::appkit::NibConnections& c)
 
 void WindowController::awakeFromNib()
 {
-    strip_ = TabNX != 0;
+    // The control panel, preset and internet tabs open as strips of their
+    // own size; every other tab opens as the full window.
+    strip_ = TabNX == 1 || TabNX == 2 || TabNX == 6;
     // The nib makes this controller the delegate of the window and tab view.
     watchWindow(pWindow);
     if (multipleNibTabView)
