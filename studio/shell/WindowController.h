@@ -107,6 +107,12 @@ private:
     // preset, internet): its frame is never the full window's that the
     // settings keep.
     bool strip_ = false;
+    // The frame the window opened at, and whether it has moved or resized
+    // since: only such a change is the full window's frame to keep.
+    bool opening_ = true;
+    bool moved_ = false;
+    platform::appkit::Rect openedAt_{};
+    void keepFrame();
 };
 
 } // namespace studio

@@ -391,11 +391,17 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
     EXPECT_EQ(field(*again, "VELM4data", 33), "1");
     // The open counts of the preferences and raw-wave windows take in the
-    // windows the second run had open before its load, which stay.
+    // windows the second run had open before its load, which stay; opening
+    // the two MIDI tabs set up their players, which the file records.
     for (int i : {19, 20}) {
         EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
         for (auto* file : {&*again, &*before})
             (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("open count");
+    }
+    for (int i : {16, 17}) {
+        EXPECT_EQ(field(*again, "VELM4data", i), "1") << i;
+        for (auto* file : {&*again, &*before})
+            (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("MIDI set up");
     }
     for (const auto& [key, value] : *before->dictionary()) {
         const auto* other = again->find(key);
@@ -504,7 +510,7 @@ TEST_F(PreferencesInANewRun, AFullSizeTabComesBackAtItsFrame)
     xdotool({"windowsize", device, QString::number(given.width()), QString::number(given.height())});
     ASSERT_TRUE(waitFor([&] { return seen["Preferences"] == given; }))
         << "moved to " << seen["Preferences"].x() << "," << seen["Preferences"].y();
-    const QString question = xdotool({"search", "--name", "^" + saveQuestion + "$"}).section('\n', 0, 0);
+    const QString question = xdotool({"search", "--name", "^Are you sure to save a preference file"}).section('\n', 0, 0);
     ASSERT_FALSE(question.isEmpty());
     const QString prefs = prefsFile();
     // The program hears the move before the key: the server sends it its

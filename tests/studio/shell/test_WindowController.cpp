@@ -236,9 +236,9 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
 TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
 {
     const Rect full{150, 120, 700, 450};
-    WindowController::sharedWindowController()->setWframe(full);
     Opened o = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+    platform::appkit::setFrame(o.window, full);
     ASSERT_TRUE(QTest::qWaitFor([&] { return boundsPreference == full; }, 60000));
 
     for (int tab : {1, 2, 6}) {
@@ -264,13 +264,15 @@ TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
 }
 
 // The other tabs open from the menu as the full window: a frame the user
-// gives one is the frame the settings keep.
+// gives one is the frame the settings keep; the frame it opens at is not.
 TEST_F(PreferencesWindow, AFullSizeTabKeepsItsFrame)
 {
     for (int tab : {3, 4, 5, 7, 8}) {
-        const Rect opening{430, 0, 789, 515};
+        const Rect kept{430, 0, 789, 495}, opening{200, 300, 789, 515};
+        boundsPreference = kept;
         WindowController::sharedWindowController()->setWframe(opening);
         Opened o = open(tab);
+        EXPECT_EQ(boundsPreference, kept) << tab;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
         ASSERT_TRUE(QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == opening; }, 60000)) << tab;
         o.window->move(500, 200 + tab);
