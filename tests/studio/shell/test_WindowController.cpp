@@ -285,7 +285,7 @@ TEST_F(PreferencesWindow, AFullSizeTabKeepsItsFrame)
             60000))
             << tab;
         const Rect moved = platform::appkit::frameOf(o.window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return boundsPreference == moved; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boundsPreference == moved; }, 60000))
             << tab << ": kept " << boundsPreference.x << "," << boundsPreference.y << " " << boundsPreference.width
             << "x" << boundsPreference.height;
         closeAndWait(o);
