@@ -300,8 +300,12 @@ void GraphWindowController::awakeFromNib()
         }
         afterFrame();
     }
+    // The first opening gives the grid white only when nothing has given it a
+    // colour yet: a colour loaded from the preferences (or chosen on the
+    // Display tab) before it stays.
     if (!kind_.firstTime.load()) {
-        std::fill(kind_.gridColour, kind_.gridColour + 4, 1.0f);
+        if (std::all_of(kind_.gridColour, kind_.gridColour + 4, [](float c) { return c == 0.0f; }))
+            std::fill(kind_.gridColour, kind_.gridColour + 4, 1.0f);
         kind_.firstTime = 1;
     }
     if (window) {

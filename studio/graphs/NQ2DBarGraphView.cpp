@@ -112,7 +112,8 @@ NQ2DBarGraphView::NQ2DBarGraphView(QWidget* parent) : GraphView(parent, barGloba
     resetColor2DBar(1);
     setcursor(1);
     SetDisplay::sharedSetDisplay()->set2Dcolor();
-    SetDisplay::sharedSetDisplay()->setShowGrid2DBar(1);
+    // The grid starts shown (its variable's initial value); a view made after
+    // a load keeps the loaded switch.
 }
 
 NQ2DBarGraphView::~NQ2DBarGraphView() = default;

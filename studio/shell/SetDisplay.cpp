@@ -254,10 +254,9 @@ void SetDisplay::setALLstate()
     setShowHorizontalLine(studio::ShowHorizontalLine);
     setShowTextBSMix(studio::ShowTextBSMix);
     setAlwaysUpdateBS(studio::AlwaysUpdateBSX);
-    setGridSize2DBar(studio::setGridSize2DBarNumberX);
-    setPeakHoldSize2DBar(studio::setPeakHoldSize2DBarX);
-    setAutoGainRawwave(studio::setAutoGainRawwaveX);
-    setPeakHoldMode(studio::setPeakHoldModeX);
+    // The four pop-ups with a derived value only show their index (selected
+    // when they are filled): deriving again here would turn a loaded value
+    // into another, and a load followed by a save would not write what it read.
     setShowToFront(studio::showQTFront);
     setColorGainSlider(studio::ColorGainSliderX);
     setColorOffsetSlider(studio::ColorOffsetSliderX);
@@ -280,9 +279,12 @@ void SetDisplay::setALLstate()
     update();
 }
 
+// A pane that holds no colour of its own (a new one, or the shared one the
+// graph views ask) leaves the peak-hold colour as loaded or chosen.
 void SetDisplay::set2Dcolor()
 {
-    storeColor(studio::PeakHoldColorX, PeakHoldColor);
+    if (PeakHoldColor)
+        storeColor(studio::PeakHoldColorX, PeakHoldColor);
 }
 
 // Check boxes.

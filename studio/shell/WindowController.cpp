@@ -157,7 +157,9 @@ void WindowController::nibConnections(platform::appkit::NibConnections& c)
 
 void WindowController::awakeFromNib()
 {
-    strip_ = TabNX != 0;
+    // The control panel, preset and internet tabs open as strips of their
+    // own size; every other tab opens as the full window.
+    strip_ = TabNX == 1 || TabNX == 2 || TabNX == 6;
     // The nib makes this controller the delegate of the window and tab view.
     watchWindow(pWindow);
     if (multipleNibTabView)
@@ -217,6 +219,9 @@ void WindowController::awakeFromNib()
         platform::appkit::setStatusLevel(pWindow, true);
     ShowWindowPreference = 1;
     TabNX = 0;
+    if (pWindow)
+        openedAt_ = platform::appkit::frameOf(pWindow);
+    opening_ = false;
 }
 
 void WindowController::tabViewDidSelectTabViewItem(int index)
@@ -341,16 +346,29 @@ void WindowController::windowWillClose(QWidget*)
 
 // Only the full window's frame is kept: a strip's frame, handed back to
 // the full window a file reopens, would leave room for the tab row only.
+// Nor is the frame a window opens at: a window the program opens (a loaded
+// device set-up opens the Device tab at the cascade) would otherwise move
+// the kept frame, and each load and save would shift it by the cascade.
 void WindowController::windowDidMove(QWidget*)
 {
-    if (!strip_)
-        boundsPreference = platform::appkit::frameOf(pWindow);
+    keepFrame();
 }
 
 void WindowController::windowDidResize(QWidget*)
 {
-    if (!strip_)
-        boundsPreference = platform::appkit::frameOf(pWindow);
+    keepFrame();
+}
+
+void WindowController::keepFrame()
+{
+    if (strip_ || opening_ || !pWindow)
+        return;
+    const platform::appkit::Rect now = platform::appkit::frameOf(pWindow);
+    // The server confirms the opening frame after the opening is over.
+    if (!moved_ && now == openedAt_)
+        return;
+    moved_ = true;
+    boundsPreference = now;
 }
 
 void WindowController::SmallWindow(QObject* sender)

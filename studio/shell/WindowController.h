@@ -103,9 +103,16 @@ private:
     QPointer<QWidget> paneViews[8]; // _enterTextNibView .. _setMIDIbandView
     int tabViewItemidentifier = 0;
     bool observing_ = false;
-    // Opened on one tab from the menu (small mode): its frame is the tab's
-    // strip, never the full window's that the settings keep.
+    // Opened from the menu on a tab that shows as a strip (control panel,
+    // preset, internet): its frame is never the full window's that the
+    // settings keep.
     bool strip_ = false;
+    // The frame the window opened at, and whether it has moved or resized
+    // since: only such a change is the full window's frame to keep.
+    bool opening_ = true;
+    bool moved_ = false;
+    platform::appkit::Rect openedAt_{};
+    void keepFrame();
 };
 
 } // namespace studio

@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 
 namespace studio {
@@ -267,6 +268,32 @@ TEST_F(GraphWindows, GridWellDrawsTheGrid)
     EXPECT_TRUE(raw->graphWindow()->findChild<QWidget*>("gridSlider")->isHidden());
     raw->selectX2(0);
     EXPECT_FALSE(raw->graphWindow()->findChild<QWidget*>("gridSlider")->isHidden());
+}
+
+// The first opening in a run gives a grid that has no colour yet opaque
+// white, and keeps one that a load (or the Display tab) gave it before.
+TEST_F(GraphWindows, FirstOpeningKeepsAGivenGridColour)
+{
+    const struct {
+        const char* what;
+        float given[4], shown[4];
+    } cases[] = {
+        {"none given", {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {"red loaded", {1, 0, 0, 1}, {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        firstTimw2DBarGraph = 0;
+        firstTimwRawwave = 0;
+        std::copy(c.given, c.given + 4, GridColorX);
+        std::copy(c.given, c.given + 4, GridColorY);
+        ASSERT_NE(openBar(), nullptr);
+        ASSERT_NE(openRaw(), nullptr);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(GridColorX[i], c.shown[i]) << c.what << ", bar graph, component " << i;
+            EXPECT_EQ(GridColorY[i], c.shown[i]) << c.what << ", raw wave, component " << i;
+        }
+        TearDown();
+    }
 }
 
 TEST_F(GraphWindows, ClosingSavesFramesAndEndsTheController)

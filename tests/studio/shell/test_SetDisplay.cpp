@@ -5,6 +5,8 @@
 #include "platform/appkit/Controls.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/graphs/NQ2DBarGraphView.h"
+#include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/graphs/NQRoundController.h"
 #include "studio/graphs/NQRoundCustomView.h"
 #include "studio/graphs/NQRoundCustomWindow.h"
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -119,9 +122,17 @@ protected:
 class BuiltFromRestoredSettings : public DisplayPane {
     void prepare() override
     {
+        // Pairs as a preferences file holds them: a file saved before the
+        // pane was ever built keeps the initial derived values beside
+        // index 0 (hold mode 1, automatic gain 0).
+        setPeakHoldModeX = 0;
+        PeakHoldModeX = 1;
         setPeakHoldSize2DBarX = 9; // only a restored setting can hold this
+        PeakHoldSize2DBarX = 3.0;
         setGridSize2DBarNumberX = 3;
+        GridSize2DBarX = 7;
         setAutoGainRawwaveX = 5;
+        AutoGainRawwaveX = 0;
         setTopMaterialX = 7;
         set2DMaterialX = 13;
         setMaterialX = 3;
@@ -134,15 +145,19 @@ class BuiltFromRestoredSettings : public DisplayPane {
     }
 };
 
-TEST_F(BuiltFromRestoredSettings, RederivesValuesAndShowsThem)
+// Building the pane shows what was loaded and changes none of it, so a
+// save after it writes what the load read.
+TEST_F(BuiltFromRestoredSettings, ShowsRestoredValuesAndKeepsThem)
 {
-    EXPECT_EQ(PeakHoldModeX, 0); // from index 0, not its load value 1
-    EXPECT_EQ(PeakHoldSize2DBarX, 2.0);
-    EXPECT_EQ(GridSize2DBarX, 2);
-    EXPECT_EQ(AutoGainRawwaveX, 32);
+    EXPECT_EQ(PeakHoldModeX, 1);
+    EXPECT_EQ(PeakHoldSize2DBarX, 3.0);
+    EXPECT_EQ(GridSize2DBarX, 7);
+    EXPECT_EQ(AutoGainRawwaveX, 0);
     EXPECT_EQ(setMaterialX, 1); // index 13, "other"
     EXPECT_EQ(set2DMaterialX, 13);
-    EXPECT_EQ(PeakHoldColorX[0], 0.0f); // a new pane holds no colour
+    EXPECT_EQ(PeakHoldColorX[0], 0.5f); // a new pane holds no colour to put in its place
+    EXPECT_EQ(control<QComboBox>("popupPeakHoldMode")->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>("popupAutoGainRawwave")->currentIndex(), -1); // index 5: no such item
 
     EXPECT_EQ(appkit::integerValue(control<QAbstractButton>("setShowPeakLine")), 1);
     EXPECT_EQ(appkit::selectedTag(control<QWidget>("setBSPeakMode")), 3);
@@ -199,13 +214,21 @@ TEST(DisplaySetters, PopupIndexesMapToTheirValues)
     s->setPeakMode(4); // tags other than 0..3 change nothing
     EXPECT_EQ(setPeakModeX, 2);
 
-    // What a new bar-graph view does to the shared instance.
+}
+
+// A graph view made after a load (the windows a preferences file reopens)
+// leaves the loaded grid switch and peak-hold colour as they are.
+TEST(DisplaySetters, NewGraphViewsKeepLoadedSettings)
+{
+    resetDisplayVariables();
     ShowGrid2DBarX = 0;
-    PeakHoldColorX[2] = 0.7f;
-    s->set2Dcolor();
-    s->setShowGrid2DBar(1);
-    EXPECT_EQ(ShowGrid2DBarX, 1);
-    EXPECT_EQ(PeakHoldColorX[2], 0.0f);
+    const float hold[4] = {0.7f, 0.1f, 0.2f, 1.0f};
+    std::copy(hold, hold + 4, PeakHoldColorX);
+    NQ2DBarGraphView bar;
+    NQRawwaveGraphView raw;
+    EXPECT_EQ(ShowGrid2DBarX, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(PeakHoldColorX[i], hold[i]) << i;
 }
 
 TEST_F(DisplayPane, ControlsStoreTheirVariables)

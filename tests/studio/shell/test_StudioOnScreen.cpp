@@ -22,6 +22,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -283,8 +284,10 @@ long darkPixelsBelow(const QImage& image, int top, int margin)
 // bar-graph windows, puts the bar graph in Full View and saves the
 // preferences (the PreSet tab opens from the menu for it); the second run
 // has a raw-wave window open, ticks the PreSet pane's box that loads the
-// device's port settings, loads the file, picks the Analyze tab of the
-// preferences window the file reopens, and saves again.
+// device's port settings, loads the file, opens the panes of the
+// preferences window the file reopens (the first run never built the
+// Display pane), ending on the Analyze tab, and saves again: nothing
+// changed, so every record is written as it was read.
 class PreferencesInANewRun : public ::testing::Test {
 protected:
     static constexpr int kScreenW = 1280, kScreenH = 1024;
@@ -338,6 +341,10 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
                                          "--control", "Preferences/setDeviceportsetup@1", "--menu",
                                          "Window/Preferences/Load Preferences@1.5", "--control",
                                          loadQuestion + "/OK@2", "--control",
+                                         "Control Panel/multipleNibTabView=Display@2.5", "--control",
+                                         "Control Panel/multipleNibTabView=Brain peak MIDI@2.6", "--control",
+                                         "Control Panel/multipleNibTabView=Brain rhythm MIDI@2.7", "--control",
+                                         "Control Panel/multipleNibTabView=Internet@2.8", "--control",
                                          "Control Panel/multipleNibTabView=Analyze@3", "--menu",
                                          "Window/Preferences/Save Preferences@3.5", "--control",
                                          saveQuestion + "/OK@4", "--window-snapshots", shots(2), "--seconds", "6"}));
@@ -386,11 +393,17 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
     EXPECT_EQ(field(*again, "VELM4data", 33), "1");
     // The open counts of the preferences and raw-wave windows take in the
-    // windows the second run had open before its load, which stay.
+    // windows the second run had open before its load, which stay; opening
+    // the two MIDI tabs set up their players, which the file records.
     for (int i : {19, 20}) {
         EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
         for (auto* file : {&*again, &*before})
             (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("open count");
+    }
+    for (int i : {16, 17}) {
+        EXPECT_EQ(field(*again, "VELM4data", i), "1") << i;
+        for (auto* file : {&*again, &*before})
+            (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("MIDI set up");
     }
     for (const auto& [key, value] : *before->dictionary()) {
         const auto* other = again->find(key);
@@ -454,6 +467,135 @@ TEST_F(PreferencesInANewRun, APreferencesFileThatIsALinkIsSavedThroughIt)
     const auto again = readPreferences(home.path() + "/config/VELM4/again.plist");
     ASSERT_TRUE(again) << out.toStdString();
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
+}
+
+// Pixels of a picture that are plainly red.
+long redPixels(const QImage& image)
+{
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80) ++n;
+        }
+    return n;
+}
+
+// The bar graph's grid set to red on the Display tab and saved: a new run
+// that loads the file draws the reopened bar graph's grid red, although
+// that is the window's first opening in the run.
+TEST_F(PreferencesInANewRun, TheBarGraphsGridColourComesBack)
+{
+    QProcess first;
+    prepareHost(first, server->display(), home);
+    first.start(kHost, studioArguments({"--menu", "Window/Bar Graph@0.5", "--menu", "Window/Preferences/Display@0.8",
+                                        "--control", "Preferences/gridColorWell=#ff0000@1.3", "--menu",
+                                        "Window/Preferences/Save Preferences@1.8", "--control",
+                                        saveQuestion + "/OK@2.3", "--window-snapshots", shots(1), "--seconds",
+                                        "3"}));
+    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const auto saved = readPreferences(prefsFile());
+    ASSERT_TRUE(saved) << "no preferences file after the first run";
+    ASSERT_NE(field(*saved, "VELM4data", 21), "0"); // the bar graph open
+    const char* red[] = {"1.000000", "0.000000", "0.000000", "1.000000"};
+    for (size_t i = 0; i < 4; ++i)
+        ASSERT_EQ(field(*saved, "VELM4Display", 12 + i), red[i]) << "grid colour component " << i;
+    const long redBefore = redPixels(QImage(shots(1) + "/Bar Graph.png"));
+    ASSERT_GT(redBefore, 100) << "the first run's bar graph shows no red grid";
+
+    QProcess second;
+    prepareHost(second, server->display(), home);
+    second.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
+                                         loadQuestion + "/OK@1", "--window-snapshots", shots(2), "--seconds",
+                                         "3"}));
+    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(second.readAllStandardOutput().contains("Preferences loaded: "));
+    const QImage bar(shots(2) + "/Bar Graph.png");
+    ASSERT_FALSE(bar.isNull()) << "the file did not reopen the bar graph";
+    EXPECT_GT(redPixels(bar), redBefore / 2) << "the reopened bar graph's grid is not red";
+}
+
+// The Device tab opens as the full window. Moved and resized there, its
+// frame is what Save Preferences keeps, and a new run that loads the file
+// reopens the preferences window at that frame. The window is moved on the
+// X server while the save's question waits, and the question is answered
+// from the keyboard once the move has arrived.
+TEST_F(PreferencesInANewRun, AFullSizeTabComesBackAtItsFrame)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
+    const auto xdotool = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), server->display());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QRect given(500, 200, 800, 600);
+
+    QProcess first;
+    prepareHost(first, server->display(), home);
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.setStandardOutputFile(home.path() + "/first.out");
+    // Long enough for any machine; the run ends once the file is saved.
+    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--menu",
+                                        "Window/Preferences/Save Preferences@1", "--seconds", "600"}));
+    ASSERT_TRUE(first.waitForStarted());
+    // Waited for, not timed: the bounds only stop a run that never shows them.
+    std::map<QString, QRect> seen;
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int tries = 0; tries < 1200 && first.state() == QProcess::Running; ++tries) {
+            seen = windowsOnServer(server->display());
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor([&] { return seen.count("Preferences") && seen.count(saveQuestion); }))
+        << "the Device tab or the save question never showed";
+    const QString device = xdotool({"search", "--name", "^Preferences$"}).section('\n', 0, 0);
+    ASSERT_FALSE(device.isEmpty());
+    xdotool({"windowmove", device, QString::number(given.x()), QString::number(given.y())});
+    xdotool({"windowsize", device, QString::number(given.width()), QString::number(given.height())});
+    ASSERT_TRUE(waitFor([&] { return seen["Preferences"] == given; }))
+        << "moved to " << seen["Preferences"].x() << "," << seen["Preferences"].y();
+    const QString question = xdotool({"search", "--name", "^Are you sure to save a preference file"}).section('\n', 0, 0);
+    ASSERT_FALSE(question.isEmpty());
+    const QString prefs = prefsFile();
+    // The program hears the move before the key: the server sends it its
+    // events in order.
+    xdotool({"windowfocus", "--sync", question});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(prefs); })) << "the question was not answered";
+    first.kill();
+    first.waitForFinished();
+    const auto saved = readPreferences(prefs);
+    ASSERT_TRUE(saved);
+    // Width, height, x, y of the full window, counted from the bottom left.
+    const QRect kept(std::stoi(field(*saved, "VELM4data", 70)),
+                     kScreenH - std::stoi(field(*saved, "VELM4data", 71)) - std::stoi(field(*saved, "VELM4data", 69)),
+                     std::stoi(field(*saved, "VELM4data", 68)), std::stoi(field(*saved, "VELM4data", 69)));
+    EXPECT_EQ(kept, given) << "saved " << kept.x() << "," << kept.y() << " " << kept.width() << "x"
+                           << kept.height();
+
+    QProcess second;
+    prepareHost(second, server->display(), home);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
+                                         loadQuestion + "/OK@1", "--seconds", "600"}));
+    ASSERT_TRUE(second.waitForStarted());
+    QRect at;
+    for (int tries = 0; tries < 1200 && second.state() == QProcess::Running && at != given; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto now = windowsOnServer(server->display());
+        if (now.count("Control Panel")) at = now.at("Control Panel");
+    }
+    second.kill();
+    second.waitForFinished();
+    EXPECT_EQ(at, given) << "reopened at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
 }
 
 // The studio on a 1280 x 1024 server of its own, with a fresh home.

@@ -230,17 +230,18 @@ TEST_F(PreferencesWindow, FrameIsAppliedOnceAndKeptOnMoveAndResize)
     EXPECT_NE(platform::appkit::frameOf(next.window), frame);
 }
 
-// A tab opened from the menu is a strip of that tab: moving or resizing it
-// leaves the full window's frame, which the settings keep, as it was.
+// The control panel, preset and internet tabs open from the menu as strips:
+// moving or resizing one leaves the full window's frame, which the settings
+// keep, as it was.
 TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
 {
     const Rect full{150, 120, 700, 450};
-    WindowController::sharedWindowController()->setWframe(full);
     Opened o = open(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+    platform::appkit::setFrame(o.window, full);
     ASSERT_TRUE(QTest::qWaitFor([&] { return boundsPreference == full; }, 60000));
 
-    for (int tab : {1, 2, 3, 6}) {
+    for (int tab : {1, 2, 6}) {
         const Rect strip{100, 577, 789, 58};
         WindowController::sharedWindowController()->setWframe(strip);
         Opened s = open(tab);
@@ -260,6 +261,35 @@ TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
     }
     o.window->resize(720, 460);
     EXPECT_TRUE(QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000));
+}
+
+// The other tabs open from the menu as the full window: a frame the user
+// gives one is the frame the settings keep; the frame it opens at is not.
+TEST_F(PreferencesWindow, AFullSizeTabKeepsItsFrame)
+{
+    for (int tab : {3, 4, 5, 7, 8}) {
+        const Rect kept{430, 0, 789, 495}, opening{200, 300, 789, 515};
+        boundsPreference = kept;
+        WindowController::sharedWindowController()->setWframe(opening);
+        Opened o = open(tab);
+        EXPECT_EQ(boundsPreference, kept) << tab;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(o.window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return platform::appkit::frameOf(o.window) == opening; }, 60000)) << tab;
+        o.window->move(500, 200 + tab);
+        o.window->resize(800, 600);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const Rect now = platform::appkit::frameOf(o.window);
+                return now.x == 500.0f && now.width == 800.0f && now.height == 600.0f;
+            },
+            60000))
+            << tab;
+        const Rect moved = platform::appkit::frameOf(o.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boundsPreference == moved; }, 60000))
+            << tab << ": kept " << boundsPreference.x << "," << boundsPreference.y << " " << boundsPreference.width
+            << "x" << boundsPreference.height;
+        closeAndWait(o);
+    }
 }
 
 TEST_F(PreferencesWindow, CloseNotificationClosesEveryOpenWindow)
