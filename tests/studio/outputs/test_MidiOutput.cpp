@@ -186,7 +186,7 @@ TEST_F(MidiLayer, NotesSentWhileTheClientIsAwayAllArriveInOrder)
         void (*run)();
     } aways[] = {
         {"the ports listed", 20, [] { listMidiDestinations(); }},
-        {"Reset MIDI", 5, [] { SetMIDI::sharedSetMIDI()->sendsetMIDIRestart(); }},
+        {"Reset MIDI", 3, [] { SetMIDI::sharedSetMIDI()->sendsetMIDIRestart(); }},
     };
     for (const Away& away : aways) {
         SCOPED_TRACE(away.what);

@@ -108,9 +108,11 @@ TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
     EXPECT_EQ(sent().back(), "C0 00");
     tab().timerUpdate();
     tab().timerUpdate();
-    // Each tick: the F side's note, then the V side's, every time (off, then on).
+    // Each tick: the F side's note, then the V side's, every time (off, then
+    // on). Showing the setup started its value input at 50, above its 0..20
+    // window: the highest velocity.
     const auto lines = sent();
-    EXPECT_EQ(ons(lines), (std::vector<std::string>{"90 2D 3F", "90 2D 3F", "90 2D 3F", "90 2D 3F"}));
+    EXPECT_EQ(ons(lines), (std::vector<std::string>{"90 2D 7F", "90 2D 7F", "90 2D 7F", "90 2D 7F"}));
 
     PlayOnlyNoteChangedX[0] = 1;
     tab().timerUpdate();
@@ -141,13 +143,13 @@ TEST_F(PeakMidi, ASetupSwitchedOffAndOnPlaysItsUnchangedNoteAgain)
     tab().setMIDIoutON(1);
     tsaveX[0] = mtimeatMIDIs() - 2000.0;
     tab().timerUpdate();
-    ASSERT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    ASSERT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 7F"}));
     tab().setMIDIoutON(0);
     tab().setMIDIoutON(1);
     sentSoFar();
     tsaveX[0] = mtimeatMIDIs() - 2000.0;
     tab().timerUpdate();
-    EXPECT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    EXPECT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 7F"}));
     PlayOnlyNoteChangedX[0] = 0;
     tlongX[0] = 0.0;
 }
