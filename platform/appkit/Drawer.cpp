@@ -192,16 +192,15 @@ QRect Drawer::rectOn(Edge e) const
         if (!isSide(e) && want.width() > alongH - 2 * kMargin)
             size.rheight() += bar;
     }
-    // Sized from its contents or along its edge, a drawer still keeps within
-    // its maximum.
+    // Sized from its contents or set, a drawer's depth keeps within its
+    // maximum; its length is the window's edge less the offsets, whatever
+    // the content size says across it.
     size = size.boundedTo(max_);
-    const int sideH = std::min(alongV, std::max(1, max_.height()));
-    const int endW = std::min(alongH, std::max(1, max_.width()));
     switch (e) {
-    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), sideH);
-    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), sideH);
-    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), endW, size.height());
-    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, endW, size.height());
+    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), alongV);
+    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), alongV);
+    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), alongH, size.height());
+    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, alongH, size.height());
     }
     return {};
 }

@@ -44,7 +44,8 @@ public:
     int trailingOffset() const { return trailing_; }
 
     // Content size: width of a side drawer, height of a top or bottom one
-    // (the other extent follows the window). Kept within min .. max.
+    // (its depth, kept within min .. max). Its length along the edge is the
+    // window's, less the offsets, whatever min and max say across it.
     QSize contentSize() const { return content_; }
     void setContentSize(QSize s);
     void setMinContentSize(QSize s);

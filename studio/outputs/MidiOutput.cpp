@@ -581,22 +581,30 @@ int mainMidi()
     return 0;
 }
 
-void setMIDIRestart()
-{
-    // The MIDI system is chosen again by the next mainMidi: a JACK server may
-    // have started or the sequencer appeared since.
-    disposeMidiClient();
-}
+namespace {
 
-void disposeMidiClient()
+void dropClient(bool hold)
 {
     // Notes still sounding end before their connections go.
     releaseAllMidiNotes();
-    auto old = takeClient(false);
+    auto old = takeClient(hold);
     // Quitting waits for a server that does not answer only briefly.
     if (*old)
         callServer([old] { letGo(*old); }, {}, serverStalled.load() ? kDisposeDeadlineWhenOff : kDisposeDeadline);
 }
+
+} // namespace
+
+void setMIDIRestart()
+{
+    // The MIDI system is chosen again by the next mainMidi: a JACK server may
+    // have started or the sequencer appeared since. The engines play on
+    // meanwhile; their notes wait for that client as during a listing (a
+    // changed-only note dropped here would never come again).
+    dropClient(true);
+}
+
+void disposeMidiClient() { dropClient(false); }
 
 const char* midiServerProblem()
 {

@@ -28,8 +28,10 @@ extern std::array<std::string, 16> mProgramText;
 // the synthesiser, once until the next restart; returns 0.
 int mainMidi();
 // Drops the client with its ports and endpoints and forgets the backend, so
-// the next mainMidi opens the MIDI system again (it may have changed).
+// the next mainMidi opens the MIDI system again (it may have changed). What
+// is sent until then waits for the new client: a restart calls mainMidi next.
 void setMIDIRestart();
+// Drops the client; sends go nowhere until a client is built again.
 void disposeMidiClient();
 // Why MIDI is off although it was built ("" when it is not): the server
 // stopped answering, or it ended. Off until a restart finds a server again.

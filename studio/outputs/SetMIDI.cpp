@@ -1161,8 +1161,7 @@ void SetMIDI::setUsePeakMode(int m)
     const size_t i = midiSetupIndex(SetupNX.load());
     if (isPane())
         selectTag(setUsePeakModeBox, m);
-    // Showing a setup passes its own mode: only a new mode resets the input.
-    const bool changed = UsePeakModeX[i].exchange(m) != m;
+    UsePeakModeX[i] = m;
     if (isPane()) {
         if (setAveragePowerButton)
             setAveragePowerButton->setVisible(m != 0);
@@ -1192,7 +1191,9 @@ void SetMIDI::setUsePeakMode(int m)
     if (isPane() && m >= 0 && m <= 3)
         for (SliderRow r : {InputV, LowV, HighV})
             setRange(sliders_[r], 0.0f, m <= 1 ? 100.0f : 64.0f);
-    if (changed && m >= 0 && m <= 3) {
+    // Every mode starts its value input in the middle, the mode already
+    // chosen included.
+    if (m >= 0 && m <= 3) {
         InputVX[i] = 50.0f;
         setInputVSlider(50.0f);
     }
@@ -1204,15 +1205,18 @@ void SetMIDI::reSetsetInputFSlider()
     if (!isPane())
         return;
     const size_t i = midiSetupIndex(SetupNX.load());
-    // The peak is looked for inside the window only in mode 1; in every mode
-    // the window decides which peaks play, so its bounds are what the two
-    // displays show (what a user typed there is in force).
-    if (UsePeakModeX[i].load() == 1)
+    // The two displays label the slider's ends: the window in mode 1, where
+    // the peak is looked for inside it; the whole 0..60 Hz otherwise. The
+    // window itself shows in its own fields.
+    if (UsePeakModeX[i].load() == 1) {
         setRange(sliders_[InputF], LowFX[i], HighFX[i]);
-    else
+        show(displayHereMaxFInput, QString::number(double(HighFX[i].load()), 'f', 1));
+        show(displayHereMiniFInput, QString::number(double(LowFX[i].load()), 'f', 1));
+    } else {
         setRange(sliders_[InputF], 0.0f, 60.0f);
-    show(displayHereMaxFInput, QString::number(double(HighFX[i].load()), 'f', 1));
-    show(displayHereMiniFInput, QString::number(double(LowFX[i].load()), 'f', 1));
+        show(displayHereMaxFInput, QStringLiteral("60"));
+        show(displayHereMiniFInput, QStringLiteral("0"));
+    }
     appkit::setFloatValue(sliders_[InputF], InputFX[i]);
 }
 

@@ -448,26 +448,43 @@ TEST(Drawer, TwoDrawersOnOneEdgeStayApartAndScrollTheirContents)
     }
 }
 
-// A drawer sized from its contents keeps within its maximum content size,
-// on a side (its width, and its height along the window) and at the bottom.
+// A drawer sized from its contents keeps within its maximum content size
+// across its edge (its depth); along the edge it is as long as the window
+// less its offsets, however small the maximum (a bottom drawer 100 x 100 at
+// most with offsets 50 and width - 670 is 620 long).
 TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
 {
-    for (const Drawer::Edge edge : {Drawer::Left, Drawer::Bottom}) {
+    struct Case {
+        Drawer::Edge edge;
+        int leading, trailing;
+        QSize max;
+        int length;
+    } cases[] = {
+        {Drawer::Left, 0, 0, {400, 400}, 600},
+        {Drawer::Bottom, 0, 0, {400, 400}, 500},
+        {Drawer::Bottom, 50, 500 - 670, {100, 100}, 620},
+    };
+    for (const Case& c : cases) {
         QWidget window;
         window.setGeometry(500, 100, 500, 600);
         auto* content = new QWidget();
         content->setMinimumSize(516, 475);
-        Drawer drawer(&window, content, edge);
+        Drawer drawer(&window, content, c.edge);
         drawer.setMinContentSize(QSize(100, 100));
-        drawer.setMaxContentSize(QSize(400, 400));
+        drawer.setMaxContentSize(c.max);
+        drawer.setLeadingOffset(c.leading);
+        drawer.setTrailingOffset(c.trailing);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         drawer.open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
         const QRect p = drawer.panel()->frameGeometry();
-        EXPECT_LE(p.width(), 400) << "edge " << edge;
-        EXPECT_LE(p.height(), 400) << "edge " << edge;
-        EXPECT_FALSE(p.intersects(window.frameGeometry())) << "edge " << edge;
+        const bool side = c.edge == Drawer::Left;
+        SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", offsets " << c.leading << " " << c.trailing);
+        EXPECT_LE(side ? p.width() : p.height(), side ? c.max.width() : c.max.height());
+        EXPECT_EQ(side ? p.height() : p.width(), c.length);
+        EXPECT_EQ(side ? p.top() : p.left(), (side ? window.geometry().top() : window.geometry().left()) + c.leading);
+        EXPECT_FALSE(p.intersects(window.frameGeometry()));
     }
 }
 

@@ -175,34 +175,48 @@ TEST_F(MidiLayer, EndedNotesAreForgottenByTheChangedOnlySlots)
         }
 }
 
-// The destinations listed again while an engine plays: the client is out of
-// the table meanwhile, and what the engine sends then goes out after, in
-// its order.
-TEST_F(MidiLayer, NotesSentWhileThePortsAreListedAllArriveInOrder)
+// The destinations listed again, or MIDI reset, while an engine plays: the
+// client is out of the table meanwhile, and what the engine sends then goes
+// out after, in its order.
+TEST_F(MidiLayer, NotesSentWhileTheClientIsAwayAllArriveInOrder)
 {
-    std::atomic<bool> listing{true};
-    int sentCount = 0;
-    std::thread engine([&] {
-        while (listing.load() || sentCount == 0) {
-            MidiOutOn(sentCount % 128, 1 + sentCount / 128 % 126, 0, 0, probe, 0);
-            ++sentCount;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    struct Away {
+        const char* what;
+        int times;
+        void (*run)();
+    } aways[] = {
+        {"the ports listed", 20, [] { listMidiDestinations(); }},
+        {"Reset MIDI", 3, [] { SetMIDI::sharedSetMIDI()->sendsetMIDIRestart(); }},
+    };
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.what);
+        std::atomic<bool> busy{true};
+        std::atomic<int> sentCount{0};
+        std::thread engine([&] {
+            while (busy.load() || sentCount.load() == 0) {
+                const int k = sentCount.load();
+                MidiOutOn(k % 128, 1 + k / 128 % 126, 0, 0, probe, 0);
+                sentCount = k + 1;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        ::testing::internal::CaptureStdout();
+        for (int i = 0; i < away.times; ++i)
+            away.run();
+        ::testing::internal::GetCapturedStdout();
+        busy = false;
+        engine.join();
+        // A reset also ends the notes sounding: only the engine's note-ons count.
+        const auto lines = ons(sentSoFar());
+        ASSERT_EQ(int(lines.size()), sentCount.load());
+        for (int k = 0; k < sentCount.load(); ++k) {
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "90 %02X %02X", k % 128, 1 + k / 128 % 126);
+            ASSERT_EQ(lines[size_t(k)], expected) << "message " << k;
         }
-    });
-    ::testing::internal::CaptureStdout();
-    for (int i = 0; i < 20; ++i)
-        listMidiDestinations();
-    ::testing::internal::GetCapturedStdout();
-    listing = false;
-    engine.join();
-    const auto lines = sentSoFar();
-    ASSERT_EQ(int(lines.size()), sentCount);
-    for (int k = 0; k < sentCount; ++k) {
-        char expected[16];
-        std::snprintf(expected, sizeof expected, "90 %02X %02X", k % 128, 1 + k / 128 % 126);
-        ASSERT_EQ(lines[size_t(k)], expected) << "message " << k;
+        releaseAllMidiNotes();
+        sentSoFar();
     }
-    releaseAllMidiNotes();
 }
 
 TEST_F(MidiLayer, SynthesiserPlaysWhenTheSetupAsks)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -106,9 +108,11 @@ TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
     EXPECT_EQ(sent().back(), "C0 00");
     tab().timerUpdate();
     tab().timerUpdate();
-    // Each tick: the F side's note, then the V side's, every time (off, then on).
+    // Each tick: the F side's note, then the V side's, every time (off, then
+    // on). Showing the setup started its value input at 50, above its 0..20
+    // window: the highest velocity.
     const auto lines = sent();
-    EXPECT_EQ(ons(lines), (std::vector<std::string>{"90 2D 3F", "90 2D 3F", "90 2D 3F", "90 2D 3F"}));
+    EXPECT_EQ(ons(lines), (std::vector<std::string>{"90 2D 7F", "90 2D 7F", "90 2D 7F", "90 2D 7F"}));
 
     PlayOnlyNoteChangedX[0] = 1;
     tab().timerUpdate();
@@ -139,13 +143,13 @@ TEST_F(PeakMidi, ASetupSwitchedOffAndOnPlaysItsUnchangedNoteAgain)
     tab().setMIDIoutON(1);
     tsaveX[0] = mtimeatMIDIs() - 2000.0;
     tab().timerUpdate();
-    ASSERT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    ASSERT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 7F"}));
     tab().setMIDIoutON(0);
     tab().setMIDIoutON(1);
     sentSoFar();
     tsaveX[0] = mtimeatMIDIs() - 2000.0;
     tab().timerUpdate();
-    EXPECT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 3F"}));
+    EXPECT_EQ(ons(sentSoFar()), (std::vector<std::string>{"90 2D 7F"}));
     PlayOnlyNoteChangedX[0] = 0;
     tlongX[0] = 0.0;
 }
@@ -263,11 +267,17 @@ TEST_F(PeakMidi, WindowPresetsAndInputModes)
     auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
     ASSERT_NE(view, nullptr);
     ASSERT_NE(pane, nullptr);
-    pane->setUsePeakMode(2); // a new mode: the value input starts at 50
+    // Every choice of a mode starts the value input at 50, the mode already
+    // chosen included.
+    for (int mode : {2, 2, 0, 0}) {
+        InputVX[0] = 7.0f;
+        pane->setUsePeakMode(mode);
+        EXPECT_EQ(UsePeakModeX[0].load(), mode);
+        EXPECT_FLOAT_EQ(InputVX[0].load(), 50.0f) << "mode " << mode;
+    }
+    pane->setUsePeakMode(2);
     EXPECT_EQ(view->findChild<QLabel*>("displayHereName")->text(), "Peak Total Count");
     EXPECT_EQ(view->findChild<QLabel*>("displayHereMaxInput")->text(), "64");
-    EXPECT_EQ(UsePeakModeX[0].load(), 2);
-    EXPECT_FLOAT_EQ(InputVX[0].load(), 50.0f);
     pane->selectVELMchannel(4); // a coherence pair switches to the BS0 mode
     EXPECT_EQ(UsePeakModeX[0].load(), 3);
     delete view;
@@ -465,9 +475,11 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
         EXPECT_EQ(slider(name)->maximum(), 640) << name;
     pane->setUsePeakMode(0);
     EXPECT_EQ(slider("setInputFSlider")->maximum(), 600);
-    // The window still decides which peaks play: its bounds are shown.
-    EXPECT_EQ(label("displayHereMaxFInput"), "12.0");
-    EXPECT_EQ(label("displayHereMiniFInput"), "8.0");
+    // The labels at the slider's ends are its own span; the window shows in its own fields.
+    EXPECT_EQ(label("displayHereMaxFInput"), "60");
+    EXPECT_EQ(label("displayHereMiniFInput"), "0");
+    EXPECT_EQ(label("displayHereHighFSlider"), "12.000");
+    EXPECT_EQ(label("displayHereLowFSlider"), "8.000");
 
     // Choosing a data source shows its own title beside the pop-up.
     auto* source = view->findChild<QComboBox*>("popupVELMchannel");
@@ -576,6 +588,21 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     EXPECT_EQ(view->findChild<QComboBox*>("popupSetupN")->itemText(0), "Drums");
     EXPECT_EQ(strX[0], "Drums");
 
+    // The setup pop-up shows its longest name whole, also in a pane as
+    // narrow as its layout lets it be.
+    view->show();
+    type("SetupNstringField", "Alpha waves setup");
+    view->resize(1, view->height());
+    QApplication::processEvents();
+    auto* setups = view->findChild<QComboBox*>("popupSetupN");
+    QStyleOptionComboBox option;
+    option.initFrom(setups);
+    const QRect field =
+        setups->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, setups);
+    const int textWidth = setups->fontMetrics().horizontalAdvance(QStringLiteral("Alpha waves setup"));
+    EXPECT_GE(field.width(), textWidth) << "\"Alpha waves setup\" in a field " << field.width() << " wide";
+    type("SetupNstringField", "Drums");
+
     // The brain-switch pop-up keeps the title it chose.
     auto* bs = view->findChild<QComboBox*>("popupBSchannel");
     bs->setCurrentIndex(3);
@@ -609,17 +636,29 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     EXPECT_EQ(view->findChild<QLineEdit*>("MaxFInputField")->text(), "33.4");
     EXPECT_EQ(view->findChild<QLineEdit*>("MiniFInputField")->text(), "0.0");
 
-    // A typed bound of the frequency window shows beside its field in every
-    // use-peak mode: it is what the setup plays by.
-    for (int mode : {0, 1, 2, 3}) {
-        SCOPED_TRACE(mode);
-        pane->setUsePeakMode(mode);
+    // A typed bound of the frequency window is what the setup plays by in
+    // every use-peak mode, and shows in the window's own fields; the labels
+    // at the input slider's ends are the slider's span: the window in mode 1,
+    // 0..60 otherwise.
+    struct Ends {
+        int mode;
+        const char *high, *low;
+    } ends[] = {{0, "60", "0"}, {1, "27.5", "3.3"}, {2, "60", "0"}, {3, "60", "0"}};
+    for (const Ends& e : ends) {
+        SCOPED_TRACE(e.mode);
+        pane->setUsePeakMode(e.mode);
         type("MaxFInputField", "27.5");
         type("MiniFInputField", "3.3");
         EXPECT_EQ(HighFX[4].load(), 27.5f);
         EXPECT_EQ(LowFX[4].load(), 3.3f);
-        EXPECT_EQ(label("displayHereMaxFInput"), "27.5");
-        EXPECT_EQ(label("displayHereMiniFInput"), "3.3");
+        EXPECT_EQ(label("displayHereHighFSlider"), "27.500");
+        EXPECT_EQ(label("displayHereLowFSlider"), "3.300");
+        EXPECT_EQ(view->findChild<QLineEdit*>("MaxFInputField")->text(), "27.5");
+        EXPECT_EQ(label("displayHereMaxFInput"), e.high);
+        EXPECT_EQ(label("displayHereMiniFInput"), e.low);
+        auto* input = view->findChild<QSlider*>("setInputFSlider");
+        EXPECT_EQ(input->maximum(), e.mode == 1 ? 275 : 600);
+        EXPECT_EQ(input->minimum(), e.mode == 1 ? 33 : 0);
     }
 
     // A port by its title, in any case.

@@ -716,19 +716,80 @@ TEST_F(DialogsOnScreen, BSMixDrawersLeaveTheWindowUncovered)
     }
 }
 
-// The sound window's left drawer, sized from its contents, keeps within its
-// 400 x 400 maximum.
+// A silent 16-bit mono WAV of a tenth of a second.
+bool writeSilentWav(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 rate = 8000, samples = 800, data = samples * 2;
+    QByteArray b;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+    const auto u16 = [&](quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+    b.append("RIFF");
+    u32(36 + data);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    b.append("data");
+    u32(data);
+    b.append(QByteArray(int(data), '\0'));
+    return f.write(b) == b.size();
+}
+
+// A sound window opened from the media browser, its left and bottom drawers
+// open: the left one, sized from contents wider than its 400 x 400 maximum,
+// keeps within it across the edge and runs along the window's whole height;
+// the bottom one, at most 100 high, runs from 50 points in to 700 points
+// from the window's right edge (650 long), whatever its maximum says.
 TEST_F(DialogsOnScreen, SoundWindowLeftDrawerKeepsItsMaximum)
 {
-    host.start(kHost, studioArguments({"--menu", "Window/Phone Link@0.5", "--control",
-                                       "Phone Link/toggleLeftDrawerButton@1", "--seconds", "600"}));
+    ASSERT_TRUE(QDir(home.path()).mkpath("sounds"));
+    const QString sound = home.path() + "/sounds/tone.wav";
+    ASSERT_TRUE(writeSilentWav(sound));
+    const QString window = QStringLiteral("tone.wav (1 sounds bank)");
+    host.start(kHost, studioArguments({"--menu", "Window/Media Browser@0.5", "--control",
+                                       "Media Browser/fsBrowser=" + sound + "@1", "--control",
+                                       "Media Browser/setOpenSoundX@1.5", "--control",
+                                       window + "/toggleLeftButton@2.5", "--control",
+                                       window + "/toggleBottomButton@2.7", "--seconds", "600"}));
     ASSERT_TRUE(host.waitForStarted());
-    const auto seen = drawersShown(host, server->display(), {"Phone Link", "leftDrawer"});
+    const QString bottom = QStringLiteral("bottomDrawerContentDrawer");
+    const auto seen = drawersShown(host, server->display(), {window, "leftDrawer", bottom});
+    ASSERT_TRUE(seen.count(window));
     ASSERT_TRUE(seen.count("leftDrawer"));
-    const QRect r = seen.at("leftDrawer");
-    EXPECT_LE(r.width(), 400);
-    EXPECT_LE(r.height(), 400);
-    EXPECT_FALSE(r.intersects(seen.at("Phone Link")));
+    ASSERT_TRUE(seen.count(bottom));
+    const QRect w = seen.at(window), left = seen.at("leftDrawer"), below = seen.at(bottom);
+    EXPECT_LE(left.width(), 400);
+    EXPECT_EQ(left.height(), w.height());
+    EXPECT_FALSE(left.intersects(w));
+    EXPECT_LE(below.height(), 100);
+    EXPECT_EQ(below.width(), 650);
+    EXPECT_EQ(below.left(), w.left() + 50);
+    EXPECT_FALSE(below.intersects(w));
+}
+
+// The cubic tunnel's bottom drawer with the shape buttons runs from 50
+// points in to 670 points from the window's right edge (620 long), though
+// its content size is at most 100 x 100.
+TEST_F(DialogsOnScreen, CubicTunnelBottomDrawerRunsAlongItsOffsets)
+{
+    host.start(kHost, studioArguments({"--menu", "Window/Cubic Tunnel@0.5", "--control",
+                                       "Cubic Tunnel/bottomDrawerButton@1.5", "--seconds", "600"}));
+    ASSERT_TRUE(host.waitForStarted());
+    const auto seen = drawersShown(host, server->display(), {"Cubic Tunnel", "bottomDrawer"});
+    ASSERT_TRUE(seen.count("Cubic Tunnel"));
+    ASSERT_TRUE(seen.count("bottomDrawer"));
+    const QRect w = seen.at("Cubic Tunnel"), below = seen.at("bottomDrawer");
+    EXPECT_EQ(below.width(), 620);
+    EXPECT_EQ(below.left(), w.left() + 50);
+    EXPECT_LE(below.height(), 100);
+    EXPECT_FALSE(below.intersects(w));
 }
 
 }  // namespace
