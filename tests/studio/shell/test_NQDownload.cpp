@@ -336,24 +336,27 @@ TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 // in the folder.
 TEST_F(UpdateWindow, StallAndDecodingBombFailWithTheirReasonAndLeaveNothing)
 {
+    // Only the stall case waits for the stall limit; the other keeps the
+    // window's own, which a busy machine cannot reach before decoding ends.
     struct Case {
         const char* name;
         const char* prefix;
         bool decode;
+        long stallSeconds;
         const char* says;
     } cases[] = {
-        {"stall", "/stall", false, "The download stalled: nothing arrived for 1 s, so it was stopped."},
-        {"decoding bomb", "/gzip", true,
+        {"stall", "/stall", false, 1, "The download stalled: nothing arrived for 1 s, so it was stopped."},
+        {"decoding bomb", "/gzip", true, 60,
          "Decoding would make the file more than 100 times larger than what the server sent, so it was stopped "
          "and nothing was kept."},
     };
     root.write("VELM4qcf.zip", std::string(20 << 20, '\0')); // 20 MB, some 20 KB compressed
     NQDownload* d = openChecked("/public");
     ASSERT_NE(d, nullptr);
-    d->setStallSeconds(1);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         appkit::clearRecordedAlerts();
+        d->setStallSeconds(k.stallSeconds);
         setUpdateBaseAddress(base(k.prefix));
         if ((appkit::integerValue(d->controls().decodeButton) != 0) != k.decode)
             d->controls().decodeButton->click();
