@@ -23,6 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
 std::vector<std::string> filesUnder(const fs::path& dir)
 {
     std::vector<std::string> found;
@@ -36,16 +42,16 @@ std::vector<std::string> filesUnder(const fs::path& dir)
 // What a test does with the user's files; run on its own and as the child below.
 TEST(TestFolders, WritesWhatATestWouldWrite)
 {
-    const std::string home = std::getenv("HOME");
+    const std::string home = env("HOME");
     std::ofstream(platform::foundation::preferencesDir() + "velmstudio.defaults") << "[General]\n";
     std::ofstream(platform::foundation::backupsDir() + "CH0DATA.velm") << "samples";
     std::ofstream(platform::foundation::documentsDir() + "take.brainnote") << "note";
     QSettings().setValue("Window Frames/Test", "0 0 10 10");
     QSettings().sync();
     EXPECT_EQ(QSettings().fileName().toStdString(),
-              std::string(std::getenv("XDG_CONFIG_HOME")) + "/VELM4/" + program_invocation_short_name + ".conf");
+              env("XDG_CONFIG_HOME") + "/VELM4/" + program_invocation_short_name + ".conf");
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-        EXPECT_EQ(std::string(std::getenv(var)).rfind(fs::path(home).parent_path().string() + "/", 0), 0u) << var;
+        EXPECT_EQ(env(var).rfind(fs::path(home).parent_path().string() + "/", 0), 0u) << var;
     // Children see the same folders.
     FILE* child = ::popen("printf %s \"$HOME\"", "r");
     ASSERT_NE(child, nullptr);
