@@ -1,8 +1,16 @@
 # Run at the end of an install (install(SCRIPT)): writes the list of the files
-# installed into VELM4_INSTALLED_LIST, but only for an install onto this
-# system, not into a DESTDIR or the package's staging folder.
+# installed into VELM4_INSTALLED_LIST, then the folders the install made
+# (noted by RecordFolders.cmake, each line ending in /), but only for an
+# install onto this system, not into a DESTDIR or the package's staging folder.
 if("$ENV{DESTDIR}" STREQUAL "" AND NOT CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
-  string(REPLACE ";" "\n" velm4_installed "${CMAKE_INSTALL_MANIFEST_FILES}")
+  set(velm4_installed ${CMAKE_INSTALL_MANIFEST_FILES})
+  foreach(dir IN LISTS VELM4_NEW_FOLDERS)
+    if(IS_DIRECTORY "${dir}")
+      list(APPEND velm4_installed "${dir}/")
+    endif()
+  endforeach()
+  string(REPLACE ";" "\n" velm4_installed "${velm4_installed}")
   file(WRITE "${VELM4_INSTALLED_LIST}" "${velm4_installed}\n")
+  file(REMOVE "${VELM4_INSTALLED_LIST}.uninstalled")
   message(STATUS "Installed files listed in ${VELM4_INSTALLED_LIST} (cmake --build <build> --target uninstall removes them)")
 endif()

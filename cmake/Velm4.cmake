@@ -140,8 +140,22 @@ function(_velm4_test_pch target sources)
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
+# Every test program runs in HOME and XDG folders of its own, made fresh for
+# each process (tests/support/PrivateFolders.cpp runs before main), so no
+# test touches the user's files, however it is started.
+function(_velm4_test_private_folders target)
+  set(lib velm4_test_private_folders)
+  if(NOT TARGET ${lib})
+    add_library(${lib} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PrivateFolders.cpp)
+    target_compile_definitions(${lib} PRIVATE VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(${lib} PRIVATE Qt6::Core)
+  endif()
+  target_link_libraries(${target} PRIVATE ${lib})
+endfunction()
+
 function(_velm4_test_discover target timeout lock)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  _velm4_test_private_folders(${target})
   # RESOURCE_LOCK: tests that share something of the machine run one at a time.
   set(locks)
   if(lock)

@@ -116,13 +116,14 @@ TEST(SerialOutWriters, TextsTerminatorsAndClosedPort)
         port.sendSerialOutBSReturn();
         port.sendSerialOutBS("x");
         EXPECT_EQ(line.drain(), "string0\rR1::\rx");
-        // Closed: nothing written and no delay slept.
+        // Closed: nothing written and no delay slept (the longest there is,
+        // so that only sleeping it takes as long).
         setReturnCharX = 1;
         openPort5 = 0;
-        DelayTimeSendStringX = 5000;
+        DelayTimeSendStringX = 10000;
         const auto t0 = std::chrono::steady_clock::now();
         port.sendSerialOutBS("never");
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(10000));
         EXPECT_EQ(line.drain(), "");
         DelayTimeSendStringX = 0;
     }

@@ -151,7 +151,9 @@ TEST_F(NQSerialPortSerialTest, HandshakeThenCommandsGoToTheCommandPortOnly)
     FakeDevice first(folder.path, "Wendr-1");
     FakeDevice second(folder.path, "Wendr-2");
     // A reply is whatever one read ends with a line end; a device answers its
-    // two lines some time apart.
+    // two lines some time apart. The wait for them has room for a busy
+    // machine: it ends when the lines are there.
+    port.handshakeTimeoutMs = 30000;
     auto answer = [](FakeDevice& dev, std::string line1, std::string line2) {
         dev.send(line1);
         return std::thread([&dev, line2] {

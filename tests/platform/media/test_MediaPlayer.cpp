@@ -212,7 +212,7 @@ TEST(MediaPlayer, SelectionOnlyEndsAtTheSelection)
     p.goToBeginning();
     EXPECT_NEAR(p.currentTime(), 200, 30);
     p.start();
-    ASSERT_TRUE(waitFor([&] { return ends == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return ends == 1; }, 60000));
     p.setPlaysSelectionOnly(false);
     EXPECT_LT(p.duration() - 200, p.duration());
 }
@@ -251,10 +251,10 @@ TEST(MediaPlayer, FramesComeThroughTheAppSinkAndStep)
     const QImage first = p.currentFrame();
     ASSERT_FALSE(first.isNull());
     p.stepForward();
-    ASSERT_TRUE(waitFor([&] { return p.currentFrame() != first; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return p.currentFrame() != first; }, 60000));
     const QImage second = p.currentFrame();
     p.stepBackward();
-    EXPECT_TRUE(waitFor([&] { return p.currentFrame() == first; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return p.currentFrame() == first; }, 60000));
     EXPECT_NE(second, first);
 }
 

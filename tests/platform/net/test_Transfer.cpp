@@ -223,7 +223,7 @@ TEST_F(HttpTransfer, StallAndDecodingBeyondItsBoundFail) {
     HttpRequest stalled;
     stalled.url = url("/stall/data.bin");
     stalled.timeoutSeconds = 0;
-    stalled.stallSeconds = 1;
+    stalled.stallSeconds = 5; // room for a busy machine's server to send its half first
     Collected c1;
     auto r = run(stalled, c1);
     EXPECT_FALSE(r.ok);

@@ -27,7 +27,10 @@
 #include <QPointer>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -177,13 +180,35 @@ TEST(MovementCommands, PostedOperationsRunInOrderAndNeverInterleave)
     PtyPort port;
     auto& c = MovementCommands::shared();
     resetMovementState();
-    // Real (short) waits, so two callers overlap in time.
-    c.sleepHook = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 25)); };
-    const auto before = std::chrono::steady_clock::now();
+    // The caller does not wait for the operations: they are held until both
+    // posts are back, so a caller that ran or awaited them would be noticed
+    // (on its own thread at once, else when the hold gives up).
+    std::mutex holdMutex;
+    std::condition_variable holdCv;
+    bool released = false;
+    std::atomic<bool> callerWaited{false};
+    const auto caller = std::this_thread::get_id();
+    // Real (short) waits after that, so two callers overlap in time.
+    c.sleepHook = [&](int ms) {
+        if (std::this_thread::get_id() == caller) {
+            callerWaited = true;
+        } else {
+            std::unique_lock lock(holdMutex);
+            if (!holdCv.wait_for(lock, std::chrono::seconds(30), [&] { return released; })) {
+                callerWaited = true;
+                released = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms / 25));
+    };
     c.post(Movement::Stop, 1, kPlainRow);
     c.post(Movement::Front, 1, kPlainRow);
-    // The caller does not wait for the operations.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(10));
+    {
+        std::lock_guard lock(holdMutex);
+        released = true;
+    }
+    holdCv.notify_all();
+    EXPECT_FALSE(callerWaited) << "the caller waited for the posted operations";
     std::thread worker([&c] { c.operate(Movement::Back, 1); });
     worker.join();
     c.flush();

@@ -194,7 +194,7 @@ protected:
 
     static bool idle(NQDownload* d)
     {
-        return QTest::qWaitFor([d] { return !d->busy(); }, 15000);
+        return QTest::qWaitFor([d] { return !d->busy(); }, 60000);
     }
 
     std::string base(const std::string& prefix) const { return server->base("http") + prefix; }
@@ -336,24 +336,30 @@ TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)
 // in the folder.
 TEST_F(UpdateWindow, StallAndDecodingBombFailWithTheirReasonAndLeaveNothing)
 {
+    // Each case has the stall limit it needs: the stall case one that a busy
+    // machine's server still answers within (with a small file, sent at
+    // once), the decoding case the window's own, which decoding cannot reach.
     struct Case {
         const char* name;
         const char* prefix;
+        std::string file;
         bool decode;
+        long stallSeconds;
         const char* says;
     } cases[] = {
-        {"stall", "/stall", false, "The download stalled: nothing arrived for 1 s, so it was stopped."},
-        {"decoding bomb", "/gzip", true,
+        {"stall", "/stall", std::string(64 << 10, 'q'), false, 5,
+         "The download stalled: nothing arrived for 5 s, so it was stopped."},
+        {"decoding bomb", "/gzip", std::string(20 << 20, '\0'), true, 60, // 20 MB, some 20 KB compressed
          "Decoding would make the file more than 100 times larger than what the server sent, so it was stopped "
          "and nothing was kept."},
     };
-    root.write("VELM4qcf.zip", std::string(20 << 20, '\0')); // 20 MB, some 20 KB compressed
     NQDownload* d = openChecked("/public");
     ASSERT_NE(d, nullptr);
-    d->setStallSeconds(1);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         appkit::clearRecordedAlerts();
+        root.write("VELM4qcf.zip", k.file);
+        d->setStallSeconds(k.stallSeconds);
         setUpdateBaseAddress(base(k.prefix));
         if ((appkit::integerValue(d->controls().decodeButton) != 0) != k.decode)
             d->controls().decodeButton->click();

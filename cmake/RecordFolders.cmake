@@ -1,0 +1,43 @@
+# Run first in an install (install(SCRIPT)): notes the folders the install is
+# about to make, those of its destinations that do not exist yet, so that the
+# uninstall removes them (once empty) and no folder that was there before.
+# The destinations are read from the install scripts CMake generated for the
+# build (VELM4_INSTALL_SCRIPT, the top one, and those it includes). Folders an
+# earlier install made stay noted (VELM4_INSTALLED_LIST, its lines ending in /).
+set(VELM4_NEW_FOLDERS)
+if(NOT "$ENV{DESTDIR}" STREQUAL "" OR CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
+  return()
+endif()
+if(EXISTS "${VELM4_INSTALLED_LIST}")
+  file(STRINGS "${VELM4_INSTALLED_LIST}" velm4_earlier REGEX "/$")
+  foreach(dir IN LISTS velm4_earlier)
+    string(REGEX REPLACE "/$" "" dir "${dir}")
+    if(IS_DIRECTORY "${dir}")
+      list(APPEND VELM4_NEW_FOLDERS "${dir}")
+    endif()
+  endforeach()
+endif()
+set(velm4_scripts "${VELM4_INSTALL_SCRIPT}")
+set(velm4_seen)
+while(velm4_scripts)
+  list(POP_FRONT velm4_scripts velm4_script)
+  list(FIND velm4_seen "${velm4_script}" velm4_at)
+  if(velm4_at GREATER -1 OR NOT EXISTS "${velm4_script}")
+    continue()
+  endif()
+  list(APPEND velm4_seen "${velm4_script}")
+  file(STRINGS "${velm4_script}" velm4_lines REGEX "file\\(INSTALL DESTINATION \"|include\\(\".*cmake_install[.]cmake\"\\)")
+  foreach(line IN LISTS velm4_lines)
+    if(line MATCHES "include\\(\"([^\"]*cmake_install[.]cmake)\"\\)")
+      list(APPEND velm4_scripts "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "file\\(INSTALL DESTINATION \"([^\"]*)\"")
+      string(CONFIGURE "${CMAKE_MATCH_1}" dir)
+      # The destination and each parent that is missing: the install makes them.
+      while(NOT dir STREQUAL "" AND NOT dir STREQUAL "/" AND NOT EXISTS "${dir}")
+        list(APPEND VELM4_NEW_FOLDERS "${dir}")
+        get_filename_component(dir "${dir}" DIRECTORY)
+      endwhile()
+    endif()
+  endforeach()
+endwhile()
+list(REMOVE_DUPLICATES VELM4_NEW_FOLDERS)
