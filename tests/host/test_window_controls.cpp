@@ -1,6 +1,7 @@
 // --control: the controls of a shown window operated by name.
 #include "host/WindowControls.h"
 #include "platform/appkit/ColorWell.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +116,12 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     pad->setMinimumSize(200, 320);
     layout->addWidget(pad);
     // The pad shows later (queued) and draws only once the window is on the
-    // screen: a drag before that would see no frames at all.
+    // screen: a drag before that would see no frames at all. The window grows
+    // to take it: the drag starts once it has its new size, as a hand would
+    // start on the pad where it stays.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pad->drawn; }, 30000));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=drag:147,78,175,298", &error)) << error.toStdString();
     const QList<QPair<QEvent::Type, QPoint>> pressed = {{QEvent::MouseButtonPress, {147, 78}}};
     EXPECT_EQ(pad->seen, pressed) << "the drag goes on over the next frames";
@@ -145,6 +149,7 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     level->setFixedWidth(200);
     layout->addWidget(level);
     ASSERT_TRUE(QTest::qWaitFor([&] { return level->isVisible() && level->width() == 200; }, 30000));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
     int released = -1;
     QObject::connect(level, &QSlider::sliderReleased, [&] { released = level->value(); });
     EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/level=drag:4,8,196,8", &error)) << error.toStdString();
@@ -305,6 +310,7 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
     QObject::connect(fetch, &QPushButton::clicked, [&] { ++clicks; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
 
     const struct {
         const char* spec;
