@@ -187,7 +187,9 @@ QImage StringTexture::renderImage()
     if (boxColor_.alphaF() != 0)
         painter.fillRect(QRectF(0, 0, frame.width(), frame.height()), boxColor_);
     if (borderColor_.alphaF() != 0) {
-        const QRectF r(0, 0, frame.width(), frame.height());
+        // On the image's own pixels: a frame of a fractional size would
+        // leave its right and bottom lines between two pixels, drawn in neither.
+        const QRectF r(0, 0, w, h);
         painter.fillRect(QRectF(r.left(), r.top(), r.width(), 1), borderColor_);
         painter.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), borderColor_);
         painter.fillRect(QRectF(r.left(), r.top(), 1, r.height()), borderColor_);

@@ -233,11 +233,19 @@ TEST_F(PortWatchdogTest, EverySampleSentAroundATwoSecondHangUpIsRecorded)
     }
 }
 
-// The watchdog's battery query fails on a line that hung up and switches
-// port 1 off, often before the reader has read the failure: the reads the
-// reader gathered but had not yet handed over are recorded all the same.
-TEST_F(PortWatchdogTest, ReadsGatheredWhenAnotherThreadClosesThePortAreRecorded)
+// Reads the reader gathered but had not yet handed over (it hands them over
+// eight at a time) are recorded all the same when
+// - another thread closes the port: the watchdog's battery query fails on a
+//   line that hung up and switches port 1 off, often before the reader has
+//   read the failure;
+// - the device stops sending, its line still open.
+enum class LeftGathered { PortClosedByAnotherThread, DeviceGoesQuiet };
+
+class GatheredReads : public PortWatchdogTest, public testing::WithParamInterface<LeftGathered> {};
+
+TEST_P(GatheredReads, AreRecorded)
 {
+    const bool closed = GetParam() == LeftGathered::PortClosedByAnotherThread;
     WarningValue = 0.0f;
     velmtest::DeviceFolder folder;
     NumberedDevice device(folder.path + "/cu.Wendr-num");
@@ -249,49 +257,34 @@ TEST_F(PortWatchdogTest, ReadsGatheredWhenAnotherThreadClosesThePortAreRecorded)
     pane.setAutoPortON();
     ASSERT_EQ(openPort.load(), 1);
     device.waitTaken();
-    // Records one at a time until the reader holds reads it has not yet
-    // handed over (it hands them over eight at a time, or when the line has
-    // been quiet for a while: not within this test).
-    store.quietHandOverMs = 600'000;
+    // Closing must find the reads still gathered, not handed over by a quiet line.
+    if (closed)
+        store.quietHandOverMs = 600'000;
+    // Records one at a time until the reader holds reads not yet handed over.
     for (int i = 0; i < 8 && k == 0; ++i) {
         device.send(1);
         device.waitTaken();
     }
-    ASSERT_GT(k.load(), 0);
-    std::thread([&] { pane.setoffSerialX(1); }).join();
-    EXPECT_EQ(openPort.load(), 0);
+    if (closed) {
+        ASSERT_GT(k.load(), 0);
+        std::thread([&] { pane.setoffSerialX(1); }).join();
+        EXPECT_EQ(openPort.load(), 0);
+    }
     EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 10s));
+    if (!closed)
+        EXPECT_EQ(openPort.load(), 1) << "the port was closed, which hands the reads over anyway";
     EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
     for (int i = 0; i < ploop && i < device.sent(); ++i)
         EXPECT_EQ(sampleNumber(store, i), i);
 }
 
-// A device that stops sending, its line still open: the reads gathered
-// since the last hand-over are recorded once the line stays quiet.
-TEST_F(PortWatchdogTest, ReadsGatheredWhenTheDeviceGoesQuietAreRecorded)
-{
-    WarningValue = 0.0f;
-    velmtest::DeviceFolder folder;
-    NumberedDevice device(folder.path + "/cu.Wendr-num");
-    ASSERT_TRUE(device.plugIn());
-    device.send(30);
-    std::this_thread::sleep_for(100ms);
-    pane.init();
-    pane.setAutoPortON();
-    ASSERT_EQ(openPort.load(), 1);
-    device.waitTaken();
-    // Records one at a time until the reader holds reads not yet handed
-    // over (eight make a batch); then the device sends nothing more.
-    for (int i = 0; i < 8 && k == 0; ++i) {
-        device.send(1);
-        device.waitTaken();
-    }
-    EXPECT_TRUE(waitFor([&] { return ploop >= device.sent(); }, 10s));
-    EXPECT_EQ(openPort.load(), 1) << "the port was closed, which hands the reads over anyway";
-    EXPECT_EQ(ploop.load(), device.sent()) << "samples recorded of those sent";
-    for (int i = 0; i < ploop && i < device.sent(); ++i)
-        EXPECT_EQ(sampleNumber(store, i), i);
-}
+INSTANTIATE_TEST_SUITE_P(PortWatchdogTest, GatheredReads,
+                         testing::Values(LeftGathered::PortClosedByAnotherThread, LeftGathered::DeviceGoesQuiet),
+                         [](const auto& info) {
+                             return info.param == LeftGathered::PortClosedByAnotherThread
+                                        ? std::string("WhenAnotherThreadClosesThePort")
+                                        : std::string("WhenTheDeviceGoesQuiet");
+                         });
 
 TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)
 {
