@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cmath>
@@ -510,6 +512,36 @@ TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
     EXPECT_EQ(SetupBandNX.load(), 2);
     EXPECT_EQ(setSoloBandX.load(), 0);
     EXPECT_FALSE(solo->isChecked());
+}
+
+// The setup pop-up shows its longest name whole, also in a tab as narrow as
+// its layout lets it be.
+TEST_F(RhythmMidi, TheSetupPopUpKeepsItsLongestNameWhole)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    QApplication app(argc, argv);
+    auto [view, pane] = loadTab();
+    ASSERT_NE(pane, nullptr);
+    auto* name = view->findChild<QLineEdit*>("SetupNstringField");
+    auto* setups = view->findChild<QComboBox*>("popupSetupN");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(setups, nullptr);
+    const std::string before = strEX[size_t(midiSetupIndex(SetupBandNX.load()))];
+    view->show();
+    ::testing::internal::CaptureStdout();
+    name->setText(QStringLiteral("Alpha and theta waves setup"));
+    emit name->editingFinished();
+    ::testing::internal::GetCapturedStdout();
+    view->resize(1, view->height());
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(setups);
+    const QRect field =
+        setups->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, setups);
+    const int textWidth = setups->fontMetrics().horizontalAdvance(QStringLiteral("Alpha and theta waves setup"));
+    EXPECT_GE(field.width(), textWidth) << "a field " << field.width() << " wide";
+    strEX[size_t(midiSetupIndex(SetupBandNX.load()))] = before;
 }
 
 // A tab whose init comes before the shared instance's (no start-up in this
