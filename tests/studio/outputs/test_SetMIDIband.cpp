@@ -76,11 +76,16 @@ TEST_F(RhythmMidi, DefaultSetupPlaysEightNotesEachPeriod)
 {
     MIDIoutONEX[0] = 1;
     band().timerUpdate();
-    band().timerUpdate(); // within 0.1 s: nothing more
-    EXPECT_EQ(sent(), kDefaultNotes);
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    EXPECT_DOUBLE_EQ(tlongEX[0].load(), 0.1) << "the default timing item";
+    // Within the period nothing more. The last send is dated from the
+    // clock, not from the time between two ticks, which a loaded machine
+    // may stretch past any period.
+    tsaveEX[0] = mtimeatMIDIs() + 600.0;
     band().timerUpdate();
-    EXPECT_EQ(sent(), kDefaultNotes);
+    EXPECT_EQ(sentSoFar(), kDefaultNotes);
+    tsaveEX[0] = mtimeatMIDIs() - 0.1; // a period ago
+    band().timerUpdate();
+    EXPECT_EQ(sentSoFar(), kDefaultNotes);
 }
 
 TEST_F(RhythmMidi, PeriodsOfTheTimingItems)
