@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStyle>
@@ -538,8 +539,13 @@ TEST_F(RhythmMidi, TheSetupPopUpKeepsItsLongestNameWhole)
     name->setText(QStringLiteral("Alpha and theta waves setup"));
     emit name->editingFinished();
     ::testing::internal::GetCapturedStdout();
-    view->resize(1, view->height());
+    // Laid out as narrow as its layout lets it be, by the layout itself: the
+    // window system answers a resize of a shown window when it likes.
     QApplication::processEvents();
+    QLayout* layout = view->layout();
+    ASSERT_NE(layout, nullptr);
+    layout->activate();
+    layout->setGeometry(QRect(0, 0, layout->minimumSize().width(), view->height()));
     QStyleOptionComboBox option;
     option.initFrom(setups);
     const QRect field =
