@@ -97,13 +97,15 @@ jack_client_t* openJackWatch(void (*gone)(void* arg), void* arg)
     jack_client_t* client = jack_client_open("VELM MIDI watch", JackNoStartServer, &status);
     // A client that is not active still hears of its server's end. The
     // calls are kept for the process: the library may run one as its client
-    // closes, and there is one a watch (a few for a run).
+    // closes, and there is one a watch (a few for a run). Never destroyed:
+    // the library's thread may run one while the process exits (a server
+    // that ends just then), after the static objects are gone.
     if (client && gone) {
-        static std::mutex callsLock;
-        static std::list<GoneCall> calls;
-        std::lock_guard lock(callsLock);
-        calls.push_back({gone, arg});
-        jack_on_info_shutdown(client, onServerGone, &calls.back());
+        static auto* callsLock = new std::mutex;
+        static auto* calls = new std::list<GoneCall>;
+        std::lock_guard lock(*callsLock);
+        calls->push_back({gone, arg});
+        jack_on_info_shutdown(client, onServerGone, &calls->back());
     }
     return client;
 }

@@ -184,6 +184,7 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
+    pid_t pid() const { return pid_; }
     // Stops the server where it stands, as a hung one would, and lets it go on.
     void pause()
     {

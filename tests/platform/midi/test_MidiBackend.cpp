@@ -1,8 +1,18 @@
 #include "platform/midi/MidiBackend.h"
+#include "tests/support/MidiTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform::midi;
 
@@ -44,4 +54,51 @@ TEST(MidiBackend, NothingAnswersMeansNone)
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     EXPECT_EQ(chooseBackend("/nonexistent/seq"), Backend::None);
     EXPECT_STREQ(backendName(Backend::None), "none");
+}
+
+namespace {
+
+// The child's server and whether its watch heard of the server's end.
+pid_t watchedServer = -1;
+std::atomic<bool> watchHeard{false};
+void onWatchedServerGone(void*) { watchHeard = true; }
+
+// Registered before the watch exists, so it runs after the objects the
+// watch made are destroyed at exit: what those freed is given out again
+// and written over, then the server ends and the library's thread calls
+// the watch.
+void serverEndsWhileExiting()
+{
+    for (int i = 0; i < 64; ++i)
+        std::memset(std::malloc(32), 0xA5, 32);
+    ::kill(watchedServer, SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!watchHeard.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(watchHeard.load() ? 0 : 3);
+}
+
+} // namespace
+
+// A server that ends while the process exits still finds the watch's call
+// whole: the library's thread runs it then, after the static objects went.
+TEST(MidiBackend, AServerEndingWhileTheProcessExitsIsHeardSafely)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    watchedServer = jack.pid();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::atexit(serverEndsWhileExiting);
+        if (!openJackWatch(onWatchedServerGone, nullptr))
+            ::_exit(2);
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WIFEXITED(status))
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no watch, 3: the end never heard";
 }

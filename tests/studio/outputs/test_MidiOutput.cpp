@@ -192,8 +192,12 @@ TEST_F(MidiLayer, NotesSentWhileTheClientIsAwayAllArriveInOrder)
         SCOPED_TRACE(away.what);
         std::atomic<bool> busy{true};
         std::atomic<int> sentCount{0};
+        // The layer holds up to 16384 messages while the client is away and
+        // drops the rest; on a loaded machine the client may stay away for
+        // many seconds, so the engine sends fewer than that in all.
+        constexpr int kMostSent = 12000;
         std::thread engine([&] {
-            while (busy.load() || sentCount.load() == 0) {
+            while ((busy.load() || sentCount.load() == 0) && sentCount.load() < kMostSent) {
                 const int k = sentCount.load();
                 MidiOutOn(k % 128, 1 + k / 128 % 126, 0, 0, probe, 0);
                 sentCount = k + 1;

@@ -20,8 +20,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +77,16 @@ TEST_F(RhythmMidi, DefaultSetupPlaysEightNotesEachPeriod)
 {
     MIDIoutONEX[0] = 1;
     band().timerUpdate();
-    band().timerUpdate(); // within 0.1 s: nothing more
-    EXPECT_EQ(sent(), kDefaultNotes);
-    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    EXPECT_DOUBLE_EQ(tlongEX[0].load(), 0.1) << "the default timing item";
+    // Within the period nothing more. The last send is dated from the
+    // clock, not from the time between two ticks, which a loaded machine
+    // may stretch past any period.
+    tsaveEX[0] = mtimeatMIDIs() + 600.0;
     band().timerUpdate();
-    EXPECT_EQ(sent(), kDefaultNotes);
+    EXPECT_EQ(sentSoFar(), kDefaultNotes);
+    tsaveEX[0] = mtimeatMIDIs() - 0.1; // a period ago
+    band().timerUpdate();
+    EXPECT_EQ(sentSoFar(), kDefaultNotes);
 }
 
 TEST_F(RhythmMidi, PeriodsOfTheTimingItems)
@@ -510,6 +518,41 @@ TEST_F(RhythmMidi, ATypedSetupNumberEndsPlayAll)
     EXPECT_EQ(SetupBandNX.load(), 2);
     EXPECT_EQ(setSoloBandX.load(), 0);
     EXPECT_FALSE(solo->isChecked());
+}
+
+// The setup pop-up shows its longest name whole, also in a tab as narrow as
+// its layout lets it be.
+TEST_F(RhythmMidi, TheSetupPopUpKeepsItsLongestNameWhole)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    QApplication app(argc, argv);
+    auto [view, pane] = loadTab();
+    ASSERT_NE(pane, nullptr);
+    auto* name = view->findChild<QLineEdit*>("SetupNstringField");
+    auto* setups = view->findChild<QComboBox*>("popupSetupN");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(setups, nullptr);
+    const std::string before = strEX[size_t(midiSetupIndex(SetupBandNX.load()))];
+    view->show();
+    ::testing::internal::CaptureStdout();
+    name->setText(QStringLiteral("Alpha and theta waves setup"));
+    emit name->editingFinished();
+    ::testing::internal::GetCapturedStdout();
+    // Laid out as narrow as its layout lets it be, by the layout itself: the
+    // window system answers a resize of a shown window when it likes.
+    QApplication::processEvents();
+    QLayout* layout = view->layout();
+    ASSERT_NE(layout, nullptr);
+    layout->activate();
+    layout->setGeometry(QRect(0, 0, layout->minimumSize().width(), view->height()));
+    QStyleOptionComboBox option;
+    option.initFrom(setups);
+    const QRect field =
+        setups->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, setups);
+    const int textWidth = setups->fontMetrics().horizontalAdvance(QStringLiteral("Alpha and theta waves setup"));
+    EXPECT_GE(field.width(), textWidth) << "a field " << field.width() << " wide";
+    strEX[size_t(midiSetupIndex(SetupBandNX.load()))] = before;
 }
 
 // A tab whose init comes before the shared instance's (no start-up in this
