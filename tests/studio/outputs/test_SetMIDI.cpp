@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -592,8 +593,13 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     // narrow as its layout lets it be.
     view->show();
     type("SetupNstringField", "Alpha waves setup");
-    view->resize(1, view->height());
+    // Laid out as narrow as its layout lets it be, by the layout itself: the
+    // window system answers a resize of a shown window when it likes.
     QApplication::processEvents();
+    QLayout* layout = view->layout();
+    ASSERT_NE(layout, nullptr);
+    layout->activate();
+    layout->setGeometry(QRect(0, 0, layout->minimumSize().width(), view->height()));
     auto* setups = view->findChild<QComboBox*>("popupSetupN");
     QStyleOptionComboBox option;
     option.initFrom(setups);
