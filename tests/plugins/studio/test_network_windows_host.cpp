@@ -46,6 +46,11 @@ protected:
         env_.insert("XDG_RUNTIME_DIR", runtime_);
         for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             env_.remove(QString::fromLatin1(v));
+        // velmhost starts an X server of its own: a cell editor closes when its
+        // window loses the keyboard focus, and on a display shared with other
+        // tests any of their windows can take it between two typed keys.
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env_.remove(QString::fromLatin1(v));
     }
 
     QString base() const { return QString::fromStdString(server_->base("http")); }
