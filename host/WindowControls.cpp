@@ -189,7 +189,12 @@ QWidget* findControl(QWidget* window, const QString& name)
 {
     if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && name == QLatin1String("fileName"))
         if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) return field;
-    if (auto* w = window->findChild<QWidget*>(name)) return w;
+    // A shown one first: a cell editor that just closed stays, hidden, until
+    // its deferred delete, beside the one a hand now types into.
+    const QList<QWidget*> named = window->findChildren<QWidget*>(name);
+    for (QWidget* w : named)
+        if (w->isVisible()) return w;
+    if (!named.isEmpty()) return named.first();
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (b->isVisible() && withoutMnemonic(b->text()) == name) return b;
     return nullptr;

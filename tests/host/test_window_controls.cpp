@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -350,4 +352,47 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
     QString error;
     EXPECT_TRUE(velmhost::operateControl("Fetch Brain Data/fetchButton=drag:5,5,9,7", &error)) << error.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 30000));
+}
+
+namespace {
+// Cell editors named as a window names them, so that --control can type
+// into them.
+class NamedEditors : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, o, i);
+        editor->setObjectName("cellEditor");
+        return editor;
+    }
+};
+} // namespace
+
+// One cell edited after another within one frame: the editor that closed
+// is hidden but not yet deleted, and the typing goes to the one now open.
+TEST(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Headers");
+    auto* table = new QTableWidget(1, 2, &window);
+    table->setObjectName("table");
+    table->setItemDelegate(new NamedEditors(table));
+    (new QVBoxLayout(&window))->addWidget(table);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    table->setCurrentCell(0, 0);
+    QString error;
+    for (const char* step : {"table=key:F2", "cellEditor=Name", "cellEditor=key:Return", "table=key:Right",
+                             "table=key:F2", "cellEditor=Value", "cellEditor=key:Return"})
+        EXPECT_TRUE(velmhost::operateControl(QStringLiteral("Headers/") + step, &error)) << step << ": "
+                                                                                       << error.toStdString();
+    QApplication::processEvents();  // the last Return commits through a queued call
+    ASSERT_TRUE(table->item(0, 0) && table->item(0, 1));
+    EXPECT_EQ(table->item(0, 0)->text(), "Name");
+    EXPECT_EQ(table->item(0, 1)->text(), "Value");
 }
