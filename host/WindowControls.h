@@ -25,7 +25,7 @@ namespace velmhost {
 // False (with *error) when the window or the control is not there, or the
 // control cannot take the value.
 bool operateControl(const QString& spec, QString* error);
-// What can be checked before the window is shown: the shape of the spec and
+// What can be checked before the window is shown: the shape of the argument and
 // of a drag or keys. False with *error.
 bool checkControlSpec(const QString& spec, QString* error);
 
