@@ -254,9 +254,12 @@ void SetDisplay::setALLstate()
     setShowHorizontalLine(studio::ShowHorizontalLine);
     setShowTextBSMix(studio::ShowTextBSMix);
     setAlwaysUpdateBS(studio::AlwaysUpdateBSX);
-    // The four pop-ups with a derived value only show their index (selected
-    // when they are filled): deriving again here would turn a loaded value
-    // into another, and a load followed by a save would not write what it read.
+    // The derived values follow the pop-ups' indexes, so what the pane shows
+    // is what the windows draw with.
+    setGridSize2DBar(studio::setGridSize2DBarNumberX);
+    setPeakHoldSize2DBar(studio::setPeakHoldSize2DBarX);
+    setAutoGainRawwave(studio::setAutoGainRawwaveX);
+    setPeakHoldMode(studio::setPeakHoldModeX);
     setShowToFront(studio::showQTFront);
     setColorGainSlider(studio::ColorGainSliderX);
     setColorOffsetSlider(studio::ColorOffsetSliderX);

@@ -365,6 +365,9 @@ void SetPortView::refresh()
     const std::array<bool, 4> open{openPort != 0, openPort2 != 0, openPort3 != 0, openPort4 != 0};
     const PortPaneVisibility v = portPaneVisibility(kind, layout, open);
     setShown(CommentUSB, v.commentUSB);
+    // One comment line serves both wired kinds: it describes the kind in use.
+    setText(CommentUSB, kind == 2 ? "Wired device: two channels on port 1."
+                                  : "USB adapters: one channel per port, 120 samples per second.");
     for (QLabel* l : commentsWireless)
         setShown(l, v.commentWireless);
     setShown(popupBvelmP, v.popupBvelm);

@@ -145,14 +145,14 @@ class BuiltFromRestoredSettings : public DisplayPane {
     }
 };
 
-// Building the pane shows what was loaded and changes none of it, so a
-// save after it writes what the load read.
-TEST_F(BuiltFromRestoredSettings, ShowsRestoredValuesAndKeepsThem)
+// Building the pane shows what was loaded, and the values derived from
+// its pop-ups follow what they show: the windows draw with what the pane says.
+TEST_F(BuiltFromRestoredSettings, ShowsRestoredValuesAndDerivesFromThem)
 {
-    EXPECT_EQ(PeakHoldModeX, 1);
-    EXPECT_EQ(PeakHoldSize2DBarX, 3.0);
-    EXPECT_EQ(GridSize2DBarX, 7);
-    EXPECT_EQ(AutoGainRawwaveX, 0);
+    EXPECT_EQ(PeakHoldModeX, 0);         // "peak real time"
+    EXPECT_EQ(PeakHoldSize2DBarX, 2.0);  // index 9: no such item
+    EXPECT_EQ(GridSize2DBarX, 2);        // "Other"
+    EXPECT_EQ(AutoGainRawwaveX, 32);     // index 5
     EXPECT_EQ(setMaterialX, 1); // index 13, "other"
     EXPECT_EQ(set2DMaterialX, 13);
     EXPECT_EQ(PeakHoldColorX[0], 0.5f); // a new pane holds no colour to put in its place
@@ -171,6 +171,22 @@ TEST_F(BuiltFromRestoredSettings, ShowsRestoredValuesAndKeepsThem)
     EXPECT_EQ(pane->AlphaQTMovieField()->text(), "0.25");
     EXPECT_EQ(pane->ColorGainField()->text(), "1.88");
     EXPECT_FLOAT_EQ(appkit::floatValue(control<QAbstractSlider>("setColorOffsetSlider")), 35.0f);
+}
+
+// In a fresh run the values at load do not match the pop-ups' first items
+// (hold mode 1, automatic gain 0): building the pane makes the windows draw
+// with what it shows.
+TEST_F(DisplayPane, AFreshPaneDrawsWithWhatItShows)
+{
+    ASSERT_NO_FATAL_FAILURE(openPane());
+    EXPECT_EQ(control<QComboBox>("popupPeakHoldMode")->currentText(), "peak real time");
+    EXPECT_EQ(PeakHoldModeX, 0);
+    EXPECT_EQ(control<QComboBox>("popupAutoGainRawwave")->currentText(), "use raw wave peak");
+    EXPECT_EQ(AutoGainRawwaveX, 1);
+    EXPECT_EQ(control<QComboBox>("popupGridSize2DBar")->currentText(), "X 20");
+    EXPECT_EQ(GridSize2DBarX, 20);
+    EXPECT_EQ(control<QComboBox>("popupPeakHoldSize2DBar")->currentText(), "10");
+    EXPECT_EQ(PeakHoldSize2DBarX, 10.0);
 }
 
 TEST(DisplaySetters, PopupIndexesMapToTheirValues)

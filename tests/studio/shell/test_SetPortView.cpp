@@ -176,6 +176,32 @@ TEST_F(SetPortViewTest, RateAndFilterFields)
               "Device filter: cut-off frequency 13 Hz (set below).");
 }
 
+// A kind set from outside the pane (a preferences file or note loaded)
+// changes what the pane says of the device, as a click does.
+TEST_F(SetPortViewTest, TheDeviceCommentFollowsALoadedKind)
+{
+    load();
+    const struct {
+        int kind;
+        bool wireless;
+        const char* comment;
+    } cases[] = {
+        {2, false, "Wired device: two channels on port 1"},
+        {1, false, "USB adapters: one channel per port"},
+        {0, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        PortSettings::sharedPortSettings().setDeviceSelect(c.kind);
+        auto* comment = find<QLabel>("CommentUSB");
+        auto* cell = find<QRadioButton>(QStringLiteral("setDeviceSelectCell%1").arg(c.kind).toLatin1().constData());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cell->isChecked(); }, 10000)) << c.kind;
+        EXPECT_EQ(comment->isVisible(), !c.wireless) << c.kind;
+        EXPECT_EQ(find<QLabel>("CommentBlueTooth")->isVisible(), c.wireless) << c.kind;
+        if (c.comment)
+            EXPECT_TRUE(comment->text().startsWith(c.comment)) << comment->text().toStdString();
+    }
+}
+
 TEST_F(SetPortViewTest, LoadingThePaneAgainKeepsLoadedSettings)
 {
     load();

@@ -280,14 +280,14 @@ long darkPixelsBelow(const QImage& image, int top, int margin)
 }
 
 // What a user saved comes back as they left it in a new process. The first
-// run sets the device kind on the Device tab, opens the raw-wave and
-// bar-graph windows, puts the bar graph in Full View and saves the
-// preferences (the PreSet tab opens from the menu for it); the second run
-// has a raw-wave window open, ticks the PreSet pane's box that loads the
-// device's port settings, loads the file, opens the panes of the
-// preferences window the file reopens (the first run never built the
-// Display pane), ending on the Analyze tab, and saves again: nothing
-// changed, so every record is written as it was read.
+// run sets the device kind on the Device tab, looks at the Display, MIDI and
+// Internet tabs, opens the raw-wave and bar-graph windows, puts the bar
+// graph in Full View and saves the preferences (the PreSet tab opens from
+// the menu for it); the second run has a raw-wave window open, ticks the
+// PreSet pane's box that loads the device's port settings, loads the file,
+// opens the same panes of the preferences window the file reopens, ending
+// on the Analyze tab, and saves again: nothing changed, so every record is
+// written as it was read.
 class PreferencesInANewRun : public ::testing::Test {
 protected:
     static constexpr int kScreenW = 1280, kScreenH = 1024;
@@ -311,7 +311,11 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     QProcess first;
     prepareHost(first, server->display(), home);
     first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
-                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--menu",
+                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--control",
+                                        "Preferences/multipleNibTabView=Display@1.05", "--control",
+                                        "Preferences/multipleNibTabView=Brain peak MIDI@1.08", "--control",
+                                        "Preferences/multipleNibTabView=Brain rhythm MIDI@1.11", "--control",
+                                        "Preferences/multipleNibTabView=Internet@1.14", "--menu",
                                         "Window/Raw Wave@1.2", "--menu", "Window/Bar Graph@1.4", "--control",
                                         "Bar Graph/popup2=Full View@2", "--menu",
                                         "Window/Preferences/Save Preferences@2.5", "--control",
@@ -323,6 +327,9 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     ASSERT_TRUE(QFile::copy(prefsFile(), home.path() + "/first.plist"));
     ASSERT_EQ(field(*saved, "VELM4Device", 5), "2");       // wired, two channels
     ASSERT_EQ(field(*saved, "VELM4data", 33), "1");        // the bar graph's Full View
+    // What the Display tab showed: "use raw wave peak", "peak real time".
+    ASSERT_EQ(field(*saved, "VELM4Display", 26), "1");
+    ASSERT_EQ(field(*saved, "VELM4Display", 27), "0");
     ASSERT_NE(field(*saved, "VELM4data", 20), "0");        // raw wave open
     ASSERT_NE(field(*saved, "VELM4data", 21), "0");        // bar graph open
     ASSERT_NE(field(*saved, "VELM4data", 19), "0");        // a preferences window open
