@@ -11,6 +11,7 @@
 #include "host/TimedActions.h"
 #include "host/WindowControls.h"
 #include "host/WindowSnapshots.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/SafeWrite.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <string>
 
@@ -148,12 +150,41 @@ bool startPrivateXServer()
     return true;
 }
 
+// Qt wants a runtime folder ($XDG_RUNTIME_DIR); without one it warns on
+// every run and makes /tmp/runtime-USER, a name anyone can take first. Ours
+// is private (0700, made by mkdtemp) and, left empty, goes at the end.
+std::string ownRuntimeFolder;
+
+void removeOwnRuntimeFolder()
+{
+    rmdir((ownRuntimeFolder + "/VELM4").c_str());
+    rmdir(ownRuntimeFolder.c_str());
+}
+
+void givePrivateRuntimeFolder()
+{
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    try {
+        ownRuntimeFolder = platform::foundation::runtimeDir();
+    } catch (const std::exception&) {
+        return;  // Qt says what it lacks
+    }
+    ownRuntimeFolder.pop_back();  // the trailing '/'
+    setenv("XDG_RUNTIME_DIR", ownRuntimeFolder.c_str(), 1);
+    std::atexit(removeOwnRuntimeFolder);
+}
+
+// Where what was asked for is printed: standard output, unless the patches'
+// log lines were sent away from it (--list-menus).
+FILE* resultOut = stdout;
+
 // What a run was asked to print: on standard output, or alone in a file.
 bool printResult(const QString& text, const QString& file)
 {
     if (file.isEmpty()) {
-        std::fputs(text.toUtf8().constData(), stdout);
-        std::fflush(stdout);
+        std::fputs(text.toUtf8().constData(), resultOut);
+        std::fflush(resultOut);
         return true;
     }
     const QByteArray bytes = text.toUtf8();
@@ -198,6 +229,20 @@ int main(int argc, char** argv)
 {
     velmhost::keepFreedMemoryForReuse();
     if (!hasDisplay() && !headlessAsked(argc, argv)) return noDisplay();
+    givePrivateRuntimeFolder();
+    // The menu list alone on standard output: what the patches log while
+    // they load and start goes to standard error.
+    if (argGiven(argc, argv, "--list-menus") && !argGiven(argc, argv, "--print-to")) {
+        const int list = dup(STDOUT_FILENO);
+        FILE* out = list >= 0 ? fdopen(list, "w") : nullptr;
+        if (out) {
+            resultOut = out;
+            std::fflush(stdout);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+        } else if (list >= 0) {
+            close(list);
+        }
+    }
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
         // Without any X server: Qt's offscreen platform, which may have no GL.

@@ -448,6 +448,23 @@ TEST(VelmhostQuit, QuitEndsTheRunWithPatchWindowsOpen)
     EXPECT_TRUE(QFile::exists(saved));
 }
 
+// Without XDG_RUNTIME_DIR velmhost gives Qt a private runtime folder of its
+// own, so Qt neither warns on every run nor makes a shared one.
+TEST(VelmhostQuiet, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
+{
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{kFixtures + "menus.json", "--list-menus"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        p.setProcessEnvironment(env);
+        p.start(kHost, QStringList{"--plugins", kPlugins} + args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+    }
+}
+
 // With no display and no run without a window asked for, nobody would see
 // the window: velmhost says so and how to run instead, and fails.
 TEST(VelmhostNoDisplay, SaysHowToRunWithoutOneAndFails)
