@@ -5,7 +5,13 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmhost {
 
@@ -154,23 +160,58 @@ bool Composition::parse(const QByteArray& bytes, const QString& fileName, Compos
                                        "that lie inside it"));
         c.showArea = QRectF(v[0], v[1], v[2], v[3]);
     }
+    if (root.contains("size")) {
+        const QJsonArray a = root.value("size").toArray();
+        bool ok = a.size() == 2;
+        for (int i = 0; ok && i < 2; ++i) {
+            const double v = a[i].toDouble(-1);
+            ok = a[i].isDouble() && v == std::floor(v) && v >= 1 && v <= kMaxViewSide;
+        }
+        if (!ok)
+            return fail(QStringLiteral("\"size\" must be [width, height] of the view in pixels, each 1..%1")
+                            .arg(kMaxViewSide));
+        c.size = QSize(a[0].toInt(), a[1].toInt());
+    }
     *out = std::move(c);
     return true;
 }
 
 bool Composition::load(const QString& path, Composition* out, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: cannot read: %2").arg(path, f.errorString());
+    auto refuse = [&](const QString& why) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
+    };
+    // Without O_NONBLOCK a FIFO would hold open() until a writer comes; the
+    // type is checked on what was opened, so nothing swaps in between.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refuse(QStringLiteral("cannot read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return refuse(QStringLiteral("cannot read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // A pipe, device or socket may never end: a composition is a file.
+    if (S_ISDIR(st.st_mode)) return refuse(QStringLiteral("is a folder, not a composition file"));
+    if (!S_ISREG(st.st_mode))
+        return refuse(QStringLiteral("is no regular file (a pipe, device or socket), not a composition file"));
+    const QString tooLarge = QStringLiteral("too large for a composition (at most %1 MiB)").arg(kMaxBytes >> 20);
+    if (st.st_size > kMaxBytes) return refuse(tooLarge);
+    // Read to the end, at most one byte beyond the limit: the file may grow.
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(QStringLiteral("cannot read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (n == 0) break;
+        bytes.append(buffer, n);
+        if (bytes.size() > kMaxBytes) return refuse(tooLarge);
     }
-    // A composition is small; refuse anything absurd rather than read it all.
-    if (f.size() > 16 * 1024 * 1024) {
-        *error = QStringLiteral("%1: too large for a composition").arg(path);
-        return false;
-    }
-    return parse(f.readAll(), path, out, error);
+    return parse(bytes, path, out, error);
 }
 
 }  // namespace velmhost

@@ -259,7 +259,17 @@ bool operateControl(const QString& spec, QString* error)
         new MouseDrag(control, from, to);
     } else if (auto* popup = qobject_cast<QComboBox*>(control)) {
         const int at = popup->findText(value);
-        if (at < 0) return refuse(QStringLiteral("\"%1\" has no item \"%2\"").arg(path, value));
+        if (at < 0) {
+            // Name what there is, so the next try need not guess.
+            constexpr int kShown = 60;
+            QStringList items;
+            for (int i = 0; i < popup->count() && i < kShown; ++i) items << QLatin1Char('"') + popup->itemText(i) + QLatin1Char('"');
+            if (popup->count() > kShown) items << QStringLiteral("and %1 more").arg(popup->count() - kShown);
+            return refuse(popup->count() == 0
+                              ? QStringLiteral("\"%1\" has no item \"%2\": it has no items").arg(path, value)
+                              : QStringLiteral("\"%1\" has no item \"%2\": its items are %3")
+                                    .arg(path, value, items.join(QStringLiteral(", "))));
+        }
         if (!enabled(popup->model()->index(at, popup->modelColumn(), popup->rootModelIndex())))
             return refuse(QStringLiteral("the item \"%1\" of \"%2\" is disabled").arg(value, path));
         popup->setCurrentIndex(at);
@@ -358,10 +368,11 @@ bool operateControl(const QString& spec, QString* error)
             if (value != QLatin1String("1") && value != QLatin1String("0"))
                 return refuse(QStringLiteral("\"%1\" is a check box: give %1=1 or %1=0, not =%2").arg(path, value));
             const bool toState = value == QLatin1String("1");
-            // A click does not clear a radio button: another cell of its group does.
+            // A click does not clear a radio button: another cell of its group
+            // does. Clicking one already on still sends its action.
             if (button->autoExclusive() && button->isChecked() && !toState)
                 return refuse(QStringLiteral("\"%1\" is a radio button: choose another cell of its group").arg(path));
-            if (button->isChecked() != toState) button->click();
+            if (button->isChecked() != toState || button->autoExclusive()) button->click();
         }
     } else if (const QList<QAbstractButton*> cells = radioCells(control); !cells.isEmpty() && !value.isEmpty()) {
         // A radio group: the cell of that title, or of that tag.
@@ -374,7 +385,8 @@ bool operateControl(const QString& spec, QString* error)
             if (!cell && isTag && b->property("tag").toInt() == tag && b->property("tag").isValid()) cell = b;
         if (!cell) return refuse(QStringLiteral("\"%1\" has no cell \"%2\"").arg(path, value));
         if (!cell->isEnabled()) return refuse(QStringLiteral("the cell \"%1\" of \"%2\" is disabled").arg(value, path));
-        if (!cell->isChecked()) cell->click();
+        // As a hand's click: the cell already chosen sends its action again.
+        cell->click();
     } else {
         return refuse(QStringLiteral("\"%1\" is no button, pop-up, slider, spin box, radio group, tab view, item "
                                      "view, text field or colour well: give %1=drag:X1,Y1,X2,Y2 or %1=key:KEYS")

@@ -11,6 +11,7 @@
 #include "host/TimedActions.h"
 #include "host/WindowControls.h"
 #include "host/WindowSnapshots.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/SafeWrite.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 #include <string>
 
@@ -148,12 +150,41 @@ bool startPrivateXServer()
     return true;
 }
 
+// Qt wants a runtime folder ($XDG_RUNTIME_DIR); without one it warns on
+// every run and makes /tmp/runtime-USER, a name anyone can take first. Ours
+// is private (0700, made by mkdtemp) and, left empty, goes at the end.
+std::string ownRuntimeFolder;
+
+void removeOwnRuntimeFolder()
+{
+    rmdir((ownRuntimeFolder + "/VELM4").c_str());
+    rmdir(ownRuntimeFolder.c_str());
+}
+
+void givePrivateRuntimeFolder()
+{
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given && *given) return;
+    try {
+        ownRuntimeFolder = platform::foundation::runtimeDir();
+    } catch (const std::exception&) {
+        return;  // Qt says what it lacks
+    }
+    ownRuntimeFolder.pop_back();  // the trailing '/'
+    setenv("XDG_RUNTIME_DIR", ownRuntimeFolder.c_str(), 1);
+    std::atexit(removeOwnRuntimeFolder);
+}
+
+// Where what was asked for is printed: standard output, unless the patches'
+// log lines were sent away from it (--list-menus).
+FILE* resultOut = stdout;
+
 // What a run was asked to print: on standard output, or alone in a file.
 bool printResult(const QString& text, const QString& file)
 {
     if (file.isEmpty()) {
-        std::fputs(text.toUtf8().constData(), stdout);
-        std::fflush(stdout);
+        std::fputs(text.toUtf8().constData(), resultOut);
+        std::fflush(resultOut);
         return true;
     }
     const QByteArray bytes = text.toUtf8();
@@ -198,6 +229,20 @@ int main(int argc, char** argv)
 {
     velmhost::keepFreedMemoryForReuse();
     if (!hasDisplay() && !headlessAsked(argc, argv)) return noDisplay();
+    givePrivateRuntimeFolder();
+    // The menu list alone on standard output: what the patches log while
+    // they load and start goes to standard error.
+    if (argGiven(argc, argv, "--list-menus") && !argGiven(argc, argv, "--print-to")) {
+        const int list = dup(STDOUT_FILENO);
+        FILE* out = list >= 0 ? fdopen(list, "w") : nullptr;
+        if (out) {
+            resultOut = out;
+            std::fflush(stdout);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+        } else if (list >= 0) {
+            close(list);
+        }
+    }
     const bool wantsHelp = argGiven(argc, argv, "--help") || argGiven(argc, argv, "-h");
     if (!hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && (wantsHelp || !startPrivateXServer())) {
         // Without any X server: Qt's offscreen platform, which may have no GL.
@@ -294,7 +339,8 @@ int main(int argc, char** argv)
                                         "FILE");
     const QCommandLineOption saveOpt("save", "Write the composition with current inputs and keys at the end.", "FILE");
     const QCommandLineOption deviceOpt("device-dir", "Folder of serial devices for the bundles.", "DIR");
-    const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default 640x480).", "WxH");
+    const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default: the composition's \"size\", "
+                                                     "else 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
     parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
@@ -347,6 +393,9 @@ int main(int argc, char** argv)
     velmhost::Composition composition;
     QString error;
     if (!velmhost::Composition::load(compositionPath, &composition, &error)) return fail(error);
+    // The composition's own view size, unless --size gives another.
+    const bool sizeFixed = parser.isSet(sizeOpt) || composition.size.isValid();
+    if (!parser.isSet(sizeOpt) && composition.size.isValid()) size = composition.size;
 
     const QString pluginFolder = parser.isSet(pluginsOpt) ? parser.value(pluginsOpt) : defaultPluginFolder();
     if (pluginFolder.isEmpty()) return fail("no plug-in folder beside this program: give one with --plugins");
@@ -363,8 +412,22 @@ int main(int argc, char** argv)
     const double rate = velmhost::CompositionRunner::kFrameRate;
     auto beforeTheEnd = [&](const QString& what, double at) {
         if (frames < 0 || (frames >= 2 && at <= double(frames - 1) / rate + 1e-9)) return true;
-        error = QStringLiteral("%1: at %2 s the run has ended (it runs %3 s): give an earlier time or more --seconds")
-                    .arg(what, QString::number(at), QString::number(double(frames) / rate, 'g', 4));
+        // Acting after frame `after`, the run needs one frame more; --seconds
+        // rounded up to hundredths gives at least that many.
+        const long after = std::max(1L, long(std::ceil(at * rate - 1e-6)));
+        const QString needed = QStringLiteral("--frames %1 or more (or --seconds %2)")
+                                   .arg(after + 1)
+                                   .arg(QString::number(std::ceil(double(after + 1) / rate * 100) / 100, 'g', 10));
+        if (frames == 1)
+            error = QStringLiteral("%1: a run of 1 frame ends before anything acts (what is timed acts after a "
+                                   "frame, before the next one): give %2")
+                        .arg(what, needed);
+        else
+            error = QStringLiteral("%1: at %2 s the run has ended: its %3 frames last %4 s and the last time "
+                                   "anything acts is %5 s, before the last frame: give an earlier time, or %6")
+                        .arg(what, QString::number(at), QString::number(frames),
+                             QString::number(double(frames) / rate, 'g', 4),
+                             QString::number(double(frames - 1) / rate, 'g', 4), needed);
         return false;
     };
     for (const QString& argument : parser.values(setOpt)) {
@@ -401,7 +464,7 @@ int main(int argc, char** argv)
     std::unique_ptr<velmhost::HostWindow> window;
     if (!noWindow) {
         window = std::make_unique<velmhost::HostWindow>(&runner, compositionPath);
-        if (parser.isSet(sizeOpt)) window->view()->setFixedFrameSize(size);
+        if (sizeFixed) window->view()->setFixedFrameSize(size);
         window->addMenus(QList<QMenu*>{fileMenu.menu()} + menus.menus());
         fileMenu.setDialogParent(window.get());
         window->show();

@@ -17,6 +17,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kHost = QStringLiteral(VELM4_BINARY_DIR "/bin/velmhost");
@@ -97,6 +99,31 @@ TEST_P(Velmhost, SnapshotShowsImageOutput)
     EXPECT_EQ(QColor(shot.pixel(60, 50)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(shot.pixel(70, 10)), QColor(0, 255, 255));
     EXPECT_EQ(QColor(shot.pixel(127, 63)), QColor(0, 255, 255));
+}
+
+// A composition's "size" is the view's, as --size gives it; --size wins.
+TEST_P(Velmhost, CompositionSizeIsTheViewsUnlessSizeIsGiven)
+{
+    QTemporaryDir dir;
+    QFile fixture(kFixtures + "image.json");
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(fixture.readAll()).object();
+    root["size"] = QJsonArray{96, 48};
+    const QString composition = dir.filePath("sized.json");
+    QFile f(composition);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(root).toJson());
+    f.close();
+    const struct {
+        QStringList args;
+        QSize expected;
+    } cases[] = {{{}, {96, 48}}, {{"--size", "50x40"}, {50, 40}}};
+    for (const auto& c : cases) {
+        const QString png = dir.filePath("shot.png");
+        const HostRun r = run(QStringList{composition, "--frames", "3", "--snapshot", png} + c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QImage(png).size(), c.expected) << c.args.join(' ').toStdString();
+    }
 }
 
 // "showArea" keeps the shown images to a part of the view: the rest is left
@@ -300,6 +327,12 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
          "--control Nothing/okButton: no shown window \"Nothing\""},
         {R"({"patches":[{"id":"a","bundle":"velmtestproc"}],"showArea":[0.5,0,0.6,1]})", {},
          "\"showArea\" must be [left, top, width, height]"},
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}],"size":[640,0]})", {},
+         "\"size\" must be [width, height] of the view in pixels, each 1..8192"},
+        // The only frame of the run ends it before anything timed can act.
+        {R"({"patches":[{"id":"a","bundle":"velmtestproc"}]})", {"--menu", "Test/Counters/Add One"},
+         "--menu Test/Counters/Add One: a run of 1 frame ends before anything acts (what is timed acts after a "
+         "frame, before the next one): give --frames 2 or more (or --seconds 0.04)"},
         {nullptr, {}, "cannot read"},
     };
     int n = 0;
@@ -314,6 +347,35 @@ TEST(VelmhostErrors, ReportsBadCompositionsClearly)
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+// Only a regular file of a composition's size is read: a pipe would hold
+// the run before it starts and a device would be read without end.
+TEST(VelmhostErrors, RefusesCompositionsThatAreNoFileOrTooLarge)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath("large.json");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4 * 1024 * 1024 + 1, ' '));
+    }
+    const struct {
+        QString path;
+        const char* message;
+    } cases[] = {
+        {fifo, "fifo.json: is no regular file (a pipe, device or socket), not a composition file"},
+        {"/dev/zero", "/dev/zero: is no regular file"},
+        {dir.path(), "is a folder, not a composition file"},
+        {large, "large.json: too large for a composition (at most 4 MiB)"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = velmhost({"--no-window", c.path, "--frames", "3"});
+        EXPECT_EQ(r.exitCode, 2) << c.path.toStdString() << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << c.message << "\nin: " << r.err.toStdString();
     }
 }
 
@@ -337,7 +399,9 @@ TEST(VelmhostErrors, ControlsAndMenusThatCannotDoWhatTheySayFail)
          "--control Test Window/press@abc: \"abc\" after '@' is no time"},
         {{"--menu", "Test/Open Window@abc"}, "--menu Test/Open Window@abc: \"abc\" after '@' is no time"},
         {open + QStringList{"--control", "Test Window/press@9"},
-         "--control Test Window/press@9: at 9 s the run has ended (it runs 1 s)"},
+         "--control Test Window/press@9: at 9 s the run has ended: its 60 frames last 1 s and the last time "
+         "anything acts is 0.9833 s, before the last frame: give an earlier time, or --frames 541 or more "
+         "(or --seconds 9.02)"},
         {{"--menu", "Test/Counters/Add One@9"}, "--menu Test/Counters/Add One@9: at 9 s the run has ended"},
         {{"--set", "p.inputA=1@1"}, "--set p.inputA=1@1: at 1 s the run has ended"},
         {{"--menu", "Test/Out of Reach@0.2"}, "--menu Test/Out of Reach: the item is disabled"},
@@ -382,6 +446,23 @@ TEST(VelmhostQuit, QuitEndsTheRunWithPatchWindowsOpen)
     EXPECT_GT(executions, 20);
     EXPECT_LT(executions, 600);
     EXPECT_TRUE(QFile::exists(saved));
+}
+
+// Without XDG_RUNTIME_DIR velmhost gives Qt a private runtime folder of its
+// own, so Qt neither warns on every run nor makes a shared one.
+TEST(VelmhostQuiet, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
+{
+    for (const QStringList& args : {QStringList{"--help"}, QStringList{kFixtures + "menus.json", "--list-menus"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("XDG_RUNTIME_DIR");
+        p.setProcessEnvironment(env);
+        p.start(kHost, QStringList{"--plugins", kPlugins} + args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+    }
 }
 
 // With no display and no run without a window asked for, nobody would see

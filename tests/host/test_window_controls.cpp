@@ -234,6 +234,15 @@ TEST(WindowControls, ValuesAndModalDialogs)
     EXPECT_TRUE(velmhost::operateControl("Movie Properties/mode=11", &error));
     EXPECT_TRUE(cells[1]->isChecked());
     EXPECT_EQ(chosen, 11);
+    // The cell already chosen, by the group or by its own name, sends its
+    // action again, as a click on it does.
+    cells[1]->setObjectName("once");
+    for (const char* spec : {"Movie Properties/mode=Once", "Movie Properties/once=1"}) {
+        chosen = 0;
+        EXPECT_TRUE(velmhost::operateControl(spec, &error)) << spec << ": " << error.toStdString();
+        EXPECT_EQ(chosen, 11) << spec;
+        EXPECT_TRUE(cells[1]->isChecked()) << spec;
+    }
     for (const char* spec : {"Movie Properties/alpha=much", "Movie Properties/frames=", "Movie Properties/mode=Never"}) {
         error.clear();
         EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
@@ -330,6 +339,7 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
         {"shown=other", "\"Fetch Brain Data/shown\" cannot be typed into"},
         {"code=12345", "\"Fetch Brain Data/code\" takes at most 4 characters"},
         {"engine=Off", "the item \"Off\" of \"Fetch Brain Data/engine\" is disabled"},
+        {"engine=wget", "\"Fetch Brain Data/engine\" has no item \"wget\": its items are \"curl\", \"Off\""},
         {"tabs=Proxy", "the tab \"Proxy\" of \"Fetch Brain Data/tabs\" is disabled"},
         {"list=Gone", "the item \"Gone\" of \"Fetch Brain Data/list\" is disabled"},
     };

@@ -77,6 +77,14 @@ TEST_F(VelmStudioHost, WithNoCompositionOrPluginFolderItRunsTheStudioFromBesideI
     EXPECT_GT(outputNumber(out, "studio.outputploopcount"), 0.0);
 }
 
+// The list alone on standard output, though the studio logs as it starts.
+TEST_F(VelmStudioHost, ListMenusPrintsTheMenuListAlone)
+{
+    const QString list = QString::fromUtf8(runWell(bundleArgs(kComposition) + QStringList{"--list-menus"}));
+    EXPECT_TRUE(list.startsWith(QStringLiteral("File/Save Composition As\u2026\nFile/Quit\n"))) << list.toStdString();
+    EXPECT_TRUE(list.contains("\nWindow/Preferences/Brain Peak MIDI\n")) << list.toStdString();
+}
+
 TEST_F(VelmStudioHost, WithoutADeviceThePortStaysOffAndTheInputStringPassesThrough)
 {
     const auto out = run(1.0);
