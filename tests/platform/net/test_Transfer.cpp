@@ -217,6 +217,40 @@ TEST_F(HttpTransfer, CredentialsCarriedByARedirectFollowThePlainHttpRule) {
     EXPECT_EQ(r.status, 401);
 }
 
+// Typed headers that log in or carry a session, and the request's own
+// credentials, follow a redirect only on the same origin: another port of
+// 127.0.0.1 is another server, and gets only the harmless headers. Checked
+// by what each server received.
+TEST_F(HttpTransfer, LoginHeadersStayWithTheirOriginAcrossARedirect) {
+    TempDir otherRoot;
+    ServerProcess other("http_server.py", {"--root", otherRoot.path().string()});
+    ASSERT_TRUE(other.running());
+    struct Case {
+        const char* name;
+        const ServerProcess* target;
+        bool loginSent;
+    } cases[] = {{"same origin", server, true}, {"another port", &other, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        HttpRequest rq;
+        rq.url = url("/away/" + std::to_string(k.target->port()) + "/echo");
+        rq.headers = {{"Authorization", "Bearer typed-token"},
+                      {"cookie", "session=typed"},
+                      {"Proxy-Authorization", "Basic cHJveHk6cHc="},
+                      {"X-Harmless", "kept"}};
+        rq.auth = AuthScheme::Basic;
+        rq.credentials = {"velm", "own", ""};
+        Collected c;
+        auto r = run(rq, c);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.effectiveUrl, k.target->base("http") + "/echo");
+        EXPECT_NE(c.body.find("X-Harmless: kept"), std::string::npos) << c.body;
+        for (const char* secret : {"typed-token", "session=typed", "cHJveHk6cHc=", "Authorization"})
+            EXPECT_EQ(c.body.find(secret) != std::string::npos, k.loginSent) << secret << "\n" << c.body;
+    }
+}
+
 // A stalled server and a body that unfolds far beyond what came over the wire
 // end the transfer with their own reason.
 TEST_F(HttpTransfer, StallAndDecodingBeyondItsBoundFail) {
