@@ -328,9 +328,6 @@ void SetInternet::setDownLoadStart(int v) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         c_.downLoadStart = v;
-        // Switching on or off starts afresh: no wait from earlier failures.
-        fetchFailures_ = 0;
-        fetchWait_ = 0;
         c_.downloadStatus.clear();
     }
     studio::DownLoadStart = v;
@@ -489,9 +486,10 @@ void SetInternet::timerUpdateDownload() {
     changed();
 }
 
-// One relay fetch at a time: a tick while it runs starts nothing. A failed
-// fetch doubles the wait before the next (1, 2, 4 .. 60 ticks) and says so
-// once in the pane; a good one ends the wait.
+// One relay fetch at a time: a tick while it runs starts nothing (a fetch
+// gives up after relayTimeoutSeconds). A failed fetch lights "Err" and the
+// next tick, a second later, tries again: after an outage the live data
+// comes back at once. The pane says why.
 void SetInternet::fetchNext(const std::string& address, const std::string& name) {
     std::shared_ptr<platform::net::Transfer> last;
     {
@@ -502,23 +500,9 @@ void SetInternet::fetchNext(const std::string& address, const std::string& name)
     if (last) {
         const std::string why = URLController::sharedURLController().relayFailure();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (why.empty()) {
-            fetchFailures_ = 0;
-            fetchWait_ = 0;
-            c_.downloadStatus.clear();
-        } else {
-            fetchFailures_ = std::min(fetchFailures_ + 1, 7);
-            fetchWait_ = std::min((1 << fetchFailures_) - 1, kMaxFetchWait);
-            c_.downloadStatus = "The server did not deliver the live data (" + why + "); trying again in " +
-                                std::to_string(fetchWait_ + 1) + " s.";
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (fetchWait_ > 0) {
-            --fetchWait_;
-            return;
-        }
+        c_.downloadStatus = why.empty() ? std::string()
+                                        : "The server did not deliver the live data (" + why +
+                                              "); trying again every second.";
     }
     auto t = URLController::sharedURLController().saveVELM4X(address, name);
     std::lock_guard<std::mutex> lock(mutex_);
