@@ -38,8 +38,11 @@ constexpr const char* kPlainFTPNote =
 constexpr const char* kNoTlsStatus =
     "The server offers no TLS, so the password was not sent. Allow plain FTP for this server only if the "
     "password may travel in clear text.";
-// Longest wait between relay fetches to a failing server, in ticks.
-constexpr int kMaxFetchWait = 60;
+
+// Where the pane takes each password.
+constexpr const char* kUploadPasswordPlace = "type it in the Password field of the Upload section";
+constexpr const char* kDownloadPasswordPlace =
+    "write it into the HTTP address of the Download section as user:password@";
 
 std::string uploadFailureText(const std::string& error) {
     if (error.empty()) return {};
@@ -210,9 +213,9 @@ void SetInternet::notePasswords() {
         user = c_.username;
         download = c_.DownloadHTTPaddress;
     }
-    const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload)
-                                                : platform::net::passwordNote(upload, user);
-    const std::string downloadNote = platform::net::passwordNote(download);
+    const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload, kUploadPasswordPlace)
+                                                : platform::net::passwordNote(upload, user, kUploadPasswordPlace);
+    const std::string downloadNote = platform::net::passwordNote(download, kDownloadPasswordPlace);
     std::lock_guard<std::mutex> lock(mutex_);
     // The run's output keeps a new note as well.
     for (const auto& [note, shown] : {std::pair{&uploadNote, &c_.uploadPasswordNote},

@@ -180,7 +180,7 @@ std::string withKeptPassword(const std::string& url) {
     return url.substr(0, at) + ":" + percentEncode(*password) + url.substr(at);
 }
 
-std::string passwordNote(const std::string& address, const std::string& user) {
+std::string passwordNote(const std::string& address, const std::string& user, const std::string& whereToType) {
     const std::string server = PasswordStore::serverOf(address);
     if (server.empty() || user.empty()) return {};
     auto kept = PasswordStore::shared().kept(server, user);
@@ -188,16 +188,17 @@ std::string passwordNote(const std::string& address, const std::string& user) {
     if (kept == PasswordStore::Kept::Session)
         return "No keyring is available: the password for " + user + " at " + server +
                " is kept only while the program runs.";
-    return "The password for " + user + " at " + server +
-           " is missing (without a keyring it is not kept from one run to the next): type it again.";
+    // Whether one was given in an earlier run is not known here: only what is.
+    return "No password is known for " + user + " at " + server +
+           ": none was given in this run and no keyring holds one. To send one, " + whereToType + ".";
 }
 
-std::string passwordNote(const std::string& keptUrl) {
+std::string passwordNote(const std::string& keptUrl, const std::string& whereToType) {
     size_t start = 0, at = 0;
     if (!userPart(keptUrl, start, at)) return {};
     const Credentials c = urlCredentials(keptUrl);
     if (!c.password.empty()) return {}; // written in the address itself
-    return passwordNote(keptUrl, c.user);
+    return passwordNote(keptUrl, c.user, whereToType);
 }
 
 void setPlainLoginAllowed(const std::string& server, bool allowed) {

@@ -337,8 +337,9 @@ TEST_F(Relay, OldRecordWithAPasswordInTheAddressesIsWrittenWithoutIt) {
 
 // Without a keyring the relay's passwords last one run. The pane says so
 // when they are typed; the next run (its records holding "user@" only) says
-// they are missing, and its relay fetch sends no Authorization at all, not
-// "velm:" with an empty password, even to a server allowed plain HTTP.
+// none is known and where to give it, and its relay fetch sends no
+// Authorization at all, not "velm:" with an empty password, even to a server
+// allowed plain HTTP.
 TEST_F(Relay, PasswordsWithoutAKeyringLastOneRunAndAreNeverSentEmpty) {
     root.write("VELM4up.txt", std::string(kWebLiveBlockSize, '\0'));
     const std::string port = std::to_string(http->port());
@@ -357,8 +358,13 @@ TEST_F(Relay, PasswordsWithoutAKeyringLastOneRunAndAreNeverSentEmpty) {
     pane = std::make_unique<SetInternet>();
     pane->restoreSettingsTexts(texts);
     c = pane->controls();
-    EXPECT_NE(c.downloadPasswordNote.find("is missing"), std::string::npos) << c.downloadPasswordNote;
-    EXPECT_NE(c.uploadPasswordNote.find("is missing"), std::string::npos) << c.uploadPasswordNote;
+    // Each note says where in the pane the password is given.
+    EXPECT_NE(c.downloadPasswordNote.find("No password is known"), std::string::npos) << c.downloadPasswordNote;
+    EXPECT_NE(c.downloadPasswordNote.find("HTTP address of the Download section"), std::string::npos)
+        << c.downloadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("No password is known"), std::string::npos) << c.uploadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("Password field of the Upload section"), std::string::npos)
+        << c.uploadPasswordNote;
     EXPECT_FALSE(c.passwordSet);
 
     pane->senddownStreamNameText("VELM4up.txt");
