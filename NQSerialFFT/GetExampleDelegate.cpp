@@ -31,6 +31,14 @@ std::string hostOf(const std::string& url) {
     return authority.substr(0, authority.find(':'));
 }
 
+// Which address the fetch tried (a typed text may have got "http://" in
+// front), never with a password, and why it failed when the transport knows.
+std::string triedText(const std::string& url, const std::string& why) {
+    std::string text = " Tried " + platform::net::redactUrl(url);
+    if (!why.empty()) text += ": " + why;
+    return text + ".";
+}
+
 } // namespace
 
 bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme) {
@@ -100,7 +108,7 @@ void GetExampleDelegate::fetchUrl() {
         setStatus("Enter a valid URL.");
         return;
     }
-    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) text = "https://" + text;
+    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) text = "http://" + text;
     if (hostOf(text).empty()) {
         setStatus("Enter a valid URL.");
         return;
@@ -259,13 +267,18 @@ void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r)
     if (r.status >= 200 && r.status < 300) {
         bufferToVELMbuffer();
     } else {
-        setStatus("Error occurred (3, " + std::to_string(r.status) + ").");
+        setStatus("Error occurred (3, " + std::to_string(r.status) + ")." + triedText(request.url, ""));
     }
 }
 
 void GetExampleDelegate::handleStreamError(const TransferResult& r) {
     if (r.cancelled) return;
-    setStatus("Error occurred (1, " + std::to_string(r.curlCode) + ").");
+    std::string url;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        url = request_.url;
+    }
+    setStatus("Error occurred (1, " + std::to_string(r.curlCode) + ")." + triedText(url, r.error));
 }
 
 void GetExampleDelegate::answerAuthPanel(const std::string& user, const std::string& password,

@@ -63,9 +63,8 @@ public:
     AuthPanel authPanel() const;
 
     // --- actions ---
-    // Fetches urlTextField. A text without a scheme is fetched over https,
-    // never over http: a failed secure connection is an error, not a reason
-    // to send the request in clear.
+    // Fetches urlTextField; a text without a scheme gets "http://" in front.
+    // A password still goes over plain http only to an allowed server.
     void fetchUrl();
     void fetchUrlQC();
     // OK of the credentials panel: takes the typed name, password and domain.

@@ -147,7 +147,7 @@ void GetExampleWindow::fetchUrl()
     delegate_.urlTextField = platform::net::keepUrlPassword(typed);
     if (delegate_.urlTextField != typed)
         appkit::setStringValue(urlTextField, QString::fromStdString(delegate_.urlTextField));
-    passwordNote_ = platform::net::passwordNote(delegate_.urlTextField);
+    passwordNote_ = platform::net::passwordNote(delegate_.urlTextField, "write it into the address as user:password@");
     showPlainHTTP();
     delegate_.fetchUrl();
 }

@@ -38,8 +38,11 @@ constexpr const char* kPlainFTPNote =
 constexpr const char* kNoTlsStatus =
     "The server offers no TLS, so the password was not sent. Allow plain FTP for this server only if the "
     "password may travel in clear text.";
-// Longest wait between relay fetches to a failing server, in ticks.
-constexpr int kMaxFetchWait = 60;
+
+// Where the pane takes each password.
+constexpr const char* kUploadPasswordPlace = "type it in the Password field of the Upload section";
+constexpr const char* kDownloadPasswordPlace =
+    "write it into the HTTP address of the Download section as user:password@";
 
 std::string uploadFailureText(const std::string& error) {
     if (error.empty()) return {};
@@ -210,9 +213,9 @@ void SetInternet::notePasswords() {
         user = c_.username;
         download = c_.DownloadHTTPaddress;
     }
-    const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload)
-                                                : platform::net::passwordNote(upload, user);
-    const std::string downloadNote = platform::net::passwordNote(download);
+    const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload, kUploadPasswordPlace)
+                                                : platform::net::passwordNote(upload, user, kUploadPasswordPlace);
+    const std::string downloadNote = platform::net::passwordNote(download, kDownloadPasswordPlace);
     std::lock_guard<std::mutex> lock(mutex_);
     // The run's output keeps a new note as well.
     for (const auto& [note, shown] : {std::pair{&uploadNote, &c_.uploadPasswordNote},
@@ -328,9 +331,6 @@ void SetInternet::setDownLoadStart(int v) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         c_.downLoadStart = v;
-        // Switching on or off starts afresh: no wait from earlier failures.
-        fetchFailures_ = 0;
-        fetchWait_ = 0;
         c_.downloadStatus.clear();
     }
     studio::DownLoadStart = v;
@@ -489,9 +489,10 @@ void SetInternet::timerUpdateDownload() {
     changed();
 }
 
-// One relay fetch at a time: a tick while it runs starts nothing. A failed
-// fetch doubles the wait before the next (1, 2, 4 .. 60 ticks) and says so
-// once in the pane; a good one ends the wait.
+// One relay fetch at a time: a tick while it runs starts nothing (a fetch
+// gives up after relayTimeoutSeconds). A failed fetch lights "Err" and the
+// next tick, a second later, tries again: after an outage the live data
+// comes back at once. The pane says why.
 void SetInternet::fetchNext(const std::string& address, const std::string& name) {
     std::shared_ptr<platform::net::Transfer> last;
     {
@@ -502,23 +503,9 @@ void SetInternet::fetchNext(const std::string& address, const std::string& name)
     if (last) {
         const std::string why = URLController::sharedURLController().relayFailure();
         std::lock_guard<std::mutex> lock(mutex_);
-        if (why.empty()) {
-            fetchFailures_ = 0;
-            fetchWait_ = 0;
-            c_.downloadStatus.clear();
-        } else {
-            fetchFailures_ = std::min(fetchFailures_ + 1, 7);
-            fetchWait_ = std::min((1 << fetchFailures_) - 1, kMaxFetchWait);
-            c_.downloadStatus = "The server did not deliver the live data (" + why + "); trying again in " +
-                                std::to_string(fetchWait_ + 1) + " s.";
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (fetchWait_ > 0) {
-            --fetchWait_;
-            return;
-        }
+        c_.downloadStatus = why.empty() ? std::string()
+                                        : "The server did not deliver the live data (" + why +
+                                              "); trying again every second.";
     }
     auto t = URLController::sharedURLController().saveVELM4X(address, name);
     std::lock_guard<std::mutex> lock(mutex_);

@@ -143,11 +143,8 @@ private:
     Controls c_;
     std::string password_;
     std::string carrier_;
-    // The relay fetch in flight (at most one), and the back-off after failures:
-    // ticks still to wait before the next fetch.
+    // The relay fetch in flight (at most one).
     std::shared_ptr<platform::net::Transfer> fetch_;
-    int fetchFailures_ = 0;
-    int fetchWait_ = 0;
     bool started_ = false;
     bool stopping_ = false;
     std::condition_variable wake_;

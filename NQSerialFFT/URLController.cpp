@@ -116,8 +116,8 @@ constexpr size_t kMaxCachedBytes = 32u << 20;
 
 bool goodStatus(long status) { return status >= 200 && status < 300; }
 
-// Bodies of the loader's good loads in this run, by address; the oldest go
-// once all pass kMaxCachedBytes together.
+// Bodies of the loader's good GETs in this run, by the request they answer
+// (see cacheKey); the oldest go once all pass kMaxCachedBytes together.
 struct UrlCache {
     std::mutex mutex;
     std::map<std::string, std::string> bodies;
@@ -148,6 +148,14 @@ void cacheBody(const std::string& url, std::string body) {
     c.bytes += body.size();
     c.order.push_back(url);
     c.bodies[url] = std::move(body);
+}
+
+// What a cached answer stands for: the address, the HTTP version and every
+// header sent, since any of them (a login, a language, a range) may change it.
+std::string cacheKey(const std::string& url, const HttpRequest& rq) {
+    std::string key = url + (rq.http10 ? "\nHTTP/1.0" : "\nHTTP/1.1");
+    for (const auto& [name, value] : rq.headers) key += "\n" + name + ": " + value;
+    return key;
 }
 
 void storeRelayBlocks(const std::vector<uint8_t>& body) {
@@ -234,13 +242,18 @@ void URLController::go() {
         return;
     }
     // The background loader: the same transfer, reported as loader lines.
-    if (cacheCheckbox) {
+    HttpRequest rq = proxiedRequest(url);
+    // Only a plain GET may be answered from what an earlier one received; a
+    // POST or a request with a body always goes to the server.
+    const bool cacheable = rq.method == "GET" && rq.body.empty();
+    const std::string key = cacheKey(url, rq);
+    if (cacheCheckbox && cacheable) {
         std::string cached;
         bool found = false;
         {
             auto& cache = urlCache();
             std::lock_guard<std::mutex> lock(cache.mutex);
-            if (auto it = cache.bodies.find(url); it != cache.bodies.end()) {
+            if (auto it = cache.bodies.find(key); it != cache.bodies.end()) {
                 cached = it->second;
                 found = true;
             }
@@ -255,7 +268,6 @@ void URLController::go() {
     d->url = url;
     d->statusLines = true;
     auto body = std::make_shared<std::string>();
-    HttpRequest rq = proxiedRequest(url);
     TransferEvents ev;
     ev.onStart = [d](long status, int64_t) { d->status = status; };
     ev.onData = [this, d, body](const char* data, size_t n) {
@@ -268,9 +280,9 @@ void URLController::go() {
         appendStatusString("Received " + std::to_string(n) + " bytes", d->url);
         return true;
     };
-    ev.onDone = [this, d, body](const TransferResult& r) {
+    ev.onDone = [this, d, body, cacheable, key](const TransferResult& r) {
         if (r.ok && r.status < 400) {
-            if (goodStatus(r.status)) cacheBody(d->url, std::move(*body));
+            if (cacheable && goodStatus(r.status)) cacheBody(key, std::move(*body));
             appendStatusString("Finished loading", d->url);
         } else {
             appendStatusString("Load failed - " + failureText(*d, r), d->url);

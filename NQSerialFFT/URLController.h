@@ -72,9 +72,10 @@ public:
     // --- window state ---
     std::string urlTextField;
     std::string sourceRadio = "CFStream"; // engine of go(): "CFStream" or another loader
-    // The loader of go() (any engine but "CFStream") answers a second load of
-    // an address from what an earlier load of this run received (in any
-    // window), without asking the server again.
+    // The loader of go() (any engine but "CFStream") answers a second GET of
+    // an address, with the same headers, from what an earlier one of this run
+    // received (in any window), without asking the server again. Any other
+    // method, or a request with a body, always goes to the server.
     bool cacheCheckbox = false;
     ProxyController proxyController;
     MessageController msgController;

@@ -218,7 +218,9 @@ void URLControllerWindow::takeControls()
     controller_.urlTextField = platform::net::keepUrlPassword(typed);
     if (controller_.urlTextField != typed)
         appkit::setStringValue(urlTextField, QString::fromStdString(controller_.urlTextField));
-    if (const std::string note = platform::net::passwordNote(controller_.urlTextField); !note.empty())
+    if (const std::string note = platform::net::passwordNote(
+            controller_.urlTextField, "write it into the address as user:password@");
+        !note.empty())
         controller_.appendStatusString(note, controller_.urlTextField);
     const QString engine = chosenTitle(sourceRadio);
     controller_.sourceRadio = engine.isEmpty() ? "CFStream" : engine.toStdString();

@@ -1,9 +1,14 @@
 #include "NQSerialFFT/InternetPane/SetInternetView.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 #include "NQSerialFFT/SetInternet.h"
@@ -177,6 +182,48 @@ void SetInternetView::refresh() {
     say(downloadStatus, c.downloadStatus);
     say(uploadPasswordNote, c.uploadPasswordNote);
     say(downloadPasswordNote, c.downloadPasswordNote);
+    const QString notes = QString::fromStdString(c.uploadPasswordNote + c.downloadPasswordNote);
+    if (notes != notesFitted_) {
+        notesFitted_ = notes;
+        fitPending_ = !notes.isEmpty();
+        fitNotesLater();
+    }
+}
+
+void SetInternetView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitNotesLater();
+}
+
+void SetInternetView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitNotesLater();
+}
+
+void SetInternetView::fitNotesLater() {
+    if (!fitPending_) return;
+    // After the window has taken its frame and laid the pane out.
+    QTimer::singleShot(0, this, [this] { fitNotes(); });
+}
+
+void SetInternetView::fitNotes() {
+    QWidget* win = window();
+    if (!fitPending_ || !win || win == this || !isVisible()) return;
+    QScrollArea* area = nullptr;
+    for (QWidget* p = parentWidget(); p && !area; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
+    if (!area) return;
+    fitPending_ = false;
+    // A note that just appeared has not been laid out yet.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QLabel* last = nullptr;
+    for (QLabel* note : {uploadPasswordNote, downloadPasswordNote})
+        if (note && note->isVisible()) last = note;
+    if (!last) return;
+    area->verticalScrollBar()->setValue(0); // the notes head the pane
+    // The strip's frame cuts the window's contents, scroll area included.
+    const int visible = std::min(win->height(), area->viewport()->mapTo(win, QPoint(0, area->viewport()->height())).y());
+    const int missing = last->mapTo(win, QPoint(0, last->height())).y() - visible;
+    if (missing > 0) win->resize(win->width(), win->height() + missing);
 }
 
 void registerSetInternetNibClass() { appkit::registerNibClass<SetInternetView>("SetInternet"); }

@@ -30,7 +30,19 @@ public:
 
     SetInternet& model() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The password notes stand at the top of the pane. Shown in a strip too
+    // low for them (Preferences ▸ Internet opens 72 points high), the window
+    // grows just enough to show them, once for each new note.
+    void fitNotesLater();
+    void fitNotes();
+    QString notesFitted_;
+    bool fitPending_ = false;
+
     QLineEdit* UploadFTPaddress = nullptr;
     QLineEdit* username = nullptr;
     QLineEdit* password = nullptr;

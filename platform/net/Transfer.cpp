@@ -180,7 +180,7 @@ std::string withKeptPassword(const std::string& url) {
     return url.substr(0, at) + ":" + percentEncode(*password) + url.substr(at);
 }
 
-std::string passwordNote(const std::string& address, const std::string& user) {
+std::string passwordNote(const std::string& address, const std::string& user, const std::string& whereToType) {
     const std::string server = PasswordStore::serverOf(address);
     if (server.empty() || user.empty()) return {};
     auto kept = PasswordStore::shared().kept(server, user);
@@ -188,16 +188,17 @@ std::string passwordNote(const std::string& address, const std::string& user) {
     if (kept == PasswordStore::Kept::Session)
         return "No keyring is available: the password for " + user + " at " + server +
                " is kept only while the program runs.";
-    return "The password for " + user + " at " + server +
-           " is missing (without a keyring it is not kept from one run to the next): type it again.";
+    // Whether one was given in an earlier run is not known here: only what is.
+    return "No password is known for " + user + " at " + server +
+           ": none was given in this run and no keyring holds one. To send one, " + whereToType + ".";
 }
 
-std::string passwordNote(const std::string& keptUrl) {
+std::string passwordNote(const std::string& keptUrl, const std::string& whereToType) {
     size_t start = 0, at = 0;
     if (!userPart(keptUrl, start, at)) return {};
     const Credentials c = urlCredentials(keptUrl);
     if (!c.password.empty()) return {}; // written in the address itself
-    return passwordNote(keptUrl, c.user);
+    return passwordNote(keptUrl, c.user, whereToType);
 }
 
 void setPlainLoginAllowed(const std::string& server, bool allowed) {
@@ -221,6 +222,14 @@ bool passwordMayGo(const std::string& url) {
     if (lower == "https://" || lower == "ftps://") return true;
     return plainLoginAllowed(PasswordStore::serverOf(url));
 }
+
+namespace {
+// Request headers that log in or carry a session: never sent on to another origin.
+bool privateHeader(const std::string& name) {
+    const std::string n = trim(name);
+    return iequals(n, "Authorization") || iequals(n, "Proxy-Authorization") || iequals(n, "Cookie");
+}
+} // namespace
 
 struct TransferRunner {
     std::shared_ptr<Transfer> transfer;
@@ -477,10 +486,14 @@ struct TransferRunner {
             curl_easy_setopt(curl, CURLOPT_POSTFIELDS, rq.body.data());
             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(rq.body.size()));
         }
+        // Typed headers that carry a login or a session go to the request's
+        // own server only (scheme, host and port), as its credentials do.
         curl_slist* list = nullptr;
+        curl_slist* crossList = nullptr;
         for (const auto& [k, v] : rq.headers) {
             std::string line = k + ": " + v;
             list = curl_slist_append(list, line.c_str());
+            if (!privateHeader(k)) crossList = curl_slist_append(crossList, line.c_str());
         }
         if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
         if (rq.decodeContent) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
@@ -503,13 +516,15 @@ struct TransferRunner {
                 code = CURLE_UNSUPPORTED_PROTOCOL;
                 break;
             }
+            const bool sameOrigin = PasswordStore::serverOf(next) == origin;
             Credentials carried;
             if (addressCredentials(next, carried))
                 setCredentials(AuthScheme::Basic, carried);
-            else if (PasswordStore::serverOf(next) == origin)
+            else if (sameOrigin)
                 setCredentials(rq.auth, rq.credentials);
             else
                 setCredentials(AuthScheme::None, {});
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, sameOrigin ? list : crossList);
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
             // As browsers do: a 303, or a 301 or 302 after a POST, goes on as a GET.
@@ -521,7 +536,9 @@ struct TransferRunner {
             code = curl_easy_perform(curl);
         }
         if (code == CURLE_OK) begin(); // an empty body still announces its start
-        deliver(finish(code, list));
+        TransferResult result = finish(code, list);
+        if (crossList) curl_slist_free_all(crossList);
+        deliver(std::move(result));
     }
 
     void runFtp(FtpRequest rq) {

@@ -192,10 +192,12 @@ std::string withKeptPassword(const std::string& url);
 // What the user should know about the password of an address kept as
 // "user@host" (keepUrlPassword): empty while the keyring keeps it or the
 // address names no user; otherwise that it lasts only while the program runs
-// (no keyring), or that it is missing and must be typed again.
-std::string passwordNote(const std::string& keptUrl);
+// (no keyring), or that none is known (none was given in this run and no
+// keyring holds one), followed by whereToType: where the user can give it
+// in the window that shows the note ("type it in the Password field").
+std::string passwordNote(const std::string& keptUrl, const std::string& whereToType);
 // The same for a user and a password kept under the server of an address.
-std::string passwordNote(const std::string& address, const std::string& user);
+std::string passwordNote(const std::string& address, const std::string& user, const std::string& whereToType);
 
 // Servers ("scheme://host:port" as PasswordStore::serverOf names them) to
 // which the user allowed a password in clear text for this session ("Allow

@@ -190,6 +190,16 @@ std::string placeFile(const std::string& partial, const std::string& folder, con
 
 const char* const kUpdateAddressKey = "UpdateAddress";
 
+namespace {
+// The update window has no password field: the address in the defaults file
+// is where a password is given.
+std::string passwordPlace()
+{
+    return "write it into UpdateAddress in " + studioDefaultsPath().toStdString()
+        + " as user:password@ (the address there then keeps user@ only)";
+}
+} // namespace
+
 // A password written in the address lives in the password store; the
 // defaults file keeps the address without it (an older file is rewritten so).
 std::string updateBaseAddress()
@@ -335,8 +345,8 @@ std::string failureText(const net::TransferResult& r, long stallSeconds)
             text += " The password in the update address was not sent: it would cross plain http to a server "
                     "not allowed plain HTTP.";
         if (r.passwordMissing)
-            text += " The update address names a user whose password is missing (without a keyring it is not "
-                    "kept from one run to the next): write it in the address again.";
+            text += " The update address names a user whose password is not known, so none was sent: "
+                    + passwordPlace() + ".";
         return text;
     }
     return {};
@@ -569,7 +579,7 @@ std::optional<std::string> NQDownload::addressOf(const char* fileName)
     }
     // Without a keyring the password of the address lasts one run: say so
     // while it is there, and that it is missing once it is gone.
-    if (const std::string note = net::passwordNote(base); !note.empty()) {
+    if (const std::string note = net::passwordNote(base, passwordPlace()); !note.empty()) {
         std::printf("%s\n", note.c_str());
         std::fflush(stdout);
         setStatus(QString::fromStdString(note));

@@ -9,7 +9,10 @@ Serves files of --root under these prefixes:
   /redirect/NAME        302 to /public/NAME
   /credredirect/KIND/NAME  302 to http://name:secret@HOST/KIND/NAME, HOST
                         being the Host the request named
-  /echo                 the request line and headers as the body
+  /away/PORT/NAME       302 to http://HOST:PORT/NAME: another origin when
+                        PORT is another server's (HOST as the request named)
+  /echo                 the request line and headers as the body, then a
+                        POST's body
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
   /endless/CODE/...     that status and a body that never ends
@@ -25,8 +28,9 @@ Serves files of --root under these prefixes:
                         whatever the request accepts
 A request with an absolute URL (as a client sends to a proxy) is answered
 for its path with the header "X-Via-Proxy: 1" added.
---log FILE appends one line per request: the method, the path and the
-Authorization header's scheme ("-" when there is none).
+POST is answered like GET (the body read and kept for /echo).
+--log FILE appends one line per request: the method, the path, the
+Authorization header's scheme and whether a Cookie came ("-" when none).
 Prints "PORT <n>" on the first line of standard output once it listens.
 """
 import argparse
@@ -128,7 +132,14 @@ class Handler(BaseHTTPRequestHandler):
     def do_HEAD(self):
         self.do_GET()
 
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.answer(self.rfile.read(length) if length > 0 else b"")
+
     def do_GET(self):
+        self.answer(b"")
+
+    def answer(self, request_body):
         target = self.path
         self.via_proxy = False
         if target.startswith("http://"):
@@ -140,8 +151,9 @@ class Handler(BaseHTTPRequestHandler):
             self.server.authlog.append(path)
         if self.server.logfile:
             scheme = (self.headers.get("Authorization") or "-").split(" ")[0]
+            cookie = "present" if self.headers.get("Cookie") else "-"
             with open(self.server.logfile, "a") as f:
-                f.write("%s %s Authorization: %s\n" % (self.command, path, scheme))
+                f.write("%s %s Authorization: %s Cookie: %s\n" % (self.command, path, scheme, cookie))
         parts = path.split("/", 2)
         kind = parts[1] if len(parts) > 1 else ""
         rest = parts[2] if len(parts) > 2 else ""
@@ -168,10 +180,14 @@ class Handler(BaseHTTPRequestHandler):
         elif kind == "credredirect":
             host = self.headers.get("Host") or "127.0.0.1"
             self.send_body(302, b"", {"Location": "http://name:secret@%s/%s" % (host, rest)})
+        elif kind == "away":
+            port, _, name = rest.partition("/")
+            host = (self.headers.get("Host") or "127.0.0.1").rsplit(":", 1)[0]
+            self.send_body(302, b"", {"Location": "http://%s:%s/%s" % (host, port, name)})
         elif kind == "echo":
             lines = ["%s %s" % (self.command, self.path)]
             lines += ["%s: %s" % (k, v) for k, v in self.headers.items()]
-            self.send_body(200, ("\n".join(lines) + "\n").encode())
+            self.send_body(200, ("\n".join(lines) + "\n").encode() + request_body)
         elif kind == "chunks":
             n, _, size = rest.partition("/")
             n, size = int(n), int(size)

@@ -73,9 +73,9 @@ void expectOldFileLoaded(NQSerialPort& s) {
     EXPECT_EQ(s.getIntFromBuffer(2, 999), 20 * 4 - 512);
 }
 
-// Without a scheme the fetch goes over https only: against a server that
-// speaks only http it fails, and no request reaches the server in clear.
-TEST_F(AuthFetch, PublicFileLoadsOverHttpButASchemeLessTextStaysOnHttps) {
+// A text without a scheme is fetched with "http://" in front; a password in
+// it still goes over plain http only to an allowed server.
+TEST_F(AuthFetch, PublicFileLoadsAndASchemeLessTextGoesOverHttp) {
     fetchAndWait(base() + "/public/old.dat");
     EXPECT_EQ(d->statusText(), "Fetch is complete.");
     EXPECT_EQ(panels.load(), 0);
@@ -83,12 +83,17 @@ TEST_F(AuthFetch, PublicFileLoadsOverHttpButASchemeLessTextStaysOnHttps) {
     expectOldFileLoaded(store());
 
     store().initMalloc(432000);
-    statuses.clear();
-    fetchAndWait("127.0.0.1:" + std::to_string(server->port()) + "/public/plain.dat");
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0].rfind("Error occurred (1, ", 0), 0u) << statuses[0];
+    const std::string hostPort = "127.0.0.1:" + std::to_string(server->port());
+    fetchAndWait(hostPort + "/public/old.dat");
+    EXPECT_EQ(d->statusText(), "Fetch is complete.");
+    expectOldFileLoaded(store());
+
+    store().initMalloc(432000);
+    fetchAndWait("velm:secret@" + hostPort + "/basic/old.dat");
+    EXPECT_EQ(serverCount("count/basic/old.dat"), 1);
+    EXPECT_EQ(serverCount("authcount/basic/old.dat"), 0);
+    EXPECT_EQ(panels.load(), 0);
     EXPECT_EQ(maxploop.load(), 432000);
-    EXPECT_EQ(serverCount("count/public/plain.dat"), 0);
 }
 
 TEST_F(AuthFetch, EmptyTextAsksForAURL) {
@@ -211,24 +216,30 @@ TEST_F(AuthFetch, WrongPasswordIsDroppedAndAskedAgain) {
 
 TEST_F(AuthFetch, BodiesWithoutSamplesOrErrorsLeaveTheStore) {
     store().putIntToBuffer(1, 5, 77);
+    // A failure names the address tried, and the transport's reason when
+    // there is one.
     struct Case {
         const char* path;
         const char* status;
+        bool reason;
     } cases[] = {
-        {"/public/short.dat", "Fetch is complete."},
-        {"/public/none.dat", "Error occurred (3, 404)."},
-        {"/status/500", "Error occurred (3, 500)."},
-        {"/hangup/old.dat", "Error occurred (1, 18)."}, // hung up half way through the body
+        {"/public/short.dat", "Fetch is complete.", false},
+        {"/public/none.dat", "Error occurred (3, 404).", false},
+        {"/status/500", "Error occurred (3, 500).", false},
+        {"/hangup/old.dat", "Error occurred (1, 18).", true}, // hung up half way through the body
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.path);
         fetchAndWait(base() + k.path);
-        EXPECT_EQ(d->statusText(), k.status);
+        std::string expected = k.status;
+        if (expected.rfind("Error", 0) == 0) expected += " Tried " + base() + k.path + (k.reason ? ": " : ".");
+        EXPECT_EQ(d->statusText().rfind(expected, 0), 0u) << d->statusText();
         EXPECT_EQ(maxploop.load(), 432000);
         EXPECT_EQ(store().getIntFromBuffer(1, 5), 77);
     }
-    fetchAndWait("http://127.0.0.1:1/x.dat");
-    EXPECT_EQ(d->statusText().rfind("Error occurred (", 0), 0u);
+    fetchAndWait("velm:secret@127.0.0.1:1/x.dat");
+    EXPECT_EQ(d->statusText().rfind("Error occurred (1, 7). Tried http://127.0.0.1:1/x.dat: ", 0), 0u)
+        << d->statusText();
 }
 
 TEST_F(AuthFetch, LargeFileGrowsTheStore) {
@@ -240,8 +251,8 @@ TEST_F(AuthFetch, LargeFileGrowsTheStore) {
     EXPECT_EQ(store().getIntFromBuffer(2, 499999), 40 * 4 - 512);
 }
 
-// An https server whose certificate fails the check: the scheme-less text
-// is not tried again in clear.
+// An https server whose certificate fails the check: the address is not
+// tried again in clear, and the error names the one tried.
 TEST(AuthFetchTls, UntrustedCertificateGetsNoSecondTryOverHttp) {
     velm4test::clearProxyEnvironment();
     TempDir root, certs;
@@ -250,10 +261,11 @@ TEST(AuthFetchTls, UntrustedCertificateGetsNoSecondTryOverHttp) {
     ASSERT_TRUE(server.running());
     NQSerialPort::sharedNQSerialPort().initMalloc(432000);
     GetExampleDelegate d;
-    d.urlTextField = "127.0.0.1:" + std::to_string(server.port()) + "/public/old.dat";
+    d.urlTextField = server.base("https") + "/public/old.dat";
     d.fetchUrl();
     ASSERT_TRUE(d.waitIdle(20s));
-    EXPECT_EQ(d.statusText(), "Error occurred (1, 60).");
+    EXPECT_EQ(d.statusText().rfind("Error occurred (1, 60). Tried " + d.urlTextField + ": ", 0), 0u)
+        << d.statusText();
     EXPECT_EQ(maxploop.load(), 432000);
 }
 

@@ -178,9 +178,36 @@ TEST_F(Relay, FailedDownloadLightsErrAndDropCountsMissedSamples) {
     }
 }
 
+// The sender's file is missing for a while: each tick lights "Err" and asks
+// again, a second after the last failure; once the file is there the next
+// tick stores it, however long the outage lasted.
+TEST_F(Relay, OutageIsAskedAgainEveryTickAndTheDataComesBackAtOnce) {
+    pane->sendDownloadHTTPaddressText(http->base("http") + "/public/");
+    pane->senddownStreamNameText("late.txt");
+    pane->setDownLoadStart(1);
+    for (int tick = 1; tick <= 8; ++tick) {
+        downloadTick();
+        EXPECT_EQ(velm4test::askServerCount(http->base("http"), "count/public/late.txt"), tick);
+    }
+    auto c = pane->controls();
+    EXPECT_EQ(c.downLoadErrorTitle, "Err");
+    EXPECT_NE(c.downloadStatus.find("trying again every second"), std::string::npos) << c.downloadStatus;
+
+    uint8_t ch[1000];
+    for (int i = 0; i < 1000; ++i) ch[i] = mirrorByteOfSample(i % 100 * 4);
+    uint8_t block[kWebLiveBlockSize];
+    buildWebLiveBlock(block, ch, ch, 5000);
+    root.write("late.txt", std::string(reinterpret_cast<const char*>(block), sizeof block));
+    downloadTick();
+    EXPECT_EQ(numberOutZ.load(), 5000);
+    downloadTick(); // shows the outcome
+    c = pane->controls();
+    EXPECT_EQ(c.downLoadTitle, "OK");
+    EXPECT_EQ(c.downloadStatus, "");
+}
+
 // A server whose answer never ends, with a good or an error status: the
-// scratch folder and the log stay small, at most one fetch runs at a time,
-// and the failing server is asked again only after a growing wait.
+// scratch folder and the log stay small and at most one fetch runs at a time.
 TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
     struct Case {
         const char* status;
@@ -195,8 +222,8 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
         pane->senddownStreamNameText("VELM4up.txt");
         pane->setDownLoadStart(1);
         testing::internal::CaptureStdout();
-        // Twenty ticks with no pause between them: with the in-flight rule and
-        // the waits of 1, 3 and 7 ticks after failures, four fetches at most.
+        // Twenty ticks with no pause between them: a tick while a fetch runs
+        // starts none.
         for (int tick = 0; tick < 20; ++tick) {
             pane->timerUpdateDownload();
             EXPECT_LE(url.runningDownloads(), 1);
@@ -210,7 +237,7 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
         // The server counts the fetches it was asked for.
         const int fetches = velm4test::askServerCount(http->base("http"), "count/" + prefix);
         EXPECT_GE(fetches, 1);
-        EXPECT_LE(fetches, 4);
+        EXPECT_LE(fetches, 20);
 
         std::uintmax_t onDisk = 0;
         for (const auto& e : std::filesystem::directory_iterator(platform::foundation::runtimeDir()))
@@ -220,7 +247,7 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
         auto c = pane->controls();
         EXPECT_EQ(c.downLoadErrorTitle, "Err");
         EXPECT_NE(c.downloadStatus.find(k.says), std::string::npos) << c.downloadStatus;
-        EXPECT_NE(c.downloadStatus.find("trying again in"), std::string::npos);
+        EXPECT_NE(c.downloadStatus.find("trying again every second"), std::string::npos);
         pane->setDownLoadStart(0);
     }
 }
@@ -244,11 +271,12 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     // What the program prints is kept apart from the test's own messages.
     testing::internal::CaptureStdout();
     pane->timerUpdateDownload();
-    const bool ended = pane->waitFetchEnded(20s) && url.waitIdle(20s);
-    pane->timerUpdateDownload(); // takes in the outcome
+    bool ended = pane->waitFetchEnded(20s) && url.waitIdle(20s);
+    pane->timerUpdateDownload(); // takes in the outcome and asks again
+    ended = ended && pane->waitFetchEnded(20s) && url.waitIdle(20s);
     std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
-    EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), 1);
+    EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), 2);
     EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), 0);
     EXPECT_EQ(numberOutZ.load(), 0);
     auto c = pane->controls();
@@ -309,8 +337,9 @@ TEST_F(Relay, OldRecordWithAPasswordInTheAddressesIsWrittenWithoutIt) {
 
 // Without a keyring the relay's passwords last one run. The pane says so
 // when they are typed; the next run (its records holding "user@" only) says
-// they are missing, and its relay fetch sends no Authorization at all, not
-// "velm:" with an empty password, even to a server allowed plain HTTP.
+// none is known and where to give it, and its relay fetch sends no
+// Authorization at all, not "velm:" with an empty password, even to a server
+// allowed plain HTTP.
 TEST_F(Relay, PasswordsWithoutAKeyringLastOneRunAndAreNeverSentEmpty) {
     root.write("VELM4up.txt", std::string(kWebLiveBlockSize, '\0'));
     const std::string port = std::to_string(http->port());
@@ -329,8 +358,13 @@ TEST_F(Relay, PasswordsWithoutAKeyringLastOneRunAndAreNeverSentEmpty) {
     pane = std::make_unique<SetInternet>();
     pane->restoreSettingsTexts(texts);
     c = pane->controls();
-    EXPECT_NE(c.downloadPasswordNote.find("is missing"), std::string::npos) << c.downloadPasswordNote;
-    EXPECT_NE(c.uploadPasswordNote.find("is missing"), std::string::npos) << c.uploadPasswordNote;
+    // Each note says where in the pane the password is given.
+    EXPECT_NE(c.downloadPasswordNote.find("No password is known"), std::string::npos) << c.downloadPasswordNote;
+    EXPECT_NE(c.downloadPasswordNote.find("HTTP address of the Download section"), std::string::npos)
+        << c.downloadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("No password is known"), std::string::npos) << c.uploadPasswordNote;
+    EXPECT_NE(c.uploadPasswordNote.find("Password field of the Upload section"), std::string::npos)
+        << c.uploadPasswordNote;
     EXPECT_FALSE(c.passwordSet);
 
     pane->senddownStreamNameText("VELM4up.txt");

@@ -217,6 +217,40 @@ TEST_F(HttpTransfer, CredentialsCarriedByARedirectFollowThePlainHttpRule) {
     EXPECT_EQ(r.status, 401);
 }
 
+// Typed headers that log in or carry a session, and the request's own
+// credentials, follow a redirect only on the same origin: another port of
+// 127.0.0.1 is another server, and gets only the harmless headers. Checked
+// by what each server received.
+TEST_F(HttpTransfer, LoginHeadersStayWithTheirOriginAcrossARedirect) {
+    TempDir otherRoot;
+    ServerProcess other("http_server.py", {"--root", otherRoot.path().string()});
+    ASSERT_TRUE(other.running());
+    struct Case {
+        const char* name;
+        const ServerProcess* target;
+        bool loginSent;
+    } cases[] = {{"same origin", server, true}, {"another port", &other, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        HttpRequest rq;
+        rq.url = url("/away/" + std::to_string(k.target->port()) + "/echo");
+        rq.headers = {{"Authorization", "Bearer typed-token"},
+                      {"cookie", "session=typed"},
+                      {"Proxy-Authorization", "Basic cHJveHk6cHc="},
+                      {"X-Harmless", "kept"}};
+        rq.auth = AuthScheme::Basic;
+        rq.credentials = {"velm", "own", ""};
+        Collected c;
+        auto r = run(rq, c);
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.effectiveUrl, k.target->base("http") + "/echo");
+        EXPECT_NE(c.body.find("X-Harmless: kept"), std::string::npos) << c.body;
+        for (const char* secret : {"typed-token", "session=typed", "cHJveHk6cHc=", "Authorization"})
+            EXPECT_EQ(c.body.find(secret) != std::string::npos, k.loginSent) << secret << "\n" << c.body;
+    }
+}
+
 // A stalled server and a body that unfolds far beyond what came over the wire
 // end the transfer with their own reason.
 TEST_F(HttpTransfer, StallAndDecodingBeyondItsBoundFail) {
@@ -400,7 +434,9 @@ TEST(KeepUrlPassword, PasswordMovesToTheStoreAndBackForTheFetch) {
 }
 
 // What the user is told about the password of a kept "user@" address: the
-// keyring keeps it (nothing to say), only this run does, or it is missing.
+// keyring keeps it (nothing to say), only this run does, or none is known;
+// then only what is true (none given in this run, whatever an earlier one
+// did) and where the window takes one.
 TEST(PasswordNote, SaysWhetherThePasswordOutlivesTheRun) {
     struct Keyring : PasswordStore::Backend {
         bool works;
@@ -417,6 +453,7 @@ TEST(PasswordNote, SaysWhetherThePasswordOutlivesTheRun) {
         }
         void clear(const std::string& s, const std::string& u) override { held.erase(s + " " + u); }
     };
+    const std::string place = "type it in the Password field";
     struct Case {
         const char* name;
         bool keyring;
@@ -425,21 +462,27 @@ TEST(PasswordNote, SaysWhetherThePasswordOutlivesTheRun) {
     } cases[] = {
         {"keyring keeps it", true, "http://velm:pw@host/relay/", nullptr},
         {"no keyring", false, "http://velm:pw@host/relay/", "kept only while the program runs"},
-        {"next run without keyring", false, nullptr, "is missing"},
+        {"next run without keyring", false, nullptr, "none was given in this run and no keyring holds one"},
+        {"user typed without a password", false, "http://velm@host/relay/", "none was given in this run"},
+        {"keyring without it", true, "http://velm@host/relay/", "no keyring holds one"},
         {"no user named", false, "http://host/relay/", nullptr},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         PasswordStore::shared().setBackend(std::make_unique<Keyring>(k.keyring));
         const std::string kept = k.typed ? keepUrlPassword(k.typed) : "http://velm@host/relay/";
-        const std::string note = passwordNote(kept);
+        const std::string note = passwordNote(kept, place);
         if (k.note) {
             EXPECT_NE(note.find(k.note), std::string::npos) << note;
             EXPECT_NE(note.find("velm at http://host"), std::string::npos) << note;
+            // Never that a password went missing, which no one may have given.
+            EXPECT_EQ(note.find("missing"), std::string::npos) << note;
+            EXPECT_EQ(note.find(place) != std::string::npos, std::string(k.note).find("kept only") == std::string::npos)
+                << note;
         } else {
             EXPECT_EQ(note, "");
         }
-        EXPECT_EQ(passwordNote("http://velm:pw@host/relay/"), "") << "a password written in the address is there";
+        EXPECT_EQ(passwordNote("http://velm:pw@host/relay/", place), "") << "a password written in the address is there";
         PasswordStore::shared().forget("http://host", "velm");
     }
     PasswordStore::shared().setBackend(nullptr);

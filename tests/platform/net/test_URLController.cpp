@@ -190,6 +190,50 @@ TEST_F(URLDownload, UrlCacheServesASecondLoadOfTheSameAddress) {
     }
 }
 
+// With the cache on, only a GET is answered from it, and only for the same
+// request: a POST of a body after a GET of the address, and again, reaches
+// the server each time, as does a GET with a header the first did not send.
+TEST_F(URLDownload, UrlCacheAnswersOnlyTheSameGet) {
+    TempDir payload;
+    payload.write("body.txt", "posted=1");
+    struct Step {
+        const char* name;
+        const char* method;
+        bool withBody;
+        const char* language; // an Accept-Language header, none when empty
+        bool fromServer;
+    } steps[] = {
+        {"first GET", "GET", false, "", true},
+        {"POST after it", "POST", true, "", true},
+        {"the same POST again", "POST", true, "", true},
+        {"GET with another header", "GET", false, "de", true},
+        {"the first GET again", "GET", false, "", false},
+    };
+    const std::string url = base() + "/echo?cachepost";
+    int asked = velm4test::askServerCount(base(), "count/echo");
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.name);
+        URLController c;
+        c.sourceRadio = "URLAccess";
+        c.cacheCheckbox = true;
+        c.urlTextField = url;
+        c.msgController.requestMethod = k.method;
+        if (k.withBody) c.msgController.payloadPath = (payload.path() / "body.txt").string();
+        if (*k.language) {
+            const int row = c.msgController.addHeader();
+            c.msgController.setObjectValue("Accept-Language", "Header", row);
+            c.msgController.setObjectValue(k.language, "Value", row);
+        }
+        c.go();
+        ASSERT_TRUE(c.waitIdle(20s));
+        const std::string log = c.statusText();
+        EXPECT_NE(log.find("Finished loading"), std::string::npos) << log;
+        EXPECT_EQ(log.find("from the URL cache") == std::string::npos, k.fromServer) << log;
+        if (k.fromServer) ++asked;
+        EXPECT_EQ(velm4test::askServerCount(base(), "count/echo"), asked);
+    }
+}
+
 TEST_F(URLDownload, WindowProxyCarriesTheRequest) {
     URLController c;
     c.proxyController.proxyType = 1;

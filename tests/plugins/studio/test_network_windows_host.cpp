@@ -266,8 +266,8 @@ TEST_F(NetworkWindowsHost, UrlCacheAnswersTheSecondTestFromTheFirst)
 
 // The relay's password in a run without a keyring (no session bus, so no
 // Secret Service): the first run says it lasts only while the program runs
-// and logs in with it; the next run, its preferences loaded, says it is
-// missing and fetches with no Authorization, never with an empty password.
+// and logs in with it; the next run, its preferences loaded, says none is
+// known and fetches with no Authorization, never with an empty password.
 TEST_F(NetworkWindowsHost, RelayPasswordWithoutAKeyringLastsOneRunAndIsNeverSentEmpty)
 {
     site_.write("VELM4up.txt", std::string(2200, '\0'));
@@ -296,7 +296,7 @@ TEST_F(NetworkWindowsHost, RelayPasswordWithoutAKeyringLastsOneRunAndIsNeverSent
                               p + "setDownLoadStart=1@2.0"},
                              4.0);
     ASSERT_TRUE(next.contains("Preferences loaded: ")) << next.toStdString();
-    EXPECT_TRUE(next.contains("is missing")) << next.toStdString();
+    EXPECT_TRUE(next.contains("No password is known for velm")) << next.toStdString();
     EXPECT_GT(std::stoi(ask("/count/basic/")), asked);
     EXPECT_EQ(std::stoi(ask("/authcount/basic/")), asked) << "the next run sent an Authorization header";
     EXPECT_TRUE(QFile::exists(shots() + "/Control Panel.png"));

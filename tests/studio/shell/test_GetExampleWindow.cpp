@@ -174,8 +174,10 @@ TEST_F(FetchWindow, FailuresShowInTheStatusLine)
     (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Enter a valid URL."); }, 60000);
     ASSERT_EQ(status(), QStringLiteral("Enter a valid URL."));
     fetch("/status/404");
-    (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Error occurred (3, 404)."); }, 60000);
-    ASSERT_EQ(status(), QStringLiteral("Error occurred (3, 404)."));
+    const QString failed =
+        QStringLiteral("Error occurred (3, 404). Tried %1/status/404.").arg(QString::fromStdString(server->base("http")));
+    (void)QTest::qWaitFor([&] { return status() == failed; }, 60000);
+    ASSERT_EQ(status(), failed);
     EXPECT_FALSE(panelShown());
 }
 

@@ -7,6 +7,7 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "studio/shell/HelpMenu.h"
 #include "studio/shell/NQAppController.h"
+#include "studio/shell/StudioDefaults.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
@@ -408,8 +409,9 @@ TEST_F(UpdateWindow, CredentialsCarriedByARedirectAreNotSentInClear)
 }
 
 // An update address that a run without a keyring left as "velm@host": the
-// window says the password is missing, and the check sends no Authorization
-// (not "velm:" with an empty password), even to a server allowed plain HTTP.
+// window says no password is known and where to give one (the window has no
+// field for it), and the check sends no Authorization (not "velm:" with an
+// empty password), even to a server allowed plain HTTP.
 TEST_F(UpdateWindow, MissingPasswordIsSaidAndNeverSentEmpty)
 {
     platform::net::PasswordStore::shared().setBackend(nullptr);
@@ -421,11 +423,15 @@ TEST_F(UpdateWindow, MissingPasswordIsSaidAndNeverSentEmpty)
     platform::net::setPlainLoginAllowed(server0, false);
     EXPECT_EQ(velm4test::askServerCount(base(""), "count/basic/"), 1);
     EXPECT_EQ(velm4test::askServerCount(base(""), "authcount/basic/"), 0);
-    EXPECT_TRUE(appkit::stringValue(d->controls().statusField).contains("is missing"))
-        << appkit::stringValue(d->controls().statusField).toStdString();
+    const QString place = QStringLiteral("write it into UpdateAddress in ") + studioDefaultsPath();
+    const QString status = appkit::stringValue(d->controls().statusField);
+    EXPECT_TRUE(status.contains("No password is known for velm")) << status.toStdString();
+    EXPECT_TRUE(status.contains(place)) << status.toStdString();
+    EXPECT_FALSE(status.contains("type it again")) << status.toStdString();
     const auto alerts = appkit::recordedAlerts();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_TRUE(alerts[0].message.contains("password is missing")) << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains("password is not known")) << alerts[0].message.toStdString();
+    EXPECT_TRUE(alerts[0].message.contains(place)) << alerts[0].message.toStdString();
 }
 
 // An update address written with a password in an older defaults file: the

@@ -2,6 +2,8 @@
 
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/PasswordStore.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "studio/shell/SetDisplay.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +263,46 @@ TEST_F(PreferencesWindow, AStripLeavesTheFullWindowsFrame)
     }
     o.window->resize(720, 460);
     EXPECT_TRUE(QTest::qWaitFor([&] { return boundsPreference.width == 720.0f; }, 60000));
+}
+
+// Preferences ▸ Internet opens as a strip 72 points high: a note about a
+// relay password is in its visible part, not below it where no one looks.
+TEST_F(PreferencesWindow, InternetStripShowsThePasswordNote)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    SetInternet& relay = SetInternet::sharedSetInternet();
+    const std::vector<std::string> before = relay.settingsTexts();
+    std::vector<std::string> texts = before;
+    texts[4] = "http://velm@127.0.0.1:1/relay/"; // a user, and no password known
+    relay.restoreSettingsTexts(texts);
+    ASSERT_FALSE(relay.controls().downloadPasswordNote.empty());
+
+    const Rect strip{100, 644, 789, 72};
+    WindowController::sharedWindowController()->setWframe(strip);
+    Opened s = open(6);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window));
+    // A strip still: the note may make it taller, never a full window.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::appkit::frameOf(s.window).width == strip.width; }, 60000));
+    QWidget* pane = s.controller->paneView(6);
+    ASSERT_TRUE(pane);
+    auto* note = pane->findChild<QLabel*>("downloadPasswordNote");
+    auto* area = qobject_cast<QScrollArea*>(pane->parentWidget() ? pane->parentWidget()->parentWidget() : nullptr);
+    ASSERT_TRUE(note && area);
+    // Inside the scroll area's view and inside the window, whose frame cuts
+    // what lies below it.
+    const auto inView = [&] { return QRect(note->mapTo(area->viewport(), QPoint(0, 0)), note->size()); };
+    const auto inWindow = [&] { return QRect(note->mapTo(s.window, QPoint(0, 0)), note->size()); };
+    const bool seen = QTest::qWaitFor(
+        [&] {
+            return note->isVisible() && !note->text().isEmpty() && area->viewport()->rect().contains(inView()) &&
+                   s.window->rect().contains(inWindow());
+        },
+        60000);
+    EXPECT_TRUE(seen) << "note at " << inWindow().y() << ".." << inWindow().bottom() << ", window shows 0.."
+                      << s.window->height();
+    EXPECT_TRUE(note->text().contains("No password is known for velm")) << note->text().toStdString();
+    EXPECT_LT(s.window->height(), 200);
+    relay.restoreSettingsTexts(before);
 }
 
 // The other tabs open from the menu as the full window: a frame the user
