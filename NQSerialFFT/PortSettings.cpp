@@ -653,13 +653,15 @@ void PortSettings::offPortByManualy()
 
 void PortSettings::onSerialX()
 {
+    // A pending re-open is cancelled before the open: one that fails because
+    // the device stays silent asks for the next try, and that ask stands.
+    autoReONport(0);
     if (!(onSerialByManualy == 1 && offSerialByManualy == 0))
         setonSerialX(1);
     onSerialByManualy = 1;
     offSerialByManualy = 0;
     // Switched on by hand: a later low battery is reported again.
     notShowBatteryPanel = 1;
-    autoReONport(0);
 }
 
 void PortSettings::offSerialX()
@@ -785,10 +787,12 @@ void PortSettings::detectPorts(bool anyKind)
         setDeviceSelect(SelectDevice);
         setDeviceConfigSelect(DeviceConfig);
         if (!openPort) {
+            // Cancelled before the open, not after: a device that is silent
+            // at first asks there to be opened again until it sends.
+            autoReONport(0);
             setonSerialX(1);
             onSerialByManualy = 1;
             offSerialByManualy = 0;
-            autoReONport(0);
         }
         if (found == 2 && SelectDevice == 1 && DeviceConfig == 1 && !openPort2)
             openInput(2);
