@@ -777,6 +777,12 @@ void PortSettings::detectPorts(bool anyKind)
                 storePortName(PortChoice::Velm2, nameAt(j));
                 printMatch(j);
                 found = 2;
+                // Port 1 is the entry at its stored place: named, so the pane
+                // and its pop-up say which device it opened.
+                const std::string first = storedPortName(PortChoice::Velm1);
+                if (setVelm1PNumber >= 0 && setVelm1PNumber < static_cast<int>(names.size()) &&
+                    std::find(names.begin(), names.end(), first) == names.end())
+                    storePortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
                 break;
             }
         }

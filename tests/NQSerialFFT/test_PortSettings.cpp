@@ -251,33 +251,43 @@ TEST_F(PortDevicesTest, DetectionOpensWhatTheTableChooses)
 {
     const struct {
         const char* why;
-        int kind;
+        int kind, kindAfter;
         const char* devices[2][2]; // kind, name
         std::vector<std::pair<PortChoice, std::string>> stored;
         bool twoPorts;
         const char* status;
+        const char* device;
     } cases[] = {
-        {"kind 0 on entry: the wireless name wins over an adapter listed first", 0,
+        {"kind 0 on entry: the wireless name wins over an adapter listed first", 0, 0,
          {{"1", "USA19H-a"}, {"0", "Wendr-b"}}, {{PortChoice::Bvelm, "Wendr-b"}}, false,
-         "Port 1 initialized successfully"},
-        {"kind 1 on entry: the first adapter is port 1, the next one port 2", 1,
+         "Port 1 initialized successfully", "Device Wendr-b connected"},
+        {"kind 1 on entry: the first adapter is port 1, the next one port 2", 1, 1,
          {{"1", "KeySerial-a"}, {"1", "USA28X-b"}},
          {{PortChoice::Velm1, "KeySerial-a"}, {PortChoice::Velm2, "USA28X-b"}}, true,
-         "Port 2 initialized successfully"},
+         "Port 2 initialized successfully", "Device KeySerial-a connected"},
+        // Port 1 is the stored place in the list; the pane names the device it opened.
+        {"kind 0 on entry, two adapters: port 1 is the first listed, port 2 the next", 0, 1,
+         {{"1", "usbserial-0"}, {"1", "usbserial-1"}},
+         {{PortChoice::Velm1, "usbserial-0"}, {PortChoice::Velm2, "usbserial-1"}}, true,
+         "Port 2 initialized successfully", "Device usbserial-0 connected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         Devices d;
         for (const auto& device : c.devices)
             d.add(device[0], device[1]);
+        for (auto choice : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2})
+            storePortName(choice, kNoPort);
+        setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
         SelectDevice = c.kind;
         pane.setAutoPortON();
-        EXPECT_EQ(SelectDevice.load(), c.kind);
+        EXPECT_EQ(SelectDevice.load(), c.kindAfter);
         EXPECT_EQ(DeviceConfig.load(), 1);
         for (const auto& [choice, name] : c.stored)
             EXPECT_EQ(storedPortName(choice), name);
         EXPECT_EQ(openPort.load(), 1);
         EXPECT_EQ(pane.inputStatus(), c.status);
+        EXPECT_EQ(pane.deviceStatus(), c.device);
         if (c.twoPorts) {
             EXPECT_EQ(openPort2.load(), 1);
             EXPECT_NE(fileDescriptor.load(), fileDescriptor2.load());
