@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace studio;
 
 namespace {
@@ -298,6 +300,41 @@ TEST_F(PortDevicesTest, DetectionOpensWhatTheTableChooses)
                       d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/")));
         }
         pane.setoffSerialALL();
+    }
+}
+
+TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
+{
+    const std::string choose = " in Window \u25B8 Preferences \u25B8 Device, then ON";
+    const struct {
+        const char* why;
+        const char* live;  // an eegsim device of this name, or none
+        const char* link;  // a link to nothing of this name, or none
+        std::string status, advice;
+    } cases[] = {
+        {"one adapter: not opened by itself with another kind chosen", "usbserial-0", nullptr, "No EEG device found",
+         "usbserial-0 is a USB adapter; choose \"USB, one channel per port\" and usbserial-0 as Port 1" + choose},
+        {"a port of no known name", "ttyS-lab", nullptr, "No EEG device found",
+         "ports seen: ttyS-lab; choose the device and its port" + choose},
+        {"an adapter's link to a missing node", nullptr, "cu.usbserial-0", "No EEG device found",
+         "cu.usbserial-0 points to /dev/ttyUSB-gone, which is not there"},
+        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone",
+         "Device Wendr-gone not opened: cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Devices d;
+        if (c.live)
+            d.add("1", c.live);
+        if (c.link)
+            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/" + c.link).c_str()), 0);
+        storePortName(PortChoice::Bvelm, kNoPort);
+        SelectDevice = 0;
+        pane.setAutoPortON();
+        EXPECT_EQ(openPort.load(), 0);
+        EXPECT_EQ(pane.deviceStatus(), c.status);
+        EXPECT_EQ(pane.deviceAdvice(), c.advice);
+        pane.offPortByManualy();
     }
 }
 
