@@ -263,6 +263,11 @@ public:
     // Kind 0: a part-batch is handed over once the line has been quiet this
     // long, so the last samples before a device stops are recorded too.
     std::atomic<int> quietHandOverMs{250};
+    // Kinds 1 and 2 send bytes that are no text: the data-string output
+    // carries the samples decoded at positions from..to-1 (wrapping at the
+    // store's end) as the packet device's data lines, one batch every eight
+    // reads, so a patch reading that text gets the device's data too.
+    void gatherSampleLines(long from, long to);
     // Kind-0 batches: gathered and handed over, decoded, and their bytes.
     std::atomic<long> batchesPosted{0};
     std::atomic<long> batchesDecoded{0};
@@ -316,6 +321,9 @@ private:
     void publishGathered();  // kind 0: publishBatch when reads are gathered; gatherMutex_ held
     std::mutex gatherMutex_;  // kind 0: the reads gathered into bufferBluetooth
     std::chrono::steady_clock::time_point lastGatheredRead_;  // gatherMutex_ held
+    std::mutex sampleLinesMutex_;
+    std::string sampleLines_;  // kinds 1 and 2: data lines not yet published
+    int sampleLineReads_ = 0;
     int lastCH1_ = 0;  // wired device: values carried between reads
     int lastCH2_ = 0;
 };

@@ -248,11 +248,14 @@ void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
         return;
     }
 
-    // Records are found by their line ends, never by position: a stream
-    // joined mid-record (after the handshake, a hang-up, a garbled byte)
-    // decodes right from the next whole record. A record is 16 bytes (new
-    // firmware) or 20 (old), its last the line end.
-    const int R = oldBluetooth ? 20 : 16;
+    // New firmware: lines are found by their line ends, so a stream joined
+    // mid-line (after the handshake, a hang-up, a garbled byte) decodes
+    // right from the next whole line of 16 bytes, its last the line end.
+    // Old firmware: a record is the next 20 bytes, whatever its last one
+    // holds; a line end before that ends a reply or what is left of a broken
+    // record, and the next record starts after it.
+    const bool byPosition = oldBluetooth != 0;
+    const int R = byPosition ? 20 : 16;
     uint8_t line[21] = {};
     int i = 0;
     auto endLine = [&](int L) {
@@ -269,7 +272,17 @@ void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
         else if (L == R)
             printHNumber(line);
     };
-    for (int j = 0; j < n; ++j) {
+    for (int j = 0; j < n && byPosition; ++j) {
+        line[i] = s[j];
+        if (++i == R) {
+            printHNumber(line);
+            i = 0;
+        } else if (s[j] == '\r') {
+            endLine(i);
+            i = 0;
+        }
+    }
+    for (int j = 0; j < n && !byPosition; ++j) {
         if (skipToLineEnd_) {
             // An overlong line is no record; whatever follows up to its line
             // end belongs to it.

@@ -11,8 +11,11 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace studio {
@@ -50,6 +53,8 @@ void NQSerialPort::getFromPortNew()
             noteRecordedTo(reached);
         else if (reached < p0)
             noteRecordedTo(maxploop);
+        if (SelectDevice != DevicePacket && openPort)
+            gatherSampleLines(p0, reached);
     } else {
         ploop = TypeTextHere::sharedTypeTextHere().getLengthofTime();
     }
@@ -72,6 +77,38 @@ void NQSerialPort::getFromPortNew()
     }
     if (setPauseX)
         ploop = p0;
+}
+
+void NQSerialPort::gatherSampleLines(long from, long to)
+{
+    // The line's field is the engine's one-count-per-four value: text of
+    // this kind decodes to the very samples stored here.
+    auto field = [](int32_t v) {
+        return std::clamp(static_cast<int>(std::floor(v / 4.0)) + 512, 0, 0xFFF);
+    };
+    std::lock_guard lock(sampleLinesMutex_);
+    const long max = maxploop;
+    const size_t room = static_cast<size_t>(kRawTextSize - 1);
+    for (long at = from; at != to && sampleLines_.size() + 16 <= room;) {
+        if (at < 0 || at >= max)
+            break;
+        char line[24];
+        std::snprintf(line, sizeof line, "%03X %03X %03X %03X\r", field(getIntFromBuffer(1, at)),
+                      field(getIntFromBuffer(2, at)), field(getIntFromBuffer(3, at)), field(getIntFromBuffer(4, at)));
+        sampleLines_.append(line, 16);
+        at = at + 1 < max ? at + 1 : ploopStart.load();
+    }
+    if (++sampleLineReads_ < 8)
+        return;
+    sampleLineReads_ = 0;
+    if (sampleLines_.empty())
+        return;
+    {
+        std::lock_guard text(bufferInputMutex);
+        std::memcpy(bufferInputX, sampleLines_.data(), sampleLines_.size());
+        bufferInputSizeXN = static_cast<int>(sampleLines_.size());
+    }
+    sampleLines_.clear();
 }
 
 void NQSerialPort::AutoSaveWhenRecEnd()

@@ -296,10 +296,69 @@ std::string PortSettings::deviceStatus() const
         return "Device " + name + " connected";
     if (awaitingDevice_)
         return "No EEG device found";
+    {
+        std::lock_guard lock(stateMutex_);
+        if (onSerialByManualy == 1 && !openProblem_.empty())
+            return "Device " + name + " not opened: " + openProblem_;
+    }
     if (onSerialByManualy == 1 && autoReONportX == 1)
         return "Device " + name + " disconnected \u2014 reconnecting";
     return {};
 }
+
+std::string PortSettings::deviceAdvice() const
+{
+    std::lock_guard lock(stateMutex_);
+    return awaitingDevice_ ? deviceAdvice_ : std::string();
+}
+
+namespace {
+
+std::string linkToNothing(const std::string& path)
+{
+    const std::string target = platform::serial::missingLinkTarget(path);
+    if (target.empty())
+        return {};
+    const auto slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1) + " points to " + target +
+           ", which is not there";
+}
+
+// What detection saw without opening anything, and what the user can do.
+std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& devices)
+{
+    std::vector<std::string> nowhere, seen, adapters;
+    for (size_t i = 0; i < devices.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
+        const std::string broken = linkToNothing(devices[i].path);
+        if (!broken.empty()) {
+            nowhere.push_back(broken);
+            continue;
+        }
+        seen.push_back(devices[i].name);
+        if (prefixKind(devices[i].name) == PortPrefixKind::Adapter)
+            adapters.push_back(devices[i].name);
+    }
+    auto join = [](const std::vector<std::string>& v, const char* between) {
+        std::string out;
+        for (const auto& s : v)
+            out += (out.empty() ? "" : between) + s;
+        return out;
+    };
+    std::string advice = join(nowhere, "; ");
+    std::string more;
+    if (!adapters.empty())
+        more = join(adapters, ", ") + (adapters.size() == 1 ? " is a USB adapter" : " are USB adapters") +
+               "; choose \"USB, one channel per port\" and " + adapters.front() +
+               " as Port 1 in Window \u25B8 Preferences \u25B8 Device, then ON";
+    else if (!seen.empty())
+        more = "ports seen: " + join(seen, ", ") +
+               "; choose the device and its port in Window \u25B8 Preferences \u25B8 Device, then ON";
+    if (!more.empty())
+        advice += (advice.empty() ? "" : "; ") + more;
+    return advice;
+}
+
+} // namespace
 
 void PortSettings::stopAwaitingDevice()
 {
@@ -559,13 +618,18 @@ void PortSettings::setonSerialX(int)
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
     std::printf("%d\n", fd);
     std::fflush(stdout);
+    const std::string nowhere = path.empty() ? std::string() : linkToNothing(path);
+    {
+        std::lock_guard lock(stateMutex_);
+        openProblem_ = fd == -1 ? nowhere : std::string();
+    }
     if (fd == -1) {
         fileDescriptor = -1;
         openPort = 0;
         closeInput(1, false);
         // A device that stayed silent or hung up says so (it is tried again).
         const std::string why = NQSerialPort::sharedNQSerialPort().portStatusText();
-        setInputStatus(why.empty() ? "Could not initialize Port" : why);
+        setInputStatus(!why.empty() ? why : !nowhere.empty() ? nowhere : "Could not initialize Port");
         return;
     }
     {
@@ -653,13 +717,15 @@ void PortSettings::offPortByManualy()
 
 void PortSettings::onSerialX()
 {
+    // A pending re-open is cancelled before the open: one that fails because
+    // the device stays silent asks for the next try, and that ask stands.
+    autoReONport(0);
     if (!(onSerialByManualy == 1 && offSerialByManualy == 0))
         setonSerialX(1);
     onSerialByManualy = 1;
     offSerialByManualy = 0;
     // Switched on by hand: a later low battery is reported again.
     notShowBatteryPanel = 1;
-    autoReONport(0);
 }
 
 void PortSettings::offSerialX()
@@ -775,6 +841,12 @@ void PortSettings::detectPorts(bool anyKind)
                 storePortName(PortChoice::Velm2, nameAt(j));
                 printMatch(j);
                 found = 2;
+                // Port 1 is the entry at its stored place: named, so the pane
+                // and its pop-up say which device it opened.
+                const std::string first = storedPortName(PortChoice::Velm1);
+                if (setVelm1PNumber >= 0 && setVelm1PNumber < static_cast<int>(names.size()) &&
+                    std::find(names.begin(), names.end(), first) == names.end())
+                    storePortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
                 break;
             }
         }
@@ -785,17 +857,30 @@ void PortSettings::detectPorts(bool anyKind)
         setDeviceSelect(SelectDevice);
         setDeviceConfigSelect(DeviceConfig);
         if (!openPort) {
+            // Cancelled before the open, not after: a device that is silent
+            // at first asks there to be opened again until it sends.
+            autoReONport(0);
             setonSerialX(1);
             onSerialByManualy = 1;
             offSerialByManualy = 0;
-            autoReONport(0);
         }
         if (found == 2 && SelectDevice == 1 && DeviceConfig == 1 && !openPort2)
             openInput(2);
     }
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
-    const std::string state = deviceStatus();
+    if (awaitingDevice_) {
+        const std::string advice = adviceOnDevices(platform::serial::calloutDevices());
+        {
+            std::lock_guard lock(stateMutex_);
+            deviceAdvice_ = advice;
+        }
+        if (!advice.empty())
+            setInputStatus(advice);
+    }
+    std::string state = deviceStatus();
+    if (const std::string advice = deviceAdvice(); !advice.empty())
+        state += ": " + advice;
     if (!state.empty())
         std::printf("%s\n", state.c_str());
     std::fflush(stdout);

@@ -144,6 +144,10 @@ public:
     // "Device NAME connected" as port 1 changes; empty while the port was
     // switched off or never asked for.
     std::string deviceStatus() const;
+    // With "No EEG device found": what detection saw and what to do, in
+    // words for the user (the ports it listed but does not open by itself,
+    // a link that points nowhere). Empty when it saw no port at all.
+    std::string deviceAdvice() const;
     // Detection without a device awaits one; switching the port off, or
     // Port ON falling, gives up waiting.
     void stopAwaitingDevice();
@@ -192,6 +196,8 @@ private:
     std::recursive_mutex portMutex_;
     std::recursive_mutex lengthMutex_;  // rate and length changes
     std::string inputStatus_, outputStatus_;
+    std::string deviceAdvice_;
+    std::string openProblem_;  // port 1's last open failed on a link to nothing
     std::vector<std::string> listed_;
     std::atomic<float> ratioDisplay_{0.3333f};
     std::atomic<int> cutoffDisplay_{40};

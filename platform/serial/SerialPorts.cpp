@@ -163,6 +163,17 @@ std::vector<CalloutDevice> calloutDevices()
     return out;
 }
 
+std::string missingLinkTarget(const std::string& path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)) || ec)
+        return {};
+    if (std::filesystem::exists(path, ec) || ec)
+        return {};
+    const auto target = std::filesystem::read_symlink(path, ec);
+    return ec ? std::string() : target.string();
+}
+
 std::string portName(std::string_view path)
 {
     size_t slash = path.rfind('/');

@@ -32,6 +32,10 @@ struct CalloutDevice {
 // and number).
 std::vector<CalloutDevice> calloutDevices();
 
+// The target of path when path is a symbolic link to nothing (a device
+// unplugged, a link made by hand to the wrong node); empty otherwise.
+std::string missingLinkTarget(const std::string& path);
+
 // Name of a device path: the last path component without its "cu." prefix;
 // a fallback tty of the current listing gets its "usbserial-N" name.
 std::string portName(std::string_view path);

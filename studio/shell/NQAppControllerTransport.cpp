@@ -255,7 +255,14 @@ void NQAppController::setEventBufferClearAction()
 void NQAppController::setPortONAction()
 {
     PortONActionX = 1;
-    PortSettings::sharedPortSettings().setAutoPortON();
+    auto& pane = PortSettings::sharedPortSettings();
+    pane.setAutoPortON();
+    // Asked for by hand: finding nothing is said, with what to do instead.
+    if (pane.deviceStatus() == "No EEG device found") {
+        const std::string advice = pane.deviceAdvice();
+        NQSerialPort::modalAlert("No EEG device found",
+                                 advice.empty() ? "Connect the device: it is opened when it appears." : advice + ".");
+    }
 }
 
 void NQAppController::setPortONandLoadPrefAction()

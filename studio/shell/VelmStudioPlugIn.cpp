@@ -341,11 +341,16 @@ bool VelmStudioPlugIn::openDocumentFile(const QString& path, QString* error)
 
 QString VelmStudioPlugIn::statusMessage() const
 {
-    const std::string status = PortSettings::sharedPortSettings().deviceStatus();
+    const auto& pane = PortSettings::sharedPortSettings();
+    const std::string status = pane.deviceStatus();
     // The first thing a new user reads: what to do about it.
-    if (status == "No EEG device found")
+    if (status == "No EEG device found") {
+        const std::string advice = pane.deviceAdvice();
+        if (!advice.empty())
+            return QString::fromStdString(status + ": " + advice);
         return QString::fromStdString(status) +
                QStringLiteral(": connect one; it is opened when it appears (else Recorder \u25B8 Port ON)");
+    }
     return QString::fromStdString(status);
 }
 

@@ -143,8 +143,10 @@ TEST_F(NQSerialPortDecodingTest, PacketOldFirmwareRecords)
     const std::string rec2 = "000 000 000 000 000\r";
     const Sample s0{0, -1, 0, 2047, 291}, s1{0, 1, -2048, 0, -1}, s2{0, 0, 0, 0, 0};
     auto at = [](Sample s, long i) { return s.at = i, s; };
-    std::string garbledEnd = rec0;
-    garbledEnd[19] = 'Q';
+    // A record is the next 20 bytes whatever the last one holds.
+    auto endedBy = [](std::string r, char last) { return r[19] = last, r; };
+    const std::string other0 = endedBy(rec0, ' '), other1 = endedBy(rec1, '\n'), other2 = endedBy(rec2, 'Q');
+    const Sample anySample{-1, 0, 0, 0, 0};  // stored, its values not looked at
     struct Case {
         const char* name;
         std::vector<std::string> batches;
@@ -153,13 +155,17 @@ TEST_F(NQSerialPortDecodingTest, PacketOldFirmwareRecords)
     const Case cases[] = {
         {"one record", {rec0}, {s0}},
         {"three records", {rec0 + rec1 + rec2}, {s0, at(s1, 1), at(s2, 2)}},
+        {"records that end in other bytes", {other0 + other1 + other2}, {s0, at(s1, 1), at(s2, 2)}},
+        {"records that end in other bytes, cut anywhere", {other0.substr(0, 13), other0.substr(13) + other1.substr(0, 3),
+                                                           other1.substr(3) + other2}, {s0, at(s1, 1), at(s2, 2)}},
         {"the unfinished record waits", {(rec0 + rec1 + rec2).substr(0, 59)}, {s0, at(s1, 1)}},
-        {"no line end yet", {rec0.substr(0, 19)}, {}},
+        {"30 bytes: the record in them, the rest waits", {other0 + other1.substr(0, 10), other1.substr(10)},
+         {s0, at(s1, 1)}},
+        {"not 20 bytes yet", {rec0.substr(0, 19)}, {}},
         {"joined mid-record", {rec0.substr(7) + rec1 + rec2}, {s1, at(s2, 1)}},
         {"joined mid-record, the tail in the next batch", {rec0.substr(13), rec1.substr(0, 5), rec1.substr(5)}, {s1}},
-        {"a byte too many", {rec0 + rec1.substr(0, 8) + "7" + rec1.substr(8) + rec2}, {s0, at(s2, 1)}},
+        {"a byte too many", {rec0 + rec1.substr(0, 8) + "7" + rec1.substr(8) + rec2}, {s0, anySample, at(s2, 2)}},
         {"a byte lost", {rec0 + rec1.substr(0, 8) + rec1.substr(9) + rec2}, {s0, at(s2, 1)}},
-        {"a garbled line end", {garbledEnd + rec1 + rec2}, {s2}},
         {"a stray line end", {rec0.substr(0, 6) + "\r" + rec0.substr(6) + rec1}, {s1}},
         {"replies between records", {rec0 + "sr 120\r" + rec1}, {s0, at(s1, 1)}},
     };
@@ -171,7 +177,8 @@ TEST_F(NQSerialPortDecodingTest, PacketOldFirmwareRecords)
             feed(b);
         EXPECT_EQ(ploop.load(), static_cast<long>(c.expect.size()));
         for (const auto& e : c.expect)
-            expectSample(e);
+            if (e.at >= 0)
+                expectSample(e);
     }
 
     SetUp();

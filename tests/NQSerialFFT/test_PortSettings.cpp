@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace studio;
 
 namespace {
@@ -251,33 +253,43 @@ TEST_F(PortDevicesTest, DetectionOpensWhatTheTableChooses)
 {
     const struct {
         const char* why;
-        int kind;
+        int kind, kindAfter;
         const char* devices[2][2]; // kind, name
         std::vector<std::pair<PortChoice, std::string>> stored;
         bool twoPorts;
         const char* status;
+        const char* device;
     } cases[] = {
-        {"kind 0 on entry: the wireless name wins over an adapter listed first", 0,
+        {"kind 0 on entry: the wireless name wins over an adapter listed first", 0, 0,
          {{"1", "USA19H-a"}, {"0", "Wendr-b"}}, {{PortChoice::Bvelm, "Wendr-b"}}, false,
-         "Port 1 initialized successfully"},
-        {"kind 1 on entry: the first adapter is port 1, the next one port 2", 1,
+         "Port 1 initialized successfully", "Device Wendr-b connected"},
+        {"kind 1 on entry: the first adapter is port 1, the next one port 2", 1, 1,
          {{"1", "KeySerial-a"}, {"1", "USA28X-b"}},
          {{PortChoice::Velm1, "KeySerial-a"}, {PortChoice::Velm2, "USA28X-b"}}, true,
-         "Port 2 initialized successfully"},
+         "Port 2 initialized successfully", "Device KeySerial-a connected"},
+        // Port 1 is the stored place in the list; the pane names the device it opened.
+        {"kind 0 on entry, two adapters: port 1 is the first listed, port 2 the next", 0, 1,
+         {{"1", "usbserial-0"}, {"1", "usbserial-1"}},
+         {{PortChoice::Velm1, "usbserial-0"}, {PortChoice::Velm2, "usbserial-1"}}, true,
+         "Port 2 initialized successfully", "Device usbserial-0 connected"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         Devices d;
         for (const auto& device : c.devices)
             d.add(device[0], device[1]);
+        for (auto choice : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2})
+            storePortName(choice, kNoPort);
+        setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
         SelectDevice = c.kind;
         pane.setAutoPortON();
-        EXPECT_EQ(SelectDevice.load(), c.kind);
+        EXPECT_EQ(SelectDevice.load(), c.kindAfter);
         EXPECT_EQ(DeviceConfig.load(), 1);
         for (const auto& [choice, name] : c.stored)
             EXPECT_EQ(storedPortName(choice), name);
         EXPECT_EQ(openPort.load(), 1);
         EXPECT_EQ(pane.inputStatus(), c.status);
+        EXPECT_EQ(pane.deviceStatus(), c.device);
         if (c.twoPorts) {
             EXPECT_EQ(openPort2.load(), 1);
             EXPECT_NE(fileDescriptor.load(), fileDescriptor2.load());
@@ -288,6 +300,41 @@ TEST_F(PortDevicesTest, DetectionOpensWhatTheTableChooses)
                       d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/")));
         }
         pane.setoffSerialALL();
+    }
+}
+
+TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
+{
+    const std::string choose = " in Window \u25B8 Preferences \u25B8 Device, then ON";
+    const struct {
+        const char* why;
+        const char* live;  // an eegsim device of this name, or none
+        const char* link;  // a link to nothing of this name, or none
+        std::string status, advice;
+    } cases[] = {
+        {"one adapter: not opened by itself with another kind chosen", "usbserial-0", nullptr, "No EEG device found",
+         "usbserial-0 is a USB adapter; choose \"USB, one channel per port\" and usbserial-0 as Port 1" + choose},
+        {"a port of no known name", "ttyS-lab", nullptr, "No EEG device found",
+         "ports seen: ttyS-lab; choose the device and its port" + choose},
+        {"an adapter's link to a missing node", nullptr, "cu.usbserial-0", "No EEG device found",
+         "cu.usbserial-0 points to /dev/ttyUSB-gone, which is not there"},
+        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone",
+         "Device Wendr-gone not opened: cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Devices d;
+        if (c.live)
+            d.add("1", c.live);
+        if (c.link)
+            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/" + c.link).c_str()), 0);
+        storePortName(PortChoice::Bvelm, kNoPort);
+        SelectDevice = 0;
+        pane.setAutoPortON();
+        EXPECT_EQ(openPort.load(), 0);
+        EXPECT_EQ(pane.deviceStatus(), c.status);
+        EXPECT_EQ(pane.deviceAdvice(), c.advice);
+        pane.offPortByManualy();
     }
 }
 

@@ -140,6 +140,7 @@ protected:
     NQSerialPort& store = NQSerialPort::sharedNQSerialPort();
     PortWatchdog& watchdog = PortWatchdog::sharedPortWatchdog();
     const int quietHandOverMs = store.quietHandOverMs;
+    const int handshakeMs = store.handshakeTimeoutMs;
 
     void SetUp() override
     {
@@ -160,6 +161,7 @@ protected:
         setRecModeX = 0;
         watchdog.showWaitBatteryHook = nullptr;
         store.quietHandOverMs = quietHandOverMs;
+        store.handshakeTimeoutMs = handshakeMs;
     }
 };
 
@@ -231,6 +233,28 @@ TEST_F(PortWatchdogTest, EverySampleSentAroundATwoSecondHangUpIsRecorded)
                 break;
         }
     }
+}
+
+TEST_F(PortWatchdogTest, ADeviceSilentAtFirstIsOpenedAgainUntilItSends)
+{
+    WarningValue = 0.0f;
+    store.handshakeTimeoutMs = 400;
+    velmtest::DeviceFolder folder;
+    NumberedDevice device(folder.path + "/cu.Wendr-late");
+    ASSERT_TRUE(device.plugIn());
+    // Port ON through detection, with the hooks the pane fills for itself.
+    pane.init();
+    pane.setAutoPortON();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(autoReONportX.load(), 1) << "the failed open left no re-open pending";
+    EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late disconnected \u2014 reconnecting");
+    // Several tries find it silent; then it starts sending.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(openPort.load(), 0);
+    device.send(600);
+    EXPECT_TRUE(waitFor([&] { return openPort == 1 && ploop > 60; }, 30s))
+        << "the device that started late was not opened (open " << openPort << ", samples " << ploop << ")";
+    EXPECT_EQ(pane.deviceStatus(), "Device Wendr-late connected");
 }
 
 // Reads the reader gathered but had not yet handed over (it hands them over

@@ -161,6 +161,30 @@ TEST_F(EegsimProcess, WiredKindStreamsFramesAtTheRate)
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
+TEST_F(EegsimProcess, ADeviceSwitchedOnLateSendsNothingFirstThenStreams)
+{
+    // The silence starts after the terminal's line: nothing can come before
+    // 1.5 s have passed since the launch.
+    const auto launched = std::chrono::steady_clock::now();
+    const std::string slave = start({"--kind", "1", "--name", "usbserial-late", "--silent-for", "1.5"});
+    ASSERT_FALSE(slave.empty());
+    const std::string link = dir_ + "/cu.usbserial-late";
+    termios original;
+    int fd = platform::serial::openSerialPort(link.c_str(), 2400, &original);
+    ASSERT_GE(fd, 0);
+    char buf[256];
+    size_t got = 0;
+    while (got == 0 && std::chrono::steady_clock::now() - launched < 30s) {
+        ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 50);
+        ASSERT_GE(n, 0);
+        if (n > 0)
+            EXPECT_GE(std::chrono::steady_clock::now() - launched, 1500ms) << "a byte came while it was silent";
+        got += static_cast<size_t>(n);
+    }
+    platform::serial::closeSerialPort(fd, &original);
+    EXPECT_GT(got, 0u) << "nothing came after the silence";
+}
+
 TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
 {
     ASSERT_FALSE(start({"--kind", "1", "--name", "USA19-x"}).empty());

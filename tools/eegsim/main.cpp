@@ -2,7 +2,7 @@
 //
 //   eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]
 //          [--channels "10:40,11:5;20:30"] [--battery 6.0] [--seconds S]
-//          [--garble P] [--hangup-after S]
+//          [--garble P] [--hangup-after S] [--silent-for S]
 //
 // Links DIR/cu.NAME to the pseudo-terminal, prints the terminal's path on one
 // line and streams samples in real time until killed or S seconds passed; the
@@ -49,12 +49,13 @@ struct Options {
     double seconds = -1;
     double garble = 0;
     double hangupAfter = -1;
+    double silentFor = 0;
 };
 
 const char* const usageText =
     "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
     "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
-    "              [--garble P] [--hangup-after S]\n"
+    "              [--garble P] [--hangup-after S] [--silent-for S]\n"
     "       eegsim --help | --version\n";
 
 [[noreturn]] void usage(const char* message)
@@ -81,6 +82,8 @@ const char* const usageText =
                "  --seconds S       stop after S seconds (default: run until killed)\n"
                "  --garble P        corrupt each byte with probability P (0..1)\n"
                "  --hangup-after S  hang the line up after S seconds\n"
+               "  --silent-for S    send and answer nothing for the first S seconds, as a device\n"
+               "                    switched on late (--seconds and --hangup-after count from then)\n"
                "  --help            print this help and exit\n"
                "  --version         print the version and exit\n\n"
                "Prints the terminal's path on one line and streams samples in real time;\n"
@@ -113,7 +116,8 @@ Options parse(int argc, char** argv)
             std::exit(0);
         }
         static const char* const valued[] = {"--kind",     "--firmware", "--dir",    "--name",   "--rate",
-                                             "--channels", "--battery",  "--seconds", "--garble", "--hangup-after"};
+                                             "--channels", "--battery",  "--seconds", "--garble", "--hangup-after",
+                                             "--silent-for"};
         if (std::none_of(std::begin(valued), std::end(valued), [&](const char* v) { return a == v; }))
             usage(("unknown option " + a).c_str());
         if (i + 1 >= argc)
@@ -149,6 +153,10 @@ Options parse(int argc, char** argv)
                 usage("--garble must be 0..1");
         } else if (a == "--hangup-after") {
             o.hangupAfter = number(v, "--hangup-after");
+        } else if (a == "--silent-for") {
+            o.silentFor = number(v, "--silent-for");
+            if (o.silentFor < 0)
+                usage("--silent-for must not be negative");
         } else {
             usage(("unknown option " + a).c_str());
         }
@@ -335,6 +343,14 @@ int main(int argc, char** argv)
 
     DeviceSignal signal(channels, 0.5, static_cast<uint32_t>(::getpid()));
     Device device(o, signal);
+    // Switched on late: what the reader writes meanwhile reaches nothing.
+    for (const double until = now() + o.silentFor; !stopRequested && now() < until;) {
+        char in[256];
+        while (::read(master, in, sizeof in) > 0) {
+        }
+        timespec pause{0, 2000000};
+        nanosleep(&pause, nullptr);
+    }
     const double start = now();
     bool hangup = false;
     while (!stopRequested) {

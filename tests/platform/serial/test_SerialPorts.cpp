@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -137,6 +138,26 @@ TEST(DeviceFolder, SetterWinsOverTheEnvironment)
     unsetenv("VELM4_DEVICE_DIR");
     EXPECT_EQ(serial::portName("/run/other/cu.Wendr-1"), "Wendr-1");
     EXPECT_EQ(serial::portName("cu.USA19QW"), "USA19QW");
+}
+
+TEST(DeviceFolder, ALinkToNothingNamesItsTarget)
+{
+    char tmpl[] = "/tmp/velm4-links-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(symlink("/dev/ttyUSB-none-here", (dir + "/cu.usbserial-0").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/cu.usbserial-1").c_str()), 0);
+    const struct {
+        std::string path, target;
+    } cases[] = {
+        {dir + "/cu.usbserial-0", "/dev/ttyUSB-none-here"},
+        {dir + "/cu.usbserial-1", ""},  // a link to a node that is there
+        {"/dev/null", ""},              // no link
+        {dir + "/cu.absent", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serial::missingLinkTarget(c.path), c.target) << c.path;
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+// The first window (host/compositions/analyzer.json, all three bundles) on a
+// simulated USB adapter chosen by hand in the Device tab: velmimage's bars
+// and velmsolid's waterfall show the adapter's channel, as they do for a
+// wireless unit.
+#include "../../support/HostOnDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using velmtest::outputNumber;
+
+const QString kAnalyzer = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
+
+class FirstWindowHost : public velmtest::HostOnDevice {
+protected:
+    FirstWindowHost() : HostOnDevice({"libvelmstudio.so", "libvelmimage.so", "libvelmsolid.so"}) {}
+};
+
+// Pixels of the picture's right half (velmsolid's waterfalls) that are
+// neither the background nor the waterfall's plain blue: its spectrum traces.
+int tracePixels(const QImage& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = shot.width() / 2; x < shot.width(); ++x)
+            if (QColor(shot.pixel(x, y)).green() > 120)
+                ++n;
+    return n;
+}
+
+TEST_F(FirstWindowHost, AUsbAdapterChosenByHandShowsItsChannel)
+{
+    startDevice("usbserial-0", {"--kind", "1", "--channels", "10:40"});
+    const QString png = dir_.filePath("view.png");
+    const auto out = velmtest::printedOutputs(runWell(
+        bundleArgs(kAnalyzer) + deviceArgs(7) +
+        QStringList{"--print-outputs", "--snapshot", png, "--menu", "Window/Preferences/Device@0.5", "--control",
+                    "Preferences/setDeviceSelect=USB, one channel per port@1", "--control",
+                    "Preferences/popupVelm1P=usbserial-0@1.3", "--control", "Preferences/setonSerialX@1.6"}));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "true");
+    EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0);
+    // The data string carries the samples, and velmimage analyses them.
+    EXPECT_NE(out.at("studio.outputString"), "\"\"");
+    EXPECT_GT(outputNumber(out, "img.outputploopcount"), 240.0);
+    EXPECT_EQ(velmtest::largestBand(out, "img.output", "L"), "alpha");
+    EXPECT_NEAR(outputNumber(out, "img.outputPeakFL"), 10.0, 1.5);
+    const QImage shot(png);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(tracePixels(shot), 200) << "velmsolid's waterfall stayed plain";
+}
+
+} // namespace
