@@ -172,6 +172,8 @@ private:
     // Every cut: copyFirst (when given), then the selection deleted as one "Cut" step.
     void cutAfter(void (VELM4GraphicView::*copyFirst)());
     void pasteFrom(const QMimeData* data, const void* board, long changeCount, bool privateBoard);
+    // Tells (alert sheet and standard output) what a paste left out, each reason once.
+    void showNotPasted(const QStringList& reasons);
     bool standardKey(QKeyEvent* e);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
