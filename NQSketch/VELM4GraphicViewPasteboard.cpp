@@ -171,10 +171,15 @@ void VELM4GraphicView::showNotPasted(const QStringList& reasons)
     for (const QString& why : reasons)
         if (!once.contains(why))
             once << why;
-    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(once.join(QStringLiteral("; ")));
-    std::printf("Not all graphics were pasted. %s\n", message.toUtf8().constData());
+    showNotMade(QStringLiteral("Not all graphics were pasted."), once.join(QStringLiteral("; ")));
+}
+
+void VELM4GraphicView::showNotMade(const QString& title, const QString& why)
+{
+    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(why);
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
-    platform::appkit::showAlertSheet(window(), QStringLiteral("Not all graphics were pasted."), message);
+    platform::appkit::showAlertSheet(window(), title, message);
 }
 
 void VELM4GraphicView::copyBrainData()

@@ -333,6 +333,53 @@ TEST_F(Canvas, CreatesWithThePaletteToolAndResizesByKnob)
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
 }
 
+// Near the page coverage a note opens, a knob drag that would take the
+// drawing past it goes back, and a box drawn past it is not made; both say so.
+TEST_F(Canvas, ResizesAndNewBoxesStayWithinThePageCoverageANoteOpens)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    std::vector<GraphicPtr> many;
+    for (int i = 0; i < int(kMaxCoveredPages) - 1; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({0, 0, page.width(), page.height()});
+        many.push_back(g);
+    }
+    auto most = VELM4Graphic::make<VELM4Rectangle>();
+    most->setBounds({0, 0, page.width(), page.height() * 0.7});
+    many.push_back(most);
+    auto small = VELM4Graphic::make<VELM4Rectangle>();
+    small->setBounds({40, 40, 50, 30});
+    many.insert(many.begin(), small);
+    doc.setGraphics(many);
+    doc.undoManager().removeAllActions();
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    click({60, 50});
+    dragFromTo({90, 70}, {390, 390}); // the bottom-right knob
+    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 50, 30));
+    EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
+    dragFromTo({90, 70}, {100, 80}); // a little is room enough
+    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 60, 40));
+
+    canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };
+    dragFromTo({10, 10}, {390, 390});
+    canvasLinks().currentGraphicClass = nullptr;
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    EXPECT_EQ(doc.graphics().size(), many.size());
+    ASSERT_EQ(alerts.size(), 2u);
+    const QString why = QStringLiteral("A Brain Note holds no more: graphics covering the page more than 256 times over.");
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The graphic was not resized."));
+    EXPECT_EQ(alerts[0].message, why);
+    EXPECT_EQ(alerts[1].title, QStringLiteral("The graphic was not made."));
+    EXPECT_EQ(alerts[1].message, why);
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+    ASSERT_TRUE(dict);
+    GraphicLoadReport report;
+    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
+    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+}
+
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
 {
     auto gs = add({10});
