@@ -172,6 +172,10 @@ private:
     // Every cut: copyFirst (when given), then the selection deleted as one "Cut" step.
     void cutAfter(void (VELM4GraphicView::*copyFirst)());
     void pasteFrom(const QMimeData* data, const void* board, long changeCount, bool privateBoard);
+    // Tells (alert sheet and standard output) what a paste left out, each reason once.
+    void showNotPasted(const QStringList& reasons);
+    // Tells (alert sheet and standard output) what a drag did not make.
+    void showNotMade(const QString& title, const QString& why);
     bool standardKey(QKeyEvent* e);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
@@ -206,6 +210,10 @@ private:
     Tracking tracking_ = Tracking::None;
     GraphicPtr trackedGraphic_;
     int trackedKnob_ = 0;
+    QRectF trackedStart_; // the tracked graphic's bounds when its knob was taken
+    // Why the note could not hold `g` as it now is beside the rest of the
+    // drawing (its count, how often it covers the page); empty when it can.
+    QString whyNoteCannotHold(const VELM4Graphic& g) const;
     QPointF last_, offset_, rubberOrigin_;
     bool moving_ = false, moved_ = false;
     // Announcement state of the drawing pass.

@@ -135,23 +135,13 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
             platform::appkit::showAlertSheet(window(), error.description, error.failureReason);
         return;
     }
-    std::vector<GraphicPtr> pasted = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict);
-    // A paste stays within what a note opens whole: the rest is not pasted.
-    GraphicBudget budget(document_->graphics());
-    QStringList notPasted;
-    pasted.erase(std::remove_if(pasted.begin(), pasted.end(),
-                                [&](const GraphicPtr& g) {
-                                    QString why;
-                                    if (budget.admit(*g, &why))
-                                        return false;
-                                    if (notPasted.isEmpty())
-                                        notPasted << why;
-                                    return true;
-                                }),
-                 pasted.end());
-    if (!notPasted.isEmpty())
-        platform::appkit::showAlertSheet(window(), QStringLiteral("Not all graphics were pasted."),
-                                         QStringLiteral("A Brain Note holds no %1.").arg(notPasted.front()));
+    // A paste stays within what a note opens whole: it goes on from what the
+    // drawing already holds, under the bounds a file is read with.
+    GraphicLoadReport report;
+    std::vector<GraphicPtr> pasted =
+        VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report, document_->graphics());
+    if (!report.leftOut.isEmpty())
+        showNotPasted(report.leftOut);
     // Counts of different boards are not comparable: another board is new contents.
     if (changeCount != pasteboardChangeCount_ || board != pasteboard_) {
         pasteboard_ = board;
@@ -173,6 +163,23 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
     pasteCascadeDelta_ = delta;
     pasteCascadeNumber_ = number + 1;
     nameStep(QStringLiteral("Paste"));
+}
+
+void VELM4GraphicView::showNotPasted(const QStringList& reasons)
+{
+    QStringList once;
+    for (const QString& why : reasons)
+        if (!once.contains(why))
+            once << why;
+    showNotMade(QStringLiteral("Not all graphics were pasted."), once.join(QStringLiteral("; ")));
+}
+
+void VELM4GraphicView::showNotMade(const QString& title, const QString& why)
+{
+    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(why);
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    platform::appkit::showAlertSheet(window(), title, message);
 }
 
 void VELM4GraphicView::copyBrainData()

@@ -229,6 +229,7 @@ void VELM4GraphicView::press(QPointF p, Qt::KeyboardModifiers mods, int clicks)
         if (const int knob = g->knobUnderPoint(p)) {
             trackedGraphic_ = g;
             trackedKnob_ = knob;
+            trackedStart_ = g->storedBounds();
             g->startBoundsManipulation();
             if (rulersVisible())
                 beginEchoingMoveToRulers(g->storedBounds());
@@ -331,6 +332,12 @@ void VELM4GraphicView::release(QPointF p)
         GraphicPtr g = std::move(creating_);
         creating_.reset();
         if (g && g->endCreation(this) && document_) {
+            // Made only when the note opens it again whole.
+            if (const QString why = whyNoteCannotHold(*g); !why.isEmpty()) {
+                invalidateGraphic(g.get());
+                showNotMade(QStringLiteral("The graphic was not made."), why);
+                break;
+            }
             document_->insertGraphic(g, 0);
             selectGraphic(g.get());
             if (g->isEditable())
@@ -341,13 +348,24 @@ void VELM4GraphicView::release(QPointF p)
         }
         break;
     }
-    case Tracking::Knob:
+    case Tracking::Knob: {
         if (rulersVisible())
             stopEchoingMoveToRulers();
+        // A size the note would not open whole goes back to where it began.
+        const QString why = whyNoteCannotHold(*trackedGraphic_);
+        if (!why.isEmpty()) {
+            invalidateGraphic(trackedGraphic_.get());
+            trackedGraphic_->setBounds(trackedStart_);
+            invalidateGraphic(trackedGraphic_.get());
+        }
         trackedGraphic_->stopBoundsManipulation();
-        nameStep(QStringLiteral("Resize"));
+        if (why.isEmpty())
+            nameStep(QStringLiteral("Resize"));
+        else
+            showNotMade(QStringLiteral("The graphic was not resized."), why);
         trackedGraphic_.reset();
         break;
+    }
     case Tracking::Move:
         if (rulersVisible())
             stopEchoingMoveToRulers();
@@ -425,6 +443,21 @@ void VELM4GraphicView::hideKnobsMomentarily()
     knobsHidden_ = true;
     for (auto& g : selection_)
         setNeedsDisplayInRect(g->drawingBounds());
+}
+
+QString VELM4GraphicView::whyNoteCannotHold(const VELM4Graphic& g) const
+{
+    if (!document_)
+        return {};
+    std::vector<GraphicPtr> others;
+    others.reserve(document_->graphics().size());
+    for (const GraphicPtr& h : document_->graphics())
+        if (h.get() != &g)
+            others.push_back(h);
+    // The budget a file is read with.
+    GraphicBudget budget(others);
+    QString why;
+    return budget.admit(g, &why) ? QString() : why;
 }
 
 } // namespace studio

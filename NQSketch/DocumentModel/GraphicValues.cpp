@@ -190,8 +190,9 @@ std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge, qint
             return std::nullopt;
         return imageFromBytes(*bytes, tooLarge, maxBytes, overBudget);
     }
-    return imageFromBytes(QByteArray(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())), tooLarge,
-                          maxBytes, overBudget);
+    // Read in place: a copy of a picture of a hundred megabytes would double it.
+    return imageFromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(d->data()), qsizetype(d->size())),
+                          tooLarge, maxBytes, overBudget);
 }
 
 PropertyList textValue(const QTextDocument& text)

@@ -236,8 +236,14 @@ public:
     // the read left out to stay within its memory is added to *leftOut.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
         const QByteArray& data, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
+    // The graphics of the dictionary that fit a note's bounds. With `held`,
+    // they go on from what those graphics already spend of them (a paste
+    // into a drawing), so what the editor makes opens whole.
     static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict,
-                                                                      GraphicLoadReport* report = nullptr);
+                                                                      GraphicLoadReport* report = nullptr,
+                                                                      const std::vector<GraphicPtr>& held = {});
+    // The characters of all texts of a drawing, as a note's bound counts them.
+    static qint64 textCharactersOf(const std::vector<GraphicPtr>& graphics);
     // A document save writes the Internet record (server and user name).
     static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).

@@ -6,6 +6,8 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
 
 #include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
@@ -18,6 +20,8 @@
 #include "platform/appkit/Alert.h"
 
 #include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -214,8 +218,9 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
     if (leftOut && parseError.valuesLeftOut > 0)
-        *leftOut << (parseError.valuesLeftOut == 1 ? QStringLiteral("%1 value beyond the %2 MB a note may take in memory")
-                                                   : QStringLiteral("%1 values beyond the %2 MB a note may take in memory"))
+        *leftOut << (parseError.valuesLeftOut == 1
+                         ? QStringLiteral("%1 value that would take the note past the %2 MB it may take in memory")
+                         : QStringLiteral("%1 values that would take the note past the %2 MB it may take in memory"))
                         .arg(qulonglong(parseError.valuesLeftOut))
                         .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
     if (plist && plist->isDictionary())
@@ -272,8 +277,18 @@ bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
     return true;
 }
 
+qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphics)
+{
+    qint64 n = 0;
+    for (const GraphicPtr& g : graphics)
+        if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get()))
+            n += std::max(0, text->contents().characterCount() - 1);
+    return n;
+}
+
 std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict,
-                                                                              GraphicLoadReport* report)
+                                                                              GraphicLoadReport* report,
+                                                                              const std::vector<GraphicPtr>& held)
 {
     std::vector<GraphicPtr> out;
     const PropertyList* list = dict.find(kGraphicsKey);
@@ -281,9 +296,23 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
         return out;
     GraphicLoadReport own;
     GraphicLoadReport& r = report ? *report : own;
+    // Pictures, texts and font families the drawing already has count as if
+    // read first.
+    for (const GraphicPtr& g : held) {
+        if (const auto* image = dynamic_cast<const VELM4Image*>(g.get())) {
+            r.pictureBytes += image->image().sizeInBytes();
+        } else if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get())) {
+            const QTextDocument& d = text->contents();
+            r.textCharacters += int(textCharactersOf({g}));
+            for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (const QStringList f = it.fragment().charFormat().fontFamilies().toStringList(); !f.isEmpty())
+                        r.fontFamilies.insert(f.front());
+        }
+    }
     // Every redraw draws them all: their number and how often they cover the
     // page over are bounded, as each one's own cost is.
-    GraphicBudget budget;
+    GraphicBudget budget(held);
     // Reasons given many times share one text.
     QSet<QString> reasons;
     const QString beyondCount = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
@@ -305,6 +334,15 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
         else
             r.leftOut << *reasons.insert(why);
     }
+    // A value no decoder reads is lost to the next save like any other left out.
+    const int undecodedColours = r.undecodedValues - r.undecodedPictures - r.undecodedTexts;
+    for (int i = 0; i < r.undecodedPictures; ++i)
+        r.leftOut << QStringLiteral("a picture whose bytes no decoder reads");
+    for (int i = 0; i < r.undecodedTexts; ++i)
+        r.leftOut << QStringLiteral("a text whose stored form could not be read");
+    for (int i = 0; i < undecodedColours; ++i)
+        r.leftOut << QStringLiteral("a colour that could not be read (the default colour is drawn)");
+    r.undecodedValues = r.undecodedPictures = r.undecodedTexts = 0;
     if (r.runsLeftOut > 0)
         r.leftOut << QStringLiteral("%1 formatting runs beyond the characters of their text").arg(r.runsLeftOut);
     if (r.runsInFirstFormat > 0)
@@ -333,10 +371,11 @@ QString VELM4DrawDocument::leftOutKinds(const QStringList& leftOut)
         {"formatting runs", {"formatting runs", nullptr, nullptr}},
         {"font names", {"font names", nullptr, nullptr}},
         {"values", {"values", "value ", nullptr}},
+        {"colours", {"colour", nullptr, nullptr}},
     };
     const auto kindOf = [](const QString& why) -> int {
         // The most telling word first: an image graphic is a picture.
-        for (int k : {3, 4, 5, 1, 2, 0})
+        for (int k : {3, 4, 5, 6, 1, 2, 0})
             for (const char* w : kinds[k].words)
                 if (w && why.contains(QLatin1String(w)))
                     return k;
@@ -379,8 +418,8 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
         lines << (counts[i] > 1 ? QStringLiteral("%1 (%2 times)").arg(reasons[i]).arg(counts[i]) : reasons[i]);
     if (reasons.size() > kShown)
         lines << QStringLiteral("%1 more").arg(reasons.size() - kShown);
-    const QString message = QStringLiteral("More than a Brain Note holds (pictures at most %1 points or pixels a "
-                                           "side, lines at most %2 points wide): %3.")
+    const QString message = QStringLiteral("Left out: %3. (A Brain Note holds pictures of at most %1 points or "
+                                           "pixels a side and lines of at most %2 points wide.)")
                                 .arg(kMaxImageSide)
                                 .arg(kMaxStrokeLineWidth)
                                 .arg(lines.join(QStringLiteral(", ")));

@@ -58,7 +58,9 @@ public:
 // stays unset); the reader of a file reports it once. A graphic beyond the
 // size limits is left out, with the reason.
 struct GraphicLoadReport {
-    int undecodedValues = 0;
+    int undecodedValues = 0;   // all kinds; the reader names each one left out
+    int undecodedPictures = 0; // of them pictures
+    int undecodedTexts = 0;    // and texts (the rest are colours)
     QStringList leftOut;
     qint64 pictureBytes = 0; // decoded pictures kept so far
     int textCharacters = 0;  // characters of the texts kept so far

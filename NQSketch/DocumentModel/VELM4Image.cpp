@@ -201,6 +201,7 @@ void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& 
             return;
         } else if (report) {
             ++report->undecodedValues;
+            ++report->undecodedPictures;
         }
     }
     bool present = false;

@@ -2,6 +2,7 @@
 
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "platform/appkit/Alert.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 namespace studio {
 
@@ -201,6 +204,11 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     editor_->setGeometry(b.toAlignedRect());
     view->setEditingGraphic(this, editor_);
     editor_->selectAll();
+    lastEditAdded_ = 0;
+    QObject::connect(contents_.get(), &QTextDocument::contentsChange, editor_, [this](int at, int, int added) {
+        lastEditEnd_ = at + added;
+        lastEditAdded_ = added;
+    });
     QObject::connect(editor_, &QTextEdit::textChanged, editor_, [this] { textDidChange(); });
     didChange();
     editor_->show();
@@ -211,10 +219,39 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     }
 }
 
+void VELM4TextArea::keepWithinNoteCharacters()
+{
+    const int added = std::exchange(lastEditAdded_, 0);
+    if (added <= 0)
+        return;
+    // The bound a file is read with: what is typed here opens whole.
+    const qint64 own = std::max(0, contents_->characterCount() - 1);
+    const bool listed = document() && document()->indexOfGraphic(this) >= 0; // not yet while it is made
+    const qint64 total = (document() ? VELM4DrawDocument::textCharactersOf(document()->graphics()) : 0) +
+                         (listed ? 0 : own);
+    const qint64 excess = total - kMaxTextCharacters;
+    if (excess <= 0)
+        return;
+    const int cut = int(std::min<qint64>(excess, added));
+    QTextCursor c(contents_.get());
+    c.setPosition(std::max(0, lastEditEnd_ - cut));
+    c.setPosition(std::min(lastEditEnd_, contents_->characterCount() - 1), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    const QString title = QStringLiteral("Not all of the text was kept.");
+    const QString message = QStringLiteral("A Brain Note holds at most %1 characters of text in all: the last %2 "
+                                           "typed or pasted were not kept.")
+                                .arg(kMaxTextCharacters)
+                                .arg(cut);
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    platform::appkit::showAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
+}
+
 void VELM4TextArea::textDidChange()
 {
     if (!editor_)
         return;
+    keepWithinNoteCharacters();
     const QRectF b = storedBounds();
     const QSizeF needed = requiredSize(growsHorizontally_ ? 1000000 : b.width());
     if (needed.width() > b.width() || needed.height() > b.height()) {
@@ -230,6 +267,7 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
     if (!view || view->editingGraphic() != this || !editor_)
         return;
     editor_->disconnect(editor_, &QTextEdit::textChanged, nullptr, nullptr);
+    QObject::disconnect(contents_.get(), &QTextDocument::contentsChange, editor_, nullptr);
     editor_->hide();
     editor_->setParent(nullptr);
     // The editor leaves the contents to their owner and takes an empty text.
@@ -272,6 +310,7 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
             return;
         } else if (report) {
             ++report->undecodedValues;
+            ++report->undecodedTexts;
         }
     }
 }

@@ -55,6 +55,10 @@ protected:
 
 private:
     void replaceContents(const QTextDocument* text, const QString* plain);
+    // Typing or pasting past the characters a note holds: the last of what
+    // was just put in goes again, and the window says so.
+    void keepWithinNoteCharacters();
+    int lastEditEnd_ = 0, lastEditAdded_ = 0; // the edit keepWithinNoteCharacters looks at
     std::unique_ptr<QTextDocument> contents_;
     QPointer<QTextEdit> editor_;
     bool editorIsShared_ = false;

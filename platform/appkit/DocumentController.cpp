@@ -103,16 +103,16 @@ void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QS
 {
     // A pipe or device picked in place of a document is refused at once.
     std::string why;
-    // Mapped, not copied: a large value the reader leaves out is never read
-    // into memory.
-    const auto data = foundation::mapRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
+    // Read, not mapped: another program cutting the file short while it
+    // opens must not end this one. The document reads the bytes as they
+    // were; a file that changed while it was read is refused.
+    const auto data = foundation::readRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
     if (!data) {
         if (error)
             *error = QString::fromStdString(why);
         return nullptr;
     }
-    const std::string_view view = data->bytes();
-    const QByteArray bytes = QByteArray::fromRawData(view.data(), qsizetype(view.size()));
+    const QByteArray bytes = QByteArray::fromRawData(data->data(), qsizetype(data->size()));
     void* d = type_.make ? type_.make() : nullptr;
     if (!d)
         return nullptr;
@@ -234,15 +234,18 @@ bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString*
     const QByteArray bytes = type_.write ? type_.write(doc) : QByteArray();
     const bool ownerOnly = type_.ownerOnly && type_.ownerOnly(doc);
     std::string why;
+    foundation::WriteNotice notice;
     if (!foundation::writeFileSafely(QFile::encodeName(path).toStdString(),
                                      std::string_view(bytes.constData(), size_t(bytes.size())),
                                      asNewFile ? foundation::WriteMode::New : foundation::WriteMode::Replace,
                                      ownerOnly ? foundation::Access::OwnerOnlyWhenNew : foundation::Access::Usual,
-                                     &why)) {
+                                     &why, &notice)) {
         if (error)
             *error = QString::fromLocal8Bit(why.c_str());
         return false;
     }
+    if (notice.any())
+        tellWhatTheSaveLeft(path, notice);
     auto it = std::find(docs_.begin(), docs_.end(), doc);
     if (it == docs_.end()) {
         docs_.push_back(doc);
@@ -288,6 +291,57 @@ void DocumentController::documentClosed(void* doc)
     files_.erase(files_.begin() + (it - docs_.begin()));
     leftOut_.erase(leftOut_.begin() + (it - docs_.begin()));
     docs_.erase(it);
+}
+
+QString DocumentController::whatTheSaveLeft(const QString& path, const foundation::WriteNotice& notice) const
+{
+    const auto quoted = [](const QString& p) { return QStringLiteral("\u201c%1\u201d").arg(p); };
+    QStringList said;
+    if (!notice.replacedLinkTo.empty()) {
+        QString to = QFile::decodeName(notice.replacedLinkTo.c_str());
+        if (!to.startsWith(QLatin1Char('/')) && path.contains(QLatin1Char('/')))
+            to = path.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + to;
+        const QString whose = notice.linkWasOthers ? QStringLiteral("another user's link")
+                                                   : QStringLiteral("a link");
+        const QString led = notice.targetMissing     ? QStringLiteral(", where nothing stands")
+                            : notice.targetWasOthers ? QStringLiteral(", a file that is not yours")
+                                                     : QString();
+        const QString left = notice.targetMissing ? QStringLiteral("nothing was written at %1").arg(quoted(to))
+                                                  : QStringLiteral("%1 keeps it as it was").arg(quoted(to));
+        said << QStringLiteral("%1 was %2 to %3%4. A save never writes through such a link: the %5 was saved as a "
+                               "file of your own at %1, in place of the link, and %6.")
+                    .arg(quoted(path), whose, quoted(to), led, type_.name, left);
+    }
+    if (notice.otherNames > 0) {
+        const QString written = QFile::decodeName(notice.written.c_str());
+        QStringList beside;
+        for (const std::string& b : notice.otherNamesBeside)
+            beside << quoted(QFile::decodeName(b.c_str()));
+        const qulonglong elsewhere = notice.otherNames - qulonglong(beside.size());
+        if (elsewhere > 0)
+            beside << (elsewhere == 1 ? QStringLiteral("1 name in another folder")
+                                      : QStringLiteral("%1 names in other folders").arg(elsewhere));
+        said << QStringLiteral("%1 had %2 (hard links). The save wrote a new file at %1, and %3 the %4 as it was.")
+                    .arg(quoted(written),
+                         notice.otherNames == 1 ? (notice.otherNamesBeside.empty()
+                                                       ? QStringLiteral("another name, in another folder")
+                                                       : QStringLiteral("another name, %1").arg(beside.join(QString())))
+                                                : QStringLiteral("%1 other names: %2")
+                                                      .arg(notice.otherNames)
+                                                      .arg(beside.join(QStringLiteral(", "))),
+                         notice.otherNames == 1 ? QStringLiteral("that name keeps") : QStringLiteral("those keep"),
+                         type_.name);
+    }
+    return said.join(QLatin1Char(' '));
+}
+
+void DocumentController::tellWhatTheSaveLeft(const QString& path, const foundation::WriteNotice& notice)
+{
+    const QString title = QStringLiteral("The save did not write the file you opened");
+    const QString message = whatTheSaveLeft(path, notice);
+    std::printf("%s: %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});
 }
 
 void DocumentController::showFailure(const QString& message)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "platform/foundation/SafeWrite.h"
+
 #include <functional>
 #include <vector>
 
@@ -19,7 +21,7 @@ public:
     // (with its window, shown); `read` fills it from bytes, `write` gives
     // its bytes; `edited` / `saved` ask and clear its change count;
     // `window` is the document's window; `print` prints it (false: cancelled).
-    // The bytes `read` gets are the file mapped into memory for that call
+    // The bytes `read` gets are the file's, read into memory for that call
     // only: it keeps copies of what it needs, never the bytes themselves.
     struct Type {
         QString name;   // "Brain Note"
@@ -76,6 +78,8 @@ public:
     // The user's own link to the user's own file saves that file and stays;
     // any other link at the name is replaced, never written through; with
     // `asNewFile` anything at the name (a link included) refuses the save.
+    // A replaced link, or other names of the file written over (which keep
+    // the old bytes), are told in an alert naming both paths.
     bool saveDocumentTo(void* doc, const QString& path, QString* error = nullptr, bool asNewFile = false);
     bool printDocument(void* doc);
     // Before a document goes: unsaved work is asked about (Save, Don't Save,
@@ -88,9 +92,14 @@ public:
     std::function<QString(const QString& title)> askOpenPath, askSavePath;
     // Failures are printed and shown in an alert.
     static void showFailure(const QString& message);
+    // Where a save did not write the file the name stood for (a link it
+    // replaced, names of a file it replaced), naming both; empty: nowhere.
+    QString whatTheSaveLeft(const QString& path, const foundation::WriteNotice& notice) const;
 
 private:
     QString withSuffix(QString path) const;
+    // Prints and shows whatTheSaveLeft.
+    void tellWhatTheSaveLeft(const QString& path, const foundation::WriteNotice& notice);
     // Save As... with the panel at this name.
     bool saveDocumentAsFrom(void* doc, const QString& offered);
     Type type_;

@@ -614,9 +614,12 @@ detail::TreeBudget::~TreeBudget()
 {
     if (leftOut_ == 0 || !error_) return;
     error_->valuesLeftOut += leftOut_;
-    error_->warnings.push_back(std::to_string(leftOut_) + " values beyond the " +
-                               std::to_string(kPropertyListMaxTreeBytes >> 20) +
-                               " MB a property list may take in memory were left out");
+    // Each value left out may itself be small: it is the tree as a whole
+    // that would have gone past its memory.
+    error_->warnings.push_back(std::to_string(leftOut_) + (leftOut_ == 1 ? " value was" : " values were") +
+                               " left out: keeping " + (leftOut_ == 1 ? "it" : "them") +
+                               " would take the property list past the " +
+                               std::to_string(kPropertyListMaxTreeBytes >> 20) + " MB it may take in memory");
 }
 
 std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,8 +98,50 @@ bool pathTaken(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+namespace {
+
+// What a Replace of `path` (writing `target`) leaves unwritten: a link at
+// the name replaced, or the other names of the file written over.
+void noteWhatStays(const std::string& path, const std::string& target, bool replacing, const struct stat& old,
+                   WriteNotice& notice)
+{
+    notice = WriteNotice{};
+    notice.written = target;
+    struct stat at {};
+    if (!replacing && ::lstat(path.c_str(), &at) == 0 && S_ISLNK(at.st_mode)) {
+        std::string to(std::size_t(at.st_size > 0 ? at.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        to.resize(n > 0 ? std::size_t(n) : 0);
+        notice.replacedLinkTo = to.empty() ? std::string("?") : to;
+        notice.linkWasOthers = at.st_uid != ::geteuid();
+        struct stat led {};
+        notice.targetMissing = ::stat(path.c_str(), &led) != 0;
+        notice.targetWasOthers = !notice.targetMissing && led.st_uid != ::geteuid();
+    }
+    if (replacing && old.st_nlink > 1) {
+        notice.otherNames = static_cast<unsigned long>(old.st_nlink - 1);
+        // Only the file's own folder is looked through: the others may be anywhere.
+        const std::size_t slash = target.rfind('/');
+        const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+        const std::string own = slash == std::string::npos ? target : target.substr(slash + 1);
+        if (DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                if (e->d_ino != old.st_ino || own == e->d_name)
+                    continue;
+                const std::string beside = (slash == std::string::npos ? std::string() : dir + "/") + e->d_name;
+                struct stat b {};
+                if (::lstat(beside.c_str(), &b) == 0 && b.st_ino == old.st_ino && b.st_dev == old.st_dev)
+                    notice.otherNamesBeside.push_back(beside);
+            }
+            ::closedir(d);
+        }
+    }
+}
+
+} // namespace
+
 bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode writeMode, Access access,
-                     std::string* error)
+                     std::string* error, WriteNotice* notice)
 {
     std::string target = path;
     const auto failed = [&](int e) {
@@ -109,6 +152,8 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode 
     };
     if (path.empty() || path.back() == '/')
         return failed(EISDIR);
+    if (notice)
+        *notice = WriteNotice{};
     struct stat old {};
     const bool replacing = writeMode == WriteMode::Replace && usersOwnFile(path, target, old);
     const std::size_t slash = target.rfind('/');
@@ -142,10 +187,17 @@ bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode 
             if (ok)
                 return true;
         } else {
+            // Looked at before the rename, which ends what is to be told.
+            WriteNotice seen;
+            if (notice)
+                noteWhatStays(path, target, replacing, old, seen);
             ok = ::rename(temp.c_str(), target.c_str()) == 0;
             e = ok ? 0 : errno;
-            if (ok)
+            if (ok) {
+                if (notice)
+                    *notice = std::move(seen);
                 return true;
+            }
         }
     }
     ::unlink(temp.c_str());

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::foundation {
 
@@ -25,12 +26,28 @@ enum class Access {
     OwnerOnly,        // 0600 always, a replaced file's mode dropped
 };
 
+// Where a Replace did not write the file the name stood for, so the user
+// can be told: a link at the name that was replaced, not written through,
+// and the other names (hard links) of a file that was replaced, which keep
+// the old bytes.
+struct WriteNotice {
+    std::string written;         // the file written
+    std::string replacedLinkTo;  // the name was a link to this (as it reads); empty: it was none
+    bool linkWasOthers = false;  // that link was another user's
+    bool targetWasOthers = false; // it led to a file that is not the user's
+    bool targetMissing = false;   // it led nowhere
+    unsigned long otherNames = 0; // further names of the file written over
+    std::vector<std::string> otherNamesBeside; // those of them in the same folder
+    bool any() const { return !replacedLinkTo.empty() || otherNames > 0; }
+};
+
 // Writes `bytes` to `path` (in Replace mode to the file a link of the
 // user's leads to) whole or not at all. On failure returns false, leaves
 // nothing behind, sets errno and fills *error with
 // "\"PATH\" could not be saved: REASON", PATH being the file written.
+// On success *notice says where the save did not write what the name stood for.
 bool writeFileSafely(const std::string& path, std::string_view bytes, WriteMode writeMode = WriteMode::Replace,
-                     Access access = Access::Usual, std::string* error = nullptr);
+                     Access access = Access::Usual, std::string* error = nullptr, WriteNotice* notice = nullptr);
 
 // Gives the finished file `from` the name `to` in the same folder when
 // nothing stands there, a link included; false with errno (EEXIST when the

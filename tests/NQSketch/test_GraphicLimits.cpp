@@ -183,6 +183,30 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
     }
 }
 
+// A value no decoder reads is named as left out (the next save would lose
+// it); its graphic stays with the rest of its values.
+TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsLeftOut)
+{
+    const struct {
+        std::string entry;
+        const char* reason;
+        const char* kind;
+    } cases[] = {
+        {"{Class = Image; Bounds = \"{{0, 0}, {40, 30}}\"; Image = <00010203 04050607>;}",
+         "a picture whose bytes no decoder reads", "pictures"},
+        {"{Class = TextArea; Bounds = \"{{0, 0}, {40, 30}}\"; Text = <0badc0de>;}",
+         "a text whose stored form could not be read", "texts"},
+        {"{Class = Rectangle; Bounds = \"{{0, 0}, {40, 30}}\"; FillColor = \"sea green\";}",
+         "a colour that could not be read (the default colour is drawn)", "colours"},
+    };
+    for (const auto& c : cases) {
+        const Loaded l = load({box("Rectangle", "{{1, 2}, {3, 4}}", "1.00"), c.entry, c.entry});
+        EXPECT_EQ(l.graphics.size(), 3u) << c.reason;
+        EXPECT_EQ(l.report.leftOut, QStringList(2, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(VELM4DrawDocument::leftOutKinds(l.report.leftOut), QString::fromLatin1(c.kind));
+    }
+}
+
 // Thousands of refusals make one short alert: each reason once, with its count.
 TEST(GraphicLimits, TheAlertTellsEachReasonOnceWithItsCount)
 {
@@ -469,7 +493,7 @@ TEST(GraphicLimits, TheAlertNamesWhatKindWasLeftOut)
     } cases[] = {
         {{QStringLiteral("graphics beyond the first 65536")}, "graphics"},
         {{QStringLiteral("an image with bounds of 30000 x 30000 points")}, "pictures"},
-        {{QStringLiteral("1 value beyond the 160 MB a note may take in memory")}, "values"},
+        {{QStringLiteral("1 value that would take the note past the 160 MB it may take in memory")}, "values"},
         {{QStringLiteral("2 font names longer than the 256 characters of any font"),
           QStringLiteral("a graphic with a line 1000000 points wide"),
           QStringLiteral("5 formatting runs beyond the characters of their text")},

@@ -3,6 +3,7 @@
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <functional>
 #include <QPainter>
 #include <QTest>
 #include <QClipboard>
@@ -331,6 +333,53 @@ TEST_F(Canvas, CreatesWithThePaletteToolAndResizesByKnob)
     EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
 }
 
+// Near the page coverage a note opens, a knob drag that would take the
+// drawing past it goes back, and a box drawn past it is not made; both say so.
+TEST_F(Canvas, ResizesAndNewBoxesStayWithinThePageCoverageANoteOpens)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    std::vector<GraphicPtr> many;
+    for (int i = 0; i < int(kMaxCoveredPages) - 1; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({0, 0, page.width(), page.height()});
+        many.push_back(g);
+    }
+    auto most = VELM4Graphic::make<VELM4Rectangle>();
+    most->setBounds({0, 0, page.width(), page.height() * 0.7});
+    many.push_back(most);
+    auto small = VELM4Graphic::make<VELM4Rectangle>();
+    small->setBounds({40, 40, 50, 30});
+    many.insert(many.begin(), small);
+    doc.setGraphics(many);
+    doc.undoManager().removeAllActions();
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    click({60, 50});
+    dragFromTo({90, 70}, {390, 390}); // the bottom-right knob
+    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 50, 30));
+    EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
+    dragFromTo({90, 70}, {100, 80}); // a little is room enough
+    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 60, 40));
+
+    canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };
+    dragFromTo({10, 10}, {390, 390});
+    canvasLinks().currentGraphicClass = nullptr;
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    EXPECT_EQ(doc.graphics().size(), many.size());
+    ASSERT_EQ(alerts.size(), 2u);
+    const QString why = QStringLiteral("A Brain Note holds no more: graphics covering the page more than 256 times over.");
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The graphic was not resized."));
+    EXPECT_EQ(alerts[0].message, why);
+    EXPECT_EQ(alerts[1].title, QStringLiteral("The graphic was not made."));
+    EXPECT_EQ(alerts[1].message, why);
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+    ASSERT_TRUE(dict);
+    GraphicLoadReport report;
+    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
+    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+}
+
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
 {
     auto gs = add({10});
@@ -441,6 +490,40 @@ TEST_F(Canvas, DoubleClickEditsTextInPlace)
     EXPECT_EQ(canvas.editorView()->parentWidget(), &canvas);
     click({300, 300});
     EXPECT_EQ(canvas.editingGraphic(), nullptr);
+}
+
+// Typing or pasting into a text past the characters a note holds keeps what
+// fits, drops the rest of that edit and says so; the note reopens whole.
+TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
+{
+    auto full = VELM4Graphic::make<VELM4TextArea>();
+    full->setBounds({10, 200, 300, 100});
+    full->setContents(QString(kMaxTextCharacters - 4, QLatin1Char('W')));
+    auto text = VELM4Graphic::make<VELM4TextArea>();
+    text->setBounds({50, 50, 100, 40});
+    doc.insertGraphic(full, 0);
+    doc.insertGraphic(text, 0);
+    click({60, 60});
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    ASSERT_EQ(canvas.editingGraphic(), text.get());
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    QTest::keyClicks(canvas.editorView(), QStringLiteral("abc"));
+    EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+    canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // a paste of five: one fits
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abcd"));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most 65536 characters of text in all: the "
+                                                "last 4 typed or pasted were not kept."));
+    click({300, 380});
+    EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+    ASSERT_TRUE(dict);
+    GraphicLoadReport report;
+    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), 2u);
+    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
 }
 
 TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
@@ -614,7 +697,60 @@ TEST_F(Canvas, WhatPastingMakesReopensWhole)
     EXPECT_EQ(full.graphics().size(), std::size_t(kMaxGraphics));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Not all graphics were pasted."));
-    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds no graphics beyond the first %1.").arg(kMaxGraphics));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds no more: graphics beyond the first %1.").arg(kMaxGraphics));
+}
+
+// A paste goes on from the texts and pictures the drawing already holds: a
+// copy of a 40 000-character text, or of two 4096 x 4096 pictures, pasted
+// beside itself is not pasted and the window says so; the note saved then
+// reopens whole.
+TEST_F(Canvas, PastedTextsAndPicturesStayWithinWhatANoteOpens)
+{
+    const auto text = [] {
+        auto t = VELM4Graphic::make<VELM4TextArea>();
+        t->setBounds({10, 10, 300, 200});
+        t->setContents(QString(40000, QLatin1Char('W')));
+        return std::vector<GraphicPtr>{t};
+    };
+    const auto pictures = [] {
+        QImage flat(4096, 4096, QImage::Format_RGB32);
+        flat.fill(Qt::darkCyan);
+        std::vector<GraphicPtr> out;
+        for (double x : {0.0, 50.0}) {
+            auto i = VELM4Graphic::make<VELM4Image>();
+            i->setBounds({x, 0, 100, 100});
+            i->setImage(flat.copy());
+            out.push_back(i);
+        }
+        return out;
+    };
+    const struct {
+        std::function<std::vector<GraphicPtr>()> make;
+        QString reason;
+    } cases[] = {
+        {text, QStringLiteral("a text beyond the 65536 characters a note holds")},
+        {pictures, QStringLiteral("an image beyond the 160 MB of pictures a note holds")},
+    };
+    for (const auto& c : cases) {
+        const std::vector<GraphicPtr> held = c.make();
+        doc.setGraphics(held);
+        canvas.selectAll();
+        canvas.copy();
+        platform::appkit::setAlertRecordMode(true);
+        platform::appkit::clearRecordedAlerts();
+        canvas.paste();
+        const auto alerts = platform::appkit::recordedAlerts();
+        platform::appkit::setAlertRecordMode(false);
+        EXPECT_EQ(doc.graphics(), held) << c.reason.toStdString();
+        ASSERT_EQ(alerts.size(), 1u) << c.reason.toStdString();
+        EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds no more: %1.").arg(c.reason));
+
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+        ASSERT_TRUE(dict);
+        GraphicLoadReport report;
+        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), held.size());
+        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+    }
 }
 
 TEST_F(Canvas, CutDeletesAndUnreadableDrawingsShowTheErrorAndPasteNothing)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,9 @@ protected:
             return docs_.back().get();
         };
         t.show = [](void* d) { static_cast<TextDoc*>(d)->shown = true; };
-        t.read = [](void* d, const QByteArray& b, QString* error) {
+        t.read = [this](void* d, const QByteArray& b, QString* error) {
+            if (duringRead_)
+                duringRead_();
             if (!b.startsWith("note:")) {
                 *error = QStringLiteral("not a note");
                 return false;
@@ -82,6 +85,7 @@ protected:
     std::unique_ptr<DocumentController> c_;
     QString savePath_;
     int asked_ = 0;
+    std::function<void()> duringRead_; // another program at work while a file opens
 };
 
 } // namespace
@@ -104,6 +108,57 @@ TEST_F(DocumentControllerTest, SaveRemembersTheFileAndSaveAsAddsTheSuffix)
     savePath_.clear(); // a cancelled dialog saves nothing
     EXPECT_FALSE(c_->saveDocumentAs(d));
     EXPECT_TRUE(appkit::recordedAlerts().empty());
+}
+
+// Another program cuts a 32 MB note to 1000 bytes while it opens: the note
+// opens as it was when it was read, and the program lives.
+TEST_F(DocumentControllerTest, ANoteCutShortWhileItOpensOpensAsItWas)
+{
+    const QByteArray body(32 << 20, 'x');
+    QFile out(path("big.note"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("note:" + body);
+    out.close();
+    duringRead_ = [this] { ASSERT_EQ(::truncate(QFile::encodeName(path("big.note")).constData(), 1000), 0); };
+    QString error;
+    auto* d = static_cast<TextDoc*>(c_->openDocumentWithContentsOfFile(path("big.note"), &error));
+    duringRead_ = nullptr;
+    ASSERT_TRUE(d) << error.toStdString();
+    EXPECT_EQ(d->text, body);
+    EXPECT_EQ(QFileInfo(path("big.note")).size(), 1000);
+}
+
+// A save that replaced a link, or a file with other names, tells so in an
+// alert that names both paths.
+TEST_F(DocumentControllerTest, ASaveThatDidNotWriteTheOpenedFileSaysWhere)
+{
+    auto* d = static_cast<TextDoc*>(c_->newDocument());
+    d->text = "new";
+    ASSERT_TRUE(QFile(path("shared.note")).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::link(QFile::encodeName(path("shared.note")).constData(),
+                     QFile::encodeName(path("other.note")).constData()), 0);
+    ASSERT_TRUE(c_->saveDocumentTo(d, path("shared.note")));
+    ASSERT_EQ(appkit::recordedAlerts().size(), 1u);
+    EXPECT_EQ(appkit::recordedAlerts()[0].title, QStringLiteral("The save did not write the file you opened"));
+    EXPECT_EQ(appkit::recordedAlerts()[0].message,
+              QStringLiteral("\u201c%1\u201d had another name, \u201c%2\u201d (hard links). The save wrote a new file "
+                             "at \u201c%1\u201d, and that name keeps the Note as it was.")
+                  .arg(path("shared.note"), path("other.note")));
+    EXPECT_TRUE(contents(path("other.note")).isEmpty());
+    ASSERT_TRUE(c_->saveDocumentTo(d, path("shared.note"))); // now its own file: nothing to tell
+    EXPECT_EQ(appkit::recordedAlerts().size(), 1u);
+
+    if (::geteuid() != 0)
+        return; // another user's link needs root to make
+    ASSERT_EQ(::symlink("shared.note", QFile::encodeName(path("planted.note")).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(path("planted.note")).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(c_->saveDocumentTo(d, path("planted.note")));
+    ASSERT_EQ(appkit::recordedAlerts().size(), 2u);
+    EXPECT_EQ(appkit::recordedAlerts()[1].message,
+              QStringLiteral("\u201c%1\u201d was another user's link to \u201c%2\u201d. A save never writes through "
+                             "such a link: the Note was saved as a file of your own at \u201c%1\u201d, in place of "
+                             "the link, and \u201c%2\u201d keeps it as it was.")
+                  .arg(path("planted.note"), path("shared.note")));
 }
 
 TEST_F(DocumentControllerTest, FailuresAreShownAndLeaveFilesAndDocumentsAlone)

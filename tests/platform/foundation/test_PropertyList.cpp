@@ -294,6 +294,7 @@ TEST(PropertyList, ATreeBeyondItsMemoryIsCutAndSaysSo)
         EXPECT_GT(error.valuesLeftOut, 0u);
         ASSERT_EQ(error.warnings.size(), 1u);
         EXPECT_EQ(error.warnings[0], std::to_string(error.valuesLeftOut) +
-                                         " values beyond the 160 MB a property list may take in memory were left out");
+                                         " values were left out: keeping them would take the property list past the "
+                                         "160 MB it may take in memory");
     }
 }

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform::foundation;
@@ -116,6 +118,64 @@ TEST_F(SafeWriteTest, AnotherUsersLinkIsReplaced)
     EXPECT_FALSE(fs::is_symlink(at("planted")));
     EXPECT_EQ(contents(at("planted")), "saved");
     EXPECT_EQ(contents(at("file")), "mine");
+}
+
+// A save tells where it did not write what the name stood for: a link it
+// replaced (another user's, or the user's to a file not theirs) and the
+// other names of a file it replaced, which keep the old bytes.
+TEST_F(SafeWriteTest, WhatASaveDidNotWriteIsTold)
+{
+    const bool root = ::geteuid() == 0; // links and files of another user's need root to make
+    ASSERT_EQ(::mkdir(at("sub").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string linkTo;
+        bool linkOthers, targetOthers;
+        unsigned long otherNames;
+        std::vector<std::string> beside;
+        bool needsRoot;
+    } cases[] = {
+        {"plain", [&] { std::ofstream(at("plain")) << "old"; }, "", false, false, 0, {}, false},
+        {"mine", [&] {
+             std::ofstream(at("file")) << "old";
+             ::symlink(at("file").c_str(), at("mine").c_str());
+         }, "", false, false, 0, {}, false},
+        {"planted", [&] {
+             std::ofstream(at("file")) << "old";
+             ::symlink(at("file").c_str(), at("planted").c_str());
+             ::lchown(at("planted").c_str(), 65534, 65534);
+         }, at("file"), true, false, 0, {}, true},
+        {"to-theirs", [&] {
+             std::ofstream(at("theirs")) << "old";
+             ::chown(at("theirs").c_str(), 65534, 65534);
+             ::symlink("theirs", at("to-theirs").c_str());
+         }, "theirs", false, true, 0, {}, true},
+        {"linked", [&] {
+             std::ofstream(at("linked")) << "old";
+             ::link(at("linked").c_str(), at("twin").c_str());
+             ::link(at("linked").c_str(), at("sub/far").c_str());
+         }, "", false, false, 2, {at("twin")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root)
+            continue;
+        c.make();
+        WriteNotice notice;
+        notice.otherNames = 99; // filled anew by every save
+        ASSERT_TRUE(writeFileSafely(at(c.name), "saved", WriteMode::Replace, Access::Usual, nullptr, &notice));
+        EXPECT_EQ(notice.replacedLinkTo, c.linkTo);
+        EXPECT_EQ(notice.linkWasOthers, c.linkOthers);
+        EXPECT_EQ(notice.targetWasOthers, c.targetOthers);
+        EXPECT_FALSE(notice.targetMissing);
+        EXPECT_EQ(notice.otherNames, c.otherNames);
+        EXPECT_EQ(notice.otherNamesBeside, c.beside);
+        EXPECT_EQ(notice.any(), !c.linkTo.empty() || c.otherNames > 0);
+    }
+    EXPECT_EQ(contents(at("twin")), "old");
+    EXPECT_EQ(contents(at("sub/far")), "old");
+    EXPECT_EQ(contents(at("linked")), "saved");
 }
 
 // A new file's mode is 0666 under the umask, or the owner's only; a file of

@@ -286,7 +286,7 @@ TEST_F(BrainNoteHost, BinaryNotesOfSharedObjectsOpenWithinTheirMemory)
         ASSERT_FALSE(note.isEmpty());
         const QString printed = run(5.0, {"--open", note});
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
-        EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
+        EXPECT_TRUE(printed.contains("values that would take the note past the 160 MB it may take in memory"))
             << printed.right(2000).toStdString();
         EXPECT_TRUE(printed.contains("graphics beyond the first 65536")) << printed.right(2000).toStdString();
         EXPECT_LT(childrenPeakMB(), kPeakMB);
@@ -320,7 +320,7 @@ TEST_F(BrainNoteHost, TextNotesOfManySmallValuesOpenWithinTheirMemory)
         ASSERT_FALSE(note.isEmpty());
         const QString printed = run(5.0, {"--open", note});
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
-        EXPECT_TRUE(printed.contains("values beyond the 160 MB a note may take in memory"))
+        EXPECT_TRUE(printed.contains("values that would take the note past the 160 MB it may take in memory"))
             << printed.right(2000).toStdString();
         if (c.told) {
             EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
@@ -477,8 +477,11 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
                     f.write(noteWithGraphics(textInFonts(5000, [](int i) { return QByteArray::number(10000 + i).repeated(4000); }))) > 0;
          },
          "5000 font names longer than the 256 characters of any font"},
+        {"a picture of 155 MB that no decoder reads",
+         [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(155) << 20); },
+         "a picture whose bytes no decoder reads"},
         {"a picture of 400 MB", [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(400) << 20); },
-         "1 value beyond the 160 MB a note may take in memory"},
+         "1 value that would take the note past the 160 MB it may take in memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
