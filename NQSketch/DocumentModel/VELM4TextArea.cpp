@@ -150,7 +150,6 @@ GraphicPtr VELM4TextArea::copy() const
         t.setContents(*contents_);
     } else {
         t.kept_ = kept_;
-        t.drawn_ = drawn_;
     }
     return g;
 }
@@ -256,14 +255,18 @@ void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
         fillFromKept(kept_, scratch);
         scratch.setTextWidth(b.width());
     };
-    // On a pixel device without rotation or scale the picture serves; a
-    // printer or PDF gets the text itself.
+    // On a pixel device without rotation or scale the picture serves, made
+    // at the text's place within the pixel; a printer or PDF gets the text.
     const QPaintDevice* device = p.device();
-    const bool pixels = device && (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap ||
-                                   device->devType() == QInternal::Widget);
-    const double ratio = device ? device->devicePixelRatioF() : 1.0;
-    const QSize size(int(std::ceil(b.width() * ratio)), int(std::ceil(b.height() * ratio)));
-    if (!pixels || p.deviceTransform().type() > QTransform::TxTranslate ||
+    const bool pixels = device && device->devicePixelRatioF() == 1.0 &&
+                        (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap ||
+                         device->devType() == QInternal::Widget);
+    const QTransform toDevice = p.deviceTransform();
+    const QPointF at = toDevice.map(b.topLeft());
+    const QPointF origin(std::floor(at.x()), std::floor(at.y()));
+    const QPointF within = at - origin;
+    const QSize size(int(std::ceil(within.x() + b.width())), int(std::ceil(within.y() + b.height())));
+    if (!pixels || toDevice.type() > QTransform::TxTranslate ||
         qint64(size.width()) * size.height() * 4 > kMaxKeptPictureBytes) {
         fillScratch();
         p.save();
@@ -272,16 +275,20 @@ void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
         p.restore();
         return;
     }
-    if (drawn_.size() != size || drawn_.devicePixelRatio() != ratio) {
+    if (drawn_.size() != size || drawnWithin_ != within) {
         fillScratch();
         drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        drawn_.setDevicePixelRatio(ratio);
         drawn_.fill(Qt::transparent);
+        drawnWithin_ = within;
         QPainter into(&drawn_);
         into.setRenderHints(p.renderHints());
+        into.translate(within);
         scratch.drawContents(&into, QRectF(QPointF(0, 0), b.size()));
     }
-    p.drawImage(b.topLeft(), drawn_);
+    p.save();
+    p.resetTransform();
+    p.drawImage(origin, drawn_);
+    p.restore();
 }
 
 void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* click)

@@ -68,6 +68,7 @@ private:
     mutable std::unique_ptr<QTextDocument> contents_;
     mutable QByteArray kept_;
     QImage drawn_;
+    QPointF drawnWithin_; // where in its first pixel the text was drawn
     QPointer<QTextEdit> editor_;
     bool editorIsShared_ = false;
     bool growsHorizontally_ = false;
