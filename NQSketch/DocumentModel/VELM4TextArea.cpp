@@ -261,12 +261,14 @@ void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
     const bool pixels = device && device->devicePixelRatioF() == 1.0 &&
                         (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap ||
                          device->devType() == QInternal::Widget);
-    const QTransform toDevice = p.deviceTransform();
+    // In the painter's own coordinates: a widget's place in its window is
+    // added below them, in whole pixels.
+    const QTransform toDevice = p.worldTransform();
     const QPointF at = toDevice.map(b.topLeft());
     const QPointF origin(std::floor(at.x()), std::floor(at.y()));
     const QPointF within = at - origin;
     const QSize size(int(std::ceil(within.x() + b.width())), int(std::ceil(within.y() + b.height())));
-    if (!pixels || toDevice.type() > QTransform::TxTranslate ||
+    if (!pixels || toDevice.type() > QTransform::TxTranslate || p.deviceTransform().type() > QTransform::TxTranslate ||
         qint64(size.width()) * size.height() * 4 > kMaxKeptPictureBytes) {
         fillScratch();
         p.save();

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
 
 using namespace studio;
 using platform::foundation::PropertyList;
@@ -228,9 +229,29 @@ TEST(GraphicPropertyLists, ATextReadFromAFileIsTheTextItsDocumentHolds)
             t.drawInView(p, nullptr, false);
             return image;
         };
+        // And on a widget that is not at its window's corner.
+        const auto shown = [](VELM4TextArea& t) {
+            struct Canvas : QWidget {
+                VELM4TextArea* text = nullptr;
+                void paintEvent(QPaintEvent*) override
+                {
+                    QPainter p(this);
+                    p.fillRect(rect(), Qt::white);
+                    text->drawInView(p, nullptr, false);
+                }
+            };
+            QWidget window;
+            window.resize(360, 260);
+            Canvas canvas;
+            canvas.text = &t;
+            canvas.setParent(&window);
+            canvas.setGeometry(30, 20, 320, 220);
+            return window.grab().toImage();
+        };
         const QImage fromDocument = drawn(*whole);
         EXPECT_EQ(drawn(*kept), fromDocument);
         EXPECT_EQ(drawn(*kept), fromDocument); // again, from its picture
+        EXPECT_EQ(shown(*kept), shown(*whole));
         EXPECT_EQ(PropertyList(kept->propertyListRepresentation()), PropertyList(whole->propertyListRepresentation()));
 
         auto copy = std::static_pointer_cast<VELM4TextArea>(kept->copy());
