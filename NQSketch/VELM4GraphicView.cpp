@@ -71,7 +71,7 @@ void VELM4GraphicView::invalidateGraphic(VELM4Graphic* g)
     if (!g)
         return;
     setNeedsDisplayInRect(g->drawingBounds());
-    if (document_ && document_->indexOfGraphic(g) < 0)
+    if (document_ && graphicIsSelected(g) && !document_->containsGraphic(g))
         deselectGraphic(g);
 }
 

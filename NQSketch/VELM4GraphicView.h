@@ -17,6 +17,7 @@
 class QMimeData;
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace studio {
@@ -186,6 +187,9 @@ private:
     QPointer<QWidget> guard_;
     VELM4DrawDocument* document_ = nullptr;
     std::vector<GraphicPtr> selection_;
+    // The same graphics, for asking whether one is selected: every redraw asks
+    // it of each graphic.
+    std::unordered_set<const VELM4Graphic*> selectedSet_;
     GraphicPtr creating_;
     QRectF rubberbandRect_;
     std::vector<GraphicPtr> rubberbandGraphics_;

@@ -131,6 +131,10 @@ bool VELM4GraphicView::standardKey(QKeyEvent* e)
         paste();
     else if (e->matches(QKeySequence::SelectAll))
         selectAll();
+    else if (e->matches(QKeySequence::Undo) && document_)
+        document_->undoManager().undo();
+    else if (e->matches(QKeySequence::Redo) && document_)
+        document_->undoManager().redo();
     else
         return false;
     return true;

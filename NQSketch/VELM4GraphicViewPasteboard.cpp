@@ -154,12 +154,13 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
     const QPointF delta = privateBoard ? QPointF() : pasteCascadeDelta_;
     const int number = pasteCascadeNumber_;
     clearSelection();
-    for (auto it = pasted.rbegin(); it != pasted.rend(); ++it) {
-        if (number > 0 && !delta.isNull())
-            (*it)->moveBy(delta * number);
-        document_->insertGraphic(*it, 0);
+    if (number > 0 && !delta.isNull())
+        for (const GraphicPtr& g : pasted)
+            g->moveBy(delta * number);
+    // On top, in their order, as one step; selected from the last one up.
+    document_->insertGraphics(pasted, 0);
+    for (auto it = pasted.rbegin(); it != pasted.rend(); ++it)
         selectGraphic(it->get());
-    }
     pasteCascadeDelta_ = delta;
     pasteCascadeNumber_ = number + 1;
     nameStep(QStringLiteral("Paste"));

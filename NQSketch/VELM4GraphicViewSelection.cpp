@@ -30,7 +30,7 @@ double snapped(double v, double s)
 
 bool VELM4GraphicView::graphicIsSelected(const VELM4Graphic* g) const
 {
-    return std::any_of(selection_.begin(), selection_.end(), [g](const GraphicPtr& s) { return s.get() == g; });
+    return selectedSet_.count(g) != 0;
 }
 
 void VELM4GraphicView::selectionDidChange()
@@ -54,15 +54,18 @@ void VELM4GraphicView::selectGraphic(VELM4Graphic* g)
         nameStep(QStringLiteral("Selection Change"));
     }
     selection_.push_back(keep);
+    selectedSet_.insert(g);
     invalidateGraphic(g);
     selectionDidChange();
 }
 
 void VELM4GraphicView::deselectGraphic(VELM4Graphic* g)
 {
-    auto it = std::find_if(selection_.begin(), selection_.end(), [g](const GraphicPtr& s) { return s.get() == g; });
-    if (it == selection_.end())
+    if (!graphicIsSelected(g))
         return;
+    // From the end: undoing a selection deselects the last selected first.
+    auto rit = std::find_if(selection_.rbegin(), selection_.rend(), [g](const GraphicPtr& s) { return s.get() == g; });
+    auto it = std::prev(rit.base());
     GraphicPtr keep = *it;
     if (document_) {
         QPointer<QWidget> self(this);
@@ -73,6 +76,7 @@ void VELM4GraphicView::deselectGraphic(VELM4Graphic* g)
         nameStep(QStringLiteral("Selection Change"));
     }
     selection_.erase(it);
+    selectedSet_.erase(g);
     setNeedsDisplayInRect(g->drawingBounds());
     selectionDidChange();
 }
@@ -93,15 +97,24 @@ void VELM4GraphicView::clearSelection()
     }
     nameStep(QStringLiteral("Selection Change"));
     selection_.clear();
+    selectedSet_.clear();
     selectionDidChange();
 }
 
 std::vector<GraphicPtr> VELM4GraphicView::orderedSelectedGraphics() const
 {
-    auto out = selection_;
-    std::stable_sort(out.begin(), out.end(), [this](const GraphicPtr& a, const GraphicPtr& b) {
-        return document_ && document_->indexOfGraphic(a.get()) < document_->indexOfGraphic(b.get());
-    });
+    if (!document_)
+        return selection_;
+    // In one walk of the list: those the list lacks first, in selection order.
+    std::vector<GraphicPtr> out;
+    out.reserve(selection_.size());
+    for (const GraphicPtr& g : selection_)
+        if (!document_->containsGraphic(g.get()))
+            out.push_back(g);
+    std::unordered_set<const VELM4Graphic*> taken;
+    for (const GraphicPtr& g : document_->graphics())
+        if (graphicIsSelected(g.get()) && taken.insert(g.get()).second)
+            out.push_back(g);
     return out;
 }
 

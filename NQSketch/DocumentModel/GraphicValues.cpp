@@ -234,7 +234,8 @@ struct Run {
 // wins, as when each was set over the ones before) is found first, then the
 // text goes in piece by piece with its format. Setting formats run by run
 // laid the block out again each time.
-void fill(QTextDocument& into, const QString& string, const std::vector<Run>& runs)
+void fill(QTextDocument& into, const QString& string, const std::vector<Run>& runs,
+          std::vector<std::pair<QString, QTextCharFormat>>* pieces)
 {
     const int n = int(string.size());
     // owner[i]: the run formatting character i, -1 for none. Runs are laid
@@ -264,23 +265,37 @@ void fill(QTextDocument& into, const QString& string, const std::vector<Run>& ru
             next[std::size_t(i)] = i + 1;
         }
     }
-    into.clear();
-    const bool undo = into.isUndoRedoEnabled();
-    into.setUndoRedoEnabled(false);
-    QTextCursor cursor(&into);
-    cursor.beginEditBlock(); // the layout waits for the end
+    std::vector<std::pair<QString, QTextCharFormat>> own;
+    std::vector<std::pair<QString, QTextCharFormat>>& out = pieces ? *pieces : own;
+    out.clear();
     const QTextCharFormat plain;
     for (int start = 0; start < n;) {
         int end = start + 1;
         while (end < n && owner[std::size_t(end)] == owner[std::size_t(start)])
             ++end;
         const int k = owner[std::size_t(start)];
-        cursor.insertText(string.mid(start, end - start), k < 0 ? plain : runs[std::size_t(k)].format);
+        out.emplace_back(string.mid(start, end - start), k < 0 ? plain : runs[std::size_t(k)].format);
         start = end;
     }
+    fillTextPieces(into, out);
+}
+
+} // namespace
+
+void fillTextPieces(QTextDocument& into, const std::vector<std::pair<QString, QTextCharFormat>>& pieces)
+{
+    into.clear();
+    const bool undo = into.isUndoRedoEnabled();
+    into.setUndoRedoEnabled(false);
+    QTextCursor cursor(&into);
+    cursor.beginEditBlock(); // the layout waits for the end
+    for (const auto& [text, format] : pieces)
+        cursor.insertText(text, format);
     cursor.endEditBlock();
     into.setUndoRedoEnabled(undo);
 }
+
+namespace {
 
 // A text holds no more runs than characters: those past that are left out.
 // Every distinct format and font family costs the layout a font of its own
@@ -392,7 +407,7 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
                 run.format.setForeground(r.color);
             keepRun(runs, std::move(run), characters, report, book);
         }
-        fill(into, text->string, runs);
+        fill(into, text->string, runs, report ? report->pieces : nullptr);
         return true;
     }
     const auto* dict = v.dictionary();
@@ -438,7 +453,7 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
             keepRun(runs, std::move(run), characters, report, book);
         }
     }
-    fill(into, string, runs);
+    fill(into, string, runs, report ? report->pieces : nullptr);
     return true;
 }
 

@@ -12,9 +12,12 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QTextCharFormat>
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QTextDocument;
 
@@ -76,7 +79,11 @@ struct TextReadReport {
     int fontNamesDropped = 0;  // family names too long to be a font's
     // Families the note's texts have used so far; null: this text alone counts.
     QSet<QString>* families = nullptr;
+    // When set: the pieces the text was filled with, in order, so that
+    // fillTextPieces can make the same text again.
+    std::vector<std::pair<QString, QTextCharFormat>>* pieces = nullptr;
 };
+void fillTextPieces(QTextDocument& into, const std::vector<std::pair<QString, QTextCharFormat>>& pieces);
 // Fills `into` from our dictionary or an archived attributed text; false when
 // neither decodes or the text holds more than `maxCharacters` (when not
 // negative); then `into` is untouched. A text keeps at most as many

@@ -99,8 +99,19 @@ void VELM4DrawDocument::setGraphics(const std::vector<GraphicPtr>& list)
     const std::vector<GraphicPtr> keep = list;
     for (int i = int(graphics_.size()) - 1; i >= 0; --i)
         removeGraphicAtIndex(i);
-    for (int i = int(keep.size()) - 1; i >= 0; --i)
-        insertGraphic(keep[std::size_t(i)], 0);
+    // As inserting each at index 0 from the last one on (one undo removal at
+    // index 0 each), without moving the list along for every graphic.
+    graphics_.assign(keep.begin(), keep.end());
+    for (int i = int(keep.size()) - 1; i >= 0; --i) {
+        const GraphicPtr& g = keep[std::size_t(i)];
+        if (!g)
+            continue;
+        undo_.registerUndo([this] { removeGraphicAtIndex(0); });
+        addMember(g.get());
+        g->setDocument(this);
+        invalidateGraphic(g.get());
+    }
+    graphics_.erase(std::remove(graphics_.begin(), graphics_.end(), nullptr), graphics_.end());
 }
 
 void VELM4DrawDocument::invalidateGraphic(VELM4Graphic* g)
@@ -116,8 +127,45 @@ void VELM4DrawDocument::insertGraphic(const GraphicPtr& g, int index)
     index = std::clamp(index, 0, int(graphics_.size()));
     undo_.registerUndo([this, index] { removeGraphicAtIndex(index); });
     graphics_.insert(graphics_.begin() + index, g);
+    addMember(g.get());
     g->setDocument(this);
     invalidateGraphic(g.get());
+}
+
+void VELM4DrawDocument::insertGraphics(const std::vector<GraphicPtr>& list, int index)
+{
+    std::vector<GraphicPtr> added;
+    added.reserve(list.size());
+    for (const GraphicPtr& g : list)
+        if (g)
+            added.push_back(g);
+    if (added.empty())
+        return;
+    index = std::clamp(index, 0, int(graphics_.size()));
+    const int count = int(added.size());
+    undo_.registerUndo([this, index, count] { removeGraphicsAt(index, count); });
+    graphics_.insert(graphics_.begin() + index, added.begin(), added.end());
+    for (const GraphicPtr& g : added) {
+        addMember(g.get());
+        g->setDocument(this);
+        invalidateGraphic(g.get());
+    }
+}
+
+void VELM4DrawDocument::removeGraphicsAt(int index, int count)
+{
+    index = std::clamp(index, 0, int(graphics_.size()));
+    count = std::clamp(count, 0, int(graphics_.size()) - index);
+    if (count == 0)
+        return;
+    const auto from = graphics_.begin() + index;
+    std::vector<GraphicPtr> removed(from, from + count);
+    graphics_.erase(from, from + count);
+    for (const GraphicPtr& g : removed) {
+        dropMember(g.get());
+        invalidateGraphic(g.get());
+    }
+    undo_.registerUndo([this, removed, index] { insertGraphics(removed, index); });
 }
 
 void VELM4DrawDocument::removeGraphicAtIndex(int index)
@@ -126,6 +174,7 @@ void VELM4DrawDocument::removeGraphicAtIndex(int index)
         return;
     GraphicPtr g = graphics_[std::size_t(index)];
     graphics_.erase(graphics_.begin() + index);
+    dropMember(g.get());
     invalidateGraphic(g.get());
     undo_.registerUndo([this, g, index] { insertGraphic(g, index); });
 }

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QMainWindow;
@@ -114,6 +115,12 @@ public:
     void removeGraphic(VELM4Graphic* g);
     void moveGraphic(VELM4Graphic* g, int newIndex);
     int indexOfGraphic(const VELM4Graphic* g) const;
+    bool containsGraphic(const VELM4Graphic* g) const { return members_.count(g) != 0; }
+    // Many graphics at once, list[0] at `index`; one undo step removes them
+    // all again (and its redo puts them back), so a paste of thousands costs
+    // no more than one pass over the list either way.
+    void insertGraphics(const std::vector<GraphicPtr>& list, int index);
+    void removeGraphicsAt(int index, int count);
 
     // ---- pictures and printing ----
     // The union of the graphics' bounds (zero for an empty list), so a snapped
@@ -318,6 +325,14 @@ public:
 private:
     platform::appkit::UndoManager undo_;
     std::vector<GraphicPtr> graphics_;
+    // How often each graphic stands in the list.
+    std::unordered_map<const VELM4Graphic*, int> members_;
+    void addMember(const VELM4Graphic* g) { ++members_[g]; }
+    void dropMember(const VELM4Graphic* g)
+    {
+        if (auto it = members_.find(g); it != members_.end() && --it->second <= 0)
+            members_.erase(it);
+    }
     std::vector<VELM4DrawDocumentWindow*> windows_;
     QPageLayout printInfo_;
     int changeCount_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/appkit/Alert.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDataStream>
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
@@ -14,6 +15,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -56,12 +58,52 @@ QSizeF usedSize(QTextDocument& doc, double width)
     return used;
 }
 
+// One document serves every text that is read or drawn from its kept form.
+QTextDocument& scratchDocument()
+{
+    static QTextDocument* scratch = [] {
+        auto* d = new QTextDocument;
+        d->setDocumentMargin(0);
+        d->setUndoRedoEnabled(false);
+        return d;
+    }();
+    return *scratch;
+}
+
+using Pieces = std::vector<std::pair<QString, QTextCharFormat>>;
+
+QByteArray keptPieces(const Pieces& pieces)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << quint32(pieces.size());
+    for (const auto& [text, format] : pieces)
+        s << text << format;
+    return out;
+}
+
+// Fills `into` with the kept pieces.
+void fillFromKept(const QByteArray& kept, QTextDocument& into)
+{
+    QDataStream s(kept);
+    quint32 n = 0;
+    s >> n;
+    Pieces pieces;
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        QString text;
+        QTextCharFormat format;
+        s >> text >> format;
+        pieces.emplace_back(std::move(text), std::move(format));
+    }
+    fillTextPieces(into, pieces);
+}
+
+// Texts whose picture is larger than this keep their document instead.
+constexpr qint64 kMaxKeptPictureBytes = 16 * 1024;
+
 } // namespace
 
-VELM4TextArea::VELM4TextArea() : contents_(std::make_unique<QTextDocument>())
-{
-    contents_->setDocumentMargin(0);
-}
+VELM4TextArea::VELM4TextArea() = default;
 
 VELM4TextArea::~VELM4TextArea()
 {
@@ -78,21 +120,52 @@ VELM4TextArea::~VELM4TextArea()
 void VELM4TextArea::init()
 {
     VELM4Graphic::init();
-    QObject::connect(contents_.get(), &QTextDocument::contentsChanged, contents_.get(), [this] { didChange(); });
+}
+
+QTextDocument& VELM4TextArea::contents() const
+{
+    if (!contents_) {
+        auto* self = const_cast<VELM4TextArea*>(this);
+        contents_ = std::make_unique<QTextDocument>();
+        contents_->setDocumentMargin(0);
+        // Changes are undone through the document's undo manager; the text
+        // keeps its own undo history only while it is edited in place.
+        contents_->setUndoRedoEnabled(false);
+        if (!kept_.isEmpty())
+            fillFromKept(kept_, *contents_);
+        kept_ = QByteArray();
+        self->drawn_ = QImage();
+        QObject::connect(contents_.get(), &QTextDocument::contentsChanged, contents_.get(), [self] { self->didChange(); });
+    }
+    return *contents_;
+}
+
+bool VELM4TextArea::hasText() const
+{
+    return contents_ ? !contents_->isEmpty() : !kept_.isEmpty();
 }
 
 GraphicPtr VELM4TextArea::copy() const
 {
     auto g = VELM4Graphic::copy();
-    static_cast<VELM4TextArea&>(*g).setContents(*contents_);
+    auto& t = static_cast<VELM4TextArea&>(*g);
+    if (contents_) {
+        t.setContents(*contents_);
+    } else {
+        t.kept_ = kept_;
+    }
     return g;
 }
 
 void VELM4TextArea::replaceContents(const QTextDocument* text, const QString* plain)
 {
-    std::shared_ptr<QTextDocument> old(contents_->clone());
-    registerUndo([old](VELM4Graphic& g) { static_cast<VELM4TextArea&>(g).setContents(*old); });
-    QTextCursor cursor(contents_.get());
+    // Nothing to undo with: no copy of the old text.
+    QTextDocument& contents = this->contents();
+    if (undoManager()) {
+        std::shared_ptr<QTextDocument> old(contents.clone());
+        registerUndo([old](VELM4Graphic& g) { static_cast<VELM4TextArea&>(g).setContents(*old); });
+    }
+    QTextCursor cursor(&contents);
     cursor.select(QTextCursor::Document);
     if (text)
         cursor.insertFragment(QTextDocumentFragment(text));
@@ -122,9 +195,9 @@ QSizeF VELM4TextArea::maxSize() const
 
 QSizeF VELM4TextArea::requiredSize(double maxWidth) const
 {
-    if (contents_->isEmpty())
+    if (!hasText())
         return minSize();
-    const QSizeF used = usedSize(*contents_, std::max(1.0, std::min(maxWidth, maxSize().width())));
+    const QSizeF used = usedSize(contents(), std::max(1.0, std::min(maxWidth, maxSize().width())));
     return {std::max(used.width() + 1, 10.0), std::max(used.height(), 15.0)};
 }
 
@@ -164,7 +237,9 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         p.setBrush(Qt::NoBrush);
         p.drawRect(b.adjusted(-1, -1, 1, 1));
         p.restore();
-    } else if (!contents_->isEmpty()) {
+    } else if (!contents_ && !kept_.isEmpty()) {
+        drawKept(p, b);
+    } else if (contents_ && !contents_->isEmpty()) {
         // Kept at the drawn width, so a redraw does not lay the text out again.
         if (contents_->textWidth() != b.width())
             contents_->setTextWidth(b.width());
@@ -174,6 +249,51 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         p.restore();
     }
     VELM4Graphic::drawInView(p, view, isSelected);
+}
+
+void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
+{
+    QTextDocument& scratch = scratchDocument();
+    const auto fillScratch = [&] {
+        fillFromKept(kept_, scratch);
+        scratch.setTextWidth(b.width());
+    };
+    // On a pixel device without rotation or scale the picture serves, made
+    // at the text's place within the pixel; a printer or PDF gets the text.
+    const QPaintDevice* device = p.device();
+    const bool pixels = device && device->devicePixelRatioF() == 1.0 &&
+                        (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap ||
+                         device->devType() == QInternal::Widget);
+    // In the painter's own coordinates: a widget's place in its window is
+    // added below them, in whole pixels.
+    const QTransform toDevice = p.worldTransform();
+    const QPointF at = toDevice.map(b.topLeft());
+    const QPointF origin(std::floor(at.x()), std::floor(at.y()));
+    const QPointF within = at - origin;
+    const QSize size(int(std::ceil(within.x() + b.width())), int(std::ceil(within.y() + b.height())));
+    if (!pixels || toDevice.type() > QTransform::TxTranslate || p.deviceTransform().type() > QTransform::TxTranslate ||
+        qint64(size.width()) * size.height() * 4 > kMaxKeptPictureBytes) {
+        fillScratch();
+        p.save();
+        p.translate(b.topLeft());
+        scratch.drawContents(&p, QRectF(QPointF(0, 0), b.size()));
+        p.restore();
+        return;
+    }
+    if (drawn_.size() != size || drawnWithin_ != within) {
+        fillScratch();
+        drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        drawn_.fill(Qt::transparent);
+        drawnWithin_ = within;
+        QPainter into(&drawn_);
+        into.setRenderHints(p.renderHints());
+        into.translate(within);
+        scratch.drawContents(&into, QRectF(QPointF(0, 0), b.size()));
+    }
+    p.save();
+    p.resetTransform();
+    p.drawImage(origin, drawn_);
+    p.restore();
 }
 
 void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* click)
@@ -198,7 +318,8 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     editor_->setLineWrapMode(growsHorizontally_ ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     editor_->setMinimumSize(minSize().toSize());
     editor_->setMaximumSize(QSize(int(std::max(maxS.width(), 10.0)), int(std::max(maxS.height(), 15.0))));
-    editor_->setDocument(contents_.get());
+    editor_->setDocument(&contents());
+    contents_->setUndoRedoEnabled(true);
     if (QWidget* host = view->hostWidget())
         editor_->setParent(host);
     editor_->setGeometry(b.toAlignedRect());
@@ -272,6 +393,7 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
     editor_->setParent(nullptr);
     // The editor leaves the contents to their owner and takes an empty text.
     editor_->setDocument(nullptr);
+    contents_->setUndoRedoEnabled(false);
     if (editorIsShared_)
         sharedEditorInUse = false;
     else
@@ -283,7 +405,13 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
 PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const
 {
     auto d = VELM4Graphic::propertyListRepresentation();
-    d["Text"] = textValue(*contents_);
+    if (!contents_ && !kept_.isEmpty()) {
+        QTextDocument& scratch = scratchDocument();
+        fillFromKept(kept_, scratch);
+        d["Text"] = textValue(scratch);
+        return d;
+    }
+    d["Text"] = textValue(contents());
     return d;
 }
 
@@ -291,12 +419,19 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
 {
     VELM4Graphic::loadPropertyListRepresentation(d, report);
     if (auto it = d.find("Text"); it != d.end()) {
-        QTextDocument text;
+        // A new text with nothing to undo keeps only its text form (made
+        // from what was read, so what was left out stays out).
+        const bool kept = !hasText() && !contents_ && !undoManager();
+        QTextDocument own;
+        QTextDocument& text = kept ? scratchDocument() : own;
         // All texts are laid out when the drawing is first drawn: a note's
         // texts together have a ceiling, checked before a text is built.
         const int room = report ? std::max(0, kMaxTextCharacters - report->textCharacters) : -1;
         TextReadReport read;
         read.families = report ? &report->fontFamilies : nullptr;
+        Pieces pieces;
+        if (kept)
+            read.pieces = &pieces;
         if (textFromValue(it->second, text, room, &read)) {
             if (report) {
                 report->textCharacters += text.characterCount() - 1;
@@ -304,7 +439,13 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
                 report->runsInFirstFormat += read.runsInFirstFormat;
                 report->fontNamesDropped += read.fontNamesDropped;
             }
-            setContents(text);
+            if (!kept) {
+                setContents(text);
+            } else if (!text.isEmpty()) {
+                kept_ = keptPieces(pieces);
+                drawn_ = QImage();
+                didChange();
+            }
         } else if (read.tooLong) {
             report->leftOut << QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters);
             return;

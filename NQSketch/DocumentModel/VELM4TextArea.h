@@ -5,6 +5,8 @@
 
 #include "NQSketch/DocumentModel/VELM4Graphic.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QPointer>
 #include <QTextEdit>
 #include <QSizeF>
@@ -21,7 +23,9 @@ public:
     QString graphicType() const override { return QStringLiteral("VELM4TextArea"); }
     GraphicPtr copy() const override;
 
-    QTextDocument& contents() const { return *contents_; }
+    // Made from the kept text form on first use.
+    QTextDocument& contents() const;
+    bool hasText() const;
     // Replaces all the text (with its formats); undoable with a copy of the
     // old text. Setting the contents object itself does nothing.
     void setContents(const QTextDocument& text);
@@ -37,6 +41,7 @@ public:
     bool canDrawStroke() const override { return false; }
     void makeNaturalSize() override;
     void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected) override;
+    void releaseDrawingCache() override { drawn_ = QImage(); }
 
     bool isEditable() const override { return true; }
     void startEditingInView(VELM4GraphicHost* view, const QPointF* click = nullptr) override;
@@ -59,7 +64,15 @@ private:
     // was just put in goes again, and the window says so.
     void keepWithinNoteCharacters();
     int lastEditEnd_ = 0, lastEditAdded_ = 0; // the edit keepWithinNoteCharacters looks at
-    std::unique_ptr<QTextDocument> contents_;
+    void drawKept(QPainter& p, const QRectF& b);
+    // A text document costs some 10 KB however short its text, and a note may
+    // hold 65536 texts: a text read from a file keeps only the pieces it was
+    // filled with (`kept_`) and a small picture of itself (`drawn_`) until it
+    // is edited or asked for its document.
+    mutable std::unique_ptr<QTextDocument> contents_;
+    mutable QByteArray kept_;
+    QImage drawn_;
+    QPointF drawnWithin_; // where in its first pixel the text was drawn
     QPointer<QTextEdit> editor_;
     bool editorIsShared_ = false;
     bool growsHorizontally_ = false;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
 
 using namespace studio;
 using platform::foundation::PropertyList;
@@ -190,4 +191,75 @@ TEST(GraphicPropertyLists, LegacyBlocksDecodeAndUnreadableOnesAreReported)
     EXPECT_TRUE(g->drawsFill());
     EXPECT_EQ(g->strokeColor(), QColor(Qt::black)); // left as it was
     EXPECT_EQ(report.undecodedValues, 1);
+}
+
+// A text read from a file keeps only its pieces and a small picture until its
+// document is asked for: it must draw, write, copy and edit as that document.
+TEST(GraphicPropertyLists, ATextReadFromAFileIsTheTextItsDocumentHolds)
+{
+    const auto text = [](const char* bounds, const char* string, const char* runs) {
+        return std::string("{Class = TextArea; Bounds = \"") + bounds + "\"; Text = {String = \"" + string +
+               "\"; Runs = (" + runs + ");};}";
+    };
+    const struct {
+        const char* name;
+        std::string entry;
+    } cases[] = {
+        {"one character", text("{{4.5, 3}, {10, 15}}", "W", "{Location = 0; Length = 1; Size = 12;}")},
+        {"runs of colours, weights and sizes",
+         text("{{2, 2}, {90, 40}}", "red bold big",
+              "{Location = 0; Length = 4; Color = \"1 0 0 1\";}, {Location = 4; Length = 4; Bold = YES;}, "
+              "{Location = 8; Length = 4; Size = 20; Italic = YES;}")},
+        {"two lines wrapped", text("{{0, 0}, {40, 60}}", "two words\\nand more", "")},
+        {"larger than its picture may be", text("{{0, 0}, {300, 200}}", "a wide text", "")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = platform::foundation::parsePropertyList(c.entry);
+        ASSERT_TRUE(value);
+        auto kept = std::static_pointer_cast<VELM4TextArea>(VELM4Graphic::graphicWithPropertyListRepresentation(*value));
+        auto whole = std::static_pointer_cast<VELM4TextArea>(VELM4Graphic::graphicWithPropertyListRepresentation(*value));
+        ASSERT_TRUE(kept && whole);
+        whole->contents(); // the document made at once
+        const auto drawn = [](VELM4TextArea& t) {
+            QImage image(320, 220, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            t.drawInView(p, nullptr, false);
+            return image;
+        };
+        // And on a widget that is not at its window's corner.
+        const auto shown = [](VELM4TextArea& t) {
+            struct Canvas : QWidget {
+                VELM4TextArea* text = nullptr;
+                void paintEvent(QPaintEvent*) override
+                {
+                    QPainter p(this);
+                    p.fillRect(rect(), Qt::white);
+                    text->drawInView(p, nullptr, false);
+                }
+            };
+            QWidget window;
+            window.resize(360, 260);
+            Canvas canvas;
+            canvas.text = &t;
+            canvas.setParent(&window);
+            canvas.setGeometry(30, 20, 320, 220);
+            return window.grab().toImage();
+        };
+        const QImage fromDocument = drawn(*whole);
+        EXPECT_EQ(drawn(*kept), fromDocument);
+        EXPECT_EQ(drawn(*kept), fromDocument); // again, from its picture
+        EXPECT_EQ(shown(*kept), shown(*whole));
+        EXPECT_EQ(PropertyList(kept->propertyListRepresentation()), PropertyList(whole->propertyListRepresentation()));
+
+        auto copy = std::static_pointer_cast<VELM4TextArea>(kept->copy());
+        copy->setBounds(kept->storedBounds());
+        EXPECT_EQ(drawn(*copy), fromDocument);
+        EXPECT_EQ(kept->contents().toHtml(), whole->contents().toHtml());
+        kept->setContents(QStringLiteral("changed"));
+        EXPECT_NE(drawn(*kept), fromDocument);
+        EXPECT_EQ(copy->contents().toHtml(), whole->contents().toHtml());
+    }
 }

@@ -315,6 +315,44 @@ TEST_F(Canvas, SelectionUndo)
     EXPECT_EQ(canvas.selectedGraphics().size(), 2u);
 }
 
+// Thousands selected and pasted: the keys undo and redo the paste whole,
+// with the selection around it, and the selection's order is the drawing's.
+TEST_F(Canvas, UndoAndRedoKeysTakeBackAPasteOfThousands)
+{
+    const auto boxes = add({10, 40, 70, 100});
+    canvas.selectGraphic(boxes[2].get());
+    canvas.selectGraphic(boxes[0].get());
+    canvas.selectGraphic(boxes[3].get());
+    const auto ordered = canvas.orderedSelectedGraphics();
+    EXPECT_EQ(ordered, (std::vector<GraphicPtr>{boxes[0], boxes[2], boxes[3]}));
+    canvas.selectAll();
+    canvas.copy();
+    for (int round = 0; round < 10; ++round) // 4096 boxes
+        canvas.paste(), canvas.selectAll(), canvas.copy();
+    doc.undoManager().removeAllActions();
+    const std::vector<GraphicPtr> before = doc.graphics();
+    ASSERT_EQ(before.size(), 4096u);
+
+    doc.undoManager().setGroupsByEvent(false);
+    doc.undoManager().beginUndoGrouping();
+    canvas.paste();
+    doc.undoManager().endUndoGrouping();
+    ASSERT_EQ(doc.graphics().size(), 8192u);
+    const std::vector<GraphicPtr> pasted(doc.graphics().begin(), doc.graphics().begin() + 4096);
+    EXPECT_EQ(canvas.orderedSelectedGraphics(), pasted);
+
+    QTest::keyClick(&canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc.graphics(), before);
+    EXPECT_EQ(canvas.orderedSelectedGraphics(), before); // the boxes selected before the paste
+    for (const GraphicPtr& g : pasted)
+        EXPECT_FALSE(canvas.graphicIsSelected(g.get()));
+
+    QTest::keyClick(&canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc.graphics().size(), 8192u);
+    EXPECT_TRUE(std::equal(pasted.begin(), pasted.end(), doc.graphics().begin()));
+    EXPECT_EQ(canvas.orderedSelectedGraphics(), pasted);
+}
+
 TEST_F(Canvas, CreatesWithThePaletteToolAndResizesByKnob)
 {
     canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };

@@ -1,0 +1,221 @@
+// A Brain Note at its limits: 65536 boxes, or 65536 one-character texts (the
+// most texts a note holds). Opening (reading the file's text, making the
+// graphics, the first full redraw), Select All, copy, paste of half the
+// drawing onto the other half, undoing that paste, and saving. Each step
+// reports the process's peak memory while it ran ("peak_MB") besides its time.
+#include "NQSketch/BrainNoteFiles.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4GraphicView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace studio;
+
+namespace {
+
+enum Kind { Boxes = 0, Texts = 1 };
+
+// The peak resident size is set back to the present one, so what a step
+// reports is its own peak.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// A note of `count` graphics as its file holds them.
+QByteArray noteText(Kind kind, int count)
+{
+    std::string s = "{VELM4 = 493; VELM4graphicsList = (";
+    s.reserve(std::size_t(count) * 200);
+    for (int i = 0; i < count; ++i) {
+        const std::string at = "\"{{" + std::to_string(20 + i % 50 * 10) + ", " + std::to_string(20 + i / 50 % 70 * 10);
+        if (kind == Boxes)
+            s += "{Class = Rectangle; Bounds = " + at + "}, {6, 6}}\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; "
+                 "DrawsStroke = YES; StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 1;},";
+        else
+            s += "{Class = TextArea; Bounds = " + at + "}, {10, 15}}\"; DrawsFill = NO; DrawsStroke = NO; "
+                 "Text = {String = W; Runs = ({Location = 0; Length = 1; Font = Sans; Size = 12; Bold = NO; "
+                 "Italic = NO; Color = \"0 0 0 1\";});};},";
+    }
+    s += ");}";
+    return QByteArray::fromStdString(s);
+}
+
+int limitOf(Kind kind) { return kind == Boxes ? kMaxGraphics : kMaxTextCharacters; }
+
+struct Window : VELM4DrawDocumentWindow {
+    VELM4GraphicView* canvas = nullptr;
+    void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
+};
+
+// A note in a canvas, as its window holds it.
+struct Note {
+    VELM4DrawDocument doc;
+    Window window;
+    VELM4GraphicView canvas;
+
+    Note()
+    {
+        window.canvas = &canvas;
+        doc.addWindowController(&window);
+        canvas.setDrawDocument(&doc);
+        canvas.resize(VELM4DrawDocument::defaultDocumentSize().toSize());
+    }
+    ~Note() { doc.removeWindowController(&window); }
+
+    void open(const QByteArray& bytes)
+    {
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(bytes);
+        doc.setGraphics(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict));
+        doc.updateChangeCount(VELM4DrawDocument::ChangeCleared);
+        redraw();
+    }
+    void redraw()
+    {
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+};
+
+// Runs `step` once on a note made ready by `prepare` (not timed).
+template <class Prepare, class Step>
+void measure(benchmark::State& state, Prepare prepare, Step step)
+{
+    const Kind kind = Kind(state.range(0));
+    const int count = state.range(1) > 0 ? int(state.range(1)) : limitOf(kind);
+    const QByteArray bytes = noteText(kind, count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto note = std::make_unique<Note>();
+        note->doc.undoManager().setGroupsByEvent(false);
+        prepare(*note, bytes);
+        resetPeakMemory();
+        state.ResumeTiming();
+        step(*note, bytes);
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes();
+        note.reset();
+        QApplication::clipboard()->clear();
+        state.ResumeTiming();
+    }
+    state.counters["graphics"] = count;
+    state.SetLabel(kind == Boxes ? "boxes" : "one-character texts");
+}
+
+void BM_Open(benchmark::State& state)
+{
+    measure(state, [](Note&, const QByteArray&) {}, [](Note& n, const QByteArray& bytes) { n.open(bytes); });
+}
+
+void BM_SelectAll(benchmark::State& state)
+{
+    measure(state, [](Note& n, const QByteArray& bytes) { n.open(bytes); },
+            [](Note& n, const QByteArray&) {
+                n.canvas.selectAll();
+                n.redraw();
+            });
+}
+
+void BM_Copy(benchmark::State& state)
+{
+    measure(state,
+            [](Note& n, const QByteArray& bytes) {
+                n.open(bytes);
+                n.canvas.selectAll();
+            },
+            [](Note& n, const QByteArray&) { n.canvas.copy(); });
+}
+
+// The back half of the drawing copied and taken away: the paste fills the
+// note again.
+void preparePaste(Note& n, const QByteArray& bytes)
+{
+    n.open(bytes);
+    const std::vector<GraphicPtr> all = n.doc.graphics();
+    const int half = int(all.size() / 2);
+    for (std::size_t i = std::size_t(half); i < all.size(); ++i)
+        n.canvas.selectGraphic(all[i].get());
+    n.canvas.copy();
+    n.doc.removeGraphicsAt(half, int(all.size()) - half);
+    n.doc.updateChangeCount(VELM4DrawDocument::ChangeCleared);
+}
+
+void BM_Paste(benchmark::State& state)
+{
+    measure(state, preparePaste, [](Note& n, const QByteArray&) {
+        n.canvas.paste();
+        n.redraw();
+    });
+}
+
+void BM_UndoPaste(benchmark::State& state)
+{
+    measure(state,
+            [](Note& n, const QByteArray& bytes) {
+                preparePaste(n, bytes);
+                n.canvas.paste();
+            },
+            [](Note& n, const QByteArray&) {
+                n.doc.undoManager().undo();
+                n.redraw();
+            });
+}
+
+void BM_Save(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.brainnote"));
+    measure(state, [](Note& n, const QByteArray& bytes) { n.open(bytes); },
+            [&](Note& n, const QByteArray&) { benchmark::DoNotOptimize(saveBrainNoteToFile(n.doc, path)); });
+}
+
+// {kind, graphics (0: the limit)}; each step once, it is seconds long.
+void atLimits(benchmark::internal::Benchmark* b)
+{
+    b->Args({Boxes, 0})->Args({Texts, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Open)->Apply(atLimits);
+BENCHMARK(BM_SelectAll)->Apply(atLimits);
+BENCHMARK(BM_Copy)->Apply(atLimits);
+BENCHMARK(BM_Paste)->Apply(atLimits);
+BENCHMARK(BM_UndoPaste)->Apply(atLimits);
+BENCHMARK(BM_Save)->Apply(atLimits);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
