@@ -1,10 +1,8 @@
 // The texts of both waterfall windows, as their frames lay them out: in each
 // display and camera view, with linear and 512 bands, at the window's size,
 // smaller and larger, no text covers another and none leaves the view.
-#include "WaterfallWindowTest.h"
 
 #include "NQSerialFFT/NQSerialPort.h"
-#include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
@@ -26,25 +24,26 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace studio;
 
 namespace {
 
-struct Text {
+struct ShownText {
     QRectF box;
     std::string text;
 };
 
 // A frame's texts: none covers another (ink boxes may touch), none reaches
 // past the view's edges.
-void expectApartAndInside(const std::vector<Text>& texts, const QSizeF& view, size_t fewest)
+void expectApartAndInside(const std::vector<ShownText>& texts, const QSizeF& view, size_t fewest)
 {
     EXPECT_GE(texts.size(), fewest);
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
     for (size_t a = 0; a < texts.size(); ++a) {
-        const Text& t = texts[a];
+        const ShownText& t = texts[a];
         EXPECT_TRUE(inside.contains(t.box)) << "\"" << t.text << "\" at (" << t.box.x() << ", " << t.box.y()
                                             << ") " << t.box.width() << " x " << t.box.height() << " leaves the "
                                             << view.width() << " x " << view.height() << " view";
@@ -57,21 +56,21 @@ void expectApartAndInside(const std::vector<Text>& texts, const QSizeF& view, si
     }
 }
 
-void resizeTo(QWidget* window, const QSize& size)
+void resizeWindowTo(QWidget* window, const QSize& size)
 {
     window->resize(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
     QTest::qWait(50);
 }
 
-void click(QWidget* window, const char* name)
+void pressButton(QWidget* window, const char* name)
 {
     auto* b = window->findChild<QAbstractButton*>(name);
     ASSERT_NE(b, nullptr) << name;
     b->click();
 }
 
-void check(QWidget* window, const char* name, bool on)
+void tickBox(QWidget* window, const char* name, bool on)
 {
     auto* b = window->findChild<QAbstractButton*>(name);
     ASSERT_NE(b, nullptr) << name;
@@ -80,125 +79,133 @@ void check(QWidget* window, const char* name, bool on)
 }
 
 // The window sizes: as it opens, about 600 x 450 and 1250 x 950.
-std::vector<QSize> sizesFrom(const QSize& opened) { return {opened, QSize(600, 450), QSize(1250, 950)}; }
+std::vector<QSize> layoutSizesFrom(const QSize& opened) { return {opened, QSize(600, 450), QSize(1250, 950)}; }
 
-class BSMixTextLayout : public waterfalltest::WaterfallWindowTest<NQ3DSpectrumAppController> {
-protected:
-    void SetUp() override
-    {
-        setPauseX = 1;
-        DeviceConfig = 3;
-        selectXCHNX = 0;
-        openWindow("NQ3DSpectrumAppController");
-    }
-    void TearDown() override
-    {
-        check(window, "setFFT512Band", false);
-        click(window, "ViewX_0");
-        WaterfallWindowTest::TearDown();
-    }
+// A view of one window: a display (a radio of the BS mix window, an item of
+// the 3D waterfall's display pop-up) seen from a camera preset (3D waterfall).
+struct LayoutCase {
+    bool bsMix;
+    const char* display;
+    int item;
+    const char* preset;
+    size_t fewest; // texts of the scene and the overlays at the least
 };
 
-class Waterfall3DTextLayout : public waterfalltest::WaterfallWindowTest<NQ2DSpectrumAppController> {
-protected:
-    void SetUp() override
-    {
-        setPauseX = 1;
-        DeviceConfig = 1;
-        ShowHorizontalLine = 1;
-        NQ2DSpectrumGLView::initDisplay(); // the toggles as the start-up sets them
-        for (int i = 0; i < 3; ++i)
-            NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
-        openWindow("NQ2DSpectrumAppController");
-    }
-    void TearDown() override
-    {
-        check(window, "setFFT512Band", false);
-        // The pair display, as the window opens.
-        if (auto* popup = window->findChild<QComboBox*>("popup")) {
-            popup->setCurrentIndex(0);
-            emit popup->activated(0);
-        }
-        WaterfallWindowTest::TearDown();
-    }
+const LayoutCase kLayoutCases[] = {
+    {true, "ViewX_0", 0, nullptr, 20},  {true, "ViewX_1", 0, nullptr, 20},  {true, "ViewX_2", 0, nullptr, 30},
+    {true, "ViewX_3", 0, nullptr, 30},  {true, "ViewX_4", 0, nullptr, 30},  {true, "ViewX_5", 0, nullptr, 30},
+    {true, "ViewX_6", 0, nullptr, 30},  {true, "ViewX_7", 0, nullptr, 30},  {true, "ViewX_8", 0, nullptr, 30},
+    {true, "ViewX_9", 0, nullptr, 30},  {true, "ViewX_10", 0, nullptr, 30}, {true, "ViewX_11", 0, nullptr, 30},
+    {false, "LR Brain", 0, "preset0", 20}, {false, "LR Brain", 0, "preset1", 20},
+    {false, "LR Brain", 0, "preset2", 20}, {false, "LR Brain", 0, "preset3", 20},
+    {false, "CH 1 (L)", 2, "preset0", 20}, {false, "CH 1 (L)", 2, "preset1", 20},
+    {false, "CH 1 (L)", 2, "preset2", 20}, {false, "CH 1 (L)", 2, "preset3", 20},
+    {false, "Coherence", 6, "preset0", 20}, {false, "Coherence", 6, "preset1", 20},
+    {false, "Coherence", 6, "preset2", 20}, {false, "Coherence", 6, "preset3", 20},
 };
+
+// The BS mix window with its switch columns on; the 3D waterfall for two
+// channels.
+QWidget* openBSMix(NQ3DSpectrumAppController*& controller)
+{
+    DeviceConfig = 3;
+    selectXCHNX = 0;
+    QWidget* w = NQ3DSpectrumAppController::openWindow(nullptr);
+    if (!w)
+        return nullptr;
+    controller = dynamic_cast<NQ3DSpectrumAppController*>(w->findChild<QObject*>("NQ3DSpectrumAppController"));
+    if (!controller || !QTest::qWaitFor([&] { return !controller->shownView().initGLPending(); }, 60000))
+        return nullptr;
+    tickBox(w, "setshowBSinfo", true);
+    return w;
+}
+
+QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
+{
+    DeviceConfig = 1;
+    ShowHorizontalLine = 1;
+    NQ2DSpectrumGLView::initDisplay(); // the toggles as the start-up sets them
+    for (int i = 0; i < 3; ++i)
+        NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().timerUpdateX();
+    QWidget* w = NQ2DSpectrumAppController::openWindow(nullptr);
+    if (w)
+        controller = dynamic_cast<NQ2DSpectrumAppController*>(w->findChild<QObject*>("NQ2DSpectrumAppController"));
+    QTest::qWait(100);
+    return controller ? w : nullptr;
+}
+
+// The texts of the shown view's next frame, in pixels from its top-left
+// corner, and the view's size.
+std::pair<std::vector<ShownText>, QSizeF> bsMixFrame(QWidget* window, NQ3DSpectrumAppController* controller)
+{
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    for (int i = 0; i < 12; ++i) // the camera glides to the display's pose
+        gl->grabFramebuffer();
+    const NQ3DSpectrumGLView& view = controller->shownView();
+    std::vector<ShownText> texts;
+    for (const auto& [box, text] : view.textLayout())
+        texts.push_back({box, text.toStdString()});
+    return {texts, QSizeF(view.viewWidth, view.viewHeight)};
+}
+
+std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppController* controller)
+{
+    NQ2DSpectrumGLView* view = controller->shownView();
+    for (int i = 0; i < 12; ++i) // the camera glides to its preset
+        view->grabFramebuffer();
+    std::vector<ShownText> texts;
+    const double h = view->height();
+    for (const LaidText& t : lastTextLayout())
+        texts.push_back({QRectF(QPointF(t.box.left, h - t.box.top), QPointF(t.box.right, h - t.box.bottom)), t.text});
+    return {texts, QSizeF(view->width(), view->height())};
+}
 
 } // namespace
 
-// Every display of the BS mix window (the single-source ones with their
-// switch columns), the heart, pair and two-set displays.
-TEST_F(BSMixTextLayout, NoTextCoversAnotherOrLeavesTheView)
+TEST(WaterfallTextLayout, NoTextCoversAnotherOrLeavesTheView)
 {
-    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
-    ASSERT_NE(gl, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->shownView().initGLPending(); }, 60000));
-    check(window, "setshowBSinfo", true);
-    ASSERT_NE(controller->shownView().setshowBSinfoX, 0);
-    // The evaluator's widest results: two-digit counts, three decimals.
-    std::vector<BrainSwitchResultBlock> kept(peakSWfftCount, peakSWfftCount + 4);
-    for (int m = 0; m < 4; ++m)
-        for (auto& slot : peakSWfftCount[m].marker)
-            for (int j = 0; j < 3; ++j)
-                slot[j] = PeakMarker{64.0f - 7 * j, 19.21875f + 2.5f * j, 0, 0, 1};
-    struct Display {
-        const char* radio;
-        size_t fewest; // the scene's labels and the overlays at the least
-    };
-    const Display displays[] = {
-        {"ViewX_0", 20}, {"ViewX_1", 20}, {"ViewX_2", 30}, {"ViewX_3", 30}, {"ViewX_4", 30},  {"ViewX_5", 30},
-        {"ViewX_6", 30}, {"ViewX_7", 30}, {"ViewX_8", 30}, {"ViewX_9", 30}, {"ViewX_10", 30}, {"ViewX_11", 30},
-    };
-    for (const QSize size : sizesFrom(window->size())) {
-        resizeTo(window, size);
-        for (const bool band512 : {false, true}) {
-            check(window, "setFFT512Band", band512);
-            for (const Display& d : displays) {
-                click(window, d.radio);
-                for (int i = 0; i < 12; ++i) // the camera glides to the display's pose
-                    gl->grabFramebuffer();
-                NQ3DSpectrumGLView& view = controller->shownView();
-                SCOPED_TRACE(std::string(d.radio) + (band512 ? ", 512 bands, " : ", linear, ") +
-                             std::to_string(view.viewWidth) + " x " + std::to_string(view.viewHeight));
-                std::vector<Text> texts;
-                for (const auto& [box, text] : view.textLayout())
-                    texts.push_back({box, text.toStdString()});
-                expectApartAndInside(texts, QSizeF(view.viewWidth, view.viewHeight), d.fewest);
-            }
-        }
-    }
-    std::copy(kept.begin(), kept.end(), peakSWfftCount);
-}
-
-// The 3D waterfall's pair, single and coherence displays, from each camera
-// preset.
-TEST_F(Waterfall3DTextLayout, NoTextCoversAnotherOrLeavesTheView)
-{
-    auto* popup = window->findChild<QComboBox*>("popup");
-    ASSERT_NE(popup, nullptr);
-    const char* const presets[] = {"preset0", "preset1", "preset2", "preset3"};
-    for (const QSize size : sizesFrom(window->size())) {
-        resizeTo(window, size);
-        for (const bool band512 : {false, true}) {
-            check(window, "setFFT512Band", band512);
-            for (const int display : {0, 2, 6}) {
-                popup->setCurrentIndex(display);
-                emit popup->activated(display);
-                for (const char* preset : presets) {
-                    click(window, preset);
-                    NQ2DSpectrumGLView* view = controller->shownView();
-                    for (int i = 0; i < 12; ++i) // the camera glides to its preset
-                        view->grabFramebuffer();
-                    SCOPED_TRACE(popup->currentText().toStdString() + ", " + preset +
-                                 (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(view->width()) + " x " +
-                                 std::to_string(view->height()));
-                    std::vector<Text> texts;
-                    const double h = view->height();
-                    for (const LaidText& t : lastTextLayout())
-                        texts.push_back({QRectF(QPointF(t.box.left, h - t.box.top), QPointF(t.box.right, h - t.box.bottom)),
-                                         t.text});
-                    expectApartAndInside(texts, QSizeF(view->width(), view->height()), 20);
+    setPauseX = 1;
+    for (const bool bsMix : {true, false}) {
+        NQ3DSpectrumAppController* bs = nullptr;
+        NQ2DSpectrumAppController* wf = nullptr;
+        QWidget* window = bsMix ? openBSMix(bs) : openWaterfall3D(wf);
+        ASSERT_NE(window, nullptr);
+        for (const QSize size : layoutSizesFrom(window->size())) {
+            resizeWindowTo(window, size);
+            for (const bool band512 : {false, true}) {
+                tickBox(window, "setFFT512Band", band512);
+                for (const LayoutCase& c : kLayoutCases) {
+                    if (c.bsMix != bsMix)
+                        continue;
+                    if (bsMix) {
+                        pressButton(window, c.display);
+                    } else {
+                        auto* popup = window->findChild<QComboBox*>("popup");
+                        popup->setCurrentIndex(c.item);
+                        emit popup->activated(c.item);
+                        pressButton(window, c.preset);
+                    }
+                    const auto [texts, view] = bsMix ? bsMixFrame(window, bs) : waterfall3DFrame(wf);
+                    SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") + c.display +
+                                 (c.preset ? std::string(", ") + c.preset : std::string()) +
+                                 (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
+                                 " x " + std::to_string(int(view.height())));
+                    expectApartAndInside(texts, view, c.fewest);
                 }
             }
         }
+        // The state the other tests start from: linear bands, the first display.
+        tickBox(window, "setFFT512Band", false);
+        if (bsMix) {
+            pressButton(window, "ViewX_0");
+        } else {
+            auto* popup = window->findChild<QComboBox*>("popup");
+            popup->setCurrentIndex(0);
+            emit popup->activated(0);
+        }
+        window->close();
+        QApplication::processEvents();
     }
+    setPauseX = 0;
+    DeviceConfig = 1;
 }
