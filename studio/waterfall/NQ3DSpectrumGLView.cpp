@@ -293,6 +293,21 @@ NQ3DSpectrumGLView::Camera NQ3DSpectrumGLView::frameCamera()
     return c;
 }
 
+QRectF NQ3DSpectrumGLView::fromWindow(const TextPlace& t) const
+{
+    return {QPointF(t.left, static_cast<float>(viewHeight) - t.top),
+            QPointF(t.right, static_cast<float>(viewHeight) - t.bottom)};
+}
+
+std::vector<NQ3DSpectrumGLView::LaidText> NQ3DSpectrumGLView::textLayout() const
+{
+    std::vector<LaidText> all = sceneLayout_;
+    if (overlays)
+        for (const auto& [box, text] : overlays->laid)
+            all.push_back({box, text});
+    return all;
+}
+
 void NQ3DSpectrumGLView::drawContent()
 {
     steerAndRotate();
@@ -332,8 +347,10 @@ void NQ3DSpectrumGLView::drawContent()
     ImageNXopen = displayUnn(a);
     sceneTexts.clear();
     for (const TextPlace& t : endTextPlaces())
-        sceneTexts.emplace_back(QPointF(t.left, static_cast<float>(viewHeight) - t.top),
-                                QPointF(t.right, static_cast<float>(viewHeight) - t.bottom));
+        sceneTexts.push_back(fromWindow(t));
+    sceneLayout_.clear();
+    for (const auto& [box, text] : lastTextLayout())
+        sceneLayout_.push_back({fromWindow(box), QString::fromLatin1(text.c_str())});
     if (EnvModeChanged == 1)
         EnvModeChanged = 0;
     glPushMatrix();

@@ -33,6 +33,7 @@ class GLView;
 namespace studio {
 
 class NQ3DSpectrumOverlays;
+struct TextPlace;
 
 // 1 while a BS mix window is shown (written by its window controller).
 extern std::atomic<int> ShowWindow3DWaterFallBS;
@@ -262,6 +263,13 @@ public:
     // Where the scene's bitmap texts stood in the last frame, in pixels from
     // the view's top-left corner: the overlay texts keep clear of them.
     std::vector<QRectF> sceneTexts;
+    // Every text of the last frame, the scene's and the overlays', where it
+    // stood: pixels from the view's top-left corner.
+    struct LaidText {
+        QRectF box;
+        QString text;
+    };
+    std::vector<LaidText> textLayout() const;
 
     // Camera values the scene gets this frame (the glide's step while one runs).
     struct Camera {
@@ -286,7 +294,11 @@ private:
     // to every window view.
     void meshDrawMode(int m);
 
+    // A window rectangle (y up) in pixels from the view's top-left corner.
+    QRectF fromWindow(const TextPlace& t) const;
+
     FrameRateMeter fpsMeter_;
+    std::vector<LaidText> sceneLayout_;
     bool processFunc_ = true;
     int pendingMeshMode_ = -1;
     bool drawModesGiven_ = false;

@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace studio {
@@ -73,8 +74,12 @@ constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 66
 void outputText(void* font, float x, float y, const char* text)
 {
     glRasterPos2f(x, y);
-    noteTextPlace(font, text);
-    bitmapText(font, text);
+    // Within a frame the text is held back and written at the frame's end,
+    // clear of the others; a blank one shows nothing and takes no place.
+    if (textPlacesOpen() && std::strspn(text, " ") != std::strlen(text))
+        holdText(font, text, HeldText::Plain);
+    else
+        bitmapText(font, text);
 }
 
 void outputSSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_TIMES_ROMAN_24, x, y, text); }
@@ -331,6 +336,8 @@ void labelSphereBig(float x, float y, float z, int source)
     glTranslatef(x, y, z);
     glPushMatrix();
     if (const char* title = sourceTitle(source)) {
+        // The title and its shadow move as one.
+        beginTextGroup(true);
         sirel_CtextureNX(0, 1);
         outputSSSS(0.0f, 0.0f, title);
         sirel_CtextureNX(150, 1);
@@ -338,6 +345,7 @@ void labelSphereBig(float x, float y, float z, int source)
             outputSSSS(0.3f, 0.8f, title);
         else
             outputSSSS(0.1f, 0.5f, title);
+        endTextGroup();
     }
     glPopMatrix();
     glTranslatef(-x, -y, -z);

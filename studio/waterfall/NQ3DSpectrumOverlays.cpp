@@ -52,6 +52,14 @@ float frameWidth(const NQ3DSpectrumOverlays::Slot& slot)
 
 // The texts placed in the current pass, and the scene's texts under it.
 std::vector<QRectF> placedTexts;
+// The texts drawn in the current pass, where each was drawn.
+std::vector<NQ3DSpectrumOverlays::LaidText> drawnTexts;
+
+void noteDrawn(const NQ3DSpectrumOverlays::Slot& slot, const QRectF& r)
+{
+    if (slot)
+        drawnTexts.push_back({r, slot->string().plainText()});
+}
 const std::vector<QRectF>* sceneTexts = nullptr;
 
 // Offsets to try for a text that covers another, nearest first: along its
@@ -115,6 +123,7 @@ QRectF drawInView(const NQ3DSpectrumOverlays::Slot& slot, float x, float y, floa
     if (w > room && room > 0)
         r = QRectF(2.0f, y, room, frameHeight(slot) * room / w);
     r = placeInView(r, W, H);
+    noteDrawn(slot, r);
     if (r.width() < w)
         slot->drawWithBounds(static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
                              static_cast<float>(r.height()));
@@ -279,6 +288,7 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     glColor4f(1, 1, 1, 1);
 
     placedTexts.clear();
+    drawnTexts.clear();
     sceneTexts = &view.sceneTexts;
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
     const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
@@ -297,8 +307,11 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
             widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
         const QRectF column = placeInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H);
         y = static_cast<float>(column.y());
-        for (int i = kGamma; i <= kEye; ++i, y += step)
-            drawSlot(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
+        for (int i = kGamma; i <= kEye; ++i, y += step) {
+            const auto& slot = captions[static_cast<size_t>(i)];
+            noteDrawn(slot, QRectF(column.x(), y, frameWidth(slot), frameHeight(slot)));
+            drawSlot(slot, static_cast<float>(column.x()), y);
+        }
     };
     const auto bottomCaptions = [&] {
         drawInView(captions[kLeft], W / 4 - 20, H - 20, W, H);
@@ -306,15 +319,29 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
         drawInView(captions[kCoherence], W / 2 - 20, H - 20, W, H);
     };
 
-    // A: the switch columns of a single-source display.
+    // A: the switch columns of a single-source display. Each column stands
+    // as a whole, its rows aligned, every row whole inside the view: the
+    // results column moves left when its rows (as wide as the font makes
+    // them) would run past the right edge.
     if (single && view.setshowBSinfoX != 0) {
         static const int kRows[10] = {0, 8, 7, 6, 5, 4, 3, 2, 1, 9};
         const float top = 55.0f * H / 594.0f;
-        for (int column = 0; column < 2; ++column) {
-            float y = top;
+        for (int column = 1; column >= 0; --column) {
+            const auto& rows = column == 0 ? BS : BSN;
+            float widest = 0, height = 0;
             for (int r : kRows) {
-                const auto& slot = (column == 0 ? BS : BSN)[static_cast<size_t>(r)];
-                drawSlot(slot, column == 0 ? W / 2 + 120.0f * W / 859.0f : 10.0f, y);
+                widest = std::max(widest, frameWidth(rows[static_cast<size_t>(r)]));
+                height += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
+            }
+            if (widest <= 0)
+                continue;
+            const QRectF at = placeInView(
+                QRectF(column == 0 ? W / 2 + 120.0f * W / 859.0f : 10.0f, top, widest, height - 2.0f), W, H);
+            float y = static_cast<float>(at.y());
+            for (int r : kRows) {
+                const auto& slot = rows[static_cast<size_t>(r)];
+                noteDrawn(slot, QRectF(at.x(), y, frameWidth(slot), frameHeight(slot)));
+                drawSlot(slot, static_cast<float>(at.x()), y);
                 y += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
             }
         }
@@ -346,16 +373,16 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
         }
         if (atHomePose(view)) {
             const float w = W / 10, h = H / 10;
-            drawSlot(captions[kLeft1], 4 * w - 30, 7 * h);
-            drawSlot(captions[kRight2], 6 * w - 20, 7 * h);
-            drawSlot(captions[kCoherence12], 5 * w - 60, H - 20);
-            drawSlot(captions[kCoherence14], 2.5f * w - 70, H - 20);
-            drawSlot(captions[kCoherence23], 7.5f * w - 50, H - 20);
-            drawSlot(captions[kLeft3], 4 * w - 20, h);
-            drawSlot(captions[kRight4], 6 * w - 20, h);
-            drawSlot(captions[kCoherence34], 5 * w - 60, 4.5f * h);
-            drawSlot(captions[kCoherence13], w - 60, 2.5f * h);
-            drawSlot(captions[kCoherence24], 9 * w - 60, 2.5f * h);
+            drawInView(captions[kLeft1], 4 * w - 30, 7 * h, W, H);
+            drawInView(captions[kRight2], 6 * w - 20, 7 * h, W, H);
+            drawInView(captions[kCoherence12], 5 * w - 60, H - 20, W, H);
+            drawInView(captions[kCoherence14], 2.5f * w - 70, H - 20, W, H);
+            drawInView(captions[kCoherence23], 7.5f * w - 50, H - 20, W, H);
+            drawInView(captions[kLeft3], 4 * w - 20, h, W, H);
+            drawInView(captions[kRight4], 6 * w - 20, h, W, H);
+            drawInView(captions[kCoherence34], 5 * w - 60, 4.5f * h, W, H);
+            drawInView(captions[kCoherence13], w - 60, 2.5f * h, W, H);
+            drawInView(captions[kCoherence24], 9 * w - 60, 2.5f * h, W, H);
         }
     }
     // E: the heart display.
@@ -370,6 +397,7 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     }
 
     sceneTexts = nullptr;
+    laid = drawnTexts;
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

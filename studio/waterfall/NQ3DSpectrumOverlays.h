@@ -9,10 +9,12 @@
 
 #include <QOpenGLContext>
 
+#include <QRectF>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace studio {
 
@@ -60,6 +62,14 @@ public:
     // The slot rule: create with the overlay colours, else update in place
     // when the text changed.
     static void setSlot(Slot& slot, const QString& text);
+
+    // A text of the last overlay pass and where it stood: pixels from the
+    // view's top-left corner.
+    struct LaidText {
+        QRectF box;
+        QString text;
+    };
+    std::vector<LaidText> laid;
 
     std::array<Slot, 10> BS, BSN;
     std::array<Slot, 4> peak;

@@ -22,6 +22,7 @@ struct HeldName {
     void* font;
     HeldText kind;
     int group; // texts of one group move together
+    bool layered; // and may lie over each other
     std::string name;
     float x, y, z;
     float colour[4];
@@ -29,9 +30,11 @@ struct HeldName {
 };
 
 bool open = false;
-std::vector<TextPlace> texts;
+std::vector<TextPlace> boards;
 std::vector<HeldName> held;
+std::vector<LaidText> laid;
 int group = -1, nextGroup = 0;
+bool layeredGroup = false;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
@@ -62,21 +65,12 @@ bool rasterAt(float at[4])
 void beginTextPlaces()
 {
     open = true;
-    texts.clear();
+    boards.clear();
     held.clear();
     group = -1;
 }
 
 bool textPlacesOpen() { return open; }
-
-void noteTextPlace(void* font, const char* text)
-{
-    if (!open || !text || !*text)
-        return;
-    float at[4];
-    if (rasterAt(at))
-        texts.push_back(boxAt(font, text, at[0], at[1]));
-}
 
 void noteBoardPlace(float x, float y, float w, float h)
 {
@@ -95,13 +89,15 @@ void noteBoardPlace(float x, float y, float w, float h)
         box = {std::min(box.left, float(wx)), std::min(box.bottom, float(wy)), std::max(box.right, float(wx)),
                std::max(box.top, float(wy))};
     }
-    texts.push_back(box);
+    boards.push_back(box);
 }
 
-void beginTextGroup()
+void beginTextGroup(bool layered)
 {
-    if (open)
+    if (open) {
         group = nextGroup++;
+        layeredGroup = layered;
+    }
 }
 
 void endTextGroup() { group = -1; }
@@ -111,54 +107,59 @@ void holdText(void* font, const char* text, HeldText kind)
     float at[4];
     if (!open || !text || !*text || !rasterAt(at))
         return;
-    HeldName n{font,  kind,  group >= 0 ? group : nextGroup++,         text, at[0], at[1], at[2],
+    HeldName n{font,  kind,  group >= 0 ? group : nextGroup++, group >= 0 && layeredGroup, text, at[0], at[1], at[2],
                {0, 0, 0, 1}, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
     glGetFloatv(GL_CURRENT_RASTER_COLOR, n.colour);
     held.push_back(std::move(n));
 }
 
-std::pair<float, float> freeOffset(const std::vector<TextPlace>& wanted, float lineHeight,
-                                   const std::vector<TextPlace>& taken, const TextPlace& view, int stepsPerLine)
+std::optional<std::pair<float, float>> freeOffset(const std::vector<TextPlace>& wanted, float lineHeight,
+                                                  const std::vector<TextPlace>& taken, const TextPlace& view,
+                                                  int stepsPerLine)
 {
-    const auto touchesTaken = [&](const TextPlace& p) {
-        return std::any_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return p.touches(t, kGap); });
-    };
-    if (std::none_of(wanted.begin(), wanted.end(), touchesTaken))
-        return {0.0f, 0.0f};
     const auto free = [&](float dx, float dy) {
         return std::all_of(wanted.begin(), wanted.end(), [&](const TextPlace& w) {
             const TextPlace p{w.left + dx, w.bottom + dy, w.right + dx, w.top + dy};
             return p.left >= view.left && p.right <= view.right && p.bottom >= view.bottom && p.top <= view.top &&
-                   !touchesTaken(p);
+                   std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return p.touches(t, kGap); });
         });
     };
+    if (free(0.0f, 0.0f))
+        return std::pair{0.0f, 0.0f};
     // Along the line first, in quarters of the widest text's width; then the
     // lines above (over the surface; window y grows upwards) before those
     // below, where the peak lines' boards and legends stand.
     float w = 0.0f;
     for (const TextPlace& t : wanted)
         w = std::max(w, t.right - t.left);
-    std::pair<float, float> best{0.0f, 0.0f};
-    float bestCost = INFINITY;
     const int steps = std::max(1, stepsPerLine);
+    struct Step {
+        int line, quarter;
+        float cost;
+    };
+    // The steps in the order tried, nearest first.
+    std::vector<Step> tried;
     for (int line = -4 * steps; line <= 4 * steps; ++line) {
         for (int quarter = -8; quarter <= 8; ++quarter) {
-            const float dx = 0.25f * w * static_cast<float>(quarter),
-                        dy = lineHeight * static_cast<float>(line) / static_cast<float>(steps);
-            const float cost = std::abs(dx) + std::abs(dy) * (line > 0 ? 2.5f : 3.0f);
-            if (cost < bestCost && free(dx, dy)) {
-                best = {dx, dy};
-                bestCost = cost;
-            }
+            const float dy = lineHeight * static_cast<float>(line) / static_cast<float>(steps);
+            tried.push_back({line, quarter,
+                             std::abs(0.25f * w * static_cast<float>(quarter)) + std::abs(dy) * (line > 0 ? 2.5f : 3.0f)});
         }
     }
-    return best;
+    std::stable_sort(tried.begin(), tried.end(), [](const Step& a, const Step& b) { return a.cost < b.cost; });
+    for (const Step& s : tried) {
+        const float dx = 0.25f * w * static_cast<float>(s.quarter),
+                    dy = lineHeight * static_cast<float>(s.line) / static_cast<float>(steps);
+        if (free(dx, dy))
+            return std::pair{dx, dy};
+    }
+    return std::nullopt;
 }
 
 TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector<TextPlace>& taken,
                     const TextPlace& view, int stepsPerLine)
 {
-    const auto [dx, dy] = freeOffset({wanted}, lineHeight, taken, view, stepsPerLine);
+    const auto [dx, dy] = freeOffset({wanted}, lineHeight, taken, view, stepsPerLine).value_or(std::pair{0.0f, 0.0f});
     return {wanted.left + dx, wanted.bottom + dy, wanted.right + dx, wanted.top + dy};
 }
 
@@ -174,7 +175,11 @@ std::vector<TextPlace> endTextPlaces()
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
-    std::vector<TextPlace> taken = texts;
+    // The plain texts keep clear of each other only: the peak lines'
+    // legends stand on their boards.
+    std::vector<TextPlace> taken;
+    bool boardsTaken = false;
+    laid.clear();
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.kind < b.kind; });
@@ -182,17 +187,40 @@ std::vector<TextPlace> endTextPlaces()
         size_t end = first + 1;
         while (end < held.size() && held[end].group == held[first].group)
             ++end;
+        const HeldName& lead = held[first];
+        if (lead.kind != HeldText::Plain && !boardsTaken) {
+            taken.insert(taken.end(), boards.begin(), boards.end());
+            boardsTaken = true;
+        }
         std::vector<TextPlace> wanted;
         for (size_t i = first; i < end; ++i)
             wanted.push_back(boxAt(held[i].font, held[i].name.c_str(), held[i].x, held[i].y));
+        // A group whose texts cover each other is placed text by text.
+        if (!lead.layered && end - first > 1) {
+            bool apart = true;
+            for (size_t a = 0; a < wanted.size() && apart; ++a)
+                for (size_t b = a + 1; b < wanted.size() && apart; ++b)
+                    apart = !wanted[a].touches(wanted[b], 0.0f);
+            if (!apart) {
+                for (size_t i = first; i < end; ++i)
+                    held[i].group = nextGroup++;
+                wanted.resize(1);
+                end = first + 1;
+            }
+        }
         // A level number keeps to its line: its set moves by parts of a line.
-        const HeldName& lead = held[first];
-        const auto [dx, dy] = freeOffset(wanted, static_cast<float>(glutBitmapHeight(lead.font)), taken, view,
-                                         lead.kind == HeldText::Level ? 4 : 1);
+        const auto offset = freeOffset(wanted, static_cast<float>(glutBitmapHeight(lead.font)), taken, view,
+                                       lead.kind == HeldText::Level ? 4 : 1);
+        if (!offset) {
+            first = end;
+            continue;
+        }
+        const auto [dx, dy] = *offset;
         for (size_t i = first; i < end; ++i) {
             const HeldName& n = held[i];
             const TextPlace& w = wanted[i - first];
             taken.push_back({w.left + dx, w.bottom + dy, w.right + dx, w.top + dy});
+            laid.push_back({taken.back(), n.name});
             // Each text is marked in a feedback record of the frame.
             glPassThrough(1.0f);
             // The raster colour as the text's place gave it; unlit, as a
@@ -210,9 +238,13 @@ std::vector<TextPlace> endTextPlaces()
         first = end;
     }
     glPopAttrib();
-    texts.clear();
+    if (!boardsTaken)
+        taken.insert(taken.end(), boards.begin(), boards.end());
+    boards.clear();
     held.clear();
     return taken;
 }
+
+const std::vector<LaidText>& lastTextLayout() { return laid; }
 
 } // namespace studio

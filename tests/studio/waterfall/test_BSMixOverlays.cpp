@@ -98,6 +98,44 @@ protected:
         return big->toImage().copy(0, big->height() - static_cast<int>(h), static_cast<int>(w), static_cast<int>(h));
     }
     static bool black(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0; }
+    // The texts of an overlay pass W x H, each one textured quad: its
+    // corners in window pixels.
+    std::vector<QRectF> textQuads(NQ3DSpectrumOverlays& o, float w, float h = H)
+    {
+        std::vector<float> buffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        o.drawInfo(view, w, h);
+        const GLint n = glRenderMode(GL_RENDER);
+        std::vector<QRectF> texts;
+        for (GLint i = 0; i < n;) {
+            const int token = static_cast<int>(buffer[i]);
+            if (token == GL_POLYGON_TOKEN) {
+                const int count = static_cast<int>(buffer[i + 1]);
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (int v = 0; v < count; ++v) {
+                    x0 = std::min(x0, buffer[i + 2 + 2 * v]);
+                    x1 = std::max(x1, buffer[i + 2 + 2 * v]);
+                    y0 = std::min(y0, buffer[i + 3 + 2 * v]);
+                    y1 = std::max(y1, buffer[i + 3 + 2 * v]);
+                }
+                // Two triangles of one quad make one text.
+                const QRectF r(QPointF(x0, y0), QPointF(x1, y1));
+                if (texts.empty() || !texts.back().contains(r.center()))
+                    texts.push_back(r);
+                else
+                    texts.back() = texts.back().united(r);
+                i += 2 + 2 * count;
+            } else {
+                i += token == GL_PASS_THROUGH_TOKEN                                     ? 2
+                     : token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN           ? 5
+                     : token == GL_BITMAP_TOKEN || token == GL_POINT_TOKEN ||
+                             token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN ? 3
+                                                                                          : 1;
+            }
+        }
+        return texts;
+    }
 
     NQ3DSpectrumGLView view;
     std::unique_ptr<QOpenGLFramebufferObject> big;
@@ -116,9 +154,14 @@ TEST_F(BSMixOverlayPass, SwitchColumnsStandAtTheirRowsAndTheStateComesBack)
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
-    // The results column's box starts at (549.5, 55).
-    EXPECT_TRUE(black(img, 547, 70));
-    EXPECT_FALSE(black(img, 551, 70));
+    // The results column's box starts at (549.5, 55), or as far left of it
+    // as its widest row needs to end inside the view.
+    double widest = 0;
+    for (const auto& slot : o.BS)
+        widest = std::max(widest, slot->frameSize().width());
+    const int left = static_cast<int>(std::min(549.5, W - widest - 2.0));
+    EXPECT_TRUE(black(img, left - 2, 70));
+    EXPECT_FALSE(black(img, left + 2, 70));
     EXPECT_TRUE(black(img, 560, 53));
     EXPECT_FALSE(black(img, 560, 57));
     // The definitions column at x 10 on the same rows.
@@ -129,8 +172,47 @@ TEST_F(BSMixOverlayPass, SwitchColumnsStandAtTheirRowsAndTheStateComesBack)
     EXPECT_TRUE(black(img, 560, 55 + rowStep - 1));
     EXPECT_FALSE(black(img, 560, 55 + rowStep + 2));
     // A box pixel: 0.5 grey at alpha 0.5, premultiplied, over black.
-    const QColor box = img.pixelColor(551, 55 + rowStep / 2);
+    const QColor box = img.pixelColor(left + 2, 55 + rowStep / 2);
     EXPECT_NEAR(box.red(), 64, 12);
+}
+
+// The results column with three two-digit counts and three frequencies on
+// each row, as the evaluator fills it: every row stands whole inside the
+// window's 859 pixels and beside the definitions column, at that width and
+// narrower.
+TEST_F(BSMixOverlayPass, SwitchResultsShowEveryPeakWhole)
+{
+    NQ3DSpectrumOverlays o;
+    view.shapeChange = 2;
+    view.setshowBSinfoX = 1;
+    BrainSwitchResultBlock& block = peakSWfftCount[0];
+    const BrainSwitchResultBlock kept = block;
+    for (auto& slot : block.marker) {
+        slot[0] = PeakMarker{64, 19.21875f, 0, 0, 1};
+        slot[1] = PeakMarker{55, 19.6875f, 0, 0, 1};
+        slot[2] = PeakMarker{51, 24.375f, 0, 0, 1};
+    }
+    o.updateBSString(0);
+    o.updateBSNString(0, 2);
+    block = kept;
+    for (const int w : {W, 600}) {
+        SCOPED_TRACE(w);
+        frame(o, static_cast<float>(w), H); // the textures are made on their first draw
+        const std::vector<QRectF> texts = textQuads(o, static_cast<float>(w));
+        ASSERT_EQ(texts.size(), 20u) << "ten rows in each column";
+        for (size_t a = 0; a < texts.size(); ++a) {
+            const QRectF& r = texts[a];
+            // The view clips a row that runs past its edge there: a whole
+            // row ends short of it.
+            EXPECT_TRUE(QRectF(1, 1, w - 2, H - 2).contains(r))
+                << "row " << a << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            for (size_t b = a + 1; b < texts.size(); ++b)
+                EXPECT_FALSE(r.intersected(texts[b]).width() > 0.5 && r.intersected(texts[b]).height() > 0.5)
+                    << "row at " << r.x() << "," << r.y() << " covers the one at " << texts[b].x() << ","
+                    << texts[b].y();
+        }
+    }
+    EXPECT_TRUE(o.BS[0]->string().plainText().endsWith("3:(51, 24.375)"));
 }
 
 // The scene's environment map (sphere-map coordinates, decal) stays on from
@@ -215,35 +297,7 @@ TEST_F(BSMixOverlayPass, HeartDisplayTextsStayApartAndInsideTheView)
     for (const int w : {W, 1000}) {
         SCOPED_TRACE(w);
         frame(o, static_cast<float>(w), H); // the textures are made on their first draw
-        // Each text is one textured quad: its corners in window pixels.
-        std::vector<float> buffer(1 << 16);
-        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
-        glRenderMode(GL_FEEDBACK);
-        o.drawInfo(view, static_cast<float>(w), H);
-        const GLint n = glRenderMode(GL_RENDER);
-        std::vector<QRectF> texts;
-        for (GLint i = 0; i < n;) {
-            const int token = static_cast<int>(buffer[i]);
-            if (token == GL_POLYGON_TOKEN) {
-                const int count = static_cast<int>(buffer[i + 1]);
-                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-                for (int v = 0; v < count; ++v) {
-                    x0 = std::min(x0, buffer[i + 2 + 2 * v]);
-                    x1 = std::max(x1, buffer[i + 2 + 2 * v]);
-                    y0 = std::min(y0, buffer[i + 3 + 2 * v]);
-                    y1 = std::max(y1, buffer[i + 3 + 2 * v]);
-                }
-                // Two triangles of one quad make one text.
-                const QRectF r(QPointF(x0, y0), QPointF(x1, y1));
-                if (texts.empty() || !texts.back().contains(r.center()))
-                    texts.push_back(r);
-                else
-                    texts.back() = texts.back().united(r);
-                i += 2 + 2 * count;
-            } else {
-                i += token == GL_PASS_THROUGH_TOKEN ? 2 : token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN ? 5 : token == GL_BITMAP_TOKEN || token == GL_POINT_TOKEN || token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN ? 3 : 1;
-            }
-        }
+        const std::vector<QRectF> texts = textQuads(o, static_cast<float>(w));
         EXPECT_GE(texts.size(), 3u + 1u + 8u + (w > 800 ? 3u : 0u)) << "captions, legend, band column, peak lines";
         for (size_t a = 0; a < texts.size(); ++a) {
             const QRectF& r = texts[a];

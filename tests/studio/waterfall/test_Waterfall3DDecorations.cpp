@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -241,20 +242,34 @@ TEST(Waterfall3DRules, PlansByToggleRowSourceAndLayout)
 
 TEST_F(Waterfall3DDecorations, FrequencyLabelsKeepTheirSpacing)
 {
-    // Digits stand at x = -3: label 1 ("2") one row below its band, 4..7 one above.
+    // The texts of one label set, in the order written; its digits name
+    // their rows: "2" is label 1 at row 60, "12".."30" labels 4..7 at rows
+    // 38, 32, 22 and 3. A digit close to the one above it moves aside, so
+    // the texts are read from the set's layout, not from their places.
+    const auto texts = [&] {
+        record([] { model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); });
+        std::vector<std::string> t;
+        for (const LaidText& l : lastTextLayout())
+            t.push_back(l.text);
+        return t;
+    };
     const auto digits = [&] {
-        return textRows(record([] { model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); }), -3.0f);
+        std::vector<std::string> d;
+        for (const std::string& t : texts())
+            if (std::isdigit(static_cast<unsigned char>(t[0])))
+                d.push_back(t);
+        return d;
     };
     izz = 64.0f;
     digits(); // the first pass starts from 64 and leaves 64 + spacing
-    EXPECT_EQ(digits(), (std::vector<int>{64, 60, 55, 46, 38, 32, 22, 3}));
+    EXPECT_EQ(digits(), (std::vector<std::string>{"0", "2", "4", "8", "12", "15", "20", "30"}));
     xsizeZ = 600; // spacing 12
     digits();
     EXPECT_EQ(fDisplayD, 12.0f);
-    EXPECT_EQ(digits(), (std::vector<int>{64, 60, 46, 32, 3}));
-    // Label 9 ("Hz") is always written, at x - 1.
-    EXPECT_EQ(textRows(record([] { model().drawFrequencyLabelZ(256, 0, 0, 1, 1, 0); }), -4.0f),
-              (std::vector<int>{-2}));
+    EXPECT_EQ(digits(), (std::vector<std::string>{"0", "2", "8", "15", "30"}));
+    // Label 9 ("Hz") is always written.
+    const std::vector<std::string> all = texts();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Hz"), 1);
 }
 
 // With the frequency axis across the window, as the camera shows it, band

@@ -748,8 +748,10 @@ protected:
             const Text& a = texts[i];
             for (size_t j = 0; j < texts.size(); ++j) {
                 const Text& b = texts[j];
+                // Boxes that share an edge (to half a pixel) do not cover each other.
                 if (j != i) {
-                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.bottom < b.top && b.bottom < a.top)
+                    EXPECT_FALSE(a.left + 0.5f < b.right && b.left + 0.5f < a.right && a.bottom + 0.5f < b.top &&
+                                 b.bottom + 0.5f < a.top)
                         << "a band name at (" << a.left << ", " << a.bottom << ") covers the "
                         << (b.name ? "name" : "text") << " at (" << b.left << ", " << b.bottom << ")";
                 }
