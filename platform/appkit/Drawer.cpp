@@ -110,6 +110,15 @@ Drawer::~Drawer()
 
 void Drawer::open()
 {
+    // A drawer opens at least as deep as its contents, as far as its maximum
+    // lets it; a person may make it smaller once it is open.
+    if (content_.isValid()) {
+        const QSize want = naturalContentSize().boundedTo(max_);
+        if (isSide(edge_))
+            content_.setWidth(std::max(content_.width(), want.width()));
+        else
+            content_.setHeight(std::max(content_.height(), want.height()));
+    }
     open_ = true;
     state_ = Opening;
     if (window_ && window_->isVisible() && panel_) {

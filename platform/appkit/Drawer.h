@@ -48,7 +48,8 @@ public:
     // side drawer, height of a top or bottom one (its depth, kept within
     // min .. max); the panel's margins, handle and scroll bar come on top.
     // Its length along the edge is the window's, less the offsets, whatever
-    // min and max say across it. Unset, it is the contents' own size.
+    // min and max say across it. Unset, it is the contents' own size; set,
+    // it grows to the contents' own when the drawer opens, within max.
     QSize contentSize() const { return content_; }
     // The contents' own size: a layout's size hint, or the rectangle that
     // controls placed by hand were laid out in.

@@ -492,8 +492,9 @@ TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
 
 // A drawer opens as large as its contents within its limits, or scrolls to
 // what it cannot show: controls placed by hand (no layout) keep the rectangle
-// they were laid out in, and a set content size is the contents' own area,
-// the panel's margins, handle and scroll bar on top of it.
+// they were laid out in, a set content size is the contents' own area (the
+// panel's margins, handle and scroll bar on top of it) and grows to the
+// contents' own when the drawer opens, up to its maximum.
 TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
 {
     // Two columns of check boxes as a nib places them: the right column ends
@@ -517,7 +518,8 @@ TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
         {"left, sized by its contents", Drawer::Left, 600, 640, {100, 100}, {400, 400}, {}, 0, 0},
         {"left, shorter than its contents", Drawer::Left, 200, 640, {100, 100}, {400, 400}, {}, 0, 0},
         {"right, content size set to the contents' width", Drawer::Right, 512, 640, {50, 50}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {308, 150}, 256, 50},
-        {"right, narrower than its contents", Drawer::Right, 512, 640, {50, 50}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {150, 150}, 256, 50},
+        {"right, set narrower than its contents", Drawer::Right, 512, 640, {50, 50}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {150, 150}, 256, 50},
+        {"right, at most narrower than its contents", Drawer::Right, 512, 640, {50, 50}, {200, 400}, {150, 150}, 256, 50},
         {"bottom, at most 100 deep and short", Drawer::Bottom, 300, 640, {100, 100}, {100, 100}, {100, 100}, 50, 640 - 270},
     };
     for (const Case& c : cases) {
@@ -540,8 +542,7 @@ TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
         auto* area = drawer.panel()->findChild<QScrollArea*>();
         const bool side = c.edge != Drawer::Bottom;
         // The contents get their whole depth where the limits allow it.
-        const int want = side ? std::min(c.contentSize.isValid() ? c.contentSize.width() : drawer.naturalContentSize().width(), c.max.width())
-                              : c.contentSize.height();
+        const int want = side ? std::min(drawer.naturalContentSize().width(), c.max.width()) : c.contentSize.height();
         EXPECT_EQ(side ? area->viewport()->width() : area->viewport()->height(), want);
     }
 }
