@@ -59,6 +59,8 @@ void wireMediaWindows()
                 return new NQDrawerSoundController(k, parent);
             });
         }
+        platform::appkit::registerNibClass(QStringLiteral("NQDrawerController"),
+                                           [](QWidget* parent) -> QObject* { return new NQDrawerController(parent); });
         NQMovieController::registerNibClass();
         // The menu's close-all reads the movie controller's own flag.
         bindWindowFlag("ShowQTWindow", ShowQTWindow);

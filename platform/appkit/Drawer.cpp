@@ -67,8 +67,29 @@ Drawer::Drawer(QWidget* window, QWidget* content, Edge edge)
     scroll_ = new QScrollArea(panel_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    if (content)
+    if (content) {
+        // Controls placed by hand (no layout) give the scroll area no size
+        // to keep: it would shrink them out of sight rather than scroll.
+        // The size they were laid out in (the content's own, as a nib sized
+        // it, or else the controls' rectangle with its margin repeated on
+        // the far side), read before the scroll area resizes the content,
+        // becomes the least it is shown at.
+        if (!content->layout()) {
+            QRect laid;
+            for (QWidget* child : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow())
+                    laid |= child->geometry();
+            QSize least = content->minimumSize();
+            if (laid.isValid()) {
+                const QSize reach(laid.right() + 1, laid.bottom() + 1);
+                least = least.expandedTo(content->testAttribute(Qt::WA_Resized)
+                                             ? content->size().expandedTo(reach)
+                                             : reach + QSize(std::max(0, laid.left()), std::max(0, laid.top())));
+            }
+            content->setMinimumSize(least);
+        }
         scroll_->setWidget(content);
+    }
     layout->addWidget(scroll_);
     handle_ = new QWidget(panel_);
     handle_->installEventFilter(this);
@@ -89,6 +110,15 @@ Drawer::~Drawer()
 
 void Drawer::open()
 {
+    // A drawer opens at least as deep as its contents, as far as its maximum
+    // lets it; a person may make it smaller once it is open.
+    if (content_.isValid()) {
+        const QSize want = naturalContentSize().boundedTo(max_);
+        if (isSide(edge_))
+            content_.setWidth(std::max(content_.width(), want.width()));
+        else
+            content_.setHeight(std::max(content_.height(), want.height()));
+    }
     open_ = true;
     state_ = Opening;
     if (window_ && window_->isVisible() && panel_) {
@@ -173,6 +203,20 @@ void Drawer::setEdge(Edge e)
         place();
 }
 
+QSize Drawer::naturalContentSize() const
+{
+    const QWidget* c = scroll_->widget();
+    return c ? c->sizeHint().expandedTo(c->minimumSize()).expandedTo(QSize(0, 0)) : QSize(0, 0);
+}
+
+QSize Drawer::shownContentSize() const
+{
+    // Set by the program or by dragging, else the contents' own; kept within
+    // the limits across the edge.
+    const QSize s = content_.isValid() ? content_ : naturalContentSize();
+    return s.boundedTo(max_).expandedTo(min_);
+}
+
 QRect Drawer::rectOn(Edge e) const
 {
     const QRect outer = window_->frameGeometry();
@@ -180,27 +224,23 @@ QRect Drawer::rectOn(Edge e) const
     // Offsets shorten the drawer along its edge; it keeps at least 1 point.
     const int alongV = std::max(1, inner.height() - leading_ - trailing_);
     const int alongH = std::max(1, inner.width() - leading_ - trailing_);
-    QSize size = content_;
-    if (!size.isValid()) {
-        // The contents' own size, with a scroll bar where they are longer than the drawer.
-        const QWidget* c = scroll_->widget();
-        const QSize want = c ? c->sizeHint().expandedTo(c->minimumSize()) : QSize(0, 0);
-        const int bar = panel_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-        size = want + QSize(2 * kMargin + kHandle - kMargin, 2 * kMargin + kHandle - kMargin);
-        if (isSide(e) && want.height() > alongV - 2 * kMargin)
-            size.rwidth() += bar;
-        if (!isSide(e) && want.width() > alongH - 2 * kMargin)
-            size.rheight() += bar;
-    }
-    // Sized from its contents or set, a drawer's depth keeps within its
-    // maximum; its length is the window's edge less the offsets, whatever
-    // the content size says across it.
-    size = size.boundedTo(max_);
+    // The content size is the contents' own area: the panel's margins, its
+    // handle and a scroll bar for contents longer than the drawer come on
+    // top, so that the contents keep their whole depth.
+    const QSize want = naturalContentSize();
+    const int bar = panel_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    const int trim = kMargin + kHandle;
+    int depth = isSide(e) ? shownContentSize().width() : shownContentSize().height();
+    depth += trim;
+    if (isSide(e) && want.height() > alongV - 2 * kMargin)
+        depth += bar;
+    if (!isSide(e) && want.width() > alongH - 2 * kMargin)
+        depth += bar;
     switch (e) {
-    case Left: return QRect(outer.left() - size.width(), inner.top() + leading_, size.width(), alongV);
-    case Right: return QRect(outer.right() + 1, inner.top() + leading_, size.width(), alongV);
-    case Top: return QRect(inner.left() + leading_, outer.top() - size.height(), alongH, size.height());
-    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, alongH, size.height());
+    case Left: return QRect(outer.left() - depth, inner.top() + leading_, depth, alongV);
+    case Right: return QRect(outer.right() + 1, inner.top() + leading_, depth, alongV);
+    case Top: return QRect(inner.left() + leading_, outer.top() - depth, alongH, depth);
+    case Bottom: return QRect(inner.left() + leading_, outer.bottom() + 1, alongH, depth);
     }
     return {};
 }
@@ -324,7 +364,7 @@ void Drawer::dragHandle(QEvent* event)
     if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
         dragging_ = true;
         pressAt_ = at;
-        pressSize_ = content_.isValid() ? content_ : panel_->size();
+        pressSize_ = shownContentSize();
         return;
     }
     if (!dragging_)
@@ -343,7 +383,7 @@ void Drawer::dragHandle(QEvent* event)
     case Top: want.rheight() -= d.y(); break;
     case Bottom: want.rheight() += d.y(); break;
     }
-    if (want != (content_.isValid() ? content_ : panel_->size()))
+    if (want != shownContentSize())
         resizeContents(want);
 }
 

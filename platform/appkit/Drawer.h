@@ -7,8 +7,9 @@
 // A drawer stays on the screen: one that would stick out past its edge moves
 // its window aside when window and open drawers then fit; else the window
 // shares the room beside it among its edges and a drawer is narrowed to the
-// room on its edge, or opens on the opposite edge. Contents taller (or wider) than the drawer scroll, and the
-// panel's outer edge is a handle that resizes the drawer as it is dragged.
+// room on its edge, or opens on the opposite edge. Contents taller (or wider)
+// than the drawer scroll, and the panel's outer edge is a handle that resizes
+// the drawer as it is dragged.
 #pragma once
 
 #include <QObject>
@@ -43,10 +44,20 @@ public:
     int leadingOffset() const { return leading_; }
     int trailingOffset() const { return trailing_; }
 
-    // Content size: width of a side drawer, height of a top or bottom one
-    // (its depth, kept within min .. max). Its length along the edge is the
-    // window's, less the offsets, whatever min and max say across it.
+    // Content size: the area the contents get across the edge, width of a
+    // side drawer, height of a top or bottom one (its depth, kept within
+    // min .. max); the panel's margins, handle and scroll bar come on top.
+    // Its length along the edge is the window's, less the offsets, whatever
+    // min and max say across it. Unset, it is the contents' own size; set,
+    // it grows to the contents' own when the drawer opens, within max.
     QSize contentSize() const { return content_; }
+    // The contents' own size: a layout's size hint, or the rectangle that
+    // controls placed by hand were laid out in.
+    QSize naturalContentSize() const;
+    // The content size the panel is made for now: the set one, or else the
+    // contents' own, within min .. max. (Where the screen leaves less room
+    // beside the window, the panel is narrowed and its contents scroll.)
+    QSize shownContentSize() const;
     void setContentSize(QSize s);
     void setMinContentSize(QSize s);
     void setMaxContentSize(QSize s);

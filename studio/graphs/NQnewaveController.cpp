@@ -17,7 +17,6 @@ void NQnewaveController::nibConnections(appkit::NibConnections& c)
 {
     c.outlet("Window", myParentWindow);
     c.outlet("leftDrawer", leftDrawer);
-    c.outlet("leftDrawerContent", leftDrawerContent);
     c.outlet("bottomDrawer", bottomDrawer);
     c.outlet("upperRightDrawer", upperRightDrawer);
     c.outlet("lowerRightDrawer", lowerRightDrawer);
@@ -62,9 +61,6 @@ void NQnewaveController::awakeFromNib()
     if (leftDrawer) {
         leftDrawer->setMinContentSize(QSize(100, 100));
         leftDrawer->setMaxContentSize(QSize(400, 400));
-        // The size the nib lays the left drawer's controls out in.
-        if (leftDrawerContent)
-            leftDrawer->setContentSize(leftDrawerContent->size());
     }
     if (bottomDrawer) {
         bottomDrawer->setEdge(appkit::Drawer::Bottom);

@@ -28,7 +28,6 @@ public:
     platform::appkit::Drawer* upperRightDrawer = nullptr;
     platform::appkit::Drawer* lowerRightDrawer = nullptr;
     QWidget* myParentWindow = nullptr;
-    QWidget* leftDrawerContent = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace studio {
 
@@ -149,7 +150,8 @@ void NQDrawerSoundController::closeLeftDrawer()
 }
 void NQDrawerSoundController::openBottomDrawer()
 {
-    setupBottomDrawer();
+    if (makesDrawers_)
+        setupBottomDrawer();
     if (bottomDrawer) {
         bottomDrawer->setEdge(Drawer::Bottom);
         bottomDrawer->open();
@@ -162,7 +164,8 @@ void NQDrawerSoundController::closeBottomDrawer()
 }
 void NQDrawerSoundController::openUpperRightDrawer()
 {
-    setupUpperRightDrawer();
+    if (makesDrawers_)
+        setupUpperRightDrawer();
     if (upperRightDrawer) {
         upperRightDrawer->setEdge(Drawer::Right);
         upperRightDrawer->open();
@@ -175,7 +178,8 @@ void NQDrawerSoundController::closeUpperRightDrawer()
 }
 void NQDrawerSoundController::openLowerRightDrawer()
 {
-    setupLowerRightDrawer();
+    if (makesDrawers_)
+        setupLowerRightDrawer();
     if (lowerRightDrawer) {
         lowerRightDrawer->setEdge(Drawer::Right);
         lowerRightDrawer->open();
@@ -242,6 +246,12 @@ QSize NQDrawerSoundController::drawerWillResizeContents(Drawer* drawer, QSize si
     if (other)
         other->setContentSize(QSize(300 - w, other->contentSize().height()));
     return QSize(w, size.height());
+}
+
+NQDrawerController::~NQDrawerController()
+{
+    std::printf("NQDraweController dealloc\n");
+    std::fflush(stdout);
 }
 
 } // namespace studio

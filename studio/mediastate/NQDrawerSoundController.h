@@ -68,12 +68,22 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether opening the bottom or a right drawer makes it when the nib
+    // has none (the sound windows); otherwise those actions do nothing.
+    bool makesDrawers_ = true;
 
 private:
     platform::appkit::Drawer* makeDrawer(const char* contentName, QSize size, int edge);
     void toggle(platform::appkit::Drawer* d, void (NQDrawerSoundController::*open)());
 
     [[maybe_unused]] const int class_;
+};
+
+// The sound-window drawer manager whose teardown says so on standard output.
+class NQDrawerController : public NQDrawerSoundController {
+public:
+    explicit NQDrawerController(QObject* parent = nullptr) : NQDrawerSoundController(0, parent) {}
+    ~NQDrawerController() override;
 };
 
 } // namespace studio

@@ -10,6 +10,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/shell/NQAppController.h"
 #include "tests/NQDrawerSound/NibWindowTestKit.h"
+#include "tests/support/DrawerContents.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <mutex>
 
@@ -308,6 +310,11 @@ TEST_F(SoundWindowTest, DrawersToggleAndShareTheRightEdge)
     EXPECT_EQ(m->bottomDrawer->leadingOffset(), 50);
     EXPECT_EQ(m->bottomDrawer->trailingOffset(), w->frameGeometry().width() - 700);
     EXPECT_EQ(m->upperRightDrawer->trailingOffset(), w->frameGeometry().height() / 2);
+    // Each drawer shows every control it holds, or scrolls to it.
+    for (platform::appkit::Drawer* d : {m->leftDrawer, m->bottomDrawer, m->upperRightDrawer, m->lowerRightDrawer}) {
+        ASSERT_TRUE(velmtest::waitUntilShown(d)) << d->objectName().toStdString();
+        EXPECT_TRUE(velmtest::showsWholeContents(d));
+    }
     if (const char* shot = std::getenv("VELM4_SOUND_SCREENSHOT")) {
         spin(200);
         QWidget* parts[] = {w, m->leftDrawer->panel(), m->upperRightDrawer->panel(), m->lowerRightDrawer->panel(),
@@ -322,6 +329,35 @@ TEST_F(SoundWindowTest, DrawersToggleAndShareTheRightEdge)
             p->render(&painter, p->geometry().topLeft() - all.topLeft());
         painter.end();
         img.save(QString::fromLatin1(shot));
+    }
+}
+
+// Both drawer managers of the sound windows make and open a bottom drawer
+// as they are asked; only the one named NQDrawerController says so when it
+// goes.
+TEST(SoundDrawerManagers, ManageAlikeAndOneSaysWhenItGoes)
+{
+    struct Case {
+        const char* what;
+        std::function<NQDrawerSoundController*(QObject*)> make;
+        const char* teardown;
+    } cases[] = {
+        {"NQDrawerSoundController", [](QObject* p) { return new NQDrawerSoundController(0, p); }, ""},
+        {"NQDrawerController", [](QObject* p) { return new NQDrawerController(p); }, "NQDraweController dealloc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setGeometry(200, 100, 900, 500);
+        NQDrawerSoundController* m = c.make(&window);
+        m->myParentWindow = &window;
+        m->openBottomDrawer();
+        ASSERT_NE(m->bottomDrawer, nullptr);
+        EXPECT_EQ(m->bottomDrawer->maxContentSize(), QSize(100, 100));
+        EXPECT_EQ(m->bottomDrawer->trailingOffset(), 900 - 700);
+        testing::internal::CaptureStdout();
+        delete m;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.teardown);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "studio/outputs/Networking/NQDrawerSoundControllerX.h"
 
+#include "platform/appkit/Drawer.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@ namespace studio {
 
 NQDrawerSoundControllerX::NQDrawerSoundControllerX(QWidget* parent) : NQDrawerSoundController(0, parent)
 {
+    makesDrawers_ = false;
     platform::foundation::NotificationCenter::defaultCenter().addObserver(
         "needtoggleDrawerNotification", [this] { needtoggleDrawer(); }, this);
 }
@@ -17,6 +19,14 @@ NQDrawerSoundControllerX::NQDrawerSoundControllerX(QWidget* parent) : NQDrawerSo
 NQDrawerSoundControllerX::~NQDrawerSoundControllerX()
 {
     platform::foundation::NotificationCenter::defaultCenter().removeObserversOf(this);
+}
+
+void NQDrawerSoundControllerX::nibConnections(platform::appkit::NibConnections& c)
+{
+    NQDrawerSoundController::nibConnections(c);
+    c.outlet("bottomDrawer", bottomDrawer);
+    c.outlet("upperRightDrawer", upperRightDrawer);
+    c.outlet("lowerRightDrawer", lowerRightDrawer);
 }
 
 void NQDrawerSoundControllerX::needtoggleDrawer()

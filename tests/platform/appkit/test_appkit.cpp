@@ -9,6 +9,7 @@
 #include "platform/appkit/Window.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/DrawerContents.h"
 #include "tests/support/NeedsDisplay.h"
 
 #include <QApplication>
@@ -449,7 +450,7 @@ TEST(Drawer, TwoDrawersOnOneEdgeStayApartAndScrollTheirContents)
 }
 
 // A drawer sized from its contents keeps within its maximum content size
-// across its edge (its depth); along the edge it is as long as the window
+// across its edge (the depth of the contents' area); along the edge it is as long as the window
 // less its offsets, however small the maximum (a bottom drawer 100 x 100 at
 // most with offsets 50 and width - 670 is 620 long).
 TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
@@ -481,10 +482,68 @@ TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
         const QRect p = drawer.panel()->frameGeometry();
         const bool side = c.edge == Drawer::Left;
         SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", offsets " << c.leading << " " << c.trailing);
-        EXPECT_LE(side ? p.width() : p.height(), side ? c.max.width() : c.max.height());
+        const QWidget* seen = drawer.panel()->findChild<QScrollArea*>()->viewport();
+        EXPECT_LE(side ? seen->width() : seen->height(), side ? c.max.width() : c.max.height());
         EXPECT_EQ(side ? p.height() : p.width(), c.length);
         EXPECT_EQ(side ? p.top() : p.left(), (side ? window.geometry().top() : window.geometry().left()) + c.leading);
         EXPECT_FALSE(p.intersects(window.frameGeometry()));
+    }
+}
+
+// A drawer opens as large as its contents within its limits, or scrolls to
+// what it cannot show: controls placed by hand (no layout) keep the rectangle
+// they were laid out in, a set content size is the contents' own area (the
+// panel's margins, handle and scroll bar on top of it) and grows to the
+// contents' own when the drawer opens, up to its maximum.
+TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
+{
+    // Two columns of check boxes as a nib places them: the right column ends
+    // at 304 x 354, well past where a drawer at its minimum would cut it.
+    const auto placedByHand = [] {
+        auto* c = new QWidget();
+        for (int col = 0; col < 2; ++col)
+            for (int row = 0; row < 15; ++row)
+                (new QCheckBox(QString("Option %1").arg(col * 15 + row), c))->setGeometry(6 + 158 * col, 2 + 22 * row, 140, 20);
+        auto* wide = new QCheckBox("Run by Brain Switch", c);
+        wide->setGeometry(4, 334, 150, 20);
+        return c;
+    };
+    struct Case {
+        const char* what;
+        Drawer::Edge edge;
+        int windowHeight, windowWidth;
+        QSize min, max, contentSize; // contentSize invalid: left to the contents
+        int leading, trailing;
+    } cases[] = {
+        {"left, sized by its contents", Drawer::Left, 600, 640, {100, 100}, {400, 400}, {}, 0, 0},
+        {"left, shorter than its contents", Drawer::Left, 200, 640, {100, 100}, {400, 400}, {}, 0, 0},
+        {"right, content size set to the contents' width", Drawer::Right, 512, 640, {50, 50}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {308, 150}, 256, 50},
+        {"right, set narrower than its contents", Drawer::Right, 512, 640, {50, 50}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, {150, 150}, 256, 50},
+        {"right, at most narrower than its contents", Drawer::Right, 512, 640, {50, 50}, {200, 400}, {150, 150}, 256, 50},
+        {"bottom, at most 100 deep and short", Drawer::Bottom, 300, 640, {100, 100}, {100, 100}, {100, 100}, 50, 640 - 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setGeometry(420, 40, c.windowWidth, c.windowHeight);
+        Drawer drawer(&window, placedByHand(), c.edge);
+        drawer.setObjectName("drawer");
+        drawer.setMinContentSize(c.min);
+        drawer.setMaxContentSize(c.max);
+        if (c.contentSize.isValid())
+            drawer.setContentSize(c.contentSize);
+        drawer.setLeadingOffset(c.leading);
+        drawer.setTrailingOffset(c.trailing);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        drawer.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
+        EXPECT_TRUE(velmtest::showsWholeContents(&drawer));
+        auto* area = drawer.panel()->findChild<QScrollArea*>();
+        const bool side = c.edge != Drawer::Bottom;
+        // The contents get their whole depth where the limits allow it.
+        const int want = side ? std::min(drawer.naturalContentSize().width(), c.max.width()) : c.contentSize.height();
+        EXPECT_EQ(side ? area->viewport()->width() : area->viewport()->height(), want);
     }
 }
 
@@ -560,7 +619,7 @@ TEST(Drawer, DraggingTheOuterEdgeResizesThroughTheDelegate)
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front(), 183);
     EXPECT_EQ(drawer.contentSize().width(), 190);
-    EXPECT_EQ(drawer.panel()->width(), 190);
+    EXPECT_EQ(drawer.panel()->findChild<QScrollArea*>()->viewport()->width(), 190);
 }
 
 TEST(Alert, RecordModeRecordsInsteadOfBlocking)

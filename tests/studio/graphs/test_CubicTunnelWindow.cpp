@@ -12,6 +12,7 @@
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/glkit/ShadowApp.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "tests/support/DrawerContents.h"
 #include "tests/support/OffscreenGL.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,32 @@ TEST_F(TunnelWindow, OpensFlatAndRunningAtSizeFifteenWithTheCameraInPlace)
     EXPECT_EQ(drawers->bottomDrawer->edge(), appkit::Drawer::Bottom);
     child<QPushButton>("lowerRightDrawerButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return drawers->lowerRightDrawer->isOpen(); }, 60000));
+}
+
+// Each drawer, opened from its button, shows every control it holds, or
+// scrolls to it: the mode drawer's second column (Mouse Drag, Grid Size, the
+// check boxes and Reverse) included, and the image controls that several
+// images show.
+TEST_F(TunnelWindow, EveryDrawerShowsItsWholeContents)
+{
+    controller->timerUpdate(); // the first tick fits the sliders to the browser's one image
+    controller->setMaxTextuerSlider(4);
+    auto* drawers = window->findChild<NQnewaveController*>("NQnewaveController");
+    ASSERT_NE(drawers, nullptr);
+    const std::pair<const char*, appkit::Drawer*> opened[] = {{"leftDrawerButton", drawers->leftDrawer},
+                                                              {"bottomDrawerButton", drawers->bottomDrawer},
+                                                              {"upperRightDrawerButton", drawers->upperRightDrawer},
+                                                              {"lowerRightDrawerButton", drawers->lowerRightDrawer}};
+    for (const auto& [button, drawer] : opened) {
+        ASSERT_NE(drawer, nullptr) << button;
+        child<QPushButton>(button)->click();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer->panel())) << button;
+    }
+    QTest::qWait(50);
+    for (const auto& [button, drawer] : opened)
+        EXPECT_TRUE(velmtest::showsWholeContents(drawer));
+    for (const auto& [button, drawer] : opened)
+        drawer->close();
 }
 
 TEST(TunnelSources, TitlesFollowTheChannelLayout)

@@ -8,12 +8,14 @@
 #include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "studio/outputs/Networking/NQDrawerSoundControllerX.h"
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneFrame.h"
 #include "studio/outputs/Networking/PhoneRemoteCommands.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDIband.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "tests/support/DrawerContents.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +392,39 @@ TEST_F(PhoneLinkControls, TheTableRefusesRowsOutsideItsEmptyList)
     link->selectedColumnX = 7;
     emit control<QTableWidget>("soundName")->horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(link->selectedColumnX, 0);
+}
+
+// The window's drawers are the nib's: its left drawer opens from the Menu
+// button and shows every control it holds (or scrolls to it); the bottom and
+// right drawer actions find no drawer and make none.
+TEST_F(PhoneLinkControls, OnlyTheNibsDrawersOpen)
+{
+    NQDrawerSoundControllerX* m = nullptr;
+    for (QObject* o : window->children())
+        if (auto* c = dynamic_cast<NQDrawerSoundControllerX*>(o))
+            m = c;
+    ASSERT_NE(m, nullptr);
+    const auto drawers = [this] {
+        std::vector<ak::Drawer*> found;
+        for (QObject* o : window->children())
+            if (auto* d = dynamic_cast<ak::Drawer*>(o))
+                found.push_back(d);
+        return found;
+    };
+    ASSERT_EQ(drawers().size(), 1u);
+    for (void (NQDrawerSoundController::*action)() :
+         {&NQDrawerSoundController::openBottomDrawer, &NQDrawerSoundController::toggleBottomDrawer,
+          &NQDrawerSoundController::openUpperRightDrawer, &NQDrawerSoundController::toggleUpperRightDrawer,
+          &NQDrawerSoundController::openLowerRightDrawer, &NQDrawerSoundController::toggleLowerRightDrawer,
+          &NQDrawerSoundController::closeBottomDrawer, &NQDrawerSoundController::closeLowerRightDrawer})
+        (m->*action)();
+    EXPECT_EQ(m->bottomDrawer, nullptr);
+    EXPECT_EQ(m->upperRightDrawer, nullptr);
+    EXPECT_EQ(m->lowerRightDrawer, nullptr);
+    EXPECT_EQ(drawers().size(), 1u);
+
+    control<QAbstractButton>("toggleLeftDrawerButton")->click();
+    ASSERT_EQ(drawers().front(), m->leftDrawer);
+    ASSERT_TRUE(velmtest::waitUntilShown(m->leftDrawer));
+    EXPECT_TRUE(velmtest::showsWholeContents(m->leftDrawer));
 }

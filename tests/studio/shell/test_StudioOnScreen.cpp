@@ -749,6 +749,10 @@ bool writeSilentWav(const QString& path)
     return f.write(b) == b.size();
 }
 
+// What a drawer's panel adds around its contents' area across its edge: its
+// margins, the handle on its outer edge and a scroll bar.
+constexpr int kDrawerFrame = 30;
+
 // A sound window opened from the media browser, its left and bottom drawers
 // open: the left one, sized from contents wider than its 400 x 400 maximum,
 // keeps within it across the edge and runs along the window's whole height;
@@ -772,10 +776,10 @@ TEST_F(DialogsOnScreen, SoundWindowLeftDrawerKeepsItsMaximum)
     ASSERT_TRUE(seen.count("leftDrawer"));
     ASSERT_TRUE(seen.count(bottom));
     const QRect w = seen.at(window), left = seen.at("leftDrawer"), below = seen.at(bottom);
-    EXPECT_LE(left.width(), 400);
+    EXPECT_LE(left.width(), 400 + kDrawerFrame);
     EXPECT_EQ(left.height(), w.height());
     EXPECT_FALSE(left.intersects(w));
-    EXPECT_LE(below.height(), 100);
+    EXPECT_LE(below.height(), 100 + kDrawerFrame);
     EXPECT_EQ(below.width(), 650);
     EXPECT_EQ(below.left(), w.left() + 50);
     EXPECT_FALSE(below.intersects(w));
@@ -795,7 +799,7 @@ TEST_F(DialogsOnScreen, CubicTunnelBottomDrawerRunsAlongItsOffsets)
     const QRect w = seen.at("Cubic Tunnel"), below = seen.at("bottomDrawer");
     EXPECT_EQ(below.width(), 620);
     EXPECT_EQ(below.left(), w.left() + 50);
-    EXPECT_LE(below.height(), 100);
+    EXPECT_LE(below.height(), 100 + kDrawerFrame);
     EXPECT_FALSE(below.intersects(w));
 }
 

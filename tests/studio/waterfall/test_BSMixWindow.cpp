@@ -2,6 +2,7 @@
 // and the nib loaded under Xvfb with its controls driven.
 #include "BsmixGLTest.h"
 #include "WaterfallWindowTest.h"
+#include "tests/support/DrawerContents.h"
 
 #include "studio/mediastate/MediaBrowserPaths.h"
 #include "studio/mediastate/MediaBrowserTextures.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
@@ -721,36 +723,40 @@ TEST_F(BSMixWindow, ViewDrawerControlsDriveTheShownView)
 }
 
 // Opened from their buttons, the drawers stand whole on the screen, apart
-// from each other; the right pair shares its edge by the width rule when a
-// person drags the upper one's outer edge.
+// from each other, each showing every control it holds (or scrolling to it);
+// the right pair shares its edge by the width rule when a person drags the
+// upper one's outer edge.
 TEST_F(BSMixWindow, DrawersOpenOnTheScreenApartAndResizeByTheirEdge)
 {
     using platform::appkit::Drawer;
     window->move(0, 0);
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->frameGeometry().left() == 0; }, 5000));
-    const char* const buttons[] = {"toggleLeft", "toggleUpperRight", "toggleLowerRight"};
-    const char* const names[] = {"leftDrawer", "upperRightDrawer", "lowerRightDrawer"};
+    const char* const buttons[] = {"toggleLeft", "toggleUpperRight", "toggleLowerRight", "toggleBottom"};
+    const char* const names[] = {"leftDrawer", "upperRightDrawer", "lowerRightDrawer", "bottomDrawer"};
+    const int n = 4;
     std::vector<Drawer*> drawers;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
         window->findChild<QAbstractButton*>(buttons[i])->click();
         drawers.push_back(window->findChild<Drawer*>(names[i]));
         ASSERT_NE(drawers.back(), nullptr) << names[i];
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawers.back()->panel())) << names[i];
     }
     QTest::qWait(100);
     const QRect avail = window->screen()->availableGeometry();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
         const QRect p = drawers[static_cast<size_t>(i)]->panel()->geometry();
         EXPECT_TRUE(avail.contains(p)) << names[i] << " at " << p.x() << "," << p.y() << " " << p.width() << "x"
                                        << p.height();
-        for (int j = i + 1; j < 3; ++j)
+        for (int j = i + 1; j < n; ++j)
             EXPECT_FALSE(p.intersects(drawers[static_cast<size_t>(j)]->panel()->geometry())) << names[i] << " "
                                                                                                << names[j];
+        EXPECT_TRUE(velmtest::showsWholeContents(drawers[static_cast<size_t>(i)]));
     }
 
     Drawer* upper = drawers[1];
     QWidget* edge = window->findChild<QWidget*>("upperRightDrawerEdge");
     ASSERT_NE(edge, nullptr);
-    const int before = upper->panel()->width();
+    const int before = upper->shownContentSize().width();
     const QPoint at(edge->width() / 2, 20);
     QTest::mousePress(edge, Qt::LeftButton, {}, at);
     // The hand's path over the screen (the edge moves under it).
@@ -762,7 +768,8 @@ TEST_F(BSMixWindow, DrawersOpenOnTheScreenApartAndResizeByTheirEdge)
     const int w = drawerContentWidth(static_cast<float>(before - 25));
     EXPECT_EQ(upper->contentSize().width(), w);
     EXPECT_EQ(drawers[2]->contentSize().width(), 300 - w);
-    EXPECT_EQ(upper->panel()->width(), w);
+    // The panel follows, within the room the screen leaves beside the window.
+    EXPECT_LE(upper->panel()->findChild<QScrollArea*>()->viewport()->width(), w);
     for (Drawer* d : drawers)
         d->close();
 }

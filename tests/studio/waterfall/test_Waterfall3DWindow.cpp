@@ -10,6 +10,7 @@
 #include "engine/DeviceInput.h"
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Drawer.h"
+#include "tests/support/DrawerContents.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
@@ -534,7 +535,11 @@ TEST_F(Waterfall3DWindow, FourDrawersOpenFromTheirButtons)
         EXPECT_FALSE(d->isOpen());
         window->findChild<QAbstractButton*>(button)->click();
         EXPECT_TRUE(QTest::qWaitFor([d] { return d->state() == platform::appkit::Drawer::Open; }, 60000)) << name;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d->panel())) << name;
     }
+    // Each shows every control it holds, or scrolls to it.
+    for (const auto& [button, name] : drawers)
+        EXPECT_TRUE(velmtest::showsWholeContents(window->findChild<platform::appkit::Drawer*>(name)));
     // The right drawers split the right edge at its middle.
     auto* upper = window->findChild<platform::appkit::Drawer*>("upperRightDrawer");
     window->resize(800, 501);
