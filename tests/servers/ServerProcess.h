@@ -60,7 +60,9 @@ public:
             close(fds[0]);
             close(fds[1]);
             std::string path = std::string(VELM4_SOURCE_DIR) + "/tests/servers/" + script;
-            std::vector<std::string> all{VELM4_PYTHON3, path};
+            // -B: the servers import each other, and no bytecode cache may
+            // land in the source tree.
+            std::vector<std::string> all{VELM4_PYTHON3, "-B", path};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/midi/MidiBackend.h"
+#include "tests/support/TempPath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +212,7 @@ public:
 
 private:
     std::string name_;
-    std::string log_ = "/tmp/" + name_ + ".jackd.log";
+    std::string log_ = tempTemplate(name_ + ".jackd.log");
     pid_t pid_ = -1;
     int fd_ = -1;
     bool running_ = false;
