@@ -23,12 +23,15 @@ const std::string& imagePath()
         static char name[] = "fuzz_glkit_image";
         static char* argv[] = {name, nullptr};
         new QGuiApplication(argc, argv);
-        char templ[] = "/tmp/velm4-fuzz-image-XXXXXX";
-        const int fd = mkstemp(templ);
+        // Under TMPDIR (scripts/test's own folder), gone when the run ends.
+        const char* tmp = std::getenv("TMPDIR");
+        static std::string made = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/velm4-fuzz-image-XXXXXX";
+        const int fd = mkstemp(made.data());
         if (fd < 0)
             std::abort();
         close(fd);
-        return std::string(templ);
+        std::atexit([] { ::unlink(made.c_str()); });
+        return made;
     }();
     return path;
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -16,10 +18,16 @@ std::string folder()
 {
     static const std::string dir = [] {
         std::freopen("/dev/null", "w", stdout);  // the readers log every file
-        char templ[] = "/tmp/velm4-fuzz-files-XXXXXX";
-        if (!mkdtemp(templ))
+        // Under TMPDIR (scripts/test's own folder), gone when the run ends.
+        const char* tmp = std::getenv("TMPDIR");
+        static std::string made = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/velm4-fuzz-files-XXXXXX";
+        if (!mkdtemp(made.data()))
             std::abort();
-        return std::string(templ) + "/";
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
+        return made + "/";
     }();
     return dir;
 }

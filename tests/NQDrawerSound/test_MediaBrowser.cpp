@@ -15,6 +15,7 @@
 #include "studio/shell/WindowOpeners.h"
 #include "tests/NQDrawerSound/NibWindowTestKit.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +57,8 @@ struct Tree {
     fs::path root;
     Tree()
     {
-        char templ[] = "/tmp/velm4-browser-XXXXXX";
-        root = mkdtemp(templ);
+        std::string templ = velmtest::tempTemplate("velm4-browser-XXXXXX");
+        root = mkdtemp(templ.data());
         fs::create_directories(root / "Folder");
         touch(root / "Folder" / "inside.txt");
         fs::create_directory_symlink(root / "Folder", root / "LinkToFolder");

@@ -14,6 +14,7 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Alert.h"
+#include "tests/support/TempPath.h"
 
 using namespace studio;
 namespace fs = std::filesystem;
@@ -38,8 +39,8 @@ class Backup : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/velm4-backup-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
+        std::string templ = velmtest::tempTemplate("velm4-backup-test-XXXXXX");
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
         root = templ;
         folder = root / "VELM4Backups";
         setBackupFolderForTesting(folder.string());

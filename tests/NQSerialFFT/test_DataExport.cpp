@@ -21,6 +21,7 @@
 #include "NQSerialFFT/ExportController.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Alert.h"
+#include "tests/support/TempPath.h"
 
 using namespace studio;
 namespace fs = std::filesystem;
@@ -137,8 +138,8 @@ TEST_F(ExportWindow, TypedDelimiterIsUsed)
 
 TEST_F(ExportWindow, SaveWritesTheFileAndReportsAFailure)
 {
-    char templ[] = "/tmp/velm4-exportwin-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = velmtest::tempTemplate("velm4-exportwin-XXXXXX");
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
     const fs::path dir = templ;
     const std::string path = (dir / "export.txt").string();
     DataExport::savePanelHook() = [path] { return path; };
@@ -172,8 +173,8 @@ TEST_F(ExportWindow, LongExportShowsProgressAndCanBeCancelled)
     NQSerialPort::sharedNQSerialPort().initMalloc(400000);
     ploopStartB = 0;
     ploopB = 400000;
-    char templ[] = "/tmp/velm4-exportwin-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = velmtest::tempTemplate("velm4-exportwin-XXXXXX");
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
     const fs::path dir = templ;
     const std::string path = (dir / "long.txt").string();
     DataExport::savePanelHook() = [path] { return path; };

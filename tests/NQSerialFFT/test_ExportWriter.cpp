@@ -12,6 +12,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "engine/FFTCore.h"
 #include "studio/analysis/NQFFT.h"
+#include "tests/support/TempPath.h"
 
 using namespace studio;
 namespace fs = std::filesystem;
@@ -448,8 +449,8 @@ TEST_F(Export, ProgressCancelAndWriteFailure)
 
 TEST_F(Export, FileIsReplacedOnlyByACompleteExport)
 {
-    char templ[] = "/tmp/velm4-export-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = velmtest::tempTemplate("velm4-export-test-XXXXXX");
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
     const fs::path dir = templ;
     const fs::path file = dir / "out.txt";
     std::ofstream(file) << "old";

@@ -10,6 +10,7 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/WebLiveBlock.h"
+#include "tests/support/TempPath.h"
 
 using namespace studio;
 namespace fs = std::filesystem;
@@ -31,8 +32,8 @@ protected:
         MAXbuffer = 6912000;
         store().initMalloc(432000);
         store().recCleare();
-        char templ[] = "/tmp/velm4-olddata-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
+        std::string templ = velmtest::tempTemplate("velm4-olddata-test-XXXXXX");
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir = templ;
     }
     void TearDown() override

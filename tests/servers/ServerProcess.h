@@ -21,8 +21,8 @@ namespace velm4test {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velm4test-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base / "velm4test-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data())) path_ = buf.data();
@@ -60,7 +60,9 @@ public:
             close(fds[0]);
             close(fds[1]);
             std::string path = std::string(VELM4_SOURCE_DIR) + "/tests/servers/" + script;
-            std::vector<std::string> all{VELM4_PYTHON3, path};
+            // -B: the servers import each other, and no bytecode cache may
+            // land in the source tree.
+            std::vector<std::string> all{VELM4_PYTHON3, "-B", path};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());
@@ -111,10 +113,13 @@ inline void clearProxyEnvironment() {
 }
 
 // Gives this test process a scratch folder of its own, so parallel test
-// programs never share the program's fixed scratch file names.
+// programs never share the program's fixed scratch file names. It lives
+// until the process ends, and goes then: inside the process's private
+// folders where it has them, else in the temporary folder.
 inline void usePrivateRuntimeDir() {
-    static TempDir* dir = new TempDir; // kept until the process ends
-    setenv("XDG_RUNTIME_DIR", dir->path().c_str(), 1);
+    const char* root = std::getenv("VELM4_TEST_FOLDERS");
+    static TempDir dir(root && *root == '/' ? std::filesystem::path(root) : std::filesystem::temp_directory_path());
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
 }
 
 } // namespace velm4test

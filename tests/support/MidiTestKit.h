@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/midi/MidiBackend.h"
+#include "tests/support/TempPath.h"
 
 #include <algorithm>
 #include <chrono>
@@ -144,8 +145,12 @@ public:
             pid_ = spawnWithPipe({"jackd", realtime ? "--realtime" : "--no-realtime", "--sync", "-t", "60000", "-n",
                                   name_, "-d", "dummy", "-r", "48000", "-p", "256"},
                                  fd_, log_, SIGKILL);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (pid_ > 0 && std::chrono::steady_clock::now() < end) {
+            // A starved machine may take many seconds to bring the server
+            // up: it is waited for as long as it lives (the bound is for one
+            // that hangs, which gets no second try).
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            bool ended = pid_ <= 0;
+            while (!ended && std::chrono::steady_clock::now() < end) {
                 if (platform::midi::jackServerRunning()) {
                     running_ = true;
                     break;
@@ -153,12 +158,15 @@ public:
                 int status = 0;
                 if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                     pid_ = -1;
+                    ended = true;
                     break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (!running_) {
                 stopChild(pid_, fd_);
+                if (!ended)
+                    break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }
         }
@@ -211,7 +219,7 @@ public:
 
 private:
     std::string name_;
-    std::string log_ = "/tmp/" + name_ + ".jackd.log";
+    std::string log_ = tempTemplate(name_ + ".jackd.log");
     pid_t pid_ = -1;
     int fd_ = -1;
     bool running_ = false;
@@ -241,7 +249,9 @@ public:
     MidiListener(const std::string& mode, const std::string& name)
     {
         pid_ = spawnWithPipe({VELM4_BINARY_DIR "/bin/midilisten", mode, name}, fd_);
-        ready_ = readLine(10000).rfind("listening", 0) == 0;
+        // As long as a starved machine takes: one that cannot listen ends,
+        // and its closed pipe answers at once.
+        ready_ = readLine(60000).rfind("listening", 0) == 0;
     }
     ~MidiListener() { stopChild(pid_, fd_); }
     MidiListener(const MidiListener&) = delete;

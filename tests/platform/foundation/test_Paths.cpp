@@ -1,4 +1,5 @@
 #include "platform/foundation/Paths.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/velm4-paths-test-XXXXXX";
-        root = mkdtemp(templ);
+        std::string templ = velmtest::tempTemplate("velm4-paths-test-XXXXXX");
+        root = mkdtemp(templ.data());
         home = root + "/home";
         fs::create_directories(home);
         setenv("HOME", home.c_str(), 1);

@@ -1,4 +1,5 @@
 #include "platform/foundation/RegularFile.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ class RegularFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/velm4-regular-XXXXXX";
-        root = mkdtemp(templ);
+        std::string templ = velmtest::tempTemplate("velm4-regular-XXXXXX");
+        root = mkdtemp(templ.data());
     }
     void TearDown() override { fs::remove_all(root); }
     std::string root;

@@ -1,4 +1,5 @@
 #include "platform/foundation/SafeWrite.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ class SafeWriteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/velm4-safewrite-XXXXXX";
-        root = mkdtemp(templ);
+        std::string templ = velmtest::tempTemplate("velm4-safewrite-XXXXXX");
+        root = mkdtemp(templ.data());
     }
     void TearDown() override { fs::remove_all(root); }
     std::string at(const std::string& name) const { return root + "/" + name; }

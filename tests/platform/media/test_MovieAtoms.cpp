@@ -1,4 +1,5 @@
 #include "platform/media/MovieAtoms.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(MovieAtoms, FindsThePlayItemUnderMovieUserDataOnly)
 // From a file: the same walk; a pipe in the movie's place is refused at once.
 TEST(MovieAtoms, FileIsReadByItsAtomsAndAPipeIsRefused)
 {
-    char templ[] = "/tmp/velm4-movie-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string templ = velmtest::tempTemplate("velm4-movie-XXXXXX");
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
     const std::string dir = templ;
     const Bytes movie = cat(atom("mdat", Bytes(100, 0xAA)), atom("moov", atom("udta", atom("play", {1}))));
     std::ofstream(dir + "/m.mov", std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),

@@ -8,6 +8,7 @@
 #include "platform/serial/SerialPorts.h"
 
 #include "tests/support/OffscreenGL.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -189,8 +190,8 @@ protected:
     {
         velm4test::startGuiApp("velmimage_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
-        static char dir[] = "/tmp/velmimage-devXXXXXX";
-        if (mkdtemp(dir))
+        static std::string dir = velmtest::tempTemplate("velmimage-devXXXXXX");
+        if (mkdtemp(dir.data()))
             platform::serial::setDeviceDir(dir);
     }
 

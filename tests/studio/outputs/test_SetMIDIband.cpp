@@ -60,6 +60,11 @@ protected:
         SetupBandNX = 0;
         startToSaveData = 0;
     }
+    // Every tick here is the test's own, on this thread: all it sent is
+    // before a marker sent after it, however late a loaded server passes the
+    // notes on. Waiting for a quiet time instead ended the reading before
+    // the first note came on a starved machine.
+    std::vector<std::string> sent() { return sentSoFar(); }
     // The engine's tick itself runs on its thread; tests tick by hand.
     static SetMIDIband& band()
     {
