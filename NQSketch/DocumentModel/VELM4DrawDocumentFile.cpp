@@ -213,7 +213,7 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
 {
     platform::foundation::PropertyListError parseError;
     std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
-        std::string_view(data.constData(), size_t(data.size())), &parseError);
+        std::string_view(data.constData(), size_t(data.size())), &parseError, kMaxNoteTreeBytes);
     for (const std::string& w : parseError.warnings)
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
@@ -222,7 +222,7 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
                          ? QStringLiteral("%1 value that would take the note past the %2 MB it may take in memory")
                          : QStringLiteral("%1 values that would take the note past the %2 MB it may take in memory"))
                         .arg(qulonglong(parseError.valuesLeftOut))
-                        .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
+                        .arg(qulonglong(kMaxNoteTreeBytes >> 20));
     if (plist && plist->isDictionary())
         return plist;
     if (error) {
@@ -282,7 +282,7 @@ qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphi
     qint64 n = 0;
     for (const GraphicPtr& g : graphics)
         if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get()))
-            n += std::max(0, text->contents().characterCount() - 1);
+            n += text->characterCount();
     return n;
 }
 
@@ -302,12 +302,8 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
         if (const auto* image = dynamic_cast<const VELM4Image*>(g.get())) {
             r.pictureBytes += image->image().sizeInBytes();
         } else if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get())) {
-            const QTextDocument& d = text->contents();
-            r.textCharacters += int(textCharactersOf({g}));
-            for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-                for (auto it = b.begin(); !it.atEnd(); ++it)
-                    if (const QStringList f = it.fragment().charFormat().fontFamilies().toStringList(); !f.isEmpty())
-                        r.fontFamilies.insert(f.front());
+            r.textCharacters += int(text->characterCount());
+            text->addFontFamiliesTo(r.fontFamilies);
         }
     }
     // Every redraw draws them all: their number and how often they cover the
