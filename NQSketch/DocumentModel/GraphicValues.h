@@ -96,4 +96,10 @@ void fillTextPieces(QTextDocument& into, const std::vector<std::pair<QString, QT
 bool textFromValue(const platform::foundation::PropertyList& v, QTextDocument& into, int maxCharacters = -1,
                    TextReadReport* report = nullptr);
 
+// Gives the pages a note's file tree held back to the system. The tree of a
+// large note is hundreds of thousands of small blocks: once freed they stay
+// in the process's heap, and the next large step (a save, a copy's pictures)
+// would take its memory on top of them.
+void releaseFreedMemory();
+
 } // namespace studio

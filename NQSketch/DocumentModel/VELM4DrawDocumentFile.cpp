@@ -24,6 +24,9 @@
 #include <QTextDocument>
 #include <QSet>
 
+#include <ostream>
+#include <streambuf>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -125,9 +128,34 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     return dict;
 }
 
-QByteArray textBytes(const PropertyList::Dictionary& dict)
+// Written straight into the bytes, and the tree freed before they are
+// handed on: a large note's tree is many times its text.
+QByteArray textBytes(PropertyList::Dictionary&& dict)
 {
-    return QByteArray::fromStdString(platform::foundation::propertyListText(PropertyList(dict)));
+    struct Into : std::streambuf {
+        QByteArray& out;
+        explicit Into(QByteArray& o) : out(o) {}
+        int_type overflow(int_type c) override
+        {
+            if (c != traits_type::eof())
+                out.append(char(c));
+            return c;
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            out.append(s, qsizetype(n));
+            return n;
+        }
+    };
+    QByteArray out;
+    {
+        Into buffer(out);
+        std::ostream stream(&buffer);
+        const PropertyList whole(std::move(dict));
+        platform::foundation::writePropertyList(whole, stream);
+    }
+    releaseFreedMemory();
+    return out;
 }
 
 } // namespace
