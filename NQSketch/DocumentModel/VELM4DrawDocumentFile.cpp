@@ -220,7 +220,38 @@ bool VELM4DrawDocument::savesInternetRecord()
 
 QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const
 {
-    return textBytes(drawDocumentDictionaryForGraphics(list));
+    PropertyList::Dictionary dict = buildDictionary(*this, true, false);
+    if (list.empty()) {
+        dict[kGraphicsKey] = PropertyList(PropertyList::Array{});
+        return textBytes(std::move(dict));
+    }
+    // The graphics' tree is many times their text: each is written in turn
+    // where a stand-in entry of the list was written, as the whole tree
+    // would have written it (two levels in; a text's own line breaks are
+    // written escaped, so each break here starts a line of the entry).
+    const std::string standIn = "VELM4graphicsList stand-in 7c1e0b94";
+    dict[kGraphicsKey] = PropertyList(PropertyList::Array{PropertyList(standIn)});
+    const QByteArray around = textBytes(std::move(dict));
+    const QByteArray written =
+        "\t\t" + QByteArray::fromStdString(platform::foundation::propertyListText(PropertyList(standIn))) + "\n";
+    const qsizetype at = around.indexOf(written);
+    if (at < 0)
+        return textBytes(drawDocumentDictionaryForGraphics(list));
+    QByteArray out;
+    out.reserve(around.size() + qsizetype(list.size()) * 64);
+    out.append(around.constData(), at);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.append("\t\t");
+        const std::string entry = platform::foundation::propertyListText(PropertyList(list[i]->propertyListRepresentation()));
+        for (char c : entry) {
+            out.append(c);
+            if (c == '\n')
+                out.append("\t\t");
+        }
+        out.append(i + 1 < list.size() ? ",\n" : "\n");
+    }
+    out.append(around.constData() + at + written.size(), around.size() - at - written.size());
+    return out;
 }
 
 PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphicsX() const

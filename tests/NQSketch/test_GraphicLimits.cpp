@@ -198,6 +198,9 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
     ASSERT_EQ(made.graphics.size(), std::size_t(kMaxTextCharacters));
     VELM4DrawDocument doc;
     const QByteArray saved = doc.drawDocumentDataForGraphics(made.graphics);
+    // Written a graphic at a time, as the whole tree writes it.
+    EXPECT_TRUE(saved == QByteArray::fromStdString(platform::foundation::propertyListText(
+                             PropertyList(doc.drawDocumentDictionaryForGraphics(made.graphics)))));
 
     QStringList leftOut;
     const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(saved, nullptr, &leftOut);
