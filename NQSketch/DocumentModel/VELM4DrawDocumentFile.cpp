@@ -232,9 +232,16 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<Grap
     const std::string standIn = "VELM4graphicsList stand-in 7c1e0b94";
     dict[kGraphicsKey] = PropertyList(PropertyList::Array{PropertyList(standIn)});
     const QByteArray around = textBytes(std::move(dict));
-    const QByteArray written =
-        "\t\t" + QByteArray::fromStdString(platform::foundation::propertyListText(PropertyList(standIn))) + "\n";
+    // A value's text alone, without the line break that ends a file.
+    const auto valueText = [](const PropertyList& v) {
+        std::string t = platform::foundation::propertyListText(v);
+        if (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t;
+    };
+    const QByteArray written = "\t\t" + QByteArray::fromStdString(valueText(PropertyList(standIn))) + "\n";
     const qsizetype at = around.indexOf(written);
+    Q_ASSERT(at >= 0);
     if (at < 0)
         return textBytes(drawDocumentDictionaryForGraphics(list));
     QByteArray out;
@@ -242,7 +249,7 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<Grap
     out.append(around.constData(), at);
     for (std::size_t i = 0; i < list.size(); ++i) {
         out.append("\t\t");
-        const std::string entry = platform::foundation::propertyListText(PropertyList(list[i]->propertyListRepresentation()));
+        const std::string entry = valueText(PropertyList(list[i]->propertyListRepresentation()));
         for (char c : entry) {
             out.append(c);
             if (c == '\n')
