@@ -2,6 +2,7 @@
 // board "ufo", and the notifications of its window that move the user's
 // drawing aside while the boxes of a brain-switch source are shown.
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/appkit/Alert.h"
@@ -129,7 +130,7 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
         return;
     }
     DocumentError error;
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(data->data(kBrainNoteType), &error);
+    auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(data->data(kBrainNoteType), &error);
     if (!dict) {
         if (!privateBoard)
             platform::appkit::showAlertSheet(window(), error.description, error.failureReason);
@@ -140,6 +141,8 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
     GraphicLoadReport report;
     std::vector<GraphicPtr> pasted =
         VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report, document_->graphics());
+    dict.reset();
+    releaseFreedMemory();
     if (!report.leftOut.isEmpty())
         showNotPasted(report.leftOut);
     // Counts of different boards are not comparable: another board is new contents.

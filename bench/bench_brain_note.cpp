@@ -87,8 +87,11 @@ struct Note {
 
     void open(const QByteArray& bytes)
     {
-        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(bytes);
+        // As the window's open does: the file's tree goes once read.
+        auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(bytes);
         doc.setGraphics(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict));
+        dict.reset();
+        releaseFreedMemory();
         doc.updateChangeCount(VELM4DrawDocument::ChangeCleared);
         redraw();
     }

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <malloc.h>
+
 namespace studio {
 
 using platform::foundation::PropertyList;
@@ -455,6 +457,11 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
     }
     fill(into, string, runs, report ? report->pieces : nullptr);
     return true;
+}
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace studio

@@ -56,6 +56,11 @@ inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
 // goes past it, so what the editor makes opens whole.
 inline constexpr int kMaxGraphics = 65536;
 inline constexpr double kMaxCoveredPages = 256;
+// What a note's file may cost as a parsed tree. Each of the most texts a
+// note holds takes some 2.5 KB of it as the program saves it (164 MB at
+// 65536 texts): a read past the general budget would leave out what the
+// window made.
+inline constexpr std::size_t kMaxNoteTreeBytes = std::size_t(256) << 20;
 // PNG or TIFF bytes, plain or inside an archived image. The size in the
 // header is checked before anything is decoded: beyond the limits nothing,
 // with `tooLarge` set.
@@ -90,5 +95,11 @@ void fillTextPieces(QTextDocument& into, const std::vector<std::pair<QString, QT
 // formatting runs as it has characters.
 bool textFromValue(const platform::foundation::PropertyList& v, QTextDocument& into, int maxCharacters = -1,
                    TextReadReport* report = nullptr);
+
+// Gives the pages a note's file tree held back to the system. The tree of a
+// large note is hundreds of thousands of small blocks: once freed they stay
+// in the process's heap, and the next large step (a save, a copy's pictures)
+// would take its memory on top of them.
+void releaseFreedMemory();
 
 } // namespace studio

@@ -24,6 +24,9 @@
 #include <QTextDocument>
 #include <QSet>
 
+#include <ostream>
+#include <streambuf>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -125,9 +128,34 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     return dict;
 }
 
-QByteArray textBytes(const PropertyList::Dictionary& dict)
+// Written straight into the bytes, and the tree freed before they are
+// handed on: a large note's tree is many times its text.
+QByteArray textBytes(PropertyList::Dictionary&& dict)
 {
-    return QByteArray::fromStdString(platform::foundation::propertyListText(PropertyList(dict)));
+    struct Into : std::streambuf {
+        QByteArray& out;
+        explicit Into(QByteArray& o) : out(o) {}
+        int_type overflow(int_type c) override
+        {
+            if (c != traits_type::eof())
+                out.append(char(c));
+            return c;
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            out.append(s, qsizetype(n));
+            return n;
+        }
+    };
+    QByteArray out;
+    {
+        Into buffer(out);
+        std::ostream stream(&buffer);
+        const PropertyList whole(std::move(dict));
+        platform::foundation::writePropertyList(whole, stream);
+    }
+    releaseFreedMemory();
+    return out;
 }
 
 } // namespace
@@ -192,7 +220,45 @@ bool VELM4DrawDocument::savesInternetRecord()
 
 QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const
 {
-    return textBytes(drawDocumentDictionaryForGraphics(list));
+    PropertyList::Dictionary dict = buildDictionary(*this, true, false);
+    if (list.empty()) {
+        dict[kGraphicsKey] = PropertyList(PropertyList::Array{});
+        return textBytes(std::move(dict));
+    }
+    // The graphics' tree is many times their text: each is written in turn
+    // where a stand-in entry of the list was written, as the whole tree
+    // would have written it (two levels in; a text's own line breaks are
+    // written escaped, so each break here starts a line of the entry).
+    const std::string standIn = "VELM4graphicsList stand-in 7c1e0b94";
+    dict[kGraphicsKey] = PropertyList(PropertyList::Array{PropertyList(standIn)});
+    const QByteArray around = textBytes(std::move(dict));
+    // A value's text alone, without the line break that ends a file.
+    const auto valueText = [](const PropertyList& v) {
+        std::string t = platform::foundation::propertyListText(v);
+        if (!t.empty() && t.back() == '\n')
+            t.pop_back();
+        return t;
+    };
+    const QByteArray written = "\t\t" + QByteArray::fromStdString(valueText(PropertyList(standIn))) + "\n";
+    const qsizetype at = around.indexOf(written);
+    Q_ASSERT(at >= 0);
+    if (at < 0)
+        return textBytes(drawDocumentDictionaryForGraphics(list));
+    QByteArray out;
+    out.reserve(around.size() + qsizetype(list.size()) * 64);
+    out.append(around.constData(), at);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.append("\t\t");
+        const std::string entry = valueText(PropertyList(list[i]->propertyListRepresentation()));
+        for (char c : entry) {
+            out.append(c);
+            if (c == '\n')
+                out.append("\t\t");
+        }
+        out.append(i + 1 < list.size() ? ",\n" : "\n");
+    }
+    out.append(around.constData() + at + written.size(), around.size() - at - written.size());
+    return out;
 }
 
 PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphicsX() const
@@ -213,7 +279,7 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
 {
     platform::foundation::PropertyListError parseError;
     std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
-        std::string_view(data.constData(), size_t(data.size())), &parseError);
+        std::string_view(data.constData(), size_t(data.size())), &parseError, kMaxNoteTreeBytes);
     for (const std::string& w : parseError.warnings)
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
@@ -222,7 +288,7 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
                          ? QStringLiteral("%1 value that would take the note past the %2 MB it may take in memory")
                          : QStringLiteral("%1 values that would take the note past the %2 MB it may take in memory"))
                         .arg(qulonglong(parseError.valuesLeftOut))
-                        .arg(qulonglong(platform::foundation::kPropertyListMaxTreeBytes >> 20));
+                        .arg(qulonglong(kMaxNoteTreeBytes >> 20));
     if (plist && plist->isDictionary())
         return plist;
     if (error) {
@@ -282,7 +348,7 @@ qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphi
     qint64 n = 0;
     for (const GraphicPtr& g : graphics)
         if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get()))
-            n += std::max(0, text->contents().characterCount() - 1);
+            n += text->characterCount();
     return n;
 }
 
@@ -302,12 +368,8 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
         if (const auto* image = dynamic_cast<const VELM4Image*>(g.get())) {
             r.pictureBytes += image->image().sizeInBytes();
         } else if (const auto* text = dynamic_cast<const VELM4TextArea*>(g.get())) {
-            const QTextDocument& d = text->contents();
-            r.textCharacters += int(textCharactersOf({g}));
-            for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-                for (auto it = b.begin(); !it.atEnd(); ++it)
-                    if (const QStringList f = it.fragment().charFormat().fontFamilies().toStringList(); !f.isEmpty())
-                        r.fontFamilies.insert(f.front());
+            r.textCharacters += int(text->characterCount());
+            text->addFontFamiliesTo(r.fontFamilies);
         }
     }
     // Every redraw draws them all: their number and how often they cover the

@@ -4,6 +4,7 @@
 // the file had open. Before anything is applied the user is asked about ports
 // and outputs the file would switch on.
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4DrawWindowController.h"
@@ -532,6 +533,8 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     clearOpenModes();
     doc = previous;
     mayOpenPorts_ = previousMay;
+    dict.reset();
+    releaseFreedMemory();
     return true;
 }
 

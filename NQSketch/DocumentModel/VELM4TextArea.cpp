@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
@@ -82,8 +83,7 @@ QByteArray keptPieces(const Pieces& pieces)
     return out;
 }
 
-// Fills `into` with the kept pieces.
-void fillFromKept(const QByteArray& kept, QTextDocument& into)
+Pieces piecesOf(const QByteArray& kept)
 {
     QDataStream s(kept);
     quint32 n = 0;
@@ -95,7 +95,24 @@ void fillFromKept(const QByteArray& kept, QTextDocument& into)
         s >> text >> format;
         pieces.emplace_back(std::move(text), std::move(format));
     }
-    fillTextPieces(into, pieces);
+    return pieces;
+}
+
+// Fills `into` with the kept pieces.
+void fillFromKept(const QByteArray& kept, QTextDocument& into)
+{
+    fillTextPieces(into, piecesOf(kept));
+}
+
+// What a document filled with `text` would count: a line break of any kind
+// (CR LF as one) becomes one paragraph break.
+qint64 charactersOf(const QString& text)
+{
+    qint64 n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'\r' && text[i + 1] == u'\n')
+            --n;
+    return n;
 }
 
 // Texts whose picture is larger than this keep their document instead.
@@ -143,6 +160,32 @@ QTextDocument& VELM4TextArea::contents() const
 bool VELM4TextArea::hasText() const
 {
     return contents_ ? !contents_->isEmpty() : !kept_.isEmpty();
+}
+
+qint64 VELM4TextArea::characterCount() const
+{
+    if (contents_)
+        return std::max(0, contents_->characterCount() - 1);
+    qint64 n = 0;
+    for (const auto& piece : piecesOf(kept_))
+        n += charactersOf(piece.first);
+    return n;
+}
+
+void VELM4TextArea::addFontFamiliesTo(QSet<QString>& families) const
+{
+    const auto add = [&](const QTextCharFormat& format) {
+        if (const QStringList f = format.fontFamilies().toStringList(); !f.isEmpty())
+            families.insert(f.front());
+    };
+    if (!contents_) {
+        for (const auto& piece : piecesOf(kept_))
+            add(piece.second);
+        return;
+    }
+    for (QTextBlock b = contents_->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            add(it.fragment().charFormat());
 }
 
 GraphicPtr VELM4TextArea::copy() const

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QTextEdit>
 #include <QSizeF>
 
@@ -26,6 +27,11 @@ public:
     // Made from the kept text form on first use.
     QTextDocument& contents() const;
     bool hasText() const;
+    // Answered from the kept pieces when there is no document yet, so a walk
+    // over a whole note builds none: the characters of the text (paragraph
+    // breaks count one each) and the first family each run names.
+    qint64 characterCount() const;
+    void addFontFamiliesTo(QSet<QString>& families) const;
     // Replaces all the text (with its formats); undoable with a copy of the
     // old text. Setting the contents object itself does nothing.
     void setContents(const QTextDocument& text);

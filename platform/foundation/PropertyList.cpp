@@ -98,8 +98,8 @@ int decodeUtf8(const unsigned char* p, const unsigned char* e, char32_t& cp)
 
 class TextReader {
 public:
-    TextReader(std::string_view s, PropertyListError* error)
-        : p_(s.data()), end_(s.data() + s.size()), error_(error), budget_(error) {}
+    TextReader(std::string_view s, PropertyListError* error, std::size_t maxTreeBytes)
+        : p_(s.data()), end_(s.data() + s.size()), error_(error), budget_(error, maxTreeBytes) {}
 
     std::optional<PropertyList> document()
     {
@@ -619,10 +619,10 @@ detail::TreeBudget::~TreeBudget()
     error_->warnings.push_back(std::to_string(leftOut_) + (leftOut_ == 1 ? " value was" : " values were") +
                                " left out: keeping " + (leftOut_ == 1 ? "it" : "them") +
                                " would take the property list past the " +
-                               std::to_string(kPropertyListMaxTreeBytes >> 20) + " MB it may take in memory");
+                               std::to_string(max_ >> 20) + " MB it may take in memory");
 }
 
-std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error)
+std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes)
 {
     if (bytes.size() > kPropertyListMaxBytes) {
         if (error) {
@@ -632,16 +632,16 @@ std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyLi
         return std::nullopt;
     }
     if (startsWith(bytes, "bplist")) {
-        return detail::parseBinaryPropertyList(bytes, error);
+        return detail::parseBinaryPropertyList(bytes, error, maxTreeBytes);
     }
     std::string_view head = bytes;
     if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
     while (!head.empty() && (head.front() == ' ' || head.front() == '\t' || head.front() == '\n' || head.front() == '\r'))
         head.remove_prefix(1);
     if (startsWith(head, "<?xml") || startsWith(head, "<!DOCTYPE") || startsWith(head, "<plist")) {
-        return detail::parseXmlPropertyList(bytes, error);
+        return detail::parseXmlPropertyList(bytes, error, maxTreeBytes);
     }
-    return TextReader(bytes, error).document();
+    return TextReader(bytes, error, maxTreeBytes).document();
 }
 
 void writePropertyList(const PropertyList& value, std::ostream& out)

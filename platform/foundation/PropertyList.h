@@ -65,7 +65,8 @@ struct PropertyListError {
     // dictionary (the last one wins), "line N: ..." each.
     std::vector<std::string> warnings;
     // Values a successful read left out because the tree would have cost
-    // more memory than kPropertyListMaxTreeBytes.
+    // more memory than the read's tree budget (kPropertyListMaxTreeBytes unless
+    // the caller gave its own).
     std::size_t valuesLeftOut = 0;
 };
 
@@ -79,9 +80,11 @@ constexpr int kPropertyListMaxDepth = 64;
 constexpr std::size_t kPropertyListMaxTreeBytes = std::size_t(160) << 20;
 
 // Parses old-style text, XML or binary bytes. On failure returns nothing and
-// fills `error` when given.
+// fills `error` when given. A reader whose files are known to need a larger
+// tree (and whose memory was measured with it) passes its own budget.
 std::optional<PropertyList> parsePropertyList(std::string_view bytes,
-                                              PropertyListError* error = nullptr);
+                                              PropertyListError* error = nullptr,
+                                              std::size_t maxTreeBytes = kPropertyListMaxTreeBytes);
 
 // Writes the old-style text form: ASCII only (other characters as \Uxxxx,
 // bytes that are not UTF-8 as octal escapes, which read back as those

@@ -14,9 +14,9 @@ namespace {
 
 class BinaryReader {
 public:
-    BinaryReader(std::string_view bytes, PropertyListError* error)
+    BinaryReader(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes)
         : b_(reinterpret_cast<const unsigned char*>(bytes.data())), n_(bytes.size()), error_(error),
-          budget_(4 * bytes.size() + 1024), byteBudget_(8 * bytes.size() + (1u << 20)) {}
+          budget_(4 * bytes.size() + 1024), byteBudget_(8 * bytes.size() + (1u << 20)), tree_(error, maxTreeBytes) {}
 
     std::optional<PropertyList> document()
     {
@@ -218,16 +218,17 @@ private:
     std::uint64_t count_ = 0, table_ = 0;
     std::uint64_t budget_;     // objects still to visit
     std::uint64_t byteBudget_; // text and data bytes still to copy
-    TreeBudget tree_{error_};
+    TreeBudget tree_;
     bool opened_ = true; // whether the container read last is kept
     bool notBuilt_ = false; // the value read last was too large to build
 };
 
 } // namespace
 
-std::optional<PropertyList> parseBinaryPropertyList(std::string_view bytes, PropertyListError* error)
+std::optional<PropertyList> parseBinaryPropertyList(std::string_view bytes, PropertyListError* error,
+                                                    std::size_t maxTreeBytes)
 {
-    return BinaryReader(bytes, error).document();
+    return BinaryReader(bytes, error, maxTreeBytes).document();
 }
 
 } // namespace platform::foundation::detail

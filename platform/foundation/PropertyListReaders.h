@@ -5,8 +5,10 @@
 
 namespace platform::foundation::detail {
 
-std::optional<PropertyList> parseBinaryPropertyList(std::string_view bytes, PropertyListError* error);
-std::optional<PropertyList> parseXmlPropertyList(std::string_view bytes, PropertyListError* error);
+std::optional<PropertyList> parseBinaryPropertyList(std::string_view bytes, PropertyListError* error,
+                                                    std::size_t maxTreeBytes);
+std::optional<PropertyList> parseXmlPropertyList(std::string_view bytes, PropertyListError* error,
+                                                 std::size_t maxTreeBytes);
 
 void appendUtf8(std::string& out, char32_t codePoint);
 
@@ -16,7 +18,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // it, and left out when that does not fit.
 class TreeBudget {
 public:
-    explicit TreeBudget(PropertyListError* error) : error_(error) {}
+    TreeBudget(PropertyListError* error, std::size_t maxBytes) : error_(error), max_(maxBytes), left_(maxBytes) {}
     ~TreeBudget();
     // A container begins: whether it will be kept.
     bool open()
@@ -69,7 +71,8 @@ private:
     }
 
     PropertyListError* error_;
-    std::size_t left_ = kPropertyListMaxTreeBytes;
+    std::size_t max_;
+    std::size_t left_;
     std::size_t leftOut_ = 0;
 };
 

@@ -11,8 +11,9 @@ namespace {
 
 class XmlReader {
 public:
-    XmlReader(std::string_view bytes, PropertyListError* error)
-        : xml_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))), error_(error) {}
+    XmlReader(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes)
+        : xml_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))), error_(error),
+          budget_(error, maxTreeBytes) {}
 
     std::optional<PropertyList> document()
     {
@@ -125,16 +126,17 @@ private:
 
     QXmlStreamReader xml_;
     PropertyListError* error_;
-    TreeBudget budget_{error_};
+    TreeBudget budget_;
     bool opened_ = true; // whether the container read last is kept
     bool failed_ = false;
 };
 
 } // namespace
 
-std::optional<PropertyList> parseXmlPropertyList(std::string_view bytes, PropertyListError* error)
+std::optional<PropertyList> parseXmlPropertyList(std::string_view bytes, PropertyListError* error,
+                                                 std::size_t maxTreeBytes)
 {
-    return XmlReader(bytes, error).document();
+    return XmlReader(bytes, error, maxTreeBytes).document();
 }
 
 } // namespace platform::foundation::detail

@@ -183,6 +183,36 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
     }
 }
 
+// A note at the most texts it holds, as the program saves it, opens whole:
+// its file is read within the memory a note may take.
+TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
+{
+    std::vector<std::string> entries;
+    entries.reserve(kMaxTextCharacters);
+    for (int i = 0; i < kMaxTextCharacters; ++i)
+        entries.push_back("{Class = TextArea; Bounds = \"{{" + std::to_string(20 + i % 50 * 10) + ", " +
+                          std::to_string(20 + i / 50 % 70 * 10) +
+                          "}, {10, 15}}\"; Text = {String = W; Runs = ({Location = 0; Length = 1; Font = Sans; "
+                          "Size = 12; Color = \"0 0 0 1\";});};}");
+    const Loaded made = load(entries);
+    ASSERT_EQ(made.graphics.size(), std::size_t(kMaxTextCharacters));
+    VELM4DrawDocument doc;
+    const QByteArray saved = doc.drawDocumentDataForGraphics(made.graphics);
+    // Written a graphic at a time, as the whole tree writes it.
+    EXPECT_TRUE(saved == QByteArray::fromStdString(platform::foundation::propertyListText(
+                             PropertyList(doc.drawDocumentDictionaryForGraphics(made.graphics)))));
+
+    QStringList leftOut;
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(saved, nullptr, &leftOut);
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(leftOut, QStringList());
+    GraphicLoadReport report;
+    const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report);
+    EXPECT_EQ(back.size(), std::size_t(kMaxTextCharacters));
+    EXPECT_EQ(report.leftOut, QStringList());
+    EXPECT_EQ(report.textCharacters, kMaxTextCharacters);
+}
+
 // A value no decoder reads is named as left out (the next save would lose
 // it); its graphic stays with the rest of its values.
 TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsLeftOut)

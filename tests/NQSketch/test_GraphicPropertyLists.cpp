@@ -209,8 +209,9 @@ TEST(GraphicPropertyLists, ATextReadFromAFileIsTheTextItsDocumentHolds)
         {"runs of colours, weights and sizes",
          text("{{2, 2}, {90, 40}}", "red bold big",
               "{Location = 0; Length = 4; Color = \"1 0 0 1\";}, {Location = 4; Length = 4; Bold = YES;}, "
-              "{Location = 8; Length = 4; Size = 20; Italic = YES;}")},
+              "{Location = 8; Length = 4; Size = 20; Italic = YES; Font = Serif;}")},
         {"two lines wrapped", text("{{0, 0}, {40, 60}}", "two words\\nand more", "")},
+        {"lines broken every way", text("{{0, 0}, {80, 90}}", "a\\r\\nb\\rc\\nd", "{Location = 0; Length = 3; Font = Sans;}")},
         {"larger than its picture may be", text("{{0, 0}, {300, 200}}", "a wide text", "")},
     };
     for (const auto& c : cases) {
@@ -221,6 +222,12 @@ TEST(GraphicPropertyLists, ATextReadFromAFileIsTheTextItsDocumentHolds)
         auto whole = std::static_pointer_cast<VELM4TextArea>(VELM4Graphic::graphicWithPropertyListRepresentation(*value));
         ASSERT_TRUE(kept && whole);
         whole->contents(); // the document made at once
+        // A whole-note walk asks the kept form without building a document.
+        EXPECT_EQ(kept->characterCount(), whole->characterCount());
+        QSet<QString> keptFamilies, wholeFamilies;
+        kept->addFontFamiliesTo(keptFamilies);
+        whole->addFontFamiliesTo(wholeFamilies);
+        EXPECT_EQ(keptFamilies, wholeFamilies);
         const auto drawn = [](VELM4TextArea& t) {
             QImage image(320, 220, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
