@@ -280,9 +280,9 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         p.setBrush(Qt::NoBrush);
         p.drawRect(b.adjusted(-1, -1, 1, 1));
         p.restore();
-    } else if (!contents_ && !kept_.isEmpty()) {
-        drawKept(p, b);
-    } else if (contents_ && !contents_->isEmpty()) {
+    } else if (!contents_ && !kept_.isEmpty() && drawKept(p, b)) {
+        // Drawn from what the text keeps.
+    } else if ((contents_ || !kept_.isEmpty()) && !contents().isEmpty()) {
         // Kept at the drawn width, so a redraw does not lay the text out again.
         if (contents_->textWidth() != b.width())
             contents_->setTextWidth(b.width());
@@ -294,7 +294,7 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
     VELM4Graphic::drawInView(p, view, isSelected);
 }
 
-void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
+bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
 {
     QTextDocument& scratch = scratchDocument();
     const auto fillScratch = [&] {
@@ -316,12 +316,16 @@ void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
     const QSize size(int(std::ceil(within.x() + b.width())), int(std::ceil(within.y() + b.height())));
     if (!pixels || toDevice.type() > QTransform::TxTranslate || p.deviceTransform().type() > QTransform::TxTranslate ||
         qint64(size.width()) * size.height() * 4 > kMaxKeptPictureBytes) {
+        // A window repaints often: laying a large text out again each time
+        // costs far more than keeping its document.
+        if (device && device->devType() == QInternal::Widget)
+            return false;
         fillScratch();
         p.save();
         p.translate(b.topLeft());
         scratch.drawContents(&p, QRectF(QPointF(0, 0), b.size()));
         p.restore();
-        return;
+        return true;
     }
     if (drawn_.size() != size || drawnWithin_ != within) {
         fillScratch();
@@ -337,6 +341,7 @@ void VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
     p.resetTransform();
     p.drawImage(origin, drawn_);
     p.restore();
+    return true;
 }
 
 void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* click)

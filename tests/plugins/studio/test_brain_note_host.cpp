@@ -286,7 +286,7 @@ TEST_F(BrainNoteHost, BinaryNotesOfSharedObjectsOpenWithinTheirMemory)
         ASSERT_FALSE(note.isEmpty());
         const QString printed = run(5.0, {"--open", note});
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
-        EXPECT_TRUE(printed.contains("values that would take the note past the 160 MB it may take in memory"))
+        EXPECT_TRUE(printed.contains("values that would take the note past the 256 MB it may take in memory"))
             << printed.right(2000).toStdString();
         EXPECT_TRUE(printed.contains("graphics beyond the first 65536")) << printed.right(2000).toStdString();
         EXPECT_LT(childrenPeakMB(), kPeakMB);
@@ -320,7 +320,7 @@ TEST_F(BrainNoteHost, TextNotesOfManySmallValuesOpenWithinTheirMemory)
         ASSERT_FALSE(note.isEmpty());
         const QString printed = run(5.0, {"--open", note});
         EXPECT_TRUE(printed.contains("Brain Note opened: ")) << printed.right(2000).toStdString();
-        EXPECT_TRUE(printed.contains("values that would take the note past the 160 MB it may take in memory"))
+        EXPECT_TRUE(printed.contains("values that would take the note past the 256 MB it may take in memory"))
             << printed.right(2000).toStdString();
         if (c.told) {
             EXPECT_TRUE(printed.contains(QLatin1String(c.told))) << printed.right(2000).toStdString();
@@ -481,7 +481,7 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
          [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(155) << 20); },
          "a picture whose bytes no decoder reads"},
         {"a picture of 400 MB", [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(400) << 20); },
-         "1 value that would take the note past the 160 MB it may take in memory"},
+         "1 value that would take the note past the 256 MB it may take in memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
