@@ -20,6 +20,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 using namespace velmimage;
 using platform::qc::Color;
@@ -190,9 +193,15 @@ protected:
     {
         velm4test::startGuiApp("velmimage_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
-        static std::string dir = velmtest::tempTemplate("velmimage-devXXXXXX");
-        if (mkdtemp(dir.data()))
-            platform::serial::setDeviceDir(dir);
+        deviceDir() = velmtest::tempTemplate("velmimage-devXXXXXX");
+        if (mkdtemp(deviceDir().data()))
+            platform::serial::setDeviceDir(deviceDir());
+    }
+    static void TearDownTestSuite() { rmdir(deviceDir().c_str()); }
+    static std::string& deviceDir()
+    {
+        static std::string dir;
+        return dir;
     }
 
     void SetUp() override

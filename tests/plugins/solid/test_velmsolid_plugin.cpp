@@ -7,6 +7,7 @@
 #include "platform/serial/SerialPorts.h"
 
 #include "tests/support/OffscreenGL.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace velmsolid;
 using platform::qc::Value;
@@ -101,9 +104,15 @@ protected:
     {
         velm4test::startGuiApp("velmsolid_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
-        static char dir[] = "/tmp/velmsolid-devXXXXXX";
-        if (mkdtemp(dir))
-            platform::serial::setDeviceDir(dir);
+        deviceDir() = velmtest::tempTemplate("velmsolid-devXXXXXX");
+        if (mkdtemp(deviceDir().data()))
+            platform::serial::setDeviceDir(deviceDir());
+    }
+    static void TearDownTestSuite() { rmdir(deviceDir().c_str()); }
+    static std::string& deviceDir()
+    {
+        static std::string dir;
+        return dir;
     }
 
     void SetUp() override
