@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 namespace velmtest {
 
 // A mkdtemp/mkstemp template: "<tmp>/<name>", name ending in XXXXXX.
@@ -14,5 +16,23 @@ inline std::string tempTemplate(const std::string& name)
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/" + name;
 }
+
+// An empty folder of the program's own, removed (if still empty) when the
+// program ends; path is empty when it could not be made.
+struct EmptyFolder {
+    std::string path;
+    explicit EmptyFolder(const std::string& name) : path(tempTemplate(name))
+    {
+        if (!mkdtemp(path.data()))
+            path.clear();
+    }
+    ~EmptyFolder()
+    {
+        if (!path.empty())
+            rmdir(path.c_str());
+    }
+    EmptyFolder(const EmptyFolder&) = delete;
+    EmptyFolder& operator=(const EmptyFolder&) = delete;
+};
 
 } // namespace velmtest

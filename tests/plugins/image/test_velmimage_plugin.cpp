@@ -20,9 +20,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <string>
-
-#include <unistd.h>
 
 using namespace velmimage;
 using platform::qc::Color;
@@ -193,15 +190,9 @@ protected:
     {
         velm4test::startGuiApp("velmimage_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
-        deviceDir() = velmtest::tempTemplate("velmimage-devXXXXXX");
-        if (mkdtemp(deviceDir().data()))
-            platform::serial::setDeviceDir(deviceDir());
-    }
-    static void TearDownTestSuite() { rmdir(deviceDir().c_str()); }
-    static std::string& deviceDir()
-    {
-        static std::string dir;
-        return dir;
+        static const velmtest::EmptyFolder devices("velmimage-devXXXXXX");
+        if (!devices.path.empty())
+            platform::serial::setDeviceDir(devices.path);
     }
 
     void SetUp() override

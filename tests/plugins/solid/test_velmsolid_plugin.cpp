@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using namespace velmsolid;
 using platform::qc::Value;
 
@@ -104,15 +102,9 @@ protected:
     {
         velm4test::startGuiApp("velmsolid_plugin_test");
         // No device of this machine is ever opened: an empty private folder.
-        deviceDir() = velmtest::tempTemplate("velmsolid-devXXXXXX");
-        if (mkdtemp(deviceDir().data()))
-            platform::serial::setDeviceDir(deviceDir());
-    }
-    static void TearDownTestSuite() { rmdir(deviceDir().c_str()); }
-    static std::string& deviceDir()
-    {
-        static std::string dir;
-        return dir;
+        static const velmtest::EmptyFolder devices("velmsolid-devXXXXXX");
+        if (!devices.path.empty())
+            platform::serial::setDeviceDir(devices.path);
     }
 
     void SetUp() override
