@@ -142,15 +142,19 @@ endfunction()
 
 # Every test program runs in HOME and XDG folders of its own, made fresh for
 # each process (tests/support/PrivateFolders.cpp runs before main), so no
-# test touches the user's files, however it is started.
+# test touches the user's files, however it is started. A test process that
+# crashes prints its stack (tests/support/CrashTrace.cpp), with the names of
+# the program's own functions: they are exported for it.
 function(_velm4_test_private_folders target)
   set(lib velm4_test_private_folders)
   if(NOT TARGET ${lib})
-    add_library(${lib} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PrivateFolders.cpp)
+    add_library(${lib} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PrivateFolders.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/CrashTrace.cpp)
     target_compile_definitions(${lib} PRIVATE VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${lib} PRIVATE Qt6::Core)
   endif()
   target_link_libraries(${target} PRIVATE ${lib})
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
 
 function(_velm4_test_discover target timeout lock)

@@ -1,8 +1,11 @@
 #include "platform/midi/MidiBackend.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -14,18 +17,63 @@
 namespace platform::midi {
 
 namespace {
+
+std::atomic<uint64_t> clientsDropped{0};
+
 void quietJack(const char*) {}
+
+// libjack deletes every client the process holds when a client is opened
+// after their server ended (or after any of them heard it end), and says so
+// only here: whatever the process kept of those clients is gone then.
+void jackError(const char* text)
+{
+    if (text && std::strstr(text, "clients are still allocated"))
+        clientsDropped.fetch_add(1);
+}
+
+// libjack prints its connection attempts on standard error; a missing
+// server is an expected answer here, not an error worth those lines.
+void quietenJack()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function(jackError);
+        jack_set_info_function(quietJack);
+    });
+}
+
+// The watches' clients and the count when each was opened: one the library
+// dropped since is neither read nor closed. Kept for the process.
+std::mutex& watchesLock()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::map<jack_client_t*, uint64_t>& watches()
+{
+    static auto* w = new std::map<jack_client_t*, uint64_t>;
+    return *w;
+}
+
+// False for a watch the library dropped (or one never opened here).
+bool watchAlive(jack_client_t* client)
+{
+    std::lock_guard lock(watchesLock());
+    const auto it = watches().find(client);
+    return it != watches().end() && it->second == clientsDropped.load();
+}
+
 } // namespace
+
+uint64_t jackClientsEpoch()
+{
+    quietenJack();
+    return clientsDropped.load();
+}
 
 bool jackServerRunning()
 {
-    // libjack prints its connection attempts on standard error; a missing
-    // server is an expected answer here, not an error worth those lines.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        jack_set_error_function(quietJack);
-        jack_set_info_function(quietJack);
-    });
+    quietenJack();
     jack_status_t status{};
     jack_client_t* c = jack_client_open("VELM MIDI probe", JackNoStartServer, &status);
     if (!c)
@@ -36,7 +84,7 @@ bool jackServerRunning()
 
 double jackPeriodSeconds()
 {
-    jackServerRunning(); // quietens libjack first
+    quietenJack();
     jack_status_t status{};
     jack_client_t* c = jack_client_open("VELM MIDI probe", JackNoStartServer, &status);
     if (!c)
@@ -49,7 +97,7 @@ double jackPeriodSeconds()
 
 bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string>& connectedPorts)
 {
-    jackServerRunning(); // quietens libjack first
+    quietenJack();
     jack_status_t status{};
     jack_client_t* c = jack_client_open("VELM MIDI cycles", JackNoStartServer, &status);
     if (!c)
@@ -92,7 +140,7 @@ void onServerGone(jack_status_t, const char*, void* call)
 
 jack_client_t* openJackWatch(void (*gone)(void* arg), void* arg)
 {
-    jackServerRunning(); // quietens libjack first
+    quietenJack();
     jack_status_t status{};
     jack_client_t* client = jack_client_open("VELM MIDI watch", JackNoStartServer, &status);
     // A client that is not active still hears of its server's end. The
@@ -107,16 +155,27 @@ jack_client_t* openJackWatch(void (*gone)(void* arg), void* arg)
         calls->push_back({gone, arg});
         jack_on_info_shutdown(client, onServerGone, &calls->back());
     }
+    if (client) {
+        std::lock_guard lock(watchesLock());
+        watches()[client] = clientsDropped.load();
+    }
     return client;
 }
 
 void closeJackWatch(jack_client_t* client)
 {
-    if (client)
+    if (!client)
+        return;
+    const bool alive = watchAlive(client);
+    {
+        std::lock_guard lock(watchesLock());
+        watches().erase(client);
+    }
+    if (alive)
         jack_client_close(client);
 }
 
-uint32_t jackCycleFrame(jack_client_t* client) { return client ? jack_last_frame_time(client) : 0; }
+uint32_t jackCycleFrame(jack_client_t* client) { return watchAlive(client) ? jack_last_frame_time(client) : 0; }
 
 Backend chooseBackend(const char* seqDevice)
 {

@@ -30,11 +30,18 @@ bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string
 // open client of the caller's, or at end.
 void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end);
 
+// How many times the JACK library has deleted every client of the process:
+// it does when a client is opened after their server ended (or after any of
+// them heard it end). A client, port or RtMidi object opened before the
+// count last moved is gone: it may be neither used nor closed.
+uint64_t jackClientsEpoch();
+
 // A client of the running JACK server that only watches its cycles (no
 // process thread); null without a server. jackCycleFrame reads the frame
 // time at the start of the server's latest cycle without asking the server,
-// so it answers even while the server does not. gone(arg), when given, is
-// called once on a thread of the JACK library should the server end.
+// so it answers even while the server does not (0 for a watch the library
+// deleted). gone(arg), when given, is called once on a thread of the JACK
+// library should the server end.
 jack_client_t* openJackWatch(void (*gone)(void* arg) = nullptr, void* arg = nullptr);
 void closeJackWatch(jack_client_t* client);
 uint32_t jackCycleFrame(jack_client_t* client);

@@ -88,8 +88,30 @@ auto guarded(const char* what, F&& f) -> decltype(f())
 MidiClient::MidiClient(Backend backend, std::string clientName)
     : backend_(backend), clientName_(std::move(clientName))
 {
-    if (backend_ == Backend::Jack)
+    if (backend_ == Backend::Jack) {
         period_ = jackPeriodSeconds();
+        epoch_ = jackClientsEpoch(); // after the probe: its open may drop other clients, never ours
+    }
+}
+
+bool MidiClient::dropped() const { return backend_ == Backend::Jack && jackClientsEpoch() != epoch_; }
+
+void MidiClient::abandon()
+{
+    logOnce("MIDI dropped clients", "the MIDI server ended: the program's MIDI ports there are gone");
+    for (auto& d : dests_)
+        (void)d.out.release();
+    dests_.clear();
+    for (auto& in : inputs_)
+        (void)in.release();
+    inputs_.clear();
+    (void)virtualDest_.release();
+    {
+        std::lock_guard lock(virtualSourceLock_);
+        (void)virtualSource_.release();
+    }
+    (void)lister_.release();
+    (void)sourceLister_.release();
 }
 
 bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* bytes, size_t n)
@@ -136,6 +158,10 @@ bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* by
 
 MidiClient::~MidiClient()
 {
+    if (dropped()) {
+        abandon();
+        return;
+    }
     std::vector<RtMidiOut*> outs{virtualSource_.get()};
     for (const auto& d : dests_)
         outs.push_back(d.out.get());
@@ -163,7 +189,7 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     // synchronous server waits for it for good: the cycles under way when
     // the ports closed are let end first (such a server starts a cycle only
     // when every client has ended the last), so the threads end between two.
-    if (backend_ != Backend::Jack)
+    if (backend_ != Backend::Jack || dropped())
         return;
     std::vector<jack_client_t*> clients;
     for (RtMidiOut* out : outs) {
@@ -221,12 +247,19 @@ std::unique_ptr<RtMidiIn> MidiClient::newIn()
 bool MidiClient::openVirtualDestination(const std::string& name)
 {
     auto in = newIn();
-    if (!in)
+    if (!in || dropped()) {
+        (void)in.release();
         return false;
+    }
+    // A client that failed to open tries again here: that, too, may drop ours.
     const bool ok = guarded("virtual destination", [&] {
         in->openVirtualPort(name);
         return true;
     });
+    if (dropped()) {
+        (void)in.release();
+        return false;
+    }
     if (ok) {
         virtualDest_ = std::move(in);
         virtualDestName_ = name;
@@ -237,12 +270,18 @@ bool MidiClient::openVirtualDestination(const std::string& name)
 bool MidiClient::openVirtualSource(const std::string& name)
 {
     auto out = newOut();
-    if (!out)
+    if (!out || dropped()) {
+        (void)out.release();
         return false;
+    }
     const bool ok = guarded("virtual source", [&] {
         out->openVirtualPort(name);
         return true;
     });
+    if (dropped()) {
+        (void)out.release();
+        return false;
+    }
     if (ok) {
         std::lock_guard lock(virtualSourceLock_);
         closeOutputPorts({virtualSource_.get()});
@@ -255,7 +294,7 @@ bool MidiClient::openVirtualSource(const std::string& name)
 bool MidiClient::sendFromVirtualSource(const unsigned char* bytes, size_t n)
 {
     std::lock_guard lock(virtualSourceLock_);
-    if (!virtualSource_)
+    if (!virtualSource_ || dropped())
         return false;
     return sendPaced(*virtualSource_, virtualSourceBurst_, bytes, n);
 }
@@ -263,7 +302,7 @@ bool MidiClient::sendFromVirtualSource(const unsigned char* bytes, size_t n)
 std::vector<MidiClient::Listed> MidiClient::listPorts(bool outputs)
 {
     std::vector<Listed> ports;
-    if (backend_ == Backend::None)
+    if (backend_ == Backend::None || dropped())
         return ports;
     guarded("listing MIDI ports", [&] {
         RtMidi* lister = nullptr;
@@ -278,7 +317,8 @@ std::vector<MidiClient::Listed> MidiClient::listPorts(bool outputs)
             }
             lister = sourceLister_.get();
         }
-        if (!lister)
+        // Opening the lister's client may be what drops the others.
+        if (!lister || dropped())
             return 0;
         const unsigned n = lister->getPortCount();
         for (unsigned i = 0; i < n; ++i) {
@@ -288,6 +328,8 @@ std::vector<MidiClient::Listed> MidiClient::listPorts(bool outputs)
         }
         return 0;
     });
+    if (dropped())
+        ports.clear();
     return ports;
 }
 
@@ -302,14 +344,18 @@ std::vector<std::string> MidiClient::listSources()
 
 std::vector<std::string> MidiClient::connectSources(const std::string& portName)
 {
+    if (dropped())
+        return {};
     inputs_.clear();
     std::vector<std::string> names;
     for (const auto& p : listPorts(false)) {
         if (isOwnClient(p.parts.client, clientName_))
             continue;
         auto in = newIn();
-        if (!in)
+        if (!in || dropped()) {
+            (void)in.release();
             break;
+        }
         const bool ok = guarded("connecting a MIDI source", [&] {
             // Port numbers move as clients come and go: find ours by name.
             const unsigned n = in->getPortCount();
@@ -320,6 +366,10 @@ std::vector<std::string> MidiClient::connectSources(const std::string& portName)
                 }
             return false;
         });
+        if (dropped()) {
+            (void)in.release();
+            break;
+        }
         names.push_back(p.parts.port);
         if (ok)
             inputs_.push_back(std::move(in));
@@ -342,6 +392,8 @@ std::vector<std::string> MidiClient::listDestinations()
 
 std::vector<std::string> MidiClient::connectDestinations(const std::string& portName)
 {
+    if (dropped())
+        return {};
     std::vector<Destination> old = std::move(dests_);
     dests_.clear();
     std::vector<Destination> own;
@@ -362,6 +414,10 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
             if (kept != old.end()) {
                 d.out = std::move(kept->out);
             } else if (auto out = newOut()) {
+                if (dropped()) {
+                    (void)out.release();
+                    break;
+                }
                 const bool ok = guarded("connecting a MIDI destination", [&] {
                     const unsigned n = out->getPortCount();
                     for (unsigned i = 0; i < n; ++i)
@@ -371,6 +427,10 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
                         }
                     return false;
                 });
+                if (dropped()) {
+                    (void)out.release();
+                    break;
+                }
                 if (ok) {
                     d.out = std::move(out);
                     opened.push_back(p.listed);
@@ -381,6 +441,16 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     }
     for (auto& d : own)
         dests_.push_back(std::move(d));
+    // What was opened may have dropped every client, and so may the wait
+    // (it opens one): the old outputs are let go untouched then.
+    const auto releaseOld = [&] {
+        for (auto& d : old)
+            (void)d.out.release();
+    };
+    if (dropped()) {
+        releaseOld();
+        return {};
+    }
     std::vector<RtMidiOut*> gone;
     for (const auto& d : old)
         gone.push_back(d.out.get());
@@ -389,6 +459,10 @@ std::vector<std::string> MidiClient::connectDestinations(const std::string& port
     // sent at once could pass before it. Wait two cycles after new ones.
     if (!opened.empty() && period_ > 0)
         waitOutCycles(opened);
+    if (dropped()) {
+        releaseOld();
+        return {};
+    }
     guarded("closing MIDI ports", [&] {
         old.clear();
         return 0;
@@ -403,7 +477,7 @@ size_t MidiClient::destinationCount() const { return dests_.size(); }
 
 bool MidiClient::send(size_t index, const unsigned char* bytes, size_t n)
 {
-    if (index >= dests_.size())
+    if (index >= dests_.size() || dropped())
         return false;
     Destination& d = dests_[index];
     if (d.own)

@@ -89,6 +89,12 @@ private:
     // After new connections (the destinations' full names).
     void waitOutCycles(const std::vector<std::string>& connected) const;
     std::unique_ptr<RtMidiIn> newIn();
+    // The JACK library deleted our clients (their server ended and a client
+    // was opened since): every RtMidi object of ours refers to freed memory.
+    bool dropped() const;
+    // Lets go of every RtMidi object without touching it (their destructors
+    // would use the freed clients): a dropped client's only way out.
+    void abandon();
 
     Backend backend_;
     std::string clientName_;
@@ -103,6 +109,7 @@ private:
     std::vector<std::unique_ptr<RtMidiIn>> inputs_;
     std::vector<Destination> dests_;
     std::atomic<long> refused_{0};
+    uint64_t epoch_ = 0; // jackClientsEpoch() when opened
 };
 
 } // namespace platform::midi

@@ -173,6 +173,15 @@ public:
     }
     ~JackServer()
     {
+        // A server that ended by itself mid-test says why (a test's own
+        // ending, kill(), leaves no pid).
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            std::fprintf(stderr, "the test's JACK server ended by itself (%s %d); its log:\n%s\n",
+                         WIFSIGNALED(status) ? "signal" : "exit status",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), log().c_str());
+            pid_ = -1;
+        }
         resume(); // a stopped server would not end
         stopChild(pid_, fd_);
         ::unlink(log_.c_str());

@@ -297,3 +297,45 @@ TEST(MidiClientOnJack, AnOutputLetGoMidCycleIsNotReadAfterwards)
     EXPECT_EQ(readsAfterFree.load(), 0);
 }
 
+
+// A server that ends while the client holds ports: the JACK library deletes
+// every client of the process at the next client opened, and what the
+// client kept of them may be neither used nor closed (it crashed there).
+TEST(MidiClientOnJack, AServerThatEndsLeavesAClientThatSaysSoAndGoesSafely)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    static std::atomic<bool> heard{false};
+    jack_client_t* watch = openJackWatch([](void*) { heard = true; });
+    ASSERT_NE(watch, nullptr);
+    const auto epoch = jackClientsEpoch();
+    {
+        MidiClient client(Backend::Jack);
+        ASSERT_TRUE(client.openVirtualDestination("VELM"));
+        ASSERT_TRUE(client.openVirtualSource("from VELM"));
+        client.connectSources("VELM MIDI in port");
+        const auto names = client.connectDestinations("VELM MIDI out port");
+        ASSERT_NE(std::find(names.begin(), names.end(), "probe"), names.end());
+
+        jack.kill();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!heard.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(heard.load()) << "the watch heard the server end";
+
+        // Looking for a server again, as a MIDI restart does, opens a client:
+        // that drops the ones the process held.
+        EXPECT_FALSE(jackServerRunning());
+        EXPECT_GT(jackClientsEpoch(), epoch);
+        EXPECT_TRUE(client.connectDestinations("VELM MIDI out port").empty());
+        const unsigned char on[3] = {0x90, 0x3C, 0x40};
+        EXPECT_FALSE(client.send(0, on, 3));
+        EXPECT_FALSE(client.sendFromVirtualSource(on, 3));
+        EXPECT_TRUE(client.listDestinations().empty());
+        EXPECT_TRUE(client.connectSources("VELM MIDI in port").empty());
+        EXPECT_EQ(jackCycleFrame(watch), 0u) << "a dropped watch is not read";
+    } // the client goes
+    closeJackWatch(watch);
+}
