@@ -5,6 +5,7 @@
 #include "platform/appkit/Alert.h"
 
 #include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/outputs/PeakMidiSetups.h"
@@ -333,6 +334,9 @@ TEST_F(BrainNoteFile, ASaveKeepsTheWholeRecordingWhereverItPlays)
     record(0, 1000);
     VELM4DrawDocument opened;
     ASSERT_TRUE(opened.readFromData(note));
+    // Opening plays the note: its thread moves the position on every tick.
+    // The cases put the transport where they want it themselves.
+    NQInputStream::sharedNQInputStream().stopThreads();
 
     struct Case {
         const char* name;
