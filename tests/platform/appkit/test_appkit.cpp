@@ -453,6 +453,19 @@ TEST(Drawer, TwoDrawersOnOneEdgeStayApartAndScrollTheirContents)
 // across its edge (the depth of the contents' area); along the edge it is as long as the window
 // less its offsets, however small the maximum (a bottom drawer 100 x 100 at
 // most with offsets 50 and width - 670 is 620 long).
+// Shows the window and opens the drawer at these offsets along its edge;
+// false when either never came on screen.
+bool openBeside(QWidget& window, Drawer& drawer, int leading, int trailing)
+{
+    drawer.setLeadingOffset(leading);
+    drawer.setTrailingOffset(trailing);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    drawer.open();
+    return QTest::qWaitForWindowExposed(drawer.panel());
+}
+
 TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
 {
     struct Case {
@@ -473,12 +486,7 @@ TEST(Drawer, ContentsLargerThanTheMaximumAreNotItsSize)
         Drawer drawer(&window, content, c.edge);
         drawer.setMinContentSize(QSize(100, 100));
         drawer.setMaxContentSize(c.max);
-        drawer.setLeadingOffset(c.leading);
-        drawer.setTrailingOffset(c.trailing);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        drawer.open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
+        ASSERT_TRUE(openBeside(window, drawer, c.leading, c.trailing));
         const QRect p = drawer.panel()->frameGeometry();
         const bool side = c.edge == Drawer::Left;
         SCOPED_TRACE(testing::Message() << "edge " << c.edge << ", offsets " << c.leading << " " << c.trailing);
@@ -532,12 +540,7 @@ TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
         drawer.setMaxContentSize(c.max);
         if (c.contentSize.isValid())
             drawer.setContentSize(c.contentSize);
-        drawer.setLeadingOffset(c.leading);
-        drawer.setTrailingOffset(c.trailing);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        drawer.open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(drawer.panel()));
+        ASSERT_TRUE(openBeside(window, drawer, c.leading, c.trailing));
         EXPECT_TRUE(velmtest::showsWholeContents(&drawer));
         auto* area = drawer.panel()->findChild<QScrollArea*>();
         const bool side = c.edge != Drawer::Bottom;
