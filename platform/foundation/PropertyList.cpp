@@ -290,13 +290,25 @@ private:
         // Reserve for the common case of dense hex; spaces make it a bound.
         const char* close = static_cast<const char*>(std::memchr(p_, '>', static_cast<std::size_t>(end_ - p_)));
         if (!close) return fail("unterminated data");
-        bytes.resize(static_cast<std::size_t>(close - p_) / 2);
+        // Filled a block at a time: only what is decoded takes memory, and
+        // the text behind it is let go as it goes.
+        bytes.reserve(static_cast<std::size_t>(close - p_) / 2);
+        constexpr std::size_t kBlock = std::size_t(1) << 20;
         std::uint8_t* out = bytes.data();
+        std::uint8_t* blockEnd = out;
         const auto* s = reinterpret_cast<const unsigned char*>(p_);
         const auto* e = reinterpret_cast<const unsigned char*>(close);
         while (s < e) {
             const int hi = kHexValue[*s];
             if (hi >= 0) {
+                if (out == blockEnd) {
+                    const std::size_t n = static_cast<std::size_t>(out - bytes.data());
+                    bytes.resize(std::min(bytes.capacity(), n + kBlock));
+                    out = bytes.data() + n;
+                    blockEnd = bytes.data() + bytes.size();
+                    p_ = reinterpret_cast<const char*>(s);
+                    letGoBehind();
+                }
                 if (s + 1 < e) {
                     const int lo = kHexValue[s[1]];
                     if (lo >= 0) {
