@@ -246,6 +246,7 @@ void BM_OpenPictureFile(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto note = std::make_unique<Note>();
+        releaseFreedMemory(); // what making the file took
         resetPeakMemory();
         state.ResumeTiming();
         std::string why;

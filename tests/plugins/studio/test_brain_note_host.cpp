@@ -494,7 +494,7 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
     }
     const QString note = dir_.filePath("blob.brainnote");
     ASSERT_TRUE(writeBinaryNoteWithBlob(note, qint64(400) << 20));
-    const HostRun refused = runHost(bundleArgs(kComposition) + deviceArgs(3.0) +
+    const velmtest::HostRun refused = runHost(bundleArgs(kComposition) + deviceArgs(3.0) +
                                     QStringList{"--no-window", "--set", "studio.inputPortON=false", "--open", note});
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_TRUE(refused.err.contains("is too large (419430")) << refused.err.toStdString();
