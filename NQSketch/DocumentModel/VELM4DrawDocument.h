@@ -356,11 +356,13 @@ private:
     bool mayOpenPorts_ = false;
     QString filePath_;
     QString leftOutWhenOpened_;
-    // The open after the parse, which `parse` does (what it left out to
-    // *leftOut).
+    // The graphics of a graphics list; with `release` (the same list) each
+    // entry is let go once read.
     static std::vector<GraphicPtr> graphicsFromList(const platform::foundation::PropertyList* list,
                                                     platform::foundation::PropertyList::Array* release,
                                                     GraphicLoadReport* report, const std::vector<GraphicPtr>& held);
+    // The open after the parse, which `parse` does (what it left out to
+    // *leftOut).
     bool readFromParsed(const std::function<std::optional<platform::foundation::PropertyList>(QStringList* leftOut)>& parse);
 };
 

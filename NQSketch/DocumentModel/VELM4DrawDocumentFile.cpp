@@ -376,9 +376,10 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(Pr
                                                                               GraphicLoadReport* report,
                                                                               const std::vector<GraphicPtr>& held)
 {
-    auto* d = dict.dictionary();
-    auto it = d ? d->find(kGraphicsKey) : PropertyList::Dictionary::iterator();
-    PropertyList* list = d && it != d->end() ? &it->second : nullptr;
+    PropertyList* list = nullptr;
+    if (auto* d = dict.dictionary())
+        if (auto it = d->find(kGraphicsKey); it != d->end())
+            list = &it->second;
     return graphicsFromList(list, list ? list->array() : nullptr, report, held);
 }
 
@@ -408,16 +409,16 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromList(const PropertyList* 
     QSet<QString> reasons;
     const QString beyondCount = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
     const PropertyList::Array& entries = *list->array();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         // Those past the count are not loaded at all.
         if (budget.full()) {
             r.leftOut << beyondCount;
             continue;
         }
         const qsizetype before = r.leftOut.size();
-        GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entries[i], &r);
+        GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entries[k], &r);
         if (release)
-            (*release)[i] = PropertyList();
+            (*release)[k] = PropertyList();
         for (qsizetype i = before; i < r.leftOut.size(); ++i)
             r.leftOut[i] = *reasons.insert(r.leftOut[i]);
         if (!g)

@@ -8,6 +8,7 @@
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
@@ -553,6 +554,23 @@ TEST_F(BrainNoteFile, EveryGraphicIsWrittenInItsListWhateverTheRecordsSay)
         EXPECT_EQ(std::dynamic_pointer_cast<VELM4TextArea>(back.back())->contents().toPlainText(),
                   QString::fromStdString(standIn));
     }
+    // Typed into the Internet pane's fields, as the pane sends them.
+    SetInternet& net = SetInternet::sharedSetInternet();
+    const std::vector<std::string> typedBefore = net.settingsTexts();
+    using Send = void (SetInternet::*)(const std::string&);
+    for (Send send : {&SetInternet::sendUploadFTPaddressText, &SetInternet::sendusernameText,
+                      &SetInternet::sendupStreamNameText, &SetInternet::sendDownloadHTTPaddressText,
+                      &SetInternet::senddownStreamNameText}) {
+        net.restoreSettingsTexts(typedBefore);
+        (net.*send)(standIn);
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(source.drawDocumentDataForGraphics(graphics));
+        ASSERT_TRUE(dict);
+        EXPECT_TRUE(holds(*dict->find("VELM4Internet"), standIn));
+        const PropertyList* list = dict->find("VELM4graphicsList");
+        ASSERT_TRUE(list && list->array());
+        EXPECT_EQ(list->array()->size(), graphics.size());
+    }
+    net.restoreSettingsTexts(typedBefore);
     platform::appkit::setAlertRecordMode(false);
     std::string names;
     for (const std::string& k : tried)
