@@ -30,15 +30,15 @@ bool saveBrainNoteToFile(const VELM4DrawDocument& document, const QString& path,
 bool readBrainNoteFile(VELM4DrawDocument& document, const QString& path, QString* error)
 {
     std::string why;
-    const auto bytes = platform::foundation::readRegularFile(QFile::encodeName(path).toStdString(),
-                                                             platform::foundation::kPropertyListMaxBytes, &why);
+    auto bytes = platform::foundation::readRegularFile(QFile::encodeName(path).toStdString(),
+                                                       &VELM4DrawDocument::maxFileBytes, &why);
     if (!bytes) {
         if (error)
             *error = QString::fromStdString(why);
         return false;
     }
     DocumentError e;
-    if (document.readFromData(QByteArray::fromStdString(*bytes), &e))
+    if (document.readFromBytes(std::move(*bytes), &e))
         return true;
     if (error)
         *error = QStringLiteral("\"%1\": %2 %3").arg(path, e.description, e.failureReason);

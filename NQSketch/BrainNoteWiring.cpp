@@ -189,14 +189,15 @@ platform::appkit::DocumentController& brainNoteDocuments()
         t.suffix = QLatin1String(kBrainNoteSuffix);
         t.make = []() -> void* { return new VELM4DrawDocument; };
         t.show = [](void* d) { showBrainNote(static_cast<VELM4DrawDocument*>(d)); };
-        t.read = [](void* d, const QByteArray& bytes, QString* error) {
+        t.read = [](void* d, std::string&& bytes, QString* error) {
             DocumentError e;
-            if (static_cast<VELM4DrawDocument*>(d)->readFromData(bytes, &e))
+            if (static_cast<VELM4DrawDocument*>(d)->readFromBytes(std::move(bytes), &e))
                 return true;
             if (error)
                 *error = e.description + QLatin1Char(' ') + e.failureReason;
             return false;
         };
+        t.maxBytes = &VELM4DrawDocument::maxFileBytes;
         t.write = [](void* d) {
             auto* doc = static_cast<VELM4DrawDocument*>(d);
             return doc->drawDocumentDataForGraphics(doc->graphics());

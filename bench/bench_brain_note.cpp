@@ -7,8 +7,11 @@
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4GraphicView.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
@@ -207,6 +210,63 @@ BENCHMARK(BM_Copy)->Apply(atLimits);
 BENCHMARK(BM_Paste)->Apply(atLimits);
 BENCHMARK(BM_UndoPaste)->Apply(atLimits);
 BENCHMARK(BM_Save)->Apply(atLimits);
+
+// The most pictures a note holds (160 MB decoded) as noise, which does not
+// compress: the note's file is some 380 MB of text. Opened from the file as
+// the window opens it, and drawn.
+void BM_OpenPictureFile(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pictures.brainnote"));
+    {
+        std::ofstream out(QFile::encodeName(path).constData(), std::ios::binary);
+        out << "{VELM4 = 493; VELM4graphicsList = (";
+        const int heights[] = {4096, 4096, 2048};
+        for (int i = 0; i < 3; ++i) {
+            QImage noise(4096, heights[i], QImage::Format_ARGB32);
+            quint32 x = 2463534242u + quint32(i);
+            for (int y = 0; y < noise.height(); ++y) {
+                auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+                for (int k = 0; k < noise.width(); ++k) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    line[k] = x;
+                }
+            }
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            noise.save(&buffer, "PNG", 0);
+            out << "{Class = Image; Bounds = \"{{" << 100 * i << ", 0}, {4096, " << heights[i] << "}}\"; Image = <"
+                << png.toHex(' ').replace(" ", "").constData() << ">;},";
+        }
+        out << ");}";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto note = std::make_unique<Note>();
+        releaseFreedMemory(); // what making the file took
+        resetPeakMemory();
+        state.ResumeTiming();
+        std::string why;
+        auto bytes = platform::foundation::readRegularFile(QFile::encodeName(path).toStdString(),
+                                                           &VELM4DrawDocument::maxFileBytes, &why);
+        GraphicLoadReport report;
+        auto dict = VELM4DrawDocument::drawDocumentDictionaryFromBytes(std::move(*bytes));
+        note->doc.setGraphics(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(std::move(*dict), &report));
+        dict.reset();
+        releaseFreedMemory();
+        note->redraw();
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes();
+        state.counters["graphics"] = double(note->doc.graphics().size());
+        state.counters["picture_MB"] = double(report.pictureBytes >> 20);
+        note.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenPictureFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

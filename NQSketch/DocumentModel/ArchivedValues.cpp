@@ -468,6 +468,8 @@ void attributesOf(const Object& d, Run& run)
         if (*name == QLatin1String("NSColor")) {
             if (auto c = colorOf(**value))
                 run.color = *c;
+            else
+                run.colorUnread = true;
         } else if (*name == QLatin1String("NSFont") && isKindOf(**value, {"NSFont"})) {
             for (const Value& fv : (*value)->values) {
                 if (auto* n = std::get_if<ObjectRef>(&fv.v); n && *n && run.fontName.isEmpty()) {

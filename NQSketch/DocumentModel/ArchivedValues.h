@@ -29,6 +29,7 @@ struct Run {
     QString fontName;
     double size = 0; // 0 when the run names no font
     QColor color;    // invalid when the run has none
+    bool colorUnread = false; // the run names a colour no decoder reads
 };
 struct Text {
     QString string;

@@ -407,6 +407,8 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
             }
             if (r.color.isValid())
                 run.format.setForeground(r.color);
+            else if (r.colorUnread && report)
+                ++report->coloursUnread;
             keepRun(runs, std::move(run), characters, report, book);
         }
         fill(into, text->string, runs, report ? report->pieces : nullptr);
@@ -449,9 +451,12 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
                 run.format.setFontWeight(*b->second.text() == "YES" ? QFont::Bold : QFont::Normal);
             if (auto i = rd->find("Italic"); i != rd->end() && i->second.text())
                 run.format.setFontItalic(*i->second.text() == "YES");
-            if (auto c = rd->find("Color"); c != rd->end())
+            if (auto c = rd->find("Color"); c != rd->end()) {
                 if (auto color = colorFromValue(c->second))
                     run.format.setForeground(*color);
+                else if (report)
+                    ++report->coloursUnread;
+            }
             keepRun(runs, std::move(run), characters, report, book);
         }
     }

@@ -82,6 +82,7 @@ struct TextReadReport {
     int runsLeftOut = 0;       // formatting runs past the text's count of characters
     int runsInFirstFormat = 0; // runs past the distinct formats, set in the text's first
     int fontNamesDropped = 0;  // family names too long to be a font's
+    int coloursUnread = 0;     // run colours no decoder reads (drawn in the default)
     // Families the note's texts have used so far; null: this text alone counts.
     QSet<QString>* families = nullptr;
     // When set: the pieces the text was filled with, in order, so that

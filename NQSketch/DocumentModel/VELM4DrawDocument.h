@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -243,10 +244,23 @@ public:
     // the read left out to stay within its memory is added to *leftOut.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
         const QByteArray& data, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
+    // The same from a file's bytes handed over: they are let go as they are
+    // read, so a note's text and its tree are never both held whole.
+    static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromBytes(
+        std::string&& bytes, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
+    // The most bytes a note's file may hold, by its first bytes: a binary
+    // list keeps its data as it is, so a larger one could only hold what a
+    // note's tree leaves out.
+    static std::size_t maxFileBytes(std::string_view head);
     // The graphics of the dictionary that fit a note's bounds. With `held`,
     // they go on from what those graphics already spend of them (a paste
     // into a drawing), so what the editor makes opens whole.
     static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(const platform::foundation::PropertyList& dict,
+                                                                      GraphicLoadReport* report = nullptr,
+                                                                      const std::vector<GraphicPtr>& held = {});
+    // The same, letting go of each entry once its graphic is made: a large
+    // picture is not held both as file data and decoded.
+    static std::vector<GraphicPtr> graphicsFromDrawDocumentDictionary(platform::foundation::PropertyList&& dict,
                                                                       GraphicLoadReport* report = nullptr,
                                                                       const std::vector<GraphicPtr>& held = {});
     // The characters of all texts of a drawing, as a note's bound counts them.
@@ -284,6 +298,8 @@ public:
     // changes. Ports and outputs the file would switch on are asked about
     // first unless the document may open ports.
     bool readFromData(const QByteArray& data, DocumentError* error = nullptr);
+    // The same from a file's bytes handed over, let go as they are read.
+    bool readFromBytes(std::string&& bytes, DocumentError* error = nullptr);
     // What an open of `dict` would switch on outside (ports, outputs), as the
     // modes and load flags stand; empty when nothing.
     static QStringList portChangesOfOpen(const platform::foundation::PropertyList& dict);
@@ -340,6 +356,14 @@ private:
     bool mayOpenPorts_ = false;
     QString filePath_;
     QString leftOutWhenOpened_;
+    // The graphics of a graphics list; with `release` (the same list) each
+    // entry is let go once read.
+    static std::vector<GraphicPtr> graphicsFromList(const platform::foundation::PropertyList* list,
+                                                    platform::foundation::PropertyList::Array* release,
+                                                    GraphicLoadReport* report, const std::vector<GraphicPtr>& held);
+    // The open after the parse, which `parse` does (what it left out to
+    // *leftOut).
+    bool readFromParsed(const std::function<std::optional<platform::foundation::PropertyList>(QStringList* leftOut)>& parse);
 };
 
 } // namespace studio

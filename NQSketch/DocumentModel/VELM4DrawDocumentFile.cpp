@@ -24,6 +24,7 @@
 #include <QTextDocument>
 #include <QSet>
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 
@@ -130,7 +131,7 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
 
 // Written straight into the bytes, and the tree freed before they are
 // handed on: a large note's tree is many times its text.
-QByteArray textBytes(PropertyList::Dictionary&& dict)
+QByteArray textBytes(const std::function<void(std::ostream&)>& write)
 {
     struct Into : std::streambuf {
         QByteArray& out;
@@ -151,11 +152,18 @@ QByteArray textBytes(PropertyList::Dictionary&& dict)
     {
         Into buffer(out);
         std::ostream stream(&buffer);
-        const PropertyList whole(std::move(dict));
-        platform::foundation::writePropertyList(whole, stream);
+        write(stream);
     }
     releaseFreedMemory();
     return out;
+}
+
+QByteArray textBytes(PropertyList::Dictionary&& dict)
+{
+    return textBytes([&](std::ostream& stream) {
+        const PropertyList whole(std::move(dict));
+        platform::foundation::writePropertyList(whole, stream);
+    });
 }
 
 } // namespace
@@ -220,45 +228,15 @@ bool VELM4DrawDocument::savesInternetRecord()
 
 QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<GraphicPtr>& list) const
 {
+    // The graphics' tree is many times their text: each is made and written
+    // in turn, in the list's own place among the records.
     PropertyList::Dictionary dict = buildDictionary(*this, true, false);
-    if (list.empty()) {
-        dict[kGraphicsKey] = PropertyList(PropertyList::Array{});
-        return textBytes(std::move(dict));
-    }
-    // The graphics' tree is many times their text: each is written in turn
-    // where a stand-in entry of the list was written, as the whole tree
-    // would have written it (two levels in; a text's own line breaks are
-    // written escaped, so each break here starts a line of the entry).
-    const std::string standIn = "VELM4graphicsList stand-in 7c1e0b94";
-    dict[kGraphicsKey] = PropertyList(PropertyList::Array{PropertyList(standIn)});
-    const QByteArray around = textBytes(std::move(dict));
-    // A value's text alone, without the line break that ends a file.
-    const auto valueText = [](const PropertyList& v) {
-        std::string t = platform::foundation::propertyListText(v);
-        if (!t.empty() && t.back() == '\n')
-            t.pop_back();
-        return t;
-    };
-    const QByteArray written = "\t\t" + QByteArray::fromStdString(valueText(PropertyList(standIn))) + "\n";
-    const qsizetype at = around.indexOf(written);
-    Q_ASSERT(at >= 0);
-    if (at < 0)
-        return textBytes(drawDocumentDictionaryForGraphics(list));
-    QByteArray out;
-    out.reserve(around.size() + qsizetype(list.size()) * 64);
-    out.append(around.constData(), at);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        out.append("\t\t");
-        const std::string entry = valueText(PropertyList(list[i]->propertyListRepresentation()));
-        for (char c : entry) {
-            out.append(c);
-            if (c == '\n')
-                out.append("\t\t");
-        }
-        out.append(i + 1 < list.size() ? ",\n" : "\n");
-    }
-    out.append(around.constData() + at + written.size(), around.size() - at - written.size());
-    return out;
+    dict.erase(kGraphicsKey);
+    return textBytes([&](std::ostream& stream) {
+        platform::foundation::writePropertyListWithArray(
+            dict, kGraphicsKey, list.size(),
+            [&](std::size_t i) { return PropertyList(list[i]->propertyListRepresentation()); }, stream);
+    });
 }
 
 PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphicsX() const
@@ -273,6 +251,14 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
     return data;
 }
 
+namespace {
+
+std::optional<PropertyList> noteDictionary(std::optional<PropertyList> plist,
+                                           const platform::foundation::PropertyListError& parseError,
+                                           DocumentError* error, QStringList* leftOut);
+
+} // namespace
+
 std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(const QByteArray& data,
                                                                               DocumentError* error,
                                                                               QStringList* leftOut)
@@ -280,6 +266,31 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     platform::foundation::PropertyListError parseError;
     std::optional<PropertyList> plist = platform::foundation::parsePropertyList(
         std::string_view(data.constData(), size_t(data.size())), &parseError, kMaxNoteTreeBytes);
+    return noteDictionary(std::move(plist), parseError, error, leftOut);
+}
+
+std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromBytes(std::string&& bytes,
+                                                                               DocumentError* error,
+                                                                               QStringList* leftOut)
+{
+    platform::foundation::PropertyListError parseError;
+    std::optional<PropertyList> plist =
+        platform::foundation::parseOwnedPropertyList(std::move(bytes), &parseError, kMaxNoteTreeBytes);
+    releaseFreedMemory();
+    return noteDictionary(std::move(plist), parseError, error, leftOut);
+}
+
+std::size_t VELM4DrawDocument::maxFileBytes(std::string_view head)
+{
+    return head.starts_with("bplist") ? kMaxNoteTreeBytes : platform::foundation::kPropertyListMaxBytes;
+}
+
+namespace {
+
+std::optional<PropertyList> noteDictionary(std::optional<PropertyList> plist,
+                                           const platform::foundation::PropertyListError& parseError,
+                                           DocumentError* error, QStringList* leftOut)
+{
     for (const std::string& w : parseError.warnings)
         std::printf("Brain Note: %s\n", w.c_str());
     std::fflush(stdout);
@@ -305,6 +316,8 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     }
     return std::nullopt;
 }
+
+} // namespace
 
 GraphicBudget::GraphicBudget()
 {
@@ -356,8 +369,25 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
                                                                               GraphicLoadReport* report,
                                                                               const std::vector<GraphicPtr>& held)
 {
+    return graphicsFromList(dict.find(kGraphicsKey), nullptr, report, held);
+}
+
+std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(PropertyList&& dict,
+                                                                              GraphicLoadReport* report,
+                                                                              const std::vector<GraphicPtr>& held)
+{
+    PropertyList* list = nullptr;
+    if (auto* d = dict.dictionary())
+        if (auto it = d->find(kGraphicsKey); it != d->end())
+            list = &it->second;
+    return graphicsFromList(list, list ? list->array() : nullptr, report, held);
+}
+
+std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromList(const PropertyList* list, PropertyList::Array* release,
+                                                            GraphicLoadReport* report,
+                                                            const std::vector<GraphicPtr>& held)
+{
     std::vector<GraphicPtr> out;
-    const PropertyList* list = dict.find(kGraphicsKey);
     if (!list || !list->array())
         return out;
     GraphicLoadReport own;
@@ -378,14 +408,17 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(co
     // Reasons given many times share one text.
     QSet<QString> reasons;
     const QString beyondCount = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
-    for (const PropertyList& entry : *list->array()) {
+    const PropertyList::Array& entries = *list->array();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         // Those past the count are not loaded at all.
         if (budget.full()) {
             r.leftOut << beyondCount;
             continue;
         }
         const qsizetype before = r.leftOut.size();
-        GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entry, &r);
+        GraphicPtr g = VELM4Graphic::graphicWithPropertyListRepresentation(entries[k], &r);
+        if (release)
+            (*release)[k] = PropertyList();
         for (qsizetype i = before; i < r.leftOut.size(); ++i)
             r.leftOut[i] = *reasons.insert(r.leftOut[i]);
         if (!g)
@@ -480,11 +513,17 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
         lines << (counts[i] > 1 ? QStringLiteral("%1 (%2 times)").arg(reasons[i]).arg(counts[i]) : reasons[i]);
     if (reasons.size() > kShown)
         lines << QStringLiteral("%1 more").arg(reasons.size() - kShown);
-    const QString message = QStringLiteral("Left out: %3. (A Brain Note holds pictures of at most %1 points or "
-                                           "pixels a side and lines of at most %2 points wide.)")
-                                .arg(kMaxImageSide)
-                                .arg(kMaxStrokeLineWidth)
-                                .arg(lines.join(QStringLiteral(", ")));
+    // The limits are told only where a picture or a line was cut by them.
+    const bool pictureOrLine = std::any_of(reasons.cbegin(), reasons.cend(), [](const QString& why) {
+        return why.startsWith(QLatin1String("an image with bounds")) || why.startsWith(QLatin1String("an image too large")) ||
+               why.startsWith(QLatin1String("a graphic with a line"));
+    });
+    QString message = QStringLiteral("Left out: %1.").arg(lines.join(QStringLiteral(", ")));
+    if (pictureOrLine)
+        message += QStringLiteral(" (A Brain Note holds pictures of at most %1 points or pixels a side and lines of at "
+                                  "most %2 points wide.)")
+                       .arg(kMaxImageSide)
+                       .arg(kMaxStrokeLineWidth);
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
     platform::appkit::showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});

@@ -414,13 +414,24 @@ void VELM4DrawDocument::resetTransportAfterOpen()
 
 bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* error)
 {
+    return readFromParsed([&](QStringList* leftOut) { return drawDocumentDictionaryFromData(data, error, leftOut); });
+}
+
+bool VELM4DrawDocument::readFromBytes(std::string&& bytes, DocumentError* error)
+{
+    return readFromParsed(
+        [&](QStringList* leftOut) { return drawDocumentDictionaryFromBytes(std::move(bytes), error, leftOut); });
+}
+
+bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<PropertyList>(QStringList* leftOut)>& parse)
+{
     startToOpenData = 1;
     MidiTickThread::wakeAll(); // the engines silence their notes now
     struct Cleared {
         ~Cleared() { startToOpenData = 0; }
     } cleared; // on every way out
     GraphicLoadReport loaded;
-    std::optional<PropertyList> dict = drawDocumentDictionaryFromData(data, error, &loaded.leftOut);
+    std::optional<PropertyList> dict = parse(&loaded.leftOut);
     if (!dict)
         return false;
 
@@ -439,7 +450,13 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
     const bool previousMay = mayOpenPorts_;
     mayOpenPorts_ = allowPorts;
 
-    setGraphics(graphicsFromDrawDocumentDictionary(*dict, &loaded));
+    // The graphics come out of the tree, each entry let go once read.
+    PropertyList graphicsPart{PropertyList::Dictionary{}};
+    if (auto it = dict->dictionary()->find("VELM4graphicsList"); it != dict->dictionary()->end()) {
+        (*graphicsPart.dictionary())[it->first] = std::move(it->second);
+        dict->dictionary()->erase(it);
+    }
+    setGraphics(graphicsFromDrawDocumentDictionary(std::move(graphicsPart), &loaded));
     reportLeftOutGraphics(loaded.leftOut);
     leftOutWhenOpened_ = leftOutKinds(loaded.leftOut);
     const PropertyList* previous = doc;

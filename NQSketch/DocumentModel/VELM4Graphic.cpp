@@ -269,9 +269,17 @@ void VELM4Graphic::loadPropertyListRepresentation(const PropertyList::Dictionary
         if (report)
             ++report->undecodedValues;
     };
-    if (const std::string* b = text("Bounds"))
-        if (auto r = rectFromText(*b))
-            setBounds(*r);
+    // Bounds that do not read would be saved at the default place, losing
+    // what the file said: such a graphic is left out. None given: the default.
+    if (auto it = d.find("Bounds"); it != d.end()) {
+        const std::optional<QRectF> bounds = it->second.text() ? rectFromText(*it->second.text()) : std::nullopt;
+        if (!bounds) {
+            if (report)
+                report->leftOut << QStringLiteral("a graphic whose bounds could not be read");
+            return;
+        }
+        setBounds(*bounds);
+    }
     if (auto it = d.find("FillColor"); it != d.end()) {
         if (auto c = colorFromValue(it->second))
             setFillColor(*c);

@@ -36,17 +36,25 @@ GraphicPtr VELM4Graphic::graphicOfClass(const QString& name)
 
 GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyList& plist, GraphicLoadReport* report)
 {
-    const auto* d = plist.dictionary();
-    if (!d)
-        return nullptr;
-    const PropertyList* cls = plist.find("Class");
-    if (!cls || !cls->text())
-        return nullptr;
-    GraphicPtr g = graphicOfClass(QString::fromStdString(*cls->text()));
-    if (!g)
-        return nullptr;
     GraphicLoadReport own;
     GraphicLoadReport& r = report ? *report : own;
+    // An entry no reader makes a graphic of is named, not dropped unseen:
+    // the next save would lose it.
+    const auto* d = plist.dictionary();
+    if (!d) {
+        r.leftOut << QStringLiteral("an entry of the graphics list that is not a graphic");
+        return nullptr;
+    }
+    const PropertyList* cls = plist.find("Class");
+    if (!cls || !cls->text()) {
+        r.leftOut << QStringLiteral("a graphic that names no class");
+        return nullptr;
+    }
+    GraphicPtr g = graphicOfClass(QString::fromStdString(*cls->text()));
+    if (!g) {
+        r.leftOut << QStringLiteral("a graphic of a class no reader knows");
+        return nullptr;
+    }
     const qsizetype leftOutBefore = r.leftOut.size();
     g->loadPropertyListRepresentation(*d, &r);
     if (r.leftOut.size() == leftOutBefore)

@@ -486,6 +486,7 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
                 report->runsLeftOut += read.runsLeftOut;
                 report->runsInFirstFormat += read.runsInFirstFormat;
                 report->fontNamesDropped += read.fontNamesDropped;
+                report->undecodedValues += read.coloursUnread; // counted as colours
             }
             if (!kept) {
                 setContents(text);

@@ -106,18 +106,19 @@ void* DocumentController::openDocumentWithContentsOfFile(const QString& path, QS
     // Read, not mapped: another program cutting the file short while it
     // opens must not end this one. The document reads the bytes as they
     // were; a file that changed while it was read is refused.
-    const auto data = foundation::readRegularFile(QFile::encodeName(path).toStdString(), kMaxDocumentBytes, &why);
+    auto data = foundation::readRegularFile(
+        QFile::encodeName(path).toStdString(),
+        [this](std::string_view head) { return type_.maxBytes ? type_.maxBytes(head) : kMaxDocumentBytes; }, &why);
     if (!data) {
         if (error)
             *error = QString::fromStdString(why);
         return nullptr;
     }
-    const QByteArray bytes = QByteArray::fromRawData(data->data(), qsizetype(data->size()));
     void* d = type_.make ? type_.make() : nullptr;
     if (!d)
         return nullptr;
     QString reason;
-    if (!type_.read || !type_.read(d, bytes, &reason)) {
+    if (!type_.read || !type_.read(d, std::move(*data), &reason)) {
         if (type_.close)
             type_.close(d); // no window yet: only the document goes
         if (error)
@@ -321,7 +322,12 @@ QString DocumentController::whatTheSaveLeft(const QString& path, const foundatio
         if (elsewhere > 0)
             beside << (elsewhere == 1 ? QStringLiteral("1 name in another folder")
                                       : QStringLiteral("%1 names in other folders").arg(elsewhere));
-        said << QStringLiteral("%1 had %2 (hard links). The save wrote a new file at %1, and %3 the %4 as it was.")
+        // The new file is at the name saved to; the other names still hold
+        // the old file, and are the ones named as keeping it.
+        const QString keeper = notice.otherNames > 1              ? QStringLiteral("those other names still hold")
+                               : notice.otherNamesBeside.empty() ? QStringLiteral("that other name still holds")
+                                                                 : QStringLiteral("%1 still holds").arg(beside.join(QString()));
+        said << QStringLiteral("%1 had %2 (hard links). The save wrote a new file at %1; %3 the %4 as it was.")
                     .arg(quoted(written),
                          notice.otherNames == 1 ? (notice.otherNamesBeside.empty()
                                                        ? QStringLiteral("another name, in another folder")
@@ -329,8 +335,7 @@ QString DocumentController::whatTheSaveLeft(const QString& path, const foundatio
                                                 : QStringLiteral("%1 other names: %2")
                                                       .arg(notice.otherNames)
                                                       .arg(beside.join(QStringLiteral(", "))),
-                         notice.otherNames == 1 ? QStringLiteral("that name keeps") : QStringLiteral("those keep"),
-                         type_.name);
+                         keeper, type_.name);
     }
     return said.join(QLatin1Char(' '));
 }

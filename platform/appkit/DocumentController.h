@@ -21,14 +21,19 @@ public:
     // (with its window, shown); `read` fills it from bytes, `write` gives
     // its bytes; `edited` / `saved` ask and clear its change count;
     // `window` is the document's window; `print` prints it (false: cancelled).
-    // The bytes `read` gets are the file's, read into memory for that call
-    // only: it keeps copies of what it needs, never the bytes themselves.
+    // The bytes `read` gets are the file's, handed over for that call only:
+    // it keeps copies of what it needs, and may let go of the bytes as soon
+    // as it has read them (a large file is then never held twice).
     struct Type {
         QString name;   // "Brain Note"
         QString suffix; // ".brainnote"
         std::function<void*()> make;
         std::function<void(void* doc)> show; // its window controllers, after any read
-        std::function<bool(void* doc, const QByteArray& bytes, QString* error)> read;
+        std::function<bool(void* doc, std::string&& bytes, QString* error)> read;
+        // The most bytes a file of the type may hold, from its first bytes
+        // (up to 16): a file beyond is refused before it is read. Unset:
+        // the largest property list.
+        std::function<std::size_t(std::string_view head)> maxBytes;
         std::function<QByteArray(void* doc)> write;
         // True when a new file of what `write` gives is for the owner's eyes
         // only (0600); a file that is replaced keeps its mode.

@@ -7,6 +7,9 @@
 #include <ctime>
 #include <sstream>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 
 namespace platform::foundation {
 
@@ -98,8 +101,10 @@ int decodeUtf8(const unsigned char* p, const unsigned char* e, char32_t& cp)
 
 class TextReader {
 public:
-    TextReader(std::string_view s, PropertyListError* error, std::size_t maxTreeBytes)
-        : p_(s.data()), end_(s.data() + s.size()), error_(error), budget_(error, maxTreeBytes) {}
+    // letGo: the reader owns the bytes and hands back their pages behind it.
+    TextReader(std::string_view s, PropertyListError* error, std::size_t maxTreeBytes, bool letGo = false)
+        : p_(s.data()), end_(s.data() + s.size()), error_(error), budget_(error, maxTreeBytes), letGo_(letGo),
+          released_(s.data()) {}
 
     std::optional<PropertyList> document()
     {
@@ -128,6 +133,20 @@ public:
     }
 
 private:
+    // Pages of text already read go back to the system as the tree grows:
+    // a large file's text and its tree are never both held whole. The
+    // reader never looks back past a value it has read.
+    void letGoBehind()
+    {
+        constexpr std::ptrdiff_t kStep = std::ptrdiff_t(8) << 20;
+        if (!letGo_ || p_ - released_ < kStep) return;
+        static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(released_) + page - 1) & ~(page - 1);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(p_) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = reinterpret_cast<const char*>(to);
+    }
+
     std::nullopt_t fail(const std::string& what)
     {
         if (error_ && !failed_) {
@@ -226,6 +245,7 @@ private:
                 error_->warnings.push_back("line " + std::to_string(line_) + ": the key \"" + *key +
                                            "\" is given twice; the last one is taken");
             if (budget_.takeEntry(*key, *v, opened_)) dict.insert_or_assign(std::move(*key), std::move(*v));
+            letGoBehind();
         }
         opened_ = kept;
         return PropertyList(std::move(dict));
@@ -245,6 +265,7 @@ private:
             auto v = value(depth);
             if (!v) return std::nullopt;
             if (budget_.takeElement(*v, opened_)) arr.push_back(std::move(*v));
+            letGoBehind();
             if (!skipSpace()) return std::nullopt;
             if (p_ == end_) return fail("unterminated array");
             if (*p_ == ')') {
@@ -269,13 +290,25 @@ private:
         // Reserve for the common case of dense hex; spaces make it a bound.
         const char* close = static_cast<const char*>(std::memchr(p_, '>', static_cast<std::size_t>(end_ - p_)));
         if (!close) return fail("unterminated data");
-        bytes.resize(static_cast<std::size_t>(close - p_) / 2);
+        // Filled a block at a time: only what is decoded takes memory, and
+        // the text behind it is let go as it goes.
+        bytes.reserve(static_cast<std::size_t>(close - p_) / 2);
+        constexpr std::size_t kBlock = std::size_t(1) << 20;
         std::uint8_t* out = bytes.data();
+        std::uint8_t* blockEnd = out;
         const auto* s = reinterpret_cast<const unsigned char*>(p_);
         const auto* e = reinterpret_cast<const unsigned char*>(close);
         while (s < e) {
             const int hi = kHexValue[*s];
             if (hi >= 0) {
+                if (out == blockEnd) {
+                    const std::size_t n = static_cast<std::size_t>(out - bytes.data());
+                    bytes.resize(std::min(bytes.capacity(), n + kBlock));
+                    out = bytes.data() + n;
+                    blockEnd = bytes.data() + bytes.size();
+                    p_ = reinterpret_cast<const char*>(s);
+                    letGoBehind();
+                }
                 if (s + 1 < e) {
                     const int lo = kHexValue[s[1]];
                     if (lo >= 0) {
@@ -299,6 +332,7 @@ private:
         }
         bytes.resize(static_cast<std::size_t>(out - bytes.data()));
         p_ = close + 1;
+        letGoBehind();
         return PropertyList(std::move(bytes));
     }
 
@@ -417,6 +451,8 @@ private:
     const char* end_;
     PropertyListError* error_;
     detail::TreeBudget budget_;
+    const bool letGo_;
+    const char* released_;
     bool opened_ = true; // whether the container read last is kept
     int line_ = 1;
     bool failed_ = false;
@@ -474,6 +510,48 @@ public:
             break;
         }
         }
+    }
+
+    // The top dictionary, the array at `key` made an element at a time.
+    void dictionaryWithArray(const PropertyList::Dictionary& d, const std::string& key, std::size_t count,
+                             const std::function<PropertyList(std::size_t)>& element)
+    {
+        const auto array = [&] {
+            put('\t');
+            string(key);
+            put(" = ");
+            if (count == 0) {
+                put("()");
+            } else {
+                put("(\n");
+                for (std::size_t i = 0; i < count; ++i) {
+                    put("\t\t");
+                    value(element(i), 2);
+                    put(i + 1 < count ? ",\n" : "\n");
+                }
+                put('\t');
+                put(')');
+            }
+            put(";\n");
+        };
+        put("{\n");
+        bool written = false;
+        for (const auto& [k, item] : d) {
+            if (!written && !(k < key)) {
+                array();
+                written = true;
+            }
+            if (k == key)
+                continue;
+            put('\t');
+            string(k);
+            put(" = ");
+            value(item, 1);
+            put(";\n");
+        }
+        if (!written)
+            array();
+        put('}');
     }
 
     void flush()
@@ -622,7 +700,9 @@ detail::TreeBudget::~TreeBudget()
                                std::to_string(max_ >> 20) + " MB it may take in memory");
 }
 
-std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes)
+namespace {
+
+std::optional<PropertyList> parse(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes, bool letGo)
 {
     if (bytes.size() > kPropertyListMaxBytes) {
         if (error) {
@@ -641,13 +721,35 @@ std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyLi
     if (startsWith(head, "<?xml") || startsWith(head, "<!DOCTYPE") || startsWith(head, "<plist")) {
         return detail::parseXmlPropertyList(bytes, error, maxTreeBytes);
     }
-    return TextReader(bytes, error, maxTreeBytes).document();
+    return TextReader(bytes, error, maxTreeBytes, letGo).document();
+}
+
+} // namespace
+
+std::optional<PropertyList> parsePropertyList(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes)
+{
+    return parse(bytes, error, maxTreeBytes, false);
+}
+
+std::optional<PropertyList> parseOwnedPropertyList(std::string&& bytes, PropertyListError* error, std::size_t maxTreeBytes)
+{
+    std::string owned = std::move(bytes);
+    // Small texts are not worth the calls.
+    return parse(owned, error, maxTreeBytes, owned.size() >= (std::size_t(16) << 20));
 }
 
 void writePropertyList(const PropertyList& value, std::ostream& out)
 {
     TextWriter w(out);
     w.value(value, 0);
+    w.put('\n');
+}
+
+void writePropertyListWithArray(const PropertyList::Dictionary& top, const std::string& key, std::size_t count,
+                                const std::function<PropertyList(std::size_t)>& element, std::ostream& out)
+{
+    TextWriter w(out);
+    w.dictionaryWithArray(top, key, count, element);
     w.put('\n');
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,11 +86,22 @@ constexpr std::size_t kPropertyListMaxTreeBytes = std::size_t(160) << 20;
 std::optional<PropertyList> parsePropertyList(std::string_view bytes,
                                               PropertyListError* error = nullptr,
                                               std::size_t maxTreeBytes = kPropertyListMaxTreeBytes);
+// The same from bytes handed over to the read: the text already read is let
+// go while the tree is built, and all of it once the read ends.
+std::optional<PropertyList> parseOwnedPropertyList(std::string&& bytes, PropertyListError* error = nullptr,
+                                                   std::size_t maxTreeBytes = kPropertyListMaxTreeBytes);
 
 // Writes the old-style text form: ASCII only (other characters as \Uxxxx,
 // bytes that are not UTF-8 as octal escapes, which read back as those
 // bytes), keys in sorted order, data as hex in 4-byte groups. Streams to `out`.
 void writePropertyList(const PropertyList& value, std::ostream& out);
 std::string propertyListText(const PropertyList& value);
+
+// Writes `top` as writePropertyList would with an array of `count` elements
+// at `key`, made an element at a time by element(i) and written before the
+// next is made: a long list never stands whole in memory, and the text is
+// byte for byte that of the whole tree.
+void writePropertyListWithArray(const PropertyList::Dictionary& top, const std::string& key, std::size_t count,
+                                const std::function<PropertyList(std::size_t)>& element, std::ostream& out);
 
 } // namespace platform::foundation

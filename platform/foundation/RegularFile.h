@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ bool readFullyAt(int fd, std::uint64_t offset, void* out, std::size_t n);
 // The whole regular file, when it holds at most maxBytes; otherwise nullopt
 // with a message in *error.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* error);
+// The same with the limit chosen from the file's first bytes (up to 16, as
+// many as it has), read before anything else.
+std::optional<std::string> readRegularFile(const std::string& path,
+                                           const std::function<std::size_t(std::string_view head)>& maxBytesFor,
+                                           std::string* error);
 
 // A regular file of at most maxBytes mapped for reading: its pages are read
 // when first touched, so what a reader skips costs no memory. Where the file

@@ -2,11 +2,13 @@
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQInputStream.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/SetInternet.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <set>
@@ -454,4 +457,123 @@ TEST_F(BrainNoteFile, OversizedImagesAndLengthsAreRefusedBeforeAnythingIsAllocat
     QImage canvas(20, 20, QImage::Format_ARGB32);
     QPainter p(&canvas);
     picture->drawInView(p, nullptr, false);
+}
+
+namespace {
+
+// Sets every text of `v` a user could have typed (anything not a number) to
+// `to`; returns how many were set.
+int setWords(PropertyList& v, const std::string& to)
+{
+    int n = 0;
+    if (std::string* t = v.text()) {
+        char* end = nullptr;
+        const bool number = !t->empty() && (std::strtod(t->c_str(), &end), end && *end == '\0');
+        if (!number) {
+            *t = to;
+            ++n;
+        }
+    } else if (auto* a = v.array()) {
+        for (PropertyList& item : *a)
+            n += setWords(item, to);
+    } else if (auto* d = v.dictionary()) {
+        for (auto& [k, item] : *d)
+            n += setWords(item, to);
+    }
+    return n;
+}
+
+bool holds(const PropertyList& v, const std::string& text)
+{
+    if (const auto* t = v.text())
+        return *t == text;
+    if (const auto* a = v.array())
+        return std::any_of(a->begin(), a->end(), [&](const PropertyList& item) { return holds(item, text); });
+    if (const auto* d = v.dictionary())
+        return std::any_of(d->begin(), d->end(), [&](const auto& item) { return holds(item.second, text); });
+    return false;
+}
+
+} // namespace
+
+// No text a user types decides where a graphic is written. Each record's
+// words (names, addresses, comments, the download stream name...) are set to
+// the text the save once looked for to place the graphics, brought in by a
+// note; saved again, the reader finds every graphic in the list, in order.
+TEST_F(BrainNoteFile, EveryGraphicIsWrittenInItsListWhateverTheRecordsSay)
+{
+    const std::string standIn = "VELM4graphicsList stand-in 7c1e0b94";
+    setAllFlags(1);
+    record(20, 1000);
+    platform::appkit::setAlertRecordMode(true); // ports the records name stay shut
+    std::vector<GraphicPtr> graphics;
+    for (int i = 0; i < 6; ++i) {
+        GraphicPtr g = VELM4Graphic::graphicOfClass(QLatin1String(i % 2 ? "Circle" : "Rectangle"));
+        g->setBounds(QRectF(10 + 40 * i, 20, 30, 30));
+        graphics.push_back(g);
+    }
+    auto text = std::dynamic_pointer_cast<VELM4TextArea>(VELM4Graphic::graphicOfClass(QStringLiteral("TextArea")));
+    ASSERT_TRUE(text);
+    text->setBounds(QRectF(10, 100, 300, 40));
+    text->setContents(QString::fromStdString(standIn));
+    graphics.push_back(text);
+
+    VELM4DrawDocument source;
+    const PropertyList saved = *VELM4DrawDocument::drawDocumentDictionaryFromData(
+        source.drawDocumentDataForGraphics(graphics));
+    std::set<std::string> tried;
+    for (const auto& [key, value] : *saved.dictionary()) {
+        if (key == "VELM4" || key == "VELM4graphicsList" || key.rfind("VELM4dataCH", 0) == 0)
+            continue;
+        PropertyList note = saved;
+        if (setWords((*note.dictionary())[key], standIn) == 0)
+            continue;
+        SCOPED_TRACE(key);
+        tried.insert(key);
+        VELM4DrawDocument opened;
+        DocumentError error;
+        ASSERT_TRUE(opened.readFromData(QByteArray::fromStdString(platform::foundation::propertyListText(note)),
+                                        &error))
+            << error.failureReason.toStdString();
+        const QByteArray again = opened.drawDocumentDataForGraphics(graphics);
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(again);
+        ASSERT_TRUE(dict);
+        // The Internet record goes out with the user's text as it came in.
+        if (key == "VELM4Internet") {
+            EXPECT_TRUE(holds(*dict->find(key), standIn));
+        }
+        const PropertyList* list = dict->find("VELM4graphicsList");
+        ASSERT_TRUE(list && list->array());
+        ASSERT_EQ(list->array()->size(), graphics.size());
+        GraphicLoadReport report;
+        const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report);
+        EXPECT_EQ(report.leftOut, QStringList());
+        ASSERT_EQ(back.size(), graphics.size());
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_EQ(back[i]->bounds(), graphics[i]->bounds()) << i;
+        EXPECT_EQ(std::dynamic_pointer_cast<VELM4TextArea>(back.back())->contents().toPlainText(),
+                  QString::fromStdString(standIn));
+    }
+    // Typed into the Internet pane's fields, as the pane sends them.
+    SetInternet& net = SetInternet::sharedSetInternet();
+    const std::vector<std::string> typedBefore = net.settingsTexts();
+    using Send = void (SetInternet::*)(const std::string&);
+    for (Send send : {&SetInternet::sendUploadFTPaddressText, &SetInternet::sendusernameText,
+                      &SetInternet::sendupStreamNameText, &SetInternet::sendDownloadHTTPaddressText,
+                      &SetInternet::senddownStreamNameText}) {
+        net.restoreSettingsTexts(typedBefore);
+        (net.*send)(standIn);
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(source.drawDocumentDataForGraphics(graphics));
+        ASSERT_TRUE(dict);
+        EXPECT_TRUE(holds(*dict->find("VELM4Internet"), standIn));
+        const PropertyList* list = dict->find("VELM4graphicsList");
+        ASSERT_TRUE(list && list->array());
+        EXPECT_EQ(list->array()->size(), graphics.size());
+    }
+    net.restoreSettingsTexts(typedBefore);
+    platform::appkit::setAlertRecordMode(false);
+    std::string names;
+    for (const std::string& k : tried)
+        names += k + " ";
+    EXPECT_TRUE(tried.count("VELM4Internet") && tried.count("VELM4data") && tried.size() >= 8) << names;
 }

@@ -8,8 +8,10 @@
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
+#include "studio/shell/VELM4DrawAppDelegate.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -237,6 +239,79 @@ TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsLeftOut)
     }
 }
 
+// An entry or value no reader reads is never lost without a word: the open
+// names it (without the picture and line limits, which did not cut it) and
+// Save asks before the file is written without it.
+TEST(GraphicLimits, EntriesAndValuesNoReaderReadsAreNamedAndSaveAsks)
+{
+    const std::string good = box("Rectangle", "{{1, 2}, {3, 4}}", "1.00");
+    const char* const notGraphic = "an entry of the graphics list that is not a graphic";
+    const char* const noBounds = "a graphic whose bounds could not be read";
+    const struct {
+        const char* name;
+        std::string entry;
+        const char* reason;
+        const char* kind;
+        std::size_t kept;
+    } cases[] = {
+        {"a text", "\"a note to self\"", notGraphic, "graphics", 1},
+        {"a number", "42", notGraphic, "graphics", 1},
+        {"a list", "({Class = Rectangle; Bounds = \"{{1, 2}, {3, 4}}\";})", notGraphic, "graphics", 1},
+        {"data", "<00112233>", notGraphic, "graphics", 1},
+        {"no class", "{Bounds = \"{{1, 2}, {3, 4}}\"; DrawsFill = YES;}", "a graphic that names no class", "graphics", 1},
+        {"a class given as a list", "{Class = (Rectangle); Bounds = \"{{1, 2}, {3, 4}}\";}",
+         "a graphic that names no class", "graphics", 1},
+        {"a class no reader knows", "{Class = Hexagon; Bounds = \"{{1, 2}, {3, 4}}\";}",
+         "a graphic of a class no reader knows", "graphics", 1},
+        {"bounds that do not read", box("Rectangle", "wide and tall", "1.00"), noBounds, "graphics", 1},
+        {"bounds given as data", "{Class = Circle; Bounds = <0102>;}", noBounds, "graphics", 1},
+        {"a run colour that does not read",
+         "{Class = TextArea; Bounds = \"{{0, 0}, {90, 30}}\"; Text = {String = Hi; Runs = ({Location = 0; "
+         "Length = 2; Color = \"sea green\";});};}",
+         "a colour that could not be read (the default colour is drawn)", "colours", 2},
+        {"a run colour given as a list",
+         "{Class = TextArea; Bounds = \"{{0, 0}, {90, 30}}\"; Text = {String = Hi; Runs = ({Location = 0; "
+         "Length = 2; Color = (1, 0, 0);});};}",
+         "a colour that could not be read (the default colour is drawn)", "colours", 2},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int savedOpened = applicationisOpened.load();
+    applicationisOpened = 1; // no application start-up in this process
+    // Save's question is answered Cancel.
+    platform::appkit::setAlertRecordMode(true, platform::appkit::AlertAlternateReturn);
+    auto& docs = brainNoteDocuments();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("cut.brainnote"));
+        const QByteArray bytes = QByteArray::fromStdString("{VELM4graphicsList = (" + good + ", " + c.entry + ");}");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        platform::appkit::clearRecordedAlerts();
+        void* doc = docs.openDocumentWithContentsOfFile(path);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(static_cast<VELM4DrawDocument*>(doc)->graphics().size(), c.kept);
+        auto alerts = platform::appkit::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, QStringLiteral("Some %1 of this Brain Note were left out.").arg(c.kind));
+        EXPECT_EQ(alerts[0].message, QStringLiteral("Left out: %1.").arg(c.reason));
+        EXPECT_EQ(docs.leftOutOf(doc), QString::fromLatin1(c.kind));
+        platform::appkit::clearRecordedAlerts();
+        EXPECT_FALSE(docs.saveDocument(doc));
+        alerts = platform::appkit::recordedAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, QStringLiteral("This Brain Note opened without part of its file"));
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), bytes);
+        docs.type().close(doc);
+    }
+    platform::appkit::setAlertRecordMode(false);
+    applicationisOpened = savedOpened;
+}
+
 // Thousands of refusals make one short alert: each reason once, with its count.
 TEST(GraphicLimits, TheAlertTellsEachReasonOnceWithItsCount)
 {
@@ -256,6 +331,10 @@ TEST(GraphicLimits, TheAlertTellsEachReasonOnceWithItsCount)
         << alerts[0].message.toStdString();
     EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("3 more"))) << alerts[0].message.toStdString();
     EXPECT_LT(alerts[0].message.size(), 1000);
+    // The limits that cut them are told.
+    EXPECT_TRUE(alerts[0].message.contains(QStringLiteral("(A Brain Note holds pictures of at most 8192 points or "
+                                                          "pixels a side and lines of at most 1000 points wide.)")))
+        << alerts[0].message.toStdString();
 }
 
 // Rasterizing costs what an outline spans: a shape or line reaching far past

@@ -142,19 +142,21 @@ TEST(GraphicPropertyLists, ClassNamesAndWrittenForms)
     EXPECT_EQ(*d.at("StrokeColor").text(), "0 0 0 1");
 }
 
+// Bounds that do not read leave the graphic out (saved at a default place it
+// would lose what the file said); other bad values keep the defaults.
 TEST(GraphicPropertyLists, BadValuesKeepTheDefaults)
 {
     struct Case {
         const char* key;
         PropertyList value;
-        QRectF bounds;
+        QRectF bounds; // empty: the graphic is left out
         float width;
         bool stroke;
     };
     const Case cases[] = {
-        {"Bounds", "{{nan, 0}, {10, 10}}", {0, 0, 1, 1}, 1, true},
-        {"Bounds", "{{1e999, 0}, {10, 10}}", {0, 0, 1, 1}, 1, true},
-        {"Bounds", "{{1, 2}, {3}}", {0, 0, 1, 1}, 1, true},
+        {"Bounds", "{{nan, 0}, {10, 10}}", {}, 1, true},
+        {"Bounds", "{{1e999, 0}, {10, 10}}", {}, 1, true},
+        {"Bounds", "{{1, 2}, {3}}", {}, 1, true},
         {"Bounds", "{{1, 2}, {3, 4}}", {1, 2, 3, 4}, 1, true},
         {"StrokeLineWidth", "inf", {0, 0, 1, 1}, 1, true},
         {"StrokeLineWidth", "1e400", {0, 0, 1, 1}, 1, true},
@@ -162,8 +164,14 @@ TEST(GraphicPropertyLists, BadValuesKeepTheDefaults)
         {"StrokeLineWidth", "-3", {0, 0, 1, 1}, 0, false},
     };
     for (const Case& c : cases) {
+        GraphicLoadReport report;
         auto g = VELM4Graphic::graphicWithPropertyListRepresentation(
-            PropertyList(dict({{"Class", "Rectangle"}, {c.key, c.value}})));
+            PropertyList(dict({{"Class", "Rectangle"}, {c.key, c.value}})), &report);
+        if (c.bounds.isEmpty()) {
+            EXPECT_FALSE(g) << *c.value.text();
+            EXPECT_EQ(report.leftOut, QStringList{QStringLiteral("a graphic whose bounds could not be read")});
+            continue;
+        }
         ASSERT_TRUE(g);
         EXPECT_EQ(g->storedBounds(), c.bounds) << *c.value.text();
         EXPECT_EQ(g->strokeLineWidth(), c.width) << *c.value.text();

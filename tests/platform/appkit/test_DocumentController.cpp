@@ -48,7 +48,8 @@ protected:
             return docs_.back().get();
         };
         t.show = [](void* d) { static_cast<TextDoc*>(d)->shown = true; };
-        t.read = [this](void* d, const QByteArray& b, QString* error) {
+        t.read = [this](void* d, std::string&& bytes, QString* error) {
+            const QByteArray b = QByteArray::fromStdString(bytes);
             if (duringRead_)
                 duringRead_();
             if (!b.startsWith("note:")) {
@@ -142,7 +143,7 @@ TEST_F(DocumentControllerTest, ASaveThatDidNotWriteTheOpenedFileSaysWhere)
     EXPECT_EQ(appkit::recordedAlerts()[0].title, QStringLiteral("The save did not write the file you opened"));
     EXPECT_EQ(appkit::recordedAlerts()[0].message,
               QStringLiteral("\u201c%1\u201d had another name, \u201c%2\u201d (hard links). The save wrote a new file "
-                             "at \u201c%1\u201d, and that name keeps the Note as it was.")
+                             "at \u201c%1\u201d; \u201c%2\u201d still holds the Note as it was.")
                   .arg(path("shared.note"), path("other.note")));
     EXPECT_TRUE(contents(path("other.note")).isEmpty());
     ASSERT_TRUE(c_->saveDocumentTo(d, path("shared.note"))); // now its own file: nothing to tell

@@ -298,3 +298,44 @@ TEST(PropertyList, ATreeBeyondItsMemoryIsCutAndSaysSo)
                                          "160 MB it may take in memory");
     }
 }
+
+// A list written an element at a time is the whole tree's text byte for
+// byte, wherever its key sorts among the others and whatever the texts say
+// (one of them looks like the list's own entries).
+TEST(PropertyList, AListWrittenAnElementAtATimeIsTheWholeTreesText)
+{
+    const PropertyList::Array elements{PropertyList("a\nb"), PropertyList(PropertyList::Dictionary{{"k", "v"}}),
+                                       PropertyList(PropertyList::Data{1, 2, 3, 4, 5}),
+                                       PropertyList(PropertyList::Array{PropertyList("\t\t\"x\"\n")})};
+    const PropertyList::Dictionary others{{"b", PropertyList("\t\t\"x\"\n")}, {"m", PropertyList(PropertyList::Array{})}};
+    for (const std::string key : {"a", "c", "m", "z", ""}) {
+        for (std::size_t count : {std::size_t(0), std::size_t(1), elements.size()}) {
+            SCOPED_TRACE(key + " " + std::to_string(count));
+            PropertyList::Dictionary whole = others;
+            whole[key] = PropertyList(PropertyList::Array(elements.begin(), elements.begin() + long(count)));
+            std::ostringstream streamed;
+            platform::foundation::writePropertyListWithArray(
+                others, key, count, [&](std::size_t i) { return elements[i]; }, streamed);
+            EXPECT_EQ(streamed.str(), propertyListText(PropertyList(whole)));
+        }
+    }
+}
+
+// Bytes handed over to the read give the tree a read of a view gives, for
+// a text large enough that what is read is let go along the way.
+TEST(PropertyList, AReadThatLetsItsBytesGoGivesTheSameTree)
+{
+    PropertyList::Dictionary d;
+    PropertyList::Array list;
+    for (int i = 0; i < 20000; ++i)
+        list.emplace_back(PropertyList::Dictionary{{"Class", "Rectangle"}, {"Name", std::string(200, char('a' + i % 26))}});
+    d["list"] = PropertyList(std::move(list));
+    d["picture"] = PropertyList(PropertyList::Data(std::size_t(12) << 20, 0x5a));
+    const std::string text = propertyListText(PropertyList(d));
+    ASSERT_GT(text.size(), std::size_t(16) << 20);
+    const auto viewed = parsePropertyList(text);
+    auto handed = platform::foundation::parseOwnedPropertyList(std::string(text));
+    ASSERT_TRUE(viewed && handed);
+    EXPECT_TRUE(*viewed == *handed);
+    EXPECT_TRUE(*handed == PropertyList(d));
+}

@@ -447,8 +447,9 @@ QByteArray textInFonts(int runs, const std::function<QByteArray(int)>& font)
 } // namespace
 
 // Notes whose texts name tens of thousands of fonts or fonts of names
-// kilobytes long, and a binary note with one picture of 400 MB: each opens
-// within its memory, and says what it left out.
+// kilobytes long, and a binary note with one picture of 155 MB: each opens
+// within its memory, and says what it left out. A binary note of 400 MB,
+// more than a note's tree holds, is refused before it is read.
 TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemory)
 {
     const auto numbered = [](int i) { return "Font" + QByteArray::number(10000000 + i); };
@@ -480,8 +481,6 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
         {"a picture of 155 MB that no decoder reads",
          [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(155) << 20); },
          "a picture whose bytes no decoder reads"},
-        {"a picture of 400 MB", [](const QString& p) { return writeBinaryNoteWithBlob(p, qint64(400) << 20); },
-         "1 value that would take the note past the 256 MB it may take in memory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +492,15 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
         EXPECT_LT(childrenPeakMB(), kPeakMB);
         QFile::remove(note);
     }
+    const QString note = dir_.filePath("blob.brainnote");
+    ASSERT_TRUE(writeBinaryNoteWithBlob(note, qint64(400) << 20));
+    const velmtest::HostRun refused = runHost(bundleArgs(kComposition) + deviceArgs(3.0) +
+                                    QStringList{"--no-window", "--set", "studio.inputPortON=false", "--open", note});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.err.contains("is too large (419430")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains("Brain Note opened: "));
+    EXPECT_LT(childrenPeakMB(), kPeakMB);
+    QFile::remove(note);
 }
 
 // A note that opened without part of its file is never saved over it:
