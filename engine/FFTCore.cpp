@@ -2,6 +2,7 @@
 
 #include "engine/ChannelAnalysis.h"
 #include "engine/EngineStore.h"
+#include "engine/VectorLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,8 +275,8 @@ void getDataToBufferX(int channel, int index)
 // Iterative decimation in time. The first pass reads the input in bit-reversed
 // order straight into an aligned scratch array; radix-4 passes (three twiddle
 // products per four points) follow over precomputed twiddles. Every path does
-// the same operations per element, so the SSE2, AVX and AVX-512 paths agree bit
-// for bit.
+// the same operations per element (no fused multiply-add), so the SSE2, AVX,
+// AVX2 and AVX-512 paths agree bit for bit.
 
 namespace {
 
@@ -321,25 +322,11 @@ struct Plan {
     }
 };
 
-// Widest vector unit of the CPU: 0 none beyond SSE2, 1 AVX, 2 AVX-512F.
-int cpuVectorLevel()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const int level = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
-    return level;
-#else
-    return 0;
-#endif
-}
-
-std::atomic<bool> allowAVX{true};
-std::atomic<int> levelCap{2};
-
-int vectorLevel()
-{
-    return allowAVX.load(std::memory_order_relaxed) ? std::min(cpuVectorLevel(), levelCap.load(std::memory_order_relaxed))
-                                                    : 0;
-}
+// The widest vector path the kernels may take (engine/VectorLevel.h).
+int fftLevel() { return static_cast<int>(engine::vectorLevel()); }
+constexpr int kAVX = static_cast<int>(VectorLevel::AVX);
+constexpr int kAVX2 = static_cast<int>(VectorLevel::AVX2);
+constexpr int kAVX512 = static_cast<int>(VectorLevel::AVX512);
 
 const Plan& plan()
 {
@@ -638,6 +625,79 @@ __attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, doubl
     return 16;
 }
 
+__attribute__((target("avx2"))) void radix4PassAVX2(double* d, int nn, int q, const Plan& p)
+{
+    Lanes<4>::radix4Pass(d, nn, q, p);
+}
+
+// Complex values p + 2 * s[0] and p + 2 * s[1] in the low and high half.
+__attribute__((target("avx2"))) inline __m256d gather2(const double* p, const int* s)
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[0])), _mm_loadu_pd(p + 2 * s[1]), 1);
+}
+
+// firstPassesAVX512 with two groups per vector: each step runs the first-pass
+// butterflies of four groups (two vectors' worth), regroups them by halves
+// and runs the next radix-4 pass over them. Needs nn >= 32.
+__attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* out, int nn, int bits, const Plan& p)
+{
+    using L4 = Lanes<4>;
+    const uint16_t* rv = p.rev[bits].data();
+    int s[2];
+    if (bits % 2) {
+        const int e = nn / 8;
+        const __m256d w[4] = {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 5)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 5)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 7)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 7))};
+        for (int k = 0; k < nn; k += 32) {
+            // g[group][t]: values 2t, 2t + 1 of the group.
+            __m256d g[4][4];
+            for (int h = 0; h < 2; ++h) {
+                s[0] = rv[k + 16 * h];
+                s[1] = rv[k + 16 * h + 8];
+                const __m256d a[8] = {gather2(in, s),          gather2(in + 8 * e, s), gather2(in + 4 * e, s),
+                                      gather2(in + 12 * e, s), gather2(in + 2 * e, s), gather2(in + 10 * e, s),
+                                      gather2(in + 6 * e, s),  gather2(in + 14 * e, s)};
+                __m256d o[8];
+                L4::first8(a, w, o);
+                for (int t = 0; t < 4; ++t) {
+                    g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
+                    g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
+                }
+            }
+            double* x = out + 2 * k;
+            for (int t = 0; t < 4; ++t) {
+                const __m256d a[4] = {g[0][t], g[1][t], g[2][t], g[3][t]};
+                L4::butterfly4(x, 8, 4 * t, a, p);
+            }
+        }
+        return 32;
+    }
+    const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
+    for (int k = 0; k < nn; k += 16) {
+        __m256d g[4][2];
+        for (int h = 0; h < 2; ++h) {
+            s[0] = rv[k + 8 * h];
+            s[1] = rv[k + 8 * h + 4];
+            const __m256d a[4] = {gather2(in, s), gather2(in + 2 * q1, s), gather2(in + 2 * q2, s),
+                                  gather2(in + 2 * q3, s)};
+            __m256d o[4];
+            L4::first4(a, o);
+            for (int t = 0; t < 2; ++t) {
+                g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
+                g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
+            }
+        }
+        double* x = out + 2 * k;
+        for (int t = 0; t < 2; ++t) {
+            const __m256d a[4] = {g[0][t], g[1][t], g[2][t], g[3][t]};
+            L4::butterfly4(x, 4, 4 * t, a, p);
+        }
+    }
+    return 16;
+}
+
 __attribute__((target("avx"))) int separateAVX(const double* z, double* data, int M, const Plan& p)
 {
     return Lanes<4>::separate(z, data, M, p, 1);
@@ -655,17 +715,13 @@ __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* d
 void complexFFT(const double* in, double* out, int nn, const Plan& p)
 {
     const int bits = log2Of(nn);
-    [[maybe_unused]] const int level = vectorLevel();
-    int first;
+    [[maybe_unused]] const int level = fftLevel();
+    int q;
 #ifdef VELM_HAVE_AVX
-    if (level >= 2 && nn >= 32)
-        first = firstPassesAVX512(in, out, nn, bits, p);
-    else
-#endif
-        first = firstPass(in, out, nn, bits, p);
-    int q = first;
-#ifdef VELM_HAVE_AVX
-    if (level >= 2) {
+    if (level >= kAVX2 && nn >= 32) {
+        const bool wide = level >= kAVX512;
+        q = wide ? firstPassesAVX512(in, out, nn, bits, p) : firstPassesAVX2(in, out, nn, bits, p);
+        void (*const pass)(double*, int, int, const Plan&) = wide ? radix4PassAVX512 : radix4PassAVX2;
         // Passes whose blocks fit in the first-level cache run block by block
         // (the same operations in another order), the rest over the whole array.
         constexpr int kBlock = 1024;
@@ -673,17 +729,18 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
             int qb = q;
             for (int b = 0; b < nn; b += kBlock)
                 for (qb = q; 4 * qb <= kBlock; qb *= 4)
-                    radix4PassAVX512(out + 2 * b, kBlock, qb, p);
+                    pass(out + 2 * b, kBlock, qb, p);
             q = qb;
         }
         for (; q < nn; q *= 4)
-            radix4PassAVX512(out, nn, q, p);
+            pass(out, nn, q, p);
         return;
     }
 #endif
+    q = firstPass(in, out, nn, bits, p);
     for (; q < nn; q *= 4) {
 #ifdef VELM_HAVE_AVX
-        if (level >= 1) {
+        if (level >= kAVX) {
             radix4PassAVX(out, nn, q, p);
             continue;
         }
@@ -693,12 +750,6 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
 }
 
 } // namespace
-
-bool allowFFTVectorExtensions(bool allow) { return allowAVX.exchange(allow); }
-
-int capFFTVectorLevel(int level) { return levelCap.exchange(std::clamp(level, 0, 2)); }
-
-bool vectorExtensionsAllowed() { return allowAVX.load(std::memory_order_relaxed); }
 
 void FFTJ(double* data, int nn)
 {
@@ -721,10 +772,10 @@ void RealFFT(double* data, int M, int mode)
     // H1 = (Z_k + conj Z_{M-k}) / 2, H2 = -i (Z_k - conj Z_{M-k}) / 2.
     int k = 1;
 #ifdef VELM_HAVE_AVX
-    const int level = vectorLevel();
-    if (level >= 2)
+    const int level = fftLevel();
+    if (level >= kAVX512)
         k = separateAVX512(z, data, M, p);
-    else if (level >= 1)
+    else if (level >= kAVX)
         k = separateAVX(z, data, M, p);
 #endif
     L2::separate(z, data, M, p, k);
@@ -758,6 +809,22 @@ __attribute__((target("avx512f"))) int packedMagnitudesAVX512(const double* data
     }
     return k;
 }
+
+// packedMagnitudes four bins at a time, the lanes holding bins k, k + 2, k + 1, k + 3.
+__attribute__((target("avx2"))) int packedMagnitudesAVX2(const double* data, double* out, int M)
+{
+    const __m256d inv = _mm256_set1_pd(1.0 / (2.0 * M)), zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= M; k += 4) {
+        const __m256d a = _mm256_loadu_pd(data + 2 * k), b = _mm256_loadu_pd(data + 2 * k + 4);
+        const __m256d re = _mm256_unpacklo_pd(a, b), im = _mm256_unpackhi_pd(a, b);
+        const __m256d m =
+            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(re, re), _mm256_mul_pd(im, im))), inv);
+        _mm256_storeu_pd(out + 2 * k, _mm256_unpacklo_pd(m, zero));
+        _mm256_storeu_pd(out + 2 * k + 4, _mm256_unpackhi_pd(m, zero));
+    }
+    return k;
+}
 } // namespace
 #endif
 
@@ -767,8 +834,11 @@ void packedMagnitudes(const double* data, double* out, int M)
         const double n = 2.0 * M;
         int k = 0;
 #ifdef VELM_HAVE_AVX
-        if (vectorLevel() >= 2)
+        const int level = fftLevel();
+        if (level >= kAVX512)
             k = packedMagnitudesAVX512(data, out, M);
+        else if (level >= kAVX2)
+            k = packedMagnitudesAVX2(data, out, M);
 #endif
 #if defined(__SSE2__)
         // Two bins at a time; sqrt and division are exact-rounded, as in the scalar loop.
