@@ -292,6 +292,13 @@ struct Plan {
     alignas(64) double i3[2 * kMaxFFTPoints];
     // Bit reversal per size.
     std::vector<uint16_t> rev[kMaxBits + 1];
+    // The same twiddles for the split passes of the AVX2 path: cos and sin of
+    // exp(+i pi j / h) (sr, si) and of exp(+3 i pi j / h) (sr3, si3), each
+    // group of four in the order 0, 2, 1, 3 (see radix4PassSplitAVX2).
+    alignas(64) double sr[kMaxFFTPoints];
+    alignas(64) double si[kMaxFFTPoints];
+    alignas(64) double sr3[kMaxFFTPoints];
+    alignas(64) double si3[kMaxFFTPoints];
 
     Plan()
     {
@@ -318,6 +325,13 @@ struct Plan {
                         v |= 1 << (bits - 1 - b);
                 rev[bits][k] = static_cast<uint16_t>(v);
             }
+        }
+        for (int m = 0; m < kMaxFFTPoints; ++m) {
+            const int from = (m & ~3) | ((m & 1) << 1) | ((m & 2) >> 1);
+            sr[m] = r[2 * from];
+            si[m] = i[2 * from + 1];
+            sr3[m] = r3[2 * from];
+            si3[m] = i3[2 * from + 1];
         }
     }
 };
@@ -625,9 +639,100 @@ __attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, doubl
     return 16;
 }
 
-__attribute__((target("avx2"))) void radix4PassAVX2(double* d, int nn, int q, const Plan& p)
+// The radix-4 pass of Lanes::radix4Pass on a split layout: each run of four
+// complex values (8 doubles) holds their real parts in the order 0, 2, 1, 3,
+// then their imaginary parts in that order, which is what two in-lane unpacks
+// make of two interleaved vectors. Without the swaps of the interleaved
+// layout's complex products this takes some 20 % fewer instructions. The
+// operations per value are those of Lanes::butterfly4: re = ar wr + ai (-wi)
+// there is ar wr - ai wi here, the same number. SplitIn reads and SplitOut
+// writes the split layout, otherwise the interleaved one. Needs q >= 4.
+__attribute__((target("avx2"), always_inline)) inline void cmulSplit(__m256d ar, __m256d ai, const double* wr,
+                                                                     const double* wi, __m256d& outR, __m256d& outI)
 {
-    Lanes<4>::radix4Pass(d, nn, q, p);
+    const __m256d r = _mm256_load_pd(wr), i = _mm256_load_pd(wi);
+    outR = _mm256_sub_pd(_mm256_mul_pd(ar, r), _mm256_mul_pd(ai, i));
+    outI = _mm256_add_pd(_mm256_mul_pd(ai, r), _mm256_mul_pd(ar, i));
+}
+
+template <bool SplitIn>
+__attribute__((target("avx2"), always_inline)) inline void loadSplit(const double* c, __m256d& re, __m256d& im)
+{
+    const __m256d v0 = _mm256_load_pd(c), v1 = _mm256_load_pd(c + 4);
+    re = SplitIn ? v0 : _mm256_unpacklo_pd(v0, v1);
+    im = SplitIn ? v1 : _mm256_unpackhi_pd(v0, v1);
+}
+
+template <bool SplitOut>
+__attribute__((target("avx2"), always_inline)) inline void storeSplit(double* c, __m256d re, __m256d im)
+{
+    _mm256_store_pd(c, SplitOut ? re : _mm256_unpacklo_pd(re, im));
+    _mm256_store_pd(c + 4, SplitOut ? im : _mm256_unpackhi_pd(re, im));
+}
+
+// One radix-4 butterfly over the four values j.. j + 3 of each quarter of a
+// block of quarter size q starting at x (a0.. a3: those of quarters 0..3).
+template <bool SplitOut>
+__attribute__((target("avx2"), always_inline)) inline void butterflySplit(double* x, int q, int j, __m256d a0r,
+                                                                         __m256d a0i, __m256d a1r, __m256d a1i,
+                                                                         __m256d a2r, __m256d a2i, __m256d a3r,
+                                                                         __m256d a3i, const Plan& p)
+{
+    __m256d u1r, u1i, u2r, u2i, u3r, u3i;
+    cmulSplit(a1r, a1i, p.sr + q + j, p.si + q + j, u2r, u2i);           // w^2 = exp(i pi j / q)
+    cmulSplit(a2r, a2i, p.sr + 2 * q + j, p.si + 2 * q + j, u1r, u1i);   // w = exp(i pi j / 2q)
+    cmulSplit(a3r, a3i, p.sr3 + 2 * q + j, p.si3 + 2 * q + j, u3r, u3i); // w^3
+    const __m256d s02r = _mm256_add_pd(a0r, u2r), s02i = _mm256_add_pd(a0i, u2i);
+    const __m256d d02r = _mm256_sub_pd(a0r, u2r), d02i = _mm256_sub_pd(a0i, u2i);
+    const __m256d s13r = _mm256_add_pd(u1r, u3r), s13i = _mm256_add_pd(u1i, u3i);
+    const __m256d tr = _mm256_sub_pd(u1r, u3r), ti = _mm256_sub_pd(u1i, u3i); // d13 = i t
+    double* c0 = x + 2 * j;
+    storeSplit<SplitOut>(c0, _mm256_add_pd(s02r, s13r), _mm256_add_pd(s02i, s13i));
+    storeSplit<SplitOut>(c0 + 2 * q, _mm256_sub_pd(d02r, ti), _mm256_add_pd(d02i, tr));
+    storeSplit<SplitOut>(c0 + 4 * q, _mm256_sub_pd(s02r, s13r), _mm256_sub_pd(s02i, s13i));
+    storeSplit<SplitOut>(c0 + 6 * q, _mm256_add_pd(d02r, ti), _mm256_sub_pd(d02i, tr));
+}
+
+template <bool SplitIn, bool SplitOut>
+__attribute__((target("avx2"))) void radix4PassSplitAVX2(double* d, int nn, int q, const Plan& p)
+{
+    // Written out value by value: arrays of vectors went through the stack.
+    for (int blk = 0; blk < nn; blk += 4 * q) {
+        double* x = d + 2 * blk;
+        for (int j = 0; j < q; j += 4) {
+            const double* c0 = x + 2 * j;
+            __m256d a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i;
+            loadSplit<SplitIn>(c0, a0r, a0i);
+            loadSplit<SplitIn>(c0 + 2 * q, a1r, a1i);
+            loadSplit<SplitIn>(c0 + 4 * q, a2r, a2i);
+            loadSplit<SplitIn>(c0 + 6 * q, a3r, a3i);
+            butterflySplit<SplitOut>(x, q, j, a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, p);
+        }
+    }
+}
+
+// The passes from quarter size q on over nn values in the split layout,
+// the last writing the interleaved one.
+__attribute__((target("avx2"))) void splitPassesAVX2(double* out, int nn, int q, const Plan& p)
+{
+    const auto pass = [&](double* d, int n, int qq) {
+        if (4 * qq < nn)
+            radix4PassSplitAVX2<true, true>(d, n, qq, p);
+        else
+            radix4PassSplitAVX2<true, false>(d, n, qq, p);
+    };
+    // As in complexFFT: passes whose blocks fit in the first-level cache block
+    // by block (never the last pass, whose block is the whole array).
+    constexpr int kBlock = 1024;
+    if (nn > kBlock) {
+        int qb = q;
+        for (int b = 0; b < nn; b += kBlock)
+            for (qb = q; 4 * qb <= kBlock; qb *= 4)
+                pass(out + 2 * b, kBlock, qb);
+        q = qb;
+    }
+    for (; q < nn; q *= 4)
+        pass(out, nn, q);
 }
 
 // Complex values p + 2 * s[0] and p + 2 * s[1] in the low and high half.
@@ -638,7 +743,11 @@ __attribute__((target("avx2"))) inline __m256d gather2(const double* p, const in
 
 // firstPassesAVX512 with two groups per vector: each step runs the first-pass
 // butterflies of four groups (two vectors' worth), regroups them by halves
-// and runs the next radix-4 pass over them. Needs nn >= 32.
+// and runs the next radix-4 pass over them. The steps go in the order that
+// reads the input front to back (each reads 16 runs, which then move on by
+// one value), writing whole cache lines at bit-reversed places: in output
+// order the reads jumped across the whole input. Needs nn >= 32.
+template <bool SplitOut>
 __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* out, int nn, int bits, const Plan& p)
 {
     using L4 = Lanes<4>;
@@ -650,9 +759,12 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
                               _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 5)),
                               _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 7)),
                               _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 7))};
-        for (int k = 0; k < nn; k += 32) {
+        const uint16_t* order = p.rev[bits - 5].data();
+        for (int b = 0; b < nn / 32; ++b) {
+            const int k = 32 * order[b];
             // g[group][t]: values 2t, 2t + 1 of the group.
             __m256d g[4][4];
+#pragma GCC unroll 2
             for (int h = 0; h < 2; ++h) {
                 s[0] = rv[k + 16 * h];
                 s[1] = rv[k + 16 * h + 8];
@@ -661,22 +773,34 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
                                       gather2(in + 6 * e, s),  gather2(in + 14 * e, s)};
                 __m256d o[8];
                 L4::first8(a, w, o);
+#pragma GCC unroll 4
                 for (int t = 0; t < 4; ++t) {
                     g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
                     g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
                 }
             }
             double* x = out + 2 * k;
-            for (int t = 0; t < 4; ++t) {
-                const __m256d a[4] = {g[0][t], g[1][t], g[2][t], g[3][t]};
-                L4::butterfly4(x, 8, 4 * t, a, p);
+#pragma GCC unroll 2
+            for (int c = 0; c < 2; ++c) {
+                const int t = 2 * c;
+                butterflySplit<SplitOut>(x, 8, 4 * c, _mm256_unpacklo_pd(g[0][t], g[0][t + 1]),
+                                         _mm256_unpackhi_pd(g[0][t], g[0][t + 1]),
+                                         _mm256_unpacklo_pd(g[1][t], g[1][t + 1]),
+                                         _mm256_unpackhi_pd(g[1][t], g[1][t + 1]),
+                                         _mm256_unpacklo_pd(g[2][t], g[2][t + 1]),
+                                         _mm256_unpackhi_pd(g[2][t], g[2][t + 1]),
+                                         _mm256_unpacklo_pd(g[3][t], g[3][t + 1]),
+                                         _mm256_unpackhi_pd(g[3][t], g[3][t + 1]), p);
             }
         }
         return 32;
     }
     const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
-    for (int k = 0; k < nn; k += 16) {
+    const uint16_t* order = p.rev[bits - 4].data();
+    for (int b = 0; b < nn / 16; ++b) {
+        const int k = 16 * order[b];
         __m256d g[4][2];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             s[0] = rv[k + 8 * h];
             s[1] = rv[k + 8 * h + 4];
@@ -684,16 +808,17 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
                                   gather2(in + 2 * q3, s)};
             __m256d o[4];
             L4::first4(a, o);
+#pragma GCC unroll 2
             for (int t = 0; t < 2; ++t) {
                 g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
                 g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
             }
         }
-        double* x = out + 2 * k;
-        for (int t = 0; t < 2; ++t) {
-            const __m256d a[4] = {g[0][t], g[1][t], g[2][t], g[3][t]};
-            L4::butterfly4(x, 4, 4 * t, a, p);
-        }
+        butterflySplit<SplitOut>(out + 2 * k, 4, 0, _mm256_unpacklo_pd(g[0][0], g[0][1]),
+                                 _mm256_unpackhi_pd(g[0][0], g[0][1]), _mm256_unpacklo_pd(g[1][0], g[1][1]),
+                                 _mm256_unpackhi_pd(g[1][0], g[1][1]), _mm256_unpacklo_pd(g[2][0], g[2][1]),
+                                 _mm256_unpackhi_pd(g[2][0], g[2][1]), _mm256_unpacklo_pd(g[3][0], g[3][1]),
+                                 _mm256_unpackhi_pd(g[3][0], g[3][1]), p);
     }
     return 16;
 }
@@ -719,9 +844,16 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
     int q;
 #ifdef VELM_HAVE_AVX
     if (level >= kAVX2 && nn >= 32) {
-        const bool wide = level >= kAVX512;
-        q = wide ? firstPassesAVX512(in, out, nn, bits, p) : firstPassesAVX2(in, out, nn, bits, p);
-        void (*const pass)(double*, int, int, const Plan&) = wide ? radix4PassAVX512 : radix4PassAVX2;
+        if (level < kAVX512) {
+            // Only a size of 32 ends with the first passes (radix 8, then 4).
+            if (nn == 32)
+                firstPassesAVX2<false>(in, out, nn, bits, p);
+            else
+                splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p);
+            return;
+        }
+        q = firstPassesAVX512(in, out, nn, bits, p);
+        void (*const pass)(double*, int, int, const Plan&) = radix4PassAVX512;
         // Passes whose blocks fit in the first-level cache run block by block
         // (the same operations in another order), the rest over the whole array.
         constexpr int kBlock = 1024;
