@@ -735,24 +735,33 @@ __attribute__((target("avx2"))) void splitPassesAVX2(double* out, int nn, int q,
         pass(out, nn, q);
 }
 
-// Complex values p + 2 * s[0] and p + 2 * s[1] in the low and high half.
-__attribute__((target("avx2"))) inline __m256d gather2(const double* p, const int* s)
+// From o[0..3], each holding value v of two blocks' groups (the first block
+// in the low half), the runs of the split layout: values 0..3 of the first
+// block's group (r0, i0) and of the second's (r1, i1).
+__attribute__((target("avx2"), always_inline)) inline void splitRuns(const __m256d* o, __m256d& r0, __m256d& i0,
+                                                                     __m256d& r1, __m256d& i1)
 {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + 2 * s[0])), _mm_loadu_pd(p + 2 * s[1]), 1);
+    const __m256d re02 = _mm256_unpacklo_pd(o[0], o[2]), re13 = _mm256_unpacklo_pd(o[1], o[3]);
+    const __m256d im02 = _mm256_unpackhi_pd(o[0], o[2]), im13 = _mm256_unpackhi_pd(o[1], o[3]);
+    r0 = _mm256_permute2f128_pd(re02, re13, 0x20);
+    r1 = _mm256_permute2f128_pd(re02, re13, 0x31);
+    i0 = _mm256_permute2f128_pd(im02, im13, 0x20);
+    i1 = _mm256_permute2f128_pd(im02, im13, 0x31);
 }
 
-// firstPassesAVX512 with two groups per vector: each step runs the first-pass
-// butterflies of four groups (two vectors' worth), regroups them by halves
-// and runs the next radix-4 pass over them. The steps go in the order that
-// reads the input front to back (each reads 16 runs, which then move on by
-// one value), writing whole cache lines at bit-reversed places: in output
-// order the reads jumped across the whole input. Needs nn >= 32.
+// The first pass (firstPass) and the radix-4 pass after it in one sweep, two
+// blocks at a time: the blocks whose groups start at neighbouring input
+// values, so that one load reads a value of both (no gathering), in the order
+// that reads the input front to back; the results go to whole cache lines at
+// bit-reversed places. Each group's values are then regrouped into runs of
+// the split layout of radix4PassSplitAVX2 for the radix-4 butterflies, which
+// write that layout when SplitOut is set. The operations per value are those
+// of the two passes. Needs nn >= 64.
 template <bool SplitOut>
 __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* out, int nn, int bits, const Plan& p)
 {
     using L4 = Lanes<4>;
     const uint16_t* rv = p.rev[bits].data();
-    int s[2];
     if (bits % 2) {
         const int e = nn / 8;
         const __m256d w[4] = {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 5)),
@@ -760,65 +769,47 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
                               _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 7)),
                               _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 7))};
         const uint16_t* order = p.rev[bits - 5].data();
-        for (int b = 0; b < nn / 32; ++b) {
-            const int k = 32 * order[b];
-            // g[group][t]: values 2t, 2t + 1 of the group.
-            __m256d g[4][4];
-#pragma GCC unroll 2
-            for (int h = 0; h < 2; ++h) {
-                s[0] = rv[k + 16 * h];
-                s[1] = rv[k + 16 * h + 8];
-                const __m256d a[8] = {gather2(in, s),          gather2(in + 8 * e, s), gather2(in + 4 * e, s),
-                                      gather2(in + 12 * e, s), gather2(in + 2 * e, s), gather2(in + 10 * e, s),
-                                      gather2(in + 6 * e, s),  gather2(in + 14 * e, s)};
+        for (int t = 0; t < nn / 32; t += 2) {
+            // [block][run][group]
+            __m256d re[2][2][4], im[2][2][4];
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                const double* c = in + 2 * rv[32 * order[t] + 8 * g];
+                const __m256d a[8] = {L4::loadu(c),          L4::loadu(c + 8 * e), L4::loadu(c + 4 * e),
+                                      L4::loadu(c + 12 * e), L4::loadu(c + 2 * e), L4::loadu(c + 10 * e),
+                                      L4::loadu(c + 6 * e),  L4::loadu(c + 14 * e)};
                 __m256d o[8];
                 L4::first8(a, w, o);
-#pragma GCC unroll 4
-                for (int t = 0; t < 4; ++t) {
-                    g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
-                    g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
-                }
+                splitRuns(o, re[0][0][g], im[0][0][g], re[1][0][g], im[1][0][g]);
+                splitRuns(o + 4, re[0][1][g], im[0][1][g], re[1][1][g], im[1][1][g]);
             }
-            double* x = out + 2 * k;
 #pragma GCC unroll 2
-            for (int c = 0; c < 2; ++c) {
-                const int t = 2 * c;
-                butterflySplit<SplitOut>(x, 8, 4 * c, _mm256_unpacklo_pd(g[0][t], g[0][t + 1]),
-                                         _mm256_unpackhi_pd(g[0][t], g[0][t + 1]),
-                                         _mm256_unpacklo_pd(g[1][t], g[1][t + 1]),
-                                         _mm256_unpackhi_pd(g[1][t], g[1][t + 1]),
-                                         _mm256_unpacklo_pd(g[2][t], g[2][t + 1]),
-                                         _mm256_unpackhi_pd(g[2][t], g[2][t + 1]),
-                                         _mm256_unpacklo_pd(g[3][t], g[3][t + 1]),
-                                         _mm256_unpackhi_pd(g[3][t], g[3][t + 1]), p);
+            for (int b = 0; b < 2; ++b) {
+                double* x = out + 2 * 32 * order[t + b];
+#pragma GCC unroll 2
+                for (int r = 0; r < 2; ++r)
+                    butterflySplit<SplitOut>(x, 8, 4 * r, re[b][r][0], im[b][r][0], re[b][r][1], im[b][r][1],
+                                             re[b][r][2], im[b][r][2], re[b][r][3], im[b][r][3], p);
             }
         }
         return 32;
     }
     const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
     const uint16_t* order = p.rev[bits - 4].data();
-    for (int b = 0; b < nn / 16; ++b) {
-        const int k = 16 * order[b];
-        __m256d g[4][2];
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            s[0] = rv[k + 8 * h];
-            s[1] = rv[k + 8 * h + 4];
-            const __m256d a[4] = {gather2(in, s), gather2(in + 2 * q1, s), gather2(in + 2 * q2, s),
-                                  gather2(in + 2 * q3, s)};
+    for (int t = 0; t < nn / 16; t += 2) {
+        __m256d re[2][4], im[2][4]; // [block][group]
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            const double* c = in + 2 * rv[16 * order[t] + 4 * g];
+            const __m256d a[4] = {L4::loadu(c), L4::loadu(c + 2 * q1), L4::loadu(c + 2 * q2), L4::loadu(c + 2 * q3)};
             __m256d o[4];
             L4::first4(a, o);
-#pragma GCC unroll 2
-            for (int t = 0; t < 2; ++t) {
-                g[2 * h][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x20);
-                g[2 * h + 1][t] = _mm256_permute2f128_pd(o[2 * t], o[2 * t + 1], 0x31);
-            }
+            splitRuns(o, re[0][g], im[0][g], re[1][g], im[1][g]);
         }
-        butterflySplit<SplitOut>(out + 2 * k, 4, 0, _mm256_unpacklo_pd(g[0][0], g[0][1]),
-                                 _mm256_unpackhi_pd(g[0][0], g[0][1]), _mm256_unpacklo_pd(g[1][0], g[1][1]),
-                                 _mm256_unpackhi_pd(g[1][0], g[1][1]), _mm256_unpacklo_pd(g[2][0], g[2][1]),
-                                 _mm256_unpackhi_pd(g[2][0], g[2][1]), _mm256_unpacklo_pd(g[3][0], g[3][1]),
-                                 _mm256_unpackhi_pd(g[3][0], g[3][1]), p);
+#pragma GCC unroll 2
+        for (int b = 0; b < 2; ++b)
+            butterflySplit<SplitOut>(out + 2 * 16 * order[t + b], 4, 0, re[b][0], im[b][0], re[b][1], im[b][1],
+                                     re[b][2], im[b][2], re[b][3], im[b][3], p);
     }
     return 16;
 }
@@ -837,23 +828,17 @@ __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* d
 #undef VELM_KERNEL
 
 // Transform of nn complex values from `in` into the aligned array `out`.
-void complexFFT(const double* in, double* out, int nn, const Plan& p)
+void complexFFT(const double* in, double* out, int nn, const Plan& p, [[maybe_unused]] int level)
 {
     const int bits = log2Of(nn);
-    [[maybe_unused]] const int level = fftLevel();
     int q;
 #ifdef VELM_HAVE_AVX
-    if (level >= kAVX2 && nn >= 32) {
-        if (level < kAVX512) {
-            // Only a size of 32 ends with the first passes (radix 8, then 4).
-            if (nn == 32)
-                firstPassesAVX2<false>(in, out, nn, bits, p);
-            else
-                splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p);
-            return;
-        }
+    if (level == kAVX2 && nn >= 64) {
+        splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p);
+        return;
+    }
+    if (level >= kAVX512 && nn >= 32) {
         q = firstPassesAVX512(in, out, nn, bits, p);
-        void (*const pass)(double*, int, int, const Plan&) = radix4PassAVX512;
         // Passes whose blocks fit in the first-level cache run block by block
         // (the same operations in another order), the rest over the whole array.
         constexpr int kBlock = 1024;
@@ -861,11 +846,11 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
             int qb = q;
             for (int b = 0; b < nn; b += kBlock)
                 for (qb = q; 4 * qb <= kBlock; qb *= 4)
-                    pass(out + 2 * b, kBlock, qb, p);
+                    radix4PassAVX512(out + 2 * b, kBlock, qb, p);
             q = qb;
         }
         for (; q < nn; q *= 4)
-            pass(out, nn, q, p);
+            radix4PassAVX512(out, nn, q, p);
         return;
     }
 #endif
@@ -888,7 +873,7 @@ void FFTJ(double* data, int nn)
     if (!data || nn < 2 || nn > kMaxFFTPoints || !isPowerOfTwo(nn))
         return;
     alignas(64) double scratch[2 * kMaxFFTPoints];
-    complexFFT(data, scratch, nn, plan());
+    complexFFT(data, scratch, nn, plan(), fftLevel());
     std::memcpy(data, scratch, sizeof(double) * 2 * nn);
 }
 
@@ -897,14 +882,14 @@ void RealFFT(double* data, int M, int mode)
     if (!data || M < 2 || 2 * M > kMaxFFTPoints || !isPowerOfTwo(M))
         return;
     const Plan& p = plan();
+    const int level = fftLevel();
     alignas(64) double z[kMaxFFTPoints];
-    complexFFT(data, z, M, p);
+    complexFFT(data, z, M, p, level);
     // Two-for-one separation with w = exp(i pi k / M):
     // X_k = H1 + w H2, X_{M-k} = conj(H1 - w H2),
     // H1 = (Z_k + conj Z_{M-k}) / 2, H2 = -i (Z_k - conj Z_{M-k}) / 2.
     int k = 1;
 #ifdef VELM_HAVE_AVX
-    const int level = fftLevel();
     if (level >= kAVX512)
         k = separateAVX512(z, data, M, p);
     else if (level >= kAVX)
