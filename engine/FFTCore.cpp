@@ -819,6 +819,11 @@ __attribute__((target("avx"))) int separateAVX(const double* z, double* data, in
     return Lanes<4>::separate(z, data, M, p, 1);
 }
 
+__attribute__((target("avx2"))) int separateAVX2(const double* z, double* data, int M, const Plan& p)
+{
+    return Lanes<4>::separate(z, data, M, p, 1);
+}
+
 __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* data, int M, const Plan& p)
 {
     return L8::separate(z, data, M, p, 1);
@@ -892,6 +897,8 @@ void RealFFT(double* data, int M, int mode)
 #ifdef VELM_HAVE_AVX
     if (level >= kAVX512)
         k = separateAVX512(z, data, M, p);
+    else if (level >= kAVX2)
+        k = separateAVX2(z, data, M, p);
     else if (level >= kAVX)
         k = separateAVX(z, data, M, p);
 #endif
