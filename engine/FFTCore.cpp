@@ -493,14 +493,16 @@ struct Lanes {
         const double* wr = p.r + 2 * M;
         const double* wi = p.i + 2 * M;
         const V half = alternate(0.5, 0.5);
-        const V halfSplit = alternate(0.5, -0.5);
+        const V halfSplit = alternate(0.5, -0.5), splitHalf = alternate(-0.5, 0.5);
         for (; k + step - 1 < M / 2; k += step) {
             const V a = loadu(z + 2 * k);
             const V bc = conj(reverse(loadu(z + 2 * (M - k - step + 1))));
             const V h1 = half * (a + bc);
             const V dd = a - bc; // (ar - br, ai + bi)
             const V h2 = swap(dd) * halfSplit;
-            const V t = cmul(h2, loadu(wr + 2 * k), loadu(wi + 2 * k));
+            // cmul(h2, w) with swap(h2) formed as dd * splitHalf, the same
+            // numbers for one shuffle less.
+            const V t = h2 * loadu(wr + 2 * k) + (dd * splitHalf) * loadu(wi + 2 * k);
             storeu(data + 2 * k, h1 + t);
             storeu(data + 2 * (M - k - step + 1), reverse(conj(h1 - t)));
         }
