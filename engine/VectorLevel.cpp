@@ -28,10 +28,10 @@ void readSettingOnce()
 VectorLevel cpuVectorLevel()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const VectorLevel level = __builtin_cpu_supports("avx512f")                                    ? VectorLevel::AVX512
-                                     : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? VectorLevel::AVX2
-                                     : __builtin_cpu_supports("avx")                                    ? VectorLevel::AVX
-                                                                                                        : VectorLevel::None;
+    static const VectorLevel level = __builtin_cpu_supports("avx512f") ? VectorLevel::AVX512
+                                     : __builtin_cpu_supports("avx2")  ? VectorLevel::AVX2
+                                     : __builtin_cpu_supports("avx")   ? VectorLevel::AVX
+                                                                       : VectorLevel::None;
     return level;
 #else
     return VectorLevel::None;

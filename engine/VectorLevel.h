@@ -11,7 +11,8 @@ namespace engine {
 
 enum class VectorLevel { None = 0, AVX = 1, AVX2 = 2, AVX512 = 3 };
 
-// Widest level this processor runs (AVX2 also needs FMA, AVX-512 means AVX-512F).
+// Widest level this processor runs (AVX-512 means AVX-512F). No path uses
+// fused multiply-add: it would round differently from the plain path.
 VectorLevel cpuVectorLevel();
 // The level the kernels use: the processor's, capped by VELM4_SIMD (read once,
 // at the first call of any function here) or by the last setVectorCap.
