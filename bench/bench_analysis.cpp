@@ -3,6 +3,7 @@
 // coherence of each of the six pairs over the whole half spectrum. The store
 // holds a different mix of sines and noise on every channel.
 #include "NQSerialFFT/NQSerialPort.h"
+#include "engine/VectorLevel.h"
 #include "studio/analysis/NQFFT.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,7 @@ void BM_AnalysisTick(benchmark::State& state)
     }
     const auto peaks = fft.peaks(0);
     state.counters["CH1peakHz"] = peaks[0].frequency;
+    state.SetLabel(engine::vectorLevelName(engine::vectorLevel())); // as VELM4_SIMD caps it
 }
 
 BENCHMARK(BM_AnalysisTick)->Arg(256)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,11 @@
 // Real FFT of the engine against FFTW (real-to-complex, FFTW_MEASURE) at every
 // FFT size, and one full channel analysis step at the largest size.
+// VELM4_SIMD=avx2 (or avx, none) measures a narrower vector path; the label
+// of our transform names the path measured.
 #include "engine/ChannelAnalysis.h"
 #include "engine/EngineStore.h"
 #include "engine/FFTCore.h"
+#include "engine/VectorLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -36,6 +39,7 @@ void BM_RealFFT(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.SetLabel(engine::vectorLevelName(engine::vectorLevel())); // as VELM4_SIMD caps it
 }
 
 void BM_FFTW(benchmark::State& state)

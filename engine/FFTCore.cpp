@@ -2,6 +2,7 @@
 
 #include "engine/ChannelAnalysis.h"
 #include "engine/EngineStore.h"
+#include "engine/VectorLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -274,8 +275,8 @@ void getDataToBufferX(int channel, int index)
 // Iterative decimation in time. The first pass reads the input in bit-reversed
 // order straight into an aligned scratch array; radix-4 passes (three twiddle
 // products per four points) follow over precomputed twiddles. Every path does
-// the same operations per element, so the SSE2, AVX and AVX-512 paths agree bit
-// for bit.
+// the same operations per element (no fused multiply-add), so the SSE2, AVX,
+// AVX2 and AVX-512 paths agree bit for bit.
 
 namespace {
 
@@ -291,6 +292,13 @@ struct Plan {
     alignas(64) double i3[2 * kMaxFFTPoints];
     // Bit reversal per size.
     std::vector<uint16_t> rev[kMaxBits + 1];
+    // The same twiddles for the split passes of the AVX2 path: cos and sin of
+    // exp(+i pi j / h) (sr, si) and of exp(+3 i pi j / h) (sr3, si3), each
+    // group of four in the order 0, 2, 1, 3 (see radix4PassSplitAVX2).
+    alignas(64) double sr[kMaxFFTPoints];
+    alignas(64) double si[kMaxFFTPoints];
+    alignas(64) double sr3[kMaxFFTPoints];
+    alignas(64) double si3[kMaxFFTPoints];
 
     Plan()
     {
@@ -318,28 +326,21 @@ struct Plan {
                 rev[bits][k] = static_cast<uint16_t>(v);
             }
         }
+        for (int m = 0; m < kMaxFFTPoints; ++m) {
+            const int from = (m & ~3) | ((m & 1) << 1) | ((m & 2) >> 1);
+            sr[m] = r[2 * from];
+            si[m] = i[2 * from + 1];
+            sr3[m] = r3[2 * from];
+            si3[m] = i3[2 * from + 1];
+        }
     }
 };
 
-// Widest vector unit of the CPU: 0 none beyond SSE2, 1 AVX, 2 AVX-512F.
-int cpuVectorLevel()
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const int level = __builtin_cpu_supports("avx512f") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
-    return level;
-#else
-    return 0;
-#endif
-}
-
-std::atomic<bool> allowAVX{true};
-std::atomic<int> levelCap{2};
-
-int vectorLevel()
-{
-    return allowAVX.load(std::memory_order_relaxed) ? std::min(cpuVectorLevel(), levelCap.load(std::memory_order_relaxed))
-                                                    : 0;
-}
+// The widest vector path the kernels may take (engine/VectorLevel.h).
+int fftLevel() { return static_cast<int>(engine::vectorLevel()); }
+constexpr int kAVX = static_cast<int>(VectorLevel::AVX);
+constexpr int kAVX2 = static_cast<int>(VectorLevel::AVX2);
+constexpr int kAVX512 = static_cast<int>(VectorLevel::AVX512);
 
 const Plan& plan()
 {
@@ -492,14 +493,16 @@ struct Lanes {
         const double* wr = p.r + 2 * M;
         const double* wi = p.i + 2 * M;
         const V half = alternate(0.5, 0.5);
-        const V halfSplit = alternate(0.5, -0.5);
+        const V halfSplit = alternate(0.5, -0.5), splitHalf = alternate(-0.5, 0.5);
         for (; k + step - 1 < M / 2; k += step) {
             const V a = loadu(z + 2 * k);
             const V bc = conj(reverse(loadu(z + 2 * (M - k - step + 1))));
             const V h1 = half * (a + bc);
             const V dd = a - bc; // (ar - br, ai + bi)
             const V h2 = swap(dd) * halfSplit;
-            const V t = cmul(h2, loadu(wr + 2 * k), loadu(wi + 2 * k));
+            // cmul(h2, w) with swap(h2) formed as dd * splitHalf, the same
+            // numbers for one shuffle less.
+            const V t = h2 * loadu(wr + 2 * k) + (dd * splitHalf) * loadu(wi + 2 * k);
             storeu(data + 2 * k, h1 + t);
             storeu(data + 2 * (M - k - step + 1), reverse(conj(h1 - t)));
         }
@@ -638,7 +641,187 @@ __attribute__((target("avx512f"))) int firstPassesAVX512(const double* in, doubl
     return 16;
 }
 
+// The radix-4 pass of Lanes::radix4Pass on a split layout: each run of four
+// complex values (8 doubles) holds their real parts in the order 0, 2, 1, 3,
+// then their imaginary parts in that order, which is what two in-lane unpacks
+// make of two interleaved vectors. Without the swaps of the interleaved
+// layout's complex products this takes some 20 % fewer instructions. The
+// operations per value are those of Lanes::butterfly4: re = ar wr + ai (-wi)
+// there is ar wr - ai wi here, the same number. SplitIn reads and SplitOut
+// writes the split layout, otherwise the interleaved one. Needs q >= 4.
+__attribute__((target("avx2"), always_inline)) inline void cmulSplit(__m256d ar, __m256d ai, const double* wr,
+                                                                     const double* wi, __m256d& outR, __m256d& outI)
+{
+    const __m256d r = _mm256_load_pd(wr), i = _mm256_load_pd(wi);
+    outR = _mm256_sub_pd(_mm256_mul_pd(ar, r), _mm256_mul_pd(ai, i));
+    outI = _mm256_add_pd(_mm256_mul_pd(ai, r), _mm256_mul_pd(ar, i));
+}
+
+template <bool SplitIn>
+__attribute__((target("avx2"), always_inline)) inline void loadSplit(const double* c, __m256d& re, __m256d& im)
+{
+    const __m256d v0 = _mm256_load_pd(c), v1 = _mm256_load_pd(c + 4);
+    re = SplitIn ? v0 : _mm256_unpacklo_pd(v0, v1);
+    im = SplitIn ? v1 : _mm256_unpackhi_pd(v0, v1);
+}
+
+template <bool SplitOut>
+__attribute__((target("avx2"), always_inline)) inline void storeSplit(double* c, __m256d re, __m256d im)
+{
+    _mm256_store_pd(c, SplitOut ? re : _mm256_unpacklo_pd(re, im));
+    _mm256_store_pd(c + 4, SplitOut ? im : _mm256_unpackhi_pd(re, im));
+}
+
+// One radix-4 butterfly over the four values j.. j + 3 of each quarter of a
+// block of quarter size q starting at x (a0.. a3: those of quarters 0..3).
+template <bool SplitOut>
+__attribute__((target("avx2"), always_inline)) inline void butterflySplit(double* x, int q, int j, __m256d a0r,
+                                                                         __m256d a0i, __m256d a1r, __m256d a1i,
+                                                                         __m256d a2r, __m256d a2i, __m256d a3r,
+                                                                         __m256d a3i, const Plan& p)
+{
+    __m256d u1r, u1i, u2r, u2i, u3r, u3i;
+    cmulSplit(a1r, a1i, p.sr + q + j, p.si + q + j, u2r, u2i);           // w^2 = exp(i pi j / q)
+    cmulSplit(a2r, a2i, p.sr + 2 * q + j, p.si + 2 * q + j, u1r, u1i);   // w = exp(i pi j / 2q)
+    cmulSplit(a3r, a3i, p.sr3 + 2 * q + j, p.si3 + 2 * q + j, u3r, u3i); // w^3
+    const __m256d s02r = _mm256_add_pd(a0r, u2r), s02i = _mm256_add_pd(a0i, u2i);
+    const __m256d d02r = _mm256_sub_pd(a0r, u2r), d02i = _mm256_sub_pd(a0i, u2i);
+    const __m256d s13r = _mm256_add_pd(u1r, u3r), s13i = _mm256_add_pd(u1i, u3i);
+    const __m256d tr = _mm256_sub_pd(u1r, u3r), ti = _mm256_sub_pd(u1i, u3i); // d13 = i t
+    double* c0 = x + 2 * j;
+    storeSplit<SplitOut>(c0, _mm256_add_pd(s02r, s13r), _mm256_add_pd(s02i, s13i));
+    storeSplit<SplitOut>(c0 + 2 * q, _mm256_sub_pd(d02r, ti), _mm256_add_pd(d02i, tr));
+    storeSplit<SplitOut>(c0 + 4 * q, _mm256_sub_pd(s02r, s13r), _mm256_sub_pd(s02i, s13i));
+    storeSplit<SplitOut>(c0 + 6 * q, _mm256_add_pd(d02r, ti), _mm256_sub_pd(d02i, tr));
+}
+
+template <bool SplitIn, bool SplitOut>
+__attribute__((target("avx2"))) void radix4PassSplitAVX2(double* d, int nn, int q, const Plan& p)
+{
+    // Written out value by value: arrays of vectors went through the stack.
+    for (int blk = 0; blk < nn; blk += 4 * q) {
+        double* x = d + 2 * blk;
+        for (int j = 0; j < q; j += 4) {
+            const double* c0 = x + 2 * j;
+            __m256d a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i;
+            loadSplit<SplitIn>(c0, a0r, a0i);
+            loadSplit<SplitIn>(c0 + 2 * q, a1r, a1i);
+            loadSplit<SplitIn>(c0 + 4 * q, a2r, a2i);
+            loadSplit<SplitIn>(c0 + 6 * q, a3r, a3i);
+            butterflySplit<SplitOut>(x, q, j, a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, p);
+        }
+    }
+}
+
+// The passes from quarter size q on over nn values in the split layout,
+// the last writing the interleaved one.
+__attribute__((target("avx2"))) void splitPassesAVX2(double* out, int nn, int q, const Plan& p)
+{
+    const auto pass = [&](double* d, int n, int qq) {
+        if (4 * qq < nn)
+            radix4PassSplitAVX2<true, true>(d, n, qq, p);
+        else
+            radix4PassSplitAVX2<true, false>(d, n, qq, p);
+    };
+    // As in complexFFT: passes whose blocks fit in the first-level cache block
+    // by block (never the last pass, whose block is the whole array).
+    constexpr int kBlock = 1024;
+    if (nn > kBlock) {
+        int qb = q;
+        for (int b = 0; b < nn; b += kBlock)
+            for (qb = q; 4 * qb <= kBlock; qb *= 4)
+                pass(out + 2 * b, kBlock, qb);
+        q = qb;
+    }
+    for (; q < nn; q *= 4)
+        pass(out, nn, q);
+}
+
+// From o[0..3], each holding value v of two blocks' groups (the first block
+// in the low half), the runs of the split layout: values 0..3 of the first
+// block's group (r0, i0) and of the second's (r1, i1).
+__attribute__((target("avx2"), always_inline)) inline void splitRuns(const __m256d* o, __m256d& r0, __m256d& i0,
+                                                                     __m256d& r1, __m256d& i1)
+{
+    const __m256d re02 = _mm256_unpacklo_pd(o[0], o[2]), re13 = _mm256_unpacklo_pd(o[1], o[3]);
+    const __m256d im02 = _mm256_unpackhi_pd(o[0], o[2]), im13 = _mm256_unpackhi_pd(o[1], o[3]);
+    r0 = _mm256_permute2f128_pd(re02, re13, 0x20);
+    r1 = _mm256_permute2f128_pd(re02, re13, 0x31);
+    i0 = _mm256_permute2f128_pd(im02, im13, 0x20);
+    i1 = _mm256_permute2f128_pd(im02, im13, 0x31);
+}
+
+// The first pass (firstPass) and the radix-4 pass after it in one sweep, two
+// blocks at a time: the blocks whose groups start at neighbouring input
+// values, so that one load reads a value of both (no gathering), in the order
+// that reads the input front to back; the results go to whole cache lines at
+// bit-reversed places. Each group's values are then regrouped into runs of
+// the split layout of radix4PassSplitAVX2 for the radix-4 butterflies, which
+// write that layout when SplitOut is set. The operations per value are those
+// of the two passes. Needs nn >= 64.
+template <bool SplitOut>
+__attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* out, int nn, int bits, const Plan& p)
+{
+    using L4 = Lanes<4>;
+    const uint16_t* rv = p.rev[bits].data();
+    if (bits % 2) {
+        const int e = nn / 8;
+        const __m256d w[4] = {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 5)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 5)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.r + 2 * 7)),
+                              _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p.i + 2 * 7))};
+        const uint16_t* order = p.rev[bits - 5].data();
+        for (int t = 0; t < nn / 32; t += 2) {
+            // [block][run][group]
+            __m256d re[2][2][4], im[2][2][4];
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                const double* c = in + 2 * rv[32 * order[t] + 8 * g];
+                const __m256d a[8] = {L4::loadu(c),          L4::loadu(c + 8 * e), L4::loadu(c + 4 * e),
+                                      L4::loadu(c + 12 * e), L4::loadu(c + 2 * e), L4::loadu(c + 10 * e),
+                                      L4::loadu(c + 6 * e),  L4::loadu(c + 14 * e)};
+                __m256d o[8];
+                L4::first8(a, w, o);
+                splitRuns(o, re[0][0][g], im[0][0][g], re[1][0][g], im[1][0][g]);
+                splitRuns(o + 4, re[0][1][g], im[0][1][g], re[1][1][g], im[1][1][g]);
+            }
+#pragma GCC unroll 2
+            for (int b = 0; b < 2; ++b) {
+                double* x = out + 2 * 32 * order[t + b];
+#pragma GCC unroll 2
+                for (int r = 0; r < 2; ++r)
+                    butterflySplit<SplitOut>(x, 8, 4 * r, re[b][r][0], im[b][r][0], re[b][r][1], im[b][r][1],
+                                             re[b][r][2], im[b][r][2], re[b][r][3], im[b][r][3], p);
+            }
+        }
+        return 32;
+    }
+    const int q1 = nn / 2, q2 = nn / 4, q3 = 3 * nn / 4;
+    const uint16_t* order = p.rev[bits - 4].data();
+    for (int t = 0; t < nn / 16; t += 2) {
+        __m256d re[2][4], im[2][4]; // [block][group]
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            const double* c = in + 2 * rv[16 * order[t] + 4 * g];
+            const __m256d a[4] = {L4::loadu(c), L4::loadu(c + 2 * q1), L4::loadu(c + 2 * q2), L4::loadu(c + 2 * q3)};
+            __m256d o[4];
+            L4::first4(a, o);
+            splitRuns(o, re[0][g], im[0][g], re[1][g], im[1][g]);
+        }
+#pragma GCC unroll 2
+        for (int b = 0; b < 2; ++b)
+            butterflySplit<SplitOut>(out + 2 * 16 * order[t + b], 4, 0, re[b][0], im[b][0], re[b][1], im[b][1],
+                                     re[b][2], im[b][2], re[b][3], im[b][3], p);
+    }
+    return 16;
+}
+
 __attribute__((target("avx"))) int separateAVX(const double* z, double* data, int M, const Plan& p)
+{
+    return Lanes<4>::separate(z, data, M, p, 1);
+}
+
+__attribute__((target("avx2"))) int separateAVX2(const double* z, double* data, int M, const Plan& p)
 {
     return Lanes<4>::separate(z, data, M, p, 1);
 }
@@ -652,20 +835,17 @@ __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* d
 #undef VELM_KERNEL
 
 // Transform of nn complex values from `in` into the aligned array `out`.
-void complexFFT(const double* in, double* out, int nn, const Plan& p)
+void complexFFT(const double* in, double* out, int nn, const Plan& p, [[maybe_unused]] int level)
 {
     const int bits = log2Of(nn);
-    [[maybe_unused]] const int level = vectorLevel();
-    int first;
+    int q;
 #ifdef VELM_HAVE_AVX
-    if (level >= 2 && nn >= 32)
-        first = firstPassesAVX512(in, out, nn, bits, p);
-    else
-#endif
-        first = firstPass(in, out, nn, bits, p);
-    int q = first;
-#ifdef VELM_HAVE_AVX
-    if (level >= 2) {
+    if (level == kAVX2 && nn >= 64) {
+        splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p);
+        return;
+    }
+    if (level >= kAVX512 && nn >= 32) {
+        q = firstPassesAVX512(in, out, nn, bits, p);
         // Passes whose blocks fit in the first-level cache run block by block
         // (the same operations in another order), the rest over the whole array.
         constexpr int kBlock = 1024;
@@ -681,9 +861,10 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
         return;
     }
 #endif
+    q = firstPass(in, out, nn, bits, p);
     for (; q < nn; q *= 4) {
 #ifdef VELM_HAVE_AVX
-        if (level >= 1) {
+        if (level >= kAVX) {
             radix4PassAVX(out, nn, q, p);
             continue;
         }
@@ -694,18 +875,12 @@ void complexFFT(const double* in, double* out, int nn, const Plan& p)
 
 } // namespace
 
-bool allowFFTVectorExtensions(bool allow) { return allowAVX.exchange(allow); }
-
-int capFFTVectorLevel(int level) { return levelCap.exchange(std::clamp(level, 0, 2)); }
-
-bool vectorExtensionsAllowed() { return allowAVX.load(std::memory_order_relaxed); }
-
 void FFTJ(double* data, int nn)
 {
     if (!data || nn < 2 || nn > kMaxFFTPoints || !isPowerOfTwo(nn))
         return;
     alignas(64) double scratch[2 * kMaxFFTPoints];
-    complexFFT(data, scratch, nn, plan());
+    complexFFT(data, scratch, nn, plan(), fftLevel());
     std::memcpy(data, scratch, sizeof(double) * 2 * nn);
 }
 
@@ -714,17 +889,19 @@ void RealFFT(double* data, int M, int mode)
     if (!data || M < 2 || 2 * M > kMaxFFTPoints || !isPowerOfTwo(M))
         return;
     const Plan& p = plan();
+    const int level = fftLevel();
     alignas(64) double z[kMaxFFTPoints];
-    complexFFT(data, z, M, p);
+    complexFFT(data, z, M, p, level);
     // Two-for-one separation with w = exp(i pi k / M):
     // X_k = H1 + w H2, X_{M-k} = conj(H1 - w H2),
     // H1 = (Z_k + conj Z_{M-k}) / 2, H2 = -i (Z_k - conj Z_{M-k}) / 2.
     int k = 1;
 #ifdef VELM_HAVE_AVX
-    const int level = vectorLevel();
-    if (level >= 2)
+    if (level >= kAVX512)
         k = separateAVX512(z, data, M, p);
-    else if (level >= 1)
+    else if (level >= kAVX2)
+        k = separateAVX2(z, data, M, p);
+    else if (level >= kAVX)
         k = separateAVX(z, data, M, p);
 #endif
     L2::separate(z, data, M, p, k);
@@ -758,6 +935,22 @@ __attribute__((target("avx512f"))) int packedMagnitudesAVX512(const double* data
     }
     return k;
 }
+
+// packedMagnitudes four bins at a time, the lanes holding bins k, k + 2, k + 1, k + 3.
+__attribute__((target("avx2"))) int packedMagnitudesAVX2(const double* data, double* out, int M)
+{
+    const __m256d inv = _mm256_set1_pd(1.0 / (2.0 * M)), zero = _mm256_setzero_pd();
+    int k = 0;
+    for (; k + 4 <= M; k += 4) {
+        const __m256d a = _mm256_loadu_pd(data + 2 * k), b = _mm256_loadu_pd(data + 2 * k + 4);
+        const __m256d re = _mm256_unpacklo_pd(a, b), im = _mm256_unpackhi_pd(a, b);
+        const __m256d m =
+            _mm256_mul_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(re, re), _mm256_mul_pd(im, im))), inv);
+        _mm256_storeu_pd(out + 2 * k, _mm256_unpacklo_pd(m, zero));
+        _mm256_storeu_pd(out + 2 * k + 4, _mm256_unpackhi_pd(m, zero));
+    }
+    return k;
+}
 } // namespace
 #endif
 
@@ -767,8 +960,11 @@ void packedMagnitudes(const double* data, double* out, int M)
         const double n = 2.0 * M;
         int k = 0;
 #ifdef VELM_HAVE_AVX
-        if (vectorLevel() >= 2)
+        const int level = fftLevel();
+        if (level >= kAVX512)
             k = packedMagnitudesAVX512(data, out, M);
+        else if (level >= kAVX2)
+            k = packedMagnitudesAVX2(data, out, M);
 #endif
 #if defined(__SSE2__)
         // Two bins at a time; sqrt and division are exact-rounded, as in the scalar loop.

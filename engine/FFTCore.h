@@ -93,20 +93,15 @@ void getDataToBuffer(int channel, int index);
 // The same samples into the channel's band scratch buffer.
 void getDataToBufferX(int channel, int index);
 
+// The transforms take the widest vector path engine::vectorLevel() allows
+// (engine/VectorLevel.h); every path gives the same results bit for bit.
+
 // In-place complex FFT of nn points (interleaved re, im), positive exponent,
 // not normalised. nn is a power of two up to 8192.
 void FFTJ(double* data, int nn);
 // In-place real FFT of 2*M samples: entry 0 = (X0, X_N/2), entry k = (Re Xk, Im Xk);
 // mode 0 turns every entry into (|Xk| / N, 0).
 void RealFFT(double* data, int M, int mode);
-// Lets the transforms use the CPU's wider vector unit when it has one (the
-// default); both paths give identical results. Returns the previous setting.
-bool allowFFTVectorExtensions(bool allow);
-// Caps the vector unit the transforms use when allowed: 0 SSE2, 1 AVX,
-// 2 AVX-512 (the default). Returns the previous cap.
-int capFFTVectorLevel(int level);
-// The current setting of allowFFTVectorExtensions, for other vector kernels.
-bool vectorExtensionsAllowed();
 // Magnitudes of a packed real spectrum of 2*M samples (RealFFT's layout):
 // out entry k = (|entry k| / 2M, 0), as RealFFT mode 0 gives; out may be data.
 void packedMagnitudes(const double* data, double* out, int M);

@@ -271,7 +271,8 @@ int main(int argc, char** argv)
         "                      (default autoaudiosrc), e.g. \"audiotestsrc freq=440 is-live=true\".\n"
         "  VELM4_AUDIO_OUTPUT  where sound plays: default, silent or fake.\n"
         "  VELM4_RECORD_ALERTS=1  answers every alert panel at once with its default button\n"
-        "                      (VELM4_ALERT_REPLY=alternate or =other: the second or third) and shows none."));
+        "                      (VELM4_ALERT_REPLY=alternate or =other: the second or third) and shows none.\n"
+        "  VELM4_SIMD          caps the vector instructions of the analysis: avx2, avx or none."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("composition"),

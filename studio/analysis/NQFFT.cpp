@@ -3,6 +3,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/ThreadPriority.h"
 #include "engine/FFTCore.h"
+#include "engine/VectorLevel.h"
 #include "studio/analysis/FrequencyConversions.h"
 
 #include <QAbstractEventDispatcher>
@@ -157,6 +158,37 @@ __attribute__((target("avx512f"))) static int windowSamplesAVX512(const int32_t*
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// windowSamples four samples at a time.
+__attribute__((target("avx2"))) static int windowSamplesAVX2(const int32_t* samples, const int32_t* w, double g,
+                                                             int points, ComplexBin* out)
+{
+    const __m256d vg = _mm256_set1_pd(g), scale = _mm256_set1_pd(1.0 / 32768.0), zero = _mm256_setzero_pd();
+    double* o = &out[0].x;
+    int k = 0;
+    for (; k + 4 <= points; k += 4) {
+        const __m256d v = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k)));
+        const __m256d wk = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k)));
+        // (r0, r2, r1, r3), so the unpacks below pair each value with its zero in order.
+        const __m256d r = _mm256_permute4x64_pd(_mm256_mul_pd(vg, _mm256_mul_pd(_mm256_mul_pd(v, wk), scale)), 0xD8);
+        _mm256_storeu_pd(o + 2 * k, _mm256_unpacklo_pd(r, zero));
+        _mm256_storeu_pd(o + 2 * k + 4, _mm256_unpackhi_pd(r, zero));
+    }
+    return k;
+}
+
+// scaledReal four values at a time.
+__attribute__((target("avx2"))) static int scaledRealAVX2(const ComplexBin* in, double scale, int n, double* out)
+{
+    const __m256d vs = _mm256_set1_pd(scale);
+    const double* p = &in[0].x;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d x = _mm256_unpacklo_pd(_mm256_loadu_pd(p + 2 * k), _mm256_loadu_pd(p + 2 * k + 4));
+        _mm256_storeu_pd(out + k, _mm256_mul_pd(vs, _mm256_permute4x64_pd(x, 0xD8)));
+    }
+    return k;
+}
+
 // scaledReal eight values at a time; returns the first value left to do.
 __attribute__((target("avx512f"))) static int scaledRealAVX512(const ComplexBin* in, double scale, int n, double* out)
 {
@@ -177,8 +209,11 @@ static void scaledReal(const ComplexBin* in, double scale, int n, double* out)
 {
     int k = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512 && engine::vectorExtensionsAllowed()) k = scaledRealAVX512(in, scale, n, out);
+    const engine::VectorLevel level = engine::vectorLevel();
+    if (level >= engine::VectorLevel::AVX512)
+        k = scaledRealAVX512(in, scale, n, out);
+    else if (level >= engine::VectorLevel::AVX2)
+        k = scaledRealAVX2(in, scale, n, out);
 #endif
     for (; k < n; ++k) out[k] = scale * in[k].x;
 }
@@ -189,8 +224,11 @@ static void windowSamples(const int32_t* samples, const int32_t* w, double g, in
     static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
     int k = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512 && engine::vectorExtensionsAllowed()) k = windowSamplesAVX512(samples, w, g, points, out);
+    const engine::VectorLevel level = engine::vectorLevel();
+    if (level >= engine::VectorLevel::AVX512)
+        k = windowSamplesAVX512(samples, w, g, points, out);
+    else if (level >= engine::VectorLevel::AVX2)
+        k = windowSamplesAVX2(samples, w, g, points, out);
 #endif
     for (; k < points; ++k) {
         const double v = samples[k];

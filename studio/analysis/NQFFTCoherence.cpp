@@ -4,6 +4,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 
 #include "engine/FFTCore.h"
+#include "engine/VectorLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,39 @@ __attribute__((target("avx512f"))) int coherenceSumAVX512(const ComplexBin* a, c
     }
     return k;
 }
+
+// coherenceSumAVX512 four bins at a time; the lanes hold bins k, k + 2, k + 1, k + 3.
+__attribute__((target("avx2"))) int coherenceSumAVX2(const ComplexBin* a, const ComplexBin* b, int from, int to,
+                                                     double D2, double& sum)
+{
+    const __m256d inv = _mm256_set1_pd(1.0 / D2), zero = _mm256_setzero_pd();
+    const __m256d hundred = _mm256_set1_pd(100.0), floor = _mm256_set1_pd(0.01);
+    alignas(32) double lanes[4];
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        const double* pa = &a[k].x;
+        const double* pb = &b[k].x;
+        const __m256d a0 = _mm256_loadu_pd(pa), a1 = _mm256_loadu_pd(pa + 4);
+        const __m256d b0 = _mm256_loadu_pd(pb), b1 = _mm256_loadu_pd(pb + 4);
+        const __m256d ax = _mm256_unpacklo_pd(a0, a1), ay = _mm256_unpackhi_pd(a0, a1);
+        const __m256d bx = _mm256_unpacklo_pd(b0, b1), by = _mm256_unpackhi_pd(b0, b1);
+        const __m256d im = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(ay, bx), _mm256_mul_pd(ax, by)), inv);
+        const __m256d re = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), inv);
+        const __m256d pa2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)), inv);
+        const __m256d pb2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(bx, bx), _mm256_mul_pd(by, by)), inv);
+        const __m256d den = _mm256_sqrt_pd(_mm256_mul_pd(pa2, pb2));
+        const __m256d raw = _mm256_div_pd(_mm256_mul_pd(hundred, re), den);
+        const __m256d keep = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(im, zero, _CMP_NGT_UQ), _mm256_cmp_pd(re, zero, _CMP_GT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(den, floor, _CMP_GT_OQ), _mm256_cmp_pd(raw, zero, _CMP_GE_OQ)));
+        _mm256_store_pd(lanes, _mm256_min_pd(_mm256_and_pd(keep, raw), hundred));
+        sum += lanes[0];
+        sum += lanes[2];
+        sum += lanes[1];
+        sum += lanes[3];
+    }
+    return k;
+}
 #endif
 
 // Sum of coherenceScaled over bins [from, to), in bin order.
@@ -103,10 +137,13 @@ double coherenceSum(const ComplexBin* a, const ComplexBin* b, int from, int to, 
     double sum = 0.0;
     int k = from;
 #ifdef VELM_COHERENCE_AVX512
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
     int exponent = 0;
     const bool powerOfTwo = std::frexp(D2, &exponent) == 0.5;
-    if (avx512 && powerOfTwo && engine::vectorExtensionsAllowed()) k = coherenceSumAVX512(a, b, from, to, D2, sum);
+    const engine::VectorLevel level = engine::vectorLevel();
+    if (powerOfTwo && level >= engine::VectorLevel::AVX512)
+        k = coherenceSumAVX512(a, b, from, to, D2, sum);
+    else if (powerOfTwo && level >= engine::VectorLevel::AVX2)
+        k = coherenceSumAVX2(a, b, from, to, D2, sum);
 #endif
     for (; k < to; ++k) sum += coherenceScaled(a[k], b[k], D2);
     return sum;

@@ -1,6 +1,8 @@
 #include "engine/ChannelAnalysis.h"
 #include "engine/EngineStore.h"
 #include "engine/FFTCore.h"
+#include "engine/VectorLevel.h"
+#include "tests/support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -119,38 +122,74 @@ TEST(RealFFT, PacksDCAndNyquistAndMatchesDFTAtEverySize)
     }
 }
 
-TEST(RealFFT, VectorPathsAgreeBitForBit)
+// Every vector path the processor has against the plain one, for the real
+// transform (both modes) and the complex one: the pinned results of the
+// transforms hold on all paths because they are the same numbers.
+class VectorPath : public ::testing::TestWithParam<VectorLevel> {};
+
+TEST_P(VectorPath, AgreesBitForBitWithThePlainPath)
 {
-    // Every vector width the CPU has (capped one by one, so an AVX-512 machine
-    // checks the AVX path too) against the SSE2 path, for the real and the
-    // complex transform.
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(-1000.0, 1000.0);
-    const auto run = [](int level, auto transform) {
-        const bool before = allowFFTVectorExtensions(level > 0);
-        const int cap = capFFTVectorLevel(level);
+    const auto run = [](VectorLevel level, auto transform) {
+        const vectorpaths::Cap cap(level);
+        ASSERT_EQ(vectorLevel(), level);
         transform();
-        capFFTVectorLevel(cap);
-        allowFFTVectorExtensions(before);
     };
     for (int n = 4; n <= 8192; n *= 2) {
         std::vector<double> input(2 * n);
         for (double& v : input)
             v = u(rng);
-        for (int level : {1, 2}) {
-            for (int mode : {0, 1}) {
-                std::vector<double> a(input.begin(), input.begin() + n), b = a;
-                run(0, [&] { RealFFT(a.data(), n / 2, mode); });
-                run(level, [&] { RealFFT(b.data(), n / 2, mode); });
-                ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * n), 0)
-                    << n << " mode " << mode << " level " << level;
-            }
-            std::vector<double> a = input, b = input;
-            run(0, [&] { FFTJ(a.data(), n); });
-            run(level, [&] { FFTJ(b.data(), n); });
-            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 2 * n), 0) << "complex " << n << " level " << level;
+        for (int mode : {0, 1}) {
+            std::vector<double> a(input.begin(), input.begin() + n), b = a;
+            run(VectorLevel::None, [&] { RealFFT(a.data(), n / 2, mode); });
+            run(GetParam(), [&] { RealFFT(b.data(), n / 2, mode); });
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * n), 0) << n << " mode " << mode;
         }
+        std::vector<double> a = input, b = input;
+        run(VectorLevel::None, [&] { FFTJ(a.data(), n); });
+        run(GetParam(), [&] { FFTJ(b.data(), n); });
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 2 * n), 0) << "complex " << n;
+        // The magnitudes on their own (from 2 bins, fewer than a vector holds).
+        std::vector<double> m1(n), m2(n);
+        run(VectorLevel::None, [&] { packedMagnitudes(input.data(), m1.data(), n / 2); });
+        run(GetParam(), [&] { packedMagnitudes(input.data(), m2.data(), n / 2); });
+        ASSERT_EQ(std::memcmp(m1.data(), m2.data(), sizeof(double) * n), 0) << "magnitudes " << n;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, VectorPath, vectorpaths::every(), vectorpaths::name);
+
+// VELM4_SIMD's values: a cap never raises the level above the processor's,
+// and an unknown value says so and lifts the cap.
+TEST(VectorSetting, ValuesCapTheLevel)
+{
+    const VectorLevel before = setVectorCap(VectorLevel::AVX512);
+    const VectorLevel cpu = cpuVectorLevel();
+    struct Case {
+        const char* value;
+        bool understood;
+        VectorLevel want;
+    };
+    const Case cases[] = {{"none", true, VectorLevel::None},
+                          {"avx", true, std::min(cpu, VectorLevel::AVX)},
+                          {"avx2", true, std::min(cpu, VectorLevel::AVX2)},
+                          {"", true, cpu},
+                          {nullptr, true, cpu},
+                          {"AVX2", false, cpu},
+                          {"sse9", false, cpu}};
+    for (const Case& c : cases) {
+        setVectorCap(VectorLevel::None);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(applyVectorSetting(c.value), c.understood) << (c.value ? c.value : "unset");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(vectorLevel(), c.want) << (c.value ? c.value : "unset");
+        if (c.understood)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(std::string("VELM4_SIMD=") + c.value + " is not one of"), std::string::npos) << said;
+    }
+    setVectorCap(before);
 }
 
 TEST(WindowTable, GainEntriesAndShape)

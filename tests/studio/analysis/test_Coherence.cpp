@@ -1,4 +1,5 @@
 #include "AnalysisTestSupport.h"
+#include "tests/support/VectorPaths.h"
 
 #include "engine/FFTCore.h"
 
@@ -103,10 +104,12 @@ TEST(Coherence, UnrelatedNoiseIsLow)
     EXPECT_GT(total / 20, 5.0);
 }
 
-// The band mean is the mean of the per-bin rule taken in bin order, on the
-// vector path as on the plain one, at a size whose bins the vector path
-// does not divide evenly once the band starts at bin 3.
-TEST(CoherenceBand, MeanIsThePerBinRuleOnEveryPath)
+// The band mean is the mean of the per-bin rule taken in bin order, on every
+// vector path, at a size whose bins the vector paths do not divide evenly
+// once the band starts at bin 3.
+class CoherenceBandPath : public ::testing::TestWithParam<engine::VectorLevel> {};
+
+TEST_P(CoherenceBandPath, MeanIsThePerBinRule)
 {
     static constexpr int kPairBuffers[6][2] = {{10, 11}, {12, 13}, {12, 10}, {11, 13}, {13, 10}, {12, 11}};
     resetAnalysis(1024);
@@ -114,6 +117,7 @@ TEST(CoherenceBand, MeanIsThePerBinRuleOnEveryPath)
     std::normal_distribution<double> noise(0.0, 1000.0);
     for (int b = 1; b <= 4; ++b) fillChannel(b, [&](long i) { return noise(gen) + 500.0 * std::sin(0.3 * i + b); });
     NQFFT& fft = NQFFT::sharedNQFFT();
+    const vectorpaths::Cap cap(GetParam());
     fft.timerUpdate();
     const float w = 120.0f / 1024.0f;
     for (int source = 4; source <= 9; ++source) {
@@ -122,13 +126,11 @@ TEST(CoherenceBand, MeanIsThePerBinRuleOnEveryPath)
             sum += coherencePercent(fft.getcomplexDoubleFromBuffer(kPairBuffers[source - 4][0], k),
                                     fft.getcomplexDoubleFromBuffer(kPairBuffers[source - 4][1], k), 1024.0);
         const float want = static_cast<float>(sum) / 509.0f;
-        for (bool vector : {true, false}) {
-            const bool before = engine::allowFFTVectorExtensions(vector);
-            EXPECT_EQ(fft.peakAVCoherenceBand(source, 3 * w, 60.0f, 1), want) << source << " vector " << vector;
-            engine::allowFFTVectorExtensions(before);
-        }
+        EXPECT_EQ(fft.peakAVCoherenceBand(source, 3 * w, 60.0f, 1), want) << source;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, CoherenceBandPath, vectorpaths::every(), vectorpaths::name);
 
 TEST(CoherenceBand, BandEdgesAndTheRangeAboveNyquist)
 {

@@ -1,10 +1,14 @@
 #include "AnalysisTestSupport.h"
+#include "tests/support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <tuple>
 #include <vector>
 
 namespace studio {
@@ -25,11 +29,13 @@ struct SineCase {
     int bin;
 };
 
-class SinePeak : public ::testing::TestWithParam<SineCase> {};
+// Each case on every vector path the processor has.
+class SinePeak : public ::testing::TestWithParam<std::tuple<SineCase, engine::VectorLevel>> {};
 
 TEST_P(SinePeak, PeakLandsOnTheSineBinInEveryChannel)
 {
-    const SineCase c = GetParam();
+    const SineCase c = std::get<0>(GetParam());
+    const vectorpaths::Cap cap(std::get<1>(GetParam()));
     resetAnalysis(c.points, 'n', c.rate);
     fillAll(sine(c.bin * binWidth(), 1000.0));
     NQFFT& fft = NQFFT::sharedNQFFT();
@@ -51,14 +57,65 @@ TEST_P(SinePeak, PeakLandsOnTheSineBinInEveryChannel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SinePeak,
-                         ::testing::Values(SineCase{256, 120, 20}, SineCase{128, 120, 10},
-                                           SineCase{1024, 256, 100}, SineCase{8192, 120, 3000},
-                                           SineCase{128, 1920, 63}),
+                         ::testing::Combine(::testing::Values(SineCase{256, 120, 20}, SineCase{128, 120, 10},
+                                                              SineCase{1024, 256, 100}, SineCase{8192, 120, 3000},
+                                                              SineCase{128, 1920, 63}),
+                                            vectorpaths::every()),
                          [](const auto& info) {
-                             const SineCase& c = info.param;
+                             const SineCase& c = std::get<0>(info.param);
                              return "points" + std::to_string(c.points) + "rate" + std::to_string(c.rate) +
-                                    "bin" + std::to_string(c.bin);
+                                    "bin" + std::to_string(c.bin) + "_" +
+                                    engine::vectorLevelName(std::get<1>(info.param));
                          });
+
+// A whole tick (four channel steps, the complex spectra and the six coherence
+// bands) gives the same numbers on every vector path as on the plain one, at
+// every size, with log power on so its loop runs over the vector results too.
+class TickOnEveryPath : public ::testing::TestWithParam<engine::VectorLevel> {};
+
+TEST_P(TickOnEveryPath, GivesThePlainPathsNumbers)
+{
+    struct Tick {
+        std::vector<ComplexBin> buffers;
+        std::vector<float> values;
+    };
+    const auto tick = [](int points, bool logPower, engine::VectorLevel level) {
+        const vectorpaths::Cap cap(level);
+        resetAnalysis(points, 'b', 120);
+        LOGpowerONed = logPower ? 1 : 0;
+        std::mt19937 gen(points);
+        std::normal_distribution<double> noise(0.0, 300.0);
+        for (int b = 1; b <= 4; ++b)
+            fillChannel(b, [&](long i) { return noise(gen) + 900.0 * std::sin(0.21 * b * i + b); });
+        NQFFT& fft = NQFFT::sharedNQFFT();
+        fft.timerUpdate();
+        Tick t;
+        for (int buffer : {0, 1, 3, 4, 10, 11, 12, 13})
+            for (int k = 0; k < points; ++k) t.buffers.push_back(bin(buffer, k));
+        for (int ch = 0; ch < 4; ++ch)
+            for (const auto& p : fft.peaks(ch)) t.values.insert(t.values.end(), {p.value, p.frequency});
+        for (int source = 4; source <= 9; ++source) {
+            t.values.push_back(fft.peakAVCoherenceBand(source, 0.0f, 60.0f, 1));
+            t.values.push_back(fft.peakAVCoherenceBand(source, 1.3f, 17.0f, 1));
+        }
+        return t;
+    };
+    for (int points = 128; points <= 8192; points *= 2) {
+        for (bool logPower : {false, true}) {
+            const Tick plain = tick(points, logPower, engine::VectorLevel::None);
+            const Tick vector = tick(points, logPower, GetParam());
+            ASSERT_EQ(plain.buffers.size(), vector.buffers.size());
+            ASSERT_EQ(std::memcmp(plain.buffers.data(), vector.buffers.data(),
+                                  plain.buffers.size() * sizeof(ComplexBin)), 0)
+                << points << " points, log " << logPower;
+            EXPECT_EQ(plain.values, vector.values) << points << " points, log " << logPower;
+            EXPECT_GT(plain.values[0], 0.0f); // a real spectrum was compared
+        }
+    }
+    LOGpowerONed = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, TickOnEveryPath, vectorpaths::every(), vectorpaths::name);
 
 // Rectangular window: a sine of amplitude A centred on a bin gives
 // A/2 * 32767/32768 * 0.25 * scalerX there.
