@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -94,6 +95,58 @@ struct BrainNoteWindow : ::testing::Test {
         return img;
     }
 };
+
+// With every graphic of a large drawing selected, the window's status timer
+// repaints none of the drawing while nothing changes; with a source shown it
+// repaints the live spectrum's area, and only that, at each tick.
+TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelected)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    auto* canvas = c->graphicView();
+    std::vector<GraphicPtr> boxes;
+    for (int i = 0; i < 20000; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({20.0 + i % 50 * 10, 20.0 + i / 50 % 70 * 10, 6, 6});
+        boxes.push_back(g);
+    }
+    c->document()->setGraphics(boxes);
+    canvas->selectAll();
+    c->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c->window()));
+    struct Painted : QObject {
+        qint64 area = 0;
+        int paints = 0;
+        QRegion all;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                const QRegion r = static_cast<QPaintEvent*>(e)->region();
+                for (const QRect& part : r)
+                    area += qint64(part.width()) * part.height();
+                all += r;
+            }
+            return false;
+        }
+    } painted;
+    canvas->installEventFilter(&painted);
+    QTest::qWait(400); // what the selection asked for is drawn
+    painted.area = painted.paints = 0;
+    painted.all = QRegion();
+    QTest::qWait(1000); // three ticks and more
+    EXPECT_EQ(painted.area, 0) << painted.paints << " paints";
+
+    c->select(1); // a source's boxes over its live spectrum
+    QTest::qWait(400);
+    painted.area = painted.paints = 0;
+    painted.all = QRegion();
+    QTest::qWait(1000);
+    EXPECT_GE(painted.paints, 2);
+    // The bars and the labels on their circles lie within this area.
+    EXPECT_TRUE((painted.all - QRegion(0, 0, 1420, 620)).isEmpty()) << painted.all.boundingRect().width();
+    canvas->removeEventFilter(&painted);
+}
 
 TEST_F(BrainNoteWindow, ABoxDrawnWithThePaletteBecomesASwitchAndTheInspectorShowsIt)
 {
