@@ -212,6 +212,9 @@ void VELM4TextArea::replaceContents(const QTextDocument* text, const QString* pl
     }
     QTextCursor cursor(&contents);
     cursor.select(QTextCursor::Document);
+    // An empty fragment inserts nothing and leaves the selection: the old
+    // text goes first, so an empty text empties it.
+    cursor.removeSelectedText();
     if (text)
         cursor.insertFragment(QTextDocumentFragment(text));
     else

@@ -694,54 +694,59 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
 TEST_F(Canvas, EndingATextEditIsOneStepThatUndoesTheTextAndItsGrownBounds)
 {
     canvas.resize(400, 2000);
-    auto text = VELM4Graphic::make<VELM4TextArea>();
-    text->setBounds({20, 20, 300, 80});
-    doc.insertGraphic(text, 0);
-    text->setContents(QStringLiteral("kept"));
-    doc.undoManager().removeAllActions();
-    const QString before = text->contents().toPlainText();
-    click({30, 30});
-    QApplication::processEvents();
-    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(30, 30));
-    ASSERT_EQ(canvas.editingGraphic(), text.get());
-    QTest::keyClick(canvas.editorView(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(canvas.editorView(), QStringLiteral("ZZ"));
-    for (int i = 0; i < 30; ++i) // lines past the box's height: it grows
-        QTest::keyClick(canvas.editorView(), Qt::Key_Return);
-    QApplication::processEvents();
-    const QString typed = text->contents().toPlainText();
-    const QRectF grown = text->storedBounds();
-    ASSERT_TRUE(typed.startsWith(QStringLiteral("keptZZ"))) << typed.toStdString();
-    ASSERT_GT(grown.height(), 300.0);
-    EXPECT_EQ(grown.width(), 300.0);
-    click({380, 1900}); // ends the edit and deselects
-    QApplication::processEvents();
-    ASSERT_EQ(canvas.editingGraphic(), nullptr);
-
-    auto key = [&](Qt::KeyboardModifiers mods) {
-        QTest::keyClick(&canvas, Qt::Key_Z, mods);
+    for (const QString& start : {QStringLiteral("kept"), QString()}) { // a text as it was, a new one
+        SCOPED_TRACE(start.toStdString());
+        auto text = VELM4Graphic::make<VELM4TextArea>();
+        text->setBounds({20, 20, 300, 80});
+        doc.insertGraphic(text, 0);
+        if (!start.isEmpty())
+            text->setContents(start);
+        doc.undoManager().removeAllActions();
+        click({30, 30});
         QApplication::processEvents();
-    };
-    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Selection Change"));
-    key(Qt::ControlModifier); // the text is selected again
-    EXPECT_TRUE(canvas.graphicIsSelected(text.get()));
-    EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Typing"));
-    key(Qt::ControlModifier);
-    EXPECT_EQ(text->contents().toPlainText(), before);
-    EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
-    key(Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(text->contents().toPlainText(), typed);
-    EXPECT_EQ(text->storedBounds(), grown);
-    key(Qt::ControlModifier);
-    EXPECT_EQ(text->contents().toPlainText(), before);
-    EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
+        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_EQ(canvas.editingGraphic(), text.get());
+        QTest::keyClick(canvas.editorView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("ZZ"));
+        for (int i = 0; i < 30; ++i) // lines past the box's height: it grows
+            QTest::keyClick(canvas.editorView(), Qt::Key_Return);
+        QApplication::processEvents();
+        const QString typed = text->contents().toPlainText();
+        const QRectF grown = text->storedBounds();
+        ASSERT_TRUE(typed.startsWith(start + QStringLiteral("ZZ"))) << typed.toStdString();
+        ASSERT_GT(grown.height(), 300.0);
+        EXPECT_EQ(grown.width(), 300.0);
+        click({380, 1900}); // ends the edit and deselects
+        QApplication::processEvents();
+        ASSERT_EQ(canvas.editingGraphic(), nullptr);
 
-    // An edit that changed nothing adds no step.
-    doc.undoManager().removeAllActions();
-    canvas.startEditingGraphic(text.get(), nullptr);
-    canvas.endEditing();
-    QApplication::processEvents();
-    EXPECT_FALSE(doc.undoManager().canUndo());
+        auto key = [&](Qt::KeyboardModifiers mods) {
+            QTest::keyClick(&canvas, Qt::Key_Z, mods);
+            QApplication::processEvents();
+        };
+        EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Selection Change"));
+        key(Qt::ControlModifier); // the text is selected again
+        EXPECT_TRUE(canvas.graphicIsSelected(text.get()));
+        EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Typing"));
+        key(Qt::ControlModifier);
+        EXPECT_EQ(text->contents().toPlainText(), start);
+        EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
+        key(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(text->contents().toPlainText(), typed);
+        EXPECT_EQ(text->storedBounds(), grown);
+        key(Qt::ControlModifier);
+        EXPECT_EQ(text->contents().toPlainText(), start);
+        EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
+
+        // An edit that changed nothing adds no step.
+        doc.undoManager().removeAllActions();
+        canvas.startEditingGraphic(text.get(), nullptr);
+        canvas.endEditing();
+        QApplication::processEvents();
+        EXPECT_FALSE(doc.undoManager().canUndo());
+        canvas.clearSelection();
+        doc.removeGraphic(text.get());
+    }
 }
 
 // Each key typed past the characters a note holds is dropped, but the user
