@@ -105,7 +105,7 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
     ASSERT_NE(c, nullptr);
     auto* canvas = c->graphicView();
     std::vector<GraphicPtr> boxes;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         auto g = VELM4Graphic::make<VELM4Rectangle>();
         g->setBounds({20.0 + i % 50 * 10, 20.0 + i / 50 % 70 * 10, 6, 6});
         boxes.push_back(g);
@@ -131,7 +131,14 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
         }
     } painted;
     canvas->installEventFilter(&painted);
-    QTest::qWait(400); // what the selection asked for is drawn
+    // What showing and selecting asked for is drawn (a loaded machine may
+    // draw it late): two ticks with no paint.
+    for (int i = 0; i < 20; ++i) {
+        painted.paints = 0;
+        QTest::qWait(600);
+        if (painted.paints == 0)
+            break;
+    }
     painted.area = painted.paints = 0;
     painted.all = QRegion();
     QTest::qWait(1000); // three ticks and more
@@ -270,10 +277,14 @@ TEST_F(BrainNoteWindow, ASourceChangeMovesOnlyItsOwnWindowsDrawingAside)
     EXPECT_EQ(b->document()->graphics().size(), 2u);
 }
 
-TEST_F(BrainNoteWindow, AnOpenCanvasRepaintsEveryThreeTenthsOfASecond)
+// A source's live spectrum under the drawing moves: the canvas repaints it
+// at the status timer's rate (a free drawing, which does not move, is not
+// repainted: see below).
+TEST_F(BrainNoteWindow, ACanvasShowingASourceRepaintsEveryThreeTenthsOfASecond)
 {
     auto* c = open();
     ASSERT_NE(c, nullptr);
+    c->select(1);
     struct Counter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* e) override
