@@ -118,8 +118,12 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
         qint64 area = 0;
         int paints = 0;
         QRegion all;
+        int activations = 0; // the window's look changes with them: a repaint of its own
         bool eventFilter(QObject*, QEvent* e) override
         {
+            if (e->type() == QEvent::ActivationChange || e->type() == QEvent::PaletteChange ||
+                e->type() == QEvent::Resize || e->type() == QEvent::Show)
+                ++activations;
             if (e->type() == QEvent::Paint) {
                 ++paints;
                 const QRegion r = static_cast<QPaintEvent*>(e)->region();
@@ -139,10 +143,15 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
         if (painted.paints == 0)
             break;
     }
-    painted.area = painted.paints = 0;
-    painted.all = QRegion();
-    QTest::qWait(1000); // three ticks and more
-    EXPECT_EQ(painted.area, 0) << painted.paints << " paints";
+    // Three ticks and more; again when something else (a dialog of another
+    // test's device coming and going) changed the window's look meanwhile.
+    for (int i = 0; i < 5; ++i) {
+        painted.area = painted.paints = painted.activations = 0;
+        QTest::qWait(1000);
+        if (painted.activations == 0)
+            break;
+    }
+    EXPECT_EQ(painted.area, 0) << painted.paints << " paints, " << painted.activations << " activations";
 
     c->select(1); // a source's boxes over its live spectrum
     QTest::qWait(400);

@@ -866,10 +866,15 @@ TEST_F(Canvas, CopiedDrawingsPasteInACascadeThatFollowsTheLastMove)
     auto box = add({40})[0]; // (40, 10, 20, 20)
     canvas.selectGraphic(box.get());
     canvas.copy();
+    const QByteArray asCopied = VELM4DrawDocument::TIFFRepresentationForGraphics({box}).value_or(QByteArray());
+    box->setBounds({40, 10, 200, 120}); // the pictures, read later, show the drawing as it was copied
     const QMimeData* board = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(board->hasFormat(kBrainNote));
-    EXPECT_FALSE(board->data("image/tiff").isEmpty());
+    EXPECT_EQ(QImage::fromData(board->data("image/tiff")).size(), QImage::fromData(asCopied).size());
+    EXPECT_FALSE(QImage::fromData(asCopied).isNull());
     EXPECT_TRUE(board->data("application/pdf").startsWith("%PDF"));
+    box->setBounds({40, 10, 20, 20});
+    doc.undoManager().removeAllActions();
 
     // Each paste lands one cascade step further, in front and selected; a
     // move of the pasted copy becomes the step.
