@@ -3,8 +3,10 @@
 // left to its own event loop for ten seconds: alone, with everything
 // selected by the Select All key, and (boxes and texts) after a paste of
 // 32768 by the keys, whose graphics stay selected. Each run reports its time,
-// its peak memory ("peak_MB"), its processor time ("cpu_s"), how many times the canvas painted and how
-// long a key sent halfway through waited in the queue ("key_wait_ms").
+// its peak memory ("peak_MB"), its processor time ("cpu_s"), how often the
+// canvas painted, how long a key sent halfway through waited in the queue
+// ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
+// ("nudge_ms").
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -162,12 +164,23 @@ void BM_Window(benchmark::State& state)
             wait.posted.start();
             QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
         });
+        // A nudge of what is selected, by the arrow key, and the repaint it asks for.
+        double nudgeMs = -1;
+        QTimer::singleShot(7000, canvas, [&] {
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &right);
+            canvas->repaint();
+            nudgeMs = double(t.nsecsElapsed()) / 1e6;
+        });
         runEventLoop(10000);
         state.PauseTiming();
         state.counters["peak_MB"] = peakMegabytes();
         state.counters["cpu_s"] = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         state.counters["paints"] = paints.paints;
         state.counters["key_wait_ms"] = wait.waitedMs;
+        state.counters["nudge_ms"] = nudgeMs;
         state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
         state.counters["selected"] = double(canvas->selectedGraphics().size());
         canvas->removeEventFilter(&paints);
