@@ -494,7 +494,7 @@ void VELM4DrawWindowController::timerUpdate()
     displayHereSampleSpeed_->setText(QString::number(rate));
     displayHereFez_->setText(points > 0 ? QString::number(double(rate) / points, 'f', 3) : QString());
     searchFieldOutlet_->setText(QString::number(BSnumberFieldX + 1));
-    graphicView_->update();
+    graphicView_->redrawLiveParts();
 }
 
 void VELM4DrawWindowController::timerUpdateX()

@@ -103,7 +103,25 @@ void VELM4GraphicView::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Graphics outside the exposed parts are not drawn, also when those
+    // parts lie far apart.
+    const QRegion exposed = e->region();
+    exposed_ = &exposed;
     drawRect(p, QRectF(e->rect()));
+    exposed_ = nullptr;
+}
+
+QRectF VELM4GraphicView::underlayArea()
+{
+    // The three bar layers and the labels laid on circles around their
+    // centres (the farthest at 1255, 320 with a radius of 50 and a line).
+    return QRectF(-80, -80, 1255 + 160, 540 + 80);
+}
+
+void VELM4GraphicView::redrawLiveParts()
+{
+    if (num_ > 0)
+        update(underlayArea().toAlignedRect());
 }
 
 bool VELM4GraphicView::drawnAsSelected(const VELM4Graphic* g) const
@@ -139,7 +157,7 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
         VELM4Graphic* g = list[std::size_t(n - 1 - k)].get();
         const bool selected = drawnAsSelected(g);
         const QRectF db = g->drawingBounds();
-        if (db.intersects(r)) {
+        if (db.intersects(r) && (!exposed_ || exposed_->intersects(db.toAlignedRect().adjusted(-1, -1, 1, 1)))) {
             p.save();
             p.setClipRect(db, Qt::IntersectClip);
             g->drawInView(p, this, selected);

@@ -50,6 +50,10 @@ public:
 
     // ---- drawing ----
     void drawRect(QPainter& p, const QRectF& r);
+    // What the status timer redraws: the live spectrum and its labels when a
+    // source is shown; nothing else of the canvas changes with time.
+    void redrawLiveParts();
+    static QRectF underlayArea();
     void setDemoNumber(int n);
     int demoNumber() const { return num_; }
     void setShowFrequencyTime(int n) { showFrequencyTimeSW_ = n; }
@@ -101,6 +105,16 @@ public:
     void hideKnobsMomentarily();
 
     // ---- commands ----
+    // Why the note could not hold these graphics as they now are beside the
+    // rest of the drawing (their bounds, their count, how often they cover
+    // the page: what a file is read with); empty when it can.
+    QString whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const;
+    // Every way of changing sizes or lines goes through here: `change` is
+    // made to `graphics` when the note would still open them whole, else
+    // they stay as they were, the user is told why under `title` and the
+    // answer is false (name no undo step then).
+    bool changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                          const std::function<void()>& change);
     void deleteSelection();
     void bringToFront();
     void sendToBack();
@@ -185,6 +199,8 @@ private:
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
 
     QPointer<QWidget> guard_;
+    // The exposed region of the paint event under way (none: the whole rect).
+    const QRegion* exposed_ = nullptr;
     VELM4DrawDocument* document_ = nullptr;
     std::vector<GraphicPtr> selection_;
     // The same graphics, for asking whether one is selected: every redraw asks
@@ -215,9 +231,7 @@ private:
     GraphicPtr trackedGraphic_;
     int trackedKnob_ = 0;
     QRectF trackedStart_; // the tracked graphic's bounds when its knob was taken
-    // Why the note could not hold `g` as it now is beside the rest of the
-    // drawing (its count, how often it covers the page); empty when it can.
-    QString whyNoteCannotHold(const VELM4Graphic& g) const;
+    QString whyNoteCannotHold(const VELM4Graphic& g) const { return whyNoteCannotHold(std::vector<const VELM4Graphic*>{&g}); }
     QPointF last_, offset_, rubberOrigin_;
     bool moving_ = false, moved_ = false;
     // Announcement state of the drawing pass.

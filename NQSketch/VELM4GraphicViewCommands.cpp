@@ -52,6 +52,8 @@ void VELM4GraphicView::align(Align how)
     static const char* const names[] = {"Align Left Edges",       "Align Right Edges",      "Align Top Edges",
                                         "Align Bottom Edges",     "Align Horizontal Centers", "Align Vertical Centers",
                                         "Make Same Width",        "Make Same Height"};
+    std::vector<GraphicPtr> moved;
+    std::vector<QRectF> to;
     for (std::size_t i = 1; i < selection_.size(); ++i) {
         VELM4Graphic& g = *selection_[i];
         QRectF b = g.storedBounds();
@@ -66,9 +68,20 @@ void VELM4GraphicView::align(Align how)
         case Align::SameWidth: b.setWidth(ref.width()); break;
         case Align::SameHeight: b.setHeight(ref.height()); break;
         }
-        if (b != before)
-            g.setBounds(b);
+        if (b != before) {
+            moved.push_back(selection_[i]);
+            to.push_back(b);
+        }
     }
+    const bool sizes = how == Align::SameWidth || how == Align::SameHeight;
+    if (!moved.empty() &&
+        !changeWithinNote(moved, sizes ? QStringLiteral("The graphics were not resized.")
+                                       : QStringLiteral("The graphics were not aligned."),
+                          [&] {
+                              for (std::size_t i = 0; i < moved.size(); ++i)
+                                  moved[i]->setBounds(to[i]);
+                          }))
+        return;
     nameStep(QString::fromLatin1(names[int(how)]));
 }
 
@@ -76,8 +89,12 @@ void VELM4GraphicView::makeNaturalSize()
 {
     if (std::none_of(selection_.begin(), selection_.end(), [](const GraphicPtr& g) { return g->hasNaturalSize(); }))
         return;
-    for (auto& g : selection_)
-        g->makeNaturalSize();
+    const auto all = selection_;
+    if (!changeWithinNote(all, QStringLiteral("The graphics were not resized."), [&] {
+            for (auto& g : all)
+                g->makeNaturalSize();
+        }))
+        return;
     nameStep(QStringLiteral("Make Natural Size"));
 }
 
@@ -88,11 +105,15 @@ void VELM4GraphicView::gridSelectedGraphics()
     // A spacing below 1 would divide by zero.
     const double s = std::max(1.0, double(gridSpacing_));
     auto snap = [s](double v) { return s * std::floor(v / s + 0.5); };
-    for (auto& g : selection_) {
-        const QRectF b = g->storedBounds();
-        const double x = snap(b.x()), y = snap(b.y());
-        g->setBounds(QRectF(x, y, snap(b.x() + b.width()) - x, snap(b.y() + b.height()) - y));
-    }
+    const auto all = selection_;
+    if (!changeWithinNote(all, QStringLiteral("The graphics were not fitted to the grid."), [&] {
+            for (auto& g : all) {
+                const QRectF b = g->storedBounds();
+                const double x = snap(b.x()), y = snap(b.y());
+                g->setBounds(QRectF(x, y, snap(b.x() + b.width()) - x, snap(b.y() + b.height()) - y));
+            }
+        }))
+        return;
     nameStep(QStringLiteral("Grid Selected Graphics"));
 }
 

@@ -29,6 +29,37 @@ const QString kPDFType = QStringLiteral("application/pdf");
 // The system clipboard as a board identity (the private boards are their objects).
 const int kGeneralPasteboard = 0;
 
+// A copied drawing on the clipboard: the Brain Note at once; its TIFF and PDF
+// (seconds for thousands of graphics) only when a reader asks for them, drawn
+// from that Brain Note, so they show the drawing as it was copied.
+class CopiedDrawing : public QMimeData {
+public:
+    explicit CopiedDrawing(const QByteArray& note) { setData(kBrainNoteType, note); }
+    QStringList formats() const override { return {kBrainNoteType, kTIFFType, kPDFType}; }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType meta) const override
+    {
+        if (type != kTIFFType && type != kPDFType)
+            return QMimeData::retrieveData(type, meta);
+        if (!drawn_) {
+            drawn_ = true;
+            std::vector<GraphicPtr> graphics;
+            if (const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(data(kBrainNoteType)))
+                graphics = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict);
+            // An empty picture leaves the type without data.
+            tiff_ = VELM4DrawDocument::TIFFRepresentationForGraphics(graphics).value_or(QByteArray());
+            pdf_ = VELM4DrawDocument::PDFRepresentationForGraphics(graphics);
+        }
+        return type == kTIFFType ? tiff_ : pdf_;
+    }
+
+private:
+    mutable bool drawn_ = false;
+    mutable QByteArray tiff_, pdf_;
+};
+
 } // namespace
 
 std::vector<std::pair<QString, QByteArray>> VELM4GraphicView::copyContents() const
@@ -57,12 +88,13 @@ void VELM4GraphicView::noteCopied(const void* board, long changeCount)
 
 void VELM4GraphicView::copy()
 {
-    const auto contents = copyContents();
-    if (contents.empty())
+    const std::vector<GraphicPtr> ordered = orderedSelectedGraphics();
+    if (ordered.empty() || !document_)
         return;
-    auto* data = new QMimeData;
-    for (const auto& [type, bytes] : contents)
-        data->setData(type, bytes);
+    // The document writes only the drawing and its Data record while this is set.
+    copyModeA = 1;
+    auto* data = new CopiedDrawing(document_->drawDocumentDataForGraphics(ordered));
+    copyModeA = 0;
     noteCopied(&kGeneralPasteboard, putMimeDataOnClipboard(data));
 }
 

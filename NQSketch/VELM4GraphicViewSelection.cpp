@@ -197,14 +197,15 @@ void VELM4GraphicView::press(QPointF p, Qt::KeyboardModifiers mods, int clicks)
     if (tracking_ != Tracking::None)
         release(p);
     mouseDownX = 1;
+    // The edit a press ends is a step of its own, before the press's.
+    if (editing_)
+        endEditing();
     // One undo group from press to release, as one user action.
     if (document_)
         document_->undoManager().beginUndoGrouping();
     tracking_ = Tracking::SwallowUntilUp;
     auto& links = canvasLinks();
     const QString cls = links.currentGraphicClass ? links.currentGraphicClass() : QString();
-    if (editing_)
-        endEditing();
     if (clicks > 1) {
         GraphicPtr g = graphicUnderPoint(p);
         if (g && g->isEditable()) {
@@ -458,19 +459,68 @@ void VELM4GraphicView::hideKnobsMomentarily()
         setNeedsDisplayInRect(g->drawingBounds());
 }
 
-QString VELM4GraphicView::whyNoteCannotHold(const VELM4Graphic& g) const
+QString VELM4GraphicView::whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const
 {
+    for (const VELM4Graphic* g : changed)
+        if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
+            return why;
     if (!document_)
         return {};
+    const std::unordered_set<const VELM4Graphic*> set(changed.begin(), changed.end());
     std::vector<GraphicPtr> others;
     others.reserve(document_->graphics().size());
     for (const GraphicPtr& h : document_->graphics())
-        if (h.get() != &g)
+        if (!set.count(h.get()))
             others.push_back(h);
     // The budget a file is read with.
     GraphicBudget budget(others);
     QString why;
-    return budget.admit(g, &why) ? QString() : why;
+    for (const VELM4Graphic* g : changed)
+        if (!budget.admit(*g, &why))
+            return why;
+    return {};
+}
+
+bool VELM4GraphicView::changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                                        const std::function<void()>& change)
+{
+    if (graphics.empty())
+        return false;
+    if (!document_) {
+        change();
+        return true;
+    }
+    // Tried first with nothing registered, then put back as it was.
+    struct Was {
+        GraphicPtr g;
+        QRectF bounds;
+        float lineWidth;
+        bool drawsStroke;
+    };
+    std::vector<Was> was;
+    was.reserve(graphics.size());
+    std::vector<const VELM4Graphic*> changed;
+    changed.reserve(graphics.size());
+    for (const GraphicPtr& g : graphics) {
+        was.push_back({g, g->storedBounds(), g->strokeLineWidth(), g->drawsStroke()});
+        changed.push_back(g.get());
+    }
+    auto& undo = document_->undoManager();
+    undo.disableUndoRegistration();
+    change();
+    const QString why = whyNoteCannotHold(changed);
+    for (const Was& w : was) {
+        w.g->setStrokeLineWidth(w.lineWidth);
+        w.g->setDrawsStroke(w.drawsStroke);
+        w.g->setBounds(w.bounds);
+    }
+    undo.enableUndoRegistration();
+    if (!why.isEmpty()) {
+        showNotMade(title, why);
+        return false;
+    }
+    change();
+    return true;
 }
 
 } // namespace studio

@@ -284,6 +284,22 @@ void VELM4InspectorController::eachSelected(const char* undoKey, F f)
     inspecting_->nameStep(QString::fromLatin1(undoKey));
 }
 
+template <class F>
+void VELM4InspectorController::eachSelectedWithinNote(const char* undoKey, F f)
+{
+    if (!inspecting_ || inspecting_->selectedGraphics().empty())
+        return;
+    const auto ordered = inspecting_->orderedSelectedGraphics();
+    const bool made = inspecting_->changeWithinNote(ordered, QStringLiteral("The line width was not set."), [&] {
+        for (const auto& g : ordered)
+            f(*g);
+    });
+    if (made)
+        inspecting_->nameStep(QString::fromLatin1(undoKey));
+    else
+        setNeedsUpdate();
+}
+
 void VELM4InspectorController::fillCheckboxAction(bool on)
 {
     eachSelected("Set Fill Color", [on](VELM4Graphic& g) {
@@ -314,7 +330,7 @@ void VELM4InspectorController::lineColorWellAction(const QColor& c)
 
 void VELM4InspectorController::lineWidthSliderAction(int w)
 {
-    eachSelected("Set Line Width", [w](VELM4Graphic& g) { g.setStrokeLineWidth(float(w)); });
+    eachSelectedWithinNote("Set Line Width", [w](VELM4Graphic& g) { g.setStrokeLineWidth(float(w)); });
     if (lineWidthField_)
         lineWidthField_->setText(QString::number(w));
 }
@@ -325,7 +341,7 @@ void VELM4InspectorController::lineWidthTextFieldAction()
     const float w = lineWidthField_->text().toFloat(&ok);
     if (!ok)
         return; // "--" of a mixed selection, or nothing typed
-    eachSelected("Set Line Width", [w](VELM4Graphic& g) { g.setStrokeLineWidth(w); });
+    eachSelectedWithinNote("Set Line Width", [w](VELM4Graphic& g) { g.setStrokeLineWidth(w); });
 }
 
 void VELM4InspectorController::dimensionTextFieldAction()
@@ -340,8 +356,11 @@ void VELM4InspectorController::dimensionTextFieldAction()
     const QRectF r(v[0], v[1], v[2], v[3]);
     if (!inspecting_ || inspecting_->selectedGraphics().empty())
         return;
-    inspecting_->selectedGraphics().front()->setBounds(r);
-    inspecting_->nameStep(QStringLiteral("Set Bounds"));
+    const GraphicPtr g = inspecting_->selectedGraphics().front();
+    if (inspecting_->changeWithinNote({g}, QStringLiteral("The graphic was not resized."), [&] { g->setBounds(r); }))
+        inspecting_->nameStep(QStringLiteral("Set Bounds"));
+    else
+        setNeedsUpdate(); // the fields show the bounds kept
 }
 
 void VELM4InspectorController::FPTextFieldAction()
@@ -364,8 +383,12 @@ void VELM4InspectorController::FPTextFieldAction()
         const int n = 8 - numZ;
         if (!box && n >= 1 && n <= int(boxes.size()))
             box = boxes[std::size_t(n - 1)];
-        if (box)
-            box->setBounds(QRectF(brainSwitchBoxFor(double(pl), double(ph), fl, fh)));
+        const QRectF r(brainSwitchBoxFor(double(pl), double(ph), fl, fh));
+        if (box && !inspecting_->changeWithinNote({box}, QStringLiteral("The graphic was not resized."),
+                                                  [&] { box->setBounds(r); })) {
+            setNeedsUpdate();
+            return;
+        }
     }
     if (inspecting_ && !inspecting_->selectedGraphics().empty())
         inspecting_->nameStep(QStringLiteral("Set Bounds"));

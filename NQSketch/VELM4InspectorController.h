@@ -69,6 +69,9 @@ private:
     void build();
     template <class F>
     void eachSelected(const char* undoKey, F f);
+    // The same for changes of lines, kept within what a note opens.
+    template <class F>
+    void eachSelectedWithinNote(const char* undoKey, F f);
 
     QPointer<QWidget> window_;
     QPointer<VELM4GraphicView> inspecting_;

@@ -1,8 +1,10 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 
 #include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "platform/appkit/Alert.h"
+#include "platform/appkit/UndoManager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDataStream>
@@ -210,6 +212,9 @@ void VELM4TextArea::replaceContents(const QTextDocument* text, const QString* pl
     }
     QTextCursor cursor(&contents);
     cursor.select(QTextCursor::Document);
+    // An empty fragment inserts nothing and leaves the selection: the old
+    // text goes first, so an empty text empties it.
+    cursor.removeSelectedText();
     if (text)
         cursor.insertFragment(QTextDocumentFragment(text));
     else
@@ -366,6 +371,9 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     editor_->setLineWrapMode(growsHorizontally_ ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
     editor_->setMinimumSize(minSize().toSize());
     editor_->setMaximumSize(QSize(int(std::max(maxS.width(), 10.0)), int(std::max(maxS.height(), 15.0))));
+    editStartText_.reset(contents().clone());
+    editStartBounds_ = b;
+    editChanged_ = editAlerted_ = false;
     editor_->setDocument(&contents());
     contents_->setUndoRedoEnabled(true);
     if (QWidget* host = view->hostWidget())
@@ -377,6 +385,7 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     QObject::connect(contents_.get(), &QTextDocument::contentsChange, editor_, [this](int at, int, int added) {
         lastEditEnd_ = at + added;
         lastEditAdded_ = added;
+        editChanged_ = true;
     });
     QObject::connect(editor_, &QTextEdit::textChanged, editor_, [this] { textDidChange(); });
     didChange();
@@ -411,6 +420,9 @@ void VELM4TextArea::keepWithinNoteCharacters()
                                            "typed or pasted were not kept.")
                                 .arg(kMaxTextCharacters)
                                 .arg(cut);
+    // Told once an edit: each further key past the limit is dropped quietly.
+    if (std::exchange(editAlerted_, true))
+        return;
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
     platform::appkit::showAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
@@ -426,7 +438,13 @@ void VELM4TextArea::textDidChange()
     if (needed.width() > b.width() || needed.height() > b.height()) {
         const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
         const double h = std::max(needed.height(), b.height());
+        // Taken back with the text when the edit ends, as one step.
+        platform::appkit::UndoManager* um = undoManager();
+        if (um)
+            um->disableUndoRegistration();
         setBounds(QRectF(b.x(), b.y(), w, h));
+        if (um)
+            um->enableUndoRegistration();
         editor_->setGeometry(storedBounds().toAlignedRect());
     }
 }
@@ -448,6 +466,22 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
         delete editor_;
     editor_ = nullptr;
     view->setEditingGraphic(nullptr, nullptr);
+    // The edit is one step of the drawing's undo: the text and the bounds it
+    // grew to; undoing it registers the redo the same way.
+    std::shared_ptr<QTextDocument> old = std::move(editStartText_);
+    const QRectF oldBounds = editStartBounds_;
+    platform::appkit::UndoManager* um = undoManager();
+    if (um && old && (editChanged_ || oldBounds != storedBounds())) {
+        um->beginUndoGrouping();
+        registerUndo([old, oldBounds](VELM4Graphic& g) {
+            auto& t = static_cast<VELM4TextArea&>(g);
+            t.setContents(*old);
+            t.setBounds(oldBounds);
+        });
+        um->setActionName(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Typing")));
+        um->endUndoGrouping();
+    }
+    editChanged_ = false;
 }
 
 PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const

@@ -82,6 +82,10 @@ private:
     QPointer<QTextEdit> editor_;
     bool editorIsShared_ = false;
     bool growsHorizontally_ = false;
+    // What an edit in place began with: its end is one undo step back to it.
+    std::shared_ptr<QTextDocument> editStartText_;
+    QRectF editStartBounds_;
+    bool editChanged_ = false, editAlerted_ = false;
 };
 
 } // namespace studio

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -94,6 +95,74 @@ struct BrainNoteWindow : ::testing::Test {
         return img;
     }
 };
+
+// With every graphic of a large drawing selected, the window's status timer
+// repaints none of the drawing while nothing changes; with a source shown it
+// repaints the live spectrum's area, and only that, at each tick.
+TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelected)
+{
+    auto* c = open();
+    ASSERT_NE(c, nullptr);
+    auto* canvas = c->graphicView();
+    std::vector<GraphicPtr> boxes;
+    for (int i = 0; i < 8000; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({20.0 + i % 50 * 10, 20.0 + i / 50 % 70 * 10, 6, 6});
+        boxes.push_back(g);
+    }
+    c->document()->setGraphics(boxes);
+    canvas->selectAll();
+    c->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c->window()));
+    struct Painted : QObject {
+        qint64 area = 0;
+        int paints = 0;
+        QRegion all;
+        int activations = 0; // the window's look changes with them: a repaint of its own
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ActivationChange || e->type() == QEvent::PaletteChange ||
+                e->type() == QEvent::Resize || e->type() == QEvent::Show)
+                ++activations;
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                const QRegion r = static_cast<QPaintEvent*>(e)->region();
+                for (const QRect& part : r)
+                    area += qint64(part.width()) * part.height();
+                all += r;
+            }
+            return false;
+        }
+    } painted;
+    canvas->installEventFilter(&painted);
+    // What showing and selecting asked for is drawn (a loaded machine may
+    // draw it late): two ticks with no paint.
+    for (int i = 0; i < 20; ++i) {
+        painted.paints = 0;
+        QTest::qWait(600);
+        if (painted.paints == 0)
+            break;
+    }
+    // Three ticks and more; again when something else (a dialog of another
+    // test's device coming and going) changed the window's look meanwhile.
+    for (int i = 0; i < 5; ++i) {
+        painted.area = painted.paints = painted.activations = 0;
+        QTest::qWait(1000);
+        if (painted.activations == 0)
+            break;
+    }
+    EXPECT_EQ(painted.area, 0) << painted.paints << " paints, " << painted.activations << " activations";
+
+    c->select(1); // a source's boxes over its live spectrum
+    QTest::qWait(400);
+    painted.area = painted.paints = 0;
+    painted.all = QRegion();
+    QTest::qWait(1000);
+    EXPECT_GE(painted.paints, 2);
+    // The bars and the labels on their circles lie within this area.
+    EXPECT_TRUE((painted.all - QRegion(0, 0, 1420, 620)).isEmpty()) << painted.all.boundingRect().width();
+    canvas->removeEventFilter(&painted);
+}
 
 TEST_F(BrainNoteWindow, ABoxDrawnWithThePaletteBecomesASwitchAndTheInspectorShowsIt)
 {
@@ -217,10 +286,14 @@ TEST_F(BrainNoteWindow, ASourceChangeMovesOnlyItsOwnWindowsDrawingAside)
     EXPECT_EQ(b->document()->graphics().size(), 2u);
 }
 
-TEST_F(BrainNoteWindow, AnOpenCanvasRepaintsEveryThreeTenthsOfASecond)
+// A source's live spectrum under the drawing moves: the canvas repaints it
+// at the status timer's rate (a free drawing, which does not move, is not
+// repainted: see below).
+TEST_F(BrainNoteWindow, ACanvasShowingASourceRepaintsEveryThreeTenthsOfASecond)
 {
     auto* c = open();
     ASSERT_NE(c, nullptr);
+    c->select(1);
     struct Counter : QObject {
         int paints = 0;
         bool eventFilter(QObject*, QEvent* e) override

@@ -8,6 +8,7 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
 #include "NQSketch/VELM4GraphicView.h"
+#include "NQSketch/VELM4InspectorController.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/RulerView.h"
 #include "studio/shell/NQAppController.h"
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -418,6 +420,129 @@ TEST_F(Canvas, ResizesAndNewBoxesStayWithinThePageCoverageANoteOpens)
     EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
 }
 
+// Every command that sets sizes keeps the drawing within what a note opens,
+// as drawing a box and dragging a knob do: past it nothing changes, no step
+// is named and the user is told why.
+TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    struct Case {
+        const char* name;
+        double room;
+        QRectF small;
+        std::function<void(VELM4GraphicView&, VELM4Graphic& big, VELM4Graphic& small)> act;
+        const char* why; // a message starting so; empty: done
+    };
+    auto inspector = [](const QRectF& r) {
+        return [r](VELM4GraphicView& v, VELM4Graphic&, VELM4Graphic& small) {
+            v.clearSelection();
+            v.selectGraphic(&small);
+            auto& ins = VELM4InspectorController::sharedInspectorController();
+            ins.window(); // its fields
+            ins.setInspectedGraphicView(&v);
+            const double values[4] = {r.x(), r.y(), r.width(), r.height()};
+            for (int i = 0; i < 4; ++i)
+                ins.boundsField(i)->setText(QString::number(values[i]));
+            ins.dimensionTextFieldAction();
+        };
+    };
+    auto align = [](VELM4GraphicView::Align how) {
+        return [how](VELM4GraphicView& v, VELM4Graphic& big, VELM4Graphic& small) {
+            v.clearSelection();
+            v.selectGraphic(&big); // the reference
+            v.selectGraphic(&small);
+            v.align(how);
+        };
+    };
+    auto grid = [](float spacing) {
+        return [spacing](VELM4GraphicView& v, VELM4Graphic&, VELM4Graphic& small) {
+            v.clearSelection();
+            v.selectGraphic(&small);
+            v.setGridSpacing(spacing);
+            v.gridSelectedGraphics();
+            v.setGridSpacing(8);
+        };
+    };
+    auto lineWidth = [](int w) {
+        return [w](VELM4GraphicView& v, VELM4Graphic&, VELM4Graphic& small) {
+            v.clearSelection();
+            v.selectGraphic(&small);
+            auto& ins = VELM4InspectorController::sharedInspectorController();
+            ins.window(); // its fields
+            ins.setInspectedGraphicView(&v);
+            ins.lineWidthSliderAction(w);
+        };
+    };
+    // Room left on the pages a note opens, besides the small box: a few
+    // hundredths of a page; -1: all of it.
+    const double full = 0.01, all = -1;
+    const QRectF at(30, 30, 20, 20), offGrid(190, 190, 20, 20), nearFar(20000 - 10, 10, 20, 20);
+    const Case cases[] = {
+        {"inspector: a page more", full, at, inspector({0, 0, page.width(), page.height()}), "A Brain Note holds no more: graphics covering"},
+        {"inspector: far out", all, at, inspector({0, 0, 40000, 40}), "A Brain Note holds no more: a graphic with bounds"},
+        {"inspector: within", full, at, inspector({40, 40, 30, 30}), ""},
+        {"same width", full, at, align(VELM4GraphicView::Align::SameWidth), "A Brain Note holds no more: graphics covering"},
+        {"same height", full, at, align(VELM4GraphicView::Align::SameHeight), "A Brain Note holds no more: graphics covering"},
+        {"same width, room enough", all, at, align(VELM4GraphicView::Align::SameWidth), ""},
+        {"grid of 400", full, offGrid, grid(400), "A Brain Note holds no more: graphics covering"},
+        {"grid past the coordinates", all, nearFar, grid(40000), "A Brain Note holds no more: a graphic with bounds"},
+        {"grid within", full, offGrid, grid(8), ""},
+        {"line of 1000 points", full, at, lineWidth(1000), "A Brain Note holds no more: graphics covering"},
+        {"line of 2 points", full, at, lineWidth(2), ""},
+    };
+    const auto pagesOf = [&](const VELM4Graphic& g) {
+        const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
+        return r.width() * r.height() / (page.width() * page.height());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto big = VELM4Graphic::make<VELM4Rectangle>();
+        big->setBounds({0, 0, page.width() * 0.9, page.height() * 0.9});
+        auto small = VELM4Graphic::make<VELM4Rectangle>();
+        small->setBounds(c.small);
+        small->setDrawsStroke(true);
+        small->setStrokeLineWidth(1);
+        std::vector<GraphicPtr> many{small, big};
+        const double rest = c.room < 0 ? 0 : kMaxCoveredPages - c.room - pagesOf(*small) - pagesOf(*big);
+        for (double left = rest; left > 0; left -= 1) {
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({0, 0, page.width(), page.height() * std::min(1.0, left)});
+            many.push_back(g);
+        }
+        doc.setGraphics(many);
+        doc.undoManager().removeAllActions();
+        doc.undoManager().setGroupsByEvent(false);
+        platform::appkit::setAlertRecordMode(true);
+        platform::appkit::clearRecordedAlerts();
+        const QRectF was = small->storedBounds();
+        c.act(canvas, *big, *small);
+        const auto alerts = platform::appkit::recordedAlerts();
+        platform::appkit::setAlertRecordMode(false);
+        doc.undoManager().setGroupsByEvent(true);
+        if (*c.why) {
+            EXPECT_EQ(small->storedBounds(), was);
+            EXPECT_EQ(small->strokeLineWidth(), 1.0f);
+            EXPECT_EQ(alerts.size(), 1u);
+            if (!alerts.empty())
+                EXPECT_TRUE(alerts[0].message.startsWith(QString::fromLatin1(c.why))) << alerts[0].message.toStdString();
+            EXPECT_NE(doc.undoManager().undoActionName().left(4), QStringLiteral("Set "));
+            EXPECT_NE(doc.undoManager().undoActionName().left(4), QStringLiteral("Make"));
+            EXPECT_NE(doc.undoManager().undoActionName().left(4), QStringLiteral("Grid"));
+        } else {
+            EXPECT_TRUE(small->storedBounds() != was || small->strokeLineWidth() != 1.0f);
+            EXPECT_TRUE(alerts.empty()) << alerts.front().message.toStdString();
+        }
+        // Whatever was done, the note opens whole.
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+        ASSERT_TRUE(dict);
+        GraphicLoadReport report;
+        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
+        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        canvas.clearSelection();
+        doc.setGraphics({});
+    }
+}
+
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
 {
     auto gs = add({10});
@@ -564,6 +689,95 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
     EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
 }
 
+// Ending an edit is one step of the drawing's undo: the text and the
+// bounds it grew to go back together, and come again with redo.
+TEST_F(Canvas, EndingATextEditIsOneStepThatUndoesTheTextAndItsGrownBounds)
+{
+    canvas.resize(400, 2000);
+    for (const QString& start : {QStringLiteral("kept"), QString()}) { // a text as it was, a new one
+        SCOPED_TRACE(start.toStdString());
+        auto text = VELM4Graphic::make<VELM4TextArea>();
+        text->setBounds({20, 20, 300, 80});
+        doc.insertGraphic(text, 0);
+        if (!start.isEmpty())
+            text->setContents(start);
+        doc.undoManager().removeAllActions();
+        click({30, 30});
+        QApplication::processEvents();
+        QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_EQ(canvas.editingGraphic(), text.get());
+        QTest::keyClick(canvas.editorView(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("ZZ"));
+        for (int i = 0; i < 30; ++i) // lines past the box's height: it grows
+            QTest::keyClick(canvas.editorView(), Qt::Key_Return);
+        QApplication::processEvents();
+        const QString typed = text->contents().toPlainText();
+        const QRectF grown = text->storedBounds();
+        ASSERT_TRUE(typed.startsWith(start + QStringLiteral("ZZ"))) << typed.toStdString();
+        ASSERT_GT(grown.height(), 300.0);
+        EXPECT_EQ(grown.width(), 300.0);
+        click({380, 1900}); // ends the edit and deselects
+        QApplication::processEvents();
+        ASSERT_EQ(canvas.editingGraphic(), nullptr);
+
+        auto key = [&](Qt::KeyboardModifiers mods) {
+            QTest::keyClick(&canvas, Qt::Key_Z, mods);
+            QApplication::processEvents();
+        };
+        EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Selection Change"));
+        key(Qt::ControlModifier); // the text is selected again
+        EXPECT_TRUE(canvas.graphicIsSelected(text.get()));
+        EXPECT_EQ(doc.undoManager().undoActionName(), QStringLiteral("Typing"));
+        key(Qt::ControlModifier);
+        EXPECT_EQ(text->contents().toPlainText(), start);
+        EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
+        key(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(text->contents().toPlainText(), typed);
+        EXPECT_EQ(text->storedBounds(), grown);
+        key(Qt::ControlModifier);
+        EXPECT_EQ(text->contents().toPlainText(), start);
+        EXPECT_EQ(text->storedBounds(), QRectF(20, 20, 300, 80));
+
+        // An edit that changed nothing adds no step.
+        doc.undoManager().removeAllActions();
+        canvas.startEditingGraphic(text.get(), nullptr);
+        canvas.endEditing();
+        QApplication::processEvents();
+        EXPECT_FALSE(doc.undoManager().canUndo());
+        canvas.clearSelection();
+        doc.removeGraphic(text.get());
+    }
+}
+
+// Each key typed past the characters a note holds is dropped, but the user
+// is told once an edit, not once a key.
+TEST_F(Canvas, TypingPastTheCharactersANoteHoldsAlertsOncePerEdit)
+{
+    auto full = VELM4Graphic::make<VELM4TextArea>();
+    full->setBounds({10, 200, 300, 100});
+    full->setContents(QString(kMaxTextCharacters, QLatin1Char('W')));
+    auto text = VELM4Graphic::make<VELM4TextArea>();
+    text->setBounds({50, 50, 100, 40});
+    doc.insertGraphic(full, 0);
+    doc.insertGraphic(text, 0);
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    for (int edit = 1; edit <= 2; ++edit) {
+        canvas.startEditingGraphic(text.get(), nullptr);
+        ASSERT_EQ(canvas.editingGraphic(), text.get());
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("abcd"));
+        canvas.editorView()->insertPlainText(QStringLiteral("efgh"));
+        canvas.endEditing();
+        EXPECT_EQ(platform::appkit::recordedAlerts().size(), std::size_t(edit));
+    }
+    const auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    EXPECT_TRUE(text->contents().isEmpty());
+    EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts[0].title, QStringLiteral("Not all of the text was kept."));
+}
+
 TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)
 {
     QTemporaryDir dir;
@@ -652,10 +866,15 @@ TEST_F(Canvas, CopiedDrawingsPasteInACascadeThatFollowsTheLastMove)
     auto box = add({40})[0]; // (40, 10, 20, 20)
     canvas.selectGraphic(box.get());
     canvas.copy();
+    const QByteArray asCopied = VELM4DrawDocument::TIFFRepresentationForGraphics({box}).value_or(QByteArray());
+    box->setBounds({40, 10, 200, 120}); // the pictures, read later, show the drawing as it was copied
     const QMimeData* board = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(board->hasFormat(kBrainNote));
-    EXPECT_FALSE(board->data("image/tiff").isEmpty());
+    EXPECT_EQ(QImage::fromData(board->data("image/tiff")).size(), QImage::fromData(asCopied).size());
+    EXPECT_FALSE(QImage::fromData(asCopied).isNull());
     EXPECT_TRUE(board->data("application/pdf").startsWith("%PDF"));
+    box->setBounds({40, 10, 20, 20});
+    doc.undoManager().removeAllActions();
 
     // Each paste lands one cascade step further, in front and selected; a
     // move of the pasted copy becomes the step.

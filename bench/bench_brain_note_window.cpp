@@ -1,0 +1,227 @@
+// The Brain Note window at each limit (65536 boxes, 65536 one-character
+// texts, 160 MB of pictures), opened from a file as the program opens it and
+// left to its own event loop for ten seconds: alone, with everything
+// selected by the Select All key, and (boxes and texts) after a paste of
+// 32768 by the keys, whose graphics stay selected. Each run reports its time,
+// its peak memory ("peak_MB"), its processor time ("cpu_s"), how often the
+// canvas painted, how long a key sent halfway through waited in the queue
+// ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
+// ("nudge_ms").
+#include "NQSketch/BrainNoteWiring.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/VELM4DrawWindowController.h"
+#include "NQSketch/VELM4GraphicView.h"
+#include "platform/appkit/Alert.h"
+#include "platform/appkit/DocumentController.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <string>
+
+using namespace studio;
+
+namespace {
+
+enum Kind { Boxes = 0, Texts = 1, Pictures = 2 };
+enum Mode { Alone = 0, SelectAll = 1, Pasted = 2 };
+
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+std::string picture(int side, int i)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(i * 36 % 360, 200, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{Class = Image; Bounds = \"{{" + std::to_string(i % 4 * 40) + ", " + std::to_string(i / 4 * 40) +
+           "}, {" + std::to_string(side / 8) + ", " + std::to_string(side / 8) + "}}\"; Image = <" +
+           png.toHex().toStdString() + ">;},";
+}
+
+// A note of `count` graphics as its file holds them.
+QByteArray noteText(Kind kind, int count)
+{
+    std::string s = "{VELM4 = 493; VELM4graphicsList = (";
+    for (int i = 0; i < count; ++i) {
+        const std::string at = "\"{{" + std::to_string(20 + i % 50 * 10) + ", " + std::to_string(20 + i / 50 % 70 * 10);
+        if (kind == Boxes)
+            s += "{Class = Rectangle; Bounds = " + at + "}, {6, 6}}\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; "
+                 "DrawsStroke = YES; StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 1;},";
+        else if (kind == Texts)
+            s += "{Class = TextArea; Bounds = " + at + "}, {10, 15}}\"; DrawsFill = NO; DrawsStroke = NO; "
+                 "Text = {String = W; Runs = ({Location = 0; Length = 1; Font = Sans; Size = 12; Bold = NO; "
+                 "Italic = NO; Color = \"0 0 0 1\";});};},";
+        else
+            s += picture(2048, i);
+    }
+    s += ");}";
+    return QByteArray::fromStdString(s);
+}
+
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// When a key posted at `at` ms reaches the canvas.
+struct KeyWait : QObject {
+    QElapsedTimer posted;
+    double waitedMs = -1;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Shift && waitedMs < 0)
+            waitedMs = double(posted.nsecsElapsed()) / 1e6;
+        return false;
+    }
+};
+
+void key(QWidget* w, QKeySequence::StandardKey k)
+{
+    const QKeyCombination c = QKeySequence(k)[0];
+    QKeyEvent press(QEvent::KeyPress, c.key(), c.keyboardModifiers());
+    QApplication::sendEvent(w, &press);
+}
+
+void BM_Window(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    const Mode mode = Mode(state.range(1));
+    const int count = kind == Pictures ? int(kMaxPictureBytes / (qint64(2048) * 2048 * 4))
+                                       : (mode == Pasted ? 32768 : 65536);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.brainnote"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(noteText(kind, count));
+    }
+    for (auto _ : state) {
+        resetPeakMemory();
+        const std::clock_t cpu = std::clock();
+        auto& docs = brainNoteDocuments();
+        void* doc = docs.openDocumentWithContentsOfFile(path);
+        if (!doc) {
+            state.SkipWithError("the note did not open");
+            return;
+        }
+        QWidget* window = docs.type().window(doc);
+        VELM4GraphicView* canvas = VELM4DrawWindowController::canvasOfWindow(window);
+        PaintCounter paints;
+        KeyWait wait;
+        canvas->installEventFilter(&paints);
+        canvas->installEventFilter(&wait);
+        QApplication::processEvents();
+        if (mode == SelectAll) {
+            key(canvas, QKeySequence::SelectAll);
+        } else if (mode == Pasted) {
+            key(canvas, QKeySequence::SelectAll);
+            key(canvas, QKeySequence::Copy);
+            runEventLoop(10); // a click's worth between the keys
+            key(canvas, QKeySequence::Paste);
+        }
+        QTimer::singleShot(5000, canvas, [&] {
+            wait.posted.start();
+            QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+        });
+        // A nudge of what is selected, by the arrow key, and the repaint it asks for.
+        double nudgeMs = -1;
+        QTimer::singleShot(7000, canvas, [&] {
+            QElapsedTimer t;
+            t.start();
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &right);
+            canvas->repaint();
+            nudgeMs = double(t.nsecsElapsed()) / 1e6;
+        });
+        runEventLoop(10000);
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes();
+        state.counters["cpu_s"] = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        state.counters["paints"] = paints.paints;
+        state.counters["key_wait_ms"] = wait.waitedMs;
+        state.counters["nudge_ms"] = nudgeMs;
+        state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
+        state.counters["selected"] = double(canvas->selectedGraphics().size());
+        canvas->removeEventFilter(&paints);
+        canvas->removeEventFilter(&wait);
+        static_cast<VELM4DrawDocument*>(doc)->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+        docs.type().close(doc);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        QApplication::clipboard()->clear();
+        releaseFreedMemory();
+        state.ResumeTiming();
+    }
+    static const char* const kinds[] = {"boxes", "one-character texts", "pictures of 16 MB"};
+    static const char* const modes[] = {"alone", "everything selected", "after a paste of 32768"};
+    state.SetLabel(std::string(kinds[kind]) + ", " + modes[mode]);
+}
+
+void cases(benchmark::internal::Benchmark* b)
+{
+    for (int kind : {Boxes, Texts, Pictures})
+        for (int mode : {Alone, SelectAll, Pasted})
+            if (kind != Pictures || mode != Pasted)
+                b->Args({kind, mode});
+    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Window)->Apply(cases);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    wireBrainNoteWindows();
+    platform::appkit::setAlertRecordMode(true); // what a run leaves out is told, not waited for
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
