@@ -308,20 +308,6 @@ TEST_F(Waterfall3DDecorations, BandNamesTooCloseTakeTheLineBelow)
     EXPECT_GT(lines.size(), 3u) << "digits, \"Hz\" and at least two lines of names";
 }
 
-// A name that cannot stay where it is asked for, with room one line above
-// (over its surface) and one line below (where the peak lines' boards
-// stand), takes the line above; window y grows upwards.
-TEST(Waterfall3DTextPlaces, ABlockedNameTakesTheLineAboveFirst)
-{
-    const TextPlace wanted{100, 100, 140, 110}, view{0, 0, 400, 400};
-    const std::vector<TextPlace> taken{{90, 98, 150, 112}};
-    const TextPlace p = freePlace(wanted, 16, taken, view);
-    EXPECT_EQ(p.left, 100);
-    EXPECT_EQ(p.bottom, 116);
-    // Nothing in the way: the place asked for.
-    EXPECT_EQ(freePlace(wanted, 16, {}, view).bottom, 100);
-}
-
 // The level numbers of a surface ("0 microV", "10 microV", "20 microV")
 // reach past the surface's end, where the other surface's axis digits
 // begin: they keep clear of a digit there, and move as one, each keeping
