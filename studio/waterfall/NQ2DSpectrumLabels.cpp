@@ -99,8 +99,10 @@ void labelfftBigZ(float x, float y, float, int label, int channel)
         if (band512)
             digitsZ(x, y + 1, "60");
         const bool low = !band512 && SampleSpeed.load() != 120;
-        // The unit stands alone: not one of the axis's digits.
-        outputHeld(labelFontZ(xsizeZ), x - 1, low ? y - 4 : y - 2, "Hz", HeldText::Plain, false);
+        // The unit stands alone (not one of the axis's digits), at the axis's
+        // end or on past it.
+        spanNextText(x - 1, low ? y - 4 : y - 2, x - 1, (low ? y - 4 : y - 2) - 8.0f, nullptr);
+        outputHeld(labelFontZ(xsizeZ), x - 1, low ? y - 4 : y - 2, "Hz", HeldText::BandName, false);
     } else if (label >= 10 && label <= 18) {
         const char digit[2] = {static_cast<char>('0' + label - 10), 0};
         digitsZ(x, y + 1, digit);

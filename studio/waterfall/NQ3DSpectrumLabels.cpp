@@ -255,8 +255,10 @@ void labelfftBig(float x, float y, float, int code, int channel)
         digits(x, y + 1, "40");
         bandLetter(x - 1, band512 ? y - 2 : y - 14, y, "AC");
     } else if (code == 9) {
-        // The unit stands alone: not one of the axis's digits.
-        outputHeld(GLUT_BITMAP_HELVETICA_12, x, band512 ? y - 1 : y - 4, "Hz", HeldText::Plain, false);
+        // The unit stands alone (not one of the axis's digits), at the axis's
+        // end or on past it.
+        spanNextText(x, band512 ? y - 1 : y - 4, x, (band512 ? y - 1 : y - 4) - 8.0f, nullptr);
+        outputHeld(GLUT_BITMAP_HELVETICA_12, x, band512 ? y - 1 : y - 4, "Hz", HeldText::BandName, false);
     } else if (code >= 10 && code <= 18) {
         const char digit[2] = {static_cast<char>('0' + code - 10), 0};
         digits(x, y + 1, digit);

@@ -224,6 +224,22 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         out.push_back({r, slot->string().plainText(), slot.get()});
         return r;
     };
+    // A peak line that would run into one already written takes the rows
+    // below it.
+    const auto putLine = [&](const Slot& slot, float x, float y) {
+        if (!slot)
+            return;
+        QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
+        for (int i = 0; i < 4; ++i) {
+            const bool clear = std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
+                return t.box.adjusted(-2, -1, 2, 1).intersects(r);
+            });
+            if (clear)
+                break;
+            r.translate(0, r.height() + 2);
+        }
+        out.push_back({r, slot->string().plainText(), slot.get()});
+    };
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
     const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
     const float step = frameHeight(captions[kCoherence]) + 1.0f;
@@ -303,7 +319,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         }
         const float top = 55.0f * H / 594.0f;
         float rx = std::min(W / 2 + 120.0f * W / 859.0f, W - 2.0f - results), ry = top;
-        if (definitions > 0 && rx < 10.0f + definitions + 8.0f) {
+        if (definitions > 0 && rx < 10.0f + definitions + 4.0f) {
             rx = 10.0f;
             ry = top + height + 6.0f;
         }
@@ -326,7 +342,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // B: band legend and the single channel's peak line.
     if (one == 0 && two == 0) {
         if (shape != 0 && !(shape >= 6 && shape <= 11))
-            put(peak[1], W - 400, 10);
+            putLine(peak[1], W - 400, 10);
         float y = legendY;
         for (const Slot* row : legendRows) {
             put(*row, W / 4 - 100, y);
@@ -336,8 +352,8 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // C: left-right displays.
     if (one == 1) {
         if (W > 800) {
-            put(peak[0], 10, 10);
-            put(peak[1], W - 400, 10);
+            putLine(peak[0], 10, 10);
+            putLine(peak[1], W - 400, 10);
             bandColumn(H / 2 + 30);
         }
         bottomCaptions();
@@ -345,10 +361,10 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // D: the two-set display.
     if (two == 1) {
         if (W > 800) {
-            put(peak[2], 10, 10);
-            put(peak[3], W - 400, 10);
-            put(peak[0], 10, 30);
-            put(peak[1], W - 400, 30);
+            putLine(peak[2], 10, 10);
+            putLine(peak[3], W - 400, 10);
+            putLine(peak[0], 10, 30);
+            putLine(peak[1], W - 400, 30);
             bandColumn(H / 2 + 100);
         }
         if (atHomePose(view)) {
@@ -368,9 +384,9 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // E: the heart display.
     if (heart) {
         if (W > 800) {
-            put(peak[2], 10, 10);
-            put(peak[0], 10, 30);
-            put(peak[1], W - 400, 30);
+            putLine(peak[2], 10, 10);
+            putLine(peak[0], 10, 30);
+            putLine(peak[1], W - 400, 30);
             bandColumn(H / 2 + 100);
         }
         bottomCaptions();

@@ -136,8 +136,9 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             targets.push_back(length * static_cast<float>(q) / 6.0f);
         std::sort(targets.begin(), targets.end(),
                   [&](float p, float q) { return std::abs(p - at) < std::abs(q - at); });
+        // Only on towards the band's far edge: it keeps after its own digit.
         for (float t : targets)
-            if (std::abs(t - at) > 0.5f)
+            if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
     std::vector<std::pair<float, float>> out;
@@ -244,13 +245,13 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         a.thinnable = series.thinnable && kind != HeldText::BandName;
     }
     // How far across its axis a text may stand: a band name a second row, a
-    // level number beside its level, a lone text (a legend, a title) a row
-    // off; a digit or a time stays on its mark.
+    // level number beside its level, any other a row off (a digit or a time
+    // stays at its mark along its axis).
     if (kind == HeldText::BandName)
         a.across = 2.0f * a.lineHeight;
     else if (kind == HeldText::Level)
         a.across = 4.0f * a.lineHeight;
-    else if (!along)
+    else
         a.across = a.lineHeight;
     held.push_back(std::move(n));
 }
