@@ -154,11 +154,12 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     }
 }
 
-void resizeWindowTo(QWidget* window, const QSize& size)
+// The window at that size, or at its least size where that is smaller.
+void resizeWindowTo(QWidget* window, QSize size)
 {
+    size = size.expandedTo(window->minimumSize());
     window->resize(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
-    QTest::qWait(50);
 }
 
 void pressButton(QWidget* window, const char* name)
@@ -285,50 +286,55 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
         QWidget* window = bsMix ? openBSMix(bs) : openWaterfall3D(wf);
         ASSERT_NE(window, nullptr);
         const std::vector<QSize> sizes = layoutSizesFrom(window);
-        for (size_t s = 0; s < sizes.size(); ++s) {
-            resizeWindowTo(window, sizes[s]);
-            for (const bool band512 : {false, true}) {
-                tickBox(window, "setFFT512Band", band512);
-                for (const LayoutCase& c : kLayoutCases) {
-                    if (c.bsMix != bsMix)
-                        continue;
-                    if (bsMix) {
-                        pressButton(window, c.display);
-                    } else {
-                        auto* popup = window->findChild<QComboBox*>("popup");
-                        popup->setCurrentIndex(c.item);
-                        emit popup->activated(c.item);
-                        pressButton(window, c.preset);
-                    }
+        for (const bool band512 : {false, true}) {
+            tickBox(window, "setFFT512Band", band512);
+            for (const LayoutCase& c : kLayoutCases) {
+                if (c.bsMix != bsMix)
+                    continue;
+                if (bsMix) {
+                    pressButton(window, c.display);
+                } else {
+                    auto* popup = window->findChild<QComboBox*>("popup");
+                    popup->setCurrentIndex(c.item);
+                    emit popup->activated(c.item);
+                    pressButton(window, c.preset);
+                }
+                // The camera glides to the view's pose over ten frames; a
+                // new size or decoration shows in the next.
+                int frames = 12;
+                for (size_t s = 0; s < sizes.size(); ++s) {
+                    resizeWindowTo(window, sizes[s]);
                     // The decorations as they are, then each on (at the
-                    // seeded sizes all at once), then all off again.
+                    // seeded sizes all at once).
                     std::vector<std::vector<const char*>> toggles{{}};
                     if (s < 5)
                         for (const char* d : kDecorations)
                             toggles.push_back({d});
                     toggles.push_back(std::vector<const char*>(std::begin(kDecorations), std::end(kDecorations)));
-                    for (size_t k = 0; k < toggles.size(); ++k) {
+                    for (const auto& on : toggles) {
                         std::map<std::string, bool> was;
-                        for (const char* d : toggles[k]) {
+                        std::string named;
+                        for (const char* d : on) {
                             auto* b = window->findChild<QAbstractButton*>(d);
                             ASSERT_NE(b, nullptr) << d;
                             was[d] = b->isChecked();
                             tickBox(window, d, true);
+                            named += std::string(" ") + d;
                         }
-                        const int frames = k == 0 ? 12 : 2;
-                        const auto [texts, view] = bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
-                        std::string on;
-                        for (const char* d : toggles[k])
-                            on += std::string(" ") + d;
+                        const auto [texts, view] =
+                            bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
+                        frames = 1;
                         SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") + c.display +
                                      (c.preset ? std::string(", ") + c.preset : std::string()) +
                                      (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
-                                     " x " + std::to_string(int(view.height())) + (on.empty() ? "" : ", on:" + on));
+                                     " x " + std::to_string(int(view.height())) +
+                                     (named.empty() ? "" : ", on:" + named));
                         expectLabelsKeepTheirAnchors(texts, view);
                         for (const auto& [d, checked] : was)
                             tickBox(window, d.c_str(), checked);
                     }
                 }
+                resizeWindowTo(window, sizes[0]);
             }
         }
         // The state the other tests start from: linear bands, the first display.
