@@ -350,9 +350,10 @@ void NQ3DSpectrumGLView::drawContent()
     const std::vector<QRectF> overlaid = planBSMixOverlays(*this);
     beginTextPlaces();
     const float h = static_cast<float>(viewHeight);
+    // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
-        noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()), static_cast<float>(r.right()),
-                        h - static_cast<float>(r.top())});
+        noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,
+                        static_cast<float>(r.right()), h - static_cast<float>(r.top()) + 2.0f});
     ImageNXopen = displayUnn(a);
     (void)endTextPlaces();
     sceneLayout_ = lastTextLayout();

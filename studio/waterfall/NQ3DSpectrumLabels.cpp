@@ -87,12 +87,14 @@ void bandLetter(float x, float y, float row, const char* text)
 void outputHeld(void* font, float x, float y, const char* text, HeldText kind, bool inSeries)
 {
     glRasterPos2f(x, y);
-    // Within a frame the text is held back and written at the frame's end,
-    // clear of the others; a blank one shows nothing and takes no place.
-    if (textPlacesOpen() && std::strspn(text, " ") != std::strlen(text))
-        holdText(font, text, kind, x, y, inSeries);
-    else
+    // Within a frame the text is held back and written at the frame's end
+    // where it labels what it labels; a blank one shows nothing there and
+    // takes no place.
+    const bool blank = std::strspn(text, " ") == std::strlen(text);
+    if (!textPlacesOpen())
         bitmapText(font, text);
+    else if (!blank)
+        holdText(font, text, kind, x, y, inSeries);
 }
 
 void outputText(void* font, float x, float y, const char* text) { outputHeld(font, x, y, text, HeldText::Plain); }

@@ -27,7 +27,8 @@ struct HeldName {
     float colour[4];
     bool depthTest;
     TextAnchor anchor;
-    int rank = 0; // the order of placing: alone, axis ends, the rest of the axes, band names
+    int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
+    size_t written = 0;
 };
 
 bool open = false;
@@ -215,6 +216,7 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     HeldName n{font, kind, group >= 0 ? group : nextGroup++, text, s.shortText, at[0], at[1], at[2], {0, 0, 0, 1},
                glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, {}};
     glGetFloatv(GL_CURRENT_RASTER_COLOR, n.colour);
+    n.written = held.size();
     TextAnchor& a = n.anchor;
     a.x = a.fromX = a.toX = at[0];
     a.y = a.fromY = a.toY = at[1];
@@ -298,6 +300,7 @@ std::vector<TextPlace> endTextPlaces()
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
     std::vector<TextPlace> taken = noted;
     laid.clear();
+    std::vector<size_t> writtenAt;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
     for (size_t begin = 0; begin < held.size();) {
@@ -344,6 +347,7 @@ std::vector<TextPlace> endTextPlaces()
         for (size_t i = begin; i < end; ++i) {
             const HeldName& n = held[i];
             LaidText l{{}, 0, 0, useShort ? n.shortName : n.name, n.name, n.anchor, n.kind, placed};
+            writtenAt.push_back(n.written);
             if (!placed) {
                 l.outside = !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view);
                 laid.push_back(std::move(l));
@@ -370,6 +374,11 @@ std::vector<TextPlace> endTextPlaces()
         begin = end;
     }
     glPopAttrib();
+    // The layout lists the texts in the order they were written.
+    std::vector<LaidText> inOrder(laid.size());
+    for (size_t i = 0; i < laid.size(); ++i)
+        inOrder[writtenAt[i]] = std::move(laid[i]);
+    laid = std::move(inOrder);
     taken.insert(taken.end(), boards.begin(), boards.end());
     boards.clear();
     noted.clear();
