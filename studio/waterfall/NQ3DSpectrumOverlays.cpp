@@ -36,12 +36,6 @@ const TextAttributes& stanStringAttrib()
 
 const QChar kMicro(0x00B5);
 
-void drawSlot(const NQ3DSpectrumOverlays::Slot& slot, float x, float y)
-{
-    if (slot)
-        slot->drawAtPoint(x, y);
-}
-
 float frameHeight(const NQ3DSpectrumOverlays::Slot& slot)
 {
     return slot ? static_cast<float>(slot->frameSize().height()) : 0.0f;

@@ -25,7 +25,6 @@ struct HeldName {
     std::string name, shortName;
     float x, y, z;
     float colour[4];
-    bool depthTest;
     TextAnchor anchor;
     int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
     size_t written = 0;
@@ -123,12 +122,14 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         ny = -ny;
     }
     std::vector<float> acrossSteps{0.0f};
-    for (int k = 1; static_cast<float>(k) * a.lineHeight <= a.across + 0.01f && k <= 8; ++k) {
+    // A middle one of an axis keeps its mark or is left out: the axis reads
+    // in order, every other one where it is crowded.
+    for (int k = 1; !a.thinnable && static_cast<float>(k) * a.lineHeight <= a.across + 0.01f && k <= 8; ++k) {
         acrossSteps.push_back(-static_cast<float>(k) * a.lineHeight);
         acrossSteps.push_back(static_cast<float>(k) * a.lineHeight);
     }
     std::vector<float> alongSteps{0.0f};
-    if (kind == HeldText::BandName) {
+    if (kind == HeldText::BandName && !a.thinnable) {
         // The place asked for, then further along the band, both ways.
         const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
         const float at = (a.x - a.fromX) * ux + (a.y - a.fromY) * uy;
@@ -213,8 +214,7 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     float at[4];
     if (!open || !text || !*text || !rasterAt(at))
         return;
-    HeldName n{font, kind, group >= 0 ? group : nextGroup++, text, s.shortText, at[0], at[1], at[2], {0, 0, 0, 1},
-               glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, {}};
+    HeldName n{font, kind, group >= 0 ? group : nextGroup++, text, s.shortText, at[0], at[1], at[2], {0, 0, 0, 1}, {}};
     glGetFloatv(GL_CURRENT_RASTER_COLOR, n.colour);
     n.written = held.size();
     TextAnchor& a = n.anchor;
@@ -363,11 +363,9 @@ std::vector<TextPlace> endTextPlaces()
             // The raster colour as the text's place gave it; unlit, as a
             // window position is.
             glColor4fv(n.colour);
-            // A text moved off its place stands in front of the scene.
-            if (n.depthTest && dx == 0.0f && dy == 0.0f)
-                glEnable(GL_DEPTH_TEST);
-            else
-                glDisable(GL_DEPTH_TEST);
+            // A label stands in front of the scene: no post or tick of the
+            // scene covers part of it.
+            glDisable(GL_DEPTH_TEST);
             glWindowPos3f(n.x + dx, n.y + dy, n.z);
             bitmapText(n.font, (useShort ? n.shortName : n.name).c_str());
         }
