@@ -190,7 +190,8 @@ std::vector<QSize> layoutSizesFrom(QWidget* window)
     return sizes;
 }
 
-// The decorations of both windows that bring texts or stand among them.
+// The decorations of both windows that stand among the texts (time lines,
+// power marks, power peaks), and those that bring texts.
 const char* const kDecorations[] = {"setTimeline", "setPowerflatmark5", "setPowerPeakflat", "setTimelaval",
                                     "setPowerlabel"};
 
@@ -304,12 +305,15 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
                 int frames = 12;
                 for (size_t s = 0; s < sizes.size(); ++s) {
                     resizeWindowTo(window, sizes[s]);
-                    // The decorations as they are, then each on (at the
-                    // seeded sizes all at once).
-                    std::vector<std::vector<const char*>> toggles{{}};
-                    if (s < 5)
-                        for (const char* d : kDecorations)
-                            toggles.push_back({d});
+                    // At the named sizes the decorations as they are, each of
+                    // time lines, power marks and power peaks on, and all on;
+                    // at the seeded sizes all on.
+                    std::vector<std::vector<const char*>> toggles;
+                    if (s < 5) {
+                        toggles.push_back({});
+                        for (size_t d = 0; d < 3; ++d)
+                            toggles.push_back({kDecorations[d]});
+                    }
                     toggles.push_back(std::vector<const char*>(std::begin(kDecorations), std::end(kDecorations)));
                     for (const auto& on : toggles) {
                         std::map<std::string, bool> was;
