@@ -167,6 +167,11 @@ void labelfftBigX(float x, float y, float, int label, int channel)
     peakLegendText(label, channel, text, sizeof text);
     glPushMatrix();
     glColor3f(0.0f, 0.0f, 0.0f);
+    // A band's legend where its whole text has no room: the band's letter,
+    // as the band legends write it.
+    static const char* const kShort[] = {"E", "D", "T", "A", "L", "M", "H", "G", "AC"};
+    if (text[0] && label >= 0 && label <= 8)
+        spanNextText(x, y, x, y, kShort[label]);
     if (text[0])
         outputSZ(x, y, text);
     glPopMatrix();
