@@ -51,26 +51,31 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
     setMaterial2D(8);
     const int level = flatColourLevel(mode, ZPA, coherenceHigh);
     const auto colour = [&] { sirel_CtextureNXZ(level, PColor); };
+    // Level numbers, typed markers and times stand along their axes, in order.
     const auto levelLabels = [&](const float (&steps)[3][2]) {
-        beginTextGroup();
+        beginTextSeries(0.0f, 0.0f, 1.0f, true);
         for (const auto& s : steps) {
             glTranslatef(0.0f, 0.0f, s[1]);
             labelfftBigZ(0.0f, 0.0f, 0.0f, static_cast<int>(s[0]), BrainCH);
             glTranslatef(0.0f, 0.0f, -s[1]);
         }
-        endTextGroup();
+        endTextSeries();
     };
     const auto markers = [&] {
+        beginTextSeries(1.0f, 0.0f, 0.0f, true);
         for (int i = 0; i <= 512; ++i)
             printTimeRecZ(5.0f + 0.25f * static_cast<float>(i), -2.0f, i);
+        endTextSeries();
     };
     const auto times = [&](float y0, float slope) {
+        beginTextSeries(1.0f, 0.0f, 0.0f, true);
         for (int k = 0; k <= 16; ++k) {
             const float x = 8.0f * static_cast<float>(k), y = y0 + static_cast<float>(k) / slope;
             glTranslatef(x, y, 0.0f);
             printTimeXRecZ(0.0f, 0.0f, k);
             glTranslatef(-x, -y, 0.0f);
         }
+        endTextSeries();
     };
     switch (mode) {
     case 1:

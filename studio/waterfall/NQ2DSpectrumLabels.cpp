@@ -47,30 +47,29 @@ void powerNumberDrawZ(float x, float y, int channel, int index, int percent)
     powerNumberText(channel, index, percent, text, sizeof text);
     if (!text[0])
         return;
-    // Within a frame a level number is held back like a band name: it reaches
+    // Within a frame a level number is held back beside its level: it reaches
     // past its surface's end, where the other surface's axis begins.
-    if (textPlacesOpen()) {
-        glRasterPos2f(x, y);
-        holdText(labelFontZ(xsizeZ), text, HeldText::Level);
-    } else {
-        outputSSZ(x, y, text);
-    }
+    outputHeld(labelFontZ(xsizeZ), x, y, text, HeldText::Level);
 }
 
 namespace {
 
 void digitsZ(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_18, x, y, text); }
 
-// A band name at its place on the axis. Within a frame it is held back and
-// written after every other text, clear of them all.
-void bandNameZ(float x, float y, const char* name)
+constexpr int kNoBandZ = -1000;
+// The row where the band of the label being drawn ends (the next label's
+// row), while a label pass draws it.
+int bandEndRowZ = kNoBandZ;
+
+// A band name at its place on the axis, labelling its band from the label's
+// row to the next label's. Within a frame it is held back and written after
+// every other text, within its band, in its legend's short form where the
+// whole name has no room.
+void bandNameZ(float x, float y, float row, const char* name, const char* shortName)
 {
-    void* font = labelFontZ(xsizeZ);
-    glRasterPos2f(x, y);
-    if (textPlacesOpen())
-        holdText(font, name, HeldText::BandName);
-    else
-        bitmapText(font, name);
+    if (bandEndRowZ != kNoBandZ)
+        spanNextText(x, row, x, static_cast<float>(bandEndRowZ), shortName);
+    outputHeld(labelFontZ(xsizeZ), x, y, name, HeldText::BandName);
 }
 
 } // namespace
@@ -86,18 +85,24 @@ void labelfftBigZ(float x, float y, float, int label, int channel)
         float dy;
         const char* name;
         float ny512, ny;
-    } kBands[9] = {{"0", 0, "Eye", -3, 0},       {"2", -1, "Delta", -4, -2}, {"4", 0, "Theta", -4, -2.4f},
-                   {"8", 0, "Alpha", -3, -1},    {"12", 1, "BetaL", -1, 0},  {"15", 1, "BetaM", -1, -1},
-                   {"20", 1, "BetaH", -1, -4},   {"30", 1, "Gamma", -2, 0},  {"45", 1, "AC", -2, -4}};
+        const char* shortName; // as the band legends write it
+    } kBands[9] = {{"0", 0, "Eye", -3, 0, "E"},        {"2", -1, "Delta", -4, -2, "D"},
+                   {"4", 0, "Theta", -4, -2.4f, "T"},  {"8", 0, "Alpha", -3, -1, "A"},
+                   {"12", 1, "BetaL", -1, 0, "L"},     {"15", 1, "BetaM", -1, -1, "M"},
+                   {"20", 1, "BetaH", -1, -4, "H"},    {"30", 1, "Gamma", -2, 0, "G"},
+                   {"45", 1, "AC", -2, -4, "AC"}};
     if (label >= 0 && label <= 8) {
         const auto& b = kBands[label];
         digitsZ(x, y + b.dy, b.digits);
-        bandNameZ(x - 3, y + (band512 ? b.ny512 : b.ny), b.name);
+        bandNameZ(x - 3, y + (band512 ? b.ny512 : b.ny), y, b.name, b.shortName);
     } else if (label == 9) {
         if (band512)
             digitsZ(x, y + 1, "60");
         const bool low = !band512 && SampleSpeed.load() != 120;
-        outputSSZ(x - 1, low ? y - 4 : y - 2, "Hz");
+        // The unit stands alone (not one of the axis's digits), at the axis's
+        // end or on past it.
+        spanNextText(x - 1, low ? y - 4 : y - 2, x - 1, (low ? y - 4 : y - 2) - 8.0f, nullptr);
+        outputHeld(labelFontZ(xsizeZ), x - 1, low ? y - 4 : y - 2, "Hz", HeldText::BandName, false);
     } else if (label >= 10 && label <= 18) {
         const char digit[2] = {static_cast<char>('0' + label - 10), 0};
         digitsZ(x, y + 1, digit);
@@ -162,6 +167,11 @@ void labelfftBigX(float x, float y, float, int label, int channel)
     peakLegendText(label, channel, text, sizeof text);
     glPushMatrix();
     glColor3f(0.0f, 0.0f, 0.0f);
+    // A band's legend where its whole text has no room: the band's letter,
+    // as the band legends write it.
+    static const char* const kShort[] = {"E", "D", "T", "A", "L", "M", "H", "G", "AC"};
+    if (text[0] && label >= 0 && label <= 8)
+        spanNextText(x, y, x, y, kShort[label]);
     if (text[0])
         outputSZ(x, y, text);
     glPopMatrix();
@@ -196,9 +206,17 @@ void NQ2DSpectrum::drawFrequencyLabelZ(int, int band512, int textureMode, int PC
     setMaterial2D(2);
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 1.0f, labels);
-    for (int i = 0; i < n; ++i)
+    // The digits stand along the band axis; where they have no room the
+    // middle ones are left out, the ends kept.
+    beginTextSeries(0.0f, 1.0f, 0.0f, true);
+    for (int i = 0; i < n; ++i) {
+        // The last band runs on past the axis's end (its upper edge is off it).
+        bandEndRowZ = i + 1 < n ? (labels[i + 1].label == 9 && band512 == 0 ? -6 : labels[i + 1].row) : -6;
         drawCharInFFTZ(labels[i].label, labels[i].row, textureMode, static_cast<float>(PColor),
                        static_cast<float>(FColor), startFrequency);
+    }
+    bandEndRowZ = kNoBandZ;
+    endTextSeries();
     setMaterial2D(setMaterialX);
     izz = 64.0f + fDisplayD;
     if (ownSet)

@@ -53,11 +53,14 @@ void edgeStrips(float width, double postEdge, const auto& colour)
 // Labels at z offsets around the element's height.
 void labelsAt(const float (&dz)[3], int firstCode, int channel)
 {
+    // In scale order along the level axis.
+    beginTextSeries(0.0f, 0.0f, 1.0f, true);
     for (int i = 0; i < 3; ++i) {
         glTranslatef(0, 0, dz[i]);
         labelfftBig(0, 0, 0, firstCode + i, channel);
         glTranslatef(0, 0, -dz[i]);
     }
+    endTextSeries();
 }
 
 } // namespace
@@ -108,11 +111,16 @@ void drawSQflat(int kind, int, int textureMode, float XPA, float YPA, float ZPA,
     case 13:
         setMaterial(2);
         sirel_CtextureNX(static_cast<int>(ColorOffsetBSMixSliderX + 100.0f), ramp);
+        // Each row of times in the order of the rows it marks.
+        beginTextSeries(1.0f, 0.0f, 0.0f, true);
         for (int n = 0; n <= 8; ++n)
             printTimeRec(8.0f * n, 2.0f, n);
+        endTextSeries();
         sirel_CtextureNX(static_cast<int>(ColorOffsetBSMixSliderX + 30.0f), ramp);
+        beginTextSeries(1.0f, 0.0f, 0.0f, true);
         for (int n = 0; n <= 8; ++n)
             printTimeXRec(8.0f * n, 69.0f, n);
+        endTextSeries();
         break;
     case 14:
         setMaterial(8);

@@ -301,10 +301,12 @@ QRectF NQ3DSpectrumGLView::fromWindow(const TextPlace& t) const
 
 std::vector<NQ3DSpectrumGLView::LaidText> NQ3DSpectrumGLView::textLayout() const
 {
-    std::vector<LaidText> all = sceneLayout_;
+    std::vector<LaidText> all;
+    for (const studio::LaidText& t : sceneLayout_)
+        all.push_back({t.shown ? fromWindow(t.box) : QRectF(), QString::fromLatin1(t.text.c_str()), &t});
     if (overlays)
-        for (const auto& [box, text] : overlays->laid)
-            all.push_back({box, text});
+        for (const auto& o : overlays->laid)
+            all.push_back({o.box, o.text, nullptr});
     return all;
 }
 
@@ -343,14 +345,18 @@ void NQ3DSpectrumGLView::drawContent()
     a.drawM = drawSWMain;
     a.TopNON = TopNO;
     a.startFrequency = StartFrequencyXX;
+    // The overlay texts have their places on the window; the scene's texts
+    // keep off them.
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this);
     beginTextPlaces();
+    const float h = static_cast<float>(viewHeight);
+    // Two pixels more above and below: an overlay's box has a border.
+    for (const QRectF& r : overlaid)
+        noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,
+                        static_cast<float>(r.right()), h - static_cast<float>(r.top()) + 2.0f});
     ImageNXopen = displayUnn(a);
-    sceneTexts.clear();
-    for (const TextPlace& t : endTextPlaces())
-        sceneTexts.push_back(fromWindow(t));
-    sceneLayout_.clear();
-    for (const auto& [box, text] : lastTextLayout())
-        sceneLayout_.push_back({fromWindow(box), QString::fromLatin1(text.c_str())});
+    (void)endTextPlaces();
+    sceneLayout_ = lastTextLayout();
     if (EnvModeChanged == 1)
         EnvModeChanged = 0;
     glPushMatrix();

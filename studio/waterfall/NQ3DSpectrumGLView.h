@@ -12,6 +12,7 @@
 
 #include "studio/mediastate/MediaBrowserTextures.h"
 #include "studio/glkit/FrameRateMeter.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <QColor>
 #include <QPointer>
@@ -33,7 +34,6 @@ class GLView;
 namespace studio {
 
 class NQ3DSpectrumOverlays;
-struct TextPlace;
 
 // 1 while a BS mix window is shown (written by its window controller).
 extern std::atomic<int> ShowWindow3DWaterFallBS;
@@ -260,14 +260,13 @@ public:
 
     // The view's text slots (made at its first overlay pass).
     std::shared_ptr<NQ3DSpectrumOverlays> overlays;
-    // Where the scene's bitmap texts stood in the last frame, in pixels from
-    // the view's top-left corner: the overlay texts keep clear of them.
-    std::vector<QRectF> sceneTexts;
     // Every text of the last frame, the scene's and the overlays', where it
-    // stood: pixels from the view's top-left corner.
+    // stood: pixels from the view's top-left corner (nothing for a scene text
+    // left out; `scene` says what a scene text labels, in window pixels, y up).
     struct LaidText {
         QRectF box;
         QString text;
+        const studio::LaidText* scene = nullptr;
     };
     std::vector<LaidText> textLayout() const;
 
@@ -298,7 +297,7 @@ private:
     QRectF fromWindow(const TextPlace& t) const;
 
     FrameRateMeter fpsMeter_;
-    std::vector<LaidText> sceneLayout_;
+    std::vector<studio::LaidText> sceneLayout_;
     bool processFunc_ = true;
     int pendingMeshMode_ = -1;
     bool drawModesGiven_ = false;

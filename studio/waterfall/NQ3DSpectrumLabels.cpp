@@ -69,18 +69,35 @@ int linearRow(int startFrequency, float f, float perHz, int k)
 
 constexpr float kHighHz[] = {90, 120, 180, 240, 300, 360, 420, 480, 540, 600, 660, 720, 780, 840, 900, 960};
 
+constexpr int kNoBand = -1000;
+// The row where the band of the label being drawn ends (the next label's
+// row), while a label pass draws it.
+int bandEndRow = kNoBand;
+
+// A band's letter, which labels the rows from its label's row to the next.
+void bandLetter(float x, float y, float row, const char* text)
+{
+    if (bandEndRow != kNoBand)
+        spanNextText(x, row, x, static_cast<float>(bandEndRow), nullptr);
+    outputHeld(GLUT_BITMAP_HELVETICA_12, x, y, text, bandEndRow != kNoBand ? HeldText::BandName : HeldText::Plain);
+}
+
 } // namespace
 
-void outputText(void* font, float x, float y, const char* text)
+void outputHeld(void* font, float x, float y, const char* text, HeldText kind, bool inSeries)
 {
     glRasterPos2f(x, y);
-    // Within a frame the text is held back and written at the frame's end,
-    // clear of the others; a blank one shows nothing and takes no place.
-    if (textPlacesOpen() && std::strspn(text, " ") != std::strlen(text))
-        holdText(font, text, HeldText::Plain);
-    else
+    // Within a frame the text is held back and written at the frame's end
+    // where it labels what it labels; a blank one shows nothing there and
+    // takes no place.
+    const bool blank = std::strspn(text, " ") == std::strlen(text);
+    if (!textPlacesOpen())
         bitmapText(font, text);
+    else if (!blank)
+        holdText(font, text, kind, x, y, inSeries);
 }
+
+void outputText(void* font, float x, float y, const char* text) { outputHeld(font, x, y, text, HeldText::Plain); }
 
 void outputSSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_TIMES_ROMAN_24, x, y, text); }
 void outputSSS(float x, float y, const char* text) { outputText(GLUT_BITMAP_HELVETICA_12, x, y, text); }
@@ -194,8 +211,14 @@ void drawFrequencyLabel(int, int band512, int textureMode, float PColor, float F
     }
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 2.0f, labels);
-    for (int i = 0; i < n; ++i)
+    beginTextSeries(0.0f, 1.0f, 0.0f, true);
+    for (int i = 0; i < n; ++i) {
+        // The last band runs on past the axis's end (its upper edge is off it).
+        bandEndRow = i + 1 < n ? (labels[i + 1].label == 9 && band512 == 0 ? -6 : labels[i + 1].row) : -6;
         drawCharInFFT(labels[i].label, labels[i].row, overImage ? 0 : textureMode, PColor, FColor);
+    }
+    bandEndRow = kNoBand;
+    endTextSeries();
     if (overImage)
         glPopAttrib();
     setMaterial(setBSMaterialX);
@@ -220,21 +243,24 @@ void labelfftBig(float x, float y, float, int code, int channel)
     static const char* const kLowLetters[] = {"E", "D", "T", "A"};
     if (code >= 0 && code <= 3) {
         digits(x, y, kLowDigits[code]);
-        outputSS(x - 1, band512 ? y - 4 : y - 2, kLowLetters[code]);
+        bandLetter(x - 1, band512 ? y - 4 : y - 2, y, kLowLetters[code]);
     } else if (code == 4 || code == 5) {
         digits(x, y + 1, code == 4 ? "13" : "16");
-        outputSS(x - 1, y - 2, code == 4 ? "L" : "M");
+        bandLetter(x - 1, y - 2, y, code == 4 ? "L" : "M");
     } else if (code == 6) {
         digits(x, y + 1, "21");
-        outputSS(x - 1, band512 ? y - 2 : y - 4, "H");
+        bandLetter(x - 1, band512 ? y - 2 : y - 4, y, "H");
     } else if (code == 7) {
         digits(x, y - 1, "30");
-        outputSS(x - 1, band512 ? y : y - 4, "G");
+        bandLetter(x - 1, band512 ? y : y - 4, y, "G");
     } else if (code == 8) {
         digits(x, y + 1, "40");
-        outputSS(x - 1, band512 ? y - 2 : y - 14, "AC");
+        bandLetter(x - 1, band512 ? y - 2 : y - 14, y, "AC");
     } else if (code == 9) {
-        outputSS(x, band512 ? y - 1 : y - 4, "Hz");
+        // The unit stands alone (not one of the axis's digits), at the axis's
+        // end or on past it.
+        spanNextText(x, band512 ? y - 1 : y - 4, x, (band512 ? y - 1 : y - 4) - 8.0f, nullptr);
+        outputHeld(GLUT_BITMAP_HELVETICA_12, x, band512 ? y - 1 : y - 4, "Hz", HeldText::BandName, false);
     } else if (code >= 10 && code <= 18) {
         const char digit[2] = {static_cast<char>('0' + code - 10), 0};
         digits(x, y + 1, digit);
@@ -286,7 +312,7 @@ void powerNumberDraw(float x, float y, int channel, int tick, int percent)
     char text[32];
     powerNumberText(channel, tick, percent, text, sizeof text);
     if (text[0])
-        outputSS(x, y, text);
+        outputHeld(GLUT_BITMAP_HELVETICA_12, x, y, text, HeldText::Level);
 }
 
 const char* timeRecText(long samples, char* buf, int size)
@@ -337,7 +363,7 @@ void labelSphereBig(float x, float y, float z, int source)
     glPushMatrix();
     if (const char* title = sourceTitle(source)) {
         // The title and its shadow move as one.
-        beginTextGroup(true);
+        beginTextGroup();
         sirel_CtextureNX(0, 1);
         outputSSSS(0.0f, 0.0f, title);
         sirel_CtextureNX(150, 1);

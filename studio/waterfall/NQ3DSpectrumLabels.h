@@ -5,6 +5,8 @@
 // colour (the material set before while lighting is on).
 #pragma once
 
+#include "studio/waterfall/TextPlaces.h"
+
 #include <atomic>
 
 namespace studio {
@@ -25,7 +27,10 @@ void outputSS(float x, float y, const char* text);
 void outputS(float x, float y, const char* text);
 
 // Bitmap text in `font` at raster position (x, y); the colour is the caller's.
+// Within a frame's set of texts it is held back as a text of that kind
+// (outputHeld; one not `inSeries` stands alone within an axis, as a unit).
 void outputText(void* font, float x, float y, const char* text);
+void outputHeld(void* font, float x, float y, const char* text, HeldText kind, bool inSeries = true);
 
 // FFT bins (display columns) per hertz at the current FFT size and rate.
 float rowsPerHz();

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 
 namespace studio {
@@ -34,12 +36,6 @@ const TextAttributes& stanStringAttrib()
 
 const QChar kMicro(0x00B5);
 
-void drawSlot(const NQ3DSpectrumOverlays::Slot& slot, float x, float y)
-{
-    if (slot)
-        slot->drawAtPoint(x, y);
-}
-
 float frameHeight(const NQ3DSpectrumOverlays::Slot& slot)
 {
     return slot ? static_cast<float>(slot->frameSize().height()) : 0.0f;
@@ -50,85 +46,30 @@ float frameWidth(const NQ3DSpectrumOverlays::Slot& slot)
     return slot ? static_cast<float>(slot->frameSize().width()) : 0.0f;
 }
 
-// The texts placed in the current pass, and the scene's texts under it.
-std::vector<QRectF> placedTexts;
-// The texts drawn in the current pass, where each was drawn.
-std::vector<NQ3DSpectrumOverlays::LaidText> drawnTexts;
+// A text of the pass and where it stands (pixels from the view's top-left
+// corner); a band legend too wide for the view is written a part per line.
+struct Placed {
+    StringTexture* slot;
+    QRectF at;
+};
 
-void noteDrawn(const NQ3DSpectrumOverlays::Slot& slot, const QRectF& r)
+// The width a text of the overlays' font takes.
+float textWidth(const QString& text)
 {
-    if (slot)
-        drawnTexts.push_back({r, slot->string().plainText()});
-}
-const std::vector<QRectF>* sceneTexts = nullptr;
-
-// Offsets to try for a text that covers another, nearest first: along its
-// line by parts of its width, and up or down a pixel at a time (a vertical
-// pixel counts twice).
-const std::vector<QPointF>& offsetsFor(float width)
-{
-    static std::vector<QPointF> offsets;
-    static float madeFor = -1;
-    if (madeFor != width) {
-        madeFor = width;
-        offsets.clear();
-        for (int q = -8; q <= 8; ++q)
-            for (int dy = -160; dy <= 160; dy += 2)
-                offsets.emplace_back(0.25 * width * q, dy);
-        std::stable_sort(offsets.begin(), offsets.end(), [](const QPointF& a, const QPointF& b) {
-            return std::abs(a.x()) + 2 * std::abs(a.y()) < std::abs(b.x()) + 2 * std::abs(b.y());
-        });
-    }
-    return offsets;
+    static const QFontMetricsF metrics = [] {
+        QFont f(stanStringAttrib().family);
+        f.setPointSizeF(stanStringAttrib().pointSize);
+        return QFontMetricsF(f);
+    }();
+    return static_cast<float>(metrics.horizontalAdvance(text));
 }
 
-bool coversAText(const QRectF& r)
-{
-    // One pixel apart at least, so that two boxes never merge.
-    const QRectF near = r.adjusted(-1, -1, 1, 1);
-    const auto covers = [&](const QRectF& t) { return near.intersects(t); };
-    return std::any_of(placedTexts.begin(), placedTexts.end(), covers) ||
-           (sceneTexts && std::any_of(sceneTexts->begin(), sceneTexts->end(), covers));
-}
-
-// Where the rectangle r (a text or a column of texts) stands in a W x H
-// view: where it is asked for when it covers no text there, else at the
-// nearest place inside the view that covers none (the place asked for, moved
-// inside the view, when there is none). The place is taken.
-QRectF placeInView(QRectF r, float W, float H)
+// A rectangle moved wholly inside a W x H view, 2 pixels from its edges
+// where it fits (its place on the window, kept as near as the view allows).
+QRectF keptInView(QRectF r, float W, float H)
 {
     r.moveLeft(std::max(2.0, std::min(r.x(), W - r.width() - 2.0)));
     r.moveTop(std::max(2.0, std::min(r.y(), H - r.height() - 2.0)));
-    if (coversAText(r)) {
-        for (const QPointF& d : offsetsFor(static_cast<float>(r.width()))) {
-            const QRectF p = r.translated(d);
-            if (p.left() >= 2 && p.right() <= W - 2 && p.top() >= 2 && p.bottom() <= H - 2 && !coversAText(p)) {
-                r = p;
-                break;
-            }
-        }
-    }
-    placedTexts.push_back(r);
-    return r;
-}
-
-// A text wholly inside a view W x H, clear of the texts placed before it and
-// of the scene's: a text wider than the view is drawn narrower to fit.
-QRectF drawInView(const NQ3DSpectrumOverlays::Slot& slot, float x, float y, float W, float H)
-{
-    if (!slot)
-        return {};
-    const float w = frameWidth(slot), room = W - 4.0f;
-    QRectF r(x, y, w, frameHeight(slot));
-    if (w > room && room > 0)
-        r = QRectF(2.0f, y, room, frameHeight(slot) * room / w);
-    r = placeInView(r, W, H);
-    noteDrawn(slot, r);
-    if (r.width() < w)
-        slot->drawWithBounds(static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
-                             static_cast<float>(r.height()));
-    else
-        drawSlot(slot, static_cast<float>(r.x()), static_cast<float>(r.y()));
     return r;
 }
 
@@ -265,6 +206,188 @@ void NQ3DSpectrumOverlays::createMessageString()
                                                    kBoxColour, kBorderColour);
 }
 
+std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3DSpectrumGLView& view, float W, float H)
+{
+    std::vector<LaidText> out;
+    if (W <= 0 || H <= 0)
+        return out;
+    const auto put = [&](const Slot& slot, float x, float y) -> QRectF {
+        if (!slot)
+            return {};
+        const QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
+        out.push_back({r, slot->string().plainText(), slot.get()});
+        return r;
+    };
+    // A peak line that would run into one already written takes the rows
+    // below it.
+    const auto putLine = [&](const Slot& slot, float x, float y) {
+        if (!slot)
+            return;
+        QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
+        for (int i = 0; i < 4; ++i) {
+            const bool clear = std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
+                return t.box.adjusted(-2, -1, 2, 1).intersects(r);
+            });
+            if (clear)
+                break;
+            r.translate(0, r.height() + 2);
+        }
+        out.push_back({r, slot->string().plainText(), slot.get()});
+    };
+    const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
+    const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
+    const float step = frameHeight(captions[kCoherence]) + 1.0f;
+    // The heart display shows the band legend and the bottom captions: the
+    // legend goes on the rows above the captions, and the band column ends
+    // above the legend.
+    const bool heart = one == 0 && two == 0 && shape == 0;
+    const bool legend = one == 0 && two == 0 && captions[kAllBand];
+    // A legend wider than the view is written a part per line, its lines
+    // ending on the legend's row.
+    std::vector<const Slot*> legendRows;
+    if (legend) {
+        if (frameWidth(captions[kAllBand]) <= W - 4.0f) {
+            legendRows.push_back(&captions[kAllBand]);
+        } else {
+            const QStringList parts = captions[kAllBand]->string().plainText().split(QStringLiteral(", "));
+            QString line;
+            size_t used = 0;
+            const auto flush = [&] {
+                if (line.isEmpty() || used >= legendLines.size())
+                    return;
+                setSlot(legendLines[used], line);
+                legendRows.push_back(&legendLines[used++]);
+                line.clear();
+            };
+            for (int i = 0; i < parts.size(); ++i) {
+                const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QString());
+                const QString longer = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
+                // A part per line at most as wide as the view allows.
+                if (!line.isEmpty() && textWidth(longer) + 8.0f > W - 4.0f)
+                    flush();
+                line = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
+            }
+            flush();
+        }
+    }
+    // The legend's lines stand as a block, ending on the legend's row and
+    // wholly inside the view.
+    float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20, legendHeight = 0;
+    for (size_t i = 0; i < legendRows.size(); ++i)
+        legendHeight += frameHeight(*legendRows[i]) + (i > 0 ? 1.0f : 0.0f);
+    if (!legendRows.empty()) {
+        legendY -= legendHeight - frameHeight(*legendRows.back());
+        legendY = std::min(legendY, H - 2.0f - legendHeight);
+    }
+    const auto bandColumn = [&](float y) {
+        float widest = 0;
+        for (int i = kGamma; i <= kEye; ++i)
+            widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
+        if (widest <= 0)
+            return;
+        if (heart)
+            y = std::min(y, legendY - 8 * step - 2);
+        // The column stands as a whole, its rows in order.
+        const QRectF column = keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H);
+        y = static_cast<float>(column.y());
+        for (int i = kGamma; i <= kEye; ++i, y += step)
+            put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
+    };
+    const auto bottomCaptions = [&] {
+        put(captions[kLeft], W / 4 - 20, H - 20);
+        put(captions[kRight], 3 * W / 4 - 20, H - 20);
+        put(captions[kCoherence], W / 2 - 20, H - 20);
+    };
+
+    // A: the switch columns of a single-source display, each whole inside
+    // the view with its rows in order: the results beside the definitions,
+    // their rows lined up, or, where the two do not fit side by side, under
+    // them.
+    if (single && view.setshowBSinfoX != 0) {
+        static const int kRows[10] = {0, 8, 7, 6, 5, 4, 3, 2, 1, 9};
+        float results = 0, definitions = 0, height = 0;
+        for (int r : kRows) {
+            results = std::max(results, frameWidth(BS[static_cast<size_t>(r)]));
+            definitions = std::max(definitions, frameWidth(BSN[static_cast<size_t>(r)]));
+            height += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
+        }
+        const float top = 55.0f * H / 594.0f;
+        float rx = std::min(W / 2 + 120.0f * W / 859.0f, W - 2.0f - results), ry = top;
+        if (definitions > 0 && rx < 10.0f + definitions + 4.0f) {
+            rx = 10.0f;
+            ry = top + height + 6.0f;
+        }
+        if (results > 0) {
+            float y = ry;
+            for (int r : kRows) {
+                put(BS[static_cast<size_t>(r)], rx, y);
+                y += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
+            }
+        }
+        // Both columns step by the results' rows (their heights where the
+        // results are not built yet).
+        float y = top;
+        for (int r : kRows) {
+            const auto& slot = BSN[static_cast<size_t>(r)];
+            put(slot, 10.0f, y);
+            y += (BS[static_cast<size_t>(r)] ? frameHeight(BS[static_cast<size_t>(r)]) : frameHeight(slot)) + 2.0f;
+        }
+    }
+    // B: band legend and the single channel's peak line.
+    if (one == 0 && two == 0) {
+        if (shape != 0 && !(shape >= 6 && shape <= 11))
+            putLine(peak[1], W - 400, 10);
+        float y = legendY;
+        for (const Slot* row : legendRows) {
+            put(*row, W / 4 - 100, y);
+            y += frameHeight(*row) + 1.0f;
+        }
+    }
+    // C: left-right displays.
+    if (one == 1) {
+        if (W > 800) {
+            putLine(peak[0], 10, 10);
+            putLine(peak[1], W - 400, 10);
+            bandColumn(H / 2 + 30);
+        }
+        bottomCaptions();
+    }
+    // D: the two-set display.
+    if (two == 1) {
+        if (W > 800) {
+            putLine(peak[2], 10, 10);
+            putLine(peak[3], W - 400, 10);
+            putLine(peak[0], 10, 30);
+            putLine(peak[1], W - 400, 30);
+            bandColumn(H / 2 + 100);
+        }
+        if (atHomePose(view)) {
+            const float w = W / 10, h = H / 10;
+            put(captions[kLeft1], 4 * w - 30, 7 * h);
+            put(captions[kRight2], 6 * w - 20, 7 * h);
+            put(captions[kCoherence12], 5 * w - 60, H - 20);
+            put(captions[kCoherence14], 2.5f * w - 70, H - 20);
+            put(captions[kCoherence23], 7.5f * w - 50, H - 20);
+            put(captions[kLeft3], 4 * w - 20, h);
+            put(captions[kRight4], 6 * w - 20, h);
+            put(captions[kCoherence34], 5 * w - 60, 4.5f * h);
+            put(captions[kCoherence13], w - 60, 2.5f * h);
+            put(captions[kCoherence24], 9 * w - 60, 2.5f * h);
+        }
+    }
+    // E: the heart display.
+    if (heart) {
+        if (W > 800) {
+            putLine(peak[2], 10, 10);
+            putLine(peak[0], 10, 30);
+            putLine(peak[1], W - 400, 30);
+            bandColumn(H / 2 + 100);
+        }
+        bottomCaptions();
+    }
+    return out;
+}
+
 void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, float H)
 {
     // The scale divides by both sides.
@@ -287,117 +410,10 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
     glTranslatef(-W / 2.0f, -H / 2.0f, 0.0f);
     glColor4f(1, 1, 1, 1);
 
-    placedTexts.clear();
-    drawnTexts.clear();
-    sceneTexts = &view.sceneTexts;
-    const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
-    const bool single = one == 0 && two == 0 && shape >= 2 && shape <= 11;
-    const float step = frameHeight(captions[kCoherence]) + 1.0f;
-    // The heart display shows the band legend line and the bottom captions:
-    // the line goes on the row above the captions, and the band column ends
-    // above the line.
-    const bool heart = one == 0 && two == 0 && shape == 0;
-    float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20;
-    const auto bandColumn = [&](float y) {
-        if (heart)
-            y = std::min(y, legendY - 8 * step - 2);
-        // The column stands as a whole, its rows aligned.
-        float widest = 0;
-        for (int i = kGamma; i <= kEye; ++i)
-            widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
-        const QRectF column = placeInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H);
-        y = static_cast<float>(column.y());
-        for (int i = kGamma; i <= kEye; ++i, y += step) {
-            const auto& slot = captions[static_cast<size_t>(i)];
-            noteDrawn(slot, QRectF(column.x(), y, frameWidth(slot), frameHeight(slot)));
-            drawSlot(slot, static_cast<float>(column.x()), y);
-        }
-    };
-    const auto bottomCaptions = [&] {
-        drawInView(captions[kLeft], W / 4 - 20, H - 20, W, H);
-        drawInView(captions[kRight], 3 * W / 4 - 20, H - 20, W, H);
-        drawInView(captions[kCoherence], W / 2 - 20, H - 20, W, H);
-    };
+    laid = plan(view, W, H);
+    for (const LaidText& t : laid)
+        t.slot->drawAtPoint(static_cast<float>(t.box.x()), static_cast<float>(t.box.y()));
 
-    // A: the switch columns of a single-source display. Each column stands
-    // as a whole, its rows aligned, every row whole inside the view: the
-    // results column moves left when its rows (as wide as the font makes
-    // them) would run past the right edge.
-    if (single && view.setshowBSinfoX != 0) {
-        static const int kRows[10] = {0, 8, 7, 6, 5, 4, 3, 2, 1, 9};
-        const float top = 55.0f * H / 594.0f;
-        for (int column = 1; column >= 0; --column) {
-            const auto& rows = column == 0 ? BS : BSN;
-            float widest = 0, height = 0;
-            for (int r : kRows) {
-                widest = std::max(widest, frameWidth(rows[static_cast<size_t>(r)]));
-                height += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
-            }
-            if (widest <= 0)
-                continue;
-            const QRectF at = placeInView(
-                QRectF(column == 0 ? W / 2 + 120.0f * W / 859.0f : 10.0f, top, widest, height - 2.0f), W, H);
-            float y = static_cast<float>(at.y());
-            for (int r : kRows) {
-                const auto& slot = rows[static_cast<size_t>(r)];
-                noteDrawn(slot, QRectF(at.x(), y, frameWidth(slot), frameHeight(slot)));
-                drawSlot(slot, static_cast<float>(at.x()), y);
-                y += frameHeight(BS[static_cast<size_t>(r)]) + 2.0f;
-            }
-        }
-    }
-    // B: band legend and the single channel's peak line.
-    if (one == 0 && two == 0) {
-        if (shape != 0 && !(shape >= 6 && shape <= 11))
-            drawInView(peak[1], W - 400, 10, W, H);
-        if (const QRectF legend = drawInView(captions[kAllBand], W / 4 - 100, legendY, W, H); !legend.isNull())
-            legendY = static_cast<float>(legend.y());
-    }
-    // C: left-right displays.
-    if (one == 1) {
-        if (W > 800) {
-            drawInView(peak[0], 10, 10, W, H);
-            drawInView(peak[1], W - 400, 10, W, H);
-            bandColumn(H / 2 + 30);
-        }
-        bottomCaptions();
-    }
-    // D: the two-set display.
-    if (two == 1) {
-        if (W > 800) {
-            drawInView(peak[2], 10, 10, W, H);
-            drawInView(peak[3], W - 400, 10, W, H);
-            drawInView(peak[0], 10, 30, W, H);
-            drawInView(peak[1], W - 400, 30, W, H);
-            bandColumn(H / 2 + 100);
-        }
-        if (atHomePose(view)) {
-            const float w = W / 10, h = H / 10;
-            drawInView(captions[kLeft1], 4 * w - 30, 7 * h, W, H);
-            drawInView(captions[kRight2], 6 * w - 20, 7 * h, W, H);
-            drawInView(captions[kCoherence12], 5 * w - 60, H - 20, W, H);
-            drawInView(captions[kCoherence14], 2.5f * w - 70, H - 20, W, H);
-            drawInView(captions[kCoherence23], 7.5f * w - 50, H - 20, W, H);
-            drawInView(captions[kLeft3], 4 * w - 20, h, W, H);
-            drawInView(captions[kRight4], 6 * w - 20, h, W, H);
-            drawInView(captions[kCoherence34], 5 * w - 60, 4.5f * h, W, H);
-            drawInView(captions[kCoherence13], w - 60, 2.5f * h, W, H);
-            drawInView(captions[kCoherence24], 9 * w - 60, 2.5f * h, W, H);
-        }
-    }
-    // E: the heart display.
-    if (two == 0 && one == 0 && shape == 0) {
-        if (W > 800) {
-            drawInView(peak[2], 10, 10, W, H);
-            drawInView(peak[0], 10, 30, W, H);
-            drawInView(peak[1], W - 400, 30, W, H);
-            bandColumn(H / 2 + 100);
-        }
-        bottomCaptions();
-    }
-
-    sceneTexts = nullptr;
-    laid = drawnTexts;
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -411,14 +427,15 @@ void NQ3DSpectrumOverlays::drawInfo(const NQ3DSpectrumGLView& view, float W, flo
         std::fprintf(stderr, "Error: GL error 0x%x in the text overlays\n", error);
 }
 
-void drawBSMixOverlays(NQ3DSpectrumGLView& view)
+namespace {
+
+// The builders of the view's display.
+void buildTexts(NQ3DSpectrumGLView& view)
 {
     if (!view.overlays)
         view.overlays = std::make_shared<NQ3DSpectrumOverlays>();
     NQ3DSpectrumOverlays& o = *view.overlays;
-    placedTexts.clear();
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
-    setMaterial(8);
     if (one == 0) {
         if (view.setshowBSinfoX != 0 && shape >= 2 && shape <= 11) {
             o.updateBSString(shape - 2);
@@ -443,9 +460,27 @@ void drawBSMixOverlays(NQ3DSpectrumGLView& view)
         o.updatePeak4String();
         o.updateBrainString();
     }
+}
+
+} // namespace
+
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view)
+{
+    buildTexts(view);
+    std::vector<QRectF> rects;
+    for (const auto& t :
+         view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))
+        rects.push_back(t.box);
+    return rects;
+}
+
+void drawBSMixOverlays(NQ3DSpectrumGLView& view)
+{
+    setMaterial(8);
+    buildTexts(view);
     // Once per frame, whatever the display: every translucent box blends once.
     view.drawText();
-    o.drawInfo(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight));
+    view.overlays->drawInfo(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight));
     setMaterial(setBSMaterialX);
 }
 

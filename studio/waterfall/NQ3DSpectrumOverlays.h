@@ -63,21 +63,30 @@ public:
     // when the text changed.
     static void setSlot(Slot& slot, const QString& text);
 
-    // A text of the last overlay pass and where it stood: pixels from the
-    // view's top-left corner.
+    // A text of the pass and where it stands: pixels from the view's
+    // top-left corner.
     struct LaidText {
         QRectF box;
         QString text;
+        StringTexture* slot = nullptr;
     };
+    // Where the pass writes the texts of the view's display in a W x H view.
+    std::vector<LaidText> plan(const NQ3DSpectrumGLView& view, float W, float H);
+    // The texts of the last pass.
     std::vector<LaidText> laid;
 
     std::array<Slot, 10> BS, BSN;
     std::array<Slot, 4> peak;
     std::array<Slot, kCaptionCount> captions;
+    // The band legend a part per line, where the view is narrower than it.
+    std::array<Slot, 4> legendLines;
     Slot infoStringTex, camStringTex, helpStringTex, msgStringTex;
 };
 
 // Step 4 of a frame: the builders of the view's display, then the pass.
 void drawBSMixOverlays(NQ3DSpectrumGLView& view);
+// The builders of the view's display, and where the pass will write their
+// texts (the scene's texts keep off them).
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view);
 
 } // namespace studio

@@ -21,20 +21,38 @@ namespace {
 struct HeldName {
     void* font;
     HeldText kind;
-    int group; // texts of one group move together
-    bool layered; // and may lie over each other
-    std::string name;
+    int group; // texts of one group move as one
+    std::string name, shortName;
     float x, y, z;
     float colour[4];
-    bool depthTest;
+    TextAnchor anchor;
+    int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
+    size_t written = 0;
 };
 
 bool open = false;
-std::vector<TextPlace> boards;
+std::vector<TextPlace> boards, noted;
 std::vector<HeldName> held;
 std::vector<LaidText> laid;
 int group = -1, nextGroup = 0;
-bool layeredGroup = false;
+
+// The open series: its axis in the model-view frame.
+struct Series {
+    int id = -1;
+    float ax = 0, ay = 0, az = 0;
+    bool thinnable = false;
+    int count = 0;
+};
+Series series;
+int nextSeries = 0;
+
+// The band the next text labels.
+struct Span {
+    bool set = false;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string shortText;
+};
+Span span;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
@@ -60,14 +78,89 @@ bool rasterAt(float at[4])
     return true;
 }
 
+struct Projection {
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    Projection()
+    {
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+    }
+    bool at(double x, double y, double z, float& wx, float& wy) const
+    {
+        GLdouble px, py, pz;
+        if (gluProject(x, y, z, model, projection, viewport, &px, &py, &pz) != GL_TRUE)
+            return false;
+        wx = static_cast<float>(px);
+        wy = static_cast<float>(py);
+        return std::isfinite(wx) && std::isfinite(wy);
+    }
+};
+
+bool inside(const TextPlace& p, const TextPlace& view)
+{
+    return p.left >= view.left && p.right <= view.right && p.bottom >= view.bottom && p.top <= view.top;
+}
+
+TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
+
+// The offsets a text may take, nearest first: along its band (within the
+// band's edges) and across its axis by whole lines.
+std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind)
+{
+    float ux = a.ux, uy = a.uy;
+    if (ux == 0 && uy == 0) {
+        ux = 1;
+        uy = 0;
+    }
+    // Across the axis: a second row. Where the axis runs up the window the
+    // text is a line off sideways; otherwise a line up or down.
+    float nx = -uy, ny = ux;
+    if (ny < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    std::vector<float> acrossSteps{0.0f};
+    // A middle one of an axis keeps its mark or is left out: the axis reads
+    // in order, every other one where it is crowded.
+    for (int k = 1; !a.thinnable && static_cast<float>(k) * a.lineHeight <= a.across + 0.01f && k <= 8; ++k) {
+        acrossSteps.push_back(-static_cast<float>(k) * a.lineHeight);
+        acrossSteps.push_back(static_cast<float>(k) * a.lineHeight);
+    }
+    std::vector<float> alongSteps{0.0f};
+    if (kind == HeldText::BandName && !a.thinnable) {
+        // The place asked for, then further along the band, both ways.
+        const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
+        const float at = (a.x - a.fromX) * ux + (a.y - a.fromY) * uy;
+        std::vector<float> targets;
+        for (int q = 0; q <= 6; ++q)
+            targets.push_back(length * static_cast<float>(q) / 6.0f);
+        std::sort(targets.begin(), targets.end(),
+                  [&](float p, float q) { return std::abs(p - at) < std::abs(q - at); });
+        // Only on towards the band's far edge: it keeps after its own digit.
+        for (float t : targets)
+            if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
+                alongSteps.push_back(t - at);
+    }
+    std::vector<std::pair<float, float>> out;
+    for (float c : acrossSteps)
+        for (float s : alongSteps)
+            out.emplace_back(s * ux + c * nx, s * uy + c * ny);
+    return out;
+}
+
 } // namespace
 
 void beginTextPlaces()
 {
     open = true;
     boards.clear();
+    noted.clear();
     held.clear();
     group = -1;
+    series = {};
+    span = {};
 }
 
 bool textPlacesOpen() { return open; }
@@ -76,91 +169,93 @@ void noteBoardPlace(float x, float y, float w, float h)
 {
     if (!open)
         return;
-    GLdouble model[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    const Projection p;
     TextPlace box{INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const auto& [cx, cy] : {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
-        GLdouble wx, wy, wz;
-        if (gluProject(cx, cy, 0.0, model, projection, viewport, &wx, &wy, &wz) != GL_TRUE)
+        float wx, wy;
+        if (!p.at(cx, cy, 0.0, wx, wy))
             return;
-        box = {std::min(box.left, float(wx)), std::min(box.bottom, float(wy)), std::max(box.right, float(wx)),
-               std::max(box.top, float(wy))};
+        box = {std::min(box.left, wx), std::min(box.bottom, wy), std::max(box.right, wx), std::max(box.top, wy)};
     }
     boards.push_back(box);
 }
 
-void beginTextGroup(bool layered)
+void noteTakenPlace(const TextPlace& p)
 {
-    if (open) {
+    if (open)
+        noted.push_back(p);
+}
+
+void beginTextSeries(float ax, float ay, float az, bool thinnable)
+{
+    if (open)
+        series = {nextSeries++, ax, ay, az, thinnable, 0};
+}
+
+void endTextSeries() { series = {}; }
+
+void spanNextText(float x0, float y0, float x1, float y1, const char* shortText)
+{
+    if (open)
+        span = {true, x0, y0, x1, y1, shortText ? shortText : ""};
+}
+
+void beginTextGroup()
+{
+    if (open)
         group = nextGroup++;
-        layeredGroup = layered;
-    }
 }
 
 void endTextGroup() { group = -1; }
 
-void holdText(void* font, const char* text, HeldText kind)
+void holdText(void* font, const char* text, HeldText kind, float x, float y, bool inSeries)
 {
+    const Span s = std::exchange(span, Span{});
     float at[4];
     if (!open || !text || !*text || !rasterAt(at))
         return;
-    HeldName n{font,  kind,  group >= 0 ? group : nextGroup++, group >= 0 && layeredGroup, text, at[0], at[1], at[2],
-               {0, 0, 0, 1}, glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
+    HeldName n{font, kind, group >= 0 ? group : nextGroup++, text, s.shortText, at[0], at[1], at[2], {0, 0, 0, 1}, {}};
     glGetFloatv(GL_CURRENT_RASTER_COLOR, n.colour);
-    held.push_back(std::move(n));
-}
-
-std::optional<std::pair<float, float>> freeOffset(const std::vector<TextPlace>& wanted, float lineHeight,
-                                                  const std::vector<TextPlace>& taken, const TextPlace& view,
-                                                  int stepsPerLine)
-{
-    const auto free = [&](float dx, float dy) {
-        return std::all_of(wanted.begin(), wanted.end(), [&](const TextPlace& w) {
-            const TextPlace p{w.left + dx, w.bottom + dy, w.right + dx, w.top + dy};
-            return p.left >= view.left && p.right <= view.right && p.bottom >= view.bottom && p.top <= view.top &&
-                   std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return p.touches(t, kGap); });
-        });
-    };
-    if (free(0.0f, 0.0f))
-        return std::pair{0.0f, 0.0f};
-    // Along the line first, in quarters of the widest text's width; then the
-    // lines above (over the surface; window y grows upwards) before those
-    // below, where the peak lines' boards and legends stand.
-    float w = 0.0f;
-    for (const TextPlace& t : wanted)
-        w = std::max(w, t.right - t.left);
-    const int steps = std::max(1, stepsPerLine);
-    struct Step {
-        int line, quarter;
-        float cost;
-    };
-    // The steps in the order tried, nearest first.
-    std::vector<Step> tried;
-    for (int line = -4 * steps; line <= 4 * steps; ++line) {
-        for (int quarter = -8; quarter <= 8; ++quarter) {
-            const float dy = lineHeight * static_cast<float>(line) / static_cast<float>(steps);
-            tried.push_back({line, quarter,
-                             std::abs(0.25f * w * static_cast<float>(quarter)) + std::abs(dy) * (line > 0 ? 2.5f : 3.0f)});
+    n.written = held.size();
+    TextAnchor& a = n.anchor;
+    a.x = a.fromX = a.toX = at[0];
+    a.y = a.fromY = a.toY = at[1];
+    a.lineHeight = static_cast<float>(glutBitmapHeight(font));
+    const Projection p;
+    float ox, oy, ex, ey;
+    if (s.set && p.at(s.x0, s.y0, 0, a.fromX, a.fromY) && p.at(s.x1, s.y1, 0, a.toX, a.toY)) {
+        const float dx = a.toX - a.fromX, dy = a.toY - a.fromY, l = std::hypot(dx, dy);
+        if (l > 0.01f) {
+            a.ux = dx / l;
+            a.uy = dy / l;
+        }
+    } else if (s.set) {
+        a.fromX = a.toX = at[0];
+        a.fromY = a.toY = at[1];
+    }
+    const bool along = inSeries && series.id >= 0;
+    if (along && p.at(x, y, 0, ox, oy) && p.at(x + series.ax, y + series.ay, series.az, ex, ey)) {
+        const float dx = ex - ox, dy = ey - oy, l = std::hypot(dx, dy);
+        if (l > 0.01f) {
+            a.ux = dx / l;
+            a.uy = dy / l;
         }
     }
-    std::stable_sort(tried.begin(), tried.end(), [](const Step& a, const Step& b) { return a.cost < b.cost; });
-    for (const Step& s : tried) {
-        const float dx = 0.25f * w * static_cast<float>(s.quarter),
-                    dy = lineHeight * static_cast<float>(s.line) / static_cast<float>(steps);
-        if (free(dx, dy))
-            return std::pair{dx, dy};
+    if (along) {
+        a.series = series.id;
+        a.order = series.count++;
+        a.thinnable = series.thinnable && kind != HeldText::BandName;
     }
-    return std::nullopt;
-}
-
-TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector<TextPlace>& taken,
-                    const TextPlace& view, int stepsPerLine)
-{
-    const auto [dx, dy] = freeOffset({wanted}, lineHeight, taken, view, stepsPerLine).value_or(std::pair{0.0f, 0.0f});
-    return {wanted.left + dx, wanted.bottom + dy, wanted.right + dx, wanted.top + dy};
+    // How far across its axis a text may stand: a band name a second row, a
+    // level number beside its level, any other a row off (a digit or a time
+    // stays at its mark along its axis).
+    if (kind == HeldText::BandName)
+        a.across = 2.0f * a.lineHeight;
+    else if (kind == HeldText::Level)
+        a.across = 4.0f * a.lineHeight;
+    else
+        a.across = a.lineHeight;
+    held.push_back(std::move(n));
 }
 
 void placeBandNames() { (void)endTextPlaces(); }
@@ -171,77 +266,123 @@ std::vector<TextPlace> endTextPlaces()
         return {};
     open = false;
     group = -1;
+    series = {};
+    span = {};
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
-    // The plain texts keep clear of each other only: the peak lines'
-    // legends stand on their boards.
-    std::vector<TextPlace> taken;
-    bool boardsTaken = false;
+    // The order of placing: the two ends of each axis, texts that stand
+    // alone (they may take a second row), the rest of each axis, the band
+    // names last.
+    std::vector<int> first(static_cast<size_t>(nextSeries + 1), -1), last(static_cast<size_t>(nextSeries + 1), -1);
+    for (const HeldName& n : held) {
+        const int s = n.anchor.series;
+        if (s < 0 || n.kind == HeldText::BandName)
+            continue;
+        if (first[static_cast<size_t>(s)] < 0)
+            first[static_cast<size_t>(s)] = n.anchor.order;
+        last[static_cast<size_t>(s)] = n.anchor.order;
+    }
+    for (HeldName& n : held) {
+        const int s = n.anchor.series;
+        if (n.kind == HeldText::BandName)
+            n.rank = 3;
+        else if (s < 0)
+            n.rank = 1;
+        else if (n.anchor.order == first[static_cast<size_t>(s)] || n.anchor.order == last[static_cast<size_t>(s)]) {
+            n.rank = 0;
+            n.anchor.thinnable = false;
+        } else {
+            n.rank = n.anchor.thinnable ? 2 : 0;
+        }
+    }
+    std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
+    std::vector<TextPlace> taken = noted;
     laid.clear();
+    std::vector<size_t> writtenAt;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
-    std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.kind < b.kind; });
-    for (size_t first = 0; first < held.size();) {
-        size_t end = first + 1;
-        while (end < held.size() && held[end].group == held[first].group)
+    for (size_t begin = 0; begin < held.size();) {
+        size_t end = begin + 1;
+        while (end < held.size() && held[end].group == held[begin].group)
             ++end;
-        const HeldName& lead = held[first];
-        if (lead.kind != HeldText::Plain && !boardsTaken) {
-            taken.insert(taken.end(), boards.begin(), boards.end());
-            boardsTaken = true;
-        }
-        std::vector<TextPlace> wanted;
-        for (size_t i = first; i < end; ++i)
-            wanted.push_back(boxAt(held[i].font, held[i].name.c_str(), held[i].x, held[i].y));
-        // A group whose texts cover each other is placed text by text.
-        if (!lead.layered && end - first > 1) {
-            bool apart = true;
-            for (size_t a = 0; a < wanted.size() && apart; ++a)
-                for (size_t b = a + 1; b < wanted.size() && apart; ++b)
-                    apart = !wanted[a].touches(wanted[b], 0.0f);
-            if (!apart) {
-                for (size_t i = first; i < end; ++i)
-                    held[i].group = nextGroup++;
-                wanted.resize(1);
-                end = first + 1;
+        const HeldName& lead = held[begin];
+        const auto free = [&](const std::vector<TextPlace>& boxes) {
+            return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
+                const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
+                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits);
+            });
+        };
+        // The whole text first, then its short form; at each, its place and
+        // the places that label the same.
+        bool placed = false;
+        float dx = 0, dy = 0;
+        bool useShort = false;
+        std::vector<TextPlace> boxes;
+        for (const bool shortForm : {false, true}) {
+            if (shortForm && lead.shortName.empty())
+                break;
+            std::vector<TextPlace> wanted;
+            for (size_t i = begin; i < end; ++i) {
+                const std::string& t = shortForm ? held[i].shortName : held[i].name;
+                wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
             }
+            for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind)) {
+                std::vector<TextPlace> at;
+                for (const TextPlace& w : wanted)
+                    at.push_back(moved(w, ox, oy));
+                if (free(at)) {
+                    placed = true;
+                    dx = ox;
+                    dy = oy;
+                    useShort = shortForm;
+                    boxes = std::move(at);
+                    break;
+                }
+            }
+            if (placed)
+                break;
         }
-        // A level number keeps to its line: its set moves by parts of a line.
-        const auto offset = freeOffset(wanted, static_cast<float>(glutBitmapHeight(lead.font)), taken, view,
-                                       lead.kind == HeldText::Level ? 4 : 1);
-        if (!offset) {
-            first = end;
-            continue;
-        }
-        const auto [dx, dy] = *offset;
-        for (size_t i = first; i < end; ++i) {
+        for (size_t i = begin; i < end; ++i) {
             const HeldName& n = held[i];
-            const TextPlace& w = wanted[i - first];
-            taken.push_back({w.left + dx, w.bottom + dy, w.right + dx, w.top + dy});
-            laid.push_back({taken.back(), n.name});
+            LaidText l{{}, 0, 0, useShort ? n.shortName : n.name, n.name, n.anchor, n.kind, placed};
+            writtenAt.push_back(n.written);
+            if (!placed) {
+                l.outside = !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view);
+                laid.push_back(std::move(l));
+                continue;
+            }
+            l.box = boxes[i - begin];
+            l.x = n.x + dx;
+            l.y = n.y + dy;
+            taken.push_back(l.box);
+            laid.push_back(std::move(l));
             // Each text is marked in a feedback record of the frame.
             glPassThrough(1.0f);
             // The raster colour as the text's place gave it; unlit, as a
             // window position is.
             glColor4fv(n.colour);
-            // A text moved off its place stands in front of the scene.
-            const bool moved = dx != 0.0f || dy != 0.0f;
-            if (n.depthTest && !moved)
-                glEnable(GL_DEPTH_TEST);
-            else
-                glDisable(GL_DEPTH_TEST);
+            // A label stands in front of the scene: no post or tick of the
+            // scene covers part of it.
+            glDisable(GL_DEPTH_TEST);
             glWindowPos3f(n.x + dx, n.y + dy, n.z);
-            bitmapText(n.font, n.name.c_str());
+            bitmapText(n.font, (useShort ? n.shortName : n.name).c_str());
         }
-        first = end;
+        begin = end;
     }
     glPopAttrib();
-    if (!boardsTaken)
-        taken.insert(taken.end(), boards.begin(), boards.end());
+    // The layout lists the texts in the order they were written.
+    std::vector<LaidText> inOrder(laid.size());
+    for (size_t i = 0; i < laid.size(); ++i)
+        inOrder[writtenAt[i]] = std::move(laid[i]);
+    laid = std::move(inOrder);
+    taken.insert(taken.end(), boards.begin(), boards.end());
     boards.clear();
+    noted.clear();
     held.clear();
+    nextSeries = 0;
+    nextGroup = 0;
     return taken;
 }
 

@@ -1,13 +1,15 @@
-// Where the bitmap texts of one frame of the waterfalls stand in the window,
-// so that no text covers another: within a frame every text is held back and
-// written at its end, each where it was asked for unless it would cover a
-// text already written there or run out of the view, else at the nearest
-// free place. Drawing thread only.
+// Where the bitmap texts of one frame of the waterfalls stand in the window.
+// Within a frame every text is held back with what it labels (a point, or a
+// band between two edges, along an axis) and written at the frame's end:
+// each where it was asked for, or, when that place is taken or out of the
+// view, at a place that still labels the same thing (a band name further
+// along its band or on a second row, in its short form; a legend a row off),
+// never anywhere else. A text with no such place is left out, and the layout
+// says so: along an axis the middle ones go first (every other digit, with
+// the ends kept). Drawing thread only.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace studio {
@@ -23,10 +25,34 @@ struct TextPlace {
     }
 };
 
-// A text of a frame and its ink box where it was written.
+// What a held text labels. The level numbers and band names keep off the
+// peak lines' boards as well as off other texts.
+enum class HeldText { Plain, Level, BandName };
+
+// What a text labels, in window pixels (y up).
+struct TextAnchor {
+    float x = 0, y = 0;             // where the text was asked to start (its baseline's left end)
+    float fromX = 0, fromY = 0;     // the span it labels along its axis: a band's two edges, or
+    float toX = 0, toY = 0;         // the asked place itself
+    float ux = 0, uy = 0;           // the axis on the window (unit length; 0 0 for none)
+    float across = 0;               // how far across the axis it may stand from its place
+    float lineHeight = 0;
+    int series = -1;                // texts along one axis, in the order written
+    int order = 0;
+    bool thinnable = false;         // may be left out when it has no room (not an end)
+};
+
+// A text of a frame: where it was written, or that it was left out.
 struct LaidText {
-    TextPlace box;
-    std::string text;
+    TextPlace box;     // where written (nothing when left out)
+    float x = 0, y = 0; // where its baseline starts
+    std::string text;  // as written (the short form, when that was used)
+    std::string asked; // as asked for
+    TextAnchor anchor;
+    HeldText kind = HeldText::Plain;
+    bool shown = true;
+    // Left out with its place asked for (partly) outside the view.
+    bool outside = false;
 };
 
 // Starts a frame's set of texts; until placeBandNames every text written
@@ -34,45 +60,43 @@ struct LaidText {
 void beginTextPlaces();
 bool textPlacesOpen();
 // Notes the rectangle (x, y)..(x + w, y + h) of the plane z = 0 of the
-// current model-view frame as a place a name must not cover (the peak
-// lines' boards, on which their legends stand).
+// current model-view frame as a place a name or level must not cover (the
+// peak lines' boards, on which their legends stand).
 void noteBoardPlace(float x, float y, float w, float h);
-// What a held text labels. Plain texts (digits, units, times, legends,
-// titles) are placed first, in the order written; then the level numbers,
-// as their lines leave them less room to move; the band names last.
-enum class HeldText { Plain, Level, BandName };
-// Holds back a text at the current raster position, with its colour.
-void holdText(void* font, const char* text, HeldText kind);
-// The texts held between these two move together, keeping their order (the
-// level numbers of one surface). Texts of a group that lie over each other
-// are placed one by one, unless `layered` says they are drawn so (a title
-// and its shadow).
-void beginTextGroup(bool layered = false);
+// Notes a window rectangle (pixels, y up) that no text of the set may cover
+// (the overlay texts drawn over the scene).
+void noteTakenPlace(const TextPlace& p);
+
+// The texts held between these two stand along the axis (ax, ay, az) of the
+// current model-view frame, in the order written: digits of a frequency
+// axis, time marks, level numbers. With `thinnable`, those between the first
+// and the last may be left out where they have no room.
+void beginTextSeries(float ax, float ay, float az, bool thinnable);
+void endTextSeries();
+// The next text held labels the band from (x0, y0) to (x1, y1) of the plane
+// z = 0 of the current frame, and may be written as `shortText` where the
+// whole one has no room.
+void spanNextText(float x0, float y0, float x1, float y1, const char* shortText);
+
+// Holds back a text asked for at (x, y) of the plane z = 0 of the current
+// frame (the raster position the caller set there), with its colour. A text
+// held with `inSeries` false stands alone even within a series (the unit).
+void holdText(void* font, const char* text, HeldText kind, float x, float y, bool inSeries = true);
+// The texts held between these two are drawn over each other and move as
+// one (a title and its shadow).
+void beginTextGroup();
 void endTextGroup();
-// Writes the held texts in the order above: each where it was asked for
-// unless it would touch a text already there or leave the view, else at the
-// nearest place within the view that touches none; a text with no such place
-// near it is left out. Then closes the set.
+
+// Writes the held texts: first those that stand alone (titles, legends,
+// units), then the ends of each axis, the rest of the axes, and the band
+// names, each where it was asked for or at a place labelling the same thing
+// (see above). Then closes the set.
 void placeBandNames();
-// placeBandNames, returning the rectangles of every text of the set and of
-// the boards, where each was written (the BS mix overlays keep clear of the
-// scene's texts).
+// placeBandNames, returning the rectangles of every text written and of the
+// boards.
 std::vector<TextPlace> endTextPlaces();
-// The texts of the last set closed, where each was written (window pixels,
+// The texts of the last set closed, written or left out (window pixels,
 // y up).
 const std::vector<LaidText>& lastTextLayout();
-
-// The nearest offset that moves every box of `wanted` clear of `taken` and
-// within `view` (searched as freePlace does, by the widest box); none when
-// they touch nothing and lie within the view; nothing when no offset is
-// free.
-std::optional<std::pair<float, float>> freeOffset(const std::vector<TextPlace>& wanted, float lineHeight,
-                                   const std::vector<TextPlace>& taken, const TextPlace& view, int stepsPerLine = 1);
-// The nearest of the places around `wanted` (the same size, moved by
-// lines, or by 1/stepsPerLine of a line, and by parts of its width) that touches none of `taken` and lies in
-// `view`; `wanted` itself when it touches none and lies in `view`, or when no
-// place is free.
-TextPlace freePlace(const TextPlace& wanted, float lineHeight, const std::vector<TextPlace>& taken,
-                    const TextPlace& view, int stepsPerLine = 1);
 
 } // namespace studio

@@ -308,61 +308,36 @@ TEST_F(Waterfall3DDecorations, BandNamesTooCloseTakeTheLineBelow)
     EXPECT_GT(lines.size(), 3u) << "digits, \"Hz\" and at least two lines of names";
 }
 
-// A name that cannot stay where it is asked for, with room one line above
-// (over its surface) and one line below (where the peak lines' boards
-// stand), takes the line above; window y grows upwards.
-TEST(Waterfall3DTextPlaces, ABlockedNameTakesTheLineAboveFirst)
-{
-    const TextPlace wanted{100, 100, 140, 110}, view{0, 0, 400, 400};
-    const std::vector<TextPlace> taken{{90, 98, 150, 112}};
-    const TextPlace p = freePlace(wanted, 16, taken, view);
-    EXPECT_EQ(p.left, 100);
-    EXPECT_EQ(p.bottom, 116);
-    // Nothing in the way: the place asked for.
-    EXPECT_EQ(freePlace(wanted, 16, {}, view).bottom, 100);
-}
-
 // The level numbers of a surface ("0 microV", "10 microV", "20 microV")
 // reach past the surface's end, where the other surface's axis digits
-// begin: they keep clear of a digit there, and move as one, each keeping
-// its place beside the others.
+// begin: a level number stays beside its level (sideways at most, never up or
+// down the level axis), the digit at its mark, and none covers another.
 TEST_F(Waterfall3DDecorations, LevelNumbersKeepClearOfTheOtherSurfacesDigits)
 {
     // Level up the window, as the camera shows the planes.
     glRotatef(-90, 1, 0, 0);
-    const auto levels = [] { model().drawSQflatZ(11, 0, 0, 0, 0, 10, 1, 1, 0, 0, 0); };
-    const auto digit = [] { labelfftBigZ(10, -1, 0, 10, 0); }; // "0" on the level 0 line
-    const auto frame = [](const std::function<void()>& draw) {
-        return record([&] {
-            beginTextPlaces();
-            draw();
-            placeBandNames();
-        });
-    };
-    const auto alone = frame(levels);
-    const auto zero = frame(digit);
-    const auto both = frame([&] {
-        levels();
-        digit();
+    record([] {
+        beginTextPlaces();
+        model().drawSQflatZ(11, 0, 0, 0, 0, 10, 1, 1, 0, 0, 0);
+        labelfftBigZ(10, -1, 0, 10, 0); // "0" on the level 0 line
+        placeBandNames();
     });
-    ASSERT_EQ(zero.bitmaps.size(), 1u);
-    ASSERT_GE(alone.bitmaps.size(), 3u * 8u);
-    std::vector<std::pair<float, float>> moved;
-    for (const auto& g : both.bitmaps)
-        if (g != zero.bitmaps[0])
-            moved.push_back(g);
-    ASSERT_EQ(moved.size(), alone.bitmaps.size());
-    const auto [zx, zy] = zero.bitmaps[0];
-    const float dx = moved[0].first - alone.bitmaps[0].first, dy = moved[0].second - alone.bitmaps[0].second;
-    for (size_t i = 0; i < moved.size(); ++i) {
-        const auto [x, y] = moved[i];
-        // Glyphs of Helvetica 12 (none reaches below the baseline) and the
-        // digit of Helvetica 18.
-        EXPECT_FALSE(x < zx + 10 && zx < x + 8 && y < zy + 13 && zy < y + 9)
-            << "a level glyph at (" << x << ", " << y << ") on the digit at (" << zx << ", " << zy << ")";
-        EXPECT_FLOAT_EQ(x - alone.bitmaps[i].first, dx) << "the levels move together";
-        EXPECT_FLOAT_EQ(y - alone.bitmaps[i].second, dy) << "the levels move together";
+    const std::vector<LaidText>& laid = lastTextLayout();
+    ASSERT_EQ(laid.size(), 4u);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const LaidText& t = laid[i];
+        EXPECT_TRUE(t.shown) << t.text;
+        if (t.kind == HeldText::Level) {
+            EXPECT_FLOAT_EQ(t.y, t.anchor.y) << t.text << " stays on its level's line";
+        }
+        for (size_t j = i + 1; j < laid.size(); ++j)
+            EXPECT_FALSE(t.box.touches(laid[j].box, 0.0f)) << t.text << " covers " << laid[j].text;
     }
+    // The digit, written after the level numbers, keeps to its mark, a row
+    // off at most.
+    EXPECT_EQ(laid[3].text, "0");
+    EXPECT_FLOAT_EQ(laid[3].x, laid[3].anchor.x);
+    EXPECT_LE(std::abs(laid[3].y - laid[3].anchor.y), laid[3].anchor.lineHeight);
 }
 
 TEST_F(Waterfall3DDecorations, FrequencyLineMarksSkipCloseRows)

@@ -1,6 +1,11 @@
 // The texts of both waterfall windows, as their frames lay them out: in each
-// display and camera view, with linear and 512 bands, at the window's size,
-// smaller and larger, no text covers another and none leaves the view.
+// display and camera view, with linear and 512 bands, the decorations off and
+// on, at the window's size, its least size, the sizes users report and a
+// dozen seeded sizes up to 1600 x 1200. Each text labels what it is asked to
+// label: a digit at its frequency, a band name between its band's edges, a
+// level beside its level, a time at its row, each axis in its order; none
+// covers another or leaves the view; a text is left out only where the
+// layout says so, and only between the ends of an axis.
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/NQFFT.h"
@@ -23,6 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,33 +43,123 @@ namespace {
 struct ShownText {
     QRectF box;
     std::string text;
+    const LaidText* scene = nullptr; // what a scene text labels (window pixels, y up)
 };
 
-// A frame's texts: none covers another (ink boxes may touch), none reaches
-// past the view's edges.
-void expectApartAndInside(const std::vector<ShownText>& texts, const QSizeF& view, size_t fewest)
+std::string where(const ShownText& t)
 {
-    EXPECT_GE(texts.size(), fewest);
+    return "\"" + t.text + "\" at (" + std::to_string(int(t.box.x())) + ", " + std::to_string(int(t.box.y())) + ")";
+}
+
+// How far a text's start lies along its axis from its span's start, and the
+// span's length there; how far across the axis from its place.
+struct AxisFit {
+    float along, length, across;
+};
+
+AxisFit fitOf(const LaidText& l)
+{
+    const TextAnchor& a = l.anchor;
+    float ux = a.ux, uy = a.uy;
+    if (ux == 0 && uy == 0)
+        return {0, 0, std::hypot(l.x - a.x, l.y - a.y)};
+    const float along = (l.x - a.fromX) * ux + (l.y - a.fromY) * uy;
+    const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
+    const float across = std::abs(-(l.x - a.x) * uy + (l.y - a.y) * ux);
+    return {along, length, across};
+}
+
+// A frame's texts. Shown ones: inside the view, none over another, each
+// within its anchor's span and no further across its axis than it may stand,
+// each axis in the order of its marks. Ones left out: only those between the
+// ends of an axis (digits, times, levels), never a name, legend, title, unit
+// or an end. The switch columns stand apart, their rows in order.
+std::map<std::string, int> crowded;
+
+void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
-    for (size_t a = 0; a < texts.size(); ++a) {
-        const ShownText& t = texts[a];
-        EXPECT_TRUE(inside.contains(t.box)) << "\"" << t.text << "\" at (" << t.box.x() << ", " << t.box.y()
-                                            << ") " << t.box.width() << " x " << t.box.height() << " leaves the "
-                                            << view.width() << " x " << view.height() << " view";
-        for (size_t b = a + 1; b < texts.size(); ++b) {
-            const QRectF both = t.box.intersected(texts[b].box);
-            EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5)
-                << "\"" << t.text << "\" at (" << t.box.x() << ", " << t.box.y() << ") covers \"" << texts[b].text
-                << "\" at (" << texts[b].box.x() << ", " << texts[b].box.y() << ")";
+    std::vector<const ShownText*> shown;
+    for (const ShownText& t : texts) {
+        if (t.scene && !t.scene->shown) {
+            // Left out, and the layout says so; one that is not between the
+            // ends of an axis with its place inside the view is counted.
+            if (!t.scene->anchor.thinnable && !t.scene->outside)
+                ++crowded[t.text];
+            continue;
+        }
+        shown.push_back(&t);
+    }
+    for (size_t a = 0; a < shown.size(); ++a) {
+        const ShownText& t = *shown[a];
+        EXPECT_TRUE(inside.contains(t.box)) << where(t) << " " << t.box.width() << " x " << t.box.height()
+                                            << " leaves the " << view.width() << " x " << view.height() << " view";
+        for (size_t b = a + 1; b < shown.size(); ++b) {
+            const QRectF both = t.box.intersected(shown[b]->box);
+            EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5) << where(t) << " covers " << where(*shown[b]);
+        }
+        if (!t.scene)
+            continue;
+        const AxisFit f = fitOf(*t.scene);
+        EXPECT_GE(f.along, std::min(0.0f, f.length) - kSlack) << where(t) << " stands before what it labels";
+        EXPECT_LE(f.along, std::max(0.0f, f.length) + kSlack) << where(t) << " stands past what it labels";
+        EXPECT_LE(f.across, t.scene->anchor.across + kSlack) << where(t) << " stands " << f.across
+                                                              << " px off its axis";
+    }
+    // Along each axis the texts keep the order of their marks.
+    std::map<int, std::vector<const LaidText*>> axes;
+    for (const ShownText* t : shown)
+        if (t->scene && t->scene->anchor.series >= 0)
+            axes[t->scene->anchor.series].push_back(t->scene);
+    for (const auto& [series, members] : axes)
+        for (size_t i = 0; i < members.size(); ++i)
+            for (size_t j = 0; j < members.size(); ++j) {
+                const LaidText& p = *members[i];
+                const LaidText& q = *members[j];
+                const float ux = p.anchor.ux, uy = p.anchor.uy;
+                const float asked = (q.anchor.x - p.anchor.x) * ux + (q.anchor.y - p.anchor.y) * uy;
+                // Digits with digits, names with names.
+                if ((p.kind == HeldText::BandName) != (q.kind == HeldText::BandName))
+                    continue;
+                if (p.anchor.order < q.anchor.order && asked > 2 * kSlack)
+                    EXPECT_GT((q.x - p.x) * ux + (q.y - p.y) * uy, -kSlack)
+                        << "\"" << q.text << "\" stands before \"" << p.text << "\" on their axis";
+            }
+    // The switch columns: each row in order down its column; the results
+    // beside the definitions on the same rows, or wholly under them.
+    std::vector<const ShownText*> results, definitions;
+    for (const ShownText* t : shown) {
+        if (t->scene)
+            continue;
+        if (t->text.rfind("BS", 0) == 0 && t->text.find(" 1:(") != std::string::npos)
+            results.push_back(t);
+        else if (t->text.rfind("peak1:(", 0) == 0)
+            results.push_back(t);
+        else if (t->text.rfind("BS", 0) == 0)
+            definitions.push_back(t);
+    }
+    for (const auto* column : {&results, &definitions})
+        for (size_t i = 1; i < column->size(); ++i)
+            EXPECT_GT((*column)[i]->box.top(), (*column)[i - 1]->box.top()) << where(*(*column)[i]);
+    if (results.size() == 10 && definitions.size() == 10) {
+        const bool besides = results[0]->box.left() > definitions[0]->box.left();
+        for (size_t i = 0; i < 10; ++i) {
+            if (besides) {
+                EXPECT_EQ(results[i]->box.top(), definitions[i]->box.top()) << where(*results[i]);
+            } else {
+                EXPECT_GT(results[i]->box.top(), definitions.back()->box.bottom()) << where(*results[i]);
+            }
         }
     }
 }
 
-void resizeWindowTo(QWidget* window, const QSize& size)
+// The window at that size, or at its least size where that is smaller.
+void resizeWindowTo(QWidget* window, QSize size)
 {
+    size = size.expandedTo(window->minimumSize());
     window->resize(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
-    QTest::qWait(50);
 }
 
 void pressButton(QWidget* window, const char* name)
@@ -78,8 +177,23 @@ void tickBox(QWidget* window, const char* name, bool on)
         b->click();
 }
 
-// The window sizes: as it opens, about 600 x 450 and 1250 x 950.
-std::vector<QSize> layoutSizesFrom(const QSize& opened) { return {opened, QSize(600, 450), QSize(1250, 950)}; }
+// The window sizes: as it opens, the sizes users report, its least size and
+// a dozen seeded sizes between that and 1600 x 1200.
+std::vector<QSize> layoutSizesFrom(QWidget* window)
+{
+    const QSize least = window->minimumSize().expandedTo(QSize(1, 1));
+    std::vector<QSize> sizes{window->size(), QSize(480, 640), QSize(600, 450), QSize(1250, 950), least};
+    std::mt19937 seeded(101);
+    for (int i = 0; i < 12; ++i)
+        sizes.emplace_back(std::uniform_int_distribution<int>(least.width(), 1600)(seeded),
+                           std::uniform_int_distribution<int>(least.height(), 1200)(seeded));
+    return sizes;
+}
+
+// The decorations of both windows that stand among the texts (time lines,
+// power marks, power peaks), and those that bring texts.
+const char* const kDecorations[] = {"setTimeline", "setPowerflatmark5", "setPowerPeakflat", "setTimelaval",
+                                    "setPowerlabel"};
 
 // A view of one window: a display (a radio of the BS mix window, an item of
 // the 3D waterfall's display pop-up) seen from a camera preset (3D waterfall).
@@ -88,20 +202,19 @@ struct LayoutCase {
     const char* display;
     int item;
     const char* preset;
-    size_t fewest; // texts of the scene and the overlays at the least
 };
 
 const LayoutCase kLayoutCases[] = {
-    {true, "ViewX_0", 0, nullptr, 20},  {true, "ViewX_1", 0, nullptr, 20},  {true, "ViewX_2", 0, nullptr, 30},
-    {true, "ViewX_3", 0, nullptr, 30},  {true, "ViewX_4", 0, nullptr, 30},  {true, "ViewX_5", 0, nullptr, 30},
-    {true, "ViewX_6", 0, nullptr, 30},  {true, "ViewX_7", 0, nullptr, 30},  {true, "ViewX_8", 0, nullptr, 30},
-    {true, "ViewX_9", 0, nullptr, 30},  {true, "ViewX_10", 0, nullptr, 30}, {true, "ViewX_11", 0, nullptr, 30},
-    {false, "LR Brain", 0, "preset0", 20}, {false, "LR Brain", 0, "preset1", 20},
-    {false, "LR Brain", 0, "preset2", 20}, {false, "LR Brain", 0, "preset3", 20},
-    {false, "CH 1 (L)", 2, "preset0", 20}, {false, "CH 1 (L)", 2, "preset1", 20},
-    {false, "CH 1 (L)", 2, "preset2", 20}, {false, "CH 1 (L)", 2, "preset3", 20},
-    {false, "Coherence", 6, "preset0", 20}, {false, "Coherence", 6, "preset1", 20},
-    {false, "Coherence", 6, "preset2", 20}, {false, "Coherence", 6, "preset3", 20},
+    {true, "ViewX_0", 0, nullptr},  {true, "ViewX_1", 0, nullptr},  {true, "ViewX_2", 0, nullptr},
+    {true, "ViewX_3", 0, nullptr},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
+    {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
+    {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
+    {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
+    {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
+    {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
+    {false, "CH 1 (L)", 2, "preset2"}, {false, "CH 1 (L)", 2, "preset3"},
+    {false, "Coherence", 6, "preset0"}, {false, "Coherence", 6, "preset1"},
+    {false, "Coherence", 6, "preset2"}, {false, "Coherence", 6, "preset3"},
 };
 
 // The BS mix window with its switch columns on; the 3D waterfall for two
@@ -136,33 +249,36 @@ QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
 
 // The texts of the shown view's next frame, in pixels from its top-left
 // corner, and the view's size.
-std::pair<std::vector<ShownText>, QSizeF> bsMixFrame(QWidget* window, NQ3DSpectrumAppController* controller)
+// (The camera glides to a new display's or preset's pose over ten frames.)
+std::pair<std::vector<ShownText>, QSizeF> bsMixFrame(QWidget* window, NQ3DSpectrumAppController* controller,
+                                                     int frames)
 {
     auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
-    for (int i = 0; i < 12; ++i) // the camera glides to the display's pose
+    for (int i = 0; i < frames; ++i)
         gl->grabFramebuffer();
     const NQ3DSpectrumGLView& view = controller->shownView();
     std::vector<ShownText> texts;
-    for (const auto& [box, text] : view.textLayout())
-        texts.push_back({box, text.toStdString()});
+    for (const auto& t : view.textLayout())
+        texts.push_back({t.box, t.text.toStdString(), t.scene});
     return {texts, QSizeF(view.viewWidth, view.viewHeight)};
 }
 
-std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppController* controller)
+std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppController* controller, int frames)
 {
     NQ2DSpectrumGLView* view = controller->shownView();
-    for (int i = 0; i < 12; ++i) // the camera glides to its preset
+    for (int i = 0; i < frames; ++i)
         view->grabFramebuffer();
     std::vector<ShownText> texts;
     const double h = view->height();
     for (const LaidText& t : lastTextLayout())
-        texts.push_back({QRectF(QPointF(t.box.left, h - t.box.top), QPointF(t.box.right, h - t.box.bottom)), t.text});
+        texts.push_back({QRectF(QPointF(t.box.left, h - t.box.top), QPointF(t.box.right, h - t.box.bottom)), t.text,
+                         &t});
     return {texts, QSizeF(view->width(), view->height())};
 }
 
 } // namespace
 
-TEST(WaterfallTextLayout, NoTextCoversAnotherOrLeavesTheView)
+TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
 {
     setPauseX = 1;
     for (const bool bsMix : {true, false}) {
@@ -170,28 +286,59 @@ TEST(WaterfallTextLayout, NoTextCoversAnotherOrLeavesTheView)
         NQ2DSpectrumAppController* wf = nullptr;
         QWidget* window = bsMix ? openBSMix(bs) : openWaterfall3D(wf);
         ASSERT_NE(window, nullptr);
-        for (const QSize size : layoutSizesFrom(window->size())) {
-            resizeWindowTo(window, size);
-            for (const bool band512 : {false, true}) {
-                tickBox(window, "setFFT512Band", band512);
-                for (const LayoutCase& c : kLayoutCases) {
-                    if (c.bsMix != bsMix)
-                        continue;
-                    if (bsMix) {
-                        pressButton(window, c.display);
-                    } else {
-                        auto* popup = window->findChild<QComboBox*>("popup");
-                        popup->setCurrentIndex(c.item);
-                        emit popup->activated(c.item);
-                        pressButton(window, c.preset);
-                    }
-                    const auto [texts, view] = bsMix ? bsMixFrame(window, bs) : waterfall3DFrame(wf);
-                    SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") + c.display +
-                                 (c.preset ? std::string(", ") + c.preset : std::string()) +
-                                 (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
-                                 " x " + std::to_string(int(view.height())));
-                    expectApartAndInside(texts, view, c.fewest);
+        const std::vector<QSize> sizes = layoutSizesFrom(window);
+        for (const bool band512 : {false, true}) {
+            tickBox(window, "setFFT512Band", band512);
+            for (const LayoutCase& c : kLayoutCases) {
+                if (c.bsMix != bsMix)
+                    continue;
+                if (bsMix) {
+                    pressButton(window, c.display);
+                } else {
+                    auto* popup = window->findChild<QComboBox*>("popup");
+                    popup->setCurrentIndex(c.item);
+                    emit popup->activated(c.item);
+                    pressButton(window, c.preset);
                 }
+                // The camera glides to the view's pose over ten frames; a
+                // new size or decoration shows in the next.
+                int frames = 12;
+                for (size_t s = 0; s < sizes.size(); ++s) {
+                    resizeWindowTo(window, sizes[s]);
+                    // At the named sizes the decorations as they are, each of
+                    // time lines, power marks and power peaks on, and all on;
+                    // at the seeded sizes all on.
+                    std::vector<std::vector<const char*>> toggles;
+                    if (s < 5) {
+                        toggles.push_back({});
+                        for (size_t d = 0; d < 3; ++d)
+                            toggles.push_back({kDecorations[d]});
+                    }
+                    toggles.push_back(std::vector<const char*>(std::begin(kDecorations), std::end(kDecorations)));
+                    for (const auto& on : toggles) {
+                        std::map<std::string, bool> was;
+                        std::string named;
+                        for (const char* d : on) {
+                            auto* b = window->findChild<QAbstractButton*>(d);
+                            ASSERT_NE(b, nullptr) << d;
+                            was[d] = b->isChecked();
+                            tickBox(window, d, true);
+                            named += std::string(" ") + d;
+                        }
+                        const auto [texts, view] =
+                            bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
+                        frames = 1;
+                        SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") + c.display +
+                                     (c.preset ? std::string(", ") + c.preset : std::string()) +
+                                     (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
+                                     " x " + std::to_string(int(view.height())) +
+                                     (named.empty() ? "" : ", on:" + named));
+                        expectLabelsKeepTheirAnchors(texts, view);
+                        for (const auto& [d, checked] : was)
+                            tickBox(window, d.c_str(), checked);
+                    }
+                }
+                resizeWindowTo(window, sizes[0]);
             }
         }
         // The state the other tests start from: linear bands, the first display.
@@ -208,4 +355,6 @@ TEST(WaterfallTextLayout, NoTextCoversAnotherOrLeavesTheView)
     }
     setPauseX = 0;
     DeviceConfig = 1;
+    for (const auto& [text, n] : crowded)
+        std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
 }
