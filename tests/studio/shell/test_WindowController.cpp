@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -367,19 +368,31 @@ TEST_F(PreferencesWindow, StripsShowTheirTextsWhole)
     struct Case {
         int tab;
         Rect frame;
+        const char* kind; // the device kind chosen on the Device tab
     };
     for (const int points : {0, 1, 2}) {
         QFont larger = font;
         larger.setPointSizeF(font.pointSizeF() + points);
         QApplication::setFont(larger);
-        for (const Case c : {Case{6, {100, 644, 789, 72}}, Case{3, {200, 300, 789, 515}}}) {
-            SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", font " << larger.pointSizeF());
+        for (const Case c : {Case{6, {100, 644, 789, 72}, nullptr}, Case{3, {200, 300, 789, 515}, "setDeviceSelectCell0"},
+                             Case{3, {200, 300, 789, 515}, "setDeviceSelectCell1"},
+                             Case{3, {200, 300, 789, 515}, "setDeviceSelectCell2"}}) {
+            SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", font " << larger.pointSizeF() << ", "
+                                            << (c.kind ? c.kind : ""));
             WindowController::sharedWindowController()->setWframe(c.frame);
             Opened s = open(c.tab);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window));
             QWidget* pane = s.controller->paneView(c.tab);
             ASSERT_TRUE(pane);
-            // The strip may grow for its texts, and takes its time doing so.
+            if (c.kind) {
+                auto* kind = pane->findChild<QAbstractButton*>(c.kind);
+                ASSERT_TRUE(kind) << c.kind;
+                kind->click();
+            }
+            // Laid out for the kind chosen; the strip may grow for its texts,
+            // and takes its time doing so.
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(100);
             std::string cut;
             QTest::qWaitFor([&] { return (cut = cutTexts(s.window, pane)).empty(); }, 3000);
             EXPECT_EQ(cut, "");
@@ -388,6 +401,8 @@ TEST_F(PreferencesWindow, StripsShowTheirTextsWhole)
                 ASSERT_TRUE(notes);
                 EXPECT_GE(notes->height(), 2 * notes->fontMetrics().lineSpacing()) << "two lines long";
             }
+            if (c.kind)
+                pane->findChild<QAbstractButton*>("setDeviceSelectCell0")->click();
             closeAndWait(opened.back());
         }
     }
