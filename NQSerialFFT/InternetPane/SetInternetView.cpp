@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -192,11 +193,26 @@ void SetInternetView::refresh() {
 
 void SetInternetView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWidget* win = window(); win != this) {
+        win->removeEventFilter(this);
+        win->installEventFilter(this);
+    }
     fitNotesLater();
+}
+
+bool SetInternetView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::Resize && !notesFitted_.isEmpty()) {
+        fitPending_ = true;
+        fitNotesLater();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SetInternetView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Another width wraps the notes into another number of lines, and a frame
+    // given to the window after the notes were fitted may cut them again.
+    if (event->size() != event->oldSize() && !notesFitted_.isEmpty()) fitPending_ = true;
     fitNotesLater();
 }
 
@@ -215,15 +231,27 @@ void SetInternetView::fitNotes() {
     fitPending_ = false;
     // A note that just appeared has not been laid out yet.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A wrapped note keeps the height its lines need at its width: the scroll
+    // area lays the pane out for its least height, which squeezed the last
+    // line's descenders off.
     QLabel* last = nullptr;
     for (QLabel* note : {uploadPasswordNote, downloadPasswordNote})
-        if (note && note->isVisible()) last = note;
+        if (note && note->isVisible()) {
+            note->setMinimumHeight(note->heightForWidth(note->width()));
+            last = note;
+        }
     if (!last) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     area->verticalScrollBar()->setValue(0); // the notes head the pane
     // The strip's frame cuts the window's contents, scroll area included.
     const int visible = std::min(win->height(), area->viewport()->mapTo(win, QPoint(0, area->viewport()->height())).y());
     const int missing = last->mapTo(win, QPoint(0, last->height())).y() - visible;
-    if (missing > 0) win->resize(win->width(), win->height() + missing);
+    if (missing > 0) {
+        // What lies below the scroll area (the tab view's frame) shows only once
+        // the window has its new height: look again then.
+        win->resize(win->width(), win->height() + missing);
+        fitPending_ = true;
+    }
 }
 
 void registerSetInternetNibClass() { appkit::registerNibClass<SetInternetView>("SetInternet"); }

@@ -33,6 +33,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window's resizes, which change what of the pane it shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The password notes stand at the top of the pane. Shown in a strip too

@@ -9,6 +9,8 @@ namespace platform::appkit {
 
 class ColorWell : public QPushButton {
     Q_OBJECT
+    // A nib gives a well the colour it starts with.
+    Q_PROPERTY(QColor color READ color WRITE setColor)
 public:
     explicit ColorWell(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 #include "platform/appkit/Drawer.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -11,6 +13,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#ifdef VELM_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace platform::appkit {
 
@@ -42,6 +48,19 @@ QList<Drawer*> drawersOf(const QWidget* window)
             if (auto* d = dynamic_cast<Drawer*>(o))
                 out.append(d);
     return out;
+}
+
+// Sends what the program has asked of the window system so far. A window
+// whose frames keep the event loop busy (GL views at a large size) leaves the
+// loop no time to sleep, when the requests would otherwise go out: a panel
+// shown then came on the screen only after several of its window's frames.
+void showNow()
+{
+#ifdef VELM_HAVE_XCB
+    if (auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t* c = x11->connection())
+            xcb_flush(c);
+#endif
 }
 
 QRect availableOf(const QWidget* window)
@@ -89,6 +108,8 @@ Drawer::Drawer(QWidget* window, QWidget* content, Edge edge)
             content->setMinimumSize(least);
         }
         scroll_->setWidget(content);
+        // Contents that grow once shown (texts filled in) widen the open drawer.
+        content->installEventFilter(this);
     }
     layout->addWidget(scroll_);
     handle_ = new QWidget(panel_);
@@ -110,6 +131,24 @@ Drawer::~Drawer()
 
 void Drawer::open()
 {
+    growToContents();
+    open_ = true;
+    state_ = Opening;
+    if (window_ && window_->isVisible() && panel_) {
+        fitWindow();
+        place();
+        panel_->show();
+        showNow();
+    }
+    QPointer<Drawer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->state_ == Opening)
+            self->state_ = Open;
+    });
+}
+
+void Drawer::growToContents()
+{
     // A drawer opens at least as deep as its contents, as far as its maximum
     // lets it; a person may make it smaller once it is open.
     if (content_.isValid()) {
@@ -119,18 +158,6 @@ void Drawer::open()
         else
             content_.setHeight(std::max(content_.height(), want.height()));
     }
-    open_ = true;
-    state_ = Opening;
-    if (window_ && window_->isVisible() && panel_) {
-        fitWindow();
-        place();
-        panel_->show();
-    }
-    QPointer<Drawer> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->state_ == Opening)
-            self->state_ = Open;
-    });
 }
 
 void Drawer::close()
@@ -266,36 +293,23 @@ void Drawer::fitWindow()
             return 0;
         return lo < availLo ? availLo - lo : hi > availHi ? availHi - hi : 0;
     };
-    // All open drawers beside the window when they fit; else at least the one
-    // opening now (the others then find room over the window's edge).
-    // When they do not, the window moves so that the room beside it is shared
-    // between its two edges in the measure of what their drawers ask, and the
-    // drawers are narrowed to that room (place) rather than laid over it.
-    const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi) {
+    // All open drawers beside the window when they fit; else the one opening
+    // now, at its contents' size (the others then lie over the window's edge,
+    // place); else the window stays where it is.
+    const bool across = isSide(edge_);
+    const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi, bool mine) {
         if (frameHi + need[hi] - (frameLo - need[lo]) <= availHi - availLo)
             return shift(frameLo - need[lo], frameHi + need[hi], availLo, availHi);
-        const int spare = (availHi - availLo) - (frameHi - frameLo);
-        if (spare <= 0 || need[lo] + need[hi] == 0)
+        if (!mine)
             return shift(frameLo, frameHi, availLo, availHi);
-        const int roomLo = static_cast<int>(static_cast<long long>(spare) * need[lo] / (need[lo] + need[hi]));
-        return availLo + roomLo - frameLo;
+        const int own = extent();
+        return edge_ == lo ? shift(frameLo - own, frameHi, availLo, availHi)
+                           : shift(frameLo, frameHi + own, availLo, availHi);
     };
-    const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right());
-    const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom());
+    const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right(), across);
+    const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom(), !across);
     if (dx != 0 || dy != 0)
         window_->move(window_->pos() + QPoint(dx, dy));
-}
-
-int Drawer::roomOn(Edge e, const QRect& avail) const
-{
-    const QRect outer = window_->frameGeometry();
-    switch (e) {
-    case Left: return outer.left() - avail.left();
-    case Right: return avail.right() - outer.right();
-    case Top: return outer.top() - avail.top();
-    case Bottom: return avail.bottom() - outer.bottom();
-    }
-    return 0;
 }
 
 void Drawer::place()
@@ -323,17 +337,9 @@ void Drawer::place()
         if (fits(o, other) && !taken(o)) {
             e = o;
             r = other;
-        } else if (const int room = roomOn(e, avail); room >= std::max(kMargin + kHandle + 1, isSide(e) ? min_.width() : min_.height())) {
-            // Narrowed to the room beside the window; its contents scroll.
-            const QRect outer = window_->frameGeometry();
-            switch (e) {
-            case Left: r = QRect(outer.left() - room, r.top(), room, r.height()); break;
-            case Right: r = QRect(outer.right() + 1, r.top(), room, r.height()); break;
-            case Top: r = QRect(r.left(), outer.top() - room, r.width(), room); break;
-            case Bottom: r = QRect(r.left(), outer.bottom() + 1, r.width(), room); break;
-            }
         } else if (!avail.isEmpty()) {
-            // Nowhere beside the window: over its edge, but on the screen.
+            // No room beside the window for the whole contents: over its edge,
+            // on the screen, rather than narrowed to cut them.
             if (isSide(e))
                 r.moveLeft(std::clamp(r.left(), avail.left(), std::max(avail.left(), avail.right() - r.width() + 1)));
             else
@@ -399,6 +405,13 @@ bool Drawer::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
+    }
+    if (open_ && event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) {
+        growToContents();
+        const QSize shown = panel_ ? panel_->size() : QSize();
+        const int depth = isSide(shown_) ? shown.width() : shown.height();
+        if (window_ && window_->isVisible() && extent() > depth)
+            place();
     }
     if (watched == window_ && panel_) {
         switch (event->type()) {

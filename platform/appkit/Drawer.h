@@ -4,10 +4,11 @@
 // kept between a minimum and a maximum and may be vetted by a delegate.
 // Opening and closing take one turn of the event loop.
 //
-// A drawer stays on the screen: one that would stick out past its edge moves
-// its window aside when window and open drawers then fit; else the window
-// shares the room beside it among its edges and a drawer is narrowed to the
-// room on its edge, or opens on the opposite edge. Contents taller (or wider)
+// A drawer stays on the screen at the size of its contents: one that would
+// stick out past its edge moves its window aside when window and open drawers
+// then fit, else when window and this drawer do; else it opens on the
+// opposite edge, or over its window's edge where the screen leaves no room
+// beside the window (never narrowed to cut its contents). Contents longer
 // than the drawer scroll, and the panel's outer edge is a handle that resizes
 // the drawer as it is dragged.
 #pragma once
@@ -55,8 +56,7 @@ public:
     // controls placed by hand were laid out in.
     QSize naturalContentSize() const;
     // The content size the panel is made for now: the set one, or else the
-    // contents' own, within min .. max. (Where the screen leaves less room
-    // beside the window, the panel is narrowed and its contents scroll.)
+    // contents' own, within min .. max.
     QSize shownContentSize() const;
     void setContentSize(QSize s);
     void setMinContentSize(QSize s);
@@ -82,10 +82,10 @@ protected:
 
 private:
     void place();
+    // Takes the contents' own depth where it exceeds the set content size.
+    void growToContents();
     // The panel's rectangle on edge `e`, in screen coordinates.
     QRect rectOn(Edge e) const;
-    // Room between the window's frame and the screen's edge on edge `e`.
-    int roomOn(Edge e, const QRect& avail) const;
     // Width (side) or height (top, bottom) the open panel takes beside the window.
     int extent() const;
     // Moves the window so that it and its open drawers fit on the screen, when they can.

@@ -550,9 +550,11 @@ TEST(Drawer, ShowsItsWholeContentsOrScrollsToThem)
     }
 }
 
-// Window and drawers wider than the screen: no drawer lies over the window
-// (the window moves, and a drawer is narrowed to the room left beside it).
-TEST(Drawer, DrawersOnBothSidesOfAWideWindowCoverNoneOfIt)
+// Window and drawers wider than the screen: each drawer opens whole on the
+// screen at its contents' width (never narrowed to cut them), the one opened
+// last beside the window, the others over the window's edge where the screen
+// leaves them no room, and no drawer over another.
+TEST(Drawer, DrawersOnBothSidesOfAWideWindowKeepTheirContentsWidth)
 {
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget window;
@@ -570,24 +572,33 @@ TEST(Drawer, DrawersOnBothSidesOfAWideWindowCoverNoneOfIt)
     lower.setLeadingOffset(250);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (Drawer* d : {&bottom, &upper, &lower, &left})
+    const std::vector<Drawer*> all{&bottom, &upper, &lower, &left};
+    for (Drawer* d : all)
         d->open();
-    const auto clear = [&] {
-        for (Drawer* d : {&bottom, &upper, &lower, &left})
-            if (!d->panel()->isVisible() || d->panel()->frameGeometry().intersects(window.frameGeometry()))
+    const auto contentsWidth = [&](Drawer* d) { return d == &left ? 290 : 170; };
+    const auto seen = [](Drawer* d) { return d->panel()->findChild<QScrollArea*>()->viewport()->width(); };
+    // Panels laid out: the scroll areas' bars follow the panels' sizes.
+    const auto placed = [&] {
+        for (Drawer* d : all)
+            if (!d->panel()->isVisible() || !avail.contains(d->panel()->frameGeometry()) ||
+                (d != &bottom && seen(d) < contentsWidth(d)))
                 return false;
-        return true;
+        return !left.panel()->frameGeometry().intersects(window.frameGeometry());
     };
-    EXPECT_TRUE(QTest::qWaitFor(clear, 5000));
-    for (Drawer* d : {&bottom, &upper, &lower, &left}) {
+    EXPECT_TRUE(QTest::qWaitFor(placed, 5000));
+    for (Drawer* d : all) {
         const QRect p = d->panel()->frameGeometry();
-        EXPECT_FALSE(p.intersects(window.frameGeometry()))
-            << "edge " << d->edge() << ": panel " << p.x() << ".." << p.right() << ", window "
-            << window.frameGeometry().x() << ".." << window.frameGeometry().right();
-        EXPECT_TRUE(avail.contains(p)) << "edge " << d->edge();
+        SCOPED_TRACE(testing::Message() << "edge " << d->edge() << ": panel " << p.x() << ".." << p.right() << ", window "
+                                        << window.frameGeometry().x() << ".." << window.frameGeometry().right());
+        EXPECT_TRUE(avail.contains(p));
         EXPECT_EQ(d->shownEdge(), d->edge());
+        if (d != &bottom)
+            EXPECT_GE(seen(d), contentsWidth(d)) << "the contents' width";
+        for (Drawer* o : all)
+            if (o != d)
+                EXPECT_FALSE(p.intersects(o->panel()->frameGeometry())) << "over the drawer on edge " << o->edge();
     }
-    EXPECT_GE(left.panel()->width(), 130) << "narrowed, not shut";
+    EXPECT_FALSE(left.panel()->frameGeometry().intersects(window.frameGeometry())) << "the last one opened";
 }
 
 // Dragging the outer edge asks the delegate for the new size, as the

@@ -130,6 +130,52 @@ TEST_F(TunnelWindow, EveryDrawerShowsItsWholeContents)
         drawer->close();
 }
 
+// The picture follows its window: at every size it fills the window above
+// the row of drawer buttons, the frame is reshaped to it (the mesh's aspect
+// is the view's), and the four buttons stay whole inside the window. Below
+// its least size the window does not go.
+TEST_F(TunnelWindow, PictureFillsItsWindowAtEverySize)
+{
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    EXPECT_GT(least.width(), 300);
+    EXPECT_GT(least.height(), 200);
+    EXPECT_LE(least.width(), 600);
+    EXPECT_LE(least.height(), 300);
+    const char* const buttons[] = {"leftDrawerButton", "bottomDrawerButton", "upperRightDrawerButton",
+                                   "lowerRightDrawerButton"};
+    for (const QSize asked : {QSize(1, 1), least, QSize(600, 300), QSize(640, 512), QSize(1250, 950), QSize(517, 733),
+                              QSize(1600, 1200), QSize(911, 301)}) {
+        window->resize(asked);
+        const QSize size = asked.expandedTo(least);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size && view->size().width() == size.width(); }, 5000))
+            << asked.width() << "x" << asked.height() << ": window " << window->width() << "x" << window->height()
+            << ", view " << view->width() << "x" << view->height();
+        SCOPED_TRACE(testing::Message() << "window " << size.width() << "x" << size.height());
+        QRect row;
+        for (const char* name : buttons) {
+            QWidget* b = child(name);
+            ASSERT_NE(b, nullptr) << name;
+            const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(b->isVisible()) << name;
+            EXPECT_TRUE(window->rect().contains(r)) << name << " at " << r.x() << "," << r.y() << " " << r.width()
+                                                    << "x" << r.height();
+            row |= r;
+        }
+        const QRect picture(view->mapTo(window, QPoint(0, 0)), view->size());
+        EXPECT_EQ(picture.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(picture.width(), size.width());
+        // Down to the button row, with no more than the row's margins between.
+        EXPECT_LE(picture.bottom(), row.top());
+        EXPECT_GE(picture.bottom(), row.top() - 8);
+        EXPECT_GE(size.height() - 1 - row.bottom(), 0);
+        EXPECT_LE(size.height() - 1 - row.bottom(), 8);
+        view->grabFramebuffer();
+        const qreal ratio = view->devicePixelRatioF();
+        EXPECT_EQ(wwdn, static_cast<int>(view->width() * ratio)) << "view " << view->width() << "x" << view->height();
+        EXPECT_EQ(hhdn, static_cast<int>(view->height() * ratio));
+    }
+}
+
 TEST(TunnelSources, TitlesFollowTheChannelLayout)
 {
     struct Case {

@@ -26,6 +26,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 namespace studio {
@@ -293,6 +295,60 @@ TEST_F(GraphWindows, FirstOpeningKeepsAGivenGridColour)
             EXPECT_EQ(GridColorY[i], c.shown[i]) << c.what << ", raw wave, component " << i;
         }
         TearDown();
+    }
+}
+
+// A window opened while another of its kind is open (after preferences were
+// loaded into the first, or not) starts with the colours a new window has:
+// the background its view starts with in its well and its view, on which the
+// white grid shows. Only the window that a loaded colour waited for takes it.
+TEST_F(GraphWindows, ASecondWindowStartsWithTheColoursOfANewOne)
+{
+    struct Kind {
+        const char* what;
+        std::function<GraphWindowController*()> open;
+        GraphView* shared;
+        QColor start; // what the view starts with
+    };
+    const Kind kinds[] = {
+        {"bar graph", [this]() -> GraphWindowController* { return openBar(); },
+         &NQ2DBarGraphView::sharedNQ2DBarGraphView(), QColor::fromRgbF(0.867824f, 0.759038f, 0.869565f)},
+        {"raw wave", [this]() -> GraphWindowController* { return openRaw(); },
+         &NQRawwaveGraphView::sharedNQRawwaveGraphView(), QColor::fromRgbF(0.821112f, 0.875f, 0.787908f)},
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
+    };
+    const auto name = [](const QColor& c) { return c.name(QColor::HexArgb).toStdString(); };
+    for (const Kind& k : kinds) {
+        for (const bool loaded : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.what << (loaded ? ", preferences loaded" : ", a fresh run"));
+            // What the view leaves for the first opening: its start colour, or
+            // the colour the preferences loader gives it (a component at a time).
+            const QColor first = loaded ? QColor(20, 30, 90) : k.start;
+            for (int c : {3, 2, 1, 0})
+                k.shared->setBackgroundColorA(c, static_cast<float>(c == 3 ? first.alphaF() : c == 2 ? first.blueF()
+                                                                                   : c == 1 ? first.greenF()
+                                                                                            : first.redF()));
+            std::fill(GridColorX, GridColorX + 4, 1.0f);
+            std::fill(GridColorY, GridColorY + 4, 1.0f);
+            GraphWindowController* c1 = k.open();
+            ASSERT_NE(c1, nullptr);
+            GraphWindowController* c2 = k.open();
+            ASSERT_NE(c2, nullptr);
+            QWidget *one = c1->graphWindow(), *two = c2->graphWindow();
+            const auto* well1 = one->findChild<appkit::ColorWell*>("backgroundColorWell");
+            const auto* well2 = two->findChild<appkit::ColorWell*>("backgroundColorWell");
+            ASSERT_TRUE(well1 && well2);
+            EXPECT_TRUE(near(well1->color(), first)) << name(well1->color());
+            EXPECT_TRUE(near(well2->color(), k.start)) << name(well2->color());
+            const auto* view = dynamic_cast<const GraphView*>(c2->visibleView());
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(near(view->backgroundColorValue(), k.start)) << name(view->backgroundColorValue());
+            EXPECT_FALSE(near(well2->color(), Qt::white)) << "the white grid would not show";
+            TearDown();
+        }
     }
 }
 

@@ -699,9 +699,13 @@ std::map<QString, QRect> drawersShown(QProcess& host, const QString& display, co
 }
 
 // The BS mix window with all four drawers open on a screen too narrow for
-// window and drawers side by side: no drawer lies over the window (the
-// "Display" button at its left included), and each stays on the screen.
-TEST_F(DialogsOnScreen, BSMixDrawersLeaveTheWindowUncovered)
+// window and drawers side by side: each drawer stays on the screen at the
+// width of its contents (the nib's 300, 180 and 170 points, the panel's frame
+// on top), none over another, and none over the row of drawer buttons at the
+// window's top, so that each can be closed again. (The one opened last hangs
+// beside the window; the screen leaves the others no room but over the
+// window's edge.)
+TEST_F(DialogsOnScreen, BSMixDrawersStayWholeOnTheScreen)
 {
     host.start(kHost, studioArguments({"--menu", "Window/BS Mix Waterfall@0.5", "--control",
                                        "WaterfallBS Window/toggleBottom@1", "--control",
@@ -713,14 +717,25 @@ TEST_F(DialogsOnScreen, BSMixDrawersLeaveTheWindowUncovered)
     const auto seen = drawersShown(host, server->display(), QStringList{"WaterfallBS Window"} + drawers);
     ASSERT_TRUE(seen.count("WaterfallBS Window"));
     const QRect window = seen.at("WaterfallBS Window");
+    const QRect buttons(window.x(), window.y(), 460, 24);
+    const std::map<QString, int> contentsWidth{{"leftDrawer", 300}, {"upperRightDrawer", 180}, {"lowerRightDrawer", 170}};
     for (const QString& d : drawers) {
         ASSERT_TRUE(seen.count(d)) << d.toStdString();
         const QRect r = seen.at(d);
-        EXPECT_FALSE(r.intersects(window)) << d.toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
-                                           << "x" << r.height() << " over the window at " << window.x() << ","
-                                           << window.y() << " " << window.width() << "x" << window.height();
-        EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(r)) << d.toStdString();
+        const auto where = [&] {
+            return QString("%1 at %2,%3 %4x%5, window at %6,%7 %8x%9")
+                .arg(d).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                .arg(window.x()).arg(window.y()).arg(window.width()).arg(window.height()).toStdString();
+        };
+        EXPECT_FALSE(r.intersects(buttons)) << where();
+        EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(r)) << where();
+        if (contentsWidth.count(d))
+            EXPECT_GT(r.width(), contentsWidth.at(d)) << where();
+        for (const QString& other : drawers)
+            if (other != d && seen.count(other))
+                EXPECT_FALSE(r.intersects(seen.at(other))) << where() << " over " << other.toStdString();
     }
+    EXPECT_FALSE(seen.at("leftDrawer").intersects(window)) << "the drawer opened last hangs beside its window";
 }
 
 // A silent 16-bit mono WAV of a tenth of a second.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -302,6 +304,109 @@ TEST_F(PreferencesWindow, InternetStripShowsThePasswordNote)
                       << s.window->height();
     EXPECT_TRUE(note->text().contains("No password is known for velm")) << note->text().toStdString();
     EXPECT_LT(s.window->height(), 200);
+    relay.restoreSettingsTexts(before);
+}
+
+// Where a label's text does not fit the place it got (wrapped: its height for
+// its width; in one line: its width and the font's height), or lies outside
+// the part of the window that shows its pane; empty when all fit.
+std::string cutTexts(QWidget* window, QWidget* pane)
+{
+    std::string cut;
+    auto* area = qobject_cast<QScrollArea*>(pane->parentWidget() ? pane->parentWidget()->parentWidget() : nullptr);
+    if (!area)
+        return "the pane has no scroll area";
+    if (area->horizontalScrollBar()->isVisible())
+        cut += "the pane scrolls sideways; ";
+    const QRect viewport(area->viewport()->mapTo(window, QPoint(0, 0)), area->viewport()->size());
+    const QRect shown = viewport & window->rect();
+    for (QLabel* l : pane->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(pane) || l->text().isEmpty())
+            continue;
+        const QRect text = l->contentsRect();
+        const QFontMetrics fm = l->fontMetrics();
+        const QString plain = l->textFormat() == Qt::RichText ? QString() : l->text();
+        const int needH = l->wordWrap() ? l->heightForWidth(l->width()) - (l->height() - text.height())
+                                        : fm.boundingRect(plain).height();
+        const int needW = l->wordWrap() ? 0 : fm.horizontalAdvance(plain);
+        const QRect at(l->mapTo(window, text.topLeft()), text.size());
+        std::string what;
+        if (needH > text.height())
+            what += "needs " + std::to_string(needH) + " high, has " + std::to_string(text.height()) + "; ";
+        if (needW > text.width())
+            what += "needs " + std::to_string(needW) + " wide, has " + std::to_string(text.width()) + "; ";
+        // Across, every text lies within the pane's view; down, the notes
+        // that head the pane do (the rest is reached by scrolling).
+        if (at.left() < shown.left() || at.right() > shown.right())
+            what += "at x " + std::to_string(at.x()) + ".." + std::to_string(at.right()) + " of " +
+                    std::to_string(shown.x()) + ".." + std::to_string(shown.right()) + " shown; ";
+        if (l->objectName().endsWith(QLatin1String("PasswordNote")) && (at.top() < shown.top() || at.bottom() > shown.bottom()))
+            what += "at y " + std::to_string(at.y()) + ".." + std::to_string(at.bottom()) + " of " +
+                    std::to_string(shown.y()) + ".." + std::to_string(shown.bottom()) + " shown; ";
+        if (!what.empty())
+            cut += "\"" + l->text().left(40).toStdString() + "\": " + what;
+    }
+    return cut;
+}
+
+// A strip shows every text of its pane whole: the Internet strip with both
+// password notes two lines long, and the Device tab's comments, at the
+// default font and a larger one.
+TEST_F(PreferencesWindow, StripsShowTheirTextsWhole)
+{
+    platform::net::PasswordStore::shared().setBackend(nullptr);
+    SetInternet& relay = SetInternet::sharedSetInternet();
+    const std::vector<std::string> before = relay.settingsTexts();
+    std::vector<std::string> texts = before;
+    texts[0] = "ftp://uploads.example-relay-station.org/brain/";
+    texts[1] = "velm-user-with-a-long-name";
+    texts[4] = "http://velm-user-with-a-long-name@downloads.example-relay-station.org:8080/relay/";
+    relay.restoreSettingsTexts(texts);
+    ASSERT_FALSE(relay.controls().uploadPasswordNote.empty());
+    ASSERT_FALSE(relay.controls().downloadPasswordNote.empty());
+    const QFont font = QApplication::font();
+    struct Case {
+        int tab;
+        Rect frame;
+        const char* kind; // the device kind chosen on the Device tab
+    };
+    for (const int points : {0, 1, 2}) {
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() + points);
+        QApplication::setFont(larger);
+        for (const Case c : {Case{6, {100, 644, 789, 72}, nullptr}, Case{3, {200, 300, 789, 515}, "setDeviceSelectCell0"},
+                             Case{3, {200, 300, 789, 515}, "setDeviceSelectCell1"},
+                             Case{3, {200, 300, 789, 515}, "setDeviceSelectCell2"}}) {
+            SCOPED_TRACE(testing::Message() << "tab " << c.tab << ", font " << larger.pointSizeF() << ", "
+                                            << (c.kind ? c.kind : ""));
+            WindowController::sharedWindowController()->setWframe(c.frame);
+            Opened s = open(c.tab);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window));
+            QWidget* pane = s.controller->paneView(c.tab);
+            ASSERT_TRUE(pane);
+            if (c.kind) {
+                auto* kind = pane->findChild<QAbstractButton*>(c.kind);
+                ASSERT_TRUE(kind) << c.kind;
+                kind->click();
+            }
+            // Laid out for the kind chosen; the strip may grow for its texts,
+            // and takes its time doing so.
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTest::qWait(100);
+            std::string cut;
+            QTest::qWaitFor([&] { return (cut = cutTexts(s.window, pane)).empty(); }, 3000);
+            EXPECT_EQ(cut, "");
+            if (c.tab == 6) {
+                const auto* notes = pane->findChild<QLabel*>("downloadPasswordNote");
+                ASSERT_TRUE(notes);
+                EXPECT_GE(notes->height(), 2 * notes->fontMetrics().lineSpacing()) << "two lines long";
+            }
+            if (c.kind)
+                pane->findChild<QAbstractButton*>("setDeviceSelectCell0")->click();
+            closeAndWait(opened.back());
+        }
+    }
+    QApplication::setFont(font);
     relay.restoreSettingsTexts(before);
 }
 
