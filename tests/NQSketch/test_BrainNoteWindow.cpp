@@ -44,6 +44,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace studio;
 using platform::foundation::NotificationCenter;
@@ -119,8 +120,18 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
         int paints = 0;
         QRegion all;
         int activations = 0; // the window's look changes with them: a repaint of its own
-        bool eventFilter(QObject*, QEvent* e) override
+        // What the X server asks to be drawn again: another test's window on
+        // the shared display uncovered part of this one.
+        QWidget* canvas = nullptr;
+        QRegion exposed;
+        int exposures = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
         {
+            if (e->type() == QEvent::Expose && o->isWindowType()) {
+                ++exposures;
+                const QPoint at = canvas->mapTo(canvas->window(), QPoint(0, 0));
+                exposed += static_cast<QExposeEvent*>(e)->region().boundingRect().translated(-at);
+            }
             if (e->type() == QEvent::ActivationChange || e->type() == QEvent::PaletteChange ||
                 e->type() == QEvent::Resize || e->type() == QEvent::Show)
                 ++activations;
@@ -134,7 +145,9 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
             return false;
         }
     } painted;
+    painted.canvas = canvas;
     canvas->installEventFilter(&painted);
+    c->window()->windowHandle()->installEventFilter(&painted);
     // What showing and selecting asked for is drawn (a loaded machine may
     // draw it late): two ticks with no paint.
     for (int i = 0; i < 20; ++i) {
@@ -143,25 +156,41 @@ TEST_F(BrainNoteWindow, TheStatusTimerRepaintsOnlyWhatChangesWithEverythingSelec
         if (painted.paints == 0)
             break;
     }
-    // Three ticks and more; again when something else (a dialog of another
-    // test's device coming and going) changed the window's look meanwhile.
-    for (int i = 0; i < 5; ++i) {
-        painted.area = painted.paints = painted.activations = 0;
+    // Three ticks and more, measured again when something else (a dialog of
+    // another test's device, the select's own late repaint) drew once: a
+    // repaint at every tick shows in every measure. Only what the window
+    // system uncovered may be drawn again.
+    const auto measure = [&] {
+        painted.area = painted.paints = painted.activations = painted.exposures = 0;
+        painted.all = painted.exposed = QRegion();
         QTest::qWait(1000);
-        if (painted.activations == 0)
+    };
+    QRegion unasked;
+    for (int i = 0; i < 10; ++i) {
+        measure();
+        unasked = painted.all - painted.exposed;
+        if (painted.activations == 0 && painted.exposures == 0 && unasked.isEmpty())
             break;
     }
-    EXPECT_EQ(painted.area, 0) << painted.paints << " paints, " << painted.activations << " activations";
+    EXPECT_TRUE(unasked.isEmpty()) << painted.paints << " paints (" << painted.area << " px), "
+                                   << painted.exposures << " exposures, " << painted.activations
+                                   << " activations; drawn unasked: " << unasked.boundingRect().width() << "x"
+                                   << unasked.boundingRect().height();
 
     c->select(1); // a source's boxes over its live spectrum
-    QTest::qWait(400);
-    painted.area = painted.paints = 0;
-    painted.all = QRegion();
-    QTest::qWait(1000);
-    EXPECT_GE(painted.paints, 2);
     // The bars and the labels on their circles lie within this area.
-    EXPECT_TRUE((painted.all - QRegion(0, 0, 1420, 620)).isEmpty()) << painted.all.boundingRect().width();
+    const QRegion live(0, 0, 1420, 620);
+    QRegion outside;
+    for (int i = 0; i < 10; ++i) {
+        measure();
+        outside = painted.all - painted.exposed - live;
+        if (painted.paints >= 2 && painted.exposures == 0 && outside.isEmpty())
+            break;
+    }
+    EXPECT_GE(painted.paints, 2);
+    EXPECT_TRUE(outside.isEmpty()) << outside.boundingRect().width() << "x" << outside.boundingRect().height();
     canvas->removeEventFilter(&painted);
+    c->window()->windowHandle()->removeEventFilter(&painted);
 }
 
 TEST_F(BrainNoteWindow, ABoxDrawnWithThePaletteBecomesASwitchAndTheInspectorShowsIt)
