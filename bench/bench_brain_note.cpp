@@ -3,6 +3,7 @@
 // graphics, the first full redraw), Select All, copy, paste of half the
 // drawing onto the other half, undoing that paste, and saving. Each step
 // reports the process's peak memory while it ran ("peak_MB") besides its time.
+#include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -25,27 +26,12 @@
 #include <string>
 
 using namespace studio;
+using velm4bench::peakMegabytes;
+using velm4bench::resetPeakMemory;
 
 namespace {
 
 enum Kind { Boxes = 0, Texts = 1 };
-
-// The peak resident size is set back to the present one, so what a step
-// reports is its own peak.
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 // A note of `count` graphics as its file holds them.
 QByteArray noteText(Kind kind, int count)

@@ -7,6 +7,7 @@
 // canvas painted, how long a key sent halfway through waited in the queue
 // ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
 // ("nudge_ms").
+#include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -33,26 +34,13 @@
 #include <string>
 
 using namespace studio;
+using velm4bench::peakMegabytes;
+using velm4bench::resetPeakMemory;
 
 namespace {
 
 enum Kind { Boxes = 0, Texts = 1, Pictures = 2 };
 enum Mode { Alone = 0, SelectAll = 1, Pasted = 2 };
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 std::string picture(int side, int i)
 {
