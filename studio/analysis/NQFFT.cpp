@@ -204,6 +204,28 @@ __attribute__((target("avx512f"))) static int scaledRealAVX512(const ComplexBin*
 }
 #endif
 
+// Whether float(in[k].x) > t for any of k = 0..7 (false for NaN, as in the
+// peak search's comparisons).
+static bool anyAbove(const ComplexBin* in, float t)
+{
+#if defined(__SSE2__)
+    const double* p = &in[0].x;
+    const __m128 vt = _mm_set1_ps(t);
+    __m128 any = _mm_setzero_ps();
+    for (int i = 0; i < 8; i += 4) {
+        const __m128d x01 = _mm_unpacklo_pd(_mm_loadu_pd(p + 2 * i), _mm_loadu_pd(p + 2 * i + 2));
+        const __m128d x23 = _mm_unpacklo_pd(_mm_loadu_pd(p + 2 * i + 4), _mm_loadu_pd(p + 2 * i + 6));
+        const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(x01), _mm_cvtpd_ps(x23));
+        any = _mm_or_ps(any, _mm_cmpgt_ps(v, vt));
+    }
+    return _mm_movemask_ps(any) != 0;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (static_cast<float>(in[i].x) > t) return true;
+    return false;
+#endif
+}
+
 // out[k] = scale * in[k].x, the transform's real input.
 static void scaledReal(const ComplexBin* in, double scale, int n, double* out)
 {
@@ -549,7 +571,17 @@ void NQFFT::channelStep(int c, long index, int CO, int BS)
             const int last = (c == 0) ? hi : hi - 1; // CH1 includes the upper bin
             for (int k = lo; k <= last; ++k) visit(k);
         } else {
-            for (int k = hi - 1; k >= lo; --k) visit(k);
+            // The three bests only grow, so a run of bins none of which beats
+            // the least of them changes nothing: it is counted, not visited.
+            int k = hi - 1;
+            for (; k - 7 >= lo; k -= 8) {
+                if (!anyAbove(workS_ + k - 7, std::min({best[0], best[1], best[2]}))) {
+                    examined += 8;
+                    continue;
+                }
+                for (int i = k; i > k - 8; --i) visit(i);
+            }
+            for (; k >= lo; --k) visit(k);
         }
         // An empty range leaves CH2..CH4 untouched; CH1 reports zeros.
         if (c == 0 || examined > 0) {
