@@ -460,16 +460,19 @@ void NQFFT::transform(const Settings& s, ComplexBin* S, ComplexBin* Z, int CO, i
 {
     const int n = s.points;
     const int half = n / 2;
-    scaledReal(S, s.scalerX, n, work);
-    engine::RealFFT(work, half, 1); // packed complex spectrum
     static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
+    // With its own input S, Z takes the packed complex spectrum in place
+    // (its first half holds n doubles); otherwise it comes by way of work.
+    double* spectrum = (S != Z) ? &Z[0].x : work;
+    scaledReal(S, s.scalerX, n, spectrum);
+    engine::RealFFT(spectrum, half, 1);
     if (CO == 0 && S != Z) {
-        engine::packedMagnitudes(work, &S[0].x, half);
+        engine::packedMagnitudes(spectrum, &S[0].x, half);
         if (s.logPower != 0)
             for (int k = 0; k < half; ++k)
                 S[k].x = S[k].x >= 0.1 ? (std::log10(S[k].x) + 1.0) * 10.0 : 0.0;
     }
-    std::memcpy(static_cast<void*>(Z), work, sizeof(ComplexBin) * half);
+    if (spectrum == work) std::memcpy(static_cast<void*>(Z), work, sizeof(ComplexBin) * half);
     // The upper half is no part of the spectrum: give it a defined value.
     std::fill(Z + half, Z + n, ComplexBin{0.0, 0.0});
     if (CO == 0) {
