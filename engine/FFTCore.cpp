@@ -663,6 +663,9 @@ __attribute__((target("avx2"), always_inline)) inline void loadSplit(const doubl
     const __m256d v0 = _mm256_load_pd(c), v1 = _mm256_load_pd(c + 4);
     re = SplitIn ? v0 : _mm256_unpacklo_pd(v0, v1);
     im = SplitIn ? v1 : _mm256_unpackhi_pd(v0, v1);
+    // Keeps each value in a register: folded into both of its products, it
+    // was loaded twice, and the passes ran some 3 % slower.
+    __asm__("" : "+x"(re), "+x"(im));
 }
 
 template <bool SplitOut>
