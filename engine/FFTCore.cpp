@@ -663,6 +663,9 @@ __attribute__((target("avx2"), always_inline)) inline void loadSplit(const doubl
     const __m256d v0 = _mm256_load_pd(c), v1 = _mm256_load_pd(c + 4);
     re = SplitIn ? v0 : _mm256_unpacklo_pd(v0, v1);
     im = SplitIn ? v1 : _mm256_unpackhi_pd(v0, v1);
+    // Keeps each value in a register: folded into both of its products, it
+    // was loaded twice, and the passes ran some 3 % slower.
+    __asm__("" : "+x"(re), "+x"(im));
 }
 
 template <bool SplitOut>
@@ -714,11 +717,11 @@ __attribute__((target("avx2"))) void radix4PassSplitAVX2(double* d, int nn, int 
 }
 
 // The passes from quarter size q on over nn values in the split layout,
-// the last writing the interleaved one.
-__attribute__((target("avx2"))) void splitPassesAVX2(double* out, int nn, int q, const Plan& p)
+// the last writing the interleaved one unless lastSplit.
+__attribute__((target("avx2"))) void splitPassesAVX2(double* out, int nn, int q, const Plan& p, bool lastSplit)
 {
     const auto pass = [&](double* d, int n, int qq) {
-        if (4 * qq < nn)
+        if (4 * qq < nn || lastSplit)
             radix4PassSplitAVX2<true, true>(d, n, qq, p);
         else
             radix4PassSplitAVX2<true, false>(d, n, qq, p);
@@ -816,6 +819,58 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
     return 16;
 }
 
+// RealFFT's separation from a z in the split layout of radix4PassSplitAVX2,
+// all of data (bins 0 and M / 2 included). Bins k = j + 0, 2, 1, 3 in the
+// lanes pair with M - k, which straddle the runs at M - j - 4 and M - j: the
+// lower run of one step is the upper of the next. The operations per value
+// are those of Lanes::separate (its swapped products are the split ones here).
+__attribute__((target("avx2"))) void separateSplitAVX2(const double* z, double* data, int M, const Plan& p)
+{
+    const auto at = [z](int k, int part) { // part 0: re, 4: im
+        const int o = k & 3;
+        return z[2 * (k & ~3) + part + ((o & 1) << 1 | (o >> 1))];
+    };
+    for (int k = 1; k < 4; ++k) {
+        const double ar = at(k, 0), ai = at(k, 4), br = at(M - k, 0), bci = -at(M - k, 4);
+        const double h1r = 0.5 * (ar + br), h1i = 0.5 * (ai + bci);
+        const double ddr = ar - br, ddi = ai - bci;
+        const double h2r = ddi * 0.5, h2i = ddr * -0.5;
+        const double tr = h2r * p.r[2 * (M + k)] + (ddr * -0.5) * p.i[2 * (M + k)];
+        const double ti = h2i * p.r[2 * (M + k) + 1] + (ddi * 0.5) * p.i[2 * (M + k) + 1];
+        data[2 * k] = h1r + tr;
+        data[2 * k + 1] = h1i + ti;
+        data[2 * (M - k)] = h1r - tr;
+        data[2 * (M - k) + 1] = -(h1i - ti);
+    }
+    const __m256d half = _mm256_set1_pd(0.5), minusHalf = _mm256_set1_pd(-0.5), sign = _mm256_set1_pd(-0.0);
+    __m256d upR = _mm256_load_pd(z + 2 * (M - 4)), upI = _mm256_load_pd(z + 2 * (M - 4) + 4);
+    for (int j = 4; j < M / 2; j += 4) {
+        const __m256d lowR = _mm256_load_pd(z + 2 * (M - j - 4)), lowI = _mm256_load_pd(z + 2 * (M - j - 4) + 4);
+        // M - j - 0, 2, 1, 3: lane 0 of the upper run, lanes 1, 3, 2 of the lower.
+        const __m256d br = _mm256_blend_pd(_mm256_permute_pd(lowR, 6), upR, 1);
+        const __m256d bi = _mm256_blend_pd(_mm256_permute_pd(lowI, 6), upI, 1);
+        upR = lowR;
+        upI = lowI;
+        const __m256d ar = _mm256_load_pd(z + 2 * j), ai = _mm256_load_pd(z + 2 * j + 4);
+        const __m256d h1r = _mm256_mul_pd(half, _mm256_add_pd(ar, br));
+        const __m256d h1i = _mm256_mul_pd(half, _mm256_sub_pd(ai, bi));
+        const __m256d ddr = _mm256_sub_pd(ar, br), ddi = _mm256_add_pd(ai, bi);
+        __m256d tr, ti;
+        cmulSplit(_mm256_mul_pd(ddi, half), _mm256_mul_pd(ddr, minusHalf), p.sr + M + j, p.si + M + j, tr, ti);
+        const __m256d kr = _mm256_add_pd(h1r, tr), ki = _mm256_add_pd(h1i, ti);
+        const __m256d mr = _mm256_sub_pd(h1r, tr), mi = _mm256_xor_pd(_mm256_sub_pd(h1i, ti), sign);
+        _mm256_storeu_pd(data + 2 * j, _mm256_unpacklo_pd(kr, ki));     // j, j + 1
+        _mm256_storeu_pd(data + 2 * j + 4, _mm256_unpackhi_pd(kr, ki)); // j + 2, j + 3
+        // M - j, M - j - 1 and M - j - 2, M - j - 3, each pair turned round.
+        _mm256_storeu_pd(data + 2 * (M - j - 1), _mm256_permute4x64_pd(_mm256_unpacklo_pd(mr, mi), 0x4E));
+        _mm256_storeu_pd(data + 2 * (M - j - 3), _mm256_permute4x64_pd(_mm256_unpackhi_pd(mr, mi), 0x4E));
+    }
+    data[0] = z[0] + z[4]; // X_0
+    data[1] = z[0] - z[4]; // X_N/2
+    data[M] = z[M];        // X_M/2 needs no separation
+    data[M + 1] = z[M + 4];
+}
+
 __attribute__((target("avx"))) int separateAVX(const double* z, double* data, int M, const Plan& p)
 {
     return Lanes<4>::separate(z, data, M, p, 1);
@@ -834,14 +889,19 @@ __attribute__((target("avx512f"))) int separateAVX512(const double* z, double* d
 
 #undef VELM_KERNEL
 
-// Transform of nn complex values from `in` into the aligned array `out`.
-void complexFFT(const double* in, double* out, int nn, const Plan& p, [[maybe_unused]] int level)
+// The AVX2 path's transform in the split layout (RealFFT separates from there).
+bool splitFFT(int level, int nn) { return level == kAVX2 && nn >= 64; }
+
+// Transform of nn complex values from `in` into the aligned array `out`
+// (in the split layout of radix4PassSplitAVX2 when split and splitFFT).
+void complexFFT(const double* in, double* out, int nn, const Plan& p, [[maybe_unused]] int level,
+                [[maybe_unused]] bool split = false)
 {
     const int bits = log2Of(nn);
     int q;
 #ifdef VELM_HAVE_AVX
-    if (level == kAVX2 && nn >= 64) {
-        splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p);
+    if (splitFFT(level, nn)) {
+        splitPassesAVX2(out, nn, firstPassesAVX2<true>(in, out, nn, bits, p), p, split);
         return;
     }
     if (level >= kAVX512 && nn >= 32) {
@@ -891,6 +951,15 @@ void RealFFT(double* data, int M, int mode)
     const Plan& p = plan();
     const int level = fftLevel();
     alignas(64) double z[kMaxFFTPoints];
+#ifdef VELM_HAVE_AVX
+    if (splitFFT(level, M)) {
+        complexFFT(data, z, M, p, level, true);
+        separateSplitAVX2(z, data, M, p);
+        if (mode == 0)
+            packedMagnitudes(data, data, M);
+        return;
+    }
+#endif
     complexFFT(data, z, M, p, level);
     // Two-for-one separation with w = exp(i pi k / M):
     // X_k = H1 + w H2, X_{M-k} = conj(H1 - w H2),

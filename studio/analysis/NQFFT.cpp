@@ -204,6 +204,28 @@ __attribute__((target("avx512f"))) static int scaledRealAVX512(const ComplexBin*
 }
 #endif
 
+// Whether float(in[k].x) > t for any of k = 0..7 (false for NaN, as in the
+// peak search's comparisons).
+static bool anyAbove(const ComplexBin* in, float t)
+{
+#if defined(__SSE2__)
+    const double* p = &in[0].x;
+    const __m128 vt = _mm_set1_ps(t);
+    __m128 any = _mm_setzero_ps();
+    for (int i = 0; i < 8; i += 4) {
+        const __m128d x01 = _mm_unpacklo_pd(_mm_loadu_pd(p + 2 * i), _mm_loadu_pd(p + 2 * i + 2));
+        const __m128d x23 = _mm_unpacklo_pd(_mm_loadu_pd(p + 2 * i + 4), _mm_loadu_pd(p + 2 * i + 6));
+        const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(x01), _mm_cvtpd_ps(x23));
+        any = _mm_or_ps(any, _mm_cmpgt_ps(v, vt));
+    }
+    return _mm_movemask_ps(any) != 0;
+#else
+    for (int i = 0; i < 8; ++i)
+        if (static_cast<float>(in[i].x) > t) return true;
+    return false;
+#endif
+}
+
 // out[k] = scale * in[k].x, the transform's real input.
 static void scaledReal(const ComplexBin* in, double scale, int n, double* out)
 {
@@ -438,16 +460,19 @@ void NQFFT::transform(const Settings& s, ComplexBin* S, ComplexBin* Z, int CO, i
 {
     const int n = s.points;
     const int half = n / 2;
-    scaledReal(S, s.scalerX, n, work);
-    engine::RealFFT(work, half, 1); // packed complex spectrum
     static_assert(sizeof(ComplexBin) == 2 * sizeof(double));
+    // With its own input S, Z takes the packed complex spectrum in place
+    // (its first half holds n doubles); otherwise it comes by way of work.
+    double* spectrum = (S != Z) ? &Z[0].x : work;
+    scaledReal(S, s.scalerX, n, spectrum);
+    engine::RealFFT(spectrum, half, 1);
     if (CO == 0 && S != Z) {
-        engine::packedMagnitudes(work, &S[0].x, half);
+        engine::packedMagnitudes(spectrum, &S[0].x, half);
         if (s.logPower != 0)
             for (int k = 0; k < half; ++k)
                 S[k].x = S[k].x >= 0.1 ? (std::log10(S[k].x) + 1.0) * 10.0 : 0.0;
     }
-    std::memcpy(static_cast<void*>(Z), work, sizeof(ComplexBin) * half);
+    if (spectrum == work) std::memcpy(static_cast<void*>(Z), work, sizeof(ComplexBin) * half);
     // The upper half is no part of the spectrum: give it a defined value.
     std::fill(Z + half, Z + n, ComplexBin{0.0, 0.0});
     if (CO == 0) {
@@ -549,7 +574,17 @@ void NQFFT::channelStep(int c, long index, int CO, int BS)
             const int last = (c == 0) ? hi : hi - 1; // CH1 includes the upper bin
             for (int k = lo; k <= last; ++k) visit(k);
         } else {
-            for (int k = hi - 1; k >= lo; --k) visit(k);
+            // The three bests only grow, so a run of bins none of which beats
+            // the least of them changes nothing: it is counted, not visited.
+            int k = hi - 1;
+            for (; k - 7 >= lo; k -= 8) {
+                if (!anyAbove(workS_ + k - 7, std::min({best[0], best[1], best[2]}))) {
+                    examined += 8;
+                    continue;
+                }
+                for (int i = k; i > k - 8; --i) visit(i);
+            }
+            for (; k >= lo; --k) visit(k);
         }
         // An empty range leaves CH2..CH4 untouched; CH1 reports zeros.
         if (c == 0 || examined > 0) {

@@ -247,7 +247,7 @@ private:
     int dirtyBins_[kAnalysisBufferCount]{}; // bins written so far, to clear stale tails
     // Tick scratch (guarded by tickMutex).
     ComplexBin workS_[kFFTBins]{};
-    ComplexBin workZ_[kFFTBins]{};
+    alignas(64) ComplexBin workZ_[kFFTBins]{}; // the transform works in it
     alignas(16) double workReal_[kFFTBins + 2]{};
     // The averaging and gain lengths of each channel's last step (tick state).
     int lastAverageTime_[4] = {1, 1, 1, 1};

@@ -61,10 +61,55 @@ bool usableScale(double D) { return D != 0.0 && std::isfinite(D); }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VELM_COHERENCE_AVX512 1
+// The vector sums run in two steps over blocks of bins. The first keeps, in
+// bin order, re and the product of the powers of the bins that pass the
+// phase and sign tests; only those take the root and division of the second,
+// and only they are added: every other bin adds 0.0, which leaves the sum (never
+// -0.0) as it is. The operations per bin are those of coherenceScaled
+// (division and root are exactly rounded; with D2 a power of two, x / D2 and
+// x * (1 / D2) are the same number).
+constexpr int kCoherenceBlock = 256;
+
+// Sum of coherenceScaled over n kept bins (re, product), in order; the arrays
+// hold up to three more entries, which it pads with bins that give 0.0.
+__attribute__((target("avx2"))) void addKeptAVX2(double* re, double* prod, int n, double& sum)
+{
+    for (int i = n; i % 4 != 0; ++i) {
+        re[i] = 0.0;
+        prod[i] = 1.0;
+    }
+    const __m256d zero = _mm256_setzero_pd(), hundred = _mm256_set1_pd(100.0), floor = _mm256_set1_pd(0.01);
+    alignas(32) double lanes[4];
+    for (int i = 0; i < n; i += 4) {
+        const __m256d r = _mm256_loadu_pd(re + i);
+        const __m256d den = _mm256_sqrt_pd(_mm256_loadu_pd(prod + i));
+        const __m256d raw = _mm256_div_pd(_mm256_mul_pd(hundred, r), den);
+        const __m256d keep = _mm256_and_pd(_mm256_cmp_pd(den, floor, _CMP_GT_OQ), _mm256_cmp_pd(raw, zero, _CMP_GE_OQ));
+        _mm256_store_pd(lanes, _mm256_min_pd(_mm256_and_pd(keep, raw), hundred));
+        for (double v : lanes) sum += v;
+    }
+}
+
+__attribute__((target("avx512f"))) void addKeptAVX512(double* re, double* prod, int n, double& sum)
+{
+    for (int i = n; i % 8 != 0; ++i) {
+        re[i] = 0.0;
+        prod[i] = 1.0;
+    }
+    const __m512d zero = _mm512_setzero_pd(), hundred = _mm512_set1_pd(100.0), floor = _mm512_set1_pd(0.01);
+    alignas(64) double lanes[8];
+    for (int i = 0; i < n; i += 8) {
+        const __m512d r = _mm512_loadu_pd(re + i);
+        const __m512d den = _mm512_sqrt_pd(_mm512_loadu_pd(prod + i));
+        const __m512d raw = _mm512_div_pd(_mm512_mul_pd(hundred, r), den);
+        const __mmask8 keep = _mm512_cmp_pd_mask(den, floor, _CMP_GT_OQ) & _mm512_cmp_pd_mask(raw, zero, _CMP_GE_OQ);
+        _mm512_store_pd(lanes, _mm512_min_pd(_mm512_maskz_mov_pd(keep, raw), hundred));
+        for (double v : lanes) sum += v;
+    }
+}
+
 // Adds coherenceScaled of bins from.. to sum in bin order, eight bins at a
-// time with the same operations (division and root are exactly rounded;
-// with D2 a power of two, x / D2 and x * (1 / D2) are the same number).
-// Returns the first bin left to do.
+// time. Returns the first bin left to do.
 __attribute__((target("avx512f"))) int coherenceSumAVX512(const ComplexBin* a, const ComplexBin* b, int from, int to,
                                                           double D2, double& sum)
 {
@@ -72,60 +117,89 @@ __attribute__((target("avx512f"))) int coherenceSumAVX512(const ComplexBin* a, c
     const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
     const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
     const __m512d inv = _mm512_set1_pd(1.0 / D2), zero = _mm512_setzero_pd();
-    const __m512d hundred = _mm512_set1_pd(100.0), floor = _mm512_set1_pd(0.01);
-    alignas(64) double lanes[8];
+    alignas(64) double keptRe[kCoherenceBlock + 8], keptProd[kCoherenceBlock + 8];
     int k = from;
-    for (; k + 8 <= to; k += 8) {
-        const double* pa = &a[k].x;
-        const double* pb = &b[k].x;
-        const __m512d a0 = _mm512_loadu_pd(pa), a1 = _mm512_loadu_pd(pa + 8);
-        const __m512d b0 = _mm512_loadu_pd(pb), b1 = _mm512_loadu_pd(pb + 8);
-        const __m512d ax = _mm512_permutex2var_pd(a0, evens, a1), ay = _mm512_permutex2var_pd(a0, odds, a1);
-        const __m512d bx = _mm512_permutex2var_pd(b0, evens, b1), by = _mm512_permutex2var_pd(b0, odds, b1);
-        const __m512d im = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(ay, bx), _mm512_mul_pd(ax, by)), inv);
-        const __m512d re = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, bx), _mm512_mul_pd(ay, by)), inv);
-        const __m512d pa2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, ax), _mm512_mul_pd(ay, ay)), inv);
-        const __m512d pb2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(bx, bx), _mm512_mul_pd(by, by)), inv);
-        const __m512d den = _mm512_sqrt_pd(_mm512_mul_pd(pa2, pb2));
-        const __m512d raw = _mm512_div_pd(_mm512_mul_pd(hundred, re), den);
-        // Lanes whose scalar path returns early, or whose result is not >= 0, give 0.
-        const __mmask8 keep = _mm512_cmp_pd_mask(im, zero, _CMP_NGT_UQ) & _mm512_cmp_pd_mask(re, zero, _CMP_GT_OQ) &
-                              _mm512_cmp_pd_mask(den, floor, _CMP_GT_OQ) & _mm512_cmp_pd_mask(raw, zero, _CMP_GE_OQ);
-        _mm512_store_pd(lanes, _mm512_min_pd(_mm512_maskz_mov_pd(keep, raw), hundred));
-        for (double v : lanes) sum += v;
+    while (k + 8 <= to) {
+        const int end = std::min(to, k + kCoherenceBlock);
+        int n = 0;
+        for (; k + 8 <= end; k += 8) {
+            const double* pa = &a[k].x;
+            const double* pb = &b[k].x;
+            const __m512d a0 = _mm512_loadu_pd(pa), a1 = _mm512_loadu_pd(pa + 8);
+            const __m512d b0 = _mm512_loadu_pd(pb), b1 = _mm512_loadu_pd(pb + 8);
+            const __m512d ax = _mm512_permutex2var_pd(a0, evens, a1), ay = _mm512_permutex2var_pd(a0, odds, a1);
+            const __m512d bx = _mm512_permutex2var_pd(b0, evens, b1), by = _mm512_permutex2var_pd(b0, odds, b1);
+            const __m512d im = _mm512_mul_pd(_mm512_sub_pd(_mm512_mul_pd(ay, bx), _mm512_mul_pd(ax, by)), inv);
+            const __m512d re = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, bx), _mm512_mul_pd(ay, by)), inv);
+            const __m512d pa2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(ax, ax), _mm512_mul_pd(ay, ay)), inv);
+            const __m512d pb2 = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(bx, bx), _mm512_mul_pd(by, by)), inv);
+            const __mmask8 pass = _mm512_cmp_pd_mask(im, zero, _CMP_NGT_UQ) & _mm512_cmp_pd_mask(re, zero, _CMP_GT_OQ);
+            _mm512_storeu_pd(keptRe + n, _mm512_maskz_compress_pd(pass, re));
+            _mm512_storeu_pd(keptProd + n, _mm512_maskz_compress_pd(pass, _mm512_mul_pd(pa2, pb2)));
+            n += __builtin_popcount(pass);
+        }
+        addKeptAVX512(keptRe, keptProd, n, sum);
     }
     return k;
 }
 
-// coherenceSumAVX512 four bins at a time; the lanes hold bins k, k + 2, k + 1, k + 3.
+// Per mask of passing lanes (lanes hold bins k, k + 2, k + 1, k + 3): the
+// 32-bit moves that pack the passing lanes' doubles to the front in bin order.
+struct PackTable {
+    alignas(32) int32_t index[16][8];
+    PackTable()
+    {
+        static constexpr int laneOfBin[4] = {0, 2, 1, 3};
+        for (int m = 0; m < 16; ++m) {
+            int j = 0;
+            for (int bin = 0; bin < 4; ++bin) {
+                const int lane = laneOfBin[bin];
+                if (m & (1 << lane)) {
+                    index[m][2 * j] = 2 * lane;
+                    index[m][2 * j + 1] = 2 * lane + 1;
+                    ++j;
+                }
+            }
+            for (; j < 4; ++j) {
+                index[m][2 * j] = 0;
+                index[m][2 * j + 1] = 1;
+            }
+        }
+    }
+};
+const PackTable packTable;
+
+// coherenceSumAVX512 four bins at a time.
 __attribute__((target("avx2"))) int coherenceSumAVX2(const ComplexBin* a, const ComplexBin* b, int from, int to,
                                                      double D2, double& sum)
 {
     const __m256d inv = _mm256_set1_pd(1.0 / D2), zero = _mm256_setzero_pd();
-    const __m256d hundred = _mm256_set1_pd(100.0), floor = _mm256_set1_pd(0.01);
-    alignas(32) double lanes[4];
+    alignas(32) double keptRe[kCoherenceBlock + 4], keptProd[kCoherenceBlock + 4];
     int k = from;
-    for (; k + 4 <= to; k += 4) {
-        const double* pa = &a[k].x;
-        const double* pb = &b[k].x;
-        const __m256d a0 = _mm256_loadu_pd(pa), a1 = _mm256_loadu_pd(pa + 4);
-        const __m256d b0 = _mm256_loadu_pd(pb), b1 = _mm256_loadu_pd(pb + 4);
-        const __m256d ax = _mm256_unpacklo_pd(a0, a1), ay = _mm256_unpackhi_pd(a0, a1);
-        const __m256d bx = _mm256_unpacklo_pd(b0, b1), by = _mm256_unpackhi_pd(b0, b1);
-        const __m256d im = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(ay, bx), _mm256_mul_pd(ax, by)), inv);
-        const __m256d re = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), inv);
-        const __m256d pa2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)), inv);
-        const __m256d pb2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(bx, bx), _mm256_mul_pd(by, by)), inv);
-        const __m256d den = _mm256_sqrt_pd(_mm256_mul_pd(pa2, pb2));
-        const __m256d raw = _mm256_div_pd(_mm256_mul_pd(hundred, re), den);
-        const __m256d keep = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(im, zero, _CMP_NGT_UQ), _mm256_cmp_pd(re, zero, _CMP_GT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(den, floor, _CMP_GT_OQ), _mm256_cmp_pd(raw, zero, _CMP_GE_OQ)));
-        _mm256_store_pd(lanes, _mm256_min_pd(_mm256_and_pd(keep, raw), hundred));
-        sum += lanes[0];
-        sum += lanes[2];
-        sum += lanes[1];
-        sum += lanes[3];
+    while (k + 4 <= to) {
+        const int end = std::min(to, k + kCoherenceBlock);
+        int n = 0;
+        for (; k + 4 <= end; k += 4) {
+            const double* pa = &a[k].x;
+            const double* pb = &b[k].x;
+            const __m256d a0 = _mm256_loadu_pd(pa), a1 = _mm256_loadu_pd(pa + 4);
+            const __m256d b0 = _mm256_loadu_pd(pb), b1 = _mm256_loadu_pd(pb + 4);
+            const __m256d ax = _mm256_unpacklo_pd(a0, a1), ay = _mm256_unpackhi_pd(a0, a1);
+            const __m256d bx = _mm256_unpacklo_pd(b0, b1), by = _mm256_unpackhi_pd(b0, b1);
+            const __m256d im = _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(ay, bx), _mm256_mul_pd(ax, by)), inv);
+            const __m256d re = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), inv);
+            const __m256d pa2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, ax), _mm256_mul_pd(ay, ay)), inv);
+            const __m256d pb2 = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(bx, bx), _mm256_mul_pd(by, by)), inv);
+            const int pass = _mm256_movemask_pd(
+                _mm256_and_pd(_mm256_cmp_pd(im, zero, _CMP_NGT_UQ), _mm256_cmp_pd(re, zero, _CMP_GT_OQ)));
+            const __m256i move = _mm256_load_si256(reinterpret_cast<const __m256i*>(packTable.index[pass]));
+            const __m256d prod = _mm256_mul_pd(pa2, pb2);
+            _mm256_storeu_ps(reinterpret_cast<float*>(keptRe + n), _mm256_permutevar8x32_ps(_mm256_castpd_ps(re), move));
+            _mm256_storeu_ps(reinterpret_cast<float*>(keptProd + n),
+                             _mm256_permutevar8x32_ps(_mm256_castpd_ps(prod), move));
+            n += __builtin_popcount(pass);
+        }
+        addKeptAVX2(keptRe, keptProd, n, sum);
     }
     return k;
 }
