@@ -780,9 +780,12 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
 #pragma GCC unroll 4
             for (int g = 0; g < 4; ++g) {
                 const double* c = in + 2 * rv[32 * order[t] + 8 * g];
-                const __m256d a[8] = {L4::loadu(c),          L4::loadu(c + 8 * e), L4::loadu(c + 4 * e),
-                                      L4::loadu(c + 12 * e), L4::loadu(c + 2 * e), L4::loadu(c + 10 * e),
-                                      L4::loadu(c + 6 * e),  L4::loadu(c + 14 * e)};
+                // Intrinsics, not the lanes' loads: clang refuses a wide value
+                // returned from a function compiled without AVX.
+                const __m256d a[8] = {_mm256_loadu_pd(c),          _mm256_loadu_pd(c + 8 * e),
+                                      _mm256_loadu_pd(c + 4 * e),  _mm256_loadu_pd(c + 12 * e),
+                                      _mm256_loadu_pd(c + 2 * e),  _mm256_loadu_pd(c + 10 * e),
+                                      _mm256_loadu_pd(c + 6 * e),  _mm256_loadu_pd(c + 14 * e)};
                 __m256d o[8];
                 L4::first8(a, w, o);
                 splitRuns(o, re[0][0][g], im[0][0][g], re[1][0][g], im[1][0][g]);
@@ -806,7 +809,8 @@ __attribute__((target("avx2"))) int firstPassesAVX2(const double* in, double* ou
 #pragma GCC unroll 4
         for (int g = 0; g < 4; ++g) {
             const double* c = in + 2 * rv[16 * order[t] + 4 * g];
-            const __m256d a[4] = {L4::loadu(c), L4::loadu(c + 2 * q1), L4::loadu(c + 2 * q2), L4::loadu(c + 2 * q3)};
+            const __m256d a[4] = {_mm256_loadu_pd(c), _mm256_loadu_pd(c + 2 * q1), _mm256_loadu_pd(c + 2 * q2),
+                                  _mm256_loadu_pd(c + 2 * q3)};
             __m256d o[4];
             L4::first4(a, o);
             splitRuns(o, re[0][g], im[0][g], re[1][g], im[1][g]);
