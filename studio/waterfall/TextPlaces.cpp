@@ -35,6 +35,8 @@ bool open = false;
 std::vector<TextPlace> boards, noted;
 // The axis lines the digits stand on, as four corners in window pixels.
 std::vector<std::array<float, 8>> axisLines;
+// Where the lines were left out under the texts written so far.
+std::vector<TextPlace> knocked;
 std::vector<HeldName> held;
 std::vector<LaidText> laid;
 int group = -1, nextGroup = 0;
@@ -182,8 +184,23 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glDisable(GL_CULL_FACE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glEnable(GL_SCISSOR_TEST);
-    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - 1, y0 = static_cast<GLint>(std::floor(box.bottom)) - 1;
-    glScissor(x0, y0, static_cast<GLint>(std::ceil(box.right)) + 1 - x0, static_cast<GLint>(std::ceil(box.top)) + 1 - y0);
+    // The text's box and the least gap between two texts each side; and the
+    // room between it and a text left out before it on the same row, where
+    // that is narrower than a line: a short piece of the line left there
+    // would read as a 1.
+    TextPlace out{box.left - kGap, box.bottom - 1, box.right + kGap, box.top + 1};
+    std::vector<TextPlace> cuts{out};
+    const float lineHeight = box.top - box.bottom;
+    for (const TextPlace& k : knocked) {
+        const float bottom = std::max(k.bottom, out.bottom), top = std::min(k.top, out.top);
+        if (top - bottom < lineHeight / 2)
+            continue;
+        if (k.right <= out.left && out.left - k.right < lineHeight)
+            cuts.push_back({k.right - 1, bottom, out.left + 1, top});
+        else if (out.right <= k.left && k.left - out.right < lineHeight)
+            cuts.push_back({out.right - 1, bottom, k.left + 1, top});
+    }
+    knocked.push_back(out);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -192,11 +209,15 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glPushMatrix();
     glLoadIdentity();
     glColor4fv(background);
-    glBegin(GL_QUADS);
-    for (const auto& q : axisLines)
-        for (int i = 0; i < 4; ++i)
-            glVertex2f(q[2 * i], q[2 * i + 1]);
-    glEnd();
+    for (const TextPlace& c : cuts) {
+        const GLint x0 = static_cast<GLint>(std::floor(c.left)), y0 = static_cast<GLint>(std::floor(c.bottom));
+        glScissor(x0, y0, static_cast<GLint>(std::ceil(c.right)) - x0, static_cast<GLint>(std::ceil(c.top)) - y0);
+        glBegin(GL_QUADS);
+        for (const auto& q : axisLines)
+            for (int i = 0; i < 4; ++i)
+                glVertex2f(q[2 * i], q[2 * i + 1]);
+        glEnd();
+    }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -211,6 +232,7 @@ void beginTextPlaces()
     open = true;
     boards.clear();
     axisLines.clear();
+    knocked.clear();
     noted.clear();
     held.clear();
     group = -1;
