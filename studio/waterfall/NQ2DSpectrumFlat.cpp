@@ -156,6 +156,7 @@ void NQ2DSpectrum::drawFrequencyLineY(int, int band512, int textureMode, int lin
         drawFloorAZ(0, -1, 0, 1, 64);
     // The band names keep off the strip, whose colour is often theirs.
     noteBoardPlace(lineMode == 1 ? -3.0f : -1.0f, 0.0f, lineMode == 1 ? 3.0f : 1.0f, 64.0f);
+    noteAxisLine(lineMode == 1 ? -3.0f : -1.0f, 0.0f, lineMode == 1 ? 3.0f : 1.0f, 64.0f);
     setMaterial2D(2);
     int rows[32];
     const int n = frequencyLineRows(band512, startFrequency, perHz, rows);

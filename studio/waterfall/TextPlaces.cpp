@@ -9,6 +9,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,6 +33,10 @@ struct HeldName {
 
 bool open = false;
 std::vector<TextPlace> boards, noted;
+// The axis lines the digits stand on, as four corners in window pixels.
+std::vector<std::array<float, 8>> axisLines;
+// Where the lines were left out under the texts written so far.
+std::vector<TextPlace> knocked;
 std::vector<HeldName> held;
 std::vector<LaidText> laid;
 int group = -1, nextGroup = 0;
@@ -150,12 +155,84 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     return out;
 }
 
+// A digit stands on its axis's line and takes its colour from the same
+// colour map, so near the axis's end both are nearly white: the line is
+// left out under each text written over it, showing the window's
+// background there. Pixels only (a feedback pass records the texts alone).
+void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
+{
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return;
+    bool under = false;
+    for (const auto& q : axisLines) {
+        const float l = std::min({q[0], q[2], q[4], q[6]}), r = std::max({q[0], q[2], q[4], q[6]});
+        const float b = std::min({q[1], q[3], q[5], q[7]}), t = std::max({q[1], q[3], q[5], q[7]});
+        under = under || (l < box.right + 1 && box.left - 1 < r && b < box.top + 1 && box.bottom - 1 < t);
+    }
+    if (!under)
+        return;
+    GLfloat background[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_SCISSOR_TEST);
+    // The text's box and the least gap between two texts each side; and the
+    // room between it and a text left out before it on the same row, where
+    // that is narrower than a line: a short piece of the line left there
+    // would read as a 1.
+    TextPlace out{box.left - kGap, box.bottom - 1, box.right + kGap, box.top + 1};
+    std::vector<TextPlace> cuts{out};
+    const float lineHeight = box.top - box.bottom;
+    for (const TextPlace& k : knocked) {
+        const float bottom = std::max(k.bottom, out.bottom), top = std::min(k.top, out.top);
+        if (top - bottom < lineHeight / 2)
+            continue;
+        if (k.right <= out.left && out.left - k.right < lineHeight)
+            cuts.push_back({k.right - 1, bottom, out.left + 1, top});
+        else if (out.right <= k.left && k.left - out.right < lineHeight)
+            cuts.push_back({out.right - 1, bottom, k.left + 1, top});
+    }
+    knocked.push_back(out);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4fv(background);
+    for (const TextPlace& c : cuts) {
+        const GLint x0 = static_cast<GLint>(std::floor(c.left)), y0 = static_cast<GLint>(std::floor(c.bottom));
+        glScissor(x0, y0, static_cast<GLint>(std::ceil(c.right)) - x0, static_cast<GLint>(std::ceil(c.top)) - y0);
+        glBegin(GL_QUADS);
+        for (const auto& q : axisLines)
+            for (int i = 0; i < 4; ++i)
+                glVertex2f(q[2 * i], q[2 * i + 1]);
+        glEnd();
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
 } // namespace
 
 void beginTextPlaces()
 {
     open = true;
     boards.clear();
+    axisLines.clear();
+    knocked.clear();
     noted.clear();
     held.clear();
     group = -1;
@@ -178,6 +255,19 @@ void noteBoardPlace(float x, float y, float w, float h)
         box = {std::min(box.left, wx), std::min(box.bottom, wy), std::max(box.right, wx), std::max(box.top, wy)};
     }
     boards.push_back(box);
+}
+
+void noteAxisLine(float x, float y, float w, float h)
+{
+    if (!open)
+        return;
+    const Projection p;
+    std::array<float, 8> quad{};
+    const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int i = 0; i < 4; ++i)
+        if (!p.at(corners[i][0], corners[i][1], 0.0, quad[2 * i], quad[2 * i + 1]))
+            return;
+    axisLines.push_back(quad);
 }
 
 void noteTakenPlace(const TextPlace& p)
@@ -354,6 +444,7 @@ std::vector<TextPlace> endTextPlaces()
                 continue;
             }
             l.box = boxes[i - begin];
+            std::copy(std::begin(n.colour), std::end(n.colour), std::begin(l.colour));
             l.x = n.x + dx;
             l.y = n.y + dy;
             taken.push_back(l.box);
@@ -362,10 +453,11 @@ std::vector<TextPlace> endTextPlaces()
             glPassThrough(1.0f);
             // The raster colour as the text's place gave it; unlit, as a
             // window position is.
-            glColor4fv(n.colour);
             // A label stands in front of the scene: no post or tick of the
             // scene covers part of it.
             glDisable(GL_DEPTH_TEST);
+            clearAxisLinesUnder(boxes[i - begin], viewport);
+            glColor4fv(n.colour);
             glWindowPos3f(n.x + dx, n.y + dy, n.z);
             bitmapText(n.font, (useShort ? n.shortName : n.name).c_str());
         }

@@ -53,6 +53,7 @@ struct LaidText {
     bool shown = true;
     // Left out with its place asked for (partly) outside the view.
     bool outside = false;
+    float colour[4] = {0, 0, 0, 1}; // as written
 };
 
 // Starts a frame's set of texts; until placeBandNames every text written
@@ -63,6 +64,10 @@ bool textPlacesOpen();
 // current model-view frame as a place a name or level must not cover (the
 // peak lines' boards, on which their legends stand).
 void noteBoardPlace(float x, float y, float w, float h);
+// Notes the rectangle (x, y)..(x + w, y + h) of the plane z = 0 of the
+// current model-view frame as the line of an axis whose digits stand on it:
+// it is left out under each text written over it.
+void noteAxisLine(float x, float y, float w, float h);
 // Notes a window rectangle (pixels, y up) that no text of the set may cover
 // (the overlay texts drawn over the scene).
 void noteTakenPlace(const TextPlace& p);

@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QRectF>
 #include <QTest>
 
@@ -357,4 +358,58 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
+}
+
+// The digits of the band axis stand on its line and take their colours from
+// the same map, nearly white at the axis's end as the line is: a digit must
+// not be drawn on ground of its own colour. In the window as it opens and at
+// a larger size, linear and 512 bands, most of each digit's box is of
+// another colour than its ink.
+TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    for (const bool band512 : {false, true}) {
+        tickBox(window, "setFFT512Band", band512);
+        for (const QSize size : {opened, QSize(1250, 950)}) {
+            resizeWindowTo(window, size);
+            NQ2DSpectrumGLView* view = wf->shownView();
+            QImage frame;
+            for (int i = 0; i < 12; ++i)
+                frame = view->grabFramebuffer();
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const int h = frame.height();
+            int digits = 0;
+            for (const LaidText& t : lastTextLayout()) {
+                if (!t.shown || t.kind != HeldText::Plain || t.anchor.series < 0 || t.text.empty() ||
+                    t.text.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                ++digits;
+                int same = 0, all = 0;
+                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
+                        if (x < 0 || x >= frame.width() || h - 1 - y < 0 || h - 1 - y >= h)
+                            continue;
+                        const QRgb p = frame.pixel(x, h - 1 - y);
+                        ++all;
+                        same += std::abs(qRed(p) - int(t.colour[0] * 255)) <= 40 &&
+                                std::abs(qGreen(p) - int(t.colour[1] * 255)) <= 40 &&
+                                std::abs(qBlue(p) - int(t.colour[2] * 255)) <= 40;
+                    }
+                ASSERT_GT(all, 0) << t.text;
+                EXPECT_LT(double(same) / all, 0.5)
+                    << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
+                    << frame.width() << " x " << h << " view" << (band512 ? ", 512 bands: " : ", linear: ") << same
+                    << " of its " << all << " pixels are of its colour";
+            }
+            EXPECT_GE(digits, 2);
+        }
+    }
+    tickBox(window, "setFFT512Band", false);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
 }
