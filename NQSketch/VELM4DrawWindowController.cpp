@@ -372,6 +372,12 @@ void VELM4DrawWindowController::invalidateGraphic(VELM4Graphic* g)
         graphicView_->invalidateGraphic(g);
 }
 
+void VELM4DrawWindowController::invalidateRect(const QRectF& r)
+{
+    if (graphicView_)
+        graphicView_->setNeedsDisplayInRect(r);
+}
+
 VELM4GraphicView* VELM4DrawWindowController::graphicView() const
 {
     return graphicView_.data();

@@ -63,6 +63,7 @@ public:
     VELM4GraphicView* graphicView() const;
 
     void invalidateGraphic(VELM4Graphic* g) override;
+    void invalidateRect(const QRectF& r) override;
     void setUpGraphicView() override;
     void endEditing() override;
     QSizeF documentSize() const;

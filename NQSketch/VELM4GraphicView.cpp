@@ -36,8 +36,16 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
     unhideKnobsTimer_.setInterval(500);
     QObject::connect(&unhideKnobsTimer_, &QTimer::timeout, this, [this] {
         knobsHidden_ = false;
-        for (auto& g : selection_)
-            invalidateGraphic(g.get());
+        invalidateSelection();
+        // What the document no longer holds is no longer selected.
+        if (document_) {
+            std::vector<VELM4Graphic*> gone;
+            for (auto& g : selection_)
+                if (!document_->containsGraphic(g.get()))
+                    gone.push_back(g.get());
+            for (VELM4Graphic* g : gone)
+                deselectGraphic(g);
+        }
     });
     resetColor(2);
     resetColor2DBar(2);

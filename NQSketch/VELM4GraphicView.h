@@ -103,6 +103,8 @@ public:
     // ---- keys ----
     void moveSelectedGraphicsByPoint(QPointF d);
     void hideKnobsMomentarily();
+    // Redraws where the selected graphics are.
+    void invalidateSelection();
 
     // ---- commands ----
     // Why the note could not hold these graphics as they now are beside the

@@ -446,8 +446,8 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     if (selection_.empty())
         return;
     hideKnobsMomentarily();
-    for (auto& g : selection_)
-        g->moveBy(d);
+    // A copy: a graphic the document no longer holds is deselected as it moves.
+    VELM4Graphic::moveGraphicsBy(std::vector<GraphicPtr>(selection_), d);
     nameStep(QStringLiteral("Nudge"));
 }
 
@@ -455,8 +455,23 @@ void VELM4GraphicView::hideKnobsMomentarily()
 {
     unhideKnobsTimer_.start(); // restarts a pending one
     knobsHidden_ = true;
+    invalidateSelection();
+}
+
+void VELM4GraphicView::invalidateSelection()
+{
+    // Many graphics are redrawn in one rectangle: a region of thousands costs
+    // more to build than the drawing it spares.
+    constexpr std::size_t kSeparateAreas = 16;
+    if (selection_.size() <= kSeparateAreas) {
+        for (auto& g : selection_)
+            setNeedsDisplayInRect(g->drawingBounds());
+        return;
+    }
+    QRectF area;
     for (auto& g : selection_)
-        setNeedsDisplayInRect(g->drawingBounds());
+        area |= g->drawingBounds();
+    setNeedsDisplayInRect(area);
 }
 
 QString VELM4GraphicView::whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const

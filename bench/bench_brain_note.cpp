@@ -57,6 +57,7 @@ int limitOf(Kind kind) { return kind == Boxes ? kMaxGraphics : kMaxTextCharacter
 struct Window : VELM4DrawDocumentWindow {
     VELM4GraphicView* canvas = nullptr;
     void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
+    void invalidateRect(const QRectF& r) override { canvas->setNeedsDisplayInRect(r); }
 };
 
 // A note in a canvas, as its window holds it.

@@ -6,7 +6,10 @@
 // its peak memory ("peak_MB"), its processor time ("cpu_s"), how often the
 // canvas painted, how long a key sent halfway through waited in the queue
 // ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
-// ("nudge_ms").
+// ("nudge_ms"). BM_Nudge times nudges of everything selected at 40000 boxes
+// and 65536 texts through the canvas's own key handling, each with the
+// repaint it asks for ("key_ms": the key's handling alone), and the repaint
+// when the knobs come back ("knobs_back_ms").
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -196,6 +199,96 @@ void cases(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Window)->Apply(cases);
+
+// Paints of the canvas, and when the last one ended.
+struct PaintsDone : QObject {
+    QWidget* canvas = nullptr;
+    int paints = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == canvas && e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    // Processes events until a paint after `before` has been handled.
+    bool waitPast(int before)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (paints == before && t.elapsed() < 10000)
+            QApplication::processEvents();
+        if (paints == before)
+            return false;
+        QApplication::processEvents(); // the paint's own remainder
+        return true;
+    }
+};
+
+void BM_Nudge(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    const int count = kind == Boxes ? 40000 : 65536;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nudge.brainnote"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(noteText(kind, count));
+    }
+    auto& docs = brainNoteDocuments();
+    void* doc = docs.openDocumentWithContentsOfFile(path);
+    if (!doc) {
+        state.SkipWithError("the note did not open");
+        return;
+    }
+    QWidget* window = docs.type().window(doc);
+    VELM4GraphicView* canvas = VELM4DrawWindowController::canvasOfWindow(window);
+    PaintsDone done;
+    done.canvas = canvas;
+    canvas->installEventFilter(&done);
+    QApplication::processEvents();
+    key(canvas, QKeySequence::SelectAll);
+    runEventLoop(100);
+    double knobsMs = 0, keyMs = 0;
+    int nudges = 0;
+    bool painted = true;
+    for (auto _ : state) {
+        // Each nudge starts with the knobs shown, as a first key press finds them.
+        const int before = done.paints;
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QElapsedTimer k;
+        k.start();
+        QApplication::sendEvent(canvas, &right);
+        keyMs += double(k.nsecsElapsed()) / 1e6;
+        painted = done.waitPast(before) && painted;
+        state.PauseTiming();
+        ++nudges;
+        while (canvas->knobsHidden())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QElapsedTimer t;
+        t.start();
+        const int hidden = done.paints;
+        painted = done.waitPast(hidden) && painted;
+        knobsMs += double(t.nsecsElapsed()) / 1e6;
+        runEventLoop(20); // the undo group closes
+        state.ResumeTiming();
+    }
+    if (!painted)
+        state.SkipWithError("a nudge asked for no repaint");
+    state.counters["key_ms"] = nudges ? keyMs / nudges : 0;
+    state.counters["knobs_back_ms"] = nudges ? knobsMs / nudges : 0;
+    state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
+    state.counters["selected"] = double(canvas->selectedGraphics().size());
+    canvas->removeEventFilter(&done);
+    static_cast<VELM4DrawDocument*>(doc)->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+    docs.type().close(doc);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    releaseFreedMemory();
+    state.SetLabel(kind == Boxes ? "40000 boxes, everything selected" : "65536 one-character texts, everything selected");
+}
+
+BENCHMARK(BM_Nudge)->Arg(Boxes)->Arg(Texts)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -120,6 +120,12 @@ void VELM4DrawDocument::invalidateGraphic(VELM4Graphic* g)
         w->invalidateGraphic(g);
 }
 
+void VELM4DrawDocument::invalidateRect(const QRectF& r)
+{
+    for (auto* w : windows_)
+        w->invalidateRect(r);
+}
+
 void VELM4DrawDocument::insertGraphic(const GraphicPtr& g, int index)
 {
     if (!g)

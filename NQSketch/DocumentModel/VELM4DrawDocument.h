@@ -35,6 +35,8 @@ class VELM4DrawDocumentWindow {
 public:
     virtual ~VELM4DrawDocumentWindow() = default;
     virtual void invalidateGraphic(VELM4Graphic* g) = 0;
+    // An area of canvas space to redraw (many graphics changed at once).
+    virtual void invalidateRect(const QRectF& r) = 0;
     virtual void setUpGraphicView() {}
     // Ends any text edit on the window's canvas (before the document goes).
     virtual void endEditing() {}
@@ -111,6 +113,7 @@ public:
     const std::vector<GraphicPtr>& graphics() const { return graphics_; }
     void setGraphics(const std::vector<GraphicPtr>& list);
     void invalidateGraphic(VELM4Graphic* g);
+    void invalidateRect(const QRectF& r);
     void insertGraphic(const GraphicPtr& g, int index);
     void removeGraphicAtIndex(int index);
     void removeGraphic(VELM4Graphic* g);

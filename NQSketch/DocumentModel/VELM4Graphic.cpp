@@ -193,6 +193,66 @@ void VELM4Graphic::moveBy(QPointF d)
     moveByX = 1;
 }
 
+void VELM4Graphic::moveGraphicsBy(const std::vector<GraphicPtr>& graphics, QPointF d)
+{
+    std::vector<QRectF> placed;
+    placed.reserve(graphics.size());
+    for (const GraphicPtr& g : graphics)
+        placed.push_back(g ? g->bounds_.translated(d) : QRectF());
+    placeGraphics(graphics, placed);
+}
+
+void VELM4Graphic::placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed)
+{
+    // Graphics of one document that it holds move together; any other (being
+    // dragged, of another document or none) moves as it would alone.
+    VELM4DrawDocument* doc = nullptr;
+    std::vector<GraphicPtr> moved;
+    std::vector<QRectF> was;
+    moved.reserve(graphics.size());
+    was.reserve(graphics.size());
+    // A few far apart are redrawn each where it is; many, in one rectangle.
+    constexpr std::size_t kSeparateAreas = 16;
+    std::vector<QRectF> areas;
+    QRectF area;
+    for (std::size_t i = 0; i < graphics.size() && i < placed.size(); ++i) {
+        VELM4Graphic* g = graphics[i].get();
+        if (!g || placed[i] == g->bounds_)
+            continue;
+        if (!doc)
+            doc = g->document_;
+        if (g->manipulating_ || !doc || g->document_ != doc || placed[i].size() != g->bounds_.size() ||
+            !doc->containsGraphic(g)) {
+            g->setBounds(placed[i]);
+            continue;
+        }
+        const QRectF before = g->drawingBounds();
+        was.push_back(g->bounds_);
+        g->bounds_ = placed[i];
+        const QRectF after = g->drawingBounds();
+        if (moved.size() < kSeparateAreas) {
+            areas.push_back(before);
+            areas.push_back(after);
+        }
+        area |= before;
+        area |= after;
+        moved.push_back(graphics[i]);
+    }
+    if (moved.empty())
+        return;
+    const bool few = moved.size() <= kSeparateAreas;
+    doc->undoManager().registerUndo(
+        [moved = std::move(moved), was = std::move(was)] { placeGraphics(moved, was); });
+    if (few) {
+        for (const QRectF& r : areas)
+            doc->invalidateRect(r);
+    } else {
+        doc->invalidateRect(area);
+    }
+    NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
+    moveByX = 1;
+}
+
 int VELM4Graphic::flipKnob(int knob, bool horizontal)
 {
     static const int horiz[9] = {0, 3, 2, 1, 5, 4, 8, 7, 6};
@@ -395,22 +455,35 @@ QPointF VELM4Graphic::knobPoint(const QRectF& b, int knob)
     }
 }
 
-void VELM4Graphic::drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const
+namespace {
+
+void drawHandle(QPainter& p, QPointF at, VELM4GraphicHost* view, const QColor& shadow, const QColor& highlight)
 {
     QRectF r(at.x() - 2, at.y() - 2, 6, 6);
     if (view)
         r = view->centerScanRect(r);
+    p.fillRect(r, shadow);
+    p.fillRect(r.translated(-1, -1), highlight);
+}
+
+} // namespace
+
+void VELM4Graphic::drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const
+{
     const QPalette pal = QGuiApplication::palette();
-    p.fillRect(r, pal.color(QPalette::Shadow));
-    p.fillRect(r.translated(-1, -1), pal.color(QPalette::Highlight));
+    drawHandle(p, at, view, pal.color(QPalette::Shadow), pal.color(QPalette::Highlight));
 }
 
 void VELM4Graphic::drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const
 {
+    // The palette once for all eight: with everything selected it is asked
+    // for every knob of thousands.
+    const QPalette pal = QGuiApplication::palette();
+    const QColor shadow = pal.color(QPalette::Shadow), highlight = pal.color(QPalette::Highlight);
     const unsigned mask = knobMask();
     for (int k = 1; k <= 8; ++k)
         if (mask & (1u << k))
-            drawHandleAtPoint(p, knobPoint(bounds_, k), view);
+            drawHandle(p, knobPoint(bounds_, k), view, shadow, highlight);
 }
 
 int VELM4Graphic::knobUnderPoint(QPointF p) const

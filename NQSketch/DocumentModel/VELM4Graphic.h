@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QTextEdit;
@@ -122,6 +123,9 @@ public:
     void stopBoundsManipulation();
     bool isManipulatingBounds() const { return manipulating_; }
     void moveBy(QPointF d);
+    // Moves them all by d as one change: one inverse, one notification and
+    // one area to redraw for the many, as each moveBy would amount to.
+    static void moveGraphicsBy(const std::vector<GraphicPtr>& graphics, QPointF d);
 
     virtual void flipHorizontally() {}
     virtual void flipVertically() {}
@@ -197,6 +201,9 @@ protected:
     }
     void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse);
     static void snapToGrid(QPointF& p, VELM4GraphicHost* view);
+    // Sets each graphic's bounds to a translation of them (placed[i] for
+    // graphics[i]) as one change; moveGraphicsBy and its undo and redo.
+    static void placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed);
     static bool yes(const platform::foundation::PropertyList::Dictionary& d, const char* key, bool* present);
 
 private:

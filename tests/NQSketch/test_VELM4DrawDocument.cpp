@@ -43,6 +43,7 @@ std::vector<GraphicPtr> boxes(int n)
 struct CountingWindow : VELM4DrawDocumentWindow {
     int invalidations = 0, setUps = 0;
     void invalidateGraphic(VELM4Graphic*) override { ++invalidations; }
+    void invalidateRect(const QRectF&) override { ++invalidations; }
     void setUpGraphicView() override { ++setUps; }
 };
 

@@ -41,13 +41,16 @@ namespace {
 struct Window : VELM4DrawDocumentWindow {
     VELM4GraphicView* canvas = nullptr;
     void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
+    void invalidateRect(const QRectF& r) override { canvas->setNeedsDisplayInRect(r); }
 };
 
 struct CountingCanvas : VELM4GraphicView {
     int paints = 0;
+    QRegion painted;
     void paintEvent(QPaintEvent* e) override
     {
         ++paints;
+        painted += e->region();
         VELM4GraphicView::paintEvent(e);
     }
 };
@@ -566,6 +569,51 @@ TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
     QTest::keyClick(&canvas, Qt::Key_Delete);
     EXPECT_TRUE(doc.graphics().empty());
     EXPECT_TRUE(canvas.selectedGraphics().empty());
+}
+
+TEST_F(Canvas, ANudgeOfManyIsOneStepAndRedrawsWhereEachWasAndIs)
+{
+    // Few graphics and many (past the count redrawn one by one), at places
+    // that a move there and back by floating point would not restore.
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    for (int count : {3, 40}) {
+        std::vector<GraphicPtr> gs;
+        std::vector<QRectF> was;
+        for (int i = 0; i < count; ++i) {
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({10.1 + i % 8 * 45.3, 10.7 + i / 8 * 61.1, 9.9, 9.9});
+            doc.insertGraphic(g, int(doc.graphics().size()));
+            gs.push_back(g);
+            was.push_back(g->storedBounds());
+        }
+        canvas.selectAll();
+        QApplication::processEvents();
+        doc.undoManager().removeAllActions();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.knobsHidden(); }, 60000));
+        QApplication::processEvents();
+        canvas.painted = {};
+        QTest::keyClick(&canvas, Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.painted.isEmpty(); }, 60000));
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(gs[std::size_t(i)]->storedBounds(), was[std::size_t(i)].translated(0, 8)) << i;
+            const QRect then = (gs[std::size_t(i)]->drawingBounds().translated(0, -8)).toAlignedRect();
+            const QRect now = gs[std::size_t(i)]->drawingBounds().toAlignedRect();
+            EXPECT_TRUE(canvas.painted.contains(then) && canvas.painted.contains(now)) << count << " graphics, " << i;
+        }
+        // One step takes every graphic back exactly and brings it again.
+        QApplication::processEvents(); // the step closes
+        EXPECT_EQ(doc.undoManager().undoGroupCount(), 1);
+        doc.undoManager().undo();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(gs[std::size_t(i)]->storedBounds(), was[std::size_t(i)]) << i;
+        doc.undoManager().redo();
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(gs[std::size_t(i)]->storedBounds(), was[std::size_t(i)].translated(0, 8)) << i;
+        canvas.clearSelection();
+        doc.setGraphics({});
+        doc.undoManager().removeAllActions();
+    }
 }
 
 TEST_F(Canvas, CommandsOrderAlignFitAndColour)
