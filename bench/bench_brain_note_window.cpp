@@ -114,6 +114,16 @@ void key(QWidget* w, QKeySequence::StandardKey k)
     QApplication::sendEvent(w, &press);
 }
 
+// The note's file in dir, as the window opens it.
+QString writeNote(const QTemporaryDir& dir, Kind kind, int count)
+{
+    const QString path = dir.filePath(QStringLiteral("limit.brainnote"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(noteText(kind, count));
+    return path;
+}
+
 void BM_Window(benchmark::State& state)
 {
     const Kind kind = Kind(state.range(0));
@@ -121,12 +131,7 @@ void BM_Window(benchmark::State& state)
     const int count = kind == Pictures ? int(kMaxPictureBytes / (qint64(2048) * 2048 * 4))
                                        : (mode == Pasted ? 32768 : 65536);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("limit.brainnote"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(noteText(kind, count));
-    }
+    const QString path = writeNote(dir, kind, count);
     for (auto _ : state) {
         resetPeakMemory();
         const std::clock_t cpu = std::clock();
@@ -229,12 +234,7 @@ void BM_Nudge(benchmark::State& state)
     const Kind kind = Kind(state.range(0));
     const int count = kind == Boxes ? 40000 : 65536;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("nudge.brainnote"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(noteText(kind, count));
-    }
+    const QString path = writeNote(dir, kind, count);
     auto& docs = brainNoteDocuments();
     void* doc = docs.openDocumentWithContentsOfFile(path);
     if (!doc) {
