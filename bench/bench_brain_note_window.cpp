@@ -124,6 +124,18 @@ QString writeNote(const QTemporaryDir& dir, Kind kind, int count)
     return path;
 }
 
+// The note opened in its window, as a user opens it; null when it did not open.
+VELM4GraphicView* openCanvas(const QString& path, void*& doc, benchmark::State& state)
+{
+    auto& docs = brainNoteDocuments();
+    doc = docs.openDocumentWithContentsOfFile(path);
+    if (!doc) {
+        state.SkipWithError("the note did not open");
+        return nullptr;
+    }
+    return VELM4DrawWindowController::canvasOfWindow(docs.type().window(doc));
+}
+
 void BM_Window(benchmark::State& state)
 {
     const Kind kind = Kind(state.range(0));
@@ -136,13 +148,10 @@ void BM_Window(benchmark::State& state)
         resetPeakMemory();
         const std::clock_t cpu = std::clock();
         auto& docs = brainNoteDocuments();
-        void* doc = docs.openDocumentWithContentsOfFile(path);
-        if (!doc) {
-            state.SkipWithError("the note did not open");
+        void* doc = nullptr;
+        VELM4GraphicView* canvas = openCanvas(path, doc, state);
+        if (!canvas)
             return;
-        }
-        QWidget* window = docs.type().window(doc);
-        VELM4GraphicView* canvas = VELM4DrawWindowController::canvasOfWindow(window);
         PaintCounter paints;
         KeyWait wait;
         canvas->installEventFilter(&paints);
@@ -236,13 +245,10 @@ void BM_Nudge(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = writeNote(dir, kind, count);
     auto& docs = brainNoteDocuments();
-    void* doc = docs.openDocumentWithContentsOfFile(path);
-    if (!doc) {
-        state.SkipWithError("the note did not open");
+    void* doc = nullptr;
+    VELM4GraphicView* canvas = openCanvas(path, doc, state);
+    if (!canvas)
         return;
-    }
-    QWidget* window = docs.type().window(doc);
-    VELM4GraphicView* canvas = VELM4DrawWindowController::canvasOfWindow(window);
     PaintsDone done;
     done.canvas = canvas;
     canvas->installEventFilter(&done);
