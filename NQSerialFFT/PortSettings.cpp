@@ -294,13 +294,15 @@ std::string PortSettings::deviceStatus() const
         storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
     if (openPort)
         return "Device " + name + " connected";
-    if (awaitingDevice_)
-        return "No EEG device found";
     {
+        // A device asked for that could not be opened: why, before any
+        // advice detection gave earlier.
         std::lock_guard lock(stateMutex_);
         if (onSerialByManualy == 1 && !openProblem_.empty())
             return "Device " + name + " not opened: " + openProblem_;
     }
+    if (awaitingDevice_)
+        return "No EEG device found";
     if (onSerialByManualy == 1 && autoReONportX == 1)
         return "Device " + name + " disconnected \u2014 reconnecting";
     return {};
@@ -310,6 +312,18 @@ std::string PortSettings::deviceAdvice() const
 {
     std::lock_guard lock(stateMutex_);
     return awaitingDevice_ ? deviceAdvice_ : std::string();
+}
+
+std::string PortSettings::openProblem() const
+{
+    std::lock_guard lock(stateMutex_);
+    return openPort ? std::string() : openProblem_;
+}
+
+std::string PortSettings::passedOver() const
+{
+    std::lock_guard lock(stateMutex_);
+    return passedOver_;
 }
 
 namespace {
@@ -325,7 +339,7 @@ std::string linkToNothing(const std::string& path)
 }
 
 // What detection saw without opening anything, and what the user can do.
-std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& devices)
+std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& devices, const std::string& passedOver)
 {
     std::vector<std::string> nowhere, seen, adapters;
     for (size_t i = 0; i < devices.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
@@ -355,6 +369,8 @@ std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& 
                "; choose the device and its port in Window \u25B8 Preferences \u25B8 Device, then ON";
     if (!more.empty())
         advice += (advice.empty() ? "" : "; ") + more;
+    if (!passedOver.empty())
+        advice += (advice.empty() ? "" : "; ") + passedOver;
     return advice;
 }
 
@@ -406,7 +422,9 @@ std::vector<std::string> PortSettings::listedNames() const
 
 std::vector<std::string> PortSettings::setGetINPort(int)
 {
-    const auto devices = platform::serial::calloutDevices();
+    std::vector<platform::serial::PassedOver> skipped;
+    const auto devices = platform::serial::calloutDevices(&skipped);
+    const std::string passed = platform::serial::passedOverText(skipped);
     const int count = static_cast<int>(std::min<size_t>(devices.size(), 100));
     std::printf("total Port number : %d\n", count);
     std::vector<std::string> names;
@@ -416,11 +434,14 @@ std::vector<std::string> PortSettings::setGetINPort(int)
         names.push_back(devices[i].name.substr(0, 255));
         std::printf("out : %s\n", devices[i].path.c_str());
     }
+    if (!passed.empty())
+        std::printf("%s\n", passed.c_str());
     std::fflush(stdout);
     {
         std::lock_guard lock(stateMutex_);
         listed_ = names;
-        inputStatus_ = format("total Port number : %d", count);
+        passedOver_ = passed;
+        inputStatus_ = format("total Port number : %d", count) + (passed.empty() ? "" : "; " + passed);
     }
     // Keep each stored index in line with its stored name.
     const struct {
@@ -616,12 +637,12 @@ void PortSettings::setonSerialX(int)
         closeDescriptor(fileDescriptor.exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
+    const std::string cause = fd == -1 ? openFailure(path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
-    const std::string nowhere = path.empty() ? std::string() : linkToNothing(path);
     {
         std::lock_guard lock(stateMutex_);
-        openProblem_ = fd == -1 ? nowhere : std::string();
+        openProblem_ = cause;
     }
     if (fd == -1) {
         fileDescriptor = -1;
@@ -629,7 +650,7 @@ void PortSettings::setonSerialX(int)
         closeInput(1, false);
         // A device that stayed silent or hung up says so (it is tried again).
         const std::string why = NQSerialPort::sharedNQSerialPort().portStatusText();
-        setInputStatus(!why.empty() ? why : !nowhere.empty() ? nowhere : "Could not initialize Port");
+        setInputStatus(!cause.empty() ? cause : !why.empty() ? why : "Could not initialize Port");
         return;
     }
     {
@@ -638,6 +659,7 @@ void PortSettings::setonSerialX(int)
     }
     fileDescriptor = fd;
     openPort = 1;
+    awaitingDevice_ = false;
     setInputStatus(format("%d", fd));
     setInputStatus("Port 1 initialized successfully");
     if (SelectDevice == DevicePacket) {
@@ -663,13 +685,14 @@ void PortSettings::openInput(int port)
         closeDescriptor(descriptorOf(port).exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
+    const std::string cause = fd == -1 ? openFailure(path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
     if (fd == -1) {
         descriptorOf(port) = -1;
         openFlag(port) = 0;
         closeInput(port, false);
-        setInputStatus("Could not initialize Port");
+        setInputStatus(!cause.empty() ? format("Port %d: ", port) + cause : "Could not initialize Port");
         return;
     }
     {
@@ -720,10 +743,15 @@ void PortSettings::onSerialX()
     // A pending re-open is cancelled before the open: one that fails because
     // the device stays silent asks for the next try, and that ask stands.
     autoReONport(0);
-    if (!(onSerialByManualy == 1 && offSerialByManualy == 0))
+    const bool open = !(onSerialByManualy == 1 && offSerialByManualy == 0);
+    if (open)
         setonSerialX(1);
     onSerialByManualy = 1;
     offSerialByManualy = 0;
+    // Asked for by hand: a device there that cannot be opened is said where
+    // the user looks, with what to do.
+    if (open)
+        alertOpenProblem();
     // Switched on by hand: a later low battery is reported again.
     notShowBatteryPanel = 1;
 }
@@ -784,11 +812,40 @@ void PortSettings::setAutoPortON() { detectPorts(false); }
 
 void PortSettings::setAutoPortONX() { detectPorts(true); }
 
+void PortSettings::alertOpenProblem()
+{
+    const std::string problem = openProblem();
+    auto& port = NQSerialPort::sharedNQSerialPort();
+    if (problem.empty() || !port.alertHook)
+        return;
+    const std::string name = storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
+    port.alertHook("Device " + name + " not opened", problem + ".");
+}
+
+// Why the open of path just failed on this thread, in words for the user;
+// empty when no device was there to open or it was opened and then failed
+// (the device layer says that).
+std::string PortSettings::openFailure(const std::string& path)
+{
+    const int error = platform::serial::lastOpenError();
+    if (path.empty() || error == 0)
+        return {};
+    const std::string cause = platform::serial::openFailureText(path, error);
+    std::printf("%s\n", cause.c_str());
+    std::fflush(stdout);
+    return cause;
+}
+
 void PortSettings::detectPorts(bool anyKind)
 {
     // One detection at a time: the watchdog looks for an awaited device
     // while Port ON or a menu item may ask on another thread.
     std::lock_guard portLock(portMutex_);
+    {
+        // Said of the last open asked for; this detection may ask for none.
+        std::lock_guard lock(stateMutex_);
+        openProblem_.clear();
+    }
     // The variant also takes the "Keysp" adapters, whatever the kind on entry.
     auto adapter = [anyKind](const std::string& name) {
         return prefixKind(name) == PortPrefixKind::Adapter || (anyKind && prefixOf(name) == "Keysp");
@@ -870,7 +927,7 @@ void PortSettings::detectPorts(bool anyKind)
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
     if (awaitingDevice_) {
-        const std::string advice = adviceOnDevices(platform::serial::calloutDevices());
+        const std::string advice = adviceOnDevices(platform::serial::calloutDevices(), passedOver());
         {
             std::lock_guard lock(stateMutex_);
             deviceAdvice_ = advice;

@@ -148,6 +148,15 @@ public:
     // words for the user (the ports it listed but does not open by itself,
     // a link that points nowhere). Empty when it saw no port at all.
     std::string deviceAdvice() const;
+    // Why port 1, asked for, is not open: the node, its owner and mode and
+    // what to do, in words for the user (empty while it is open, or when
+    // nothing was there to open).
+    std::string openProblem() const;
+    // Entries of the device folder the last listing left out because they
+    // are no devices ("cu.NAME passed over (a regular file, ...)").
+    std::string passedOver() const;
+    // Shows openProblem() in an alert when there is one.
+    void alertOpenProblem();
     // Detection without a device awaits one; switching the port off, or
     // Port ON falling, gives up waiting.
     void stopAwaitingDevice();
@@ -190,6 +199,7 @@ private:
     void setOutputStatus(const std::string& s);
     void changed();
     void recomputeTploop();
+    std::string openFailure(const std::string& path);
 
     mutable std::mutex stateMutex_;
     std::function<void()> changedHook_;
@@ -197,7 +207,8 @@ private:
     std::recursive_mutex lengthMutex_;  // rate and length changes
     std::string inputStatus_, outputStatus_;
     std::string deviceAdvice_;
-    std::string openProblem_;  // port 1's last open failed on a link to nothing
+    std::string openProblem_;  // why port 1's last open failed (the open itself)
+    std::string passedOver_;   // what the last listing left out
     std::vector<std::string> listed_;
     std::atomic<float> ratioDisplay_{0.3333f};
     std::atomic<int> cutoffDisplay_{40};

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -304,6 +305,18 @@ void wireBrainNoteWindows()
     if (!neighbours.openDataForAllPreference)
         neighbours.openDataForAllPreference = [](const std::string& path) {
             VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
+        };
+    if (!neighbours.autoLoadPreference)
+        neighbours.autoLoadPreference = [](const std::string& path) {
+            // Nothing saved yet: nothing to load, nothing to say.
+            std::error_code ec;
+            if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+                return;
+            // The user's own file brings the device back as it was saved:
+            // its kind and ports, and the ports that were open.
+            setOpenPortRecordingActionX = 1;
+            VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
+            setOpenPortRecordingActionX = 0;
         };
     SetPreSet::sharedSetPreSet().init();
     registerSetPreSetNibClass();

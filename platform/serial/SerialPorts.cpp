@@ -11,8 +11,11 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::serial {
@@ -21,6 +24,112 @@ namespace {
 
 std::mutex dirMutex;
 std::string dirSetting; // empty: not set
+
+thread_local int lastOpenErrno = 0;
+
+// What an entry named like a device is when it is none; empty for a
+// character device, and for a link to nothing (listed: its open says why).
+std::string notADevice(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISCHR(st.st_mode))
+        return {};
+    if (S_ISREG(st.st_mode))
+        return "a regular file";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISBLK(st.st_mode))
+        return "a block device";
+    return "no character device";
+}
+
+// Keeps the character devices (and links to nothing) of found.
+std::vector<CalloutDevice> devicesOnly(std::vector<CalloutDevice> found, std::vector<PassedOver>* passedOver)
+{
+    std::vector<CalloutDevice> out;
+    for (auto& d : found) {
+        if (std::string what = notADevice(d.path); !what.empty()) {
+            if (passedOver)
+                passedOver->push_back({d.path.substr(d.path.rfind('/') + 1), what});
+            continue;
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// "crw-rw----": the kind and permission bits as ls shows them.
+std::string modeText(mode_t m)
+{
+    std::string s(1, S_ISCHR(m) ? 'c' : S_ISBLK(m) ? 'b' : S_ISDIR(m) ? 'd' : S_ISFIFO(m) ? 'p' : S_ISSOCK(m) ? 's' : '-');
+    const char* letters = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        s += (m & (0400 >> i)) ? letters[i] : '-';
+    return s;
+}
+
+std::string userName(uid_t uid)
+{
+    std::vector<char> buf(16384);
+    struct passwd pw {}, *found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string groupName(gid_t gid)
+{
+    std::vector<char> buf(16384);
+    struct group gr {}, *found = nullptr;
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+// This process holds the group (as its own or a supplementary one).
+bool processInGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int n = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(n > 0 ? n : 0);
+    if (n > 0 && ::getgroups(n, groups.data()) == n)
+        return std::find(groups.begin(), groups.end(), gid) != groups.end();
+    return false;
+}
+
+// Permission denied on node: what it is, whose, and what the user can do
+// about it (the steps of the README's "Connecting a real device").
+std::string permissionText(const std::string& node)
+{
+    struct stat st {};
+    if (::stat(node.c_str(), &st) != 0)
+        return "permission denied on " + node + " (a folder on its way is closed to you)";
+    std::string s = "permission denied on " + node + " (" + modeText(st.st_mode) + " " + userName(st.st_uid) + " " +
+                    groupName(st.st_gid) + ")";
+    std::vector<char> buf(16384);
+    struct group gr {}, *dialout = nullptr;
+    if (::getgrnam_r("dialout", &gr, buf.data(), buf.size(), &dialout) != 0 || !dialout)
+        return s + ": as root, give it to a group of yours (chgrp GROUP " + node + "; chmod 660 " + node + ")";
+    const std::string user = userName(::geteuid());
+    bool listed = false;
+    for (char** m = dialout->gr_mem; m && *m; ++m)
+        listed = listed || user == *m;
+    const bool nodeForGroup = st.st_gid == dialout->gr_gid && (st.st_mode & 060) == 060;
+    std::string todo;
+    if (!nodeForGroup)
+        todo = "as root, chgrp dialout " + node + "; chmod 660 " + node;
+    if (!processInGroup(dialout->gr_gid))
+        todo += std::string(todo.empty() ? "" : "; and ") +
+                (listed ? "log in again (this session started before you joined the group dialout)"
+                        : "as root, usermod -aG dialout " + user + ", then log in again");
+    // In the group, on a node of the group: something else denies (an access list).
+    return todo.empty() ? s : s + ": " + todo;
+}
 
 std::string folderOf(const std::string& dir)
 {
@@ -41,7 +150,8 @@ long numberAfter(const std::string& name, const char* prefix)
     return std::strtol(name.c_str() + n, nullptr, 10);
 }
 
-std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::vector<std::string>& entries)
+std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::vector<std::string>& entries,
+                                           std::vector<PassedOver>* passedOver)
 {
     static const char* const kinds[] = {"ttyUSB", "ttyACM", "rfcomm"};
     std::vector<CalloutDevice> out;
@@ -52,7 +162,10 @@ std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::ve
                 found.emplace_back(number, e);
         std::sort(found.begin(), found.end());
         for (auto& f : found)
-            out.push_back({dir + "/" + f.second, "usbserial-" + std::to_string(out.size())});
+            if (std::string what = notADevice(dir + "/" + f.second); what.empty())
+                out.push_back({dir + "/" + f.second, "usbserial-" + std::to_string(out.size())});
+            else if (passedOver)
+                passedOver->push_back({f.second, what});
     }
     return out;
 }
@@ -150,17 +263,51 @@ void setDeviceDir(const std::string& dir)
     dirSetting = folderOf(dir);
 }
 
-std::vector<CalloutDevice> calloutDevices()
+std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver)
 {
     const std::string dir = deviceDir();
     const std::vector<std::string> entries = entriesOf(dir);
-    std::vector<CalloutDevice> out;
+    std::vector<CalloutDevice> named;
     for (const auto& e : entries)
         if (e.size() > 3 && e.rfind("cu.", 0) == 0)
-            out.push_back({dir + "/" + e, e.substr(3)});
+            named.push_back({dir + "/" + e, e.substr(3)});
+    // A file named like a device must not take a device's place in the list.
+    std::vector<CalloutDevice> out = devicesOnly(std::move(named), passedOver);
     if (out.empty())
-        out = fallbackDevices(dir, entries);
+        out = fallbackDevices(dir, entries, passedOver);
     return out;
+}
+
+std::string passedOverText(const std::vector<PassedOver>& passedOver)
+{
+    std::string out;
+    for (const auto& p : passedOver)
+        out += (out.empty() ? "" : "; ") + p.entry + " passed over (" + p.what + ", not a serial device)";
+    return out;
+}
+
+int lastOpenError() { return lastOpenErrno; }
+
+std::string openFailureText(const std::string& path, int error)
+{
+    std::error_code ec;
+    std::string node = std::filesystem::canonical(path, ec).string();
+    if (ec)
+        node = path;
+    const std::string reason = std::strerror(error);
+    switch (error) {
+    case ENOENT: {
+        const std::string target = missingLinkTarget(path);
+        if (target.empty())
+            return path + " is not there";
+        return path.substr(path.rfind('/') + 1) + " points to " + target + ", which is not there";
+    }
+    case EACCES:
+    case EPERM: return permissionText(node);
+    case ENOTTY: return node + " is not a serial port (" + reason + ")";
+    case EBUSY: return node + " is in use by another program (" + reason + ")";
+    default: return "cannot open " + node + ": " + reason;
+    }
 }
 
 std::string missingLinkTarget(const std::string& path)
@@ -209,14 +356,19 @@ int findCalloutDevice(int n, std::size_t maxPath, std::string& path)
 
 int openExclusivePort(const char* path, struct termios* found)
 {
+    lastOpenErrno = 0;
     // Opened without waiting for the carrier, then back to blocking mode.
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1) {
+        lastOpenErrno = errno;
         printPortError("Error opening serial port %s - %s(%d).\n", path);
         std::fflush(stdout);
         return -1;
     }
-    auto fail = [&](const char* format) { return closeFailedPort(fd, format, path); };
+    auto fail = [&](const char* format) {
+        lastOpenErrno = errno;
+        return closeFailedPort(fd, format, path);
+    };
     // Nobody else may open the port while we use it.
     if (::ioctl(fd, TIOCEXCL) == -1)
         return fail("Error setting TIOCEXCL on %s - %s(%d).\n");
@@ -249,8 +401,10 @@ int openSerialPort(const char* path, int speed, struct termios* original)
     options.c_cflag |= CRTSCTS | PARODD | CLOCAL | CREAD;
     std::printf("Input baud rate changed to %d\n", speedValue(cfgetispeed(&options)));
     std::printf("Output baud rate changed to %d\n", speedValue(cfgetospeed(&options)));
-    if (::tcsetattr(fd, TCSANOW, &options) == -1)
+    if (::tcsetattr(fd, TCSANOW, &options) == -1) {
+        lastOpenErrno = errno;
         return closeFailedPort(fd, "Error setting tty attributes %s - %s(%d).\n", path);
+    }
 
     // Pulse DTR, then raise DTR, RTS, CTS and DSR.
     if (pulseDTR(fd, path)) {

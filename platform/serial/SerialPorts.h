@@ -28,9 +28,21 @@ struct CalloutDevice {
     std::string name; // the path without its folder and "cu." prefix
 };
 
+// An entry named like a device that is none (a regular file, a folder, a
+// pipe...): it is left out of the listing.
+struct PassedOver {
+    std::string entry; // its name in the device folder ("cu.usbserial-file")
+    std::string what;  // "a regular file", "a folder"...
+};
+
 // The callout devices in a stable order (by name; the fallback ttys by kind
-// and number).
-std::vector<CalloutDevice> calloutDevices();
+// and number). Only character devices are listed, and links to nothing (a
+// device unplugged); other entries go to *passedOver when it is given.
+std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver = nullptr);
+
+// "cu.usbserial-file passed over (a regular file, not a serial device)",
+// joined by "; ".
+std::string passedOverText(const std::vector<PassedOver>& passedOver);
 
 // The target of path when path is a symbolic link to nothing (a device
 // unplugged, a link made by hand to the wrong node); empty otherwise.
@@ -56,6 +68,16 @@ bool pulseDTR(int fd, const char* path);
 // in path (empty, and "No modem port found." printed, when there is none).
 // Returns how many were walked.
 int findCalloutDevice(int n, std::size_t maxPath, std::string& path);
+
+// The error number of the last failed open on this thread (0 after one that
+// succeeded): the open itself, or a terminal call on what it opened.
+int lastOpenError();
+
+// Why path could not be opened (error: its error number), in words for the
+// user: the node a link leads to, its mode, owner and group, and what to do
+// ("permission denied on /dev/ttyUSB0 (crw------- root root): as root, chgrp
+// dialout /dev/ttyUSB0; chmod 660 /dev/ttyUSB0 ...").
+std::string openFailureText(const std::string& path, int error);
 
 // Opens path for exclusive use in blocking mode and reads the attributes found
 // on it into *found. A failure is printed on standard output; the descriptor is

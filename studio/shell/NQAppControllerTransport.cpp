@@ -257,11 +257,14 @@ void NQAppController::setPortONAction()
     PortONActionX = 1;
     auto& pane = PortSettings::sharedPortSettings();
     pane.setAutoPortON();
-    // Asked for by hand: finding nothing is said, with what to do instead.
+    // Asked for by hand: finding nothing is said, with what to do instead,
+    // and so is a device found that could not be opened.
     if (pane.deviceStatus() == "No EEG device found") {
         const std::string advice = pane.deviceAdvice();
         NQSerialPort::modalAlert("No EEG device found",
                                  advice.empty() ? "Connect the device: it is opened when it appears." : advice + ".");
+    } else {
+        pane.alertOpenProblem();
     }
 }
 

@@ -351,6 +351,9 @@ QString VelmStudioPlugIn::statusMessage() const
         return QString::fromStdString(status) +
                QStringLiteral(": connect one; it is opened when it appears (else Recorder \u25B8 Port ON)");
     }
+    // A file named like a device in the device folder is said, not opened.
+    if (const std::string passed = pane.passedOver(); !status.empty() && !passed.empty())
+        return QString::fromStdString(status + "; " + passed);
     return QString::fromStdString(status);
 }
 
@@ -410,6 +413,12 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
     VELM4DrawAppDelegate::sharedVELM4DrawAppDelegate().initAPstart(1);
     NQAppController::sharedNQAppController().init();
 
+    // The preferences the composition loads come first: Port ON then looks
+    // for the device kind they bring back, not the one a fresh start has.
+    if (inputBool(QStringLiteral("inputAutoLoadPreferance"))) {
+        inputAutoLoadPreferanceX = true;
+        autoLoadPreference();
+    }
     auto& n = velmStudioNeighbours();
     if (inputBool(QStringLiteral("inputPortON"))) {
         n.setAutoPortON();
@@ -434,6 +443,15 @@ bool VelmStudioPlugIn::startExecution(platform::qc::QCPlugInContext* context)
         needUpdateQCDataBufferNotification, [this] { needUpdateQCDataBuffer(); }, this);
     firsttimestartmainloopX = 0;
     return true;
+}
+
+void VelmStudioPlugIn::autoLoadPreference()
+{
+    const auto& load = velmStudioNeighbours().autoLoadPreference; // filled when the bundle loads the Brain Note library
+    if (!load)
+        return;
+    if (auto path = preferenceFilePath(inputString(QStringLiteral("inputPrefFilePath"))))
+        load(*path);
 }
 
 void VelmStudioPlugIn::postCloseNotification(const char* name)
@@ -486,9 +504,7 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
     if (autoLoad != inputAutoLoadPreferanceX) {
         inputAutoLoadPreferanceX = autoLoad;
         if (autoLoad)
-            if (auto path = preferenceFilePath(inputString(QStringLiteral("inputPrefFilePath"))))
-                if (n.openDataForAllPreference) // filled when the bundle loads the Brain Note library
-                    n.openDataForAllPreference(*path);
+            autoLoadPreference();
     }
 
     // 5. Windows.

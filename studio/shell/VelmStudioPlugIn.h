@@ -66,6 +66,9 @@ struct VelmStudioNeighbours {
     std::function<void(int)> waven3DBSQC;                   // NQ3DSpectrumGLView waven3DBSQC:
     std::function<void()> clear3DWaterFall;                 // NQ2DSpectrum initPositionZ (set at bundle load)
     std::function<void(const std::string&)> openDataForAllPreference; // VELM4DrawDocument
+    // The auto-load input's file, with the device's port setup (a missing
+    // file loads nothing and says nothing).
+    std::function<void(const std::string&)> autoLoadPreference;
     std::function<void()> setPlay;                          // TypeTextHere setPlay: 1
     std::function<void()> setRec;                           // TypeTextHere setRec: 1
     std::function<void(int)> setLoopModeX;                  // TypeTextHere setLoopModeX:
@@ -130,6 +133,8 @@ private:
     void windowInputs();
     void updateOutputs(unsigned mode, unsigned source);
     void postCloseNotification(const char* name);
+    // Loads the file named by inputPrefFilePath.
+    void autoLoadPreference();
 
     bool inputPortONX = false, inputSendStringToOutportX = false;
     unsigned inputSetBrainChannelX = 0, inputBrainSWNumberX = 0;

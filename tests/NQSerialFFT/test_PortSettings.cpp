@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -336,6 +340,87 @@ TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
         EXPECT_EQ(pane.deviceAdvice(), c.advice);
         pane.offPortByManualy();
     }
+}
+
+// A regular file named like an adapter is no device: it takes no port from
+// a real adapter, and the listing and the advice name it.
+TEST_F(PortDevicesTest, AFileNamedLikeAnAdapterTakesNoPortAndIsNamed)
+{
+    const std::string passed = " passed over (a regular file, not a serial device)";
+    const struct {
+        const char* why;
+        int kind;
+        std::vector<std::string> adapters; // eegsim one-byte devices
+        std::string file;                  // the regular file's name in the folder
+        std::vector<std::string> open;     // port 1, port 2 afterwards
+    } cases[] = {
+        {"kind 1: the adapter listed after the file is port 1", 1, {"usbserial-pty"}, "cu.usbserial-file",
+         {"usbserial-pty"}},
+        {"two adapters: the second one is port 2, not the file listed before it", 0, {"usbserial-0", "usbserial-1"},
+         "cu.usbserial-0file", {"usbserial-0", "usbserial-1"}},
+        {"the file alone: nothing is found, the file is named", 0, {}, "cu.usbserial-file", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Devices d;
+        for (const auto& name : c.adapters)
+            d.add("1", name);
+        std::ofstream(d.folder.path + "/" + c.file) << "not a device\n";
+        for (auto choice : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2})
+            storePortName(choice, kNoPort);
+        setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
+        SelectDevice = c.kind;
+        EXPECT_EQ(pane.setGetINPort(), c.adapters);
+        EXPECT_NE(pane.inputStatus().find(c.file + passed), std::string::npos) << pane.inputStatus();
+        pane.setAutoPortON();
+        EXPECT_EQ(openPort.load(), c.open.size() >= 1 ? 1 : 0);
+        EXPECT_EQ(openPort2.load(), c.open.size() >= 2 ? 1 : 0);
+        if (c.open.size() >= 1)
+            EXPECT_EQ(storedPortName(PortChoice::Velm1), c.open[0]);
+        if (c.open.size() >= 2)
+            EXPECT_EQ(storedPortName(PortChoice::Velm2), c.open[1]);
+        if (c.open.empty()) {
+            EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+            EXPECT_EQ(pane.deviceAdvice(), c.file + passed);
+        }
+        pane.offPortByManualy();
+        pane.setoffSerialALL();
+    }
+}
+
+// A device there that cannot be opened says why where the user looks: the
+// Device tab's status, the device's status line and, asked for by hand, an
+// alert; the advice detection gave before it was chosen is gone.
+TEST_F(PortDevicesTest, APortThatCannotBeOpenedSaysWhyWhereTheUserLooks)
+{
+    velmtest::DeviceFolder folder;
+    ASSERT_EQ(::symlink("/dev/null", (folder.path + "/cu.usbserial-null").c_str()), 0);
+    std::vector<std::pair<std::string, std::string>> alerts;
+    auto kept = store.alertHook;
+    store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
+    const std::string why = "/dev/null is not a serial port (Inappropriate ioctl for device)";
+
+    // Detection with the wireless kind opens no adapter and says what to do...
+    SelectDevice = 0;
+    pane.setAutoPortON();
+    ASSERT_EQ(pane.deviceStatus(), "No EEG device found");
+    // ...which the user does: the USB kind, the adapter as port 1, ON.
+    pane.DeviceSelect(1);
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm1, 0, "usbserial-null");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.inputStatus(), why);
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-null not opened: " + why);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{{"Device usbserial-null not opened", why + "."}}));
+
+    // Port ON with the USB kind finds the adapter and says the same.
+    pane.offSerialX();
+    pane.setAutoPortON();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-null not opened: " + why);
+    store.alertHook = kept;
+    pane.offPortByManualy();
 }
 
 TEST_F(PortDevicesTest, PortOpensItsStoredDeviceOrFails)

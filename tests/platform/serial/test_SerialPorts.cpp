@@ -8,9 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -157,6 +162,128 @@ TEST(DeviceFolder, ALinkToNothingNamesItsTarget)
     };
     for (const auto& c : cases)
         EXPECT_EQ(serial::missingLinkTarget(c.path), c.target) << c.path;
+    std::filesystem::remove_all(dir);
+}
+
+// A node the user may not open: the open's message names the node, its mode,
+// owner and group, and the steps that open it to the user. Root opens
+// anything, so as root the open is made as nobody (effective id only) on a
+// root-only node; anyone else closes their own terminal to themselves.
+TEST_F(PtyPort, ARefusedOpenNamesTheNodeItsOwnerAndModeAndWhatToDo)
+{
+    const bool root = geteuid() == 0;
+    std::string mode;
+    if (root) {
+        ASSERT_EQ(chown(slave_.c_str(), 0, 0), 0);
+        ASSERT_EQ(chmod(slave_.c_str(), 0600), 0);
+        mode = "(crw------- root root)";
+        ASSERT_EQ(seteuid(65534), 0);
+    } else {
+        ASSERT_EQ(chmod(slave_.c_str(), 0), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(slave_.c_str(), &st), 0);
+        mode = std::string("(c--------- ") + getpwuid(st.st_uid)->pw_name + " " + getgrgid(st.st_gid)->gr_name + ")";
+    }
+    testing::internal::CaptureStdout();
+    const int fd = serial::openSerialPort(slave_.c_str(), 2400, nullptr);
+    const int error = serial::lastOpenError();
+    const std::string said = serial::openFailureText(slave_, error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(root ? seteuid(0) : chmod(slave_.c_str(), 0600), 0);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(said.rfind("permission denied on " + slave_ + " " + mode, 0), 0u) << said;
+    // The README's steps, on this node; joining the group only when the
+    // opener is not in it.
+    if (getgrnam("dialout"))
+        EXPECT_NE(said.find("as root, chgrp dialout " + slave_ + "; chmod 660 " + slave_), std::string::npos) << said;
+}
+
+// What an open that failed says, by what stood in the device's place.
+TEST(OpenFailure, SaysWhatStoodInTheDevicesPlace)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-open-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(symlink("/dev/ttyUSB-none-here", (dir + "/cu.usbserial-0").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/cu.usbserial-null").c_str()), 0);
+    const struct {
+        std::string path;
+        int error;
+        std::string says;
+    } cases[] = {
+        {dir + "/cu.usbserial-0", ENOENT, "cu.usbserial-0 points to /dev/ttyUSB-none-here, which is not there"},
+        {dir + "/cu.absent", ENOENT, dir + "/cu.absent is not there"},
+        {dir + "/cu.usbserial-null", ENOTTY, "/dev/null is not a serial port (Inappropriate ioctl for device)"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(serial::openSerialPort(c.path.c_str(), 2400, nullptr), -1) << c.path;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(serial::lastOpenError(), c.error) << c.path;
+        EXPECT_EQ(serial::openFailureText(c.path, serial::lastOpenError()), c.says);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Only character devices (and links to nothing, whose open says why) are
+// listed: a file named like a device takes no device's place, and is named.
+TEST(DeviceFolder, OnlyCharacterDevicesAreListedAndTheOthersNamed)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-listing-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string pty = ptsname(master);
+    auto file = [&](const std::string& name) { close(open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600)); };
+    const struct {
+        const char* why;
+        std::vector<std::string> files, folders, pipes;
+        std::vector<std::pair<std::string, std::string>> links; // name, target ("FILE": a regular file here)
+        std::vector<std::string> listed;
+        std::string passedOver;
+    } cases[] = {
+        {"callout names", {"cu.usbserial-file"}, {"cu.usbserial-dir"}, {"cu.usbserial-fifo"},
+         {{"cu.usbserial-pty", pty}, {"cu.usbserial-null", "/dev/null"}, {"cu.usbserial-gone", "/dev/ttyUSB-gone"},
+          {"cu.usbserial-filelink", "FILE"}},
+         {"usbserial-gone", "usbserial-null", "usbserial-pty"},
+         "cu.usbserial-dir passed over (a folder, not a serial device); cu.usbserial-fifo passed over (a named "
+         "pipe, not a serial device); cu.usbserial-file passed over (a regular file, not a serial device); "
+         "cu.usbserial-filelink passed over (a regular file, not a serial device)"},
+        {"only files named like devices: the tty names are listed instead", {"cu.usbserial-file", "ttyUSB0"}, {},
+         {}, {{"ttyUSB1", pty}}, {"usbserial-0"},
+         "cu.usbserial-file passed over (a regular file, not a serial device); ttyUSB0 passed over (a regular "
+         "file, not a serial device)"},
+    };
+    serial::setDeviceDir(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        for (const auto& f : c.files)
+            file(f);
+        for (const auto& f : c.folders)
+            std::filesystem::create_directory(dir + "/" + f);
+        for (const auto& p : c.pipes)
+            ASSERT_EQ(mkfifo((dir + "/" + p).c_str(), 0600), 0);
+        for (const auto& [name, target] : c.links) {
+            if (target == "FILE")
+                file("plain");
+            ASSERT_EQ(symlink(target == "FILE" ? (dir + "/plain").c_str() : target.c_str(), (dir + "/" + name).c_str()),
+                      0);
+        }
+        std::vector<serial::PassedOver> passed;
+        std::vector<std::string> names;
+        for (const auto& d : serial::calloutDevices(&passed))
+            names.push_back(d.name);
+        EXPECT_EQ(names, c.listed);
+        EXPECT_EQ(serial::passedOverText(passed), c.passedOver);
+    }
+    serial::setDeviceDir("");
+    close(master);
     std::filesystem::remove_all(dir);
 }
 

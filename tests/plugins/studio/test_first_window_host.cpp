@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 
 #include <map>
@@ -20,7 +21,13 @@ const QString kAnalyzer = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/an
 
 class FirstWindowHost : public velmtest::HostOnDevice {
 protected:
-    FirstWindowHost() : HostOnDevice({"libvelmstudio.so", "libvelmimage.so", "libvelmsolid.so"}) {}
+    FirstWindowHost() : HostOnDevice({"libvelmstudio.so", "libvelmimage.so", "libvelmsolid.so"})
+    {
+        // The first window loads the preferences of its home: a home of its own.
+        env_.insert("HOME", dir_.filePath("home"));
+        env_.insert("XDG_CONFIG_HOME", dir_.filePath("home/config"));
+        env_.insert("XDG_DATA_HOME", dir_.filePath("home/data"));
+    }
 };
 
 // Pixels of the picture's right half (velmsolid's waterfalls) that are
@@ -55,6 +62,29 @@ TEST_F(FirstWindowHost, AUsbAdapterChosenByHandShowsItsChannel)
     const QImage shot(png);
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(tracePixels(shot), 200) << "velmsolid's waterfall stayed plain";
+}
+
+// The device chosen once in the Device tab and saved with Save Preferences
+// comes back in the next velmhost process with the same home: its kind, its
+// port, and the connection, with no step of the user's. The first run starts
+// without a preferences file and says nothing about it.
+TEST_F(FirstWindowHost, ADeviceChosenOnceComesBackAtTheNextStart)
+{
+    startDevice("usbserial-0", {"--kind", "1", "--channels", "10:40"});
+    const QByteArray first = runWell(
+        bundleArgs(kAnalyzer) + deviceArgs(5) +
+        QStringList{"--menu", "Window/Preferences/Device@0.5", "--control",
+                    "Preferences/setDeviceSelect=USB, one channel per port@1", "--control",
+                    "Preferences/popupVelm1P=usbserial-0@1.3", "--control", "Preferences/setonSerialX@1.6", "--menu",
+                    "Window/Preferences/Save Preferences@2.5", "--control",
+                    "Are you sure to save a preference file as current setup ?/OK@3"});
+    EXPECT_FALSE(first.contains("Preferences not loaded")) << first.toStdString();
+    ASSERT_TRUE(QFile::exists(dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist")));
+
+    const auto out = velmtest::printedOutputs(runWell(bundleArgs(kAnalyzer) + deviceArgs(4) + QStringList{"--print-outputs"}));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.at("studio.outputportON"), "true");
+    EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0);
 }
 
 } // namespace

@@ -26,9 +26,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace studio;
 using platform::qc::Value;
@@ -54,7 +58,7 @@ protected:
         n.setRec = [this] { ++calls.rec; };
         n.setLoopModeX = [this](int v) { calls.loop.push_back(v); };
         n.sendSerialOutBS = [this](const std::string& s) { calls.sent.push_back(s); };
-        n.openDataForAllPreference = [this](const std::string& p) { calls.prefs.push_back(p); };
+        n.autoLoadPreference = [this](const std::string& p) { calls.prefs.push_back(p); };
         n.waven3DBSQC = [this](int m) { calls.evaluations.push_back(m); };
         n.loadNib = [this](const QString& name, platform::appkit::NibObject*) -> QWidget* {
             calls.nibs.push_back(name.toStdString());
@@ -131,6 +135,37 @@ TEST_F(Execution, PortOnWithoutADeviceSaysSoUntilItIsTurnedOff)
     set("inputPortON", Value(false));
     run();
     EXPECT_EQ(p.statusMessage().toStdString(), "");
+}
+
+// A file named like a device in the device folder is named in the status
+// line, whether a device was found beside it or not.
+TEST_F(Execution, TheStatusLineNamesAFileNamedLikeADevice)
+{
+    if (!velmtest::haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    const std::string file = "cu.usbserial-file passed over (a regular file, not a serial device)";
+    const struct {
+        const char* device; // an eegsim wireless unit of this name, or none
+        std::string line;
+    } cases[] = {
+        {nullptr, "No EEG device found: " + file},
+        {"Wendr-1", "Device Wendr-1 connected; " + file},
+    };
+    resetVelmStudioNeighbours(); // the real detection
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        velmtest::DeviceFolder folder;
+        std::unique_ptr<velmtest::Eegsim> sim;
+        if (c.device)
+            sim = std::make_unique<velmtest::Eegsim>(
+                std::vector<std::string>{"--kind", "0", "--dir", folder.path, "--name", c.device});
+        ::close(::open((folder.path + "/cu.usbserial-file").c_str(), O_CREAT | O_WRONLY, 0600));
+        set("inputPortON", Value(true));
+        run();
+        EXPECT_EQ(p.statusMessage().toStdString(), c.line);
+        set("inputPortON", Value(false));
+        run();
+    }
 }
 
 TEST_F(Execution, TransportAndSerialTextActOnChangesOnly)

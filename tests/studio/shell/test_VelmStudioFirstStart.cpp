@@ -24,12 +24,14 @@ using platform::qc::Value;
 TEST(VelmStudioFirstStart, StartsTheAnalyzerOnceWithTheSavedInputs)
 {
     int autoPortON = 0;
-    std::vector<std::string> nibs;
+    std::vector<std::string> nibs, steps;
     auto& n = velmStudioNeighbours();
     n.setAutoPortON = [&] {
         ++autoPortON;
+        steps.push_back("Port ON");
         openPort = 1; // what a found device does
     };
+    n.autoLoadPreference = [&](const std::string& path) { steps.push_back("load " + path); };
     n.loadNib = [&](const QString& name, platform::appkit::NibObject*) -> QWidget* {
         nibs.push_back(name.toStdString());
         return nullptr;
@@ -38,7 +40,8 @@ TEST(VelmStudioFirstStart, StartsTheAnalyzerOnceWithTheSavedInputs)
 
     VelmStudioPlugIn a;
     a.applyPortDefaults();
-    for (const char* k : {"inputPortON", "inputRawdata", "inputBarGraph", "inputPreferences", "inputAutoIphoneConnection"})
+    for (const char* k : {"inputPortON", "inputRawdata", "inputBarGraph", "inputPreferences", "inputAutoIphoneConnection",
+                          "inputAutoLoadPreferance"})
         a.setValueForInputKey(k, Value(true));
 
     platform::qc::QCPlugInContext noGL;
@@ -54,6 +57,9 @@ TEST(VelmStudioFirstStart, StartsTheAnalyzerOnceWithTheSavedInputs)
     EXPECT_EQ(log.find("showToolPaletteAction"), std::string::npos);
     EXPECT_EQ(firsttimestartmainloopX.load(), 0);
     EXPECT_EQ(autoPortON, 1);
+    // The saved preferences first: Port ON looks for the device kind they bring back.
+    const std::string prefs = "load " + *preferenceFilePath(QStringLiteral("com.tarnwick.VELM4.prefs.plist"));
+    EXPECT_EQ(steps, (std::vector<std::string>{prefs, "Port ON"}));
     EXPECT_FALSE(a.inputBool("inputRawdata"));
     EXPECT_FALSE(a.inputBool("inputBarGraph"));
     EXPECT_FALSE(a.inputBool("inputAutoIphoneConnection"));
@@ -77,9 +83,11 @@ TEST(VelmStudioFirstStart, StartsTheAnalyzerOnceWithTheSavedInputs)
     EXPECT_FLOAT_EQ(brainSWX[0].FH(1), 60.0f);
     EXPECT_GT(NQSerialPort::sharedNQSerialPort().bufferEntries(1), maxploop.load());
 
-    // The first call sees no change of Port ON; the forced-off windows stay shut.
+    // The first call sees no change of Port ON or of the auto-load; the
+    // forced-off windows stay shut.
     ASSERT_TRUE(a.execute(&ctx, 0, {}));
     EXPECT_EQ(autoPortON, 1);
+    EXPECT_EQ(steps.size(), 2u);
     EXPECT_EQ(nibs, std::vector<std::string>{"Preferences"});
 
     // Another patch of the same process starts nothing more.
