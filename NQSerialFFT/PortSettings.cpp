@@ -648,9 +648,10 @@ void PortSettings::setonSerialX(int)
         fileDescriptor = -1;
         openPort = 0;
         closeInput(1, false);
-        // A device that stayed silent or hung up says so (it is tried again).
+        // A device that stayed silent or hung up says so (it is tried again);
+        // why the open itself failed is the device's status (deviceStatus).
         const std::string why = NQSerialPort::sharedNQSerialPort().portStatusText();
-        setInputStatus(!cause.empty() ? cause : !why.empty() ? why : "Could not initialize Port");
+        setInputStatus(!why.empty() ? why : "Could not initialize Port");
         return;
     }
     {

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -110,9 +109,9 @@ TEST_F(NQSerialPortSerialTest, ListsCalloutDevicesByNumber)
     EXPECT_EQ(port.SerialGetPort(1, path), 0);
     EXPECT_EQ(path, "");
 
-    std::ofstream(folder.path + "/cu.Wendr-A");
-    std::ofstream(folder.path + "/cu.USA19-B");
-    std::ofstream(folder.path + "/ttyS0");
+    // Character devices (a regular file of such a name is no device).
+    for (const char* name : {"/cu.Wendr-A", "/cu.USA19-B", "/ttyS0"})
+        std::filesystem::create_symlink("/dev/null", folder.path + name);
     struct Case {
         int n;
         int result;

@@ -410,7 +410,7 @@ TEST_F(PortDevicesTest, APortThatCannotBeOpenedSaysWhyWhereTheUserLooks)
     pane.choosePort(PortChoice::Velm1, 0, "usbserial-null");
     pane.onSerialX();
     EXPECT_EQ(openPort.load(), 0);
-    EXPECT_EQ(pane.inputStatus(), why);
+    EXPECT_EQ(pane.inputStatus(), "Could not initialize Port");
     EXPECT_EQ(pane.deviceStatus(), "Device usbserial-null not opened: " + why);
     EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{{"Device usbserial-null not opened", why + "."}}));
 

@@ -341,7 +341,7 @@ TEST_F(DeviceOnPty, ListsCalloutEntriesByName)
 {
     dummy("Bbbbb-1");
     dummy("Aaaaa-0");
-    std::ofstream(dir_ + "/ttyUSB0") << "";
+    fs::create_symlink("/dev/null", dir_ + "/ttyUSB0");
     const auto devices = platform::serial::calloutDevices();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].name, "Aaaaa-0");
@@ -357,9 +357,8 @@ TEST_F(DeviceOnPty, ListsCalloutEntriesByName)
     // Without callout entries the serial ttys are listed as usbserial-N.
     fs::remove(dir_ + "/cu.Aaaaa-0");
     fs::remove(dir_ + "/cu.Bbbbb-1");
-    std::ofstream(dir_ + "/ttyACM3") << "";
-    std::ofstream(dir_ + "/rfcomm0") << "";
-    std::ofstream(dir_ + "/ttyUSBx") << "";
+    for (const char* name : {"/ttyACM3", "/rfcomm0", "/ttyUSBx"})
+        fs::create_symlink("/dev/null", dir_ + name); // character devices, as the ttys are
     const auto fallback = platform::serial::calloutDevices();
     ASSERT_EQ(fallback.size(), 3u);
     EXPECT_EQ(fallback[0].path, dir_ + "/ttyUSB0");
