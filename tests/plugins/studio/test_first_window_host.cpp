@@ -80,6 +80,12 @@ TEST_F(FirstWindowHost, ADeviceChosenOnceComesBackAtTheNextStart)
                     "Are you sure to save a preference file as current setup ?/OK@3"});
     EXPECT_FALSE(first.contains("Preferences not loaded")) << first.toStdString();
     ASSERT_TRUE(QFile::exists(dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist")));
+    // Plugged in again for the next session: a real adapter is free once the
+    // first program has ended, the simulator's terminal (which it holds open)
+    // only when it starts anew.
+    sim_.terminate();
+    ASSERT_TRUE(sim_.waitForFinished(5000));
+    startDevice("usbserial-0", {"--kind", "1", "--channels", "10:40"});
 
     const auto out = velmtest::printedOutputs(runWell(bundleArgs(kAnalyzer) + deviceArgs(4) + QStringList{"--print-outputs"}));
     ASSERT_FALSE(out.empty());
