@@ -512,6 +512,7 @@ struct TransferRunner {
         }
         if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
         if (rq.decodeContent) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        if (!rq.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, rq.caFile.c_str());
         setCredentials(rq.auth, rq.credentials);
         applyProxy(rq.proxy);
         // The request's own credentials belong to its server only.

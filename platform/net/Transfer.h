@@ -94,6 +94,9 @@ struct HttpRequest {
     // written in a redirect's address follow the rule of typed addresses
     // (passwordMayGo), else they are dropped (credentialsWithheld).
     bool followRedirects = true;
+    // Certificates to trust for this transfer in place of the system's (a
+    // server with a certificate of its own); verification is never switched off.
+    std::string caFile;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;    // whole transfer; 0 = none
     // A transfer that moves less than one byte a second for this long fails
