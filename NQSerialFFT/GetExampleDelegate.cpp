@@ -45,13 +45,22 @@ bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme) {
     return scheme == platform::net::AuthScheme::Digest || platform::net::passwordMayGo(url);
 }
 
+namespace {
+// The server the typed text is fetched from (a text without a scheme is an
+// http address); empty while it names no host.
+std::string fetchServer(const std::string& typed) {
+    const std::string url = platform::net::httpAddress(typed);
+    return hostOf(url).empty() ? std::string() : platform::net::PasswordStore::serverOf(url);
+}
+} // namespace
+
 void GetExampleDelegate::setPlainHTTP(int v) {
-    const std::string server = platform::net::PasswordStore::serverOf(urlTextField);
+    const std::string server = fetchServer(urlTextField);
     if (!server.empty()) setPlainLoginAllowed(server, v != 0);
 }
 
 bool GetExampleDelegate::plainHTTP() const {
-    return plainLoginAllowed(platform::net::PasswordStore::serverOf(urlTextField));
+    return plainLoginAllowed(fetchServer(urlTextField));
 }
 
 
@@ -103,12 +112,11 @@ bool GetExampleDelegate::waitIdle(std::chrono::milliseconds timeout) const {
 }
 
 void GetExampleDelegate::fetchUrl() {
-    std::string text = urlTextField;
-    if (text.empty()) {
+    if (urlTextField.empty()) {
         setStatus("Enter a valid URL.");
         return;
     }
-    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) text = "http://" + text;
+    const std::string text = platform::net::httpAddress(urlTextField);
     if (hostOf(text).empty()) {
         setStatus("Enter a valid URL.");
         return;
@@ -265,6 +273,8 @@ void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r)
         return; // a refusal page is no data file
     }
     if (r.status >= 200 && r.status < 300) {
+        // The file came without the password: say so, lest the user think it went.
+        if (r.credentialsWithheld) setStatus(std::string("Fetch is complete. ") + kAddressPasswordNotSent);
         bufferToVELMbuffer();
     } else {
         setStatus("Error occurred (3, " + std::to_string(r.status) + ")." + triedText(request.url, ""));

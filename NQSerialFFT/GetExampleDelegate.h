@@ -119,6 +119,11 @@ inline constexpr const char* kPlainPasswordRefused =
     "The server asks for the password over plain http, so it was not sent. Allow plain HTTP for this server "
     "only if the password may travel in clear text.";
 
+// Added to the status when a password written in the address stayed home.
+inline constexpr const char* kAddressPasswordNotSent =
+    "The password written in the address was not sent: the address is plain http and \"Allow plain HTTP\" is "
+    "not ticked for its server.";
+
 // The panel's warning when a Basic challenge comes over plain http.
 inline constexpr const char* kInsecureBasicWarning =
     "This server asks for the password over an unencrypted connection: it can be read on the way.";

@@ -144,10 +144,11 @@ void GetExampleWindow::fetchUrl()
     // A password written in the address moves to the password store; the
     // field shows the address without it.
     const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
-    delegate_.urlTextField = platform::net::keepUrlPassword(typed);
+    delegate_.urlTextField = platform::net::keepTypedHttpPassword(typed);
     if (delegate_.urlTextField != typed)
         appkit::setStringValue(urlTextField, QString::fromStdString(delegate_.urlTextField));
-    passwordNote_ = platform::net::passwordNote(delegate_.urlTextField, "write it into the address as user:password@");
+    passwordNote_ = platform::net::passwordNote(platform::net::httpAddress(delegate_.urlTextField),
+                                                "write it into the address as user:password@");
     showPlainHTTP();
     delegate_.fetchUrl();
 }
@@ -183,8 +184,8 @@ void GetExampleWindow::setPlainHTTP(int v)
 void GetExampleWindow::showPlainHTTP()
 {
     // The typed text decides, also before it is fetched.
-    const std::string url = appkit::stringValue(urlTextField).trimmed().toStdString();
-    const bool allowed = plainLoginAllowed(platform::net::PasswordStore::serverOf(url));
+    const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
+    const bool allowed = plainLoginAllowed(platform::net::PasswordStore::serverOf(platform::net::httpAddress(typed)));
     if (plainHTTP) {
         const QSignalBlocker quiet(plainHTTP);
         plainHTTP->setChecked(allowed);

@@ -159,13 +159,23 @@ T copyUnder(std::mutex& m, const T& v) {
 }
 } // namespace
 
+namespace {
+// The server of the download address as it is fetched (a text without a
+// scheme is an http address); empty while it names none.
+std::string downloadServer(const std::string& address) {
+    const std::string server = platform::net::PasswordStore::serverOf(platform::net::httpAddress(address));
+    const bool noHost = server.size() < 3 || server.compare(server.size() - 3, 3, "://") == 0;
+    return noHost ? std::string() : server;
+}
+} // namespace
+
 SetInternet::Controls SetInternet::controls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Controls c = c_;
     c.passwordSet = !password_.empty();
     c.plainFTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
     c.plainFTPNote = c.plainFTP ? kPlainFTPNote : "";
-    c.plainHTTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.DownloadHTTPaddress)) ? 1 : 0;
+    c.plainHTTP = plainLoginAllowed(downloadServer(c.DownloadHTTPaddress)) ? 1 : 0;
     c.plainHTTPNote = c.plainHTTP ? kPlainHTTPNote : "";
     return c;
 }
@@ -174,7 +184,7 @@ void SetInternet::setPlainHTTP(int v) {
     std::string server;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        server = platform::net::PasswordStore::serverOf(c_.DownloadHTTPaddress);
+        server = downloadServer(c_.DownloadHTTPaddress);
     }
     if (!server.empty()) setPlainLoginAllowed(server, v != 0);
     changed();
@@ -215,7 +225,8 @@ void SetInternet::notePasswords() {
     }
     const std::string uploadNote = user.empty() ? platform::net::passwordNote(upload, kUploadPasswordPlace)
                                                 : platform::net::passwordNote(upload, user, kUploadPasswordPlace);
-    const std::string downloadNote = platform::net::passwordNote(download, kDownloadPasswordPlace);
+    const std::string downloadNote =
+        platform::net::passwordNote(platform::net::httpAddress(download), kDownloadPasswordPlace);
     std::lock_guard<std::mutex> lock(mutex_);
     // The run's output keeps a new note as well.
     for (const auto& [note, shown] : {std::pair{&uploadNote, &c_.uploadPasswordNote},
@@ -250,7 +261,7 @@ void SetInternet::setText(std::string Controls::*field, const std::string& s) {
 }
 void SetInternet::sendupStreamNameText(const std::string& s) { setText(&Controls::upStreamName, s); }
 void SetInternet::sendDownloadHTTPaddressText(const std::string& s) {
-    const std::string kept = platform::net::keepUrlPassword(s);
+    const std::string kept = platform::net::keepTypedHttpPassword(s);
     { std::lock_guard<std::mutex> lock(mutex_); c_.DownloadHTTPaddress = kept; }
     notePasswords();
     changed();
@@ -268,7 +279,7 @@ void SetInternet::restoreSettingsTexts(const std::vector<std::string>& t) {
     // An old record may still hold a password: it moves to the keyring (the
     // record is written again without it). Otherwise the keyring has it.
     const std::string upload = platform::net::keepUrlPassword(at(0));
-    const std::string download = platform::net::keepUrlPassword(at(4));
+    const std::string download = platform::net::keepTypedHttpPassword(at(4));
     std::string password = at(2);
     if (!password.empty())
         keepPassword(upload, at(1), password);
@@ -472,7 +483,7 @@ void SetInternet::timerUpdateDownload() {
     }
     if (address.size() > 2 && name.size() > 2) {
         auto& url = URLController::sharedURLController();
-        fetchNext(address, name);
+        fetchNext(platform::net::httpAddress(address), name);
         if (url.getNetDownStateX() != 0)
             setDownLoad(1);
         else

@@ -180,6 +180,21 @@ std::string withKeptPassword(const std::string& url) {
     return url.substr(0, at) + ":" + percentEncode(*password) + url.substr(at);
 }
 
+std::string httpAddress(const std::string& typed) {
+    if (typed.empty()) return typed;
+    std::string head = typed.substr(0, 8);
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0) return typed;
+    return "http://" + typed;
+}
+
+std::string keepTypedHttpPassword(const std::string& typed) {
+    const std::string full = httpAddress(typed);
+    const std::string kept = keepUrlPassword(full);
+    // The scheme put in front here is taken off again: the text stays as typed.
+    return full == typed ? kept : kept.substr(full.size() - typed.size());
+}
+
 std::string passwordNote(const std::string& address, const std::string& user, const std::string& whereToType) {
     const std::string server = PasswordStore::serverOf(address);
     if (server.empty() || user.empty()) return {};
@@ -497,6 +512,7 @@ struct TransferRunner {
         }
         if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
         if (rq.decodeContent) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        if (!rq.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, rq.caFile.c_str());
         setCredentials(rq.auth, rq.credentials);
         applyProxy(rq.proxy);
         // The request's own credentials belong to its server only.

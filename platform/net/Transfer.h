@@ -94,6 +94,9 @@ struct HttpRequest {
     // written in a redirect's address follow the rule of typed addresses
     // (passwordMayGo), else they are dropped (credentialsWithheld).
     bool followRedirects = true;
+    // Certificates to trust for this transfer in place of the system's (a
+    // server with a certificate of its own); verification is never switched off.
+    std::string caFile;
     long connectTimeoutSeconds = 10;
     long timeoutSeconds = 60;    // whole transfer; 0 = none
     // A transfer that moves less than one byte a second for this long fails
@@ -188,6 +191,16 @@ std::string keepUrlPassword(const std::string& url);
 // in, for the fetch itself (which then follows passwordMayGo); as it stands
 // when it names no user or the store has no password for it.
 std::string withKeptPassword(const std::string& url);
+
+// A web address as the user typed it, as the fetch takes it: a text that
+// starts with neither "http://" nor "https://" (in any case) is an http
+// address and gets "http://" in front; an empty text stays empty. Its
+// server, password and "Allow plain HTTP" leave are those of that address.
+std::string httpAddress(const std::string& typed);
+// keepUrlPassword for a typed web address, with or without its scheme: the
+// password goes to the store under the server httpAddress names, and the
+// text comes back as typed, only without the password.
+std::string keepTypedHttpPassword(const std::string& typed);
 
 // What the user should know about the password of an address kept as
 // "user@host" (keepUrlPassword): empty while the keyring keeps it or the

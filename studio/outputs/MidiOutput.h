@@ -34,9 +34,14 @@ void setMIDIRestart();
 // Drops the client; sends go nowhere until a client is built again.
 void disposeMidiClient();
 // Why MIDI is off although it was built ("" when it is not): the server
-// stopped answering, or it ended. Off until a restart finds a server again.
-inline constexpr const char* kMidiServerStalled = "The MIDI server does not answer: MIDI is off.";
-inline constexpr const char* kMidiServerGone = "The MIDI server has ended: MIDI is off.";
+// stopped answering, or it ended. Off until a restart finds a server again;
+// each says which step of the user's makes that restart.
+inline constexpr const char* kMidiServerStalled =
+    "The MIDI server does not answer: MIDI is off. Once it answers again, MIDI Out ON in the MIDI menu "
+    "(or Reset MIDI in a MIDI pane) brings MIDI back.";
+inline constexpr const char* kMidiServerGone =
+    "The MIDI server has ended: MIDI is off. Once a MIDI server runs again, MIDI Out ON in the MIDI menu "
+    "(or Reset MIDI in a MIDI pane) brings MIDI back.";
 const char* midiServerProblem();
 
 // Destination names of the last listing, at least 24 entries ("VELM" past

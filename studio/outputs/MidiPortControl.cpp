@@ -156,6 +156,10 @@ void MidiPortControl::sendMidiBackON()
 {
     if (!d_.peakTab || !t_.outOnTemp)
         return;
+    // MIDI went off with its server: switching the outputs on is what a user
+    // tries first, so it builds MIDI again on whatever server runs now.
+    if (*midiServerProblem())
+        sendsetMIDIRestart();
     setToOff = 0;
     for (int s = 0; s < kMidiSetups; ++s)
         if ((*t_.outOnTemp)[size_t(s)].load() == 1)

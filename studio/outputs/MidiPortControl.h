@@ -66,6 +66,8 @@ public:
     int releaseStoppedNotes(bool playAll);
     bool hasStoppedNotes(bool playAll) const;
     void sendMidiTemporalyOFF();
+    // Outputs back on; when MIDI went off with its server, MIDI is first
+    // built again (as by the restart) on the server that runs now.
     void sendMidiBackON();
 
     void sendsetMIDIRestart();

@@ -9,8 +9,10 @@ Serves files of --root under these prefixes:
   /redirect/NAME        302 to /public/NAME
   /credredirect/KIND/NAME  302 to http://name:secret@HOST/KIND/NAME, HOST
                         being the Host the request named
-  /away/PORT/NAME       302 to http://HOST:PORT/NAME: another origin when
-                        PORT is another server's (HOST as the request named)
+  /away/[HOST:]PORT/NAME  302 to http://HOST:PORT/NAME: another origin when
+                        PORT is another server's, HOST another name of this
+                        machine, or the request came over https (HOST as the
+                        request named when not given)
   /echo                 the request line and headers as the body, then a
                         POST's body
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
@@ -181,8 +183,9 @@ class Handler(BaseHTTPRequestHandler):
             host = self.headers.get("Host") or "127.0.0.1"
             self.send_body(302, b"", {"Location": "http://name:secret@%s/%s" % (host, rest)})
         elif kind == "away":
-            port, _, name = rest.partition("/")
-            host = (self.headers.get("Host") or "127.0.0.1").rsplit(":", 1)[0]
+            target, _, name = rest.partition("/")
+            host, _, port = target.rpartition(":")
+            host = host or (self.headers.get("Host") or "127.0.0.1").rsplit(":", 1)[0]
             self.send_body(302, b"", {"Location": "http://%s:%s/%s" % (host, port, name)})
         elif kind == "echo":
             lines = ["%s %s" % (self.command, self.path)]

@@ -73,8 +73,7 @@ void expectOldFileLoaded(NQSerialPort& s) {
     EXPECT_EQ(s.getIntFromBuffer(2, 999), 20 * 4 - 512);
 }
 
-// A text without a scheme is fetched with "http://" in front; a password in
-// it still goes over plain http only to an allowed server.
+// A text without a scheme is fetched with "http://" in front.
 TEST_F(AuthFetch, PublicFileLoadsAndASchemeLessTextGoesOverHttp) {
     fetchAndWait(base() + "/public/old.dat");
     EXPECT_EQ(d->statusText(), "Fetch is complete.");
@@ -88,12 +87,6 @@ TEST_F(AuthFetch, PublicFileLoadsAndASchemeLessTextGoesOverHttp) {
     EXPECT_EQ(d->statusText(), "Fetch is complete.");
     expectOldFileLoaded(store());
 
-    store().initMalloc(432000);
-    fetchAndWait("velm:secret@" + hostPort + "/basic/old.dat");
-    EXPECT_EQ(serverCount("count/basic/old.dat"), 1);
-    EXPECT_EQ(serverCount("authcount/basic/old.dat"), 0);
-    EXPECT_EQ(panels.load(), 0);
-    EXPECT_EQ(maxploop.load(), 432000);
 }
 
 TEST_F(AuthFetch, EmptyTextAsksForAURL) {
@@ -182,22 +175,42 @@ TEST_F(AuthFetch, BasicPasswordGoesOverPlainHttpOnlyToAnAllowedServer) {
 }
 
 // A user and password written in the typed address follow the rule of typed
-// ones: curl would send them as Basic in clear at the first request.
+// ones: curl would send them as Basic in clear at the first request. Typed
+// without a scheme the address is the same http one, and so is the server
+// the box allows. The status says when the password stayed home.
 TEST_F(AuthFetch, PasswordWrittenInTheAddressFollowsTheSameRule) {
-    const std::string url = "http://velm:secret@127.0.0.1:" + std::to_string(server->port()) + "/basic/old.dat";
-    const int before = serverCount("authcount/basic/");
-    d->urlTextField = url;
-    d->setPlainHTTP(0);
-    fetchAndWait(url);
-    EXPECT_EQ(d->statusText(), kPlainPasswordRefused);
-    EXPECT_EQ(maxploop.load(), 432000);
-    EXPECT_EQ(serverCount("authcount/basic/"), before);
-
-    d->setPlainHTTP(1); // the leave is the server's, whatever user part the address has
-    fetchAndWait(url);
-    expectOldFileLoaded(store());
-    EXPECT_EQ(serverCount("authcount/basic/"), before + 1);
-    d->setPlainHTTP(0);
+    const std::string hostPort = "127.0.0.1:" + std::to_string(server->port());
+    struct Case {
+        const char* path;
+        bool allowed;
+        bool sent;
+        bool loaded;
+        std::string status;
+    } cases[] = {
+        {"/basic/old.dat", false, false, false, kPlainPasswordRefused},
+        {"/public/old.dat", false, false, true, std::string("Fetch is complete. ") + kAddressPasswordNotSent},
+        {"/basic/old.dat", true, true, true, "Fetch is complete."},
+    };
+    for (const char* scheme : {"http://", ""}) {
+        for (const auto& k : cases) {
+            const std::string url = scheme + ("velm:secret@" + hostPort) + k.path;
+            SCOPED_TRACE(url + (k.allowed ? " allowed" : ""));
+            store().initMalloc(432000);
+            const int before = serverCount("authcount/");
+            d->urlTextField = url;
+            d->setPlainHTTP(k.allowed ? 1 : 0);
+            EXPECT_EQ(d->plainHTTP(), k.allowed);
+            fetchAndWait(url);
+            EXPECT_EQ(d->statusText(), k.status);
+            EXPECT_EQ(serverCount("authcount/"), before + (k.sent ? 1 : 0));
+            if (k.loaded)
+                expectOldFileLoaded(store());
+            else
+                EXPECT_EQ(maxploop.load(), 432000);
+            EXPECT_EQ(panels.load(), 0);
+            d->setPlainHTTP(0);
+        }
+    }
     std::lock_guard<std::mutex> lock(statusMutex);
     for (const auto& s : statuses) EXPECT_EQ(s.find("secret"), std::string::npos) << s;
 }

@@ -252,9 +252,11 @@ TEST_F(Relay, EndlessAnswersStayBoundedOneFetchAtATime) {
     }
 }
 
-// A relay address written with a user and password ("http://user:secret@host/")
-// sends no Authorization to a plain-http server that was not allowed: not
-// once a second, not at all. Allowed, the fetch logs in and the data comes.
+// A relay address written with a user and password ("http://user:secret@host/"),
+// or the same typed without its scheme (an http address too), sends no
+// Authorization to a plain-http server that was not allowed: not once a
+// second, not at all. Allowed, the box stays ticked, the fetch logs in and
+// the data comes.
 TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     uint8_t ch[1000];
     for (int i = 0; i < 1000; ++i) ch[i] = mirrorByteOfSample(i % 100 * 4);
@@ -262,47 +264,56 @@ TEST_F(Relay, PasswordInTheRelayAddressGoesOnlyToAnAllowedServer) {
     buildWebLiveBlock(block, ch, ch, 5000);
     root.write("VELM4up.txt", std::string(reinterpret_cast<const char*>(block), sizeof block));
     const std::string server = http->base("http");
-    const std::string address = "http://velm:secret@127.0.0.1:" + std::to_string(http->port()) + "/basic/";
-    pane->sendDownloadHTTPaddressText(address);
-    pane->senddownStreamNameText("VELM4up.txt");
-    pane->setDownLoadStart(1);
-    auto& url = URLController::sharedURLController();
-    url.clear();
-    // What the program prints is kept apart from the test's own messages.
-    testing::internal::CaptureStdout();
-    pane->timerUpdateDownload();
-    bool ended = pane->waitFetchEnded(20s) && url.waitIdle(20s);
-    pane->timerUpdateDownload(); // takes in the outcome and asks again
-    ended = ended && pane->waitFetchEnded(20s) && url.waitIdle(20s);
-    std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), 2);
-    EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), 0);
-    EXPECT_EQ(numberOutZ.load(), 0);
-    auto c = pane->controls();
-    EXPECT_EQ(c.downLoadErrorTitle, "Err");
-    EXPECT_NE(c.downloadStatus.find(kAddressPasswordWithheld), std::string::npos) << c.downloadStatus;
-
-    EXPECT_EQ(c.plainHTTP, 0);
-    EXPECT_EQ(c.plainHTTPNote, "");
-    pane->setPlainHTTP(1); // the download section's "Allow plain HTTP"
-    c = pane->controls();
-    EXPECT_EQ(c.plainHTTP, 1);
-    EXPECT_EQ(c.plainHTTPNote, kPlainHTTPNote);
-    testing::internal::CaptureStdout();
-    for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) {
+    const std::string hostPort = "127.0.0.1:" + std::to_string(http->port());
+    for (const char* scheme : {"http://", ""}) {
+        SCOPED_TRACE(*scheme ? "typed with its scheme" : "typed without a scheme");
+        numberOutZ = 0;
+        const int countBefore = velm4test::askServerCount(server, "count/basic/");
+        const int authBefore = velm4test::askServerCount(server, "authcount/basic/");
+        pane->sendDownloadHTTPaddressText(scheme + ("velm:secret@" + hostPort) + "/basic/");
+        EXPECT_EQ(pane->controls().DownloadHTTPaddress, scheme + ("velm@" + hostPort) + "/basic/");
+        pane->senddownStreamNameText("VELM4up.txt");
+        pane->setDownLoadStart(1);
+        auto& url = URLController::sharedURLController();
+        url.clear();
+        // What the program prints is kept apart from the test's own messages.
+        testing::internal::CaptureStdout();
         pane->timerUpdateDownload();
-        if (!pane->waitFetchEnded(20s) || !url.waitIdle(20s)) break;
+        bool ended = pane->waitFetchEnded(20s) && url.waitIdle(20s);
+        pane->timerUpdateDownload(); // takes in the outcome and asks again
+        ended = ended && pane->waitFetchEnded(20s) && url.waitIdle(20s);
+        std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(velm4test::askServerCount(server, "count/basic/"), countBefore + 2);
+        EXPECT_EQ(velm4test::askServerCount(server, "authcount/basic/"), authBefore);
+        EXPECT_EQ(numberOutZ.load(), 0);
+        auto c = pane->controls();
+        EXPECT_EQ(c.downLoadErrorTitle, "Err");
+        EXPECT_NE(c.downloadStatus.find(kAddressPasswordWithheld), std::string::npos) << c.downloadStatus;
+
+        EXPECT_EQ(c.plainHTTP, 0);
+        EXPECT_EQ(c.plainHTTPNote, "");
+        pane->setPlainHTTP(1); // the download section's "Allow plain HTTP"
+        c = pane->controls();
+        EXPECT_EQ(c.plainHTTP, 1);
+        EXPECT_EQ(c.plainHTTPNote, kPlainHTTPNote);
+        testing::internal::CaptureStdout();
+        for (int tick = 0; tick < 4 && numberOutZ.load() == 0; ++tick) {
+            pane->timerUpdateDownload();
+            if (!pane->waitFetchEnded(20s) || !url.waitIdle(20s)) break;
+        }
+        printed += testing::internal::GetCapturedStdout();
+        pane->setPlainHTTP(0);
+        EXPECT_FALSE(platform::net::plainLoginAllowed(server));
+        EXPECT_EQ(numberOutZ.load(), 5000);
+        EXPECT_GE(velm4test::askServerCount(server, "authcount/basic/"), authBefore + 1);
+        // Never in a log line.
+        EXPECT_EQ(url.statusText().find("secret"), std::string::npos) << url.statusText();
+        EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
+        EXPECT_EQ(pane->controls().downloadStatus.find("secret"), std::string::npos);
+        pane->setDownLoadStart(0);
+        ASSERT_TRUE(pane->waitFetchEnded(20s));
     }
-    printed += testing::internal::GetCapturedStdout();
-    pane->setPlainHTTP(0);
-    EXPECT_FALSE(platform::net::plainLoginAllowed(server));
-    EXPECT_EQ(numberOutZ.load(), 5000);
-    EXPECT_GE(velm4test::askServerCount(server, "authcount/basic/"), 1);
-    // Never in a log line.
-    EXPECT_EQ(url.statusText().find("secret"), std::string::npos) << url.statusText();
-    EXPECT_EQ(printed.find("secret"), std::string::npos) << printed;
-    EXPECT_EQ(pane->controls().downloadStatus.find("secret"), std::string::npos);
 }
 
 // A record saved before addresses were kept without their passwords: once

@@ -218,22 +218,33 @@ TEST_F(HttpTransfer, CredentialsCarriedByARedirectFollowThePlainHttpRule) {
 }
 
 // Typed headers that log in or carry a session, and the request's own
-// credentials, follow a redirect only on the same origin: another port of
-// 127.0.0.1 is another server, and gets only the harmless headers. Checked
-// by what each server received.
+// credentials, follow a redirect only on the same origin (scheme, host and
+// port): another port of 127.0.0.1, another name of the same server
+// ("localhost") and a step down from https to http are other servers, and
+// get only the harmless headers. Checked by what each server received.
 TEST_F(HttpTransfer, LoginHeadersStayWithTheirOriginAcrossARedirect) {
-    TempDir otherRoot;
+    TempDir otherRoot, certs;
     ServerProcess other("http_server.py", {"--root", otherRoot.path().string()});
     ASSERT_TRUE(other.running());
+    ServerProcess tls("http_server.py", {"--root", otherRoot.path().string(), "--tls-dir", certs.path().string()});
+    ASSERT_TRUE(tls.running());
+    const std::string port = std::to_string(server->port());
     struct Case {
         const char* name;
-        const ServerProcess* target;
+        std::string from;   // the address asked for, which redirects
+        std::string landed; // where the redirect leads
         bool loginSent;
-    } cases[] = {{"same origin", server, true}, {"another port", &other, false}};
+    } cases[] = {
+        {"same origin", url("/away/" + port + "/echo"), url("/echo"), true},
+        {"another port", url("/away/" + std::to_string(other.port()) + "/echo"), other.base("http") + "/echo", false},
+        {"another host", url("/away/localhost:" + port + "/echo"), "http://localhost:" + port + "/echo", false},
+        {"https down to http", tls.base("https") + "/away/" + port + "/echo", url("/echo"), false},
+    };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         HttpRequest rq;
-        rq.url = url("/away/" + std::to_string(k.target->port()) + "/echo");
+        rq.url = k.from;
+        rq.caFile = (certs.path() / "cert.pem").string();
         rq.headers = {{"Authorization", "Bearer typed-token"},
                       {"cookie", "session=typed"},
                       {"Proxy-Authorization", "Basic cHJveHk6cHc="},
@@ -244,7 +255,7 @@ TEST_F(HttpTransfer, LoginHeadersStayWithTheirOriginAcrossARedirect) {
         auto r = run(rq, c);
         EXPECT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.status, 200);
-        EXPECT_EQ(r.effectiveUrl, k.target->base("http") + "/echo");
+        EXPECT_EQ(r.effectiveUrl, k.landed);
         EXPECT_NE(c.body.find("X-Harmless: kept"), std::string::npos) << c.body;
         for (const char* secret : {"typed-token", "session=typed", "cHJveHk6cHc=", "Authorization"})
             EXPECT_EQ(c.body.find(secret) != std::string::npos, k.loginSent) << secret << "\n" << c.body;

@@ -6,6 +6,8 @@
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "studio/outputs/SetMIDIband.h"
+#include "studio/shell/MidiWiring.h"
+#include "studio/shell/NQAppController.h"
 #include "tests/support/MidiTestKit.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
@@ -270,7 +273,10 @@ bool waitFor(Done done)
     return true;
 }
 
-TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
+// The server ends: MIDI is off and the panes say what brings it back. Once
+// another server runs, either way a user would take brings MIDI back onto
+// it; each way is tried after a server of its own ended.
+TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
 {
     if (!velmtest::haveDisplay())
         GTEST_SKIP() << "needs a display";
@@ -278,6 +284,7 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
     ::testing::internal::CaptureStdout();
     auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
     auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    wireMidiOutputs();
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
@@ -286,7 +293,10 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
         QWidget* view;
         QComboBox* ports() const { return view->findChild<QComboBox*>("popupMIDIport"); }
         QAbstractButton* on() const { return view->findChild<QAbstractButton*>("setMIDIoutON"); }
-        QString display() const { return view->findChild<QLabel*>("displayHereMIDIoutPort")->text(); }
+        std::string display() const
+        {
+            return view->findChild<QLabel*>("displayHereMIDIoutPort")->text().toStdString();
+        }
         bool saysOff() const
         {
             return ports()->count() == 0 && ports()->placeholderText() == kMidiServerGone && !on()->isEnabled() &&
@@ -296,29 +306,51 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
     const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
     for (const Pane& p : panes)
         ASSERT_TRUE(p.on()->isEnabled()) << p.name;
+    QAbstractButton* reset = peakView->findChild<QAbstractButton*>("setResetMIDI");
+    ASSERT_NE(reset, nullptr);
 
-    // The server ends: MIDI is off, said once on standard output and on both panes.
-    ::testing::internal::CaptureStdout();
-    a_.reset();
-    dls_.reset();
-    jack_.kill();
-    const bool off = waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; });
-    MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere at once
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(off);
-    EXPECT_NE(printed.find(std::string("MIDI: ") + kMidiServerGone), std::string::npos) << printed;
-    EXPECT_EQ(printed.find("some are lost"), std::string::npos) << printed;
-    for (const Pane& p : panes)
-        EXPECT_TRUE(waitFor([&] { return p.saysOff(); })) << p.name;
-
-    // A server runs again: Reset MIDI on the pane brings MIDI back.
-    {
-        velmtest::JackServer again("velm-test-again-" + std::to_string(::getpid()));
-        ASSERT_TRUE(again.running()) << again.log();
-        velmtest::MidiListener b("--virtual", "B");
-        ASSERT_TRUE(b.ready());
+    struct Way {
+        const char* name;
+        std::function<void()> bringBack;
+    };
+    const Way ways[] = {
+        {"MIDI Out ON of the MIDI menu", [] { NQAppController::sharedNQAppController().setONMIDIout(); }},
+        {"Reset MIDI of the pane", [reset] { reset->click(); }},
+    };
+    std::unique_ptr<velmtest::JackServer> again; // the server that runs after the first
+    std::unique_ptr<velmtest::MidiListener> b;
+    int round = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The server ends: MIDI is off, said once on standard output and on both panes.
         ::testing::internal::CaptureStdout();
-        peakView->findChild<QAbstractButton*>("setResetMIDI")->click();
+        a_.reset();
+        dls_.reset();
+        b.reset();
+        if (again)
+            again->kill();
+        else
+            jack_.kill();
+        const bool off = waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; });
+        MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere at once
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(off);
+        EXPECT_NE(printed.find(std::string("MIDI: ") + kMidiServerGone), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("some are lost"), std::string::npos) << printed;
+        for (const Pane& p : panes)
+            EXPECT_TRUE(waitFor([&] { return p.saysOff(); })) << p.name;
+        // What is said names both ways back by the titles the user sees.
+        EXPECT_TRUE(QString::fromUtf8(kMidiServerGone).contains("MIDI Out ON in the MIDI menu"));
+        EXPECT_TRUE(QString::fromUtf8(kMidiServerGone).contains(reset->text()));
+
+        // A server runs again: the way brings MIDI back onto it.
+        again = std::make_unique<velmtest::JackServer>("velm-test-again-" + std::to_string(::getpid()) + "-" +
+                                                       std::to_string(round++));
+        ASSERT_TRUE(again->running()) << again->log();
+        b = std::make_unique<velmtest::MidiListener>("--virtual", "B");
+        ASSERT_TRUE(b->ready());
+        ::testing::internal::CaptureStdout();
+        way.bringBack();
         ::testing::internal::GetCapturedStdout();
         EXPECT_STREQ(midiServerProblem(), "");
         for (const Pane& p : panes) {
@@ -329,10 +361,11 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilResetOnAServerAgain)
         const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
         ASSERT_LT(index, findPortCountE.load());
         MidiOutOn(60, 64, 0, 0, index, 0);
-        EXPECT_EQ(b.readLine(), "90 3C 40");
-        // The client leaves this server before it ends.
-        disposeMidiClient();
+        EXPECT_EQ(b->readLine(), "90 3C 40");
     }
+    // The client leaves this server before it ends.
+    disposeMidiClient();
+    b.reset();
     delete peakView;
     delete bandView;
 }

@@ -124,33 +124,41 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
     EXPECT_TRUE(note->text().isEmpty());
 }
 
-// A password written in the typed address: the field then shows the address
-// without it, and Fetch (now and again later) logs in with the stored one to
-// the server allowed plain http, asking nothing.
+// A password written in the typed address, with or without its scheme (an
+// http address either way): the field then shows the address as typed
+// without it, the box stays ticked for that server, and Fetch (now and again
+// later) logs in with the stored password, asking nothing.
 TEST_F(FetchWindow, PasswordInTheAddressLeavesTheFieldAndStillLogsIn)
 {
     platform::net::PasswordStore::shared().setBackend(nullptr);
-    const std::string port = std::to_string(server->port());
-    const std::string shown = "http://velm@127.0.0.1:" + port + "/basic/old.dat";
-    auto* field = control<QLineEdit>(window, "urlTextField");
-    field->clear();
-    QTest::keyClicks(field, QString::fromStdString("http://velm:secret@127.0.0.1:" + port + "/basic/old.dat"));
-    auto* allow = control<QAbstractButton>(window, "plainHTTP");
-    ASSERT_FALSE(allow->isChecked());
-    allow->click();
-    for (int fetchNo = 0; fetchNo < 2; ++fetchNo) {
-        SCOPED_TRACE(fetchNo);
-        NQSerialPort::sharedNQSerialPort().initMalloc(432000);
-        control<QAbstractButton>(window, "fetchButton")->click();
-        EXPECT_EQ(field->text().toStdString(), shown);
-        (void)QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
-        ASSERT_EQ(maxploop.load(), 1000);
-        (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
-        EXPECT_EQ(status(), QStringLiteral("Fetch is complete."));
-        EXPECT_FALSE(panelShown());
+    const std::string hostPort = "127.0.0.1:" + std::to_string(server->port());
+    for (const char* scheme : {"http://", ""}) {
+        SCOPED_TRACE(*scheme ? "typed with its scheme" : "typed without a scheme");
+        auto* field = control<QLineEdit>(window, "urlTextField");
+        field->clear();
+        QTest::keyClicks(field, QString::fromStdString(scheme + ("velm:secret@" + hostPort) + "/basic/old.dat"));
+        const std::string shown = scheme + ("velm@" + hostPort) + "/basic/old.dat";
+        auto* allow = control<QAbstractButton>(window, "plainHTTP");
+        ASSERT_FALSE(allow->isChecked());
+        allow->click();
+        EXPECT_TRUE(allow->isChecked());
+        for (int fetchNo = 0; fetchNo < 2; ++fetchNo) {
+            SCOPED_TRACE(fetchNo);
+            NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+            control<QAbstractButton>(window, "fetchButton")->click();
+            EXPECT_EQ(field->text().toStdString(), shown);
+            EXPECT_TRUE(allow->isChecked());
+            (void)QTest::qWaitFor([&] { return maxploop.load() == 1000; }, 60000);
+            ASSERT_EQ(maxploop.load(), 1000);
+            (void)QTest::qWaitFor([&] { return status() == QStringLiteral("Fetch is complete."); }, 60000);
+            EXPECT_EQ(status(), QStringLiteral("Fetch is complete."));
+            EXPECT_FALSE(panelShown());
+        }
+        allow->click();
+        EXPECT_FALSE(allow->isChecked());
+        EXPECT_FALSE(status().contains("secret"));
+        platform::net::PasswordStore::shared().forget("http://" + hostPort, "velm");
     }
-    allow->click();
-    EXPECT_FALSE(status().contains("secret"));
 }
 
 TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
