@@ -393,6 +393,8 @@ TEST(VelmhostErrors, ControlsAndMenusThatCannotDoWhatTheySayFail)
         {open + QStringList{"--control", "Test Window/box=7@0.2"},
          "--control Test Window/box=7: \"Test Window/box\" is a check box: give Test Window/box=1 or Test Window/box=0, not =7"},
         {open + QStringList{"--control", "Test Window/press=1@0.2"}, "\"Test Window/press\" is a button"},
+        {open + QStringList{"--control", "Test Window/pres@0.2"},
+         "--control Test Window/pres: no control \"pres\" in \"Test Window\": its controls are box, press\n"},
         {open + QStringList{"--control", "Test Window/press=drag:1,2@0.2"},
          "\"drag:1,2\" is no drag: give Test Window/press=drag:X1,Y1,X2,Y2"},
         {open + QStringList{"--control", "Test Window/press=key:Ctrl+Nokey@0.2"}, "are no keys"},
