@@ -7,8 +7,9 @@
 # removes only what an install can have written, paths under the install
 # prefix the build was configured with (PREFIX; a list whose first line
 # "# prefix: DIR" names another is refused) and the udev rules file RULES,
-# judged after `..` and links are resolved; of folders, also those above the prefix and the rules folder
-# and that folder itself, once empty. Every other line is named and left alone.
+# judged after `..` and links are resolved; of folders, also those above
+# the prefix and the rules folder and that folder itself, once empty. Every
+# other line is named and left alone.
 if(NOT EXISTS "${LIST}")
   if(EXISTS "${LIST}.uninstalled")
     message(STATUS "Nothing left to remove: what the last install of this build put onto this system was uninstalled already")
