@@ -5,10 +5,11 @@
 #
 # The uninstall runs as root and LIST is a file of the build folder: it
 # removes only what an install can have written, paths under the install
-# prefix (the list's first line "# prefix: DIR", written by the install,
-# else PREFIX) and the udev rules file RULES, judged after `..` and links are
-# resolved; of folders, also those above the prefix and the rules folder
-# and that folder itself, once empty. Every other line is named and left alone.
+# prefix the build was configured with (PREFIX; a list whose first line
+# "# prefix: DIR" names another is refused) and the udev rules file RULES,
+# judged after `..` and links are resolved; of folders, also those above
+# the prefix and the rules folder and that folder itself, once empty. Every
+# other line is named and left alone.
 if(NOT EXISTS "${LIST}")
   if(EXISTS "${LIST}.uninstalled")
     message(STATUS "Nothing left to remove: what the last install of this build put onto this system was uninstalled already")
@@ -60,20 +61,31 @@ function(velm4_within path base out)
   endif()
 endfunction()
 
-# Only the first line names the prefix: a line added below cannot move it.
+# The prefix is the one the build was configured with (PREFIX, from the
+# uninstall target), never the list's: its first line "# prefix: DIR" only
+# has to agree with it, or the list is refused whole.
+if(NOT IS_ABSOLUTE "${PREFIX}")
+  message(FATAL_ERROR "Nothing removed: give the install prefix the build was configured with (-DPREFIX=DIR), not \"${PREFIX}\"")
+endif()
+velm4_resolve("${PREFIX}/." prefix_real)
+if(prefix_real STREQUAL "/")
+  message(FATAL_ERROR "Nothing removed: with the install prefix / the list could name any file of the system")
+endif()
 set(prefix "${PREFIX}")
 if(entries)
   list(GET entries 0 first)
-  if(first MATCHES "^# prefix: (.+)$")
-    set(prefix "${CMAKE_MATCH_1}")
+  if(first MATCHES "^# prefix: (.*)$")
+    set(listed "${CMAKE_MATCH_1}")
+    set(listed_real "")
+    if(IS_ABSOLUTE "${listed}")
+      velm4_resolve("${listed}/." listed_real)
+    endif()
+    if(NOT listed_real STREQUAL prefix_real)
+      message(FATAL_ERROR "Nothing removed: ${LIST} names the install prefix \"${listed}\", but this build was configured with ${prefix_real}: "
+        "it was changed, or written by an install with --prefix. To uninstall such an install, configure the build with "
+        "its prefix first (cmake -B BUILD -DCMAKE_INSTALL_PREFIX=DIR), then uninstall again.")
+    endif()
   endif()
-endif()
-if(NOT IS_ABSOLUTE "${prefix}")
-  message(FATAL_ERROR "Nothing removed: the install prefix \"${prefix}\" is no absolute path")
-endif()
-velm4_resolve("${prefix}/." prefix_real)
-if(prefix_real STREQUAL "/")
-  message(FATAL_ERROR "Nothing removed: with the install prefix / the list could name any file of the system")
 endif()
 set(rules_real "")
 set(rules_dir_real "")

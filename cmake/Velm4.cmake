@@ -151,6 +151,7 @@ function(_velm4_test_private_folders target)
     add_library(${lib} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/PrivateFolders.cpp
       ${CMAKE_SOURCE_DIR}/tests/support/CrashTrace.cpp)
     target_compile_definitions(${lib} PRIVATE VELM4_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_include_directories(${lib} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${lib} PRIVATE Qt6::Core)
   endif()
   target_link_libraries(${target} PRIVATE ${lib})

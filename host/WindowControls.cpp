@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QValidator>
@@ -216,6 +217,46 @@ QList<QAbstractButton*> radioCells(QWidget* group)
     return cells;
 }
 
+// What a hand can operate in a window, by the names --control takes: each
+// control by its object name (Qt's own parts, "qt_...", left out), a button
+// without one by its title; labels and plain containers are no controls.
+QString controlsOf(QWidget* window)
+{
+    QStringList names, titles;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const QString name = w->objectName();
+        bool radioGroup = false;
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            radioGroup = radioGroup || (b->isCheckable() && b->autoExclusive());
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)
+                             || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+                             || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w)
+                             || qobject_cast<QTabWidget*>(w) || radioGroup
+                             || w->metaObject()->indexOfMethod("chooseColor(QColor)") >= 0
+                             || (w->focusPolicy() & Qt::ClickFocus);
+        if (!control || name.startsWith(QLatin1String("qt_"))) continue;
+        // Parts of a control (a pop-up's list, a spin box's field, a tab
+        // bar's scroll buttons) are its own.
+        bool part = false;
+        for (QWidget* up = w->parentWidget(); up && up != window && !part; up = up->parentWidget())
+            part = qobject_cast<QComboBox*>(up) || qobject_cast<QAbstractSpinBox*>(up) || qobject_cast<QTabBar*>(up);
+        if (part) continue;
+        if (!name.isEmpty()) {
+            if (!names.contains(name)) names << name;
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !withoutMnemonic(b->text()).isEmpty()) {
+            const QString title = QLatin1Char('"') + withoutMnemonic(b->text()) + QLatin1Char('"');
+            if (!titles.contains(title)) titles << title;
+        }
+    }
+    if (names.isEmpty() && titles.isEmpty()) return QStringLiteral("it has no controls");
+    QString said;
+    if (!names.isEmpty()) said = QStringLiteral("its controls are ") + names.join(QStringLiteral(", "));
+    if (!titles.isEmpty())
+        said += (said.isEmpty() ? QStringLiteral("its buttons are ") : QStringLiteral("; its unnamed buttons are "))
+                + titles.join(QStringLiteral(", "));
+    return said;
+}
+
 }  // namespace
 
 bool checkControlSpec(const QString& spec, QString* error)
@@ -236,7 +277,7 @@ bool operateControl(const QString& spec, QString* error)
     }
     QWidget* control = findControl(window, controlName);
     if (!control) {
-        *error = QStringLiteral("no control \"%1\" in \"%2\"").arg(controlName, windowName);
+        *error = QStringLiteral("no control \"%1\" in \"%2\": %3").arg(controlName, windowName, controlsOf(window));
         return false;
     }
     // A hand gets nothing out of a disabled control: clicks and keys go nowhere.

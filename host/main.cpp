@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <GL/freeglut.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,10 @@
 #include <initializer_list>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,27 +155,78 @@ bool startPrivateXServer()
 
 // Qt wants a runtime folder ($XDG_RUNTIME_DIR); without one it warns on
 // every run and makes /tmp/runtime-USER, a name anyone can take first. Ours
-// is private (0700, made by mkdtemp) and, left empty, goes at the end.
-std::string ownRuntimeFolder;
+// is private (0700, made by mkdtemp) and goes at the end with all that the
+// run's children put there (the session bus started for a private display
+// writes its service folder into it), on a signal too.
+char ownRuntimeFolder[4096];
+pid_t runtimeFolderOwner = -1;
+
+// Removes `name` in the folder `parent` with all it holds, links not
+// followed. Only system calls, so that a signal handler may call it.
+void removeTree(int parent, const char* name, int depth)
+{
+    if (unlinkat(parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth > 32) return;
+    const int dir = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    // Entries removed while listing may hide others: list again until empty.
+    for (int pass = 0; pass < 8 && unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno == ENOTEMPTY; ++pass) {
+        lseek(dir, 0, SEEK_SET);
+        alignas(8) char entries[4096];
+        for (long n; (n = syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+                at += e->d_reclen;
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                    removeTree(dir, e->d_name, depth + 1);
+            }
+        }
+    }
+    close(dir);
+}
 
 void removeOwnRuntimeFolder()
 {
-    rmdir((ownRuntimeFolder + "/VELM4").c_str());
-    rmdir(ownRuntimeFolder.c_str());
+    if (ownRuntimeFolder[0] == '\0' || getpid() != runtimeFolderOwner) return;
+    removeTree(AT_FDCWD, ownRuntimeFolder, 0);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the run at once as before, but not before
+// the private X server has ended and the runtime folder is gone.
+void endOnSignal(int signal)
+{
+    if (getpid() == runtimeFolderOwner) {  // not a child between fork and exec
+        stopPrivateXServer();
+        removeOwnRuntimeFolder();
+    }
+    std::signal(signal, SIG_DFL);
+    raise(signal);
 }
 
 void givePrivateRuntimeFolder()
 {
     const char* given = std::getenv("XDG_RUNTIME_DIR");
     if (given && *given) return;
+    runtimeFolderOwner = getpid();
+    struct sigaction action {};
+    action.sa_handler = endOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A signal while the folder is made waits until its name is known.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &action.sa_mask, &before);
     try {
-        ownRuntimeFolder = platform::foundation::runtimeDir();
+        std::string folder = platform::foundation::runtimeDir();
+        folder.pop_back();  // the trailing '/'
+        if (folder.size() < sizeof ownRuntimeFolder) {
+            std::memcpy(ownRuntimeFolder, folder.c_str(), folder.size() + 1);
+            setenv("XDG_RUNTIME_DIR", ownRuntimeFolder, 1);
+            std::atexit(removeOwnRuntimeFolder);
+        }
     } catch (const std::exception&) {
-        return;  // Qt says what it lacks
+        // Qt says what it lacks
     }
-    ownRuntimeFolder.pop_back();  // the trailing '/'
-    setenv("XDG_RUNTIME_DIR", ownRuntimeFolder.c_str(), 1);
-    std::atexit(removeOwnRuntimeFolder);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Where what was asked for is printed: standard output, unless the patches'

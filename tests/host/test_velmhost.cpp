@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -392,6 +393,8 @@ TEST(VelmhostErrors, ControlsAndMenusThatCannotDoWhatTheySayFail)
         {open + QStringList{"--control", "Test Window/box=7@0.2"},
          "--control Test Window/box=7: \"Test Window/box\" is a check box: give Test Window/box=1 or Test Window/box=0, not =7"},
         {open + QStringList{"--control", "Test Window/press=1@0.2"}, "\"Test Window/press\" is a button"},
+        {open + QStringList{"--control", "Test Window/pres@0.2"},
+         "--control Test Window/pres: no control \"pres\" in \"Test Window\": its controls are box, press\n"},
         {open + QStringList{"--control", "Test Window/press=drag:1,2@0.2"},
          "\"drag:1,2\" is no drag: give Test Window/press=drag:X1,Y1,X2,Y2"},
         {open + QStringList{"--control", "Test Window/press=key:Ctrl+Nokey@0.2"}, "are no keys"},
@@ -462,6 +465,53 @@ TEST(VelmhostQuiet, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
         EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_FALSE(err.contains("XDG_RUNTIME_DIR")) << err.toStdString();
+    }
+}
+
+// That private runtime folder (TMPDIR/velm4-XXXXXX) goes however the run
+// ends, with what the session bus started for its private display wrote
+// into it: at its end, at a failure, on SIGTERM or SIGINT.
+TEST(VelmhostQuiet, LeavesNoRuntimeFolderHoweverTheRunEnds)
+{
+    // A --control that fails halfway says so at once: the run is under way.
+    const QStringList underWay{"--control", "Test Window/none@0.3"};
+    const struct {
+        const char* name;
+        QStringList args;
+        int signal;  // sent once the run is under way; 0: it ends by itself
+        int exitCode;
+    } cases[] = {
+        {"its end", {"--seconds", "1"}, 0, 0},
+        {"a failed control", QStringList{"--seconds", "1", "--menu", "Test/Open Window"} + underWay, 0, 2},
+        {"a refused option", {"--seconds", "1", "--size", "0x0"}, 0, 2},
+        {"SIGTERM", QStringList{"--seconds", "60"} + underWay, SIGTERM, SIGTERM},
+        {"SIGINT", QStringList{"--seconds", "60"} + underWay, SIGINT, SIGINT},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A newcomer's shell outside a desktop session: no display, no bus.
+        for (const char* name : {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(name);
+        env.insert("TMPDIR", tmp.path());
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(kHost, QStringList{"--plugins", kPlugins, kFixtures + "menus.json"} + c.args);
+        ASSERT_TRUE(p.waitForStarted()) << c.name;
+        if (c.signal) {
+            QString err;
+            const QString said = "--control " + underWay[1].section('@', 0, 0);
+            while (!err.contains(said) && p.waitForReadyRead(60000)) err += QString::fromUtf8(p.readAllStandardError());
+            ASSERT_TRUE(err.contains(said)) << c.name << ": " << err.toStdString();
+            ::kill(pid_t(p.processId()), c.signal);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.name;
+        EXPECT_EQ(p.exitStatus(), c.signal ? QProcess::CrashExit : QProcess::NormalExit) << c.name;
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.name << ": " << p.readAllStandardError().toStdString();
+        const QStringList left = QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(left.isEmpty()) << "after " << c.name << ": " << left.join(' ').toStdString();
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -362,6 +363,69 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
     QString error;
     EXPECT_TRUE(velmhost::operateControl("Fetch Brain Data/fetchButton=drag:5,5,9,7", &error)) << error.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 30000));
+}
+
+// A control that is not there: the refusal names every control of the
+// window by the name --control takes, those on a tab not shown too, and each
+// unnamed button by its title; labels, containers and Qt's own parts are none.
+TEST(WindowControls, AControlNotThereIsRefusedWithTheNamesThereAre)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Preferences");
+    auto* layout = new QVBoxLayout(&window);
+    auto* caption = new QLabel("Port 1", &window);
+    auto* port = new QComboBox(&window);
+    port->addItems({"usbserial-0", "usbserial-1"});
+    auto* count = new QSpinBox(&window);
+    auto* mode = new QGroupBox("Device", &window);
+    auto* cells = new QVBoxLayout(mode);
+    auto* wireless = new QRadioButton("Wireless", mode);
+    auto* usb = new QRadioButton("USB", mode);
+    cells->addWidget(wireless);
+    cells->addWidget(usb);
+    auto* tabs = new QTabWidget(&window);
+    auto* page = new QWidget;
+    auto* server = new QLineEdit(page);
+    (new QVBoxLayout(page))->addWidget(server);
+    tabs->addTab(new QWidget, "Device");
+    tabs->addTab(page, "Internet");
+    auto* ok = new QPushButton("&OK", &window);
+    const std::pair<QObject*, const char*> named[] = {{caption, "portLabel1"}, {port, "popupVelm1P"},
+                                                      {count, "count"},        {mode, "setDeviceSelect"},
+                                                      {wireless, "setDeviceSelectCell0"},
+                                                      {usb, "setDeviceSelectCell1"},
+                                                      {tabs, "tabs"},          {page, "internetPage"},
+                                                      {server, "serverField"}};
+    for (const auto& [w, n] : named) w->setObjectName(n);
+    for (QWidget* w : std::initializer_list<QWidget*>{caption, port, count, mode, tabs, ok}) layout->addWidget(w);
+    window.show();
+
+    const struct {
+        const char* spec;
+        const char* reason;
+    } cases[] = {
+        {"Preferences/popupVelm1=usbserial-0",
+         "no control \"popupVelm1\" in \"Preferences\": its controls are popupVelm1P, count, setDeviceSelect, "
+         "setDeviceSelectCell0, setDeviceSelectCell1, tabs, serverField; its unnamed buttons are \"OK\""},
+        {"Preferences/Cancel", "no control \"Cancel\" in \"Preferences\": its controls are popupVelm1P"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(velmhost::operateControl(c.spec, &error)) << c.spec;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << error.toStdString();
+    }
+    // A window with nothing to operate says so.
+    QWidget bare;
+    bare.setWindowTitle("About");
+    new QLabel("VELM4", &bare);
+    bare.show();
+    QString error;
+    EXPECT_FALSE(velmhost::operateControl("About/OK", &error));
+    EXPECT_EQ(error, "no control \"OK\" in \"About\": it has no controls");
 }
 
 namespace {

@@ -113,7 +113,7 @@ TEST(Uninstall, RemovesOnlyWhatTheInstallWroteWhateverTheListSays)
     const QString listFile = t + "/velm4-installed-files.txt";
     ASSERT_TRUE(writeFile(listFile, (list.join('\n') + '\n').toUtf8()));
 
-    const CMakeRun r = cmake({"-DLIST=" + listFile, "-DPREFIX=/usr/local", "-DRULES=" + rules, "-P",
+    const CMakeRun r = cmake({"-DLIST=" + listFile, "-DPREFIX=" + prefix, "-DRULES=" + rules, "-P",
                          VELM4_SOURCE_DIR "/cmake/Uninstall.cmake"});
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
 
@@ -130,8 +130,8 @@ TEST(Uninstall, RemovesOnlyWhatTheInstallWroteWhateverTheListSays)
     EXPECT_TRUE(QFileInfo::exists(listFile + ".uninstalled"));
 }
 
-// A list whose first line puts the prefix at the root could name any file:
-// nothing is removed.
+// A build configured with the prefix at the root could have a list naming
+// any file: nothing is removed.
 TEST(Uninstall, RefusesAPrefixAtTheRoot)
 {
     QTemporaryDir top;
@@ -139,12 +139,59 @@ TEST(Uninstall, RefusesAPrefixAtTheRoot)
     const QString file = top.filePath("victim.txt");
     ASSERT_TRUE(writeFile(file, "keep me\n"));
     const QString listFile = top.filePath("velm4-installed-files.txt");
-    for (const QString& prefixLine : {QString("# prefix: /"), QString("# prefix: /tmp/..")}) {
-        ASSERT_TRUE(writeFile(listFile, (prefixLine + '\n' + file + '\n').toUtf8()));
-        const CMakeRun r = cmake({"-DLIST=" + listFile, "-DPREFIX=/usr/local", "-P", VELM4_SOURCE_DIR "/cmake/Uninstall.cmake"});
-        EXPECT_NE(r.exitCode, 0) << prefixLine.toStdString();
+    for (const QString& prefix : {QString("/"), QString("/tmp/..")}) {
+        ASSERT_TRUE(writeFile(listFile, ("# prefix: " + prefix + '\n' + file + '\n').toUtf8()));
+        const CMakeRun r = cmake({"-DLIST=" + listFile, "-DPREFIX=" + prefix, "-P", VELM4_SOURCE_DIR "/cmake/Uninstall.cmake"});
+        EXPECT_NE(r.exitCode, 0) << prefix.toStdString();
         EXPECT_TRUE(r.output.contains("Nothing removed")) << r.output.toStdString();
-        EXPECT_EQ(readFile(file), "keep me\n") << prefixLine.toStdString();
+        EXPECT_EQ(readFile(file), "keep me\n") << prefix.toStdString();
+    }
+}
+
+// The list is the user's to change, the prefix the build was configured
+// with is not: a list that names another prefix, however written, is refused
+// whole; under the configured one, a line whose `..` leads out of it is left
+// alone and named, and the rest goes.
+TEST(Uninstall, JudgesEveryLineByTheConfiguredPrefix)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString t = top.path();
+    const QString configured = t + "/usr/local";
+    const QString installed = configured + "/bin/velmhost";
+    const QString victim = t + "/etc/passwd";
+    const struct {
+        const char* name;
+        QString prefixLine;
+        QString line;
+        bool refused;
+    } cases[] = {
+        {"another prefix", "# prefix: " + t + "/etc", victim, true},
+        {"another prefix by `..`", "# prefix: " + configured + "/../../etc", victim, true},
+        {"another prefix with a slash", "# prefix: " + t + "/etc/", victim, true},
+        {"the prefix, a line out of it by `..`", "# prefix: " + configured, configured + "/../../etc/passwd", false},
+        {"the prefix with a slash, a line out of it", "# prefix: " + configured + "/", victim, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(victim, "root:x:0:0\n"));
+        ASSERT_TRUE(writeFile(installed, "program\n"));
+        const QString listFile = t + "/velm4-installed-files.txt";
+        QFile::remove(listFile + ".uninstalled");
+        ASSERT_TRUE(writeFile(listFile, (c.prefixLine + '\n' + installed + '\n' + c.line + '\n').toUtf8()));
+        const CMakeRun r = cmake({"-DLIST=" + listFile, "-DPREFIX=" + configured, "-P",
+                                  VELM4_SOURCE_DIR "/cmake/Uninstall.cmake"});
+        EXPECT_EQ(readFile(victim), "root:x:0:0\n") << c.name << "\n" << r.output.toStdString();
+        if (c.refused) {
+            EXPECT_NE(r.exitCode, 0) << c.name;
+            EXPECT_TRUE(r.output.contains("Nothing removed")) << c.name << "\n" << r.output.toStdString();
+            EXPECT_TRUE(r.output.contains(configured)) << c.name << "\n" << r.output.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(installed)) << c.name;
+            EXPECT_TRUE(QFileInfo::exists(listFile)) << c.name;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.output.toStdString();
+            EXPECT_TRUE(r.output.contains(c.line)) << c.name << "\n" << r.output.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(installed)) << c.name;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/midi/MidiBackend.h"
+#include "tests/support/JackFiles.h"
 #include "tests/support/TempPath.h"
 
 #include <algorithm>
@@ -103,8 +104,9 @@ inline void stopChild(pid_t& pid, int& fd)
 // room for eight: test runs side by side (other worktrees, CI) would fill it.
 // A test process therefore gets a /dev/shm of its own, in a mount namespace
 // that its children (jackd, midilisten, velmhost) inherit. Called while the
-// process has no other thread yet; where that is refused the shared one serves.
-inline void privateJackWorld()
+// process has no other thread yet; where that is refused (no right to mount:
+// a user, a container) the shared one serves, and false says so.
+inline bool privateJackWorld()
 {
     static const bool done = [] {
         if (::unshare(CLONE_NEWNS) != 0)
@@ -113,7 +115,7 @@ inline void privateJackWorld()
             return false;
         return ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
     }();
-    (void)done;
+    return done;
 }
 
 // A JACK server of this test's own (JACK_DEFAULT_SERVER names it for every
@@ -125,7 +127,8 @@ public:
     explicit JackServer(std::string name = "velm-test-" + std::to_string(::getpid()), bool realtime = false)
         : name_(std::move(name))
     {
-        privateJackWorld();
+        shared_ = !privateJackWorld();
+        registryWasThere_ = ::access("/dev/shm/jack-shm-registry", F_OK) == 0;
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
@@ -185,6 +188,8 @@ public:
         resume(); // a stopped server would not end
         stopChild(pid_, fd_);
         ::unlink(log_.c_str());
+        if (shared_)
+            removeJackServerFiles(name_, registryWasThere_);
     }
     // What jackd wrote on its error output (why it did not start).
     std::string log() const
@@ -232,6 +237,8 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     bool running_ = false;
+    bool shared_ = false;           // in the machine's /dev/shm
+    bool registryWasThere_ = true;  // the servers' registry, before this one
 };
 
 // A connection another process just made to one of our ports takes effect

@@ -4,6 +4,11 @@
 // preferences, backups or Qt settings, and no two tests see each other's.
 // Children (velmhost, eegsim, jackd) inherit the folders through the
 // environment; a child that is a test program itself keeps its parent's.
+// Where the process may mount one, /dev/shm is its own too (what JACK and
+// other libraries keep there goes when the process ends); where it may not,
+// the JACK clients' database is removed at its end once no server runs.
+#include "tests/support/JackFiles.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -15,6 +20,8 @@
 #include <string>
 #include <system_error>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +46,24 @@ bool exists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
+bool sharedMemoryOfItsOwn = false;
+
 void removeRoot()
 {
     if (root[0] == '\0' || ::getpid() != owner)
         return;
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+    if (!sharedMemoryOfItsOwn)
+        velmtest::removeStaleJackDatabase();
+}
+
+// A /dev/shm of this process and its children, in a mount namespace of
+// their own, while the process has no other thread yet.
+bool mountOwnSharedMemory()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+           && ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
 }
 
 // What the desktop session offers through the user's folders keeps working
@@ -96,6 +115,7 @@ void usePrivateFolders()
     }
     std::memcpy(root, templ.c_str(), templ.size() + 1);
     owner = ::getpid();
+    sharedMemoryOfItsOwn = mountOwnSharedMemory();
     std::atexit(removeRoot);
     const std::string home = templ + "/home";
     if (::mkdir(home.c_str(), 0700) != 0 || ::mkdir((templ + "/run").c_str(), 0700) != 0 || !makeFolders(home)) {

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -81,6 +82,12 @@ protected:
             noDaemon.assign(std::istreambuf_iterator<char>(why), std::istreambuf_iterator<char>());
             if (noDaemon.empty())
                 noDaemon = "no reason given";
+            // The daemon's log outlives the test's folder in the build's.
+            const std::string log = d + "/avahi.log", kept = VELM4_BINARY_DIR "/tests/PhoneLink-avahi.log";
+            std::error_code failed;
+            if (std::filesystem::copy_file(log, kept, std::filesystem::copy_options::overwrite_existing, failed))
+                for (size_t at; (at = noDaemon.find(log)) != std::string::npos;)
+                    noDaemon.replace(at, log.size(), kept);
             return;
         }
         std::ifstream in(d + "/address");
