@@ -64,6 +64,10 @@ private:
     double pageArea_ = 1;
 };
 
+// Tells (alert sheet on `window` and standard output) why a graphic was not
+// made or changed as asked: the note would not open it whole.
+void showNoteCannotHold(QWidget* window, const QString& title, const QString& why);
+
 struct DocumentError {
     QString domain; // "VELM4ErrorDomain"
     int code = 0;
@@ -125,6 +129,16 @@ public:
     // no more than one pass over the list either way.
     void insertGraphics(const std::vector<GraphicPtr>& list, int index);
     void removeGraphicsAt(int index, int count);
+    // Why the note could not hold `changed` as they now are beside the rest
+    // of its drawing (their bounds, their count, how often they cover the
+    // page: what a file is read with); empty when it can.
+    QString whyCannotHold(const std::vector<const VELM4Graphic*>& changed) const;
+    // Every way of making, moving or sizing graphics goes through here:
+    // `change` is made to `graphics` when the note would still open them
+    // whole; else they stay as they were, the user is told why under
+    // `title` and the answer is false (name no undo step then).
+    bool changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                          const std::function<void()>& change);
 
     // ---- pictures and printing ----
     // The union of the graphics' bounds (zero for an empty list), so a snapped

@@ -29,6 +29,7 @@
 #include <streambuf>
 
 #include <algorithm>
+#include <unordered_set>
 #include <bit>
 #include <cstdio>
 
@@ -354,6 +355,73 @@ bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
     covered_ += cover;
     ++count_;
     return true;
+}
+
+QString VELM4DrawDocument::whyCannotHold(const std::vector<const VELM4Graphic*>& changed) const
+{
+    for (const VELM4Graphic* g : changed)
+        if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
+            return why;
+    const std::unordered_set<const VELM4Graphic*> set(changed.begin(), changed.end());
+    std::vector<GraphicPtr> others;
+    others.reserve(graphics_.size());
+    for (const GraphicPtr& h : graphics_)
+        if (!set.count(h.get()))
+            others.push_back(h);
+    // The budget a file is read with.
+    GraphicBudget budget(others);
+    QString why;
+    for (const VELM4Graphic* g : changed)
+        if (!budget.admit(*g, &why))
+            return why;
+    return {};
+}
+
+bool VELM4DrawDocument::changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                                         const std::function<void()>& change)
+{
+    if (graphics.empty())
+        return false;
+    // Tried first with nothing registered, then put back as it was.
+    std::vector<QRectF> bounds;
+    std::vector<const VELM4Graphic*> changed;
+    struct Line {
+        float width;
+        bool drawn;
+    };
+    std::vector<Line> lines;
+    bounds.reserve(graphics.size());
+    changed.reserve(graphics.size());
+    lines.reserve(graphics.size());
+    for (const GraphicPtr& g : graphics) {
+        bounds.push_back(g->storedBounds());
+        lines.push_back({g->strokeLineWidth(), g->drawsStroke()});
+        changed.push_back(g.get());
+    }
+    undo_.disableUndoRegistration();
+    change();
+    const QString why = whyCannotHold(changed);
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        graphics[i]->setStrokeLineWidth(lines[i].width);
+        graphics[i]->setDrawsStroke(lines[i].drawn);
+    }
+    // Many moved back as one change.
+    VELM4Graphic::placeGraphics(graphics, bounds);
+    undo_.enableUndoRegistration();
+    if (!why.isEmpty()) {
+        showNoteCannotHold(appropriateWindowForDocModalOperations(), title, why);
+        return false;
+    }
+    change();
+    return true;
+}
+
+void showNoteCannotHold(QWidget* window, const QString& title, const QString& why)
+{
+    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(why);
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    platform::appkit::showAlertSheet(window, title, message);
 }
 
 qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphics)

@@ -561,30 +561,38 @@ bool VELM4Graphic::endCreation(VELM4GraphicHost* view)
     return bounds_.width() > 0 || bounds_.height() > 0;
 }
 
+void VELM4Graphic::setScriptedBounds(const QRectF& r, const QString& title)
+{
+    if (document_ && document_->containsGraphic(this))
+        document_->changeWithinNote({shared_from_this()}, title, [&] { setBounds(r); });
+    else
+        setBounds(r);
+}
+
 void VELM4Graphic::setXPosition(float v)
 {
-    setBounds(QRectF(v, bounds_.y(), bounds_.width(), bounds_.height()));
+    setScriptedBounds(QRectF(v, bounds_.y(), bounds_.width(), bounds_.height()), QStringLiteral("The graphic was not moved."));
     setXPositionX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setYPosition(float v)
 {
-    setBounds(QRectF(bounds_.x(), v, bounds_.width(), bounds_.height()));
+    setScriptedBounds(QRectF(bounds_.x(), v, bounds_.width(), bounds_.height()), QStringLiteral("The graphic was not moved."));
     setYPositionX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setWidth(float v)
 {
-    setBounds(QRectF(bounds_.x(), bounds_.y(), v, bounds_.height()));
+    setScriptedBounds(QRectF(bounds_.x(), bounds_.y(), v, bounds_.height()), QStringLiteral("The graphic was not resized."));
     setWidthX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setHeight(float v)
 {
-    setBounds(QRectF(bounds_.x(), bounds_.y(), bounds_.width(), v));
+    setScriptedBounds(QRectF(bounds_.x(), bounds_.y(), bounds_.width(), v), QStringLiteral("The graphic was not resized."));
     setHeightX = v;
     ++windowSetupActive;
 }

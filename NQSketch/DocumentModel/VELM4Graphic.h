@@ -126,6 +126,11 @@ public:
     // Moves them all by d as one change: one inverse, one notification and
     // one area to redraw for the many, as each moveBy would amount to.
     static void moveGraphicsBy(const std::vector<GraphicPtr>& graphics, QPointF d);
+    // Sets each graphic's bounds (placed[i] for graphics[i]) as one change:
+    // those a document holds that keep their size move together, with one
+    // inverse, one notification and one area to redraw; any other is set
+    // as it would be alone.
+    static void placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed);
 
     virtual void flipHorizontally() {}
     virtual void flipVertically() {}
@@ -201,9 +206,8 @@ protected:
     }
     void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse);
     static void snapToGrid(QPointF& p, VELM4GraphicHost* view);
-    // Sets each graphic's bounds to a translation of them (placed[i] for
-    // graphics[i]) as one change; moveGraphicsBy and its undo and redo.
-    static void placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed);
+    // Scripted bounds are held to what the note opens, as every other change.
+    void setScriptedBounds(const QRectF& r, const QString& title);
     static bool yes(const platform::foundation::PropertyList::Dictionary& d, const char* key, bool* present);
 
 private:

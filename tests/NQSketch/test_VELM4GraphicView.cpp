@@ -546,6 +546,104 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
     }
 }
 
+// Moving graphics keeps the drawing within what a note opens as sizing them
+// does, however they are moved: past it they stay where they were, no step
+// is named and the user is told why.
+TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    using Act = std::function<void(VELM4Graphic& small)>;
+    auto nudge = [this](int key, Qt::KeyboardModifiers mods) -> Act {
+        return [this, key, mods](VELM4Graphic& small) {
+            canvas.selectGraphic(&small);
+            QTest::keyClick(&canvas, Qt::Key(key), mods);
+        };
+    };
+    auto drag = [this](QPointF by) -> Act {
+        return [this, by](VELM4Graphic& small) {
+            const QPointF from = small.storedBounds().center();
+            dragFromTo(from.toPoint(), (from + by).toPoint());
+        };
+    };
+    auto script = [](void (VELM4Graphic::*set)(float), float v) -> Act {
+        return [set, v](VELM4Graphic& small) { (small.*set)(v); };
+    };
+    struct Case {
+        const char* name;
+        double room; // pages left besides the small box; -1: all of them
+        QRectF small;
+        Act act;
+        const char* why; // the message starts so; empty: moved
+    };
+    const char* const covering = "A Brain Note holds no more: graphics covering";
+    const char* const far = "A Brain Note holds no more: a graphic with bounds";
+    // Just off the page's right edge; 32768 is the farthest a note holds.
+    const QRectF offPage(page.width() + 3, 100, 100, 100), atEdge(32768, 10, 20, 20), within(30, 30, 20, 20);
+    const Case cases[] = {
+        {"nudge onto a full page", 0.0001, offPage, nudge(Qt::Key_Left, Qt::ShiftModifier), covering},
+        {"nudge away from it", 0.0001, offPage, nudge(Qt::Key_Right, {}), ""},
+        {"nudge past the coordinates", -1, atEdge, nudge(Qt::Key_Right, {}), far},
+        {"nudge back within them", -1, atEdge, nudge(Qt::Key_Left, {}), ""},
+        {"drag onto a full page", 0.0001, offPage, drag({-150, 0}), covering},
+        {"drag past the coordinates", -1, atEdge, drag({10, 0}), far},
+        {"drag on the page", 0.0001, within, drag({40, 30}), ""},
+        {"script x onto a full page", 0.0001, offPage, script(&VELM4Graphic::setXPosition, 100), covering},
+        {"script x past the coordinates", -1, within, script(&VELM4Graphic::setXPosition, 40000), far},
+        {"script y past the coordinates", -1, within, script(&VELM4Graphic::setYPosition, -40000), far},
+        {"script y on the page", 0.0001, within, script(&VELM4Graphic::setYPosition, 120), ""},
+    };
+    const auto pagesOf = [&](const VELM4Graphic& g) {
+        const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
+        return r.width() * r.height() / (page.width() * page.height());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto small = VELM4Graphic::make<VELM4Rectangle>();
+        small->setBounds(c.small);
+        std::vector<GraphicPtr> many{small};
+        const double rest = c.room < 0 ? 0 : kMaxCoveredPages - c.room - pagesOf(*small);
+        for (double left = rest; left > 0; left -= 1) {
+            // A part of a page less what its drawing reaches past its bounds.
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({0, 0, page.width(), left < 1 ? page.height() * left - 4 : page.height()});
+            many.push_back(g);
+        }
+        doc.setGraphics(many);
+        doc.undoManager().removeAllActions();
+        doc.undoManager().setGroupsByEvent(false);
+        platform::appkit::setAlertRecordMode(true);
+        platform::appkit::clearRecordedAlerts();
+        const QRectF was = small->storedBounds();
+        c.act(*small);
+        const auto alerts = platform::appkit::recordedAlerts();
+        platform::appkit::setAlertRecordMode(false);
+        doc.undoManager().setGroupsByEvent(true);
+        const QString step = doc.undoManager().undoActionName();
+        if (*c.why) {
+            EXPECT_EQ(small->storedBounds(), was);
+            EXPECT_EQ(alerts.size(), 1u);
+            for (const auto& alert : alerts) {
+                EXPECT_TRUE(alert.title.startsWith(QStringLiteral("The graphic"))) << alert.title.toStdString();
+                EXPECT_TRUE(alert.message.startsWith(QString::fromLatin1(c.why))) << alert.message.toStdString();
+            }
+            EXPECT_NE(step, QStringLiteral("Nudge"));
+            EXPECT_NE(step, QStringLiteral("Move"));
+        } else {
+            EXPECT_NE(small->storedBounds(), was);
+            EXPECT_EQ(small->storedBounds().size(), was.size());
+            EXPECT_TRUE(alerts.empty()) << alerts.front().message.toStdString();
+        }
+        // Whatever was done, the note opens whole.
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+        ASSERT_TRUE(dict);
+        GraphicLoadReport report;
+        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
+        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        canvas.clearSelection();
+        doc.setGraphics({});
+    }
+}
+
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
 {
     auto gs = add({10});
