@@ -194,6 +194,8 @@ private:
     bool standardKey(QKeyEvent* e);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
+    // By position in list: graphics drawing nothing one would see in r.
+    std::vector<bool> hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list, const QRectF& r) const;
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);

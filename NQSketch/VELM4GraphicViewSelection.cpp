@@ -465,11 +465,14 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     if (selection_.empty())
         return;
     // A copy: a graphic the document no longer holds is deselected as it moves.
-    const std::vector<GraphicPtr> moved(selection_);
-    if (!changeWithinNote(moved, QStringLiteral("The graphics were not moved."),
-                          [&] { VELM4Graphic::moveGraphicsBy(moved, d); }))
-        return;
+    std::vector<GraphicPtr> moved(selection_);
+    if (document_)
+        if (const QString why = document_->whyCannotHoldMoved(moved, d); !why.isEmpty()) {
+            showNotMade(QStringLiteral("The graphics were not moved."), why);
+            return;
+        }
     hideKnobsMomentarily();
+    VELM4Graphic::moveGraphicsBy(std::move(moved), d);
     nameStep(QStringLiteral("Nudge"));
 }
 

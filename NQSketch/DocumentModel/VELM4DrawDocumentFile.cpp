@@ -29,6 +29,7 @@
 #include <streambuf>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 #include <bit>
 #include <cstdio>
@@ -322,8 +323,8 @@ std::optional<PropertyList> noteDictionary(std::optional<PropertyList> plist,
 
 GraphicBudget::GraphicBudget()
 {
-    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
-    pageArea_ = std::max(page.width() * page.height(), 1.0);
+    page_ = QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize());
+    pageArea_ = std::max(page_.width() * page_.height(), 1.0);
 }
 
 GraphicBudget::GraphicBudget(const std::vector<GraphicPtr>& held) : GraphicBudget()
@@ -331,7 +332,7 @@ GraphicBudget::GraphicBudget(const std::vector<GraphicPtr>& held) : GraphicBudge
     for (const GraphicPtr& g : held)
         if (g) {
             ++count_;
-            const QRectF shown = g->drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+            const QRectF shown = g->drawingBounds().intersected(page_);
             covered_ += shown.width() * shown.height() / pageArea_;
         }
 }
@@ -340,12 +341,25 @@ bool GraphicBudget::full() const { return count_ >= std::size_t(kMaxGraphics); }
 
 bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
 {
+    return admit(g.drawingBounds(), why);
+}
+
+void GraphicBudget::release(const QRectF& drawingBounds)
+{
+    const QRectF shown = drawingBounds.intersected(page_);
+    covered_ -= shown.width() * shown.height() / pageArea_;
+    if (count_ > 0)
+        --count_;
+}
+
+bool GraphicBudget::admit(const QRectF& drawingBounds, QString* why)
+{
     if (full()) {
         if (why)
             *why = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
         return false;
     }
-    const QRectF shown = g.drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+    const QRectF shown = drawingBounds.intersected(page_);
     const double cover = shown.width() * shown.height() / pageArea_;
     if (covered_ + cover > kMaxCoveredPages) {
         if (why)
@@ -373,6 +387,44 @@ QString VELM4DrawDocument::whyCannotHold(const std::vector<const VELM4Graphic*>&
     QString why;
     for (const VELM4Graphic* g : changed)
         if (!budget.admit(*g, &why))
+            return why;
+    return {};
+}
+
+QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const
+{
+    // A move changes neither their count nor their sizes: when their places
+    // stay within the coordinates and the page holds all they draw before
+    // and after, the move leaves the note as it was (one walk over them).
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    double l = x0, t = x0, r = -x0, b = -x0;
+    for (const GraphicPtr& g : graphics) {
+        const QRectF at = g->storedBounds(), drawn = g->drawingBounds();
+        x0 = std::min(x0, at.x());
+        x1 = std::max(x1, at.x());
+        y0 = std::min(y0, at.y());
+        y1 = std::max(y1, at.y());
+        l = std::min(l, drawn.left());
+        r = std::max(r, drawn.right());
+        t = std::min(t, drawn.top());
+        b = std::max(b, drawn.bottom());
+    }
+    const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
+    const QRectF page(QPointF(0, 0), defaultDocumentSize());
+    const QRectF drawn(QPointF(l, t), QPointF(r, b));
+    if (graphics.empty() || (within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y()) &&
+                             page.contains(drawn) && page.contains(drawn.translated(by))))
+        return {};
+    for (const GraphicPtr& g : graphics)
+        if (const QString why = VELM4Graphic::beyondDrawingLimits(g->storedBounds().translated(by)); !why.isEmpty())
+            return why;
+    GraphicBudget budget(graphics_);
+    for (const GraphicPtr& g : graphics)
+        if (containsGraphic(g.get()))
+            budget.release(g->drawingBounds());
+    QString why;
+    for (const GraphicPtr& g : graphics)
+        if (!budget.admit(g->drawingBounds().translated(by), &why))
             return why;
     return {};
 }

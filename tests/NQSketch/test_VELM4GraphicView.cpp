@@ -3,7 +3,9 @@
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Circle.h"
 #include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4Line.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
@@ -642,6 +644,103 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
         canvas.clearSelection();
         doc.setGraphics({});
     }
+}
+
+// The canvas shows every graphic as drawn in turn from the back, each clipped
+// to its drawing bounds with its knobs (antialiased squares) after it, to
+// the pixel: crowded, overlapping, half-seen and off-grid graphics of every
+// kind, with everything, some or nothing selected and with the knobs hidden.
+TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
+{
+    std::vector<GraphicPtr> list; // front-most first
+    const auto put = [&](GraphicPtr g, QRectF b) {
+        g->setBounds(b);
+        list.push_back(g);
+        return g;
+    };
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 160, 90, 200));
+    for (int i = 0; i < 120; ++i) {
+        const double x = 12 + i % 12 * 31.3, y = 14 + i / 12 * 37.7; // off the whole pixels
+        // Stacks of one size, as a paste of many leaves them.
+        for (int k = 0; k < 3; ++k) {
+            auto box = put(VELM4Graphic::make<VELM4Rectangle>(), {x, y, 6, 6});
+            box->setFillColor(QColor::fromHsv(i * 7 % 360, 200, 230));
+        }
+        switch (i % 6) {
+        case 0: put(VELM4Graphic::make<VELM4Circle>(), {x + 0.5, y + 3.25, 21.5, 13})->setFillColor(QColor(0, 0, 255, 90)); break;
+        case 1: put(VELM4Graphic::make<VELM4Line>(), {x, y, 25, 18})->setStrokeLineWidth(float(1 + i % 5 * 3)); break;
+        case 2: std::static_pointer_cast<VELM4TextArea>(put(VELM4Graphic::make<VELM4TextArea>(), {x - 3, y + 2, 30, 16}))->setContents(QStringLiteral("Wq")); break;
+        case 3: std::static_pointer_cast<VELM4Image>(put(VELM4Graphic::make<VELM4Image>(), {x, y - 4, 20, 15}))->setImage(picture); break;
+        case 4: put(VELM4Graphic::make<VELM4Rectangle>(), {x + 1, y + 1, 3, 30})->setStrokeLineWidth(7); break;
+        default: put(VELM4Graphic::make<VELM4Rectangle>(), {x - 0.5, y - 0.5, 24, 24})->setDrawsStroke(false); break;
+        }
+    }
+    put(VELM4Graphic::make<VELM4Rectangle>(), {-50, 300, 900, 70})->setStrokeLineWidth(5); // past the canvas
+    doc.setGraphics(list);
+    const QPalette pal = QGuiApplication::palette();
+    const auto reference = [&](bool knobs) {
+        QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            VELM4Graphic& g = **it;
+            p.save();
+            p.setClipRect(g.drawingBounds(), Qt::IntersectClip);
+            g.drawInView(p, &canvas, false);
+            if (knobs && canvas.graphicIsSelected(&g)) {
+                const auto squares = g.handleRects(&canvas);
+                for (std::size_t k = 0; k + 1 < squares.size(); k += 2) {
+                    p.fillRect(squares[k], pal.color(QPalette::Shadow));
+                    p.fillRect(squares[k + 1], pal.color(QPalette::Highlight));
+                }
+            }
+            p.restore();
+        }
+        return img;
+    };
+    const auto shown = [&] {
+        QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&img);
+        return img;
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+    };
+    const Case cases[] = {
+        {"nothing selected", [] {}},
+        {"everything selected", [&] { canvas.selectAll(); }},
+        {"every third selected", [&] {
+             for (std::size_t i = 0; i < list.size(); i += 3)
+                 canvas.selectGraphic(list[i].get());
+         }},
+        {"the back-most of each stack selected", [&] {
+             for (std::size_t i = 2; i < list.size(); i += 4)
+                 canvas.selectGraphic(list[i].get());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.clearSelection();
+        c.select();
+        EXPECT_EQ(differing(shown(), reference(true)), 0);
+    }
+    // A nudge of everything hides the knobs.
+    canvas.selectAll();
+    canvas.moveSelectedGraphicsByPoint({1, 0});
+    ASSERT_TRUE(canvas.knobsHidden());
+    EXPECT_EQ(differing(shown(), reference(false)), 0);
+    canvas.clearSelection();
+    doc.setGraphics({});
 }
 
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
