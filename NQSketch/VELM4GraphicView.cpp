@@ -268,6 +268,12 @@ std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const st
             return true;
         });
     };
+    // The whole pixels a rectangle touches (QRectF::toAlignedRect, inline:
+    // asked some twenty times a graphic).
+    const auto aligned = [](const QRectF& f) {
+        const int l = int(std::floor(f.left())), t = int(std::floor(f.top()));
+        return QRect(l, t, int(std::ceil(f.right())) - l, int(std::ceil(f.bottom())) - t);
+    };
     std::vector<bool> hidden(list.size(), false);
     auto* self = const_cast<VELM4GraphicView*>(this);
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -275,7 +281,7 @@ std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const st
         // All a graphic draws lies within its drawing bounds' whole pixels;
         // an outline with its knobs, within the pixels the outline's stroke
         // touches (and one more) and its knobs.
-        const QRect clip = g->drawingBounds().toAlignedRect();
+        const QRect clip = aligned(g->drawingBounds());
         if (!clip.intersects(area))
             continue;
         const bool selected = drawnAsSelected(g);
@@ -283,9 +289,9 @@ std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const st
         bool covered = false;
         if (g->drawsWithinDrawingBounds()) {
             const double out = (g->drawsStroke() ? std::max(double(g->strokeLineWidth()), 1.0) : 0.0) / 2 + 1;
-            covered = allCovered(g->storedBounds().adjusted(-out, -out, out, out).toAlignedRect() & clip) &&
+            covered = allCovered(aligned(g->storedBounds().adjusted(-out, -out, out, out)) & clip) &&
                       std::all_of(knobs.begin(), knobs.end(),
-                                  [&](const QRectF& k) { return allCovered(k.toAlignedRect() & clip); });
+                                  [&](const QRectF& k) { return allCovered(aligned(k) & clip); });
         } else {
             covered = allCovered(clip);
         }
@@ -296,7 +302,7 @@ std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const st
         for (const QRectF& k : knobs)
             if (k.x() == std::floor(k.x()) && k.y() == std::floor(k.y()) && k.width() == std::floor(k.width()) &&
                 k.height() == std::floor(k.height()))
-                cover(k.toRect().intersected(clip));
+                cover(aligned(k) & clip);
     }
     return hidden;
 }
