@@ -295,7 +295,7 @@ std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const st
         } else {
             covered = allCovered(clip);
         }
-        if (covered) {
+        if (covered && g->keepsWhatItDraws()) {
             hidden[i] = true;
             continue;
         }

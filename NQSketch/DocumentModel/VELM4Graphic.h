@@ -170,6 +170,10 @@ public:
     static QString beyondDrawingLimits(const QRectF& bounds);
     // Drops what drawing keeps for the next time (the graphic is off screen).
     virtual void releaseDrawingCache() {}
+    // False while drawing would first make what it keeps for the next time:
+    // the canvas then draws it even where nothing of it shows, so that cost
+    // falls on the redraw after it came, not on a later key.
+    virtual bool keepsWhatItDraws() const { return true; }
 
     virtual unsigned knobMask() const { return kAllKnobsMask; }
     static QPointF knobPoint(const QRectF& b, int knob);
