@@ -11,11 +11,14 @@
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace studio {
@@ -161,15 +164,23 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
     const bool key = isActiveWindow();
     auto& links = canvasLinks();
     const QRectF shown(visibleRegion().boundingRect());
+    const std::vector<bool> hidden = hiddenUnderKnobs(p, list, r);
     for (int k = 0; k < n; ++k) {
-        VELM4Graphic* g = list[std::size_t(n - 1 - k)].get();
+        const std::size_t at = std::size_t(n - 1 - k);
+        VELM4Graphic* g = list[at].get();
         const bool selected = drawnAsSelected(g);
         const QRectF db = g->drawingBounds();
         if (db.intersects(r) && (!exposed_ || exposed_->intersects(db.toAlignedRect().adjusted(-1, -1, 1, 1)))) {
-            p.save();
-            p.setClipRect(db, Qt::IntersectClip);
-            g->drawInView(p, this, selected);
-            p.restore();
+            if (!hidden.empty() && hidden[at]) {
+                // Knobs in front cover every pixel it would draw.
+            } else if (g->drawsWithinDrawingBounds()) {
+                g->drawInView(p, this, selected);
+            } else {
+                p.save();
+                p.setClipRect(db, Qt::IntersectClip);
+                g->drawInView(p, this, selected);
+                p.restore();
+            }
         } else if (!db.intersects(shown)) {
             g->releaseDrawingCache(); // scrolled away: its drawn copy goes
         }
@@ -192,6 +203,108 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
         p.drawRect(rubberbandRect_);
         p.restore();
     }
+}
+
+std::vector<bool> VELM4GraphicView::hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list,
+                                                     const QRectF& r) const
+{
+    // Knobs are opaque squares on whole pixels: whatever lies under them
+    // when they are drawn is gone. Walking from the front, a graphic whose
+    // every pixel the knobs of graphics in front of it cover is not drawn;
+    // the picture stays the same to the pixel. With everything selected a
+    // crowded drawing is mostly such graphics.
+    constexpr std::size_t kWorthIt = 64;
+    if (knobsHidden_ || selection_.empty() || list.size() < kWorthIt)
+        return {};
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    const QPalette pal = QGuiApplication::palette();
+    if (pal.color(QPalette::Shadow).alpha() != 255 || pal.color(QPalette::Highlight).alpha() != 255)
+        return {};
+    const QRect area = r.toAlignedRect().intersected(rect());
+    if (area.isEmpty())
+        return {};
+    const int words = (area.width() + 63) / 64;
+    std::vector<std::uint64_t> covered(std::size_t(words) * std::size_t(area.height()), 0);
+    // Calls f(row's words, first word, last word, mask of the first, mask
+    // of the last) for each row of rect within the area.
+    const auto rows = [&](const QRect& rect, auto&& f) {
+        const QRect c = rect.intersected(area);
+        if (c.isEmpty())
+            return true;
+        const int x0 = c.left() - area.left(), x1 = c.right() - area.left();
+        const int w0 = x0 / 64, w1 = x1 / 64;
+        const std::uint64_t m0 = ~std::uint64_t(0) << (x0 % 64);
+        const std::uint64_t m1 = ~std::uint64_t(0) >> (63 - x1 % 64);
+        for (int y = c.top(); y <= c.bottom(); ++y)
+            if (!f(&covered[std::size_t(y - area.top()) * std::size_t(words)], w0, w1, m0, m1))
+                return false;
+        return true;
+    };
+    const auto allCovered = [&](const QRect& rect) {
+        return rows(rect, [](const std::uint64_t* row, int w0, int w1, std::uint64_t m0, std::uint64_t m1) {
+            if (w0 == w1)
+                return (row[w0] & (m0 & m1)) == (m0 & m1);
+            if ((row[w0] & m0) != m0 || (row[w1] & m1) != m1)
+                return false;
+            for (int w = w0 + 1; w < w1; ++w)
+                if (row[w] != ~std::uint64_t(0))
+                    return false;
+            return true;
+        });
+    };
+    const auto cover = [&](const QRect& rect) {
+        rows(rect, [](std::uint64_t* row, int w0, int w1, std::uint64_t m0, std::uint64_t m1) {
+            if (w0 == w1) {
+                row[w0] |= m0 & m1;
+                return true;
+            }
+            row[w0] |= m0;
+            row[w1] |= m1;
+            for (int w = w0 + 1; w < w1; ++w)
+                row[w] = ~std::uint64_t(0);
+            return true;
+        });
+    };
+    // The whole pixels a rectangle touches (QRectF::toAlignedRect, inline:
+    // asked some twenty times a graphic).
+    const auto aligned = [](const QRectF& f) {
+        const int l = int(std::floor(f.left())), t = int(std::floor(f.top()));
+        return QRect(l, t, int(std::ceil(f.right())) - l, int(std::ceil(f.bottom())) - t);
+    };
+    std::vector<bool> hidden(list.size(), false);
+    auto* self = const_cast<VELM4GraphicView*>(this);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const VELM4Graphic* g = list[i].get();
+        // All a graphic draws lies within its drawing bounds' whole pixels;
+        // an outline with its knobs, within the pixels the outline's stroke
+        // touches (and one more) and its knobs.
+        const QRect clip = aligned(g->drawingBounds());
+        if (!clip.intersects(area))
+            continue;
+        const bool selected = drawnAsSelected(g);
+        const std::vector<QRectF> knobs = selected ? g->handleRects(self) : std::vector<QRectF>();
+        bool covered = false;
+        if (g->drawsWithinDrawingBounds()) {
+            const double out = (g->drawsStroke() ? std::max(double(g->strokeLineWidth()), 1.0) : 0.0) / 2 + 1;
+            covered = allCovered(aligned(g->storedBounds().adjusted(-out, -out, out, out)) & clip) &&
+                      std::all_of(knobs.begin(), knobs.end(),
+                                  [&](const QRectF& k) { return allCovered(aligned(k) & clip); });
+        } else {
+            covered = allCovered(clip);
+        }
+        if (covered && g->keepsWhatItDraws()) {
+            hidden[i] = true;
+            continue;
+        }
+        for (const QRectF& k : knobs)
+            if (k.x() == std::floor(k.x()) && k.y() == std::floor(k.y()) && k.width() == std::floor(k.width()) &&
+                k.height() == std::floor(k.height()))
+                cover(aligned(k) & clip);
+    }
+    return hidden;
 }
 
 void VELM4GraphicView::announce(VELM4Graphic*, int k, bool selected)

@@ -111,10 +111,8 @@ public:
     // rest of the drawing (their bounds, their count, how often they cover
     // the page: what a file is read with); empty when it can.
     QString whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const;
-    // Every way of changing sizes or lines goes through here: `change` is
-    // made to `graphics` when the note would still open them whole, else
-    // they stay as they were, the user is told why under `title` and the
-    // answer is false (name no undo step then).
+    // The document's check (VELM4DrawDocument::changeWithinNote); without a
+    // document the change is made.
     bool changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
                           const std::function<void()>& change);
     void deleteSelection();
@@ -196,6 +194,8 @@ private:
     bool standardKey(QKeyEvent* e);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
+    // By position in list: graphics drawing nothing one would see in r.
+    std::vector<bool> hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list, const QRectF& r) const;
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
@@ -235,6 +235,7 @@ private:
     QRectF trackedStart_; // the tracked graphic's bounds when its knob was taken
     QString whyNoteCannotHold(const VELM4Graphic& g) const { return whyNoteCannotHold(std::vector<const VELM4Graphic*>{&g}); }
     QPointF last_, offset_, rubberOrigin_;
+    std::vector<QRectF> movedFrom_; // the selection's bounds when a move drag began
     bool moving_ = false, moved_ = false;
     // Announcement state of the drawing pass.
     int announceState_ = 0, announceLast_ = 0;

@@ -212,10 +212,7 @@ void VELM4GraphicView::showNotPasted(const QStringList& reasons)
 
 void VELM4GraphicView::showNotMade(const QString& title, const QString& why)
 {
-    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(why);
-    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
-    std::fflush(stdout);
-    platform::appkit::showAlertSheet(window(), title, message);
+    showNoteCannotHold(window(), title, why);
 }
 
 void VELM4GraphicView::copyBrainData()

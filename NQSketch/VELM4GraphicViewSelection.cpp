@@ -286,8 +286,12 @@ void VELM4GraphicView::drag(QPointF p)
                 return;
             moving_ = true;
             isMovingObject = 1;
-            for (auto& g : selection_)
+            movedFrom_.clear();
+            movedFrom_.reserve(selection_.size());
+            for (auto& g : selection_) {
+                movedFrom_.push_back(g->storedBounds());
                 g->startBoundsManipulation();
+            }
             knobsHidden_ = true;
         }
         if (snapsToGrid_)
@@ -384,13 +388,28 @@ void VELM4GraphicView::release(QPointF p)
         if (rulersVisible())
             stopEchoingMoveToRulers();
         if (moving_) {
+            // A place the note would not open whole goes back to where the
+            // drag began, with no step.
+            std::vector<const VELM4Graphic*> changed;
+            changed.reserve(selection_.size());
+            for (auto& g : selection_)
+                changed.push_back(g.get());
+            const QString why = moved_ ? whyNoteCannotHold(changed) : QString();
+            if (!why.isEmpty())
+                for (std::size_t i = 0; i < selection_.size() && i < movedFrom_.size(); ++i) {
+                    invalidateGraphic(selection_[i].get());
+                    selection_[i]->setBounds(movedFrom_[i]);
+                }
             for (auto& g : selection_)
                 g->stopBoundsManipulation();
             knobsHidden_ = false;
             for (auto& g : selection_)
                 invalidateGraphic(g.get());
-            if (moved_)
+            if (!why.isEmpty())
+                showNotMade(QStringLiteral("The graphics were not moved."), why);
+            else if (moved_)
                 nameStep(QStringLiteral("Move"));
+            movedFrom_.clear();
         }
         // Every drag ends with the flag down, also one that came back to
         // where it began, so the announcements go on.
@@ -445,9 +464,15 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
 {
     if (selection_.empty())
         return;
-    hideKnobsMomentarily();
     // A copy: a graphic the document no longer holds is deselected as it moves.
-    VELM4Graphic::moveGraphicsBy(std::vector<GraphicPtr>(selection_), d);
+    std::vector<GraphicPtr> moved(selection_);
+    if (document_)
+        if (const QString why = document_->whyCannotHoldMoved(moved, d); !why.isEmpty()) {
+            showNotMade(QStringLiteral("The graphics were not moved."), why);
+            return;
+        }
+    hideKnobsMomentarily();
+    VELM4Graphic::moveGraphicsBy(std::move(moved), d);
     nameStep(QStringLiteral("Nudge"));
 }
 
@@ -476,22 +501,10 @@ void VELM4GraphicView::invalidateSelection()
 
 QString VELM4GraphicView::whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const
 {
+    if (document_)
+        return document_->whyCannotHold(changed);
     for (const VELM4Graphic* g : changed)
         if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
-            return why;
-    if (!document_)
-        return {};
-    const std::unordered_set<const VELM4Graphic*> set(changed.begin(), changed.end());
-    std::vector<GraphicPtr> others;
-    others.reserve(document_->graphics().size());
-    for (const GraphicPtr& h : document_->graphics())
-        if (!set.count(h.get()))
-            others.push_back(h);
-    // The budget a file is read with.
-    GraphicBudget budget(others);
-    QString why;
-    for (const VELM4Graphic* g : changed)
-        if (!budget.admit(*g, &why))
             return why;
     return {};
 }
@@ -501,39 +514,8 @@ bool VELM4GraphicView::changeWithinNote(const std::vector<GraphicPtr>& graphics,
 {
     if (graphics.empty())
         return false;
-    if (!document_) {
-        change();
-        return true;
-    }
-    // Tried first with nothing registered, then put back as it was.
-    struct Was {
-        GraphicPtr g;
-        QRectF bounds;
-        float lineWidth;
-        bool drawsStroke;
-    };
-    std::vector<Was> was;
-    was.reserve(graphics.size());
-    std::vector<const VELM4Graphic*> changed;
-    changed.reserve(graphics.size());
-    for (const GraphicPtr& g : graphics) {
-        was.push_back({g, g->storedBounds(), g->strokeLineWidth(), g->drawsStroke()});
-        changed.push_back(g.get());
-    }
-    auto& undo = document_->undoManager();
-    undo.disableUndoRegistration();
-    change();
-    const QString why = whyNoteCannotHold(changed);
-    for (const Was& w : was) {
-        w.g->setStrokeLineWidth(w.lineWidth);
-        w.g->setDrawsStroke(w.drawsStroke);
-        w.g->setBounds(w.bounds);
-    }
-    undo.enableUndoRegistration();
-    if (!why.isEmpty()) {
-        showNotMade(title, why);
-        return false;
-    }
+    if (document_)
+        return document_->changeWithinNote(graphics, title, change);
     change();
     return true;
 }

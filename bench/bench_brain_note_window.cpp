@@ -1,4 +1,4 @@
-// The Brain Note window at each limit (65536 boxes, 65536 one-character
+// The Brain Note window at each limit (40000 boxes, 65536 one-character
 // texts, 160 MB of pictures), opened from a file as the program opens it and
 // left to its own event loop for ten seconds: alone, with everything
 // selected by the Select All key, and (boxes and texts) after a paste of
@@ -6,10 +6,10 @@
 // its peak memory ("peak_MB"), its processor time ("cpu_s"), how often the
 // canvas painted, how long a key sent halfway through waited in the queue
 // ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
-// ("nudge_ms"). BM_Nudge times nudges of everything selected at 40000 boxes
-// and 65536 texts through the canvas's own key handling, each with the
-// repaint it asks for ("key_ms": the key's handling alone), and the repaint
-// when the knobs come back ("knobs_back_ms").
+// ("nudge_ms"). BM_Nudge times nudges of everything selected at each limit
+// through the canvas's own key handling, each with the repaint it asks for
+// ("key_ms": the key's handling alone; "repaint_ms": the repaint alone), and
+// the repaint when the knobs come back ("knobs_back_ms").
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -136,12 +136,21 @@ VELM4GraphicView* openCanvas(const QString& path, void*& doc, benchmark::State& 
     return VELM4DrawWindowController::canvasOfWindow(docs.type().window(doc));
 }
 
+// The graphics of a kind a note holds at its limit.
+int limit(Kind kind)
+{
+    switch (kind) {
+    case Boxes: return 40000;
+    case Texts: return 65536;
+    default: return int(kMaxPictureBytes / (qint64(2048) * 2048 * 4));
+    }
+}
+
 void BM_Window(benchmark::State& state)
 {
     const Kind kind = Kind(state.range(0));
     const Mode mode = Mode(state.range(1));
-    const int count = kind == Pictures ? int(kMaxPictureBytes / (qint64(2048) * 2048 * 4))
-                                       : (mode == Pasted ? 32768 : 65536);
+    const int count = mode == Pasted ? 32768 : limit(kind);
     QTemporaryDir dir;
     const QString path = writeNote(dir, kind, count);
     for (auto _ : state) {
@@ -199,6 +208,7 @@ void BM_Window(benchmark::State& state)
         state.ResumeTiming();
     }
     static const char* const kinds[] = {"boxes", "one-character texts", "pictures of 16 MB"};
+    state.counters["graphics_opened"] = count;
     static const char* const modes[] = {"alone", "everything selected", "after a paste of 32768"};
     state.SetLabel(std::string(kinds[kind]) + ", " + modes[mode]);
 }
@@ -241,7 +251,7 @@ struct PaintsDone : QObject {
 void BM_Nudge(benchmark::State& state)
 {
     const Kind kind = Kind(state.range(0));
-    const int count = kind == Boxes ? 40000 : 65536;
+    const int count = limit(kind);
     QTemporaryDir dir;
     const QString path = writeNote(dir, kind, count);
     auto& docs = brainNoteDocuments();
@@ -255,7 +265,7 @@ void BM_Nudge(benchmark::State& state)
     QApplication::processEvents();
     key(canvas, QKeySequence::SelectAll);
     runEventLoop(100);
-    double knobsMs = 0, keyMs = 0;
+    double knobsMs = 0, keyMs = 0, repaintMs = 0;
     int nudges = 0;
     bool painted = true;
     for (auto _ : state) {
@@ -266,7 +276,10 @@ void BM_Nudge(benchmark::State& state)
         k.start();
         QApplication::sendEvent(canvas, &right);
         keyMs += double(k.nsecsElapsed()) / 1e6;
+        QElapsedTimer r;
+        r.start();
         painted = done.waitPast(before) && painted;
+        repaintMs += double(r.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         ++nudges;
         while (canvas->knobsHidden())
@@ -282,6 +295,7 @@ void BM_Nudge(benchmark::State& state)
     if (!painted)
         state.SkipWithError("a nudge asked for no repaint");
     state.counters["key_ms"] = nudges ? keyMs / nudges : 0;
+    state.counters["repaint_ms"] = nudges ? repaintMs / nudges : 0;
     state.counters["knobs_back_ms"] = nudges ? knobsMs / nudges : 0;
     state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
     state.counters["selected"] = double(canvas->selectedGraphics().size());
@@ -291,10 +305,11 @@ void BM_Nudge(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     releaseFreedMemory();
-    state.SetLabel(kind == Boxes ? "40000 boxes, everything selected" : "65536 one-character texts, everything selected");
+    static const char* const kinds[] = {"40000 boxes", "65536 one-character texts", "pictures of 16 MB to 160 MB"};
+    state.SetLabel(std::string(kinds[kind]) + ", everything selected");
 }
 
-BENCHMARK(BM_Nudge)->Arg(Boxes)->Arg(Texts)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Nudge)->Arg(Boxes)->Arg(Texts)->Arg(Pictures)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -9,6 +9,7 @@ class VELM4Circle : public VELM4Graphic {
 public:
     QString graphicType() const override { return QStringLiteral("VELM4Circle"); }
     std::optional<QPainterPath> bezierPath() const override;
+    bool drawsWithinDrawingBounds() const override { return true; }
     void makeNaturalSize() override { makeSquareOfSmallerSide(*this); }
 
 protected:

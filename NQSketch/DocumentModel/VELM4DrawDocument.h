@@ -56,13 +56,22 @@ public:
     explicit GraphicBudget(const std::vector<GraphicPtr>& held);
     // True when `g` fits (and is then counted); else the reason goes to *why.
     bool admit(const VELM4Graphic& g, QString* why = nullptr);
+    // The same for a graphic drawn within `drawingBounds`.
+    bool admit(const QRectF& drawingBounds, QString* why = nullptr);
+    // Takes back a graphic counted in (one that is to move).
+    void release(const QRectF& drawingBounds);
     bool full() const;
 
 private:
     std::size_t count_ = 0;
     double covered_ = 0; // pages
+    QRectF page_; // the page a note opens, asked once: a page size is slow to make
     double pageArea_ = 1;
 };
+
+// Tells (alert sheet on `window` and standard output) why a graphic was not
+// made or changed as asked: the note would not open it whole.
+void showNoteCannotHold(QWidget* window, const QString& title, const QString& why);
 
 struct DocumentError {
     QString domain; // "VELM4ErrorDomain"
@@ -125,6 +134,19 @@ public:
     // no more than one pass over the list either way.
     void insertGraphics(const std::vector<GraphicPtr>& list, int index);
     void removeGraphicsAt(int index, int count);
+    // Why the note could not hold `changed` as they now are beside the rest
+    // of its drawing (their bounds, their count, how often they cover the
+    // page: what a file is read with); empty when it can.
+    QString whyCannotHold(const std::vector<const VELM4Graphic*>& changed) const;
+    // The same for graphics it holds as they would be, moved by `by`: asked
+    // before a move of thousands, which trying would cost twice.
+    QString whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const;
+    // Every way of making, moving or sizing graphics goes through here:
+    // `change` is made to `graphics` when the note would still open them
+    // whole; else they stay as they were, the user is told why under
+    // `title` and the answer is false (name no undo step then).
+    bool changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                          const std::function<void()>& change);
 
     // ---- pictures and printing ----
     // The union of the graphics' bounds (zero for an empty list), so a snapped

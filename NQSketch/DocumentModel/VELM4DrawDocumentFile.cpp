@@ -29,6 +29,8 @@
 #include <streambuf>
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
 #include <bit>
 #include <cstdio>
 
@@ -321,8 +323,8 @@ std::optional<PropertyList> noteDictionary(std::optional<PropertyList> plist,
 
 GraphicBudget::GraphicBudget()
 {
-    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
-    pageArea_ = std::max(page.width() * page.height(), 1.0);
+    page_ = QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize());
+    pageArea_ = std::max(page_.width() * page_.height(), 1.0);
 }
 
 GraphicBudget::GraphicBudget(const std::vector<GraphicPtr>& held) : GraphicBudget()
@@ -330,7 +332,7 @@ GraphicBudget::GraphicBudget(const std::vector<GraphicPtr>& held) : GraphicBudge
     for (const GraphicPtr& g : held)
         if (g) {
             ++count_;
-            const QRectF shown = g->drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+            const QRectF shown = g->drawingBounds().intersected(page_);
             covered_ += shown.width() * shown.height() / pageArea_;
         }
 }
@@ -339,12 +341,25 @@ bool GraphicBudget::full() const { return count_ >= std::size_t(kMaxGraphics); }
 
 bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
 {
+    return admit(g.drawingBounds(), why);
+}
+
+void GraphicBudget::release(const QRectF& drawingBounds)
+{
+    const QRectF shown = drawingBounds.intersected(page_);
+    covered_ -= shown.width() * shown.height() / pageArea_;
+    if (count_ > 0)
+        --count_;
+}
+
+bool GraphicBudget::admit(const QRectF& drawingBounds, QString* why)
+{
     if (full()) {
         if (why)
             *why = QStringLiteral("graphics beyond the first %1").arg(kMaxGraphics);
         return false;
     }
-    const QRectF shown = g.drawingBounds().intersected(QRectF(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize()));
+    const QRectF shown = drawingBounds.intersected(page_);
     const double cover = shown.width() * shown.height() / pageArea_;
     if (covered_ + cover > kMaxCoveredPages) {
         if (why)
@@ -354,6 +369,111 @@ bool GraphicBudget::admit(const VELM4Graphic& g, QString* why)
     covered_ += cover;
     ++count_;
     return true;
+}
+
+QString VELM4DrawDocument::whyCannotHold(const std::vector<const VELM4Graphic*>& changed) const
+{
+    for (const VELM4Graphic* g : changed)
+        if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
+            return why;
+    const std::unordered_set<const VELM4Graphic*> set(changed.begin(), changed.end());
+    std::vector<GraphicPtr> others;
+    others.reserve(graphics_.size());
+    for (const GraphicPtr& h : graphics_)
+        if (!set.count(h.get()))
+            others.push_back(h);
+    // The budget a file is read with.
+    GraphicBudget budget(others);
+    QString why;
+    for (const VELM4Graphic* g : changed)
+        if (!budget.admit(*g, &why))
+            return why;
+    return {};
+}
+
+QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const
+{
+    // A move changes neither their count nor their sizes: when their places
+    // stay within the coordinates and the page holds all they draw before
+    // and after, the move leaves the note as it was (one walk over them).
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    double l = x0, t = x0, r = -x0, b = -x0;
+    for (const GraphicPtr& g : graphics) {
+        const QRectF at = g->storedBounds(), drawn = g->drawingBounds();
+        x0 = std::min(x0, at.x());
+        x1 = std::max(x1, at.x());
+        y0 = std::min(y0, at.y());
+        y1 = std::max(y1, at.y());
+        l = std::min(l, drawn.left());
+        r = std::max(r, drawn.right());
+        t = std::min(t, drawn.top());
+        b = std::max(b, drawn.bottom());
+    }
+    const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
+    const QRectF page(QPointF(0, 0), defaultDocumentSize());
+    const QRectF drawn(QPointF(l, t), QPointF(r, b));
+    if (graphics.empty() || (within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y()) &&
+                             page.contains(drawn) && page.contains(drawn.translated(by))))
+        return {};
+    for (const GraphicPtr& g : graphics)
+        if (const QString why = VELM4Graphic::beyondDrawingLimits(g->storedBounds().translated(by)); !why.isEmpty())
+            return why;
+    GraphicBudget budget(graphics_);
+    for (const GraphicPtr& g : graphics)
+        if (containsGraphic(g.get()))
+            budget.release(g->drawingBounds());
+    QString why;
+    for (const GraphicPtr& g : graphics)
+        if (!budget.admit(g->drawingBounds().translated(by), &why))
+            return why;
+    return {};
+}
+
+bool VELM4DrawDocument::changeWithinNote(const std::vector<GraphicPtr>& graphics, const QString& title,
+                                         const std::function<void()>& change)
+{
+    if (graphics.empty())
+        return false;
+    // Tried first with nothing registered, then put back as it was.
+    std::vector<QRectF> bounds;
+    std::vector<const VELM4Graphic*> changed;
+    struct Line {
+        float width;
+        bool drawn;
+    };
+    std::vector<Line> lines;
+    bounds.reserve(graphics.size());
+    changed.reserve(graphics.size());
+    lines.reserve(graphics.size());
+    for (const GraphicPtr& g : graphics) {
+        bounds.push_back(g->storedBounds());
+        lines.push_back({g->strokeLineWidth(), g->drawsStroke()});
+        changed.push_back(g.get());
+    }
+    undo_.disableUndoRegistration();
+    change();
+    const QString why = whyCannotHold(changed);
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        graphics[i]->setStrokeLineWidth(lines[i].width);
+        graphics[i]->setDrawsStroke(lines[i].drawn);
+    }
+    // Many moved back as one change.
+    VELM4Graphic::placeGraphics(graphics, bounds);
+    undo_.enableUndoRegistration();
+    if (!why.isEmpty()) {
+        showNoteCannotHold(appropriateWindowForDocModalOperations(), title, why);
+        return false;
+    }
+    change();
+    return true;
+}
+
+void showNoteCannotHold(QWidget* window, const QString& title, const QString& why)
+{
+    const QString message = QStringLiteral("A Brain Note holds no more: %1.").arg(why);
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    platform::appkit::showAlertSheet(window, title, message);
 }
 
 qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphics)

@@ -331,6 +331,8 @@ std::vector<GraphicPtr> VELM4DrawDocument::alignGraphics(
     }
     // Against the graphics' own common bounds, so nothing leaves the canvas.
     const QRectF r = boundsForGraphics(collected);
+    std::vector<GraphicPtr> moved;
+    std::vector<QRectF> to;
     for (const GraphicPtr& g : collected) {
         const QRectF b = g->bounds();
         double x = b.x(), y = b.y();
@@ -346,9 +348,16 @@ std::vector<GraphicPtr> VELM4DrawDocument::alignGraphics(
             x = r.x() + r.width() * 0.5 - b.width() * 0.5;
         else
             y = r.y() + r.height() * 0.5 - b.height() * 0.5;
-        if (x != b.x() || y != b.y())
-            g->setBounds(QRectF(x, y, b.width(), b.height()));
+        if (x != b.x() || y != b.y()) {
+            moved.push_back(g);
+            to.push_back(QRectF(x, y, b.width(), b.height()));
+        }
     }
+    if (!moved.empty())
+        changeWithinNote(moved, QStringLiteral("The graphics were not aligned."), [&] {
+            for (std::size_t i = 0; i < moved.size(); ++i)
+                moved[i]->setBounds(to[i]);
+        });
     return collected;
 }
 

@@ -193,23 +193,23 @@ void VELM4Graphic::moveBy(QPointF d)
     moveByX = 1;
 }
 
-void VELM4Graphic::moveGraphicsBy(const std::vector<GraphicPtr>& graphics, QPointF d)
+void VELM4Graphic::moveGraphicsBy(std::vector<GraphicPtr> graphics, QPointF d)
 {
     std::vector<QRectF> placed;
     placed.reserve(graphics.size());
     for (const GraphicPtr& g : graphics)
         placed.push_back(g ? g->bounds_.translated(d) : QRectF());
-    placeGraphics(graphics, placed);
+    placeGraphics(std::move(graphics), placed);
 }
 
-void VELM4Graphic::placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed)
+void VELM4Graphic::placeGraphics(std::vector<GraphicPtr> graphics, const std::vector<QRectF>& placed)
 {
     // Graphics of one document that it holds move together; any other (being
     // dragged, of another document or none) moves as it would alone.
     VELM4DrawDocument* doc = nullptr;
-    std::vector<GraphicPtr> moved;
+    std::vector<char> together(graphics.size(), 0);
+    std::size_t count = 0;
     std::vector<QRectF> was;
-    moved.reserve(graphics.size());
     was.reserve(graphics.size());
     // A few far apart are redrawn each where it is; many, in one rectangle.
     constexpr std::size_t kSeparateAreas = 16;
@@ -230,20 +230,31 @@ void VELM4Graphic::placeGraphics(const std::vector<GraphicPtr>& graphics, const 
         was.push_back(g->bounds_);
         g->bounds_ = placed[i];
         const QRectF after = g->drawingBounds();
-        if (moved.size() < kSeparateAreas) {
+        if (count < kSeparateAreas) {
             areas.push_back(before);
             areas.push_back(after);
         }
         area |= before;
         area |= after;
-        moved.push_back(graphics[i]);
+        together[i] = 1;
+        ++count;
     }
-    if (moved.empty())
+    if (count == 0)
         return;
-    const bool few = moved.size() <= kSeparateAreas;
+    // The undo step keeps the graphics it moves; when that is all of them,
+    // the very list given (thousands of references not copied again).
+    std::vector<GraphicPtr> moved;
+    if (count == graphics.size()) {
+        moved = std::move(graphics);
+    } else {
+        moved.reserve(count);
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            if (together[i])
+                moved.push_back(graphics[i]);
+    }
     doc->undoManager().registerUndo(
         [moved = std::move(moved), was = std::move(was)] { placeGraphics(moved, was); });
-    if (few) {
+    if (count <= kSeparateAreas) {
         for (const QRectF& r : areas)
             doc->invalidateRect(r);
     } else {
@@ -383,7 +394,11 @@ QRectF VELM4Graphic::drawingBounds() const
 
 QString VELM4Graphic::beyondDrawingLimits() const
 {
-    const QRectF b = storedBounds();
+    return beyondDrawingLimits(storedBounds());
+}
+
+QString VELM4Graphic::beyondDrawingLimits(const QRectF& b)
+{
     const auto beyond = [](double v) { return !(std::abs(v) <= kMaxGraphicCoordinate); };
     if (beyond(b.x()) || beyond(b.y()) || beyond(b.width()) || beyond(b.height()))
         return QStringLiteral("a graphic with bounds of %1 x %2 points at %3, %4")
@@ -457,13 +472,31 @@ QPointF VELM4Graphic::knobPoint(const QRectF& b, int knob)
 
 namespace {
 
-void drawHandle(QPainter& p, QPointF at, VELM4GraphicHost* view, const QColor& shadow, const QColor& highlight)
+QRectF handleRect(QPointF at, VELM4GraphicHost* view)
 {
-    QRectF r(at.x() - 2, at.y() - 2, 6, 6);
-    if (view)
-        r = view->centerScanRect(r);
+    const QRectF r(at.x() - 2, at.y() - 2, 6, 6);
+    return view ? view->centerScanRect(r) : r;
+}
+
+void drawHandle(QPainter& p, const QRectF& r, const QColor& shadow, const QColor& highlight)
+{
     p.fillRect(r, shadow);
     p.fillRect(r.translated(-1, -1), highlight);
+}
+
+bool onWholePixels(const QRectF& r)
+{
+    return r.x() == std::floor(r.x()) && r.y() == std::floor(r.y()) && r.width() == std::floor(r.width()) &&
+           r.height() == std::floor(r.height());
+}
+
+// Squares on whole pixels under a painter that moves by whole pixels cover
+// each pixel wholly or not at all: filled without antialiasing they are the
+// same pixels, many times faster.
+bool pixelExact(const QPainter& p)
+{
+    const QTransform t = p.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
 }
 
 } // namespace
@@ -471,7 +504,7 @@ void drawHandle(QPainter& p, QPointF at, VELM4GraphicHost* view, const QColor& s
 void VELM4Graphic::drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const
 {
     const QPalette pal = QGuiApplication::palette();
-    drawHandle(p, at, view, pal.color(QPalette::Shadow), pal.color(QPalette::Highlight));
+    drawHandle(p, handleRect(at, view), pal.color(QPalette::Shadow), pal.color(QPalette::Highlight));
 }
 
 void VELM4Graphic::drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const
@@ -481,9 +514,35 @@ void VELM4Graphic::drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const
     const QPalette pal = QGuiApplication::palette();
     const QColor shadow = pal.color(QPalette::Shadow), highlight = pal.color(QPalette::Highlight);
     const unsigned mask = knobMask();
+    QRectF rects[8];
+    int n = 0;
+    bool whole = pixelExact(p);
     for (int k = 1; k <= 8; ++k)
-        if (mask & (1u << k))
-            drawHandle(p, knobPoint(bounds_, k), view, shadow, highlight);
+        if (mask & (1u << k)) {
+            rects[n] = handleRect(knobPoint(bounds_, k), view);
+            whole = whole && onWholePixels(rects[n]);
+            ++n;
+        }
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
+    if (whole && antialiased)
+        p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < n; ++i)
+        drawHandle(p, rects[i], shadow, highlight);
+    if (whole && antialiased)
+        p.setRenderHint(QPainter::Antialiasing, true);
+}
+
+std::vector<QRectF> VELM4Graphic::handleRects(VELM4GraphicHost* view) const
+{
+    std::vector<QRectF> out;
+    const unsigned mask = knobMask();
+    for (int k = 1; k <= 8; ++k)
+        if (mask & (1u << k)) {
+            const QRectF r = handleRect(knobPoint(bounds_, k), view);
+            out.push_back(r);
+            out.push_back(r.translated(-1, -1));
+        }
+    return out;
 }
 
 int VELM4Graphic::knobUnderPoint(QPointF p) const
@@ -561,30 +620,38 @@ bool VELM4Graphic::endCreation(VELM4GraphicHost* view)
     return bounds_.width() > 0 || bounds_.height() > 0;
 }
 
+void VELM4Graphic::setScriptedBounds(const QRectF& r, const QString& title)
+{
+    if (document_ && document_->containsGraphic(this))
+        document_->changeWithinNote({shared_from_this()}, title, [&] { setBounds(r); });
+    else
+        setBounds(r);
+}
+
 void VELM4Graphic::setXPosition(float v)
 {
-    setBounds(QRectF(v, bounds_.y(), bounds_.width(), bounds_.height()));
+    setScriptedBounds(QRectF(v, bounds_.y(), bounds_.width(), bounds_.height()), QStringLiteral("The graphic was not moved."));
     setXPositionX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setYPosition(float v)
 {
-    setBounds(QRectF(bounds_.x(), v, bounds_.width(), bounds_.height()));
+    setScriptedBounds(QRectF(bounds_.x(), v, bounds_.width(), bounds_.height()), QStringLiteral("The graphic was not moved."));
     setYPositionX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setWidth(float v)
 {
-    setBounds(QRectF(bounds_.x(), bounds_.y(), v, bounds_.height()));
+    setScriptedBounds(QRectF(bounds_.x(), bounds_.y(), v, bounds_.height()), QStringLiteral("The graphic was not resized."));
     setWidthX = v;
     ++windowSetupActive;
 }
 
 void VELM4Graphic::setHeight(float v)
 {
-    setBounds(QRectF(bounds_.x(), bounds_.y(), bounds_.width(), v));
+    setScriptedBounds(QRectF(bounds_.x(), bounds_.y(), bounds_.width(), v), QStringLiteral("The graphic was not resized."));
     setHeightX = v;
     ++windowSetupActive;
 }

@@ -125,7 +125,12 @@ public:
     void moveBy(QPointF d);
     // Moves them all by d as one change: one inverse, one notification and
     // one area to redraw for the many, as each moveBy would amount to.
-    static void moveGraphicsBy(const std::vector<GraphicPtr>& graphics, QPointF d);
+    static void moveGraphicsBy(std::vector<GraphicPtr> graphics, QPointF d);
+    // Sets each graphic's bounds (placed[i] for graphics[i]) as one change:
+    // those a document holds that keep their size move together, with one
+    // inverse, one notification and one area to redraw; any other is set
+    // as it would be alone.
+    static void placeGraphics(std::vector<GraphicPtr> graphics, const std::vector<QRectF>& placed);
 
     virtual void flipHorizontally() {}
     virtual void flipVertically() {}
@@ -154,16 +159,28 @@ public:
     // drawn otherwise.
     virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
     virtual void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected);
+    // True for kinds whose drawing (knobs included) never reaches past
+    // their drawing bounds and leaves the painter's state as it found it:
+    // the canvas then draws them without clipping each one.
+    virtual bool drawsWithinDrawingBounds() const { return false; }
     // Why drawing this graphic would cost more than a file may ask for, or
     // empty.
     virtual QString beyondDrawingLimits() const;
+    // Why a graphic of these bounds would, or empty.
+    static QString beyondDrawingLimits(const QRectF& bounds);
     // Drops what drawing keeps for the next time (the graphic is off screen).
     virtual void releaseDrawingCache() {}
+    // False while drawing would first make what it keeps for the next time:
+    // the canvas then draws it even where nothing of it shows, so that cost
+    // falls on the redraw after it came, not on a later key.
+    virtual bool keepsWhatItDraws() const { return true; }
 
     virtual unsigned knobMask() const { return kAllKnobsMask; }
     static QPointF knobPoint(const QRectF& b, int knob);
     void drawHandleAtPoint(QPainter& p, QPointF at, VELM4GraphicHost* view) const;
     void drawHandlesInView(QPainter& p, VELM4GraphicHost* view) const;
+    // The knob squares as drawn (shadow, then knob, for each knob in order).
+    std::vector<QRectF> handleRects(VELM4GraphicHost* view) const;
     int knobUnderPoint(QPointF p) const;
     virtual bool hitTest(QPointF p, bool isSelected) const;
 
@@ -201,9 +218,8 @@ protected:
     }
     void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse);
     static void snapToGrid(QPointF& p, VELM4GraphicHost* view);
-    // Sets each graphic's bounds to a translation of them (placed[i] for
-    // graphics[i]) as one change; moveGraphicsBy and its undo and redo.
-    static void placeGraphics(const std::vector<GraphicPtr>& graphics, const std::vector<QRectF>& placed);
+    // Scripted bounds are held to what the note opens, as every other change.
+    void setScriptedBounds(const QRectF& r, const QString& title);
     static bool yes(const platform::foundation::PropertyList::Dictionary& d, const char* key, bool* present);
 
 private:

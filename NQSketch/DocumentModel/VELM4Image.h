@@ -26,6 +26,7 @@ public:
     bool cacheIsImageItself() const { return cacheIsImage_; }
     void VELM4_clearCachedImage();
     void releaseDrawingCache() override { VELM4_clearCachedImage(); }
+    bool keepsWhatItDraws() const override { return image_.isNull() || !cached_.isNull() || cacheIsImage_; }
     // What the drawn copies of all pictures take now.
     static qint64 drawnCopyBytesInAll();
     ~VELM4Image() override;

@@ -9,6 +9,7 @@ namespace studio {
 class VELM4LiveWindowBox : public VELM4Graphic {
 public:
     std::optional<QPainterPath> bezierPath() const override;
+    bool drawsWithinDrawingBounds() const override { return true; }
     void makeNaturalSize() override { makeSquareOfSmallerSide(*this); }
 
 protected:

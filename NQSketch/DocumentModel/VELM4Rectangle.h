@@ -9,6 +9,7 @@ class VELM4Rectangle : public VELM4Graphic {
 public:
     QString graphicType() const override { return QStringLiteral("VELM4Rectangle"); }
     std::optional<QPainterPath> bezierPath() const override;
+    bool drawsWithinDrawingBounds() const override { return true; }
     void makeNaturalSize() override { makeSquareOfSmallerSide(*this); }
 
 protected:

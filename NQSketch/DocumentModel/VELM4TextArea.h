@@ -48,6 +48,7 @@ public:
     void makeNaturalSize() override;
     void drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected) override;
     void releaseDrawingCache() override { drawn_ = QImage(); }
+    bool keepsWhatItDraws() const override { return contents_ || kept_.isEmpty() || !drawn_.isNull(); }
 
     bool isEditable() const override { return true; }
     void startEditingInView(VELM4GraphicHost* view, const QPointF* click = nullptr) override;

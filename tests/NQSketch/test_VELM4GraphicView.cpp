@@ -3,7 +3,9 @@
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Circle.h"
 #include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4Line.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4DrawGrid.h"
@@ -544,6 +546,201 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
         canvas.clearSelection();
         doc.setGraphics({});
     }
+}
+
+// Moving graphics keeps the drawing within what a note opens as sizing them
+// does, however they are moved: past it they stay where they were, no step
+// is named and the user is told why.
+TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    using Act = std::function<void(VELM4Graphic& small)>;
+    auto nudge = [this](int key, Qt::KeyboardModifiers mods) -> Act {
+        return [this, key, mods](VELM4Graphic& small) {
+            canvas.selectGraphic(&small);
+            QTest::keyClick(&canvas, Qt::Key(key), mods);
+        };
+    };
+    auto drag = [this](QPointF by) -> Act {
+        return [this, by](VELM4Graphic& small) {
+            const QPointF from = small.storedBounds().center();
+            dragFromTo(from.toPoint(), (from + by).toPoint());
+        };
+    };
+    auto script = [](void (VELM4Graphic::*set)(float), float v) -> Act {
+        return [set, v](VELM4Graphic& small) { (small.*set)(v); };
+    };
+    struct Case {
+        const char* name;
+        double room; // pages left besides the small box; -1: all of them
+        QRectF small;
+        Act act;
+        const char* why; // the message starts so; empty: moved
+    };
+    const char* const covering = "A Brain Note holds no more: graphics covering";
+    const char* const far = "A Brain Note holds no more: a graphic with bounds";
+    // Just off the page's right edge; 32768 is the farthest a note holds.
+    const QRectF offPage(page.width() + 3, 100, 100, 100), atEdge(32768, 10, 20, 20), within(30, 30, 20, 20);
+    const Case cases[] = {
+        {"nudge onto a full page", 0.0001, offPage, nudge(Qt::Key_Left, Qt::ShiftModifier), covering},
+        {"nudge away from it", 0.0001, offPage, nudge(Qt::Key_Right, {}), ""},
+        {"nudge past the coordinates", -1, atEdge, nudge(Qt::Key_Right, {}), far},
+        {"nudge back within them", -1, atEdge, nudge(Qt::Key_Left, {}), ""},
+        {"drag onto a full page", 0.0001, offPage, drag({-150, 0}), covering},
+        {"drag past the coordinates", -1, atEdge, drag({10, 0}), far},
+        {"drag on the page", 0.0001, within, drag({40, 30}), ""},
+        {"script x onto a full page", 0.0001, offPage, script(&VELM4Graphic::setXPosition, 100), covering},
+        {"script x past the coordinates", -1, within, script(&VELM4Graphic::setXPosition, 40000), far},
+        {"script y past the coordinates", -1, within, script(&VELM4Graphic::setYPosition, -40000), far},
+        {"script y on the page", 0.0001, within, script(&VELM4Graphic::setYPosition, 120), ""},
+    };
+    const auto pagesOf = [&](const VELM4Graphic& g) {
+        const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
+        return r.width() * r.height() / (page.width() * page.height());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto small = VELM4Graphic::make<VELM4Rectangle>();
+        small->setBounds(c.small);
+        std::vector<GraphicPtr> many{small};
+        const double rest = c.room < 0 ? 0 : kMaxCoveredPages - c.room - pagesOf(*small);
+        for (double left = rest; left > 0; left -= 1) {
+            // A part of a page less what its drawing reaches past its bounds.
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({0, 0, page.width(), left < 1 ? page.height() * left - 4 : page.height()});
+            many.push_back(g);
+        }
+        doc.setGraphics(many);
+        doc.undoManager().removeAllActions();
+        doc.undoManager().setGroupsByEvent(false);
+        platform::appkit::setAlertRecordMode(true);
+        platform::appkit::clearRecordedAlerts();
+        const QRectF was = small->storedBounds();
+        c.act(*small);
+        const auto alerts = platform::appkit::recordedAlerts();
+        platform::appkit::setAlertRecordMode(false);
+        doc.undoManager().setGroupsByEvent(true);
+        const QString step = doc.undoManager().undoActionName();
+        if (*c.why) {
+            EXPECT_EQ(small->storedBounds(), was);
+            EXPECT_EQ(alerts.size(), 1u);
+            for (const auto& alert : alerts) {
+                EXPECT_TRUE(alert.title.startsWith(QStringLiteral("The graphic"))) << alert.title.toStdString();
+                EXPECT_TRUE(alert.message.startsWith(QString::fromLatin1(c.why))) << alert.message.toStdString();
+            }
+            EXPECT_NE(step, QStringLiteral("Nudge"));
+            EXPECT_NE(step, QStringLiteral("Move"));
+        } else {
+            EXPECT_NE(small->storedBounds(), was);
+            EXPECT_EQ(small->storedBounds().size(), was.size());
+            EXPECT_TRUE(alerts.empty()) << alerts.front().message.toStdString();
+        }
+        // Whatever was done, the note opens whole.
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
+        ASSERT_TRUE(dict);
+        GraphicLoadReport report;
+        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
+        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        canvas.clearSelection();
+        doc.setGraphics({});
+    }
+}
+
+// The canvas shows every graphic as drawn in turn from the back, each clipped
+// to its drawing bounds with its knobs (antialiased squares) after it, to
+// the pixel: crowded, overlapping, half-seen and off-grid graphics of every
+// kind, with everything, some or nothing selected and with the knobs hidden.
+TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
+{
+    std::vector<GraphicPtr> list; // front-most first
+    const auto put = [&](GraphicPtr g, QRectF b) {
+        g->setBounds(b);
+        list.push_back(g);
+        return g;
+    };
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 160, 90, 200));
+    for (int i = 0; i < 120; ++i) {
+        const double x = 12 + i % 12 * 31.3, y = 14 + i / 12 * 37.7; // off the whole pixels
+        // Stacks of one size, as a paste of many leaves them.
+        for (int k = 0; k < 3; ++k) {
+            auto box = put(VELM4Graphic::make<VELM4Rectangle>(), {x, y, 6, 6});
+            box->setFillColor(QColor::fromHsv(i * 7 % 360, 200, 230));
+        }
+        switch (i % 6) {
+        case 0: put(VELM4Graphic::make<VELM4Circle>(), {x + 0.5, y + 3.25, 21.5, 13})->setFillColor(QColor(0, 0, 255, 90)); break;
+        case 1: put(VELM4Graphic::make<VELM4Line>(), {x, y, 25, 18})->setStrokeLineWidth(float(1 + i % 5 * 3)); break;
+        case 2: std::static_pointer_cast<VELM4TextArea>(put(VELM4Graphic::make<VELM4TextArea>(), {x - 3, y + 2, 30, 16}))->setContents(QStringLiteral("Wq")); break;
+        case 3: std::static_pointer_cast<VELM4Image>(put(VELM4Graphic::make<VELM4Image>(), {x, y - 4, 20, 15}))->setImage(picture); break;
+        case 4: put(VELM4Graphic::make<VELM4Rectangle>(), {x + 1, y + 1, 3, 30})->setStrokeLineWidth(7); break;
+        default: put(VELM4Graphic::make<VELM4Rectangle>(), {x - 0.5, y - 0.5, 24, 24})->setDrawsStroke(false); break;
+        }
+    }
+    put(VELM4Graphic::make<VELM4Rectangle>(), {-50, 300, 900, 70})->setStrokeLineWidth(5); // past the canvas
+    doc.setGraphics(list);
+    const QPalette pal = QGuiApplication::palette();
+    const auto reference = [&](bool knobs) {
+        QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            VELM4Graphic& g = **it;
+            p.save();
+            p.setClipRect(g.drawingBounds(), Qt::IntersectClip);
+            g.drawInView(p, &canvas, false);
+            if (knobs && canvas.graphicIsSelected(&g)) {
+                const auto squares = g.handleRects(&canvas);
+                for (std::size_t k = 0; k + 1 < squares.size(); k += 2) {
+                    p.fillRect(squares[k], pal.color(QPalette::Shadow));
+                    p.fillRect(squares[k + 1], pal.color(QPalette::Highlight));
+                }
+            }
+            p.restore();
+        }
+        return img;
+    };
+    const auto shown = [&] {
+        QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&img);
+        return img;
+    };
+    const auto differing = [](const QImage& a, const QImage& b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += a.pixel(x, y) != b.pixel(x, y);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+    };
+    const Case cases[] = {
+        {"nothing selected", [] {}},
+        {"everything selected", [&] { canvas.selectAll(); }},
+        {"every third selected", [&] {
+             for (std::size_t i = 0; i < list.size(); i += 3)
+                 canvas.selectGraphic(list[i].get());
+         }},
+        {"the back-most of each stack selected", [&] {
+             for (std::size_t i = 2; i < list.size(); i += 4)
+                 canvas.selectGraphic(list[i].get());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.clearSelection();
+        c.select();
+        EXPECT_EQ(differing(shown(), reference(true)), 0);
+    }
+    // A nudge of everything hides the knobs.
+    canvas.selectAll();
+    canvas.moveSelectedGraphicsByPoint({1, 0});
+    ASSERT_TRUE(canvas.knobsHidden());
+    EXPECT_EQ(differing(shown(), reference(false)), 0);
+    canvas.clearSelection();
+    doc.setGraphics({});
 }
 
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
