@@ -112,7 +112,10 @@ TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p
 
 // The offsets a text may take, nearest first: along its band (within the
 // band's edges) and across its axis by whole lines.
-std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind)
+// `towardX`, `towardY`: where the digits of a band name's axis stand from
+// it; a name keeps to its own row or the one past it, never on theirs.
+std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
+                                                float towardY = 0)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -127,11 +130,15 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         ny = -ny;
     }
     std::vector<float> acrossSteps{0.0f};
+    // A text standing alone (a peak line's legend, a title) moves by quarter
+    // lines: the legends of neighbouring bands stand closer than a line, and
+    // a whole line up for each would push the column onto the axis's rows.
+    const float step = kind == HeldText::Plain && a.series < 0 ? a.lineHeight / 4 : a.lineHeight;
     // A middle one of an axis keeps its mark or is left out: the axis reads
     // in order, every other one where it is crowded.
-    for (int k = 1; !a.thinnable && static_cast<float>(k) * a.lineHeight <= a.across + 0.01f && k <= 8; ++k) {
-        acrossSteps.push_back(-static_cast<float>(k) * a.lineHeight);
-        acrossSteps.push_back(static_cast<float>(k) * a.lineHeight);
+    for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
+        acrossSteps.push_back(-static_cast<float>(k) * step);
+        acrossSteps.push_back(static_cast<float>(k) * step);
     }
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
@@ -148,10 +155,14 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
+    const float toward = towardX * nx + towardY * ny;
     std::vector<std::pair<float, float>> out;
-    for (float c : acrossSteps)
+    for (float c : acrossSteps) {
+        if (c * toward > 0)
+            continue;
         for (float s : alongSteps)
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
+    }
     return out;
 }
 
@@ -387,8 +398,19 @@ std::vector<TextPlace> endTextPlaces()
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
     }
+    // Where each axis's digits stand (the mean of their places).
+    std::vector<std::array<float, 3>> digitsAt(static_cast<size_t>(nextSeries + 1), {0, 0, 0});
+    for (const HeldName& n : held)
+        if (n.anchor.series >= 0 && n.kind != HeldText::BandName) {
+            auto& d = digitsAt[static_cast<size_t>(n.anchor.series)];
+            d = {d[0] + n.anchor.x, d[1] + n.anchor.y, d[2] + 1};
+        }
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
     std::vector<TextPlace> taken = noted;
+    std::vector<TextPlace> namesAsked;
+    for (const HeldName& n : held)
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+            namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
     laid.clear();
     std::vector<size_t> writtenAt;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
@@ -398,10 +420,14 @@ std::vector<TextPlace> endTextPlaces()
         while (end < held.size() && held[end].group == held[begin].group)
             ++end;
         const HeldName& lead = held[begin];
-        const auto free = [&](const std::vector<TextPlace>& boxes) {
+        // A text standing alone keeps off the band names' own places where
+        // it can (they are placed after it, and may not move onto the digits).
+        const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
+        const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
             return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
-                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits);
+                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
+                       !(sparing && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
             });
         };
         // The whole text first, then its short form; at each, its place and
@@ -418,18 +444,30 @@ std::vector<TextPlace> endTextPlaces()
                 const std::string& t = shortForm ? held[i].shortName : held[i].name;
                 wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
             }
-            for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind)) {
-                std::vector<TextPlace> at;
-                for (const TextPlace& w : wanted)
-                    at.push_back(moved(w, ox, oy));
-                if (free(at)) {
-                    placed = true;
-                    dx = ox;
-                    dy = oy;
-                    useShort = shortForm;
-                    boxes = std::move(at);
-                    break;
+            float towardX = 0, towardY = 0;
+            if (lead.kind == HeldText::BandName && lead.anchor.series >= 0) {
+                const auto& d = digitsAt[static_cast<size_t>(lead.anchor.series)];
+                if (d[2] > 0) {
+                    towardX = d[0] / d[2] - lead.anchor.x;
+                    towardY = d[1] / d[2] - lead.anchor.y;
                 }
+            }
+            for (const bool sparing : {spareNames, false}) {
+                for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind, towardX, towardY)) {
+                    std::vector<TextPlace> at;
+                    for (const TextPlace& w : wanted)
+                        at.push_back(moved(w, ox, oy));
+                    if (free(at, sparing)) {
+                        placed = true;
+                        dx = ox;
+                        dy = oy;
+                        useShort = shortForm;
+                        boxes = std::move(at);
+                        break;
+                    }
+                }
+                if (placed || !sparing)
+                    break;
             }
             if (placed)
                 break;

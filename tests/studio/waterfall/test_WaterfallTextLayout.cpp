@@ -77,12 +77,24 @@ AxisFit fitOf(const LaidText& l)
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
 
-void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view)
+// With `roomy` (as the window opens, and large sizes) no text that stands alone
+// (a peak line's legend, a title) is left out.
+void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy)
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
+    // Where each axis's digits were asked for (the mean of their places).
+    std::map<int, std::pair<QPointF, int>> digitsAt;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->anchor.series >= 0 && t.scene->kind != HeldText::BandName) {
+            auto& d = digitsAt[t.scene->anchor.series];
+            d.first += QPointF(t.scene->anchor.x, t.scene->anchor.y);
+            ++d.second;
+        }
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
+        if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain)
+            ADD_FAILURE() << "\"" << t.text << "\" is left out";
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
@@ -107,6 +119,16 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         EXPECT_LE(f.along, std::max(0.0f, f.length) + kSlack) << where(t) << " stands past what it labels";
         EXPECT_LE(f.across, t.scene->anchor.across + kSlack) << where(t) << " stands " << f.across
                                                               << " px off its axis";
+        // A band name keeps its row or takes the one past it, never its
+        // digits' row.
+        const TextAnchor& an = t.scene->anchor;
+        if (t.scene->kind == HeldText::BandName && an.series >= 0 && digitsAt.count(an.series)) {
+            const auto& [sum, n] = digitsAt[an.series];
+            const float nx = -an.uy, ny = an.ux;
+            const float toward = float(sum.x() / n - an.x) * nx + float(sum.y() / n - an.y) * ny;
+            const float moved = (t.scene->x - an.x) * nx + (t.scene->y - an.y) * ny;
+            EXPECT_LE(toward > 0 ? moved : -moved, kSlack) << where(t) << " stands on its digits' row";
+        }
     }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
@@ -334,7 +356,10 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
                                      (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
                                      " x " + std::to_string(int(view.height())) +
                                      (named.empty() ? "" : ", on:" + named));
-                        expectLabelsKeepTheirAnchors(texts, view);
+                        // As the window opens, and at 1250 x 950 and larger.
+                        const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
+                                           (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
+                        expectLabelsKeepTheirAnchors(texts, view, roomy);
                         for (const auto& [d, checked] : was)
                             tickBox(window, d.c_str(), checked);
                     }
