@@ -29,6 +29,7 @@ struct HeldName {
     TextAnchor anchor;
     int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
     size_t written = 0;
+    bool clearGround = false;
 };
 
 bool open = false;
@@ -47,6 +48,7 @@ struct Series {
     float ax = 0, ay = 0, az = 0;
     bool thinnable = false;
     int count = 0;
+    bool clearGround = false;
 };
 Series series;
 int nextSeries = 0;
@@ -236,6 +238,26 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
+// Fills a text's box, a pixel wider each side, with the window's
+// background. Pixels only.
+void clearGroundUnder(const TextPlace& box, const GLint* viewport)
+{
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return;
+    GLfloat background[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
+    glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - 1, y0 = static_cast<GLint>(std::floor(box.bottom)) - 1;
+    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]), static_cast<GLint>(std::ceil(box.right)) + 1 - x0,
+              static_cast<GLint>(std::ceil(box.top)) + 1 - y0);
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
 } // namespace
 
 void beginTextPlaces()
@@ -287,10 +309,10 @@ void noteTakenPlace(const TextPlace& p)
         noted.push_back(p);
 }
 
-void beginTextSeries(float ax, float ay, float az, bool thinnable)
+void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround)
 {
     if (open)
-        series = {nextSeries++, ax, ay, az, thinnable, 0};
+        series = {nextSeries++, ax, ay, az, thinnable, 0, clearGround};
 }
 
 void endTextSeries() { series = {}; }
@@ -343,6 +365,7 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         }
     }
     if (along) {
+        n.clearGround = series.clearGround;
         a.series = series.id;
         a.order = series.count++;
         a.thinnable = series.thinnable && kind != HeldText::BandName;
@@ -413,6 +436,13 @@ std::vector<TextPlace> endTextPlaces()
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
     laid.clear();
     std::vector<size_t> writtenAt;
+    struct Drawn {
+        size_t held;
+        TextPlace box;
+        float x, y;
+        bool shortForm;
+    };
+    std::vector<Drawn> toDraw;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
     for (size_t begin = 0; begin < held.size();) {
@@ -487,19 +517,28 @@ std::vector<TextPlace> endTextPlaces()
             l.y = n.y + dy;
             taken.push_back(l.box);
             laid.push_back(std::move(l));
-            // Each text is marked in a feedback record of the frame.
-            glPassThrough(1.0f);
-            // The raster colour as the text's place gave it; unlit, as a
-            // window position is.
-            // A label stands in front of the scene: no post or tick of the
-            // scene covers part of it.
-            glDisable(GL_DEPTH_TEST);
-            clearAxisLinesUnder(boxes[i - begin], viewport);
-            glColor4fv(n.colour);
-            glWindowPos3f(n.x + dx, n.y + dy, n.z);
-            bitmapText(n.font, (useShort ? n.shortName : n.name).c_str());
+            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort});
         }
         begin = end;
+    }
+    // The grounds are cleared before any text is written, so that no
+    // clearing cuts into a text written next to it.
+    for (const Drawn& d : toDraw)
+        if (held[d.held].clearGround)
+            clearGroundUnder(d.box, viewport);
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        // Each text is marked in a feedback record of the frame.
+        glPassThrough(1.0f);
+        // The raster colour as the text's place gave it; unlit, as a
+        // window position is.
+        // A label stands in front of the scene: no post or tick of the
+        // scene covers part of it.
+        glDisable(GL_DEPTH_TEST);
+        clearAxisLinesUnder(d.box, viewport);
+        glColor4fv(n.colour);
+        glWindowPos3f(d.x, d.y, n.z);
+        bitmapText(n.font, (d.shortForm ? n.shortName : n.name).c_str());
     }
     glPopAttrib();
     // The layout lists the texts in the order they were written.

@@ -438,3 +438,61 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
     QApplication::processEvents();
     setPauseX = 0;
 }
+
+// The clock times stand beside the surface's edge, where the time lines and
+// spheres run: in a small window those cross them. With every decoration
+// on, at 600 x 450 and the least size, each time written is on the window's
+// background: almost every pixel of its box is of its ink or the ground.
+TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    std::map<std::string, bool> was;
+    for (const char* d : kDecorations) {
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+        tickBox(window, d, true);
+    }
+    for (const QSize size : {QSize(600, 450), window->minimumSize()}) {
+        resizeWindowTo(window, size);
+        NQ2DSpectrumGLView* view = wf->shownView();
+        QImage frame;
+        for (int i = 0; i < 12; ++i)
+            frame = view->grabFramebuffer();
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+        const QRgb ground = frame.pixel(0, 0);
+        const auto near = [](QRgb p, int r, int g, int b) {
+            return std::abs(qRed(p) - r) <= 40 && std::abs(qGreen(p) - g) <= 40 && std::abs(qBlue(p) - b) <= 40;
+        };
+        const int h = frame.height();
+        int times = 0;
+        for (const LaidText& t : lastTextLayout()) {
+            if (!t.shown || t.text.rfind("00:", 0) != 0)
+                continue;
+            ++times;
+            int scene = 0, all = 0;
+            for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
+                    if (x < 0 || x >= frame.width() || y < 0 || y >= h)
+                        continue;
+                    const QRgb p = frame.pixel(x, h - 1 - y);
+                    ++all;
+                    scene += !near(p, qRed(ground), qGreen(ground), qBlue(ground)) &&
+                             !near(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255));
+                }
+            EXPECT_LT(scene, std::max(2, all / 50)) << "\"" << t.text << "\" at (" << int(t.box.left) << ", "
+                                                     << int(h - t.box.top) << ") of the " << frame.width() << " x " << h
+                                                     << " view: " << scene << " of its " << all
+                                                     << " pixels are the scene's";
+        }
+        EXPECT_GE(times, 2);
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
