@@ -30,6 +30,7 @@ struct HeldName {
     int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
     size_t written = 0;
     bool clearGround = false;
+    bool secondRow = false;
 };
 
 bool open = false;
@@ -49,6 +50,7 @@ struct Series {
     bool thinnable = false;
     int count = 0;
     bool clearGround = false;
+    bool secondRow = false;
 };
 Series series;
 int nextSeries = 0;
@@ -115,9 +117,10 @@ TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p
 // The offsets a text may take, nearest first: along its band (within the
 // band's edges) and across its axis by whole lines.
 // `towardX`, `towardY`: where the digits of a band name's axis stand from
-// it; a name keeps to its own row or the one past it, never on theirs.
+// it (a name keeps to its own row or the one past it, never on theirs), or
+// the names from a digit that may take a second row (on the other side).
 std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
-                                                float towardY = 0)
+                                                float towardY = 0, bool secondRow = false)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -141,6 +144,10 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
         acrossSteps.push_back(-static_cast<float>(k) * step);
         acrossSteps.push_back(static_cast<float>(k) * step);
+    }
+    if (a.thinnable && secondRow) {
+        acrossSteps.push_back(-a.lineHeight);
+        acrossSteps.push_back(a.lineHeight);
     }
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
@@ -309,10 +316,10 @@ void noteTakenPlace(const TextPlace& p)
         noted.push_back(p);
 }
 
-void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround)
+void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
 {
     if (open)
-        series = {nextSeries++, ax, ay, az, thinnable, 0, clearGround};
+        series = {nextSeries++, ax, ay, az, thinnable, 0, clearGround, secondRow};
 }
 
 void endTextSeries() { series = {}; }
@@ -366,6 +373,7 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     }
     if (along) {
         n.clearGround = series.clearGround;
+        n.secondRow = series.secondRow && kind != HeldText::BandName;
         a.series = series.id;
         a.order = series.count++;
         a.thinnable = series.thinnable && kind != HeldText::BandName;
@@ -422,10 +430,10 @@ std::vector<TextPlace> endTextPlaces()
         }
     }
     // Where each axis's digits stand (the mean of their places).
-    std::vector<std::array<float, 3>> digitsAt(static_cast<size_t>(nextSeries + 1), {0, 0, 0});
+    std::vector<std::array<float, 3>> digitsAt(static_cast<size_t>(nextSeries + 1), {0, 0, 0}), namesAt = digitsAt;
     for (const HeldName& n : held)
-        if (n.anchor.series >= 0 && n.kind != HeldText::BandName) {
-            auto& d = digitsAt[static_cast<size_t>(n.anchor.series)];
+        if (n.anchor.series >= 0) {
+            auto& d = (n.kind != HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(n.anchor.series)];
             d = {d[0] + n.anchor.x, d[1] + n.anchor.y, d[2] + 1};
         }
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
@@ -445,10 +453,10 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<Drawn> toDraw;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
-    for (size_t begin = 0; begin < held.size();) {
-        size_t end = begin + 1;
-        while (end < held.size() && held[end].group == held[begin].group)
-            ++end;
+    // A digit that may take a second row tries it only once every text has
+    // had its own row: it takes no place another text labels from.
+    std::vector<std::pair<size_t, size_t>> deferred;
+    const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
@@ -475,15 +483,17 @@ std::vector<TextPlace> endTextPlaces()
                 wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
             }
             float towardX = 0, towardY = 0;
-            if (lead.kind == HeldText::BandName && lead.anchor.series >= 0) {
-                const auto& d = digitsAt[static_cast<size_t>(lead.anchor.series)];
+            if (lead.anchor.series >= 0 &&
+                (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
+                const auto& d =
+                    (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
                 if (d[2] > 0) {
                     towardX = d[0] / d[2] - lead.anchor.x;
                     towardY = d[1] / d[2] - lead.anchor.y;
                 }
             }
             for (const bool sparing : {spareNames, false}) {
-                for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind, towardX, towardY)) {
+                for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow)) {
                     std::vector<TextPlace> at;
                     for (const TextPlace& w : wanted)
                         at.push_back(moved(w, ox, oy));
@@ -502,6 +512,10 @@ std::vector<TextPlace> endTextPlaces()
             if (placed)
                 break;
         }
+        if (!placed && lead.secondRow && !secondRowNow) {
+            deferred.emplace_back(begin, end);
+            return;
+        }
         for (size_t i = begin; i < end; ++i) {
             const HeldName& n = held[i];
             LaidText l{{}, 0, 0, useShort ? n.shortName : n.name, n.name, n.anchor, n.kind, placed};
@@ -519,8 +533,16 @@ std::vector<TextPlace> endTextPlaces()
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort});
         }
+    };
+    for (size_t begin = 0; begin < held.size();) {
+        size_t end = begin + 1;
+        while (end < held.size() && held[end].group == held[begin].group)
+            ++end;
+        place(begin, end, false);
         begin = end;
     }
+    for (const auto& [begin, end] : deferred)
+        place(begin, end, true);
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

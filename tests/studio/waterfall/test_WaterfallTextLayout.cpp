@@ -496,3 +496,51 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
     QApplication::processEvents();
     setPauseX = 0;
 }
+
+// Two frequency marks that fall on one spot of a small window ("45" and
+// "60" in 512 bands) both show, each at its frequency: the middle one on the
+// axis's second row, the far side from the band names.
+TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    tickBox(window, "setFFT512Band", true);
+    struct Case {
+        QSize size;
+        const char *middle, *end;
+    };
+    for (const Case& c : {Case{{600, 450}, "45", "60"}}) {
+        resizeWindowTo(window, c.size);
+        const auto [texts, view] = waterfall3DFrame(wf, 12);
+        // The first surface's frequency axis: the series that holds band names.
+        int axis = -1;
+        for (const ShownText& t : texts)
+            if (axis < 0 && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+                axis = t.scene->anchor.series;
+        const LaidText *middle = nullptr, *end = nullptr;
+        for (const ShownText& t : texts) {
+            if (t.scene->anchor.series != axis)
+                continue;
+            if (t.scene->asked == c.middle)
+                middle = t.scene;
+            if (t.scene->asked == c.end)
+                end = t.scene;
+        }
+        ASSERT_TRUE(middle && end) << c.middle << " " << c.end;
+        EXPECT_TRUE(middle->shown) << "\"" << c.middle << "\" at " << c.size.width() << " x " << c.size.height();
+        EXPECT_TRUE(end->shown) << "\"" << c.end << "\"";
+        // Each at its frequency: where it was asked for along the axis.
+        for (const LaidText* l : {middle, end})
+            if (l->shown)
+                EXPECT_NEAR((l->x - l->anchor.x) * l->anchor.ux + (l->y - l->anchor.y) * l->anchor.uy, 0.0f, 0.5f)
+                    << l->text;
+    }
+    tickBox(window, "setFFT512Band", false);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
