@@ -138,7 +138,8 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     // A text standing alone (a peak line's legend, a title) moves by quarter
     // lines: the legends of neighbouring bands stand closer than a line, and
     // a whole line up for each would push the column onto the axis's rows.
-    const float step = kind == HeldText::Plain && a.series < 0 ? a.lineHeight / 4 : a.lineHeight;
+    const float step =
+        (kind == HeldText::Plain && a.series < 0) || kind == HeldText::BandName ? a.lineHeight / 4 : a.lineHeight;
     // A middle one of an axis keeps its mark or is left out: the axis reads
     // in order, every other one where it is crowded.
     for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
