@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +30,71 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace studio {
 
 namespace appkit = platform::appkit;
+
+namespace {
+
+// The fields under the view stand in the window file's two rows. Where the
+// window is narrower than those (its least width, which the 1024 x 768
+// screen layout gives it), each row's right part, from `tails` on, moves
+// down: the second row's to the start of a third, the first row's into the
+// place that leaves on the second.
+class InfoStripRows : public QObject {
+public:
+    InfoStripRows(QWidget* strip, const char* firstTail, const char* secondTail) : QObject(strip), strip_(strip)
+    {
+        const auto* a = strip->findChild<QWidget*>(firstTail);
+        const auto* b = strip->findChild<QWidget*>(secondTail);
+        if (!a || !b)
+            return;
+        firstTail_ = a->geometry().topLeft();
+        secondTail_ = b->geometry().topLeft();
+        for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            places_.emplace_back(w, w->geometry());
+            wide_ = std::max(wide_, w->geometry().right() + 1);
+            left_ = std::min(left_, w->geometry().x());
+            rowStep_ = std::max(rowStep_, w->geometry().y() - firstTail_.y());
+        }
+        height_ = strip->minimumHeight();
+        strip->installEventFilter(this);
+        arrange();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            arrange();
+        return false;
+    }
+
+private:
+    void arrange()
+    {
+        const bool narrow = strip_->width() < wide_ + 4;
+        for (const auto& [w, place] : places_) {
+            QRect at = place;
+            if (narrow && place.y() == secondTail_.y() && place.x() >= secondTail_.x())
+                at.translate(left_ - secondTail_.x(), rowStep_);
+            else if (narrow && place.y() == firstTail_.y() && place.x() >= firstTail_.x())
+                at.translate(secondTail_.x() - firstTail_.x(), rowStep_);
+            w->setGeometry(at);
+        }
+        strip_->setFixedHeight(narrow ? height_ + rowStep_ : height_);
+    }
+
+    QWidget* strip_;
+    std::vector<std::pair<QWidget*, QRect>> places_;
+    QPoint firstTail_, secondTail_;
+    int wide_ = 0, left_ = 1 << 20, rowStep_ = 0, height_ = 0;
+};
+
+} // namespace
 using platform::foundation::NotificationCenter;
 
 std::atomic<int> Open3DWaterFall{0};
@@ -252,6 +314,8 @@ void NQ2DSpectrumAppController::awakeFromNib()
             backgroundColorWell->setColor(QColor::fromRgbF(clear_rgbaA[0], clear_rgbaA[1], clear_rgbaA[2], clear_rgbaA[3]));
         needUpdateColorC = 0;
     }
+    if (infoStrip)
+        new InfoStripRows(infoStrip, "titleSampleSpeed", "peakRText");
     applyViewMode();
     fillPopup(popup, waterfallDisplayListFor(DeviceConfig.load()));
     if (DeviceConfig.load() == 0) {

@@ -68,7 +68,7 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
         endTextSeries();
     };
     const auto times = [&](float y0, float slope) {
-        beginTextSeries(1.0f, 0.0f, 0.0f, true);
+        beginTextSeries(1.0f, 0.0f, 0.0f, true, true);
         for (int k = 0; k <= 16; ++k) {
             const float x = 8.0f * static_cast<float>(k), y = y0 + static_cast<float>(k) / slope;
             glTranslatef(x, y, 0.0f);

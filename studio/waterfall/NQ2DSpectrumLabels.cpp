@@ -207,8 +207,8 @@ void NQ2DSpectrum::drawFrequencyLabelZ(int, int band512, int textureMode, int PC
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 1.0f, labels);
     // The digits stand along the band axis; where they have no room the
-    // middle ones are left out, the ends kept.
-    beginTextSeries(0.0f, 1.0f, 0.0f, true);
+    // middle ones take a second row, or are left out, the ends kept.
+    beginTextSeries(0.0f, 1.0f, 0.0f, true, false, true);
     for (int i = 0; i < n; ++i) {
         // The last band runs on past the axis's end (its upper edge is off it).
         bandEndRowZ = i + 1 < n ? (labels[i + 1].label == 9 && band512 == 0 ? -6 : labels[i + 1].row) : -6;

@@ -15,8 +15,6 @@
 #include <mutex>
 #include <vector>
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QRectF>
 
 namespace studio {
@@ -26,13 +24,6 @@ namespace {
 const QColor kTextColour = QColor::fromRgbF(1, 1, 1, 1);
 const QColor kBoxColour = QColor::fromRgbF(0.5, 0.5, 0.5, 0.5);
 const QColor kBorderColour = QColor::fromRgbF(0.8, 0.8, 0.8, 0.8);
-
-// Helvetica 10, white (fontconfig gives the nearest sans).
-const TextAttributes& stanStringAttrib()
-{
-    static const TextAttributes a{QStringLiteral("Helvetica"), 10.0, false, QColor(Qt::white)};
-    return a;
-}
 
 const QChar kMicro(0x00B5);
 
@@ -53,15 +44,11 @@ struct Placed {
     QRectF at;
 };
 
-// The width a text of the overlays' font takes.
-float textWidth(const QString& text)
+// The width a text's frame takes, laid out as its texture will be, in the
+// face the installed fonts give for the attributes.
+float frameWidthOf(const QString& text, const TextAttributes& attributes)
 {
-    static const QFontMetricsF metrics = [] {
-        QFont f(stanStringAttrib().family);
-        f.setPointSizeF(stanStringAttrib().pointSize);
-        return QFontMetricsF(f);
-    }();
-    return static_cast<float>(metrics.horizontalAdvance(text));
+    return static_cast<float>(StringTexture(AttributedString(text, attributes)).frameSize().width());
 }
 
 // A rectangle moved wholly inside a W x H view, 2 pixels from its edges
@@ -132,11 +119,11 @@ QString peakLineText(int c)
 void NQ3DSpectrumOverlays::setSlot(Slot& slot, const QString& text)
 {
     if (!slot) {
-        slot = std::make_unique<StringTexture>(text, stanStringAttrib(), kTextColour, kBoxColour, kBorderColour);
+        slot = std::make_unique<StringTexture>(text, textAttributes, kTextColour, kBoxColour, kBorderColour);
         return;
     }
     if (slot->string().plainText() != text)
-        slot->setString(text, stanStringAttrib());
+        slot->setString(text, textAttributes);
 }
 
 void NQ3DSpectrumOverlays::updateBSString(int m)
@@ -196,13 +183,13 @@ void NQ3DSpectrumOverlays::createHelpString()
 {
     helpStringTex = std::make_unique<StringTexture>(
         QStringLiteral("Cmd-A: animate    Cmd-I: show info \n'h': toggle help    'c': toggle OpenGL caps"),
-        stanStringAttrib(), QColor::fromRgbF(1, 1, 1, 1), QColor::fromRgbF(0, 0.5, 0, 0.5),
+        textAttributes, QColor::fromRgbF(1, 1, 1, 1), QColor::fromRgbF(0, 0.5, 0, 0.5),
         QColor::fromRgbF(0.3, 0.8, 0.3, 0.8));
 }
 
 void NQ3DSpectrumOverlays::createMessageString()
 {
-    msgStringTex = std::make_unique<StringTexture>(QStringLiteral("No messages..."), stanStringAttrib(), kTextColour,
+    msgStringTex = std::make_unique<StringTexture>(QStringLiteral("No messages..."), textAttributes, kTextColour,
                                                    kBoxColour, kBorderColour);
 }
 
@@ -263,7 +250,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QString());
                 const QString longer = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
                 // A part per line at most as wide as the view allows.
-                if (!line.isEmpty() && textWidth(longer) + 8.0f > W - 4.0f)
+                if (!line.isEmpty() && frameWidthOf(longer, textAttributes) > W - 4.0f)
                     flush();
                 line = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
             }
@@ -271,8 +258,13 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         }
     }
     // The legend's lines stand as a block, ending on the legend's row and
-    // wholly inside the view.
-    float legendY = heart ? H - 20 - frameHeight(captions[kLeft]) - 2 : H - 20, legendHeight = 0;
+    // wholly inside the view; in the heart display above the captions, where
+    // the view keeps those (a face taller than 18 px lifts them off H - 20).
+    const float captionsTop =
+        static_cast<float>(keptInView(QRectF(0, H - 20, 1, frameHeight(captions[kLeft])), W, H).top());
+    float legendY = H - 20, legendHeight = 0;
+    if (heart && !legendRows.empty())
+        legendY = captionsTop - 2 - frameHeight(*legendRows.back());
     for (size_t i = 0; i < legendRows.size(); ++i)
         legendHeight += frameHeight(*legendRows[i]) + (i > 0 ? 1.0f : 0.0f);
     if (!legendRows.empty()) {

@@ -61,7 +61,10 @@ public:
 
     // The slot rule: create with the overlay colours, else update in place
     // when the text changed.
-    static void setSlot(Slot& slot, const QString& text);
+    void setSlot(Slot& slot, const QString& text);
+    // The view's text attributes (Helvetica 10, white): every slot is set
+    // with them, and the pass measures its texts in the face they give.
+    TextAttributes textAttributes{QStringLiteral("Helvetica"), 10.0, false, QColor(Qt::white)};
 
     // A text of the pass and where it stands: pixels from the view's
     // top-left corner.

@@ -29,6 +29,8 @@ struct HeldName {
     TextAnchor anchor;
     int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
     size_t written = 0;
+    bool clearGround = false;
+    bool secondRow = false;
 };
 
 bool open = false;
@@ -47,6 +49,8 @@ struct Series {
     float ax = 0, ay = 0, az = 0;
     bool thinnable = false;
     int count = 0;
+    bool clearGround = false;
+    bool secondRow = false;
 };
 Series series;
 int nextSeries = 0;
@@ -112,7 +116,11 @@ TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p
 
 // The offsets a text may take, nearest first: along its band (within the
 // band's edges) and across its axis by whole lines.
-std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind)
+// `towardX`, `towardY`: where the digits of a band name's axis stand from
+// it (a name keeps to its own row or the one past it, never on theirs), or
+// the names from a digit that may take a second row (on the other side).
+std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
+                                                float towardY = 0, bool secondRow = false)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -127,11 +135,20 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         ny = -ny;
     }
     std::vector<float> acrossSteps{0.0f};
+    // A text standing alone (a peak line's legend, a title) moves by quarter
+    // lines: the legends of neighbouring bands stand closer than a line, and
+    // a whole line up for each would push the column onto the axis's rows.
+    const float step =
+        (kind == HeldText::Plain && a.series < 0) || kind == HeldText::BandName ? a.lineHeight / 4 : a.lineHeight;
     // A middle one of an axis keeps its mark or is left out: the axis reads
     // in order, every other one where it is crowded.
-    for (int k = 1; !a.thinnable && static_cast<float>(k) * a.lineHeight <= a.across + 0.01f && k <= 8; ++k) {
-        acrossSteps.push_back(-static_cast<float>(k) * a.lineHeight);
-        acrossSteps.push_back(static_cast<float>(k) * a.lineHeight);
+    for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
+        acrossSteps.push_back(-static_cast<float>(k) * step);
+        acrossSteps.push_back(static_cast<float>(k) * step);
+    }
+    if (a.thinnable && secondRow) {
+        acrossSteps.push_back(-a.lineHeight);
+        acrossSteps.push_back(a.lineHeight);
     }
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
@@ -148,10 +165,14 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
+    const float toward = towardX * nx + towardY * ny;
     std::vector<std::pair<float, float>> out;
-    for (float c : acrossSteps)
+    for (float c : acrossSteps) {
+        if (c * toward > 0)
+            continue;
         for (float s : alongSteps)
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
+    }
     return out;
 }
 
@@ -225,6 +246,26 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
+// Fills a text's box, a pixel wider each side, with the window's
+// background. Pixels only.
+void clearGroundUnder(const TextPlace& box, const GLint* viewport)
+{
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER)
+        return;
+    GLfloat background[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
+    glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - 1, y0 = static_cast<GLint>(std::floor(box.bottom)) - 1;
+    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]), static_cast<GLint>(std::ceil(box.right)) + 1 - x0,
+              static_cast<GLint>(std::ceil(box.top)) + 1 - y0);
+    glClearColor(background[0], background[1], background[2], background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
 } // namespace
 
 void beginTextPlaces()
@@ -276,10 +317,10 @@ void noteTakenPlace(const TextPlace& p)
         noted.push_back(p);
 }
 
-void beginTextSeries(float ax, float ay, float az, bool thinnable)
+void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
 {
     if (open)
-        series = {nextSeries++, ax, ay, az, thinnable, 0};
+        series = {nextSeries++, ax, ay, az, thinnable, 0, clearGround, secondRow};
 }
 
 void endTextSeries() { series = {}; }
@@ -332,6 +373,8 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         }
     }
     if (along) {
+        n.clearGround = series.clearGround;
+        n.secondRow = series.secondRow && kind != HeldText::BandName;
         a.series = series.id;
         a.order = series.count++;
         a.thinnable = series.thinnable && kind != HeldText::BandName;
@@ -387,21 +430,43 @@ std::vector<TextPlace> endTextPlaces()
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
     }
+    // Where each axis's digits stand (the mean of their places).
+    std::vector<std::array<float, 3>> digitsAt(static_cast<size_t>(nextSeries + 1), {0, 0, 0}), namesAt = digitsAt;
+    for (const HeldName& n : held)
+        if (n.anchor.series >= 0) {
+            auto& d = (n.kind != HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(n.anchor.series)];
+            d = {d[0] + n.anchor.x, d[1] + n.anchor.y, d[2] + 1};
+        }
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
     std::vector<TextPlace> taken = noted;
+    std::vector<TextPlace> namesAsked;
+    for (const HeldName& n : held)
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+            namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
     laid.clear();
     std::vector<size_t> writtenAt;
+    struct Drawn {
+        size_t held;
+        TextPlace box;
+        float x, y;
+        bool shortForm;
+    };
+    std::vector<Drawn> toDraw;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
     glDisable(GL_TEXTURE_2D);
-    for (size_t begin = 0; begin < held.size();) {
-        size_t end = begin + 1;
-        while (end < held.size() && held[end].group == held[begin].group)
-            ++end;
+    // A digit that may take a second row tries it only once every text has
+    // had its own row: it takes no place another text labels from.
+    std::vector<std::pair<size_t, size_t>> deferred;
+    const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
         const HeldName& lead = held[begin];
-        const auto free = [&](const std::vector<TextPlace>& boxes) {
+        // A text standing alone keeps off the band names' own places where
+        // it can (they are placed after it, and may not move onto the digits).
+        const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
+        const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
             return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
-                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits);
+                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
+                       !(sparing && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
             });
         };
         // The whole text first, then its short form; at each, its place and
@@ -418,21 +483,39 @@ std::vector<TextPlace> endTextPlaces()
                 const std::string& t = shortForm ? held[i].shortName : held[i].name;
                 wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
             }
-            for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind)) {
-                std::vector<TextPlace> at;
-                for (const TextPlace& w : wanted)
-                    at.push_back(moved(w, ox, oy));
-                if (free(at)) {
-                    placed = true;
-                    dx = ox;
-                    dy = oy;
-                    useShort = shortForm;
-                    boxes = std::move(at);
-                    break;
+            float towardX = 0, towardY = 0;
+            if (lead.anchor.series >= 0 &&
+                (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
+                const auto& d =
+                    (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
+                if (d[2] > 0) {
+                    towardX = d[0] / d[2] - lead.anchor.x;
+                    towardY = d[1] / d[2] - lead.anchor.y;
                 }
+            }
+            for (const bool sparing : {spareNames, false}) {
+                for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow)) {
+                    std::vector<TextPlace> at;
+                    for (const TextPlace& w : wanted)
+                        at.push_back(moved(w, ox, oy));
+                    if (free(at, sparing)) {
+                        placed = true;
+                        dx = ox;
+                        dy = oy;
+                        useShort = shortForm;
+                        boxes = std::move(at);
+                        break;
+                    }
+                }
+                if (placed || !sparing)
+                    break;
             }
             if (placed)
                 break;
+        }
+        if (!placed && lead.secondRow && !secondRowNow) {
+            deferred.emplace_back(begin, end);
+            return;
         }
         for (size_t i = begin; i < end; ++i) {
             const HeldName& n = held[i];
@@ -449,19 +532,36 @@ std::vector<TextPlace> endTextPlaces()
             l.y = n.y + dy;
             taken.push_back(l.box);
             laid.push_back(std::move(l));
-            // Each text is marked in a feedback record of the frame.
-            glPassThrough(1.0f);
-            // The raster colour as the text's place gave it; unlit, as a
-            // window position is.
-            // A label stands in front of the scene: no post or tick of the
-            // scene covers part of it.
-            glDisable(GL_DEPTH_TEST);
-            clearAxisLinesUnder(boxes[i - begin], viewport);
-            glColor4fv(n.colour);
-            glWindowPos3f(n.x + dx, n.y + dy, n.z);
-            bitmapText(n.font, (useShort ? n.shortName : n.name).c_str());
+            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort});
         }
+    };
+    for (size_t begin = 0; begin < held.size();) {
+        size_t end = begin + 1;
+        while (end < held.size() && held[end].group == held[begin].group)
+            ++end;
+        place(begin, end, false);
         begin = end;
+    }
+    for (const auto& [begin, end] : deferred)
+        place(begin, end, true);
+    // The grounds are cleared before any text is written, so that no
+    // clearing cuts into a text written next to it.
+    for (const Drawn& d : toDraw)
+        if (held[d.held].clearGround)
+            clearGroundUnder(d.box, viewport);
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        // Each text is marked in a feedback record of the frame.
+        glPassThrough(1.0f);
+        // The raster colour as the text's place gave it; unlit, as a
+        // window position is.
+        // A label stands in front of the scene: no post or tick of the
+        // scene covers part of it.
+        glDisable(GL_DEPTH_TEST);
+        clearAxisLinesUnder(d.box, viewport);
+        glColor4fv(n.colour);
+        glWindowPos3f(d.x, d.y, n.z);
+        bitmapText(n.font, (d.shortForm ? n.shortName : n.name).c_str());
     }
     glPopAttrib();
     // The layout lists the texts in the order they were written.

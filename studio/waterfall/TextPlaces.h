@@ -76,7 +76,13 @@ void noteTakenPlace(const TextPlace& p);
 // current model-view frame, in the order written: digits of a frequency
 // axis, time marks, level numbers. With `thinnable`, those between the first
 // and the last may be left out where they have no room.
-void beginTextSeries(float ax, float ay, float az, bool thinnable);
+// With `clearGround`, each is written on the window's background: the
+// scene's lines under it are left out there (the clock times stand beside
+// the time lines, which cross them in a small window). With `secondRow`, one
+// between the ends with no room on its row takes the row past it, on the
+// side away from the band names (as a frequency axis staggers its digits),
+// before it is left out.
+void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
 // The next text held labels the band from (x0, y0) to (x1, y1) of the plane
 // z = 0 of the current frame, and may be written as `shortText` where the

@@ -351,7 +351,7 @@ std::string cutTexts(QWidget* window, QWidget* pane)
 
 // A strip shows every text of its pane whole: the Internet strip with both
 // password notes two lines long, and the Device tab's comments, at the
-// default font and a larger one.
+// default font and at larger ones, up to 4 points more.
 TEST_F(PreferencesWindow, StripsShowTheirTextsWhole)
 {
     platform::net::PasswordStore::shared().setBackend(nullptr);
@@ -370,7 +370,7 @@ TEST_F(PreferencesWindow, StripsShowTheirTextsWhole)
         Rect frame;
         const char* kind; // the device kind chosen on the Device tab
     };
-    for (const int points : {0, 1, 2}) {
+    for (const int points : {0, 1, 2, 4}) {
         QFont larger = font;
         larger.setPointSizeF(font.pointSizeF() + points);
         QApplication::setFont(larger);

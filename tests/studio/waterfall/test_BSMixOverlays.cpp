@@ -18,6 +18,8 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <mutex>
@@ -285,17 +287,19 @@ TEST_F(BSMixOverlayPass, TwoSetCaptionsOnlyAtTheHomePoseAndNoLegendInDisplayThir
 // The heart display ("LR, Heart"): every overlay text stands whole inside
 // the view and none covers another (the band legend line, the bottom
 // captions, the band column, the three peak lines), at the reference size
-// and wider.
+// and wider, in the face the installed fonts give for Helvetica 10 and in
+// a taller and wider one, as some desktops' fonts give for it.
 TEST_F(BSMixOverlayPass, HeartDisplayTextsStayApartAndInsideTheView)
 {
-    NQ3DSpectrumOverlays o;
     view.oneBrainwave = 0;
     view.towBrainwave = 0;
     view.shapeChange = 0;
-    o.updatePeak3String();
-    o.updateBrainString();
-    for (const int w : {W, 1000}) {
-        SCOPED_TRACE(w);
+    for (const auto& [w, points] : {std::pair{W, 10.0}, std::pair{1000, 10.0}, std::pair{W, 13.0}, std::pair{1000, 13.0}}) {
+        SCOPED_TRACE(std::to_string(w) + " wide, " + std::to_string(points) + " pt");
+        NQ3DSpectrumOverlays o;
+        o.textAttributes.pointSize = points;
+        o.updatePeak3String();
+        o.updateBrainString();
         frame(o, static_cast<float>(w), H); // the textures are made on their first draw
         const std::vector<QRectF> texts = textQuads(o, static_cast<float>(w));
         EXPECT_GE(texts.size(), 3u + 1u + 8u + (w > 800 ? 3u : 0u)) << "captions, legend, band column, peak lines";

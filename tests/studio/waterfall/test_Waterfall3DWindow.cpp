@@ -789,3 +789,31 @@ TEST_F(Waterfall3DPairWindow, BandNamesCoverNoOtherText)
     band512->click();
     EXPECT_EQ(fftp512Band.load(), 0);
 }
+
+// The read-out fields under the view (time, rate, peaks) stand whole inside
+// the window and apart at every width, its least size included, where the
+// window file's two rows do not fit.
+TEST_F(Waterfall3DWindow, ReadOutFieldsStayWholeAndApartAtEverySize)
+{
+    auto* strip = window->findChild<QWidget*>("infoStrip");
+    ASSERT_NE(strip, nullptr);
+    controller->selectX(1); // both peak groups shown
+    controller->timerUpdateX();
+    for (const QSize size : {window->minimumSize(), QSize(480, 640), QSize(600, 450), QSize(800, 600), QSize(1250, 950)}) {
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
+        QTest::qWait(50);
+        std::vector<QRect> fields;
+        for (QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden())
+                continue;
+            const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window->rect().contains(inWindow))
+                << w->objectName().toStdString() << " leaves the " << size.width() << " x " << size.height() << " window";
+            for (const QRect& other : fields)
+                EXPECT_FALSE(other.intersects(inWindow)) << w->objectName().toStdString() << " at " << size.width();
+            fields.push_back(inWindow);
+        }
+        EXPECT_GE(fields.size(), 20u);
+    }
+}

@@ -77,12 +77,24 @@ AxisFit fitOf(const LaidText& l)
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
 
-void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view)
+// With `roomy` (as the window opens, and large sizes) no text that stands alone
+// (a peak line's legend, a title) is left out.
+void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy)
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
+    // Where each axis's digits were asked for (the mean of their places).
+    std::map<int, std::pair<QPointF, int>> digitsAt;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->anchor.series >= 0 && t.scene->kind != HeldText::BandName) {
+            auto& d = digitsAt[t.scene->anchor.series];
+            d.first += QPointF(t.scene->anchor.x, t.scene->anchor.y);
+            ++d.second;
+        }
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
+        if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain)
+            ADD_FAILURE() << "\"" << t.text << "\" is left out";
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
@@ -107,6 +119,16 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         EXPECT_LE(f.along, std::max(0.0f, f.length) + kSlack) << where(t) << " stands past what it labels";
         EXPECT_LE(f.across, t.scene->anchor.across + kSlack) << where(t) << " stands " << f.across
                                                               << " px off its axis";
+        // A band name keeps its row or takes the one past it, never its
+        // digits' row.
+        const TextAnchor& an = t.scene->anchor;
+        if (t.scene->kind == HeldText::BandName && an.series >= 0 && digitsAt.count(an.series)) {
+            const auto& [sum, n] = digitsAt[an.series];
+            const float nx = -an.uy, ny = an.ux;
+            const float toward = float(sum.x() / n - an.x) * nx + float(sum.y() / n - an.y) * ny;
+            const float moved = (t.scene->x - an.x) * nx + (t.scene->y - an.y) * ny;
+            EXPECT_LE(toward > 0 ? moved : -moved, kSlack) << where(t) << " stands on its digits' row";
+        }
     }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
@@ -334,7 +356,10 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
                                      (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
                                      " x " + std::to_string(int(view.height())) +
                                      (named.empty() ? "" : ", on:" + named));
-                        expectLabelsKeepTheirAnchors(texts, view);
+                        // As the window opens, and at 1250 x 950 and larger.
+                        const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
+                                           (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
+                        expectLabelsKeepTheirAnchors(texts, view, roomy);
                         for (const auto& [d, checked] : was)
                             tickBox(window, d.c_str(), checked);
                     }
@@ -409,6 +434,112 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
         }
     }
     tickBox(window, "setFFT512Band", false);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
+
+// The clock times stand beside the surface's edge, where the time lines and
+// spheres run: in a small window those cross them. With every decoration
+// on, at 600 x 450 and the least size, each time written is on the window's
+// background: almost every pixel of its box is of its ink or the ground.
+TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    std::map<std::string, bool> was;
+    for (const char* d : kDecorations) {
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+        tickBox(window, d, true);
+    }
+    for (const QSize size : {QSize(600, 450), window->minimumSize()}) {
+        resizeWindowTo(window, size);
+        NQ2DSpectrumGLView* view = wf->shownView();
+        QImage frame;
+        for (int i = 0; i < 12; ++i)
+            frame = view->grabFramebuffer();
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+        const QRgb ground = frame.pixel(0, 0);
+        const auto near = [](QRgb p, int r, int g, int b) {
+            return std::abs(qRed(p) - r) <= 40 && std::abs(qGreen(p) - g) <= 40 && std::abs(qBlue(p) - b) <= 40;
+        };
+        const int h = frame.height();
+        int times = 0;
+        for (const LaidText& t : lastTextLayout()) {
+            if (!t.shown || t.text.rfind("00:", 0) != 0)
+                continue;
+            ++times;
+            int scene = 0, all = 0;
+            for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
+                    if (x < 0 || x >= frame.width() || y < 0 || y >= h)
+                        continue;
+                    const QRgb p = frame.pixel(x, h - 1 - y);
+                    ++all;
+                    scene += !near(p, qRed(ground), qGreen(ground), qBlue(ground)) &&
+                             !near(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255));
+                }
+            EXPECT_LT(scene, std::max(2, all / 50)) << "\"" << t.text << "\" at (" << int(t.box.left) << ", "
+                                                     << int(h - t.box.top) << ") of the " << frame.width() << " x " << h
+                                                     << " view: " << scene << " of its " << all
+                                                     << " pixels are the scene's";
+        }
+        EXPECT_GE(times, 2);
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
+
+// Two frequency marks that fall on one spot of a small window ("45" and
+// "60" in 512 bands) both show, each at its frequency: the middle one on the
+// axis's second row, the far side from the band names.
+TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    tickBox(window, "setFFT512Band", true);
+    struct Case {
+        QSize size;
+        const char *middle, *end;
+    };
+    for (const Case& c : {Case{{600, 450}, "45", "60"}}) {
+        resizeWindowTo(window, c.size);
+        const auto [texts, view] = waterfall3DFrame(wf, 12);
+        // The first surface's frequency axis: the series that holds band names.
+        int axis = -1;
+        for (const ShownText& t : texts)
+            if (axis < 0 && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+                axis = t.scene->anchor.series;
+        const LaidText *middle = nullptr, *end = nullptr;
+        for (const ShownText& t : texts) {
+            if (t.scene->anchor.series != axis)
+                continue;
+            if (t.scene->asked == c.middle)
+                middle = t.scene;
+            if (t.scene->asked == c.end)
+                end = t.scene;
+        }
+        ASSERT_TRUE(middle && end) << c.middle << " " << c.end;
+        EXPECT_TRUE(middle->shown) << "\"" << c.middle << "\" at " << c.size.width() << " x " << c.size.height();
+        EXPECT_TRUE(end->shown) << "\"" << c.end << "\"";
+        // Each at its frequency: where it was asked for along the axis.
+        for (const LaidText* l : {middle, end})
+            if (l->shown)
+                EXPECT_NEAR((l->x - l->anchor.x) * l->anchor.ux + (l->y - l->anchor.y) * l->anchor.uy, 0.0f, 0.5f)
+                    << l->text;
+    }
+    tickBox(window, "setFFT512Band", false);
+    resizeWindowTo(window, opened);
     window->close();
     QApplication::processEvents();
     setPauseX = 0;
