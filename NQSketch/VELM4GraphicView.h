@@ -192,6 +192,7 @@ private:
     // Tells (alert sheet and standard output) what a drag did not make.
     void showNotMade(const QString& title, const QString& why);
     bool standardKey(QKeyEvent* e);
+    void hideKnobsWithoutRedraw();
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
     // By position in list: graphics drawing nothing one would see in r.

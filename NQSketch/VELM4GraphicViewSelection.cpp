@@ -466,6 +466,17 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         return;
     // A copy: a graphic the document no longer holds is deselected as it moves.
     std::vector<GraphicPtr> moved(selection_);
+    if (document_ && !d.isNull() && tracking_ == Tracking::None) {
+        // The move redraws where they were and where they go, knobs
+        // included: hiding the knobs needs no walk of its own over thousands.
+        if (const QString why = document_->moveGraphicsWithinNote(std::move(moved), d); !why.isEmpty()) {
+            showNotMade(QStringLiteral("The graphics were not moved."), why);
+            return;
+        }
+        hideKnobsWithoutRedraw();
+        nameStep(QStringLiteral("Nudge"));
+        return;
+    }
     if (document_)
         if (const QString why = document_->whyCannotHoldMoved(moved, d); !why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
@@ -478,9 +489,14 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
 
 void VELM4GraphicView::hideKnobsMomentarily()
 {
+    hideKnobsWithoutRedraw();
+    invalidateSelection();
+}
+
+void VELM4GraphicView::hideKnobsWithoutRedraw()
+{
     unhideKnobsTimer_.start(); // restarts a pending one
     knobsHidden_ = true;
-    invalidateSelection();
 }
 
 void VELM4GraphicView::invalidateSelection()

@@ -29,8 +29,13 @@ VELM4DrawDocument::~VELM4DrawDocument()
         w->endEditing();
     // Undo steps may keep graphics alive: none may reach a gone document.
     undo_.removeAllActions();
-    for (auto& g : graphics_)
+    for (auto& g : graphics_) {
         g->setDocument(nullptr);
+        if (g->heldBy_ == this) {
+            g->heldBy_ = nullptr;
+            g->heldTimes_ = 0;
+        }
+    }
 }
 
 VELM4DrawDocument& VELM4DrawDocument::sharedVELM4DrawDocument()

@@ -128,7 +128,14 @@ public:
     void removeGraphic(VELM4Graphic* g);
     void moveGraphic(VELM4Graphic* g, int newIndex);
     int indexOfGraphic(const VELM4Graphic* g) const;
-    bool containsGraphic(const VELM4Graphic* g) const { return members_.count(g) != 0; }
+    bool containsGraphic(const VELM4Graphic* g) const
+    {
+        if (!g)
+            return false;
+        if (g->heldBy_ == this)
+            return g->heldTimes_ > 0;
+        return g->heldBy_ == kHeldByMany() && members_.count(g) != 0;
+    }
     // Many graphics at once, list[0] at `index`; one undo step removes them
     // all again (and its redo puts them back), so a paste of thousands costs
     // no more than one pass over the list either way.
@@ -141,6 +148,11 @@ public:
     // The same for graphics it holds as they would be, moved by `by`: asked
     // before a move of thousands, which trying would cost twice.
     QString whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const;
+    // Moves distinct graphics by `by` as one "Nudge"-sized change, as
+    // VELM4Graphic::moveGraphicsBy does, when the note opens them whole
+    // where they go; else moves nothing and says why. Thousands it holds
+    // are read once (each is a cache miss).
+    QString moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by);
     // Every way of making, moving or sizing graphics goes through here:
     // `change` is made to `graphics` when the note would still open them
     // whole; else they stay as they were, the user is told why under
@@ -368,11 +380,25 @@ private:
     std::vector<GraphicPtr> graphics_;
     // How often each graphic stands in the list.
     std::unordered_map<const VELM4Graphic*, int> members_;
-    void addMember(const VELM4Graphic* g) { ++members_[g]; }
-    void dropMember(const VELM4Graphic* g)
+    static const VELM4DrawDocument* kHeldByMany() { return reinterpret_cast<const VELM4DrawDocument*>(1); }
+    void addMember(VELM4Graphic* g)
+    {
+        ++members_[g];
+        if (!g->heldBy_ || g->heldBy_ == this) {
+            g->heldBy_ = this;
+            ++g->heldTimes_;
+        } else {
+            g->heldBy_ = kHeldByMany();
+        }
+    }
+    void dropMember(VELM4Graphic* g)
     {
         if (auto it = members_.find(g); it != members_.end() && --it->second <= 0)
             members_.erase(it);
+        if (g->heldBy_ == this && --g->heldTimes_ <= 0) {
+            g->heldTimes_ = 0;
+            g->heldBy_ = nullptr;
+        }
     }
     std::vector<VELM4DrawDocumentWindow*> windows_;
     QPageLayout printInfo_;

@@ -3,6 +3,7 @@
 // drawing, stored as old-style text.
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
+#include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 #include "NQSketch/DocumentModel/StringTables.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -18,6 +19,7 @@
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/outputs/SetMIDI.h"
 #include "platform/appkit/Alert.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -426,6 +428,68 @@ QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& gra
     for (const GraphicPtr& g : graphics)
         if (!budget.admit(g->drawingBounds().translated(by), &why))
             return why;
+    return {};
+}
+
+QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by)
+{
+    // Few, or any it does not hold as a whole (or one under a drag), go the
+    // long way: checked first, then moved each as placeGraphics would.
+    constexpr std::size_t kOneWalk = 16;
+    const auto longWay = [&] {
+        if (QString why = whyCannotHoldMoved(graphics, by); !why.isEmpty())
+            return why;
+        VELM4Graphic::moveGraphicsBy(std::move(graphics), by);
+        return QString();
+    };
+    if (graphics.size() <= kOneWalk || by.isNull())
+        return longWay();
+    // One walk: each is moved as its places are gathered for the check; a
+    // move the check refuses (rare) is put back.
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
+    double l = x0, t = x0, r = -x0, b = -x0;
+    std::vector<QRectF> was;
+    was.reserve(graphics.size());
+    // With everything moved the budget counts only where they go: what they
+    // cover of the page is summed on the way (texts at the page's edge).
+    const bool everything = graphics.size() == graphics_.size();
+    GraphicBudget budget;
+    bool fits = everything;
+    const auto putBack = [&] {
+        for (std::size_t i = 0; i < was.size(); ++i)
+            graphics[i]->bounds_ = was[i];
+    };
+    for (const GraphicPtr& g : graphics) {
+        if (!g || g->document_ != this || g->manipulating_ || !containsGraphic(g.get())) {
+            putBack();
+            return longWay();
+        }
+        const QRectF at = g->bounds_, drawn = g->drawingBounds();
+        x0 = std::min(x0, at.x());
+        x1 = std::max(x1, at.x());
+        y0 = std::min(y0, at.y());
+        y1 = std::max(y1, at.y());
+        l = std::min(l, drawn.left());
+        r = std::max(r, drawn.right());
+        t = std::min(t, drawn.top());
+        b = std::max(b, drawn.bottom());
+        was.push_back(at);
+        g->bounds_ = at.translated(by);
+        fits = fits && budget.admit(drawn.translated(by));
+    }
+    // The test whyCannotHoldMoved makes first; what it leaves open, it answers.
+    const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
+    const QRectF page(QPointF(0, 0), defaultDocumentSize());
+    const QRectF drawn(QPointF(l, t), QPointF(r, b));
+    if (!(within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y()) &&
+          (fits || (page.contains(drawn) && page.contains(drawn.translated(by)))))) {
+        putBack();
+        return longWay();
+    }
+    undo_.registerUndo([moved = std::move(graphics), was = std::move(was)] { VELM4Graphic::placeGraphics(moved, was); });
+    invalidateRect(drawn | drawn.translated(by));
+    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
+    moveByX = 1;
     return {};
 }
 

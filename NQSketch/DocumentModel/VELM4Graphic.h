@@ -223,12 +223,20 @@ protected:
     static bool yes(const platform::foundation::PropertyList::Dictionary& d, const char* key, bool* present);
 
 private:
+    friend class VELM4DrawDocument;
     VELM4DrawDocument* document_ = nullptr;
+    // Which document's list holds it and how often, kept by that document
+    // beside the bounds a move reads anyway (a nudge of everything asks it
+    // of each graphic); heldBy_ is kHeldByMany once a second document took
+    // it, and that document's own count answers.
+    const VELM4DrawDocument* heldBy_ = nullptr;
+    int heldTimes_ = 0;
+    bool manipulating_ = false; // beside what a move reads
     QRectF bounds_;
     QRectF origBounds_;
     float lineWidth_ = 0;
     QColor fillColor_, strokeColor_;
-    bool drawsFill_ = false, drawsStroke_ = false, manipulating_ = false;
+    bool drawsFill_ = false, drawsStroke_ = false;
     int creationKnob_ = NoKnob;
 };
 

@@ -514,6 +514,12 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
             g->setBounds({0, 0, page.width(), page.height() * std::min(1.0, left)});
             many.push_back(g);
         }
+        for (int i = 0; c.room < 0 && i < 40; ++i) {
+            // Company for the box that may go past the coordinates.
+            auto g = VELM4Graphic::make<VELM4Rectangle>();
+            g->setBounds({double(20 + i % 10 * 12), double(20 + i / 10 * 12), 6, 6});
+            many.push_back(g);
+        }
         doc.setGraphics(many);
         doc.undoManager().removeAllActions();
         doc.undoManager().setGroupsByEvent(false);
@@ -561,6 +567,13 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
             QTest::keyClick(&canvas, Qt::Key(key), mods);
         };
     };
+    // Everything selected (hundreds of graphics) and nudged together.
+    auto nudgeAll = [this](int key, Qt::KeyboardModifiers mods) -> Act {
+        return [this, key, mods](VELM4Graphic&) {
+            canvas.selectAll();
+            QTest::keyClick(&canvas, Qt::Key(key), mods);
+        };
+    };
     auto drag = [this](QPointF by) -> Act {
         return [this, by](VELM4Graphic& small) {
             const QPointF from = small.storedBounds().center();
@@ -586,6 +599,10 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
         {"nudge away from it", 0.0001, offPage, nudge(Qt::Key_Right, {}), ""},
         {"nudge past the coordinates", -1, atEdge, nudge(Qt::Key_Right, {}), far},
         {"nudge back within them", -1, atEdge, nudge(Qt::Key_Left, {}), ""},
+        {"nudge everything onto a full page", 0.0001, offPage, nudgeAll(Qt::Key_Left, {}), covering},
+        {"nudge everything away from it", 0.0001, offPage, nudgeAll(Qt::Key_Right, {}), ""},
+        {"nudge everything past the coordinates", -1, atEdge, nudgeAll(Qt::Key_Right, {}), far},
+        {"nudge everything back within them", -1, atEdge, nudgeAll(Qt::Key_Left, Qt::ShiftModifier), ""},
         {"drag onto a full page", 0.0001, offPage, drag({-150, 0}), covering},
         {"drag past the coordinates", -1, atEdge, drag({10, 0}), far},
         {"drag on the page", 0.0001, within, drag({40, 30}), ""},
@@ -616,6 +633,9 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
         platform::appkit::setAlertRecordMode(true);
         platform::appkit::clearRecordedAlerts();
         const QRectF was = small->storedBounds();
+        std::vector<QRectF> wereAll;
+        for (const GraphicPtr& g : many)
+            wereAll.push_back(g->storedBounds());
         c.act(*small);
         const auto alerts = platform::appkit::recordedAlerts();
         platform::appkit::setAlertRecordMode(false);
@@ -634,6 +654,19 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
             EXPECT_NE(small->storedBounds(), was);
             EXPECT_EQ(small->storedBounds().size(), was.size());
             EXPECT_TRUE(alerts.empty()) << alerts.front().message.toStdString();
+        }
+        // Each graphic moved by as much as the small box, or not at all.
+        const QPointF by = small->storedBounds().topLeft() - was.topLeft();
+        const bool all = canvas.selectedGraphics().size() == many.size();
+        for (std::size_t i = 0; i < many.size(); ++i)
+            EXPECT_EQ(many[i]->storedBounds(), all ? wereAll[i].translated(by) : i ? wereAll[i] : wereAll[i].translated(by))
+                << i;
+        if (all && !*c.why) {
+            // One undo puts every one back.
+            EXPECT_EQ(step, QStringLiteral("Nudge"));
+            doc.undoManager().undo();
+            for (std::size_t i = 0; i < many.size(); ++i)
+                EXPECT_EQ(many[i]->storedBounds(), wereAll[i]) << i;
         }
         // Whatever was done, the note opens whole.
         const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
