@@ -29,9 +29,12 @@ void onRtMidiError(RtMidiError::Type type, const std::string& text, void*)
 
 void dropInput(double, std::vector<unsigned char>*, void*) {}
 
-// RtMidi's JACK output keeps its client to itself; its API data begins with it.
+// RtMidi's JACK ports keep their client to themselves; their API data begins with it.
 struct OutputApiAccess : RtMidiOut {
     static MidiApi* api(RtMidiOut& out) { return out.*(&OutputApiAccess::rtapi_); }
+};
+struct InputApiAccess : RtMidiIn {
+    static MidiApi* api(RtMidiIn& in) { return in.*(&InputApiAccess::rtapi_); }
 };
 struct ApiDataAccess : MidiApi {
     static void* data(MidiApi& api) { return api.*(&ApiDataAccess::apiData_); }
@@ -46,18 +49,26 @@ struct JackOutputHead {
     jack_ringbuffer_t* ring;
 };
 
-const JackOutputHead* jackOutputOf(RtMidiOut& out)
+JackOutputHead* jackOutputOf(RtMidiOut& out)
 {
     if (out.getCurrentApi() != RtMidi::UNIX_JACK)
         return nullptr;
     MidiApi* api = OutputApiAccess::api(out);
-    return api ? static_cast<const JackOutputHead*>(ApiDataAccess::data(*api)) : nullptr;
+    return api ? static_cast<JackOutputHead*>(ApiDataAccess::data(*api)) : nullptr;
 }
 
-jack_client_t* jackClientOf(RtMidiOut& out)
+// An input's data begins the same way (its ring unused).
+struct JackInputHead {
+    jack_client_t* client;
+    jack_port_t* port;
+};
+
+const JackInputHead* jackInputOf(RtMidiIn& in)
 {
-    const JackOutputHead* head = jackOutputOf(out);
-    return head ? head->client : nullptr;
+    if (in.getCurrentApi() != RtMidi::UNIX_JACK)
+        return nullptr;
+    MidiApi* api = InputApiAccess::api(in);
+    return api ? static_cast<const JackInputHead*>(ApiDataAccess::data(*api)) : nullptr;
 }
 
 // Waits until ready() or the deadline; false when the deadline came first.
@@ -166,6 +177,10 @@ MidiClient::~MidiClient()
     for (const auto& d : dests_)
         outs.push_back(d.out.get());
     closeOutputPorts(outs);
+    std::vector<RtMidiIn*> ins{virtualDest_.get()};
+    for (const auto& in : inputs_)
+        ins.push_back(in.get());
+    closeInputPorts(ins);
     // RtMidi closes its ports in its destructors; keep any failure inside.
     guarded("closing MIDI ports", [&] {
         dests_.clear();
@@ -178,36 +193,71 @@ MidiClient::~MidiClient()
     });
 }
 
-void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
+namespace {
+
+void leaveGraph(const std::vector<jack_client_t*>& clients)
 {
-    // RtMidi's JACK output frees its message buffer before it closes its
-    // client, so a process cycle under way then reads freed memory: a cycle
-    // that began just before its port closed and lost its core for longer
-    // than any wait would. Taking the client out of the graph ends its
-    // process thread, the cycle under way with it; then the objects may go.
-    // A thread ended mid-cycle never reports that cycle done, and a
-    // synchronous server waits for it for good: the cycles under way when
-    // the ports closed are let end first (such a server starts a cycle only
-    // when every client has ended the last), so the threads end between two.
-    if (backend_ != Backend::Jack || dropped())
-        return;
-    std::vector<jack_client_t*> clients;
-    for (RtMidiOut* out : outs) {
-        if (!out)
-            continue;
-        guarded("closing a MIDI port", [&] {
-            out->closePort(); // first: a cycle then no longer waits to be drained
-            if (jack_client_t* client = jackClientOf(*out))
-                clients.push_back(client);
-            return 0;
-        });
-    }
+    // libjack's notification thread walks an active client's ports after
+    // any change of the server's graph (another port or client coming or
+    // going), and unregistering a port erases it from under that walk,
+    // which then reads freed memory: a client leaves the graph before its
+    // port goes, and hears no more of it then.
+    // A process thread ended mid-cycle never reports that cycle done, and a
+    // synchronous server waits for it for good: the cycles under way are let
+    // end first (such a server starts a cycle only when every client has
+    // ended the last), so the threads end between two.
     if (clients.empty())
         return;
     // A stalled server is not waited for long.
     waitJackCyclesOn(clients.front(), 2, std::chrono::steady_clock::now() + std::chrono::seconds(1));
     for (jack_client_t* client : clients)
-        guarded("closing a MIDI port", [&] { return jack_deactivate(client); });
+        jack_deactivate(client);
+}
+
+} // namespace
+
+void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
+{
+    // RtMidi's JACK output frees its message buffer before it closes its
+    // client, so a process cycle under way then reads freed memory: taking
+    // the client out of the graph first ends its process thread. What its
+    // ring still holds goes out before: once the ring is empty and two
+    // cycles have begun, the cycle that took the last message is over.
+    if (backend_ != Backend::Jack || dropped())
+        return;
+    std::vector<JackOutputHead*> heads;
+    for (RtMidiOut* out : outs)
+        if (JackOutputHead* head = out ? jackOutputOf(*out) : nullptr; head && head->client)
+            heads.push_back(head);
+    if (heads.empty())
+        return;
+    // A stalled server is not waited for long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (const JackOutputHead* head : heads)
+        if (head->port && head->ring)
+            waitFor([head] { return jack_ringbuffer_read_space(head->ring) == 0; }, deadline);
+    std::vector<jack_client_t*> clients;
+    for (const JackOutputHead* head : heads)
+        clients.push_back(head->client);
+    leaveGraph(clients);
+    // RtMidi's own close would wait a second for a cycle to drain the port,
+    // which no longer comes: the port goes here, and its close then finds none.
+    for (JackOutputHead* head : heads)
+        if (head->port) {
+            jack_port_unregister(head->client, head->port);
+            head->port = nullptr;
+        }
+}
+
+void MidiClient::closeInputPorts(const std::vector<RtMidiIn*>& ins)
+{
+    if (backend_ != Backend::Jack || dropped())
+        return;
+    std::vector<jack_client_t*> clients;
+    for (RtMidiIn* in : ins)
+        if (const JackInputHead* head = in ? jackInputOf(*in) : nullptr; head && head->client && head->port)
+            clients.push_back(head->client);
+    leaveGraph(clients); // RtMidi's close then unregisters the port
 }
 
 void MidiClient::waitOutCycles(const std::vector<std::string>& connected) const
@@ -261,6 +311,7 @@ bool MidiClient::openVirtualDestination(const std::string& name)
         return false;
     }
     if (ok) {
+        closeInputPorts({virtualDest_.get()});
         virtualDest_ = std::move(in);
         virtualDestName_ = name;
     }
@@ -346,6 +397,10 @@ std::vector<std::string> MidiClient::connectSources(const std::string& portName)
 {
     if (dropped())
         return {};
+    std::vector<RtMidiIn*> ins;
+    for (const auto& in : inputs_)
+        ins.push_back(in.get());
+    closeInputPorts(ins);
     inputs_.clear();
     std::vector<std::string> names;
     for (const auto& p : listPorts(false)) {

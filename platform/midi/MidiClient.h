@@ -85,7 +85,9 @@ private:
     };
     std::vector<Listed> listPorts(bool outputs);
     std::unique_ptr<RtMidiOut> newOut();
+    // Ports about to go: their clients leave the server's graph first.
     void closeOutputPorts(const std::vector<RtMidiOut*>& outs);
+    void closeInputPorts(const std::vector<RtMidiIn*>& ins);
     // After new connections (the destinations' full names).
     void waitOutCycles(const std::vector<std::string>& connected) const;
     std::unique_ptr<RtMidiIn> newIn();

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,11 +151,15 @@ public:
                                  fd_, log_, SIGKILL);
             // A starved machine may take many seconds to bring the server
             // up: it is waited for as long as it lives (the bound is for one
-            // that hangs, which gets no second try).
+            // that hangs, which gets no second try). No client knocks before
+            // the server listens: each open while the process has no other
+            // client starts a thread of the JACK library's, which frees what
+            // that thread runs on when it has not begun within a second (a
+            // crash on a loaded machine); one knock per start is the least.
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             bool ended = pid_ <= 0;
             while (!ended && std::chrono::steady_clock::now() < end) {
-                if (platform::midi::jackServerRunning()) {
+                if (listening() && platform::midi::jackServerRunning()) {
                     running_ = true;
                     break;
                 }
@@ -190,6 +195,16 @@ public:
         ::unlink(log_.c_str());
         if (shared_)
             removeJackServerFiles(name_, registryWasThere_);
+    }
+    // Whether the server has its socket for clients, seen without opening one.
+    bool listening() const
+    {
+        const std::string prefix = "jack_" + name_ + "_";
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0 && entry.is_socket(ec))
+                return true;
+        return false;
     }
     // What jackd wrote on its error output (why it did not start).
     std::string log() const

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include <dlfcn.h>
+#include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
 using namespace platform::midi;
@@ -100,6 +102,58 @@ extern "C" size_t jack_ringbuffer_peek(jack_ringbuffer_t* rb, char* dest, size_t
         }
     }
     return real(rb, dest, cnt);
+}
+
+// Which of the process's JACK clients are in the server's graph, and the
+// ports unregistered while theirs was: libjack's notification thread walks
+// an active client's ports after any change of the graph, and a port erased
+// under that walk is read after it is freed (a crash under load).
+std::mutex activeLock;
+std::set<jack_client_t*> activeClients;
+std::atomic<int> portsUnregistered{0};
+std::atomic<int> unregisteredWhileActive{0};
+
+extern "C" int jack_activate(jack_client_t* client)
+{
+    static const auto real = realJack<int (*)(jack_client_t*)>("jack_activate");
+    const int rc = real(client);
+    if (rc == 0) {
+        std::lock_guard lock(activeLock);
+        activeClients.insert(client);
+    }
+    return rc;
+}
+
+extern "C" int jack_deactivate(jack_client_t* client)
+{
+    static const auto real = realJack<int (*)(jack_client_t*)>("jack_deactivate");
+    {
+        std::lock_guard lock(activeLock);
+        activeClients.erase(client);
+    }
+    return real(client);
+}
+
+extern "C" int jack_client_close(jack_client_t* client)
+{
+    static const auto real = realJack<int (*)(jack_client_t*)>("jack_client_close");
+    {
+        std::lock_guard lock(activeLock);
+        activeClients.erase(client);
+    }
+    return real(client);
+}
+
+extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port)
+{
+    static const auto real = realJack<int (*)(jack_client_t*, jack_port_t*)>("jack_port_unregister");
+    ++portsUnregistered;
+    {
+        std::lock_guard lock(activeLock);
+        if (activeClients.count(client))
+            ++unregisteredWhileActive;
+    }
+    return real(client, port);
 }
 
 TEST_P(MidiClientOn, OwnPortsLeftOutButTheVirtualDestinationComesLast)
@@ -338,4 +392,59 @@ TEST(MidiClientOnJack, AServerThatEndsLeavesAClientThatSaysSoAndGoesSafely)
         EXPECT_EQ(jackCycleFrame(watch), 0u) << "a dropped watch is not read";
     } // the client goes
     closeJackWatch(watch);
+}
+
+// Every way a port of the client goes, each while the server's graph keeps
+// changing around it: none while its client is still in the graph.
+TEST(MidiClientOnJack, PortsGoOnlyOnceTheirClientLeftTheGraph)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    velmtest::MidiListener probe("--virtual", "probe");
+    ASSERT_TRUE(probe.ready());
+    auto leaving = std::make_unique<velmtest::MidiListener>("--virtual", "leaving");
+    ASSERT_TRUE(leaving->ready());
+    // Another client's source, for the client's inputs.
+    jack_client_t* other = jack_client_open("other", JackNoStartServer, nullptr);
+    ASSERT_NE(other, nullptr);
+    jack_port_t* out = jack_port_register(other, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE(out, nullptr);
+    jack_set_process_callback(
+        other,
+        [](jack_nframes_t frames, void* port) {
+            jack_midi_clear_buffer(jack_port_get_buffer(static_cast<jack_port_t*>(port), frames));
+            return 0;
+        },
+        out);
+    ASSERT_EQ(jack_activate(other), 0);
+
+    auto client = std::make_unique<MidiClient>(Backend::Jack);
+    ASSERT_TRUE(client->openVirtualDestination("VELM"));
+    ASSERT_TRUE(client->openVirtualSource("from VELM"));
+    const auto sources = client->connectSources("VELM MIDI in port");
+    ASSERT_NE(std::find(sources.begin(), sources.end(), "out"), sources.end());
+    const auto names = client->connectDestinations("VELM MIDI out port");
+    ASSERT_NE(std::find(names.begin(), names.end(), "leaving"), names.end());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a second virtual destination", [&] { EXPECT_TRUE(client->openVirtualDestination("VELM again")); }},
+        {"a second virtual source", [&] { EXPECT_TRUE(client->openVirtualSource("from VELM again")); }},
+        {"the sources connected again", [&] { client->connectSources("VELM MIDI in port"); }},
+        {"a destination that left",
+         [&] {
+             leaving.reset();
+             client->connectDestinations("VELM MIDI out port");
+         }},
+        {"the client going", [&] { client.reset(); }},
+    };
+    for (const Step& step : steps) {
+        const int gone = portsUnregistered.load(), early = unregisteredWhileActive.load();
+        step.act();
+        EXPECT_GT(portsUnregistered.load(), gone) << step.what << " lets a port go";
+        EXPECT_EQ(unregisteredWhileActive.load(), early) << step.what;
+    }
+    jack_client_close(other);
 }

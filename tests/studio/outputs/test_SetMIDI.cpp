@@ -106,7 +106,9 @@ TEST_F(PeakMidi, DefaultsAfterStartUp)
 TEST_F(PeakMidi, DefaultSetupSwitchedOnPlaysEveryTick)
 {
     tab().setMIDIoutON(1); // setup 1, shown: notes off, then its program
-    EXPECT_EQ(sent().back(), "C0 00");
+    const auto switched = sentSoFar();
+    ASSERT_FALSE(switched.empty());
+    EXPECT_EQ(switched.back(), "C0 00");
     tab().timerUpdate();
     tab().timerUpdate();
     // Each tick: the F side's note, then the V side's, every time (off, then

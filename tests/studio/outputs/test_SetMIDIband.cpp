@@ -153,7 +153,9 @@ TEST_F(RhythmMidi, BrainSwitchModeDoublesTheCounts)
     UsePeakModeEX[0] = 1;
     band().timerUpdate();
     EXPECT_FLOAT_EQ(bandOutX[2][0].load(), 10.0f);
-    EXPECT_EQ(sent()[2], "92 0A 00");
+    const auto lines = sentSoFar();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[2], "92 0A 00");
     // A source outside 0..9 computes nothing.
     VELMchannelEX[0] = 12;
     bandOutX[2][0] = 33.0f;
