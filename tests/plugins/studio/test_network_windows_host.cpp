@@ -271,7 +271,9 @@ TEST_F(NetworkWindowsHost, UrlCacheAnswersTheSecondTestFromTheFirst)
 TEST_F(NetworkWindowsHost, RelayPasswordWithoutAKeyringLastsOneRunAndIsNeverSentEmpty)
 {
     site_.write("VELM4up.txt", std::string(2200, '\0'));
-    env_.remove("DBUS_SESSION_BUS_ADDRESS");
+    // A bus that is not there: with none named, the display would get one
+    // started, which leaves its socket in /tmp.
+    env_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.filePath("no-bus"));
     env_.insert("HOME", dir_.filePath("home"));
     env_.insert("XDG_CONFIG_HOME", dir_.filePath("home/config"));
     env_.insert("XDG_DATA_HOME", dir_.filePath("home/data"));

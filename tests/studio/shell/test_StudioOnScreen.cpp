@@ -629,7 +629,9 @@ TEST_F(PreferencesInANewRun, PasswordInTheRelayAddressIsNotSaved)
     prepareHost(host, server->display(), home);
     // No session bus: the password stays in the run's memory, never in a keyring of the machine's.
     QProcessEnvironment env = host.processEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // A bus that is not there: with none named, the display would get one
+    // started, which leaves its socket in /tmp.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), "unix:path=" + home.filePath(QStringLiteral("no-bus")));
     host.setProcessEnvironment(env);
     host.start(kHost, studioArguments({"--menu", "Window/Preferences/Internet@0.5", "--control",
                                        "Preferences/DownloadHTTPaddress=http://velm:secret@127.0.0.1:9/relay/@1",
