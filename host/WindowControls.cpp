@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -257,7 +258,89 @@ QString controlsOf(QWidget* window)
     return said;
 }
 
+// The titles of the shown windows, for a refusal to name.
+QString shownTitles()
+{
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || type == Qt::Popup || type == Qt::ToolTip || w->windowTitle().isEmpty()) continue;
+        const QString title = QLatin1Char('"') + w->windowTitle() + QLatin1Char('"');
+        if (!titles.contains(title)) titles << title;
+    }
+    return titles.isEmpty() ? QStringLiteral("no window is shown")
+                            : QStringLiteral("the shown windows are ") + titles.join(QStringLiteral(", "));
+}
+
+QString sizeText(QSize s)
+{
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
+
 }  // namespace
+
+bool parseWindowSize(const QString& spec, QString* title, QSize* size, QString* error)
+{
+    constexpr int kMost = 8192;
+    const qsizetype eq = spec.lastIndexOf('=');
+    if (eq <= 0) {
+        *error = QStringLiteral("give TITLE=WxH, the window's size in pixels (each 1..%1)").arg(kMost);
+        return false;
+    }
+    const QString text = spec.mid(eq + 1);
+    const QStringList wh = text.split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int w = wh.size() == 2 ? wh[0].toInt(&okW) : 0;
+    const int h = wh.size() == 2 ? wh[1].toInt(&okH) : 0;
+    if (!okW || !okH || w < 1 || h < 1 || w > kMost || h > kMost) {
+        *error = QStringLiteral("\"%1\" is no size: give %2=WxH, each 1..%3 pixels").arg(text, spec.left(eq)).arg(kMost);
+        return false;
+    }
+    *title = spec.left(eq);
+    *size = QSize(w, h);
+    return true;
+}
+
+bool resizeWindow(const QString& spec, QString* said, QString* error)
+{
+    QString title;
+    QSize asked;
+    if (!parseWindowSize(spec, &title, &asked, error)) return false;
+    QWidget* window = shownWindow(title);
+    if (!window) {
+        *error = QStringLiteral("no shown window \"%1\": %2").arg(title, shownTitles());
+        return false;
+    }
+    // What the window tells the window manager, which holds a dragged corner to it.
+    const QSize least = window->minimumSize(), most = window->maximumSize();
+    if (least == most && asked != least) {
+        *error = QStringLiteral("\"%1\" has a fixed size, %2: a hand cannot resize it").arg(title, sizeText(least));
+        return false;
+    }
+    const QSize size = asked.expandedTo(least).boundedTo(most);
+    // The corner is dragged on the screen: a window that would leave it is
+    // first moved up and left, as far as needed and no further than its edge.
+    const QRect inner = window->geometry(), frame = window->frameGeometry();
+    QPoint at = frame.topLeft();
+    if (const QScreen* screen = window->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QSize decorated = size + frame.size() - inner.size();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - decorated.width())));
+        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - decorated.height())));
+    }
+    const bool moved = at != frame.topLeft();
+    if (moved) window->move(at);
+    window->resize(size);
+    QStringList why;
+    if (size.width() > asked.width() || size.height() > asked.height())
+        why << QStringLiteral("its least size is %1").arg(sizeText(least));
+    if (size.width() < asked.width() || size.height() < asked.height())
+        why << QStringLiteral("its greatest size is %1").arg(sizeText(most));
+    if (moved) why << QStringLiteral("moved to %1,%2 to stay on the screen").arg(at.x()).arg(at.y());
+    *said = QStringLiteral("\"%1\" is %2").arg(title, sizeText(window->size()));
+    if (!why.isEmpty()) *said += QStringLiteral(" (%1)").arg(why.join(QStringLiteral("; ")));
+    return true;
+}
 
 bool checkControlSpec(const QString& spec, QString* error)
 {

@@ -18,6 +18,7 @@
 // A value the control cannot take as a hand could is an error, as is a
 // disabled control.
 
+#include <QSize>
 #include <QString>
 
 namespace velmhost {
@@ -28,5 +29,17 @@ bool operateControl(const QString& spec, QString* error);
 // What can be checked before the window is shown: the shape of the argument and
 // of a drag or keys. False with *error.
 bool checkControlSpec(const QString& spec, QString* error);
+
+// Resizing a shown window as dragging its corner does (--resize),
+// "TITLE=WxH": the window's own area becomes W x H pixels, held within its
+// least and greatest size, its top left corner kept unless that would take
+// it off the screen (then it moves up and left as far as needed, as a person
+// moves a window before dragging its corner).
+// The shape alone, before the window is there: false with *error.
+bool parseWindowSize(const QString& spec, QString* title, QSize* size, QString* error);
+// False (with *error) when no such window is shown or it has a fixed size
+// other than W x H; else *said tells the size it took, and why when that is
+// not W x H.
+bool resizeWindow(const QString& spec, QString* said, QString* error);
 
 }  // namespace velmhost

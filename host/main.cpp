@@ -371,6 +371,18 @@ int main(int argc, char** argv)
                                         "or Open button). Given --control, dialogs are Qt's own (never the "
                                         "desktop's) so that they can be operated.",
                                         "Window/control[=value][@S]");
+    const QCommandLineOption resizeOpt("resize",
+                                       "Resize the shown window titled TITLE at composition time S seconds "
+                                       "(default: after the first frame), in the order given (repeatable), as "
+                                       "dragging its corner does: its area becomes W x H pixels, held within "
+                                       "its least and greatest size (a size below its least gives its least "
+                                       "size; \"TITLE=1x1\" shows what that is). Its top left corner stays "
+                                       "where it is unless the window would leave the screen; then it moves "
+                                       "up and left as far as needed. Each resize prints the size the window "
+                                       "took, and why when it is not W x H. A size that is no WxH (each "
+                                       "1..8192), a window not shown or of a fixed size, a time that is no "
+                                       "number or comes after the run's end are errors (exit code 2).",
+                                       "TITLE=WxH[@S]");
     const QCommandLineOption openOpt("open", "Open a document file in the patches after their first start "
                                              "(repeatable).", "FILE");
     const QCommandLineOption saveDocumentOpt("save-document", "At the end, save the patches' front document.",
@@ -397,7 +409,7 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default: the composition's \"size\", "
                                                      "else 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
-    parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, listMenusOpt, snapshotOpt,
+    parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, resizeOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
     parser.process(app);
 
@@ -583,6 +595,26 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "velmhost: --control %s: %s\n", qPrintable(spec), qPrintable(why));
                 actionFailed = true;
             }
+        });
+    }
+    for (const QString& argument : parser.values(resizeOpt)) {
+        QString spec, title;
+        double at = 0;
+        QSize asked;
+        if (!velmhost::splitTime(argument, 0, &spec, &at, &error, velmhost::AtSign::StartsTime))
+            return fail("--resize " + error);
+        if (!velmhost::parseWindowSize(spec, &title, &asked, &error))
+            return fail(QStringLiteral("--resize %1: %2").arg(spec, error));
+        if (!beforeTheEnd("--resize " + argument, at)) return fail(error);
+        timed.add(at, "--resize " + argument, [spec, &actionFailed] {
+            QString said, why;
+            if (!velmhost::resizeWindow(spec, &said, &why)) {
+                std::fprintf(stderr, "velmhost: --resize %s: %s\n", qPrintable(spec), qPrintable(why));
+                actionFailed = true;
+                return;
+            }
+            std::printf("velmhost: --resize %s: %s\n", qPrintable(spec), qPrintable(said));
+            std::fflush(stdout);
         });
     }
     QList<std::pair<QString, QString>> windowShots;

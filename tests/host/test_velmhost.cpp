@@ -411,6 +411,17 @@ TEST(VelmhostErrors, ControlsAndMenusThatCannotDoWhatTheySayFail)
         // Ended early by File/Quit, before the later item's time.
         {{"--menu", "File/Quit@0.2", "--menu", "Test/Counters/Add One@0.6"},
          "--menu Test/Counters/Add One@0.6: the run ended before its time"},
+        {open + QStringList{"--resize", "Test Window=300@0.2"},
+         "--resize Test Window=300: \"300\" is no size: give Test Window=WxH, each 1..8192 pixels"},
+        {open + QStringList{"--resize", "Test Window=0x100"}, "\"0x100\" is no size"},
+        {open + QStringList{"--resize", "Test Window=300x9000"}, "\"300x9000\" is no size"},
+        {open + QStringList{"--resize", "Test Window=3.5x100"}, "\"3.5x100\" is no size"},
+        {open + QStringList{"--resize", "Test Window"}, "--resize Test Window: give TITLE=WxH"},
+        {open + QStringList{"--resize", "Test Window=300x200@x"}, "\"x\" after '@' is no time"},
+        {open + QStringList{"--resize", "Test Window=300x200@9"}, "at 9 s the run has ended"},
+        {open + QStringList{"--resize", "Test Windo=300x200@0.2"},
+         "--resize Test Windo=300x200: no shown window \"Test Windo\": the shown windows are \"Test Window\"\n"},
+        {{"--resize", "Test Window=300x200@0.2"}, "no shown window \"Test Window\": no window is shown"},
     };
     for (const auto& c : cases) {
         const HostRun r = velmhost(QStringList{"--no-window", kFixtures + "menus.json", "--seconds", "1"} + c.args);
@@ -431,6 +442,32 @@ TEST(VelmhostControls, PatchWindowControlsAreOperatedAsByHand)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression("p.outputLog = \"A=1@0,Pressed@\\d+,Pressed@\\d+\"\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("p.outputLabel = \"a@b Bonjour\"\n")) << r.out.toStdString();
+}
+
+// --resize: the window takes the size asked for, or its least size when that
+// is less, and the run says which; the window's picture is of that size.
+TEST(VelmhostControls, ResizeGivesTheSizeAskedForOrTheLeastSize)
+{
+    QTemporaryDir dir;
+    const QString shot = dir.filePath("window.png");
+    const struct {
+        const char* size;
+        QSize shown;
+        const char* said;
+    } cases[] = {
+        {"333x171", {333, 171}, "\"Test Window\" is 333x171\n"},
+        {"1x1", {120, 60}, "\"Test Window\" is 120x60 (its least size is 120x60)\n"},
+        {"90x150", {120, 150}, "\"Test Window\" is 120x150 (its least size is 120x60)\n"},
+    };
+    for (const auto& c : cases) {
+        const QString resize = QStringLiteral("Test Window=%1").arg(c.size);
+        const HostRun r = velmhost({"--no-window", kFixtures + "menus.json", "--seconds", "1", "--menu",
+                                    "Test/Open Window", "--resize", resize + "@0.3", "--window-snapshot",
+                                    "Test Window=" + shot});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("velmhost: --resize " + resize + ": " + c.said)) << r.out.toStdString();
+        EXPECT_EQ(QImage(shot).size(), c.shown) << c.size;
+    }
 }
 
 // File > Quit ends the run at once, whatever patch windows are open, and

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -469,4 +470,89 @@ TEST(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
     ASSERT_TRUE(table->item(0, 0) && table->item(0, 1));
     EXPECT_EQ(table->item(0, 0)->text(), "Name");
     EXPECT_EQ(table->item(0, 1)->text(), "Value");
+}
+
+// --resize: a window takes the size asked for within its least and greatest
+// size, as a dragged corner does, and moves up and left only where it would
+// leave the screen; a fixed-size window or one not shown is refused.
+TEST(WindowControls, ResizeIsHeldWithinTheWindowsLimitsAndTheScreen)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle("Bar Graph");
+    auto* fills = new QLabel("bars", &window);
+    (new QVBoxLayout(&window))->addWidget(fills);
+    window.setMinimumSize(300, 200);
+    window.setMaximumSize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
+    const QRect room = window.screen()->availableGeometry();
+    const struct {
+        const char* size;
+        QSize shown;
+        const char* said;
+    } cases[] = {
+        {"640x480", {640, 480}, "\"Bar Graph\" is 640x480"},
+        {"1x1", {300, 200}, "\"Bar Graph\" is 300x200 (its least size is 300x200)"},
+        {"250x450", {300, 450}, "\"Bar Graph\" is 300x450 (its least size is 300x200)"},
+        {"1600x1200", {1000, 700}, "\"Bar Graph\" is 1000x700 (its greatest size is 1000x700"},
+        {"301x201", {301, 201}, "\"Bar Graph\" is 301x201"},
+    };
+    for (const auto& c : cases) {
+        window.move(room.topLeft() + QPoint(40, 30));
+        ASSERT_TRUE(velmtest::settleGeometry(&window));
+        QString said, error;
+        ASSERT_TRUE(velmhost::resizeWindow(QStringLiteral("Bar Graph=") + c.size, &said, &error)) << error.toStdString();
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(c.said))) << c.size << ": " << said.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == c.shown; }, 5000))
+            << c.size << ": " << window.width() << "x" << window.height();
+        QApplication::processEvents();  // the layout follows
+        EXPECT_EQ(fills->geometry(), window.layout()->contentsRect()) << c.size;
+        EXPECT_TRUE(window.layout()->contentsRect().bottomRight().x() > c.shown.width() - 20) << c.size;
+    }
+    // Near the screen's bottom right corner the window first moves up and
+    // left, just as far as the new size needs.
+    window.resize(300, 200);
+    window.move(room.bottomRight() - QPoint(400, 300));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
+    const QPoint before = window.frameGeometry().topLeft();
+    QString said, error;
+    ASSERT_TRUE(velmhost::resizeWindow("Bar Graph=900x600", &said, &error)) << error.toStdString();
+    EXPECT_TRUE(said.contains("moved to")) << said.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == QSize(900, 600); }, 5000));
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
+    EXPECT_TRUE(room.contains(window.frameGeometry()));
+    EXPECT_LT(window.frameGeometry().left(), before.x());
+    EXPECT_EQ(window.frameGeometry().right(), room.right());
+    EXPECT_EQ(window.frameGeometry().bottom(), room.bottom());
+
+    QWidget fixed;
+    fixed.setWindowTitle("About");
+    fixed.setFixedSize(240, 120);
+    fixed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixed));
+    const struct {
+        const char* spec;
+        const char* reason;
+    } refused[] = {
+        {"About=300x200", "\"About\" has a fixed size, 240x120: a hand cannot resize it"},
+        {"Gone=300x200", "no shown window \"Gone\": the shown windows are "},
+        {"Bar Graph=300", "\"300\" is no size: give Bar Graph=WxH, each 1..8192 pixels"},
+        {"Bar Graph=-3x200", "\"-3x200\" is no size"},
+        {"Bar Graph=300x200x1", "\"300x200x1\" is no size"},
+        {"=300x200", "give TITLE=WxH"},
+    };
+    for (const auto& c : refused) {
+        QString refusedSaid, why;
+        EXPECT_FALSE(velmhost::resizeWindow(QString::fromUtf8(c.spec), &refusedSaid, &why)) << c.spec;
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << why.toStdString();
+    }
+    EXPECT_EQ(fixed.size(), QSize(240, 120));
+    // Its own size asked for is no change, and no refusal.
+    QString same;
+    EXPECT_TRUE(velmhost::resizeWindow("About=240x120", &same, &error)) << error.toStdString();
 }

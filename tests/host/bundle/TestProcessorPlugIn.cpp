@@ -178,6 +178,7 @@ private:
         palette.setColor(QPalette::Window, Qt::red);
         w->setPalette(palette);
         w->resize(200, 100);
+        w->setMinimumSize(120, 60);  // what --resize holds it to
         auto* view = new GreenView(w);
         view->setGeometry(100, 0, 100, 100);
         // Controls for --control, in the top left corner.
