@@ -11,6 +11,7 @@
 #include "studio/shell/NQAppController.h"
 #include "tests/NQDrawerSound/NibWindowTestKit.h"
 #include "tests/support/DrawerContents.h"
+#include "tests/support/DrawerWindowChecks.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,23 @@ TEST_F(SoundWindowTest, DrawersToggleAndShareTheRightEdge)
         painter.end();
         img.save(QString::fromLatin1(shot));
     }
+}
+
+// A sound window's four drawer buttons stay inside it down to its least
+// size, and each opens its drawer on the screen at once, as in every window
+// with drawers.
+TEST_F(SoundWindowTest, DrawerButtonsStayInsideAndOpenTheirDrawersAtOnce)
+{
+    const Sounds& s = Sounds::get();
+    const velmtest::DrawerWindow sound{"sound window",
+                                       [&s] { return openSoundFolder(s.folder, s.paths); },
+                                       {{"toggleLeftButton", "leftDrawer"},
+                                        {"toggleBottomButton", "bottomDrawerContentDrawer"},
+                                        {"toggleUpperRightButton", "upperRightDrawerContentDrawer"},
+                                        {"toggleLowerRightButton", "lowerRightDrawerContentDrawer"}}};
+    velmtest::expectDrawerButtonsInsideAtLeastSize(sound);
+    closeAll();
+    velmtest::expectDrawersOpenWithinAFrameOrTwo(sound);
 }
 
 // Both drawer managers of the sound windows make and open a bottom drawer

@@ -1,0 +1,146 @@
+// What every window with drawers owes a hand, checked the same way for each:
+// at its least size and at sizes around it every drawer button lies whole
+// inside the window, and a click on one brings its drawer onto the screen
+// within a frame or two of the window's picture, at its contents' width.
+#pragma once
+
+#include "platform/appkit/Drawer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace velmtest {
+
+struct DrawerWindow {
+    const char* what;
+    std::function<QWidget*()> open;
+    std::vector<std::pair<const char*, const char*>> buttons; // button, its drawer
+};
+
+// Its least size: what the window lets itself be made.
+inline QSize leastSize(QWidget* w)
+{
+    w->resize(1, 1);
+    QTest::qWaitFor([w] { return w->size().width() < 2000; }, 100);
+    QApplication::processEvents();
+    return w->size();
+}
+
+inline void expectDrawerButtonsInsideAtLeastSize(const DrawerWindow& dw)
+{
+    SCOPED_TRACE(dw.what);
+    QPointer<QWidget> window = dw.open();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize least = leastSize(window);
+    EXPECT_GT(least.width(), 100);
+    EXPECT_GT(least.height(), 100);
+    // The least size, the sizes of the issue and a few between.
+    for (const QSize size : {least, QSize(600, 300), QSize(1250, 950), least + QSize(37, 11), QSize(711, 433),
+                             QSize(480, 640)}) {
+        window->resize(size);
+        const QSize shown = size.expandedTo(least);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == shown; }, 5000))
+            << window->width() << "x" << window->height();
+        QApplication::processEvents();
+        for (const auto& [button, drawer] : dw.buttons) {
+            auto* b = window->findChild<QAbstractButton*>(button);
+            ASSERT_NE(b, nullptr) << button;
+            const QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(b->isVisible() && window->rect().contains(r))
+                << button << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                << " in a window " << shown.width() << "x" << shown.height();
+        }
+    }
+    window->close();
+    QApplication::processEvents();
+}
+
+// The frames the window's picture shows from now on (of the view that
+// shows the most, where the window has several).
+class FrameCount {
+public:
+    explicit FrameCount(QWidget* window)
+    {
+        for (QOpenGLWidget* v : window->findChildren<QOpenGLWidget*>())
+            if (v->isVisible()) {
+                int* n = &frames_.emplace_back(0);
+                QObject::connect(v, &QOpenGLWidget::frameSwapped, &counter_, [n] { ++*n; });
+            }
+    }
+    int frames() const { return frames_.empty() ? 0 : *std::max_element(frames_.begin(), frames_.end()); }
+
+private:
+    QObject counter_;
+    std::deque<int> frames_;
+};
+
+inline bool drawerOnScreen(const platform::appkit::Drawer* d)
+{
+    const QWidget* p = d->panel();
+    return p && p->isVisible() && p->windowHandle() && p->windowHandle()->isExposed();
+}
+
+// At the window's own size and at 1250x950 at the screen's edge. `running`
+// is called with true while the clicks are made (the windows' pictures then
+// move) and with false after.
+inline void expectDrawersOpenWithinAFrameOrTwo(const DrawerWindow& dw, const std::function<void(bool)>& running = {})
+{
+    using platform::appkit::Drawer;
+    for (const QSize size : {QSize(0, 0), QSize(1250, 950)}) {
+        SCOPED_TRACE(testing::Message() << dw.what << " at " << size.width() << "x" << size.height());
+        QPointer<QWidget> window = dw.open();
+        ASSERT_TRUE(window);
+        if (!size.isEmpty())
+            window->resize(size);
+        window->move(window->screen()->availableGeometry().topLeft());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(50);
+        const bool animated = !window->findChildren<QOpenGLWidget*>().isEmpty();
+        if (running)
+            running(true);
+        for (const auto& [button, name] : dw.buttons) {
+            FrameCount count(window);
+            window->findChild<QAbstractButton*>(button)->click();
+            // Some drawers are made by their first opening. Bounded only so
+            // that a drawer that never comes fails.
+            Drawer* d = nullptr;
+            for (int turns = 0; !((d = window->findChild<Drawer*>(name)) && drawerOnScreen(d)) && turns < 100000; ++turns)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_TRUE(d && drawerOnScreen(d)) << name;
+            if (animated)
+                EXPECT_LE(count.frames(), 2) << name << " came after " << count.frames() << " frames";
+            const QRect p = d->panel()->frameGeometry();
+            EXPECT_TRUE(window->screen()->availableGeometry().contains(p))
+                << name << " at " << p.x() << "," << p.y() << " " << p.width() << "x" << p.height();
+            auto* area = d->panel()->findChild<QScrollArea*>();
+            ASSERT_TRUE(area && area->widget());
+            const bool side = d->shownEdge() == Drawer::Left || d->shownEdge() == Drawer::Right;
+            const int want = side ? d->naturalContentSize().boundedTo(d->maxContentSize()).width()
+                                  : d->naturalContentSize().boundedTo(d->maxContentSize()).height();
+            const int got = side ? area->viewport()->width() : area->viewport()->height();
+            EXPECT_GE(got, want) << name << " shows " << got << " of its contents' " << want;
+            d->close();
+            QApplication::processEvents();
+        }
+        if (running)
+            running(false);
+        window->close();
+        QApplication::processEvents();
+    }
+}
+
+} // namespace velmtest
