@@ -202,7 +202,8 @@ TEST_F(FetchWindow, ProgressFollowsASlowFileAFewTimesASecond)
         EXPECT_LE(seen.valueChanges, seen.fewPerSecond());
         EXPECT_GT(bar->maximum(), 0);
         EXPECT_EQ(bar->value(), bar->maximum());
-        EXPECT_EQ(maxploop.load(), 13000);
+        // The status of the end comes before the decoding that follows it.
+        EXPECT_TRUE(QTest::qWaitFor([] { return maxploop.load() == 13000; }, 10000)) << maxploop.load();
     }
 }
 
