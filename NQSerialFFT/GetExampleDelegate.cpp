@@ -96,6 +96,22 @@ GetExampleDelegate::AuthPanel GetExampleDelegate::authPanel() const {
     return p;
 }
 
+GetExampleDelegate::Progress GetExampleDelegate::progress() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return progress_;
+}
+
+void GetExampleDelegate::setProgress(uint64_t generation, const Progress& p) {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation != generation_) return;
+        progress_ = p;
+        hook = progressHook;
+    }
+    if (hook) hook();
+}
+
 void GetExampleDelegate::setStatus(const std::string& text) {
     std::function<void()> hook;
     {
@@ -169,6 +185,7 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
         RecPointer = 0;
     }
     if (previous) previous->cancel();
+    setProgress(generation, {true, false, 0, 0});
 
     TransferEvents ev;
     ev.onStart = [this, generation](long status, int64_t) {
@@ -179,12 +196,20 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
         handleBytesAvailable(generation, data, n);
         return true;
     };
+    ev.onProgress = [this, generation](int64_t now, int64_t total) {
+        setProgress(generation, {true, false, now, total});
+    };
     ev.onDone = [this, generation](const TransferResult& r) {
         bool current;
+        Progress last;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             current = generation == generation_;
+            last = progress_;
         }
+        // Ended before the status of the end is set, so that the window's bar
+        // never stays busy after it.
+        setProgress(generation, {false, r.ok && r.status >= 200 && r.status < 300, last.received, last.expected});
         if (current) {
             if (r.ok)
                 handleStreamComplete(generation, r);

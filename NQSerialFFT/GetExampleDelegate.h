@@ -57,6 +57,17 @@ public:
     std::string fetchUrlQCAddress; // the built-in sample address (configuration)
     std::function<void()> statusHook;
     std::function<void()> showAuthPanelHook;
+    // The current fetch's progress changed (a few times a second).
+    std::function<void()> progressHook;
+
+    // The body of the current or last fetch as it came.
+    struct Progress {
+        bool running = false;  // a fetch is under way
+        bool complete = false; // the last fetch received its whole answer
+        int64_t received = 0;
+        int64_t expected = 0;  // 0 while the length is not known
+    };
+    Progress progress() const;
 
     std::string statusText() const;
     std::string resultsText() const;
@@ -89,6 +100,8 @@ public:
 
 private:
     void setStatus(const std::string& text);
+    // progress_ of the fetch of this generation changed (not of a replaced one).
+    void setProgress(uint64_t generation, const Progress& p);
     void fetchWithKeptCredentials(const std::string& url);
     void handleBytesAvailable(uint64_t generation, const char* data, size_t n);
     void handleStreamComplete(uint64_t generation, const platform::net::TransferResult& r);
@@ -101,6 +114,7 @@ private:
     std::string status_;
     std::string results_;
     AuthPanel panel_;
+    Progress progress_;
     platform::net::HttpRequest request_;
     std::shared_ptr<Authentication> applied_; // credentials sent with request_
     std::shared_ptr<platform::net::Transfer> stream_;

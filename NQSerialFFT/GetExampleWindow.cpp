@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -35,6 +36,7 @@ void GetExampleWindow::install()
     auto& delegate = GetExampleDelegate::sharedGetExampleDelegate();
     delegate.statusHook = [] { appkit::runOnMainThread([] { sharedGetExampleWindow().showStatus(); }); };
     delegate.showAuthPanelHook = [] { appkit::runOnMainThread([] { sharedGetExampleWindow().showAuthPanel(); }); };
+    delegate.progressHook = [] { appkit::runOnMainThread([] { sharedGetExampleWindow().showProgress(); }); };
 }
 
 GetExampleWindow::GetExampleWindow(GetExampleDelegate& delegate, QObject* parent)
@@ -53,6 +55,7 @@ void GetExampleWindow::nibConnections(appkit::NibConnections& c)
     c.outlet(QStringLiteral("urlTextField"), urlTextField);
     c.outlet(QStringLiteral("statusTextField"), statusTextField);
     c.outlet(QStringLiteral("resultsTextView"), resultsTextView);
+    c.outlet(QStringLiteral("progressIndicator"), progressIndicator);
     c.outlet(QStringLiteral("authName"), authName);
     c.outlet(QStringLiteral("authPass"), authPass);
     c.outlet(QStringLiteral("authPrompt"), authPrompt);
@@ -85,6 +88,7 @@ QWidget* GetExampleWindow::showWindow()
     }
     showPlainHTTP();
     showStatus();
+    showProgress();
     appkit::showWindow(window_);
     return window_;
 }
@@ -99,6 +103,17 @@ void GetExampleWindow::showStatus()
         std::printf("%s\n", status.c_str());
         std::fflush(stdout);
     }
+}
+
+void GetExampleWindow::showProgress()
+{
+    if (!window_)
+        return;
+    const GetExampleDelegate::Progress p = delegate_.progress();
+    appkit::showTransferProgress(progressIndicator, p.running, p.complete, p.received, p.expected);
+    // Once the fetch has ended its status says how.
+    if (p.running && statusTextField)
+        statusTextField->setText(QString::fromStdString(platform::net::receivedText(p.received, p.expected)));
 }
 
 QWidget* GetExampleWindow::showAuthPanel()

@@ -15,6 +15,7 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QWidget;
 
 namespace studio {
@@ -36,6 +37,8 @@ public:
     // The panel, loaded on first use and filled from the delegate's state.
     QWidget* showAuthPanel();
     void showStatus();
+    // The bar, and the status line while a fetch runs.
+    void showProgress();
 
     // Actions.
     void fetchUrl();
@@ -53,6 +56,7 @@ private:
     QLabel *statusTextField = nullptr, *authPrompt = nullptr, *realmPrompt = nullptr, *authRealm = nullptr,
            *warningText = nullptr;
     QPlainTextEdit* resultsTextView = nullptr;
+    QProgressBar* progressIndicator = nullptr;
     QAbstractButton* plainHTTP = nullptr;
     QLabel* plainHTTPNote = nullptr;
     // What the user should know about the password of the address fetched last.

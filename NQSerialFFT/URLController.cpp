@@ -90,6 +90,7 @@ HttpRequest MessageController::requestForURL(const std::string& url) const {
 // URLController
 
 struct URLController::Download {
+    int number = 0; // of Progress::download
     std::string url;
     std::string path;     // target file, empty: the body is counted only
     std::string tempPath;
@@ -100,6 +101,8 @@ struct URLController::Download {
     long status = 0;
     int64_t totalRead = 0;
     int64_t totalWritten = 0;
+    int64_t received = 0, expected = 0; // as the progress reports tell
+    int64_t logged = 0;                 // received bytes the loader's lines told
     std::vector<uint8_t> pending; // relay answer, decoded once complete
 };
 
@@ -236,7 +239,8 @@ std::string URLController::savePathForURL(const std::string& url) {
 }
 
 void URLController::go() {
-    const std::string url = urlTextField;
+    // Typed without a scheme, the address is its http one, as in the fetch window.
+    const std::string url = platform::net::httpAddress(urlTextField);
     if (sourceRadio == "CFStream") {
         beginCFStreamDownload(url, "");
         return;
@@ -259,28 +263,41 @@ void URLController::go() {
             }
         }
         if (found) {
+            const auto size = static_cast<int64_t>(cached.size());
+            reportProgress({++downloads_, false, true, size, size});
             appendStatusString("Received " + std::to_string(cached.size()) + " bytes from the URL cache", url);
             appendStatusString("Finished loading", url);
             return;
         }
     }
     auto d = std::make_shared<Download>();
+    d->number = ++downloads_;
     d->url = url;
     d->statusLines = true;
     auto body = std::make_shared<std::string>();
     TransferEvents ev;
     ev.onStart = [d](long status, int64_t) { d->status = status; };
-    ev.onData = [this, d, body](const char* data, size_t n) {
+    ev.onData = [d, body](const char* data, size_t n) {
         d->totalRead += static_cast<int64_t>(n);
         if (static_cast<size_t>(d->totalRead) > kMaxDownload) {
             d->tooLarge = true;
             return false;
         }
         if (goodStatus(d->status)) body->append(data, n);
-        appendStatusString("Received " + std::to_string(n) + " bytes", d->url);
         return true;
     };
+    // The loader's data arrive as the progress reports bring them, a few
+    // times a second: a line for every read would flood the log.
+    ev.onProgress = [this, d](int64_t now, int64_t total) {
+        if (now < d->logged) d->logged = 0; // a new answer (after a challenge)
+        if (now > d->logged) appendStatusString("Received " + std::to_string(now - d->logged) + " bytes", d->url);
+        d->logged = now;
+        d->received = now;
+        d->expected = total;
+        reportProgress({d->number, true, false, now, total});
+    };
     ev.onDone = [this, d, body, cacheable, key](const TransferResult& r) {
+        reportProgress({d->number, false, r.ok && goodStatus(r.status) && !d->tooLarge, d->received, d->expected});
         if (r.ok && r.status < 400) {
             if (cacheable && goodStatus(r.status)) cacheBody(key, std::move(*body));
             appendStatusString("Finished loading", d->url);
@@ -296,7 +313,12 @@ void URLController::go() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
+    reportProgress({d->number, true, false, 0, 0});
     platform::net::startHttp(std::move(rq), std::move(ev));
+}
+
+void URLController::reportProgress(const Progress& p) const {
+    if (progressHook) progressHook(p);
 }
 
 std::string URLController::saveToPrivateFolder(const std::string& url) {
@@ -310,7 +332,7 @@ std::string URLController::saveToPrivateFolder(const std::string& url) {
 }
 
 void URLController::save() {
-    const std::string url = urlTextField;
+    const std::string url = platform::net::httpAddress(urlTextField);
     if (url.empty()) {
         appendStatusString("Could not create URL for " + url, url);
         return;
@@ -362,6 +384,7 @@ HttpRequest URLController::proxiedRequest(const std::string& url) const {
 
 std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string& url, const std::string& path) {
     auto d = std::make_shared<Download>();
+    d->number = ++downloads_;
     d->url = url;
     d->path = path;
     d->live = LiveWebModeX.load() != 0;
@@ -419,8 +442,16 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         if (d->live) d->pending.insert(d->pending.end(), data, data + n);
         return true;
     };
+    if (!d->live) {
+        ev.onProgress = [this, d](int64_t now, int64_t total) {
+            d->received = now;
+            d->expected = total;
+            reportProgress({d->number, true, false, now, total});
+        };
+    }
     ev.onDone = [this, d](const TransferResult& r) {
-        finishDownload(*d, r);
+        const bool good = finishDownload(*d, r);
+        if (!d->live) reportProgress({d->number, false, good, d->received, d->expected});
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
         idle_.notify_all();
@@ -429,6 +460,7 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
+    if (!d->live) reportProgress({d->number, true, false, 0, 0});
     auto t = platform::net::startHttp(std::move(rq), std::move(ev));
     std::printf("2 end of beginCFStreamDownload\n");
     std::printf("end of beginCFStreamDownload\n");
@@ -444,8 +476,9 @@ std::string URLController::failureText(const Download& d, const TransferResult& 
     return r.error;
 }
 
-void URLController::finishDownload(Download& d, const TransferResult& r) {
+bool URLController::finishDownload(Download& d, const TransferResult& r) {
     const std::string& u = r.effectiveUrl.empty() ? d.url : r.effectiveUrl;
+    bool good = false;
     bool closed = true;
     if (d.file) {
         closed = std::fclose(d.file) == 0;
@@ -483,6 +516,7 @@ void URLController::finishDownload(Download& d, const TransferResult& r) {
             // streamEndEncountered
             appendStatusString("download complete", u);
             downCompleteX = 1;
+            good = true;
             std::string headers;
             for (const auto& [k, v] : r.headers) headers += k + ": " + v + "; ";
             appendStatusString("response headers HTTP " + std::to_string(r.status) + ", " + headers, u);
@@ -499,6 +533,7 @@ void URLController::finishDownload(Download& d, const TransferResult& r) {
         std::lock_guard<std::mutex> lock(mutex_);
         relayFailure_ = why;
     }
+    return good;
 }
 
 std::string URLController::relayFailure() const {

@@ -81,6 +81,19 @@ public:
     MessageController msgController;
     std::function<void(const std::string&)> statusHook;
 
+    // Where a download of the window stands. Numbers rise with each download
+    // started, so that a window shows the newest.
+    struct Progress {
+        int download = 0;
+        bool running = false;
+        bool complete = false; // ended with the whole answer of a good status
+        int64_t received = 0;
+        int64_t expected = 0;  // 0 while the length is not known
+    };
+    // Called on the download's thread at its start, a few times a second
+    // while it runs, and at its end; never for relay fetches.
+    std::function<void(const Progress&)> progressHook;
+
     std::atomic<int> downCompleteX{0};
     std::atomic<int> LiveWebModeX{0};
 
@@ -90,6 +103,7 @@ public:
     void clear();
 
     // --- actions ---
+    // urlTextField without a scheme is its http address (httpAddress).
     void go();                 // test download of urlTextField, body counted, not kept
     void save();               // urlTextField saved to the private folder, then loaded
     void saveVELM4();          // the same for URLpathStringX
@@ -128,7 +142,10 @@ private:
     struct Download;
     // The message controller's request for url, through the proxy when one is set.
     platform::net::HttpRequest proxiedRequest(const std::string& url) const;
-    void finishDownload(Download& d, const platform::net::TransferResult& r);
+    // True when the answer came whole and was kept.
+    bool finishDownload(Download& d, const platform::net::TransferResult& r);
+    void reportProgress(const Progress& p) const;
+    std::atomic<int> downloads_{0};
     static std::string failureText(const Download& d, const platform::net::TransferResult& r);
     // Downloads url to its private save path, remembered as the last saved
     // one; returns that path.

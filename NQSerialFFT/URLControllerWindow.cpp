@@ -11,8 +11,10 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -151,6 +153,12 @@ URLControllerWindow::URLControllerWindow(QObject* parent) : QObject(parent)
                 self->appendStatus(text);
         });
     };
+    controller_.progressHook = [self](const URLController::Progress& p) {
+        appkit::runOnMainThread([self, p] {
+            if (self)
+                self->showProgress(p);
+        });
+    };
 }
 
 void URLControllerWindow::nibConnections(appkit::NibConnections& c)
@@ -160,6 +168,8 @@ void URLControllerWindow::nibConnections(appkit::NibConnections& c)
     c.outlet(QStringLiteral("cacheCheckbox"), cacheCheckbox);
     c.outlet(QStringLiteral("sourceRadio"), sourceRadio);
     c.outlet(QStringLiteral("saveVELM4"), saveVELM4);
+    c.outlet(QStringLiteral("progressIndicator"), progressIndicator);
+    c.outlet(QStringLiteral("progressText"), progressText);
     c.outlet(QStringLiteral("hostField"), hostField);
     c.outlet(QStringLiteral("passwordField"), passwordField);
     c.outlet(QStringLiteral("portField"), portField);
@@ -214,14 +224,16 @@ void URLControllerWindow::takeControls()
 {
     // A password written in the address moves to the password store; the
     // field shows the address without it.
+    // Typed without a scheme it is the http address, its password and its
+    // server's "Allow plain HTTP" leave included.
     const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
-    controller_.urlTextField = platform::net::keepUrlPassword(typed);
+    controller_.urlTextField = platform::net::keepTypedHttpPassword(typed);
     if (controller_.urlTextField != typed)
         appkit::setStringValue(urlTextField, QString::fromStdString(controller_.urlTextField));
-    if (const std::string note = platform::net::passwordNote(
-            controller_.urlTextField, "write it into the address as user:password@");
+    const std::string address = platform::net::httpAddress(controller_.urlTextField);
+    if (const std::string note = platform::net::passwordNote(address, "write it into the address as user:password@");
         !note.empty())
-        controller_.appendStatusString(note, controller_.urlTextField);
+        controller_.appendStatusString(note, address);
     const QString engine = chosenTitle(sourceRadio);
     controller_.sourceRadio = engine.isEmpty() ? "CFStream" : engine.toStdString();
     controller_.cacheCheckbox = cacheCheckbox && cacheCheckbox->isChecked();
@@ -314,6 +326,16 @@ void URLControllerWindow::showPlainHTTPProxy()
         return;
     const QSignalBlocker quiet(plainHTTPProxy);
     plainHTTPProxy->setChecked(plainLoginAllowed(proxyServer()));
+}
+
+void URLControllerWindow::showProgress(const URLController::Progress& p)
+{
+    if (p.download < shownDownload_)
+        return; // an older download, still running or ending late
+    shownDownload_ = p.download;
+    appkit::showTransferProgress(progressIndicator, p.running, p.complete, p.received, p.expected);
+    if (progressText)
+        progressText->setText(QString::fromStdString(platform::net::receivedText(p.received, p.expected)));
 }
 
 void URLControllerWindow::appendStatus(const QString& line)

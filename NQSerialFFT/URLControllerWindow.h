@@ -18,8 +18,10 @@
 #include <QPointer>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QTableView;
 class QWidget;
 
@@ -78,6 +80,9 @@ private:
     // The window's controls into the controller, before a download.
     void takeControls();
     void appendStatus(const QString& line);
+    // The bar and the line under it follow the newest download.
+    void showProgress(const URLController::Progress& p);
+    int shownDownload_ = 0;
     void showPlainHTTPProxy();
     std::string proxyServer() const;
 
@@ -90,6 +95,8 @@ private:
     QAbstractButton* cacheCheckbox = nullptr;
     QWidget* sourceRadio = nullptr;
     QAbstractButton* saveVELM4 = nullptr;
+    QProgressBar* progressIndicator = nullptr;
+    QLabel* progressText = nullptr;
     // ProxyController
     QLineEdit *hostField = nullptr, *passwordField = nullptr, *portField = nullptr, *userField = nullptr;
     QWidget* proxyRadio = nullptr;

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,6 +166,21 @@ bool selectCellWithTag(QObject* matrix, int tag)
         }
     }
     return false;
+}
+
+void showTransferProgress(QObject* bar, bool running, bool complete, int64_t received, int64_t expected)
+{
+    auto* b = qobject_cast<QProgressBar*>(bar);
+    if (!b)
+        return;
+    constexpr int kSteps = 1000;
+    if (running && expected <= 0) {
+        b->setRange(0, 0); // a busy bar
+        return;
+    }
+    b->setRange(0, kSteps);
+    const double part = running ? std::min(1.0, double(received) / double(expected)) : complete ? 1.0 : 0.0;
+    b->setValue(int(part * kSteps));
 }
 
 QString formatNumber(double v)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform::appkit {
 
@@ -40,6 +41,11 @@ void fillPopup(QObject* popup, const char* const (&titles)[N], int selected)
 // Radio matrices: a container of buttons with integer "tag" properties.
 int selectedTag(const QObject* matrix); // -1 when no cell is chosen
 bool selectCellWithTag(QObject* matrix, int tag); // false when no cell has the tag
+
+// A transfer's progress bar (QProgressBar): busy while it runs and its length
+// is not known, the part received while it runs with a known length; once it
+// ended, full when the whole answer came, empty otherwise.
+void showTransferProgress(QObject* bar, bool running, bool complete, int64_t received, int64_t expected);
 
 // Numbers as the "C" locale prints them ("1.88", "35", "0.5").
 QString formatNumber(double v);

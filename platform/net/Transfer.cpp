@@ -158,6 +158,11 @@ std::string percentEncode(const std::string& s) {
 }
 } // namespace
 
+std::string receivedText(int64_t now, int64_t total) {
+    return "Received " + std::to_string(now) + (total > 0 ? " of " + std::to_string(total) : std::string()) +
+           " bytes";
+}
+
 std::string keepUrlPassword(const std::string& url) {
     size_t start = 0, at = 0;
     if (!userPart(url, start, at)) return url;
@@ -329,17 +334,34 @@ struct TransferRunner {
         return n;
     }
 
+    // Progress as curl last told it, and as last reported.
+    std::pair<int64_t, int64_t> progressSeen{0, 0}, progressReported{0, 0};
+    std::chrono::steady_clock::time_point progressAt{};
+
     static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow) {
         auto* self = static_cast<TransferRunner*>(user);
         if (self->transfer->isCancelled()) return 1;
-        if (self->events.onProgress) {
-            if (ulnow > 0 || ultotal > 0)
-                self->events.onProgress(ulnow, ultotal);
-            else if (dlnow > 0 || dltotal > 0)
-                self->events.onProgress(dlnow, dltotal);
-        }
+        if (!self->events.onProgress) return 0;
+        if (ulnow > 0 || ultotal > 0)
+            self->progressSeen = {ulnow, ultotal};
+        else if ((dlnow > 0 || dltotal > 0) && !self->followingRedirect())
+            self->progressSeen = {dlnow, dltotal};
+        else
+            return 0;
+        // curl calls after every read: a window needs a few reports a second.
+        const auto now = std::chrono::steady_clock::now();
+        if (self->progressAt != std::chrono::steady_clock::time_point{} && now - self->progressAt < kProgressInterval)
+            return 0;
+        self->reportProgress(now);
         return 0;
+    }
+
+    void reportProgress(std::chrono::steady_clock::time_point at) {
+        if (!events.onProgress || progressSeen == progressReported) return;
+        progressReported = progressSeen;
+        progressAt = at;
+        events.onProgress(progressSeen.first, progressSeen.second);
     }
 
     void applyProxy(const Proxy& proxy) {
@@ -552,6 +574,7 @@ struct TransferRunner {
             code = curl_easy_perform(curl);
         }
         if (code == CURLE_OK) begin(); // an empty body still announces its start
+        reportProgress(std::chrono::steady_clock::now()); // the last count, before the end
         TransferResult result = finish(code, list);
         if (crossList) curl_slist_free_all(crossList);
         deliver(std::move(result));
@@ -595,6 +618,7 @@ struct TransferRunner {
         applyProxy(rq.proxy);
         CURLcode code = curl_easy_perform(curl);
         if (code == CURLE_OK && rq.mode != FtpRequest::Mode::Upload) begin();
+        reportProgress(std::chrono::steady_clock::now());
         deliver(finish(code, nullptr));
     }
 };

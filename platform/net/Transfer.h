@@ -133,6 +133,13 @@ struct FtpRequest {
     long timeoutSeconds = 60;
 };
 
+// The shortest time between two progress reports of one transfer.
+inline constexpr std::chrono::milliseconds kProgressInterval{200};
+
+// The status text of a transfer's progress: "Received N bytes", or
+// "Received N of M bytes" when the length is known.
+std::string receivedText(int64_t now, int64_t total);
+
 // Callbacks of one transfer; all run on its worker thread. Any may be empty.
 struct TransferEvents {
     // Before the first byte of the body: the reply status and the announced
@@ -143,7 +150,10 @@ struct TransferEvents {
     // Upload source: fill up to max bytes, return the count, 0 at the end,
     // negative to fail the transfer.
     std::function<long(char* buffer, size_t max)> onRead;
-    // Bytes so far and expected (0 when unknown), downloads and uploads.
+    // Bytes so far and expected (0 when unknown), downloads and uploads; at
+    // most once per kProgressInterval, so that a window showing it is not
+    // flooded, and once more with the last count before onDone. The body of
+    // a redirect that is followed is not counted.
     std::function<void(int64_t now, int64_t total)> onProgress;
     // Exactly once, at the end, whatever the outcome.
     std::function<void(const TransferResult&)> onDone;

@@ -611,9 +611,12 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
             job->writeError = std::string("Could not write the file: ") + std::strerror(errno);
             return false;
         }
-        const auto count = static_cast<int64_t>(n);
-        QMetaObject::invokeMethod(self, [self, job, count] { self->jobData(job, count); }, Qt::QueuedConnection);
         return true;
+    };
+    // A few reports a second, not one per read, reach the window.
+    ev.onProgress = [self, job](int64_t now, int64_t) {
+        if (successStatus(job->status.load())) // an error page is not the file
+            QMetaObject::invokeMethod(self, [self, job, now] { self->jobProgress(job, now); }, Qt::QueuedConnection);
     };
     ev.onDone = [self, job, stall](const net::TransferResult& r) {
         job->result = r;
@@ -813,11 +816,17 @@ void NQDownload::jobStarted(const std::shared_ptr<Job>& job, long status, int64_
     }
 }
 
-void NQDownload::jobData(const std::shared_ptr<Job>& job, int64_t n)
+void NQDownload::jobProgress(const std::shared_ptr<Job>& job, int64_t received)
 {
-    if (job != job_ || expectedContentLength_ <= 0)
+    if (job != job_)
         return;
-    receivedContentLength_ += n;
+    // Bytes as they came over the wire, like the announced length, also
+    // while they are decoded.
+    if (!job->versionText)
+        setStatus(QString::fromStdString(net::receivedText(received, std::max<int64_t>(0, expectedContentLength_))));
+    if (expectedContentLength_ <= 0)
+        return;
+    receivedContentLength_ = received;
     const double p = std::min(1.0, double(receivedContentLength_) / double(expectedContentLength_));
     if (ui.progressIndicator)
         ui.progressIndicator->setValue(int(p * kProgressSteps + 0.5));

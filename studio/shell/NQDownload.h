@@ -139,7 +139,7 @@ private:
     std::optional<std::string> addressOf(const char* fileName);
     void showButtons(bool visible);
     void jobStarted(const std::shared_ptr<Job>& job, long status, int64_t size);
-    void jobData(const std::shared_ptr<Job>& job, int64_t n);
+    void jobProgress(const std::shared_ptr<Job>& job, int64_t received);
     void jobDone(const std::shared_ptr<Job>& job);
     void failed(const std::string& description);
     void open(const std::shared_ptr<Job>& job);

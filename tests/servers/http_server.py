@@ -17,6 +17,10 @@ Serves files of --root under these prefixes:
                         POST's body
   /chunks/N/SIZE        N chunks of SIZE bytes of 'x', flushed one by one
   /slow/NAME            the file, one byte every 0.2 s (for cancelling)
+  /paced/NAME           the file, 1000 bytes every 0.05 s (a transfer that
+                        takes a while, for its progress)
+  /unsized/NAME         the same without Content-Length, the end of the
+                        connection ending the body
   /endless/CODE/...     that status and a body that never ends
   /count/PREFIX         how many requests for paths under /PREFIX came in
   /authcount/PREFIX     how many of them carried an Authorization header
@@ -255,6 +259,25 @@ class Handler(BaseHTTPRequestHandler):
             prefix = "/" + rest
             n = sum(1 for p in self.server.authlog if p.startswith(prefix))
             self.send_body(200, str(n).encode())
+        elif kind in ("paced", "unsized"):
+            data = self.file_bytes(rest)
+            if data is None:
+                self.send_body(404, b"not found")
+                return
+            self.send_response(200)
+            if kind == "paced":
+                self.send_header("Content-Length", str(len(data)))
+            else:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            self.end_headers()
+            try:
+                for at in range(0, len(data), 1000):
+                    self.wfile.write(data[at:at + 1000])
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif kind == "slow":
             data = self.file_bytes(rest) or b""
             self.send_response(200)

@@ -7,6 +7,7 @@
 #include "tests/support/OldDataFile.h"
 #include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/HttpSiteTest.h"
+#include "tests/support/ProgressWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 using namespace studio;
@@ -29,7 +31,7 @@ protected:
     static void SetUpTestSuite()
     {
         velm4test::usePrivateRuntimeDir();
-        startSite({{"old.dat", oldDataFile(1000, 10, 20)}});
+        startSite({{"old.dat", oldDataFile(1000, 10, 20)}, {"big.dat", oldDataFile(13000, 10, 20)}});
     }
     void SetUp() override
     {
@@ -173,6 +175,36 @@ TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
     EXPECT_FALSE(panelShown());
     EXPECT_EQ(maxploop.load(), 432000);
     EXPECT_EQ(status(), QStringLiteral("Fetch is complete."));
+}
+
+// A file that takes a while (1.5 s): the bar and the status line follow it
+// a few times a second, whether its length is announced or not, and its end
+// leaves a full bar and the status of the end.
+TEST_F(FetchWindow, ProgressFollowsASlowFileAFewTimesASecond)
+{
+    const qint64 size = 4096 + 2 * 13000;
+    auto* bar = control<QProgressBar>(window, "progressIndicator");
+    ASSERT_TRUE(bar);
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        NQSerialPort::sharedNQSerialPort().initMalloc(432000);
+        control<QLabel>(window, "statusTextField")->clear();
+        fetch(announced ? "/paced/big.dat" : "/unsized/big.dat");
+        velm4test::ProgressWatch seen;
+        ASSERT_TRUE(seen.watch(bar, [&] { return status(); },
+                               [&] { return status() == QStringLiteral("Fetch is complete."); }, 60000));
+        EXPECT_EQ(seen.sawPart, announced);
+        if (!announced) {
+            EXPECT_TRUE(seen.sawBusy); // busy throughout, never a made-up part
+        }
+        EXPECT_TRUE(seen.toldPartOf(size, announced)) << seen.texts.join(" | ").toStdString();
+        EXPECT_LE(seen.startingWith("Received ").size(), seen.fewPerSecond()) << seen.texts.join(" | ").toStdString();
+        EXPECT_LE(seen.valueChanges, seen.fewPerSecond());
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        // The status of the end comes before the decoding that follows it.
+        EXPECT_TRUE(QTest::qWaitFor([] { return maxploop.load() == 13000; }, 10000)) << maxploop.load();
+    }
 }
 
 TEST_F(FetchWindow, FailuresShowInTheStatusLine)

@@ -11,6 +11,7 @@
 #include "studio/shell/VelmStudioWiring.h"
 #include "tests/servers/ServerCounters.h"
 #include "tests/servers/ServerProcess.h"
+#include "tests/support/ProgressWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,26 @@ TEST_F(UpdateWindow, ArchiveDownloadReachesFullProgressAndNeverReplacesAFile)
     EXPECT_EQ(d->savedFilePath(), (dest.path() / "VELM4uf-1.zip").string());
     EXPECT_EQ(dest.read("VELM4uf-1.zip"), root.read("VELM4uf.zip"));
     EXPECT_EQ(folderEntries(dest.path()), (std::vector<std::string>{"VELM4uf-1.zip", "VELM4uf.zip"}));
+}
+
+// An archive that takes a while (1.5 s): the bar and the status line follow
+// it a few times a second, not at every read.
+TEST_F(UpdateWindow, ProgressFollowsASlowArchiveAFewTimesASecond)
+{
+    root.write("VELM4qcf.zip", std::string(30000, 'q'));
+    NQDownload* d = openChecked("/paced");
+    ASSERT_NE(d, nullptr);
+    d->downloadOrCancelQC();
+    velm4test::ProgressWatch seen;
+    ASSERT_TRUE(seen.watch(
+        d->controls().progressIndicator, [d] { return appkit::stringValue(d->controls().statusField); },
+        [d] { return !d->busy(); }, 60000));
+    EXPECT_TRUE(seen.sawPart);
+    EXPECT_TRUE(seen.toldPartOf(30000, true)) << seen.texts.join(" | ").toStdString();
+    EXPECT_LE(seen.startingWith("Received ").size(), seen.fewPerSecond()) << seen.texts.join(" | ").toStdString();
+    EXPECT_LE(seen.valueChanges, seen.fewPerSecond());
+    EXPECT_EQ(dest.read("VELM4qcf.zip"), root.read("VELM4qcf.zip"));
+    EXPECT_TRUE(appkit::recordedAlerts().empty());
 }
 
 TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
