@@ -498,8 +498,11 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
 }
 
 // Two frequency marks that fall on one spot of a small window ("45" and
-// "60" in 512 bands) both show, each at its frequency: the middle one on the
-// axis's second row, the far side from the band names.
+// "60" in 512 bands) both show on each surface's axis, each at its
+// frequency: the middle one on a row past the axis's, the far side from the
+// band names, where a unit or level holds the second. And each band name of
+// those axes shows, whole or in its short form, where the whole name of the
+// band before it would leave it no place.
 TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
 {
     setPauseX = 1;
@@ -507,36 +510,47 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     QWidget* window = openWaterfall3D(wf);
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
-    tickBox(window, "setFFT512Band", true);
     struct Case {
         QSize size;
-        const char *middle, *end;
+        bool band512, marks, rightNames;
     };
-    for (const Case& c : {Case{{600, 450}, "45", "60"}}) {
+    // (The names share their rows with the peak lines' legends, on the left
+    // surface up to about 800 px, on both below 600: some are left out
+    // there, counted.)
+    for (const Case& c : {Case{{600, 450}, true, true, false}, Case{{480, 640}, true, true, true},
+                          Case{window->minimumSize(), true, true, false}, Case{opened, true, false, true},
+                          Case{opened, false, false, true}}) {
+        tickBox(window, "setFFT512Band", c.band512);
         resizeWindowTo(window, c.size);
         const auto [texts, view] = waterfall3DFrame(wf, 12);
-        // The first surface's frequency axis: the series that holds band names.
-        int axis = -1;
+        SCOPED_TRACE(std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) +
+                     (c.band512 ? ", 512 bands" : ", linear"));
+        // The surfaces' frequency axes: the series that hold band names.
+        std::map<int, std::map<std::string, const LaidText*>> axes;
         for (const ShownText& t : texts)
-            if (axis < 0 && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
-                axis = t.scene->anchor.series;
-        const LaidText *middle = nullptr, *end = nullptr;
-        for (const ShownText& t : texts) {
-            if (t.scene->anchor.series != axis)
-                continue;
-            if (t.scene->asked == c.middle)
-                middle = t.scene;
-            if (t.scene->asked == c.end)
-                end = t.scene;
+            if (t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+                axes[t.scene->anchor.series];
+        for (const ShownText& t : texts)
+            if (axes.count(t.scene->anchor.series))
+                axes[t.scene->anchor.series][t.scene->asked] = t.scene;
+        EXPECT_EQ(axes.size(), 2u);
+        for (const auto& [series, marks] : axes) {
+            for (const char* digits : {"45", "60"}) {
+                if (!c.marks)
+                    break;
+                ASSERT_TRUE(marks.count(digits)) << digits;
+                const LaidText* l = marks.at(digits);
+                EXPECT_TRUE(l->shown) << "\"" << digits << "\" of axis " << series;
+                // At its frequency: where it was asked for along the axis.
+                if (l->shown)
+                    EXPECT_NEAR((l->x - l->anchor.x) * l->anchor.ux + (l->y - l->anchor.y) * l->anchor.uy, 0.0f, 0.5f)
+                        << l->text;
+            }
+            if (c.rightNames && series == axes.rbegin()->first)
+                for (const auto& [asked, l] : marks)
+                    if (l->kind == HeldText::BandName)
+                        EXPECT_TRUE(l->shown) << "\"" << asked << "\" of axis " << series;
         }
-        ASSERT_TRUE(middle && end) << c.middle << " " << c.end;
-        EXPECT_TRUE(middle->shown) << "\"" << c.middle << "\" at " << c.size.width() << " x " << c.size.height();
-        EXPECT_TRUE(end->shown) << "\"" << c.end << "\"";
-        // Each at its frequency: where it was asked for along the axis.
-        for (const LaidText* l : {middle, end})
-            if (l->shown)
-                EXPECT_NEAR((l->x - l->anchor.x) * l->anchor.ux + (l->y - l->anchor.y) * l->anchor.uy, 0.0f, 0.5f)
-                    << l->text;
     }
     tickBox(window, "setFFT512Band", false);
     resizeWindowTo(window, opened);
@@ -544,3 +558,4 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     QApplication::processEvents();
     setPauseX = 0;
 }
+
