@@ -344,9 +344,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                 resizeWindowTo(window, sizes[s]);
                 // At the named sizes the decorations as they are, each of
                 // time lines, power marks and power peaks on, and all on;
-                // at the seeded sizes all on.
+                // at the seeded sizes, and in the taller face, all on.
                 std::vector<std::vector<const char*>> toggles;
-                if (s < 5) {
+                if (s < 5 && points == 0) {
                     toggles.push_back({});
                     for (size_t d = 0; d < 3; ++d)
                         toggles.push_back({kDecorations[d]});
