@@ -146,10 +146,13 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         acrossSteps.push_back(-static_cast<float>(k) * step);
         acrossSteps.push_back(static_cast<float>(k) * step);
     }
-    if (a.thinnable && secondRow) {
-        acrossSteps.push_back(-a.lineHeight);
-        acrossSteps.push_back(a.lineHeight);
-    }
+    // A middle digit with no room on its row: the row past it, then the
+    // one past that (a level or unit may hold the second).
+    if (a.thinnable && secondRow)
+        for (const float rows : {1.0f, 2.0f}) {
+            acrossSteps.push_back(-rows * a.lineHeight);
+            acrossSteps.push_back(rows * a.lineHeight);
+        }
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
         // The place asked for, then further along the band, both ways.
@@ -386,6 +389,8 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         a.across = 2.0f * a.lineHeight;
     else if (kind == HeldText::Level)
         a.across = 4.0f * a.lineHeight;
+    else if (n.secondRow)
+        a.across = 2.0f * a.lineHeight;
     else
         a.across = a.lineHeight;
     held.push_back(std::move(n));
@@ -439,10 +444,25 @@ std::vector<TextPlace> endTextPlaces()
         }
     std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
     std::vector<TextPlace> taken = noted;
-    std::vector<TextPlace> namesAsked;
-    for (const HeldName& n : held)
+    std::vector<TextPlace> namesAsked, digitRows;
+    for (const HeldName& n : held) {
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+        // A frequency digit's second row, the side away from the names: the
+        // unit, placed before the digits that take it, keeps off it where it
+        // can, so that no digit is left out for a unit that had room
+        // elsewhere.
+        if (n.secondRow && n.anchor.series >= 0) {
+            const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
+            const auto& names = namesAt[static_cast<size_t>(n.anchor.series)];
+            float nx = -n.anchor.uy, ny = n.anchor.ux;
+            if (names[2] > 0 && (names[0] / names[2] - n.anchor.x) * nx + (names[1] / names[2] - n.anchor.y) * ny > 0) {
+                nx = -nx;
+                ny = -ny;
+            }
+            digitRows.push_back(moved(asked, nx * n.anchor.lineHeight, ny * n.anchor.lineHeight));
+        }
+    }
     laid.clear();
     std::vector<size_t> writtenAt;
     struct Drawn {
@@ -457,62 +477,95 @@ std::vector<TextPlace> endTextPlaces()
     // A digit that may take a second row tries it only once every text has
     // had its own row: it takes no place another text labels from.
     std::vector<std::pair<size_t, size_t>> deferred;
-    const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
+    struct Found {
+        bool placed = false;
+        float dx = 0, dy = 0;
+        std::vector<TextPlace> boxes;
+    };
+    // The first free place of the texts begin..end (one group) in their whole
+    // or short form: their place asked for, then the places that label the same.
+    const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
+        const bool spareDigits = lead.kind == HeldText::BandName;
         const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
             return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
                 return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
-                       !(sparing && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
+                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits)) &&
+                       !(sparing && spareDigits && std::any_of(digitRows.begin(), digitRows.end(), hits));
             });
         };
-        // The whole text first, then its short form; at each, its place and
-        // the places that label the same.
-        bool placed = false;
-        float dx = 0, dy = 0;
-        bool useShort = false;
-        std::vector<TextPlace> boxes;
-        for (const bool shortForm : {false, true}) {
-            if (shortForm && lead.shortName.empty())
-                break;
-            std::vector<TextPlace> wanted;
-            for (size_t i = begin; i < end; ++i) {
-                const std::string& t = shortForm ? held[i].shortName : held[i].name;
-                wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
+        Found f;
+        if (shortForm && lead.shortName.empty())
+            return f;
+        std::vector<TextPlace> wanted;
+        for (size_t i = begin; i < end; ++i) {
+            const std::string& t = shortForm ? held[i].shortName : held[i].name;
+            wanted.push_back(boxAt(held[i].font, t.c_str(), held[i].x, held[i].y));
+        }
+        float towardX = 0, towardY = 0;
+        if (lead.anchor.series >= 0 &&
+            (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
+            const auto& d =
+                (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
+            if (d[2] > 0) {
+                towardX = d[0] / d[2] - lead.anchor.x;
+                towardY = d[1] / d[2] - lead.anchor.y;
             }
-            float towardX = 0, towardY = 0;
-            if (lead.anchor.series >= 0 &&
-                (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
-                const auto& d =
-                    (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
-                if (d[2] > 0) {
-                    towardX = d[0] / d[2] - lead.anchor.x;
-                    towardY = d[1] / d[2] - lead.anchor.y;
-                }
+        }
+        const auto offsets =
+            offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow);
+        for (const bool sparing : {spareNames || spareDigits, false}) {
+            for (const auto& [ox, oy] : offsets) {
+                std::vector<TextPlace> at;
+                for (const TextPlace& w : wanted)
+                    at.push_back(moved(w, ox, oy));
+                if (free(at, sparing))
+                    return Found{true, ox, oy, std::move(at)};
             }
-            for (const bool sparing : {spareNames, false}) {
-                for (const auto& [ox, oy] : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow)) {
-                    std::vector<TextPlace> at;
-                    for (const TextPlace& w : wanted)
-                        at.push_back(moved(w, ox, oy));
-                    if (free(at, sparing)) {
-                        placed = true;
-                        dx = ox;
-                        dy = oy;
-                        useShort = shortForm;
-                        boxes = std::move(at);
-                        break;
-                    }
-                }
-                if (placed || !sparing)
-                    break;
-            }
-            if (placed)
+            if (!sparing)
                 break;
         }
+        return f;
+    };
+    // Whether the band name at `next` still has a place (whole or short)
+    // once `boxes` are taken.
+    const auto leavesRoom = [&](size_t next, const std::vector<TextPlace>& boxes) {
+        const size_t before = taken.size();
+        taken.insert(taken.end(), boxes.begin(), boxes.end());
+        const bool room = search(next, next + 1, false, false).placed || search(next, next + 1, true, false).placed;
+        taken.resize(before);
+        return room;
+    };
+    const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
+        const HeldName& lead = held[begin];
+        // The whole text first, then its short form. A band name takes its
+        // short form where the whole one would leave the next band's name
+        // no place at all.
+        bool useShort = false;
+        Found f = search(begin, end, false, secondRowNow);
+        if (!f.placed) {
+            f = search(begin, end, true, secondRowNow);
+            useShort = f.placed;
+        } else if (lead.kind == HeldText::BandName && lead.anchor.series >= 0 && !lead.shortName.empty()) {
+            size_t next = end;
+            while (next < held.size() &&
+                   (held[next].kind != HeldText::BandName || held[next].anchor.series != lead.anchor.series))
+                ++next;
+            if (next < held.size() && !leavesRoom(next, f.boxes)) {
+                Found s = search(begin, end, true, secondRowNow);
+                if (s.placed && leavesRoom(next, s.boxes)) {
+                    f = std::move(s);
+                    useShort = true;
+                }
+            }
+        }
+        const bool placed = f.placed;
+        const float dx = f.dx, dy = f.dy;
+        std::vector<TextPlace> boxes = std::move(f.boxes);
         if (!placed && lead.secondRow && !secondRowNow) {
             deferred.emplace_back(begin, end);
             return;

@@ -79,9 +79,10 @@ void noteTakenPlace(const TextPlace& p);
 // With `clearGround`, each is written on the window's background: the
 // scene's lines under it are left out there (the clock times stand beside
 // the time lines, which cross them in a small window). With `secondRow`, one
-// between the ends with no room on its row takes the row past it, on the
-// side away from the band names (as a frequency axis staggers its digits),
-// before it is left out.
+// between the ends with no room on its row takes the row past it, or the one
+// past that, on the side away from the band names (as a frequency axis
+// staggers its digits), before it is left out; the units and band names keep
+// off those rows where they can.
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
 // The next text held labels the band from (x0, y0) to (x1, y1) of the plane
