@@ -177,15 +177,21 @@ void closeJackWatch(jack_client_t* client)
 
 uint32_t jackCycleFrame(jack_client_t* client) { return watchAlive(client) ? jack_last_frame_time(client) : 0; }
 
+bool alsaSequencerOpens(const char* seqDevice)
+{
+    if (!seqDevice || !*seqDevice)
+        return false;
+    const int fd = ::open(seqDevice, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 Backend chooseBackend(const char* seqDevice)
 {
-    if (seqDevice && *seqDevice) {
-        const int fd = ::open(seqDevice, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return Backend::Alsa;
-        }
-    }
+    if (alsaSequencerOpens(seqDevice))
+        return Backend::Alsa;
     return jackServerRunning() ? Backend::Jack : Backend::None;
 }
 

@@ -16,6 +16,8 @@ enum class Backend { None, Alsa, Jack };
 // The ALSA sequencer when its device opens, else a running JACK server,
 // else None. seqDevice is a setting so that tests can pretend either way.
 Backend chooseBackend(const char* seqDevice = "/dev/snd/seq");
+// Whether the ALSA sequencer's device opens (the first choice above).
+bool alsaSequencerOpens(const char* seqDevice = "/dev/snd/seq");
 // True while a JACK server answers (never starts one).
 bool jackServerRunning();
 const char* backendName(Backend b);

@@ -104,6 +104,9 @@ std::atomic<long> messagesSent{0};
 // nowhere at once, nothing waits for the server.
 std::atomic<bool> serverStalled{false};
 std::atomic<bool> serverGone{false};
+// The last build found no MIDI system at all.
+std::atomic<bool> noMidiSystem{false};
+std::atomic<long> listings{0};
 
 // Says so on standard output when MIDI goes off for that reason.
 void midiGoesOff(std::atomic<bool>& reason, const char* why)
@@ -368,9 +371,9 @@ void onServerGone(void* generation)
     midiGoesOff(serverGone, kMidiServerGone);
 }
 
-// On a server call: the watch follows the server the client was opened on,
-// and tells when that server ends.
-void watchServer(bool jack)
+// On a server call: the watch follows the server the client is opened on,
+// and tells when that server ends. True when a JACK watch opened: a server runs.
+bool watchServer(bool jack)
 {
     intptr_t generation = 0;
     jack_client_t* old = nullptr;
@@ -392,8 +395,13 @@ void watchServer(bool jack)
     {
         std::lock_guard lock(watchLock);
         serverWatch = watch;
+        // A server again: whether the last one ended no longer matters
+        // (unless this one ended already).
+        if (watch && !watchedServerEnded)
+            serverGone = false;
     }
     platform::midi::closeJackWatch(old);
+    return watch != nullptr;
 }
 std::atomic<int> serverCallsLeft{0}; // calls still under way past their deadline
 
@@ -507,6 +515,25 @@ void letGo(std::unique_ptr<MidiClient>& client)
     kept->push_back(std::move(client));
 }
 
+// Lets the old client go and finds the MIDI system: the ALSA sequencer, else
+// a JACK server that the watch opens on. Each JACK client opened while the
+// process holds none starts a thread of the JACK library's, whose object the
+// library frees under it when the thread has not begun within a second (a
+// stalled machine): the watch is that one client, asking for the server
+// itself, and it stays open while the MIDI client opens its own.
+// On a server call only.
+platform::midi::Backend findServer(std::unique_ptr<MidiClient>& old)
+{
+    using platform::midi::Backend;
+    letGo(old);
+    if (platform::midi::alsaSequencerOpens()) {
+        serverGone = false;
+        watchServer(false);
+        return Backend::Alsa;
+    }
+    return watchServer(true) ? Backend::Jack : Backend::None;
+}
+
 // While a call still waits for the server, another would too: MIDI stays
 // off without one.
 bool serverBusy()
@@ -551,24 +578,12 @@ int mainMidi()
         if (serverBusy()) {
             if (*old)
                 callServer([old] { letGo(*old); });
-        } else if (callServer(
-                       [old, backend] {
-                           letGo(*old);
-                           *backend = platform::midi::chooseBackend();
-                       },
-                       {}, kFirstAnswerDeadline) &&
-                   callServer(
-                       [backend, built] {
-                           // A server again: whether the last one ended no longer matters.
-                           if (*backend != platform::midi::Backend::None)
-                               serverGone = false;
-                           watchServer(*backend == platform::midi::Backend::Jack);
-                           *built = buildClient(*backend);
-                       },
-                       [built] { built->reset(); })) {
+        } else if (callServer([old, backend] { *backend = findServer(*old); }, {}, kFirstAnswerDeadline) &&
+                   callServer([backend, built] { *built = buildClient(*backend); }, [built] { built->reset(); })) {
             std::unique_lock lock(midiLock);
             midiClient = std::move(*built);
             installed = midiClient != nullptr;
+            noMidiSystem = *backend == platform::midi::Backend::None;
         }
         if (installed)
             sendHeld();
@@ -605,6 +620,10 @@ void setMIDIRestart()
 }
 
 void disposeMidiClient() { dropClient(false); }
+
+bool midiWithoutSystem() { return runMIDI.load() != 0 && noMidiSystem.load(); }
+
+long midiListings() { return listings.load(); }
 
 const char* midiServerProblem()
 {
@@ -659,6 +678,7 @@ std::vector<std::string> listMidiDestinations()
         }
         std::fflush(stdout);
         result.assign(portNames.begin(), portNames.begin() + n);
+        ++listings;
     }
     if (back)
         sendHeld();

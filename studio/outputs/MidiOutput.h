@@ -43,6 +43,12 @@ inline constexpr const char* kMidiServerGone =
     "The MIDI server has ended: MIDI is off. Once a MIDI server runs again, MIDI Out ON in the MIDI menu "
     "(or Reset MIDI in a MIDI pane) brings MIDI back.";
 const char* midiServerProblem();
+// MIDI started and found no MIDI system (no sequencer, no JACK server): it
+// is off until a restart finds one.
+bool midiWithoutSystem();
+// How many times the destinations were listed (listMidiDestinations): a pane
+// that showed an earlier listing shows the new one.
+long midiListings();
 
 // Destination names of the last listing, at least 24 entries ("VELM" past
 // the last destination). Main thread.

@@ -156,9 +156,10 @@ void MidiPortControl::sendMidiBackON()
 {
     if (!d_.peakTab || !t_.outOnTemp)
         return;
-    // MIDI went off with its server: switching the outputs on is what a user
-    // tries first, so it builds MIDI again on whatever server runs now.
-    if (*midiServerProblem())
+    // MIDI went off with its server, or found none as it started: switching
+    // the outputs on is what a user tries first, so it builds MIDI again on
+    // whatever server runs now.
+    if (*midiServerProblem() || midiWithoutSystem())
         sendsetMIDIRestart();
     setToOff = 0;
     for (int s = 0; s < kMidiSetups; ++s)
@@ -195,11 +196,14 @@ void MidiPortControl::setGetOutMIDIPort()
 void MidiPortControl::showMidiState()
 {
     const QString problem = QString::fromUtf8(midiServerProblem());
-    if (stateShown_ && problem == shownProblem_)
+    const long listing = midiListings();
+    if (stateShown_ && problem == shownProblem_ && listing == shownListing_)
         return;
-    const bool back = stateShown_ && !shownProblem_.isEmpty() && problem.isEmpty();
+    // Back after a problem, or listed again by the other pane or a restart.
+    const bool back = stateShown_ && problem.isEmpty() && (!shownProblem_.isEmpty() || listing != shownListing_);
     stateShown_ = true;
     shownProblem_ = problem;
+    shownListing_ = listing;
     if (popupMIDIport) {
         // A message, not a port: no item that could be chosen and stored.
         if (!problem.isEmpty()) {

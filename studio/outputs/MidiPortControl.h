@@ -113,6 +113,7 @@ protected:
 private:
     bool stateShown_ = false;
     QString shownProblem_;
+    long shownListing_ = -1;
 };
 
 } // namespace studio

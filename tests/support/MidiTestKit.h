@@ -86,7 +86,10 @@ inline std::string readAll(int fd)
     return text;
 }
 
-inline void stopChild(pid_t& pid, int& fd)
+// Ends a child with SIGTERM, and with SIGKILL when it has not ended after
+// grace (saying so): a JACK server waits for its clients on a SIGTERM, for
+// good when one of them never answers, and a test never waits for good.
+inline void stopChild(pid_t& pid, int& fd, std::chrono::seconds grace = std::chrono::seconds(20))
 {
     // The pipe closes first: a child blocked writing to it ends too.
     if (pid > 0)
@@ -94,8 +97,17 @@ inline void stopChild(pid_t& pid, int& fd)
     if (fd >= 0)
         ::close(fd);
     if (pid > 0) {
+        const auto end = std::chrono::steady_clock::now() + grace;
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            std::fprintf(stderr, "child %d did not end within %lld s of SIGTERM: killed\n", int(pid),
+                         static_cast<long long>(grace.count()));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
     }
     pid = -1;
     fd = -1;
@@ -191,7 +203,7 @@ public:
             pid_ = -1;
         }
         resume(); // a stopped server would not end
-        stopChild(pid_, fd_);
+        stopChild(pid_, fd_, stopGrace_);
         ::unlink(log_.c_str());
         if (shared_)
             removeJackServerFiles(name_, registryWasThere_);
@@ -221,6 +233,8 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
+    // How long the server's end waits for it after a SIGTERM before killing it.
+    void setStopGrace(std::chrono::seconds grace) { stopGrace_ = grace; }
     pid_t pid() const { return pid_; }
     // Stops the server where it stands, as a hung one would, and lets it go on.
     void pause()
@@ -254,6 +268,7 @@ private:
     bool running_ = false;
     bool shared_ = false;           // in the machine's /dev/shm
     bool registryWasThere_ = true;  // the servers' registry, before this one
+    std::chrono::seconds stopGrace_{20};
 };
 
 // A connection another process just made to one of our ports takes effect
@@ -288,6 +303,7 @@ public:
     MidiListener(const MidiListener&) = delete;
     MidiListener& operator=(const MidiListener&) = delete;
     bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
 
     // The next line without its '\n'; empty when none comes in time.
     std::string readLine(int timeoutMs = 8000)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <sys/wait.h>
@@ -101,4 +102,31 @@ TEST(MidiBackend, AServerEndingWhileTheProcessExitsIsHeardSafely)
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (WIFEXITED(status))
         EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no watch, 3: the end never heard";
+}
+
+// A JACK server waits on a SIGTERM for its clients to answer, for good when
+// one never does (a process stopped, or hung): the test's server still ends,
+// and the test goes on.
+TEST(MidiTestServer, EndsThoughAClientNeverAnswers)
+{
+    // Shared with the thread that ends the server, which may outlive the test.
+    struct Ending {
+        std::unique_ptr<velmtest::JackServer> jack = std::make_unique<velmtest::JackServer>();
+        std::atomic<bool> done{false};
+    };
+    auto ending = std::make_shared<Ending>();
+    ASSERT_TRUE(ending->jack->running()) << ending->jack->log();
+    velmtest::MidiListener listener("--virtual", "X");
+    ASSERT_TRUE(listener.ready());
+    ending->jack->setStopGrace(std::chrono::seconds(2));
+    ::kill(listener.pid(), SIGSTOP);
+    std::thread([ending] {
+        ending->jack.reset();
+        ending->done = true;
+    }).detach();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ending->done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(listener.pid(), SIGCONT);
+    EXPECT_TRUE(ending->done) << "the server's end waits for good";
 }

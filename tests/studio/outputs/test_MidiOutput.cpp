@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 using namespace studio;
@@ -277,4 +278,83 @@ TEST(MidiLayerWithoutBackend, OneLineAndSendsGoNowhere)
     for (float x : l)
         peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.0f);
+}
+
+namespace {
+
+// The clients that come and go on a JACK server, in order, as another client
+// of it hears them: "+name" and "-name".
+class ClientsHeard {
+public:
+    ClientsHeard()
+    {
+        client_ = jack_client_open("velm-test-clients", JackNoStartServer, nullptr);
+        if (!client_)
+            return;
+        jack_set_client_registration_callback(client_, heard, this);
+        // Only an active client hears of others.
+        if (jack_activate(client_) != 0) {
+            jack_client_close(client_);
+            client_ = nullptr;
+        }
+    }
+    ~ClientsHeard()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    bool listening() const { return client_ != nullptr; }
+    std::vector<std::string> events()
+    {
+        std::lock_guard lock(m_);
+        return events_;
+    }
+
+private:
+    static void heard(const char* name, int registered, void* self)
+    {
+        auto* h = static_cast<ClientsHeard*>(self);
+        std::lock_guard lock(h->m_);
+        h->events_.push_back((registered ? "+" : "-") + std::string(name));
+    }
+    jack_client_t* client_ = nullptr;
+    std::mutex m_;
+    std::vector<std::string> events_;
+};
+
+} // namespace
+
+// Each JACK client opened while the process holds none starts a thread of the
+// JACK library's, which the library frees under it when the thread has not
+// begun within a second (a crash on a stalled machine): MIDI's start opens one
+// such client, and holds it until the MIDI client and its ports are open.
+TEST(MidiLayerStart, HoldsItsFirstJackClientUntilTheMidiClientIsOpen)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    velmtest::MidiClientOfThisServer midi;
+    ClientsHeard clients;
+    ASSERT_TRUE(clients.listening());
+    ::testing::internal::CaptureStdout();
+    SetMIDI::sharedSetMIDI()->sendsetMIDIRestart();
+    ::testing::internal::GetCapturedStdout();
+    const auto isMidiClient = [](const std::string& e) {
+        return e[0] == '+' && platform::midi::isOwnClient(e.substr(1), "VELM MIDI");
+    };
+    std::vector<std::string> events;
+    for (int i = 0; i < 3000; ++i) {
+        events = clients.events();
+        if (std::any_of(events.begin(), events.end(), isMidiClient))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string all;
+    for (const auto& e : events)
+        all += e + " ";
+    const auto built = std::find_if(events.begin(), events.end(), isMidiClient);
+    ASSERT_NE(built, events.end()) << all;
+    ASSERT_FALSE(events.empty());
+    const std::string first = events.front().substr(1);
+    EXPECT_EQ(std::find(events.begin(), built, "-" + first), built)
+        << "the first client, " << first << ", left before the MIDI client opened: " << all;
 }

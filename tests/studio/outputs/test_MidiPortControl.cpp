@@ -273,6 +273,41 @@ bool waitFor(Done done)
     return true;
 }
 
+namespace {
+
+// A MIDI pane as the user sees it: its port list, output switch and port line.
+struct Pane {
+    const char* name;
+    QWidget* view;
+    QComboBox* ports() const { return view->findChild<QComboBox*>("popupMIDIport"); }
+    QAbstractButton* on() const { return view->findChild<QAbstractButton*>("setMIDIoutON"); }
+    std::string display() const { return view->findChild<QLabel*>("displayHereMIDIoutPort")->text().toStdString(); }
+    bool saysOff() const
+    {
+        return ports()->count() == 0 && ports()->placeholderText() == kMidiServerGone && !on()->isEnabled() &&
+               display() == kMidiServerGone;
+    }
+    // MIDI runs on a server where a destination named name is listed.
+    bool lists(const char* destination) const
+    {
+        return on()->isEnabled() && ports()->findText(destination) >= 0 && display() != kMidiServerGone;
+    }
+};
+
+// A way a user brings MIDI back: the MIDI menu's MIDI Out ON, or a pane's Reset MIDI.
+struct Way {
+    const char* name;
+    const char* id; // the test's name for it
+    std::function<void(QWidget* peakView)> bringBack;
+};
+const Way kWaysBack[] = {
+    {"MIDI Out ON of the MIDI menu", "MidiOutOnOfTheMidiMenu", [](QWidget*) { NQAppController::sharedNQAppController().setONMIDIout(); }},
+    {"Reset MIDI of the pane", "ResetMidiOfThePane", [](QWidget* peakView) { peakView->findChild<QAbstractButton*>("setResetMIDI")->click(); }},
+};
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
+
+} // namespace
+
 // The server ends: MIDI is off and the panes say what brings it back. Once
 // another server runs, either way a user would take brings MIDI back onto
 // it; each way is tried after a server of its own ended.
@@ -288,39 +323,16 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
-    struct Pane {
-        const char* name;
-        QWidget* view;
-        QComboBox* ports() const { return view->findChild<QComboBox*>("popupMIDIport"); }
-        QAbstractButton* on() const { return view->findChild<QAbstractButton*>("setMIDIoutON"); }
-        std::string display() const
-        {
-            return view->findChild<QLabel*>("displayHereMIDIoutPort")->text().toStdString();
-        }
-        bool saysOff() const
-        {
-            return ports()->count() == 0 && ports()->placeholderText() == kMidiServerGone && !on()->isEnabled() &&
-                   display() == kMidiServerGone;
-        }
-    };
     const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
     for (const Pane& p : panes)
         ASSERT_TRUE(p.on()->isEnabled()) << p.name;
     QAbstractButton* reset = peakView->findChild<QAbstractButton*>("setResetMIDI");
     ASSERT_NE(reset, nullptr);
 
-    struct Way {
-        const char* name;
-        std::function<void()> bringBack;
-    };
-    const Way ways[] = {
-        {"MIDI Out ON of the MIDI menu", [] { NQAppController::sharedNQAppController().setONMIDIout(); }},
-        {"Reset MIDI of the pane", [reset] { reset->click(); }},
-    };
     std::unique_ptr<velmtest::JackServer> again; // the server that runs after the first
     std::unique_ptr<velmtest::MidiListener> b;
     int round = 0;
-    for (const Way& way : ways) {
+    for (const Way& way : kWaysBack) {
         SCOPED_TRACE(way.name);
         // The server ends: MIDI is off, said once on standard output and on both panes.
         ::testing::internal::CaptureStdout();
@@ -350,13 +362,11 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
         b = std::make_unique<velmtest::MidiListener>("--virtual", "B");
         ASSERT_TRUE(b->ready());
         ::testing::internal::CaptureStdout();
-        way.bringBack();
+        way.bringBack(peakView);
         ::testing::internal::GetCapturedStdout();
         EXPECT_STREQ(midiServerProblem(), "");
-        for (const Pane& p : panes) {
-            EXPECT_TRUE(waitFor([&] { return p.on()->isEnabled() && p.ports()->findText("B") >= 0; })) << p.name;
-            EXPECT_NE(p.display(), kMidiServerGone) << p.name;
-        }
+        for (const Pane& p : panes)
+            EXPECT_TRUE(waitFor([&] { return p.lists("B"); })) << p.name;
         const auto names = strMIDIport();
         const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
         ASSERT_LT(index, findPortCountE.load());
@@ -369,6 +379,65 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
     delete peakView;
     delete bandView;
 }
+
+// No server runs as MIDI starts: MIDI is off. Once a server runs, either way
+// a user would take builds MIDI on it, as after a server ended. Each way in a
+// process of its own, whose first MIDI start finds no server.
+class PortControlWithNoServerAtStart : public ::testing::TestWithParam<Way> {};
+
+TEST_P(PortControlWithNoServerAtStart, MidiComesUpOnceAServerRuns)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    if (runMIDI.load() != 0)
+        GTEST_SKIP() << "needs a process whose MIDI has not started yet";
+    velmtest::privateJackWorld(); // while the process has one thread
+    const std::string server = "velm-test-later-" + std::to_string(::getpid());
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    ::setenv("JACK_NO_START_SERVER", "1", 1);
+    QApplication app(velmtest::argc, velmtest::argv);
+    ::testing::internal::CaptureStdout();
+    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    wireMidiOutputs();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(runMIDI.load(), 1) << "the panes' first opening starts MIDI";
+    EXPECT_EQ(findPortCountE.load(), 0);
+    EXPECT_NE(printed.find("no MIDI backend"), std::string::npos) << printed;
+    const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
+
+    // While still no server runs, the way changes nothing and breaks nothing.
+    ::testing::internal::CaptureStdout();
+    GetParam().bringBack(peakView);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(findPortCountE.load(), 0);
+    MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere
+
+    velmtest::JackServer jack(server);
+    ASSERT_TRUE(jack.running()) << jack.log();
+    velmtest::MidiClientOfThisServer client; // leaves the server before it ends
+    velmtest::MidiListener b("--virtual", "B");
+    ASSERT_TRUE(b.ready());
+    ::testing::internal::CaptureStdout();
+    GetParam().bringBack(peakView);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(midiServerProblem(), "");
+    for (const Pane& p : panes)
+        EXPECT_TRUE(waitFor([&] { return p.lists("B"); })) << p.name;
+    const auto names = strMIDIport();
+    const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
+    ASSERT_LT(index, findPortCountE.load());
+    MidiOutOn(60, 64, 0, 0, index, 0);
+    EXPECT_EQ(b.readLine(), "90 3C 40");
+    disposeMidiClient();
+    delete peakView;
+    delete bandView;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PortControlWithNoServerAtStart, ::testing::ValuesIn(kWaysBack),
+                         [](const ::testing::TestParamInfo<Way>& info) { return std::string(info.param.id); });
 
 TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)
 {

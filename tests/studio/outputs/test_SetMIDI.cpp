@@ -423,7 +423,10 @@ TEST_F(PeakMidi, PaneSlidersAndSteppersDriveTheSetup)
     VELMchannelX[0] = 0;
     UsePeakModeX[0] = 0;
     InputFrequencyRangeX[0] = 0;
-    auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    // Plain names, not a structured binding: the lambdas below capture view (Clang 14 refuses a binding there).
+    const auto nib = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    QWidget* const view = nib.first;
+    SetMIDI* const pane = nib.second;
     ASSERT_NE(pane, nullptr);
     auto slider = [&](const char* name) { return view->findChild<QSlider*>(name); };
     auto stepper = [&](const char* name) { return view->findChild<QSpinBox*>(name); };
@@ -563,7 +566,10 @@ TEST_F(PeakMidi, PaneFieldsAndSteppersFollowTheShownSetup)
     SetupPopupX = 0;
     const std::string name0 = strX[0];
     ::testing::internal::CaptureStdout();
-    auto [view, pane] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    // Plain names, not a structured binding: the lambdas below capture view (Clang 14 refuses a binding there).
+    const auto nib = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    QWidget* const view = nib.first;
+    SetMIDI* const pane = nib.second;
     ::testing::internal::GetCapturedStdout();
     ASSERT_NE(pane, nullptr);
     MIDIchannelX[0] = 0;
