@@ -67,6 +67,26 @@ void BM_AnalysisTick(benchmark::State& state)
 
 BENCHMARK(BM_AnalysisTick)->Arg(256)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
 
+// The coherence means of the six pairs alone, over the spectra of one tick:
+// the part of the tick the coherence kernels take.
+void BM_CoherenceMeans(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    prepare(points);
+    studio::NQFFT& fft = studio::NQFFT::sharedNQFFT();
+    fft.timerUpdate();
+    const float nyquist = studio::SampleSpeed.load() / 2.0f;
+    for (auto _ : state) {
+        float sum = 0.0f;
+        for (int source = 4; source <= 9; ++source)
+            sum += fft.peakAVCoherenceBand(source, 0.0f, nyquist, 1);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(engine::vectorLevelName(engine::vectorLevel()));
+}
+
+BENCHMARK(BM_CoherenceMeans)->Arg(256)->Arg(1024)->Arg(8192)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

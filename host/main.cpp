@@ -39,6 +39,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,11 +154,12 @@ bool startPrivateXServer()
     return true;
 }
 
-// Qt wants a runtime folder ($XDG_RUNTIME_DIR); without one it warns on
-// every run and makes /tmp/runtime-USER, a name anyone can take first. Ours
-// is private (0700, made by mkdtemp) and goes at the end with all that the
-// run's children put there (the session bus started for a private display
-// writes its service folder into it), on a signal too.
+// Qt wants a runtime folder ($XDG_RUNTIME_DIR); without a usable one it
+// warns on every run and makes /tmp/runtime-USER, a name anyone can take
+// first, and leaves it there. Ours is private (0700, made by mkdtemp) and
+// goes at the end with all that the run's children put there (the session
+// bus started for a private display writes its service folder into it), on
+// a signal too.
 char ownRuntimeFolder[4096];
 pid_t runtimeFolderOwner = -1;
 
@@ -202,10 +204,20 @@ void endOnSignal(int signal)
     raise(signal);
 }
 
+// A runtime folder Qt takes: one of ours that we alone may enter (0700).
+// Qt refuses any other (another user's, as after su, or one open to
+// others) with a warning and makes its own in the temporary folder.
+bool runtimeFolderQtTakes(const char* path)
+{
+    struct stat st {};
+    return path && *path == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
 void givePrivateRuntimeFolder()
 {
-    const char* given = std::getenv("XDG_RUNTIME_DIR");
-    if (given && *given) return;
+    // One Qt would refuse is replaced as a missing one is.
+    if (runtimeFolderQtTakes(std::getenv("XDG_RUNTIME_DIR"))) return;
     runtimeFolderOwner = getpid();
     struct sigaction action {};
     action.sa_handler = endOnSignal;

@@ -72,23 +72,21 @@ std::string modeText(mode_t m)
     return s;
 }
 
-std::string userName(uid_t uid)
+// The name the account database gives an id (getpwuid_r, getgrgid_r), else
+// the number.
+template <class Entry, class Id>
+std::string nameOf(Id id, int (*lookup)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name)
 {
     std::vector<char> buf(16384);
-    struct passwd pw {}, *found = nullptr;
-    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found)
-        return found->pw_name;
-    return std::to_string(uid);
+    Entry entry {}, *found = nullptr;
+    if (lookup(id, &entry, buf.data(), buf.size(), &found) == 0 && found)
+        return found->*name;
+    return std::to_string(id);
 }
 
-std::string groupName(gid_t gid)
-{
-    std::vector<char> buf(16384);
-    struct group gr {}, *found = nullptr;
-    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
-        return found->gr_name;
-    return std::to_string(gid);
-}
+std::string userName(uid_t uid) { return nameOf(uid, ::getpwuid_r, &passwd::pw_name); }
+
+std::string groupName(gid_t gid) { return nameOf(gid, ::getgrgid_r, &group::gr_name); }
 
 // This process holds the group (as its own or a supplementary one).
 bool processInGroup(gid_t gid)

@@ -552,6 +552,52 @@ TEST(VelmhostQuiet, LeavesNoRuntimeFolderHoweverTheRunEnds)
     }
 }
 
+// A runtime folder given that Qt refuses (open to others, or another
+// user's, as after su) is replaced as a missing one is: no warning on every
+// run, and nothing of the run left behind, in the temporary folder or in
+// the folder given.
+TEST(VelmhostQuiet, ARuntimeFolderQtRefusesIsReplacedAsAMissingOneIs)
+{
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherUser; // owned by nobody: root alone can make it so
+    } cases[] = {
+        {"open to others", 0755, false},
+        {"another user's", 0700, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && ::geteuid() != 0)
+            continue;
+        QTemporaryDir top;
+        ASSERT_TRUE(top.isValid());
+        const QString given = top.filePath("run"), tmp = top.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(given) && QDir().mkpath(tmp));
+        ASSERT_EQ(::chmod(given.toLocal8Bit().constData(), c.mode), 0);
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(given.toLocal8Bit().constData(), 65534, 65534), 0);
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+            env.remove(name);
+        env.insert("XDG_RUNTIME_DIR", given);
+        env.insert("TMPDIR", tmp);
+        p.setProcessEnvironment(env);
+        p.start(kHost, QStringList{"--plugins", kPlugins, kFixtures + "menus.json", "--seconds", "1"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_FALSE(err.contains("runtime directory")) << err.toStdString();
+        const auto leftIn = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        EXPECT_TRUE(leftIn(tmp).isEmpty()) << leftIn(tmp).join(' ').toStdString();
+        EXPECT_TRUE(leftIn(given).isEmpty()) << leftIn(given).join(' ').toStdString();
+    }
+}
+
 // With no display and no run without a window asked for, nobody would see
 // the window: velmhost says so and how to run instead, and fails.
 TEST(VelmhostNoDisplay, SaysHowToRunWithoutOneAndFails)

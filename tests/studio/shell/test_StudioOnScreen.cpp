@@ -159,8 +159,11 @@ void prepareHost(QProcess& host, const QString& display, const QTemporaryDir& ho
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + "/data");
+    // Private, as a session's is: a run killed at the end leaves what it
+    // put there in the home, which goes with the test.
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + "/run");
     QDir(home.path()).mkpath(QStringLiteral("run"));
+    ::chmod(QFile::encodeName(home.path() + "/run").constData(), 0700);
     QDir(home.path()).mkpath(QStringLiteral("devices"));
     env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home.path() + "/devices");
     env.remove(QStringLiteral("VELM4_RECORD_ALERTS"));
