@@ -12,6 +12,7 @@
 
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace studio {
 
@@ -73,6 +75,7 @@ const std::vector<GraphicPtr>& VELM4GraphicView::graphics() const
 void VELM4GraphicView::setDemoNumber(int n)
 {
     num_ = n;
+    forgetKeptPicture();
     std::printf("setDemoNumber %d\n", n);
     update();
 }
@@ -91,6 +94,7 @@ void VELM4GraphicView::setShowsGrid(bool on)
     if (on == showsGrid_)
         return;
     showsGrid_ = on;
+    forgetKeptPicture();
     update();
 }
 
@@ -99,6 +103,7 @@ void VELM4GraphicView::setGridSpacing(float s)
     if (s == gridSpacing_)
         return;
     gridSpacing_ = s;
+    forgetKeptPicture();
     update();
 }
 
@@ -107,7 +112,196 @@ void VELM4GraphicView::setGridColor(const QColor& c)
     if (c == gridColor_)
         return;
     gridColor_ = c;
+    forgetKeptPicture();
     update();
+}
+
+void VELM4GraphicView::setNeedsDisplayInRect(const QRectF& r)
+{
+    const QRect area = r.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!keepPictureAsIs_)
+        keepStale(area);
+    update(area);
+}
+
+void VELM4GraphicView::keepStale(const QRectF& r)
+{
+    if (kept_.image.isNull())
+        return;
+    const QTransform toKept = kept_.deviceTransform * QTransform::fromTranslate(-kept_.deviceArea.x(), -kept_.deviceArea.y());
+    kept_.stale |= toKept.mapRect(r).toAlignedRect().adjusted(-1, -1, 1, 1) & kept_.image.rect();
+    // Thousands of changes: one rectangle around them costs less to keep.
+    constexpr int kSeparateAreas = 32;
+    if (kept_.stale.rectCount() > kSeparateAreas)
+        kept_.stale = kept_.stale.boundingRect();
+}
+
+void VELM4GraphicView::forgetKeptPicture()
+{
+    kept_ = {};
+}
+
+void VELM4GraphicView::resizeEvent(QResizeEvent* e)
+{
+    forgetKeptPicture();
+    QWidget::resizeEvent(e);
+}
+
+void VELM4GraphicView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        forgetKeptPicture();
+    QWidget::changeEvent(e);
+}
+
+bool VELM4GraphicView::selectionIsWholeDrawing() const
+{
+    // Selected graphics are each selected once: as many of them in the list
+    // as it has entries means every entry is one of them.
+    if (!document_ || selection_.size() < document_->graphics().size())
+        return false;
+    std::size_t held = 0;
+    for (const GraphicPtr& g : selection_)
+        held += document_->containsGraphic(g.get()) ? 1 : 0;
+    return held == document_->graphics().size();
+}
+
+void VELM4GraphicView::scrollKept(QPointF d)
+{
+    if (kept_.image.isNull())
+        return;
+    // Whole pixels of the surface, over white: a grid stays where it is.
+    const double s = kept_.deviceTransform.m11();
+    const double fx = d.x() * s, fy = d.y() * s;
+    const int dx = int(std::lround(fx)), dy = int(std::lround(fy));
+    QImage& k = kept_.image;
+    const QRect all = k.rect();
+    if (showsGrid_ || fx != dx || fy != dy || std::abs(dx) >= k.width() || std::abs(dy) >= k.height()) {
+        kept_.stale = all;
+        return;
+    }
+    const int w = k.width() - std::abs(dx), bytes = w * 4;
+    const int from = std::max(0, -dx), to = std::max(0, dx);
+    const auto row = [&](int y) {
+        std::memmove(k.scanLine(y + dy) + to * 4, k.constScanLine(y) + from * 4, std::size_t(bytes));
+    };
+    if (dy > 0)
+        for (int y = k.height() - 1 - dy; y >= 0; --y)
+            row(y);
+    else
+        for (int y = -dy; y < k.height(); ++y)
+            row(y);
+    kept_.stale.translate(dx, dy);
+    kept_.stale &= all;
+    kept_.stale |= QRegion(all) - all.translated(dx, dy);
+    // A curved outline crossing the canvas's edge is cut to it before it is
+    // drawn: one that crossed it or crosses it now is drawn again.
+    const QRectF inside = QRectF(rect());
+    for (const GraphicPtr& g : graphics()) {
+        const double reach = g->drawsStroke() ? double(g->strokeLineWidth()) : 0.0;
+        const QRectF now = g->storedBounds().adjusted(-reach, -reach, reach, reach);
+        if (!inside.contains(now) || !inside.contains(now.translated(-d))) {
+            const QRectF drawn = g->drawingBounds();
+            keepStale(drawn);
+            keepStale(drawn.translated(-d));
+        }
+    }
+}
+
+bool VELM4GraphicView::paintFromKept(QPainter& p, const QRegion& exposed)
+{
+    // Kept only as drawn with no knobs and nothing over the graphics.
+    if ((!knobsHidden_ && !selection_.empty()) || editing_ || creating_ || tracking_ == Tracking::Rubberband ||
+        !rubberbandRect_.isNull())
+        return false;
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    auto* surface = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = surface->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !surface->isDetached())
+        return false;
+    const QTransform m = p.deviceTransform();
+    if (m.type() > QTransform::TxScale || m.m11() != m.m22() || m.m11() <= 0 || m.dx() != std::floor(m.dx()) ||
+        m.dy() != std::floor(m.dy()))
+        return false;
+    QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        seen = rect();
+    const QRect area = m.mapRect(QRectF(seen)).toAlignedRect() & surface->rect();
+    if (area.isEmpty())
+        return false;
+    if (kept_.image.isNull() || kept_.deviceTransform != m || kept_.deviceArea != area ||
+        kept_.image.format() != format) {
+        kept_ = {};
+        kept_.image = QImage(area.size(), format);
+        if (kept_.image.isNull())
+            return false;
+        kept_.deviceTransform = m;
+        kept_.deviceArea = area;
+        kept_.stale = kept_.image.rect();
+    }
+    const QTransform toKept = m * QTransform::fromTranslate(-area.x(), -area.y());
+    // The live spectrum under the graphics is drawn fresh at every repaint.
+    if (num_ > 0)
+        keepStale(underlayArea());
+    // The surface's pixels this repaint may set, in the kept picture's.
+    QRegion needed;
+    const QRegion clip = engine->systemClip();
+    if (!clip.isEmpty()) {
+        needed = clip.translated(-area.x(), -area.y());
+    } else {
+        for (const QRect& r : exposed)
+            needed |= toKept.mapRect(QRectF(r)).toAlignedRect();
+    }
+    needed &= kept_.image.rect();
+    const QRegion redraw = kept_.stale & needed;
+    // Drawn on a piece of its own with no clip of the painter's, as the
+    // graphics are drawn on the surface, and only the stale pixels taken.
+    const QRect piece = redraw.isEmpty() ? QRect() : redraw.boundingRect();
+    {
+        QImage scratch;
+        QImage* into = &kept_.image;
+        if (redraw != QRegion(kept_.image.rect())) {
+            scratch = QImage(piece.isEmpty() ? QSize(1, 1) : piece.size(), format);
+            into = &scratch;
+        }
+        into->setDotsPerMeterX(int(std::lround(logicalDpiX() / 0.0254)));
+        into->setDotsPerMeterY(int(std::lround(logicalDpiY() / 0.0254)));
+        into->fill(Qt::white);
+        QPainter q(into);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setFont(font());
+        q.setPen(palette().color(foregroundRole()));
+        q.setBackground(palette().brush(backgroundRole()));
+        const QTransform t = into == &kept_.image ? toKept : toKept * QTransform::fromTranslate(-piece.x(), -piece.y());
+        q.setWorldTransform(t);
+        QRegion logical;
+        QRectF bounds;
+        if (!piece.isEmpty()) {
+            const QTransform back = toKept.inverted();
+            for (const QRect& r : redraw)
+                logical |= back.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
+            bounds = QRectF(logical.boundingRect());
+        }
+        // Every repaint tells the inspector and the announcements, drawn or not.
+        exposed_ = &logical;
+        drawRect(q, bounds);
+        exposed_ = nullptr;
+        q.end();
+        if (into == &scratch && !piece.isEmpty())
+            for (const QRect& r : redraw)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    std::memcpy(kept_.image.scanLine(y) + r.x() * 4, scratch.constScanLine(y - piece.y()) + (r.x() - piece.x()) * 4,
+                                std::size_t(r.width()) * 4);
+    }
+    kept_.stale -= redraw;
+    for (const QRect& r : needed)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(surface->scanLine(y + area.y()) + (r.x() + area.x()) * 4, kept_.image.constScanLine(y) + r.x() * 4,
+                        std::size_t(r.width()) * 4);
+    return true;
 }
 
 void VELM4GraphicView::paintEvent(QPaintEvent* e)
@@ -117,6 +311,8 @@ void VELM4GraphicView::paintEvent(QPaintEvent* e)
     // Graphics outside the exposed parts are not drawn, also when those
     // parts lie far apart.
     const QRegion exposed = e->region();
+    if (paintFromKept(p, exposed))
+        return;
     exposed_ = &exposed;
     drawRect(p, QRectF(e->rect()));
     exposed_ = nullptr;
@@ -132,7 +328,7 @@ QRectF VELM4GraphicView::underlayArea()
 void VELM4GraphicView::redrawLiveParts()
 {
     if (num_ > 0)
-        update(underlayArea().toAlignedRect());
+        setNeedsDisplayInRect(underlayArea());
 }
 
 bool VELM4GraphicView::drawnAsSelected(const VELM4Graphic* g) const

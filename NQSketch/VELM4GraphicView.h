@@ -56,7 +56,11 @@ public:
     static QRectF underlayArea();
     void setDemoNumber(int n);
     int demoNumber() const { return num_; }
-    void setShowFrequencyTime(int n) { showFrequencyTimeSW_ = n; }
+    void setShowFrequencyTime(int n)
+    {
+        showFrequencyTimeSW_ = n;
+        forgetKeptPicture();
+    }
     void setShowFrequencyTimePeak(int n) { showFrequencyTimePeakSW_ = n; }
     void invalidateGraphic(VELM4Graphic* g);
 
@@ -88,7 +92,11 @@ public:
     QTextEdit* editorView() const override { return editor_; }
     void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override;
     QWidget* hostWidget() override { return this; }
-    void setNeedsDisplayInRect(const QRectF& r) override { update(r.toAlignedRect().adjusted(-1, -1, 1, 1)); }
+    void setNeedsDisplayInRect(const QRectF& r) override;
+    QRectF drawableArea() const override { return QRectF(rect()); }
+    // What the canvas keeps of its drawing is drawn again, all of it, at the
+    // next repaint.
+    void forgetKeptPicture();
     void startEditingGraphic(VELM4Graphic* g, const QPointF* click);
     void endEditing();
 
@@ -161,6 +169,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -199,6 +209,14 @@ private:
     std::vector<bool> hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list, const QRectF& r) const;
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
+    // The repaint from the kept picture; false when it cannot serve (the
+    // knobs show, a surface it does not know): drawRect draws then.
+    bool paintFromKept(QPainter& p, const QRegion& exposed);
+    // The kept picture follows a move of the whole drawing by d.
+    void scrollKept(QPointF d);
+    // Whether every graphic of the document is selected (each once).
+    bool selectionIsWholeDrawing() const;
+    void keepStale(const QRectF& r);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
 
     QPointer<QWidget> guard_;
@@ -238,6 +256,27 @@ private:
     QPointF last_, offset_, rubberOrigin_;
     std::vector<QRectF> movedFrom_; // the selection's bounds when a move drag began
     bool moving_ = false, moved_ = false;
+    // The drawing with no knobs, as a repaint with the knobs hidden shows it,
+    // in the pixels of the surface last painted on (deviceArea there): a
+    // nudge of the whole drawing moves these pixels instead of drawing
+    // thousands of graphics again. `stale` (its own pixels) is drawn again
+    // before it is shown: what changed since, except by such a move.
+    struct KeptPicture {
+        QImage image;
+        QTransform deviceTransform; // of the surface's painter
+        QRect deviceArea;
+        QRegion stale;
+    };
+    KeptPicture kept_;
+    // Set while what is redrawn leaves the kept picture as it is: knobs
+    // shown or hidden, the whole drawing moved (the move scrolls it).
+    bool keepPictureAsIs_ = false;
+    struct KeepingPictureAsIs {
+        explicit KeepingPictureAsIs(VELM4GraphicView* v) : view(v), was(v->keepPictureAsIs_) { v->keepPictureAsIs_ = true; }
+        ~KeepingPictureAsIs() { view->keepPictureAsIs_ = was; }
+        VELM4GraphicView* view;
+        bool was;
+    };
     // Announcement state of the drawing pass.
     int announceState_ = 0, announceLast_ = 0;
 };

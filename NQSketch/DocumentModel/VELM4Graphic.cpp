@@ -411,14 +411,16 @@ QString VELM4Graphic::beyondDrawingLimits(const QRectF& b)
 
 namespace {
 
-// The part of the painter's device it can draw on, in its own coordinates.
-// A widget's painter may be redirected into its window's backing store: that
-// offset is no part of the widget's own coordinates, so it is left out.
-QRectF drawableArea(const QPainter& p)
+// The part of the view, or else of the painter's device, it can draw on, in
+// its own coordinates. A widget's painter may be redirected into its window's
+// backing store: that offset is no part of the widget's own coordinates, so
+// it is left out.
+QRectF drawableArea(const QPainter& p, const VELM4GraphicHost* view)
 {
-    QRectF area;
-    if (const QPaintDevice* d = p.device())
-        area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+    QRectF area = view ? view->drawableArea() : QRectF();
+    if (area.isNull())
+        if (const QPaintDevice* d = p.device())
+            area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
     if (p.hasClipping())
         area = area.intersected(p.clipBoundingRect());
     return area;
@@ -436,7 +438,7 @@ void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelect
         // Rasterizing costs what the whole outline spans, seen or not: an
         // outline reaching past what can be drawn is cut to it first.
         const double reach = stroke ? lineWidth_ : 0.0;
-        const QRectF area = drawableArea(p).adjusted(-2, -2, 2, 2);
+        const QRectF area = drawableArea(p, view).adjusted(-2, -2, 2, 2);
         const bool inside = area.contains(path->boundingRect().adjusted(-reach, -reach, reach, reach));
         QPainterPath cut;
         if (!inside)

@@ -53,6 +53,10 @@ public:
     virtual QTextEdit* editorView() const { return nullptr; }
     virtual void setEditingGraphic(VELM4Graphic*, QTextEdit*) {}
     virtual QWidget* hostWidget() { return nullptr; }
+    // Where graphics can be seen, in their coordinates; empty: the painter's
+    // device. A window's canvas answers its own rectangle, whatever surface
+    // it is drawn into.
+    virtual QRectF drawableArea() const { return {}; }
 };
 
 // Where an archived value of a property list could not be decoded (the key
