@@ -194,16 +194,27 @@ void VELM4GraphicView::scrollKept(QPointF d)
     kept_.stale.translate(dx, dy);
     kept_.stale &= all;
     kept_.stale |= QRegion(all) - all.translated(dx, dy);
-    // A curved outline crossing the canvas's edge is cut to it before it is
-    // drawn: one that crossed it or crosses it now is drawn again.
-    const QRectF inside = QRectF(rect());
+    // An outline reaching past the canvas is cut to it before it is drawn,
+    // which draws its curves otherwise, and the cut's curves are not the
+    // same moved: one seen that was cut and is no longer, or the other way,
+    // or a curved one cut, is drawn again.
+    const QRectF canvas = QRectF(rect());
+    const QRectF seen = QRectF(visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect());
     for (const GraphicPtr& g : graphics()) {
+        const QRectF drawn = g->drawingBounds(), was = drawn.translated(-d);
+        if (!drawn.intersects(seen) && !was.intersects(seen))
+            continue;
+        // An outline lies within its bounds (and its stroke's reach).
         const double reach = g->drawsStroke() ? double(g->strokeLineWidth()) : 0.0;
-        const QRectF now = g->storedBounds().adjusted(-reach, -reach, reach, reach);
-        if (!inside.contains(now) || !inside.contains(now.translated(-d))) {
-            const QRectF drawn = g->drawingBounds();
+        const QRectF outline = g->storedBounds().adjusted(-reach, -reach, reach, reach);
+        if (canvas.contains(outline) && canvas.contains(outline.translated(-d)))
+            continue;
+        // Where it was beside the canvas, as where it is beside the canvas moved.
+        bool curved = false;
+        const bool cutNow = g->outlineIsCutTo(canvas, &curved), cutThen = g->outlineIsCutTo(canvas.translated(d));
+        if (cutNow != cutThen || (curved && cutNow)) {
             keepStale(drawn);
-            keepStale(drawn.translated(-d));
+            keepStale(was);
         }
     }
 }

@@ -426,7 +426,25 @@ QRectF drawableArea(const QPainter& p, const VELM4GraphicHost* view)
     return area;
 }
 
+// Rasterizing costs what the whole outline spans, seen or not: an outline
+// reaching past what can be drawn is cut to it first.
+bool outlineIsCut(const QPainterPath& path, double reach, const QRectF& area)
+{
+    return !area.adjusted(-2, -2, 2, 2).contains(path.boundingRect().adjusted(-reach, -reach, reach, reach));
+}
+
 } // namespace
+
+bool VELM4Graphic::outlineIsCutTo(const QRectF& area, bool* curved) const
+{
+    const auto path = bezierPath();
+    if (curved) {
+        *curved = false;
+        for (int i = 0; path && i < path->elementCount() && !*curved; ++i)
+            *curved = path->elementAt(i).type == QPainterPath::CurveToElement;
+    }
+    return path && outlineIsCut(*path, drawsStroke() && strokeColor_.isValid() ? lineWidth_ : 0.0, area);
+}
 
 void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
 {
@@ -435,14 +453,11 @@ void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelect
         const bool stroke = drawsStroke() && strokeColor_.isValid();
         QPen pen(strokeColor_, lineWidth_);
         pen.setCosmetic(false);
-        // Rasterizing costs what the whole outline spans, seen or not: an
-        // outline reaching past what can be drawn is cut to it first.
-        const double reach = stroke ? lineWidth_ : 0.0;
-        const QRectF area = drawableArea(p, view).adjusted(-2, -2, 2, 2);
-        const bool inside = area.contains(path->boundingRect().adjusted(-reach, -reach, reach, reach));
+        const QRectF area = drawableArea(p, view);
+        const bool inside = !outlineIsCut(*path, stroke ? lineWidth_ : 0.0, area);
         QPainterPath cut;
         if (!inside)
-            cut.addRect(area);
+            cut.addRect(area.adjusted(-2, -2, 2, 2));
         if (fill)
             p.fillPath(inside ? *path : path->intersected(cut), fillColor_);
         if (stroke) {

@@ -172,6 +172,10 @@ public:
     virtual QString beyondDrawingLimits() const;
     // Why a graphic of these bounds would, or empty.
     static QString beyondDrawingLimits(const QRectF& bounds);
+    // Whether drawInView cuts the outline to what can be seen first (area:
+    // where it can be seen), and (curved) whether the outline has curves,
+    // which are then drawn as the cut makes them, wherever it lies.
+    bool outlineIsCutTo(const QRectF& area, bool* curved = nullptr) const;
     // Drops what drawing keeps for the next time (the graphic is off screen).
     virtual void releaseDrawingCache() {}
     // False while drawing would first make what it keeps for the next time:
