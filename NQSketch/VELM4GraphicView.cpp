@@ -119,8 +119,10 @@ void VELM4GraphicView::setGridColor(const QColor& c)
 void VELM4GraphicView::setNeedsDisplayInRect(const QRectF& r)
 {
     const QRect area = r.toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (!keepPictureAsIs_)
+    if (!keepPictureAsIs_) {
+        nearEdgeKnown_ = false; // graphics changed otherwise than all moved
         keepStale(area);
+    }
     update(area);
 }
 
@@ -139,6 +141,8 @@ void VELM4GraphicView::keepStale(const QRectF& r)
 void VELM4GraphicView::forgetKeptPicture()
 {
     kept_ = {};
+    nearEdgeKnown_ = false;
+    nearEdge_.clear();
 }
 
 void VELM4GraphicView::resizeEvent(QResizeEvent* e)
@@ -168,8 +172,10 @@ bool VELM4GraphicView::selectionIsWholeDrawing() const
 
 void VELM4GraphicView::scrollKept(QPointF d)
 {
-    if (kept_.image.isNull())
+    if (kept_.image.isNull()) {
+        nearEdgeKnown_ = false;
         return;
+    }
     // Whole pixels of the surface, over white: a grid stays where it is.
     const double s = kept_.deviceTransform.m11();
     const double fx = d.x() * s, fy = d.y() * s;
@@ -178,6 +184,7 @@ void VELM4GraphicView::scrollKept(QPointF d)
     const QRect all = k.rect();
     if (showsGrid_ || fx != dx || fy != dy || std::abs(dx) >= k.width() || std::abs(dy) >= k.height()) {
         kept_.stale = all;
+        nearEdgeKnown_ = false;
         return;
     }
     const int w = k.width() - std::abs(dx), bytes = w * 4;
@@ -199,21 +206,44 @@ void VELM4GraphicView::scrollKept(QPointF d)
     // same moved: one seen that was cut and is no longer, or the other way,
     // or a curved one cut, is drawn again.
     const QRectF canvas = QRectF(rect());
+    nearEdgeMoved_ += QPointF(std::abs(d.x()), std::abs(d.y()));
+    if (!nearEdgeKnown_ || nearEdgeMoved_.x() > kEdgeBand || nearEdgeMoved_.y() > kEdgeBand) {
+        // Those whose outline lies within the band on either side of the
+        // edge; the others stay well inside or out of sight for that long.
+        const QRectF within = canvas.adjusted(kEdgeBand, kEdgeBand, -kEdgeBand, -kEdgeBand);
+        // (Out of sight: their drawing reaches a few points past the outline.)
+        const QRectF around = canvas.adjusted(-2 * kEdgeBand, -2 * kEdgeBand, 2 * kEdgeBand, 2 * kEdgeBand);
+        nearEdge_.clear();
+        for (const GraphicPtr& g : graphics()) {
+            bool curved = false;
+            const QRectF outline = g->outlineReach(&curved);
+            if (!outline.isNull() && !within.contains(outline) &&
+                (around.intersects(outline) || around.intersects(outline.translated(-d))))
+                nearEdge_.push_back({g, outline, g->drawingBounds(), curved});
+        }
+        nearEdgeMoved_ = {};
+        nearEdgeKnown_ = true;
+    } else {
+        for (NearEdge& e : nearEdge_) {
+            e.outline.translate(d);
+            e.drawn.translate(d);
+        }
+    }
     const QRectF seen = QRectF(visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect());
-    for (const GraphicPtr& g : graphics()) {
-        const QRectF drawn = g->drawingBounds(), was = drawn.translated(-d);
-        if (!drawn.intersects(seen) && !was.intersects(seen))
+    for (const NearEdge& e : nearEdge_) {
+        const QRectF was = e.drawn.translated(-d);
+        if (!e.drawn.intersects(seen) && !was.intersects(seen))
             continue;
-        // An outline lies within its bounds (and its stroke's reach).
-        const double reach = g->drawsStroke() ? double(g->strokeLineWidth()) : 0.0;
-        const QRectF outline = g->storedBounds().adjusted(-reach, -reach, reach, reach);
-        if (canvas.contains(outline) && canvas.contains(outline.translated(-d)))
-            continue;
-        // Where it was beside the canvas, as where it is beside the canvas moved.
-        bool curved = false;
-        const bool cutNow = g->outlineIsCutTo(canvas, &curved), cutThen = g->outlineIsCutTo(canvas.translated(d));
-        if (cutNow != cutThen || (curved && cutNow)) {
-            keepStale(drawn);
+        // Where it was beside the canvas, as where it is beside the canvas
+        // moved; a place within a hair of the edge is taken as a change.
+        const bool cutNow = VELM4Graphic::outlineReachesPast(e.outline, canvas);
+        const bool cutThen = VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d));
+        const bool close = cutNow != VELM4Graphic::outlineReachesPast(e.outline, canvas.adjusted(-1e-3, -1e-3, 1e-3, 1e-3)) ||
+                           cutNow != VELM4Graphic::outlineReachesPast(e.outline, canvas.adjusted(1e-3, 1e-3, -1e-3, -1e-3)) ||
+                           cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(-1e-3, -1e-3, 1e-3, 1e-3)) ||
+                           cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(1e-3, 1e-3, -1e-3, -1e-3));
+        if (cutNow != cutThen || (e.curved && (cutNow || cutThen)) || close) {
+            keepStale(e.drawn);
             keepStale(was);
         }
     }

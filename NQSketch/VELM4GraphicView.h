@@ -268,6 +268,20 @@ private:
         QRegion stale;
     };
     KeptPicture kept_;
+    // The graphics a move of the whole drawing by up to kEdgeBand may take
+    // across the canvas's edge, each with its outline then (path bounds and
+    // stroke reach; curved: its cut draws its curves its own way) and its
+    // drawing: the rest of the drawing is not asked at each nudge. Known
+    // until the drawing changes otherwise or moves further.
+    struct NearEdge {
+        GraphicPtr graphic;
+        QRectF outline, drawn;
+        bool curved = false;
+    };
+    static constexpr double kEdgeBand = 32;
+    std::vector<NearEdge> nearEdge_;
+    QPointF nearEdgeMoved_;
+    bool nearEdgeKnown_ = false;
     // Set while what is redrawn leaves the kept picture as it is: knobs
     // shown or hidden, the whole drawing moved (the move scrolls it).
     bool keepPictureAsIs_ = false;

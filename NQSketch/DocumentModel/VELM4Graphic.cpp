@@ -430,12 +430,17 @@ QRectF drawableArea(const QPainter& p, const VELM4GraphicHost* view)
 // reaching past what can be drawn is cut to it first.
 bool outlineIsCut(const QPainterPath& path, double reach, const QRectF& area)
 {
-    return !area.adjusted(-2, -2, 2, 2).contains(path.boundingRect().adjusted(-reach, -reach, reach, reach));
+    return VELM4Graphic::outlineReachesPast(path.boundingRect().adjusted(-reach, -reach, reach, reach), area);
 }
 
 } // namespace
 
-bool VELM4Graphic::outlineIsCutTo(const QRectF& area, bool* curved) const
+bool VELM4Graphic::outlineReachesPast(const QRectF& reach, const QRectF& area)
+{
+    return !area.adjusted(-2, -2, 2, 2).contains(reach);
+}
+
+QRectF VELM4Graphic::outlineReach(bool* curved) const
 {
     const auto path = bezierPath();
     if (curved) {
@@ -443,7 +448,16 @@ bool VELM4Graphic::outlineIsCutTo(const QRectF& area, bool* curved) const
         for (int i = 0; path && i < path->elementCount() && !*curved; ++i)
             *curved = path->elementAt(i).type == QPainterPath::CurveToElement;
     }
-    return path && outlineIsCut(*path, drawsStroke() && strokeColor_.isValid() ? lineWidth_ : 0.0, area);
+    if (!path)
+        return {};
+    const double reach = drawsStroke() && strokeColor_.isValid() ? lineWidth_ : 0.0;
+    return path->boundingRect().adjusted(-reach, -reach, reach, reach);
+}
+
+bool VELM4Graphic::outlineIsCutTo(const QRectF& area, bool* curved) const
+{
+    const QRectF reach = outlineReach(curved);
+    return !reach.isNull() && outlineReachesPast(reach, area);
 }
 
 void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)

@@ -176,6 +176,11 @@ public:
     // where it can be seen), and (curved) whether the outline has curves,
     // which are then drawn as the cut makes them, wherever it lies.
     bool outlineIsCutTo(const QRectF& area, bool* curved = nullptr) const;
+    // The outline's bounds with the stroke's reach, as that question asks
+    // them; empty for kinds drawn otherwise.
+    QRectF outlineReach(bool* curved = nullptr) const;
+    // Whether an outline of those bounds is cut to the area.
+    static bool outlineReachesPast(const QRectF& reach, const QRectF& area);
     // Drops what drawing keeps for the next time (the graphic is off screen).
     virtual void releaseDrawingCache() {}
     // False while drawing would first make what it keeps for the next time:
