@@ -52,6 +52,13 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
                 deselectGraphic(g);
         }
     });
+    keepLaterTimer_.setSingleShot(true);
+    keepLaterTimer_.setInterval(250);
+    QObject::connect(&keepLaterTimer_, &QTimer::timeout, this, [this] {
+        if (laterSurface_ && keptServes() && isVisible())
+            refreshKept(*laterSurface_, nullptr);
+        laterSurface_.reset();
+    });
     resetColor(2);
     resetColor2DBar(2);
     resetBColor2DBar();
@@ -140,6 +147,7 @@ void VELM4GraphicView::keepStale(const QRectF& r)
 
 void VELM4GraphicView::forgetKeptPicture()
 {
+    laterSurface_.reset();
     kept_ = {};
     nearEdgeKnown_ = false;
     nearEdge_.clear();
@@ -249,34 +257,40 @@ void VELM4GraphicView::scrollKept(QPointF d)
     }
 }
 
-bool VELM4GraphicView::paintFromKept(QPainter& p, const QRegion& exposed)
+std::optional<VELM4GraphicView::KeptSurface> VELM4GraphicView::keptSurfaceOf(QPainter& p) const
 {
-    // Kept only as drawn with no knobs and nothing over the graphics.
-    if ((!knobsHidden_ && !selection_.empty()) || editing_ || creating_ || tracking_ == Tracking::Rubberband ||
-        !rubberbandRect_.isNull())
-        return false;
+    // The pixels of an image in memory, in whole pixels of a scale of the
+    // canvas's own.
     QPaintEngine* engine = p.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
         engine->paintDevice()->devType() != QInternal::Image)
-        return false;
-    auto* surface = static_cast<QImage*>(engine->paintDevice());
-    const QImage::Format format = surface->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !surface->isDetached())
-        return false;
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached())
+        return std::nullopt;
     const QTransform m = p.deviceTransform();
     if (m.type() > QTransform::TxScale || m.m11() != m.m22() || m.m11() <= 0 || m.dx() != std::floor(m.dx()) ||
         m.dy() != std::floor(m.dy()))
-        return false;
+        return std::nullopt;
     QRect seen = visibleRegion().boundingRect();
     if (seen.isEmpty())
         seen = rect();
-    const QRect area = m.mapRect(QRectF(seen)).toAlignedRect() & surface->rect();
+    const QRect area = m.mapRect(QRectF(seen)).toAlignedRect() & image->rect();
     if (area.isEmpty())
-        return false;
+        return std::nullopt;
+    return KeptSurface{image, format, m, area};
+}
+
+bool VELM4GraphicView::refreshKept(const KeptSurface& surface, const QRegion* within)
+{
+    const QTransform& m = surface.deviceTransform;
+    const QRect& area = surface.deviceArea;
     if (kept_.image.isNull() || kept_.deviceTransform != m || kept_.deviceArea != area ||
-        kept_.image.format() != format) {
+        kept_.image.format() != surface.format) {
         kept_ = {};
-        kept_.image = QImage(area.size(), format);
+        nearEdgeKnown_ = false;
+        kept_.image = QImage(area.size(), surface.format);
         if (kept_.image.isNull())
             return false;
         kept_.deviceTransform = m;
@@ -287,62 +301,101 @@ bool VELM4GraphicView::paintFromKept(QPainter& p, const QRegion& exposed)
     // The live spectrum under the graphics is drawn fresh at every repaint.
     if (num_ > 0)
         keepStale(underlayArea());
-    // The surface's pixels this repaint may set, in the kept picture's.
-    QRegion needed;
-    const QRegion clip = engine->systemClip();
-    if (!clip.isEmpty()) {
-        needed = clip.translated(-area.x(), -area.y());
-    } else {
-        for (const QRect& r : exposed)
-            needed |= toKept.mapRect(QRectF(r)).toAlignedRect();
-    }
-    needed &= kept_.image.rect();
-    const QRegion redraw = kept_.stale & needed;
+    const QRegion redraw = within ? kept_.stale & *within : kept_.stale;
     // Drawn on a piece of its own with no clip of the painter's, as the
     // graphics are drawn on the surface, and only the stale pixels taken.
     const QRect piece = redraw.isEmpty() ? QRect() : redraw.boundingRect();
-    {
-        QImage scratch;
-        QImage* into = &kept_.image;
-        if (redraw != QRegion(kept_.image.rect())) {
-            scratch = QImage(piece.isEmpty() ? QSize(1, 1) : piece.size(), format);
-            into = &scratch;
-        }
-        into->setDotsPerMeterX(int(std::lround(logicalDpiX() / 0.0254)));
-        into->setDotsPerMeterY(int(std::lround(logicalDpiY() / 0.0254)));
-        into->fill(Qt::white);
-        QPainter q(into);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.setFont(font());
-        q.setPen(palette().color(foregroundRole()));
-        q.setBackground(palette().brush(backgroundRole()));
-        const QTransform t = into == &kept_.image ? toKept : toKept * QTransform::fromTranslate(-piece.x(), -piece.y());
-        q.setWorldTransform(t);
-        QRegion logical;
-        QRectF bounds;
-        if (!piece.isEmpty()) {
-            const QTransform back = toKept.inverted();
-            for (const QRect& r : redraw)
-                logical |= back.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
-            bounds = QRectF(logical.boundingRect());
-        }
-        // Every repaint tells the inspector and the announcements, drawn or not.
-        exposed_ = &logical;
-        drawRect(q, bounds);
-        exposed_ = nullptr;
-        q.end();
-        if (into == &scratch && !piece.isEmpty())
-            for (const QRect& r : redraw)
-                for (int y = r.top(); y <= r.bottom(); ++y)
-                    std::memcpy(kept_.image.scanLine(y) + r.x() * 4, scratch.constScanLine(y - piece.y()) + (r.x() - piece.x()) * 4,
-                                std::size_t(r.width()) * 4);
+    QImage scratch;
+    QImage* into = &kept_.image;
+    if (redraw != QRegion(kept_.image.rect())) {
+        scratch = QImage(piece.isEmpty() ? QSize(1, 1) : piece.size(), surface.format);
+        into = &scratch;
     }
+    into->setDotsPerMeterX(int(std::lround(logicalDpiX() / 0.0254)));
+    into->setDotsPerMeterY(int(std::lround(logicalDpiY() / 0.0254)));
+    into->fill(Qt::white);
+    QPainter q(into);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setFont(font());
+    q.setPen(palette().color(foregroundRole()));
+    q.setBackground(palette().brush(backgroundRole()));
+    q.setWorldTransform(into == &kept_.image ? toKept : toKept * QTransform::fromTranslate(-piece.x(), -piece.y()));
+    QRegion logical;
+    QRectF bounds;
+    if (!piece.isEmpty()) {
+        const QTransform back = toKept.inverted();
+        for (const QRect& r : redraw)
+            logical |= back.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        bounds = QRectF(logical.boundingRect());
+    }
+    // Every repaint tells the inspector and the announcements, drawn or not;
+    // the picture is kept without knobs, also when they show.
+    const bool knobs = knobsHidden_;
+    knobsHidden_ = true;
+    exposed_ = &logical;
+    drawRect(q, bounds);
+    exposed_ = nullptr;
+    knobsHidden_ = knobs;
+    q.end();
+    if (into == &scratch && !piece.isEmpty())
+        for (const QRect& r : redraw)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(kept_.image.scanLine(y) + r.x() * 4,
+                            scratch.constScanLine(y - piece.y()) + (r.x() - piece.x()) * 4, std::size_t(r.width()) * 4);
     kept_.stale -= redraw;
+    return true;
+}
+
+bool VELM4GraphicView::keptServes() const
+{
+    // Kept only as drawn with no knobs and nothing over the graphics.
+    return !editing_ && !creating_ && tracking_ != Tracking::Rubberband && rubberbandRect_.isNull();
+}
+
+bool VELM4GraphicView::paintFromKept(QPainter& p, const QRegion& exposed)
+{
+    if ((!knobsHidden_ && !selection_.empty()) || !keptServes())
+        return false;
+    const auto surface = keptSurfaceOf(p);
+    if (!surface)
+        return false;
+    const QRect& area = surface->deviceArea;
+    // The surface's pixels this repaint may set, in the kept picture's.
+    QRegion needed;
+    const QRegion clip = p.paintEngine()->systemClip();
+    if (!clip.isEmpty()) {
+        needed = clip.translated(-area.x(), -area.y());
+    } else {
+        const QTransform toKept = surface->deviceTransform * QTransform::fromTranslate(-area.x(), -area.y());
+        for (const QRect& r : exposed)
+            needed |= toKept.mapRect(QRectF(r)).toAlignedRect();
+    }
+    needed &= QRect(QPoint(0, 0), area.size());
+    if (!refreshKept(*surface, &needed))
+        return false;
     for (const QRect& r : needed)
         for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(surface->scanLine(y + area.y()) + (r.x() + area.x()) * 4, kept_.image.constScanLine(y) + r.x() * 4,
-                        std::size_t(r.width()) * 4);
+            std::memcpy(surface->image->scanLine(y + area.y()) + (r.x() + area.x()) * 4,
+                        kept_.image.constScanLine(y) + r.x() * 4, std::size_t(r.width()) * 4);
     return true;
+}
+
+void VELM4GraphicView::keepForLater(QPainter& p)
+{
+    // A large drawing shown with its knobs: the picture without them is
+    // drawn while the window waits, so that the first nudge finds it.
+    constexpr std::size_t kWorthKeeping = 256;
+    if (graphics().size() < kWorthKeeping || !keptServes())
+        return;
+    const auto surface = keptSurfaceOf(p);
+    if (!surface)
+        return;
+    if (!kept_.image.isNull() && kept_.deviceTransform == surface->deviceTransform &&
+        kept_.deviceArea == surface->deviceArea && kept_.stale.isEmpty())
+        return;
+    laterSurface_ = *surface;
+    laterSurface_->image = nullptr; // the surface's pixels are not touched later
+    keepLaterTimer_.start();
 }
 
 void VELM4GraphicView::paintEvent(QPaintEvent* e)
@@ -357,6 +410,7 @@ void VELM4GraphicView::paintEvent(QPaintEvent* e)
     exposed_ = &exposed;
     drawRect(p, QRectF(e->rect()));
     exposed_ = nullptr;
+    keepForLater(p);
 }
 
 QRectF VELM4GraphicView::underlayArea()

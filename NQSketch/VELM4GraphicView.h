@@ -17,6 +17,7 @@
 class QMimeData;
 
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -212,6 +213,19 @@ private:
     // The repaint from the kept picture; false when it cannot serve (the
     // knobs show, a surface it does not know): drawRect draws then.
     bool paintFromKept(QPainter& p, const QRegion& exposed);
+    struct KeptSurface {
+        QImage* image; // the surface's own pixels
+        QImage::Format format;
+        QTransform deviceTransform;
+        QRect deviceArea; // of the canvas on it
+    };
+    // The surface p paints, when a kept picture can serve it.
+    std::optional<KeptSurface> keptSurfaceOf(QPainter& p) const;
+    // The kept picture for that surface, its stale pixels (within those
+    // given, else all) drawn again; false when no picture could be made.
+    bool refreshKept(const KeptSurface& surface, const QRegion* within);
+    bool keptServes() const;
+    void keepForLater(QPainter& p);
     // The kept picture follows a move of the whole drawing by d.
     void scrollKept(QPointF d);
     // Whether every graphic of the document is selected (each once).
@@ -268,6 +282,8 @@ private:
         QRegion stale;
     };
     KeptPicture kept_;
+    std::optional<KeptSurface> laterSurface_;
+    QTimer keepLaterTimer_;
     // The graphics a move of the whole drawing by up to kEdgeBand may take
     // across the canvas's edge, each with its outline then (path bounds and
     // stroke reach; curved: its cut draws its curves its own way) and its

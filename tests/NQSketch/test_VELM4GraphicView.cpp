@@ -852,7 +852,10 @@ TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
     };
     const Step steps[] = {
         {"nothing selected", [] {}},
-        {"everything selected, knobs shown", [&] { canvas.selectAll(); }},
+        {"everything selected, knobs shown", [&] {
+             canvas.selectAll();
+             QTest::qWait(600); // the window waits: the picture without knobs is kept meanwhile
+         }},
         {"a nudge right", [&] { key(Qt::Key_Right); }},
         {"and another", [&] { key(Qt::Key_Right); }},
         {"a grid step down", [&] { key(Qt::Key_Down, Qt::ShiftModifier); }},
