@@ -166,18 +166,6 @@ void VELM4GraphicView::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
-bool VELM4GraphicView::selectionIsWholeDrawing() const
-{
-    // Selected graphics are each selected once: as many of them in the list
-    // as it has entries means every entry is one of them.
-    if (!document_ || selection_.size() < document_->graphics().size())
-        return false;
-    std::size_t held = 0;
-    for (const GraphicPtr& g : selection_)
-        held += document_->containsGraphic(g.get()) ? 1 : 0;
-    return held == document_->graphics().size();
-}
-
 void VELM4GraphicView::scrollKept(QPointF d)
 {
     if (kept_.image.isNull()) {

@@ -228,8 +228,6 @@ private:
     void keepForLater(QPainter& p);
     // The kept picture follows a move of the whole drawing by d.
     void scrollKept(QPointF d);
-    // Whether every graphic of the document is selected (each once).
-    bool selectionIsWholeDrawing() const;
     void keepStale(const QRectF& r);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
 

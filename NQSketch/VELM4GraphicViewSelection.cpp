@@ -479,13 +479,14 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         // The move redraws where they were and where they go, knobs
         // included: hiding the knobs needs no walk of its own over thousands.
         // A move of the whole drawing moves the picture kept of it.
-        const bool whole = selectionIsWholeDrawing();
+        const bool asMany = selection_.size() == document_->graphics().size();
+        bool whole = false;
         QString why;
         {
             std::optional<KeepingPictureAsIs> scrolled;
-            if (whole)
+            if (asMany)
                 scrolled.emplace(this);
-            why = document_->moveGraphicsWithinNote(std::move(moved), d);
+            why = document_->moveGraphicsWithinNote(std::move(moved), d, &whole);
         }
         if (!why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
@@ -493,6 +494,8 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         }
         if (whole)
             scrollKept(d);
+        else if (asMany)
+            forgetKeptPicture(); // moved as many, not found to be all
         hideKnobsWithoutRedraw();
         nameStep(QStringLiteral("Nudge"));
         return;

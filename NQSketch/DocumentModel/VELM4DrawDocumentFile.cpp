@@ -452,8 +452,10 @@ QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& gra
     return {};
 }
 
-QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by)
+QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by, bool* movedAll)
 {
+    if (movedAll)
+        *movedAll = false;
     // Few, or any it does not hold as a whole (or one under a drag), go the
     // long way: checked first, then moved each as placeGraphics would.
     constexpr std::size_t kOneWalk = 16;
@@ -496,6 +498,9 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
         return longWay();
     }
     const QRectF drawn = extent.drawn();
+    // Distinct, each held, as many as the list: all of it.
+    if (movedAll)
+        *movedAll = everything;
     undo_.registerUndo([moved = std::move(graphics), was = std::move(was)] { VELM4Graphic::placeGraphics(moved, was); });
     invalidateRect(drawn | drawn.translated(by));
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");

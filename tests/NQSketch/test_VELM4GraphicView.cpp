@@ -23,9 +23,8 @@
 
 #include <QApplication>
 #include <functional>
+#include <QBackingStore>
 #include <QPainter>
-#include <QScreen>
-#include <QWindow>
 #include <QTest>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -803,36 +802,48 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
 TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
 {
     const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    std::vector<std::unique_ptr<QProcess>> others; // meanwhile
     if (scale.isEmpty()) {
         for (const char* other : {"2", "1.5"}) {
-            SCOPED_TRACE(other);
-            QProcess child;
+            auto& child = *others.emplace_back(std::make_unique<QProcess>());
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("QT_SCALE_FACTOR", other);
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),
                         {"--gtest_filter=Canvas.ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits"});
-            ASSERT_TRUE(child.waitForFinished(120000));
-            const QByteArray out = child.readAll();
-            EXPECT_TRUE(child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         }
     }
+    const auto othersPassed = [&] {
+        for (auto& child : others) {
+            ASSERT_TRUE(child->waitForFinished(120000));
+            const QByteArray out = child->readAll();
+            EXPECT_TRUE(child->exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        }
+    };
     const std::vector<GraphicPtr> list = mixedDrawing();
     doc.setGraphics(list);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    const auto settled = [&] {
-        // Every repaint asked for has been made and reached the screen.
+    const auto settled = [&](int before) {
+        // The repaint the step asked for has come (a loaded machine paints
+        // late), and no other follows it.
+        (void)QTest::qWaitFor([&] { return canvas.paints != before; }, 10000);
         int paints = -1;
-        for (int i = 0; i < 100 && paints != canvas.paints; ++i) {
+        while (paints != canvas.paints) {
             paints = canvas.paints;
-            QApplication::processEvents();
-            QTest::qWait(20);
+            QTest::qWait(50);
         }
     };
     const auto onScreen = [&] {
-        return canvas.windowHandle()->screen()->grabWindow(canvas.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // The window's own pixels as its repaints left them (other windows
+        // of the display may lie over it).
+        QPaintDevice* d = canvas.backingStore() ? canvas.backingStore()->paintDevice() : nullptr;
+        EXPECT_TRUE(d && d->devType() == QInternal::Image);
+        if (!d || d->devType() != QInternal::Image)
+            return QImage();
+        const QImage& held = *static_cast<QImage*>(d);
+        return held.copy(QRect(QPoint(0, 0), held.size())).convertToFormat(QImage::Format_RGB32);
     };
     const auto redrawn = [&] {
         const qreal dpr = canvas.devicePixelRatioF();
@@ -883,14 +894,16 @@ TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
+        const int before = &step == &steps[0] ? 0 : canvas.paints; // the first: the window's first repaint
         step.act();
-        settled();
+        settled(before);
         const QImage shown = onScreen(), whole = redrawn();
         ASSERT_EQ(shown.size(), whole.size()) << scale.toStdString();
         EXPECT_EQ(differingPixels(shown, whole), 0) << scale.toStdString();
     }
     canvas.clearSelection();
     doc.setGraphics({});
+    othersPassed();
 }
 
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
