@@ -12,6 +12,7 @@
 
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace studio {
 
@@ -50,6 +52,13 @@ VELM4GraphicView::VELM4GraphicView(QWidget* parent) : QWidget(parent)
                 deselectGraphic(g);
         }
     });
+    keepLaterTimer_.setSingleShot(true);
+    keepLaterTimer_.setInterval(250);
+    QObject::connect(&keepLaterTimer_, &QTimer::timeout, this, [this] {
+        if (laterSurface_ && keptServes() && isVisible())
+            refreshKept(*laterSurface_, nullptr);
+        laterSurface_.reset();
+    });
     resetColor(2);
     resetColor2DBar(2);
     resetBColor2DBar();
@@ -73,6 +82,7 @@ const std::vector<GraphicPtr>& VELM4GraphicView::graphics() const
 void VELM4GraphicView::setDemoNumber(int n)
 {
     num_ = n;
+    forgetKeptPicture();
     std::printf("setDemoNumber %d\n", n);
     update();
 }
@@ -91,6 +101,7 @@ void VELM4GraphicView::setShowsGrid(bool on)
     if (on == showsGrid_)
         return;
     showsGrid_ = on;
+    forgetKeptPicture();
     update();
 }
 
@@ -99,6 +110,7 @@ void VELM4GraphicView::setGridSpacing(float s)
     if (s == gridSpacing_)
         return;
     gridSpacing_ = s;
+    forgetKeptPicture();
     update();
 }
 
@@ -107,7 +119,271 @@ void VELM4GraphicView::setGridColor(const QColor& c)
     if (c == gridColor_)
         return;
     gridColor_ = c;
+    forgetKeptPicture();
     update();
+}
+
+void VELM4GraphicView::setNeedsDisplayInRect(const QRectF& r)
+{
+    const QRect area = r.toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!keepPictureAsIs_) {
+        nearEdgeKnown_ = false; // graphics changed otherwise than all moved
+        keepStale(area);
+    }
+    update(area);
+}
+
+void VELM4GraphicView::keepStale(const QRectF& r)
+{
+    if (kept_.image.isNull())
+        return;
+    const QTransform toKept = kept_.deviceTransform * QTransform::fromTranslate(-kept_.deviceArea.x(), -kept_.deviceArea.y());
+    kept_.stale |= toKept.mapRect(r).toAlignedRect().adjusted(-1, -1, 1, 1) & kept_.image.rect();
+    // Thousands of changes: one rectangle around them costs less to keep.
+    constexpr int kSeparateAreas = 32;
+    if (kept_.stale.rectCount() > kSeparateAreas)
+        kept_.stale = kept_.stale.boundingRect();
+}
+
+void VELM4GraphicView::forgetKeptPicture()
+{
+    laterSurface_.reset();
+    kept_ = {};
+    nearEdgeKnown_ = false;
+    nearEdge_.clear();
+}
+
+void VELM4GraphicView::resizeEvent(QResizeEvent* e)
+{
+    forgetKeptPicture();
+    QWidget::resizeEvent(e);
+}
+
+void VELM4GraphicView::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        forgetKeptPicture();
+    QWidget::changeEvent(e);
+}
+
+void VELM4GraphicView::scrollKept(QPointF d)
+{
+    if (kept_.image.isNull()) {
+        nearEdgeKnown_ = false;
+        return;
+    }
+    // Whole pixels of the surface, over white: a grid stays where it is.
+    const double s = kept_.deviceTransform.m11();
+    const double fx = d.x() * s, fy = d.y() * s;
+    const int dx = int(std::lround(fx)), dy = int(std::lround(fy));
+    QImage& k = kept_.image;
+    const QRect all = k.rect();
+    if (showsGrid_ || fx != dx || fy != dy || std::abs(dx) >= k.width() || std::abs(dy) >= k.height()) {
+        kept_.stale = all;
+        nearEdgeKnown_ = false;
+        return;
+    }
+    const int w = k.width() - std::abs(dx), bytes = w * 4;
+    const int from = std::max(0, -dx), to = std::max(0, dx);
+    const auto row = [&](int y) {
+        std::memmove(k.scanLine(y + dy) + to * 4, k.constScanLine(y) + from * 4, std::size_t(bytes));
+    };
+    if (dy > 0)
+        for (int y = k.height() - 1 - dy; y >= 0; --y)
+            row(y);
+    else
+        for (int y = -dy; y < k.height(); ++y)
+            row(y);
+    kept_.stale.translate(dx, dy);
+    kept_.stale &= all;
+    kept_.stale |= QRegion(all) - all.translated(dx, dy);
+    // An outline reaching past the canvas is cut to it before it is drawn,
+    // which draws its curves otherwise, and the cut's curves are not the
+    // same moved: one seen that was cut and is no longer, or the other way,
+    // or a curved one cut, is drawn again.
+    const QRectF canvas = QRectF(rect());
+    nearEdgeMoved_ += QPointF(std::abs(d.x()), std::abs(d.y()));
+    if (!nearEdgeKnown_ || nearEdgeMoved_.x() > kEdgeBand || nearEdgeMoved_.y() > kEdgeBand) {
+        // Those whose outline lies within the band on either side of the
+        // edge; the others stay well inside or out of sight for that long.
+        const QRectF within = canvas.adjusted(kEdgeBand, kEdgeBand, -kEdgeBand, -kEdgeBand);
+        // (Out of sight: their drawing reaches a few points past the outline.)
+        const QRectF around = canvas.adjusted(-2 * kEdgeBand, -2 * kEdgeBand, 2 * kEdgeBand, 2 * kEdgeBand);
+        nearEdge_.clear();
+        for (const GraphicPtr& g : graphics()) {
+            bool curved = false;
+            const QRectF outline = g->outlineReach(&curved);
+            if (!outline.isNull() && !within.contains(outline) &&
+                (around.intersects(outline) || around.intersects(outline.translated(-d))))
+                nearEdge_.push_back({g, outline, g->drawingBounds(), curved});
+        }
+        nearEdgeMoved_ = {};
+        nearEdgeKnown_ = true;
+    } else {
+        for (NearEdge& e : nearEdge_) {
+            e.outline.translate(d);
+            e.drawn.translate(d);
+        }
+    }
+    const QRectF seen = QRectF(visibleRegion().boundingRect().isEmpty() ? rect() : visibleRegion().boundingRect());
+    for (const NearEdge& e : nearEdge_) {
+        const QRectF was = e.drawn.translated(-d);
+        if (!e.drawn.intersects(seen) && !was.intersects(seen))
+            continue;
+        // Where it was beside the canvas, as where it is beside the canvas
+        // moved; a place within a hair of the edge is taken as a change.
+        const bool cutNow = VELM4Graphic::outlineReachesPast(e.outline, canvas);
+        const bool cutThen = VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d));
+        const bool close = cutNow != VELM4Graphic::outlineReachesPast(e.outline, canvas.adjusted(-1e-3, -1e-3, 1e-3, 1e-3)) ||
+                           cutNow != VELM4Graphic::outlineReachesPast(e.outline, canvas.adjusted(1e-3, 1e-3, -1e-3, -1e-3)) ||
+                           cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(-1e-3, -1e-3, 1e-3, 1e-3)) ||
+                           cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(1e-3, 1e-3, -1e-3, -1e-3));
+        if (cutNow != cutThen || (e.curved && (cutNow || cutThen)) || close) {
+            keepStale(e.drawn);
+            keepStale(was);
+        }
+    }
+}
+
+std::optional<VELM4GraphicView::KeptSurface> VELM4GraphicView::keptSurfaceOf(QPainter& p) const
+{
+    // The pixels of an image in memory, in whole pixels of a scale of the
+    // canvas's own.
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) || !image->isDetached())
+        return std::nullopt;
+    const QTransform m = p.deviceTransform();
+    if (m.type() > QTransform::TxScale || m.m11() != m.m22() || m.m11() <= 0 || m.dx() != std::floor(m.dx()) ||
+        m.dy() != std::floor(m.dy()))
+        return std::nullopt;
+    QRect seen = visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        seen = rect();
+    const QRect area = m.mapRect(QRectF(seen)).toAlignedRect() & image->rect();
+    if (area.isEmpty())
+        return std::nullopt;
+    return KeptSurface{image, format, m, area};
+}
+
+bool VELM4GraphicView::refreshKept(const KeptSurface& surface, const QRegion* within)
+{
+    const QTransform& m = surface.deviceTransform;
+    const QRect& area = surface.deviceArea;
+    if (kept_.image.isNull() || kept_.deviceTransform != m || kept_.deviceArea != area ||
+        kept_.image.format() != surface.format) {
+        kept_ = {};
+        nearEdgeKnown_ = false;
+        kept_.image = QImage(area.size(), surface.format);
+        if (kept_.image.isNull())
+            return false;
+        kept_.deviceTransform = m;
+        kept_.deviceArea = area;
+        kept_.stale = kept_.image.rect();
+    }
+    const QTransform toKept = m * QTransform::fromTranslate(-area.x(), -area.y());
+    // The live spectrum under the graphics is drawn fresh at every repaint.
+    if (num_ > 0)
+        keepStale(underlayArea());
+    const QRegion redraw = within ? kept_.stale & *within : kept_.stale;
+    // Drawn on a piece of its own with no clip of the painter's, as the
+    // graphics are drawn on the surface, and only the stale pixels taken.
+    const QRect piece = redraw.isEmpty() ? QRect() : redraw.boundingRect();
+    QImage scratch;
+    QImage* into = &kept_.image;
+    if (redraw != QRegion(kept_.image.rect())) {
+        scratch = QImage(piece.isEmpty() ? QSize(1, 1) : piece.size(), surface.format);
+        into = &scratch;
+    }
+    into->setDotsPerMeterX(int(std::lround(logicalDpiX() / 0.0254)));
+    into->setDotsPerMeterY(int(std::lround(logicalDpiY() / 0.0254)));
+    into->fill(Qt::white);
+    QPainter q(into);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setFont(font());
+    q.setPen(palette().color(foregroundRole()));
+    q.setBackground(palette().brush(backgroundRole()));
+    q.setWorldTransform(into == &kept_.image ? toKept : toKept * QTransform::fromTranslate(-piece.x(), -piece.y()));
+    QRegion logical;
+    QRectF bounds;
+    if (!piece.isEmpty()) {
+        const QTransform back = toKept.inverted();
+        for (const QRect& r : redraw)
+            logical |= back.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
+        bounds = QRectF(logical.boundingRect());
+    }
+    // Every repaint tells the inspector and the announcements, drawn or not;
+    // the picture is kept without knobs, also when they show.
+    const bool knobs = knobsHidden_;
+    knobsHidden_ = true;
+    exposed_ = &logical;
+    drawRect(q, bounds);
+    exposed_ = nullptr;
+    knobsHidden_ = knobs;
+    q.end();
+    if (into == &scratch && !piece.isEmpty())
+        for (const QRect& r : redraw)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(kept_.image.scanLine(y) + r.x() * 4,
+                            scratch.constScanLine(y - piece.y()) + (r.x() - piece.x()) * 4, std::size_t(r.width()) * 4);
+    kept_.stale -= redraw;
+    return true;
+}
+
+bool VELM4GraphicView::keptServes() const
+{
+    // Kept only as drawn with no knobs and nothing over the graphics.
+    return !editing_ && !creating_ && tracking_ != Tracking::Rubberband && rubberbandRect_.isNull();
+}
+
+bool VELM4GraphicView::paintFromKept(QPainter& p, const QRegion& exposed)
+{
+    if ((!knobsHidden_ && !selection_.empty()) || !keptServes())
+        return false;
+    const auto surface = keptSurfaceOf(p);
+    if (!surface)
+        return false;
+    const QRect& area = surface->deviceArea;
+    // The surface's pixels this repaint may set, in the kept picture's.
+    QRegion needed;
+    const QRegion clip = p.paintEngine()->systemClip();
+    if (!clip.isEmpty()) {
+        needed = clip.translated(-area.x(), -area.y());
+    } else {
+        const QTransform toKept = surface->deviceTransform * QTransform::fromTranslate(-area.x(), -area.y());
+        for (const QRect& r : exposed)
+            needed |= toKept.mapRect(QRectF(r)).toAlignedRect();
+    }
+    needed &= QRect(QPoint(0, 0), area.size());
+    if (!refreshKept(*surface, &needed))
+        return false;
+    for (const QRect& r : needed)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(surface->image->scanLine(y + area.y()) + (r.x() + area.x()) * 4,
+                        kept_.image.constScanLine(y) + r.x() * 4, std::size_t(r.width()) * 4);
+    return true;
+}
+
+void VELM4GraphicView::keepForLater(QPainter& p)
+{
+    // A large drawing shown with its knobs: the picture without them is
+    // drawn while the window waits, so that the first nudge finds it.
+    constexpr std::size_t kWorthKeeping = 256;
+    if (graphics().size() < kWorthKeeping || !keptServes())
+        return;
+    const auto surface = keptSurfaceOf(p);
+    if (!surface)
+        return;
+    if (!kept_.image.isNull() && kept_.deviceTransform == surface->deviceTransform &&
+        kept_.deviceArea == surface->deviceArea && kept_.stale.isEmpty())
+        return;
+    laterSurface_ = *surface;
+    laterSurface_->image = nullptr; // the surface's pixels are not touched later
+    keepLaterTimer_.start();
 }
 
 void VELM4GraphicView::paintEvent(QPaintEvent* e)
@@ -117,9 +393,12 @@ void VELM4GraphicView::paintEvent(QPaintEvent* e)
     // Graphics outside the exposed parts are not drawn, also when those
     // parts lie far apart.
     const QRegion exposed = e->region();
+    if (paintFromKept(p, exposed))
+        return;
     exposed_ = &exposed;
     drawRect(p, QRectF(e->rect()));
     exposed_ = nullptr;
+    keepForLater(p);
 }
 
 QRectF VELM4GraphicView::underlayArea()
@@ -132,7 +411,7 @@ QRectF VELM4GraphicView::underlayArea()
 void VELM4GraphicView::redrawLiveParts()
 {
     if (num_ > 0)
-        update(underlayArea().toAlignedRect());
+        setNeedsDisplayInRect(underlayArea());
 }
 
 bool VELM4GraphicView::drawnAsSelected(const VELM4Graphic* g) const

@@ -17,6 +17,7 @@
 class QMimeData;
 
 #include <functional>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -56,7 +57,11 @@ public:
     static QRectF underlayArea();
     void setDemoNumber(int n);
     int demoNumber() const { return num_; }
-    void setShowFrequencyTime(int n) { showFrequencyTimeSW_ = n; }
+    void setShowFrequencyTime(int n)
+    {
+        showFrequencyTimeSW_ = n;
+        forgetKeptPicture();
+    }
     void setShowFrequencyTimePeak(int n) { showFrequencyTimePeakSW_ = n; }
     void invalidateGraphic(VELM4Graphic* g);
 
@@ -88,7 +93,11 @@ public:
     QTextEdit* editorView() const override { return editor_; }
     void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override;
     QWidget* hostWidget() override { return this; }
-    void setNeedsDisplayInRect(const QRectF& r) override { update(r.toAlignedRect().adjusted(-1, -1, 1, 1)); }
+    void setNeedsDisplayInRect(const QRectF& r) override;
+    QRectF drawableArea() const override { return QRectF(rect()); }
+    // What the canvas keeps of its drawing is drawn again, all of it, at the
+    // next repaint.
+    void forgetKeptPicture();
     void startEditingGraphic(VELM4Graphic* g, const QPointF* click);
     void endEditing();
 
@@ -161,6 +170,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -199,6 +210,25 @@ private:
     std::vector<bool> hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list, const QRectF& r) const;
     void announce(VELM4Graphic* g, int k, bool selected);
     void drawBrainGraph(QPainter& p);
+    // The repaint from the kept picture; false when it cannot serve (the
+    // knobs show, a surface it does not know): drawRect draws then.
+    bool paintFromKept(QPainter& p, const QRegion& exposed);
+    struct KeptSurface {
+        QImage* image; // the surface's own pixels
+        QImage::Format format;
+        QTransform deviceTransform;
+        QRect deviceArea; // of the canvas on it
+    };
+    // The surface p paints, when a kept picture can serve it.
+    std::optional<KeptSurface> keptSurfaceOf(QPainter& p) const;
+    // The kept picture for that surface, its stale pixels (within those
+    // given, else all) drawn again; false when no picture could be made.
+    bool refreshKept(const KeptSurface& surface, const QRegion* within);
+    bool keptServes() const;
+    void keepForLater(QPainter& p);
+    // The kept picture follows a move of the whole drawing by d.
+    void scrollKept(QPointF d);
+    void keepStale(const QRectF& r);
     void drawScale(QPainter& p, const QString& label, QPointF center, double radius);
 
     QPointer<QWidget> guard_;
@@ -238,6 +268,43 @@ private:
     QPointF last_, offset_, rubberOrigin_;
     std::vector<QRectF> movedFrom_; // the selection's bounds when a move drag began
     bool moving_ = false, moved_ = false;
+    // The drawing with no knobs, as a repaint with the knobs hidden shows it,
+    // in the pixels of the surface last painted on (deviceArea there): a
+    // nudge of the whole drawing moves these pixels instead of drawing
+    // thousands of graphics again. `stale` (its own pixels) is drawn again
+    // before it is shown: what changed since, except by such a move.
+    struct KeptPicture {
+        QImage image;
+        QTransform deviceTransform; // of the surface's painter
+        QRect deviceArea;
+        QRegion stale;
+    };
+    KeptPicture kept_;
+    std::optional<KeptSurface> laterSurface_;
+    QTimer keepLaterTimer_;
+    // The graphics a move of the whole drawing by up to kEdgeBand may take
+    // across the canvas's edge, each with its outline then (path bounds and
+    // stroke reach; curved: its cut draws its curves its own way) and its
+    // drawing: the rest of the drawing is not asked at each nudge. Known
+    // until the drawing changes otherwise or moves further.
+    struct NearEdge {
+        GraphicPtr graphic;
+        QRectF outline, drawn;
+        bool curved = false;
+    };
+    static constexpr double kEdgeBand = 32;
+    std::vector<NearEdge> nearEdge_;
+    QPointF nearEdgeMoved_;
+    bool nearEdgeKnown_ = false;
+    // Set while what is redrawn leaves the kept picture as it is: knobs
+    // shown or hidden, the whole drawing moved (the move scrolls it).
+    bool keepPictureAsIs_ = false;
+    struct KeepingPictureAsIs {
+        explicit KeepingPictureAsIs(VELM4GraphicView* v) : view(v), was(v->keepPictureAsIs_) { v->keepPictureAsIs_ = true; }
+        ~KeepingPictureAsIs() { view->keepPictureAsIs_ = was; }
+        VELM4GraphicView* view;
+        bool was;
+    };
     // Announcement state of the drawing pass.
     int announceState_ = 0, announceLast_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace studio {
 
@@ -55,7 +56,10 @@ void VELM4GraphicView::selectGraphic(VELM4Graphic* g)
     }
     selection_.push_back(keep);
     selectedSet_.insert(g);
-    invalidateGraphic(g);
+    {
+        const KeepingPictureAsIs knobsOnly(this);
+        invalidateGraphic(g);
+    }
     selectionDidChange();
 }
 
@@ -77,7 +81,10 @@ void VELM4GraphicView::deselectGraphic(VELM4Graphic* g)
     }
     selection_.erase(it);
     selectedSet_.erase(g);
-    setNeedsDisplayInRect(g->drawingBounds());
+    {
+        const KeepingPictureAsIs knobsOnly(this);
+        setNeedsDisplayInRect(g->drawingBounds());
+    }
     selectionDidChange();
 }
 
@@ -87,6 +94,7 @@ void VELM4GraphicView::clearSelection()
         return;
     const auto old = selection_;
     QPointer<QWidget> self(this);
+    const KeepingPictureAsIs knobsOnly(this);
     for (const GraphicPtr& g : old) {
         if (document_)
             document_->undoManager().registerUndo([self, this, g] {
@@ -314,6 +322,7 @@ void VELM4GraphicView::drag(QPointF p)
     }
     case Tracking::Rubberband: {
         auto invalidateBand = [this] {
+            const KeepingPictureAsIs knobsOnly(this);
             if (!rubberbandRect_.isNull())
                 setNeedsDisplayInRect(rubberbandRect_);
             for (auto& g : rubberbandGraphics_)
@@ -469,10 +478,24 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     if (document_ && !d.isNull() && tracking_ == Tracking::None) {
         // The move redraws where they were and where they go, knobs
         // included: hiding the knobs needs no walk of its own over thousands.
-        if (const QString why = document_->moveGraphicsWithinNote(std::move(moved), d); !why.isEmpty()) {
+        // A move of the whole drawing moves the picture kept of it.
+        const bool asMany = selection_.size() == document_->graphics().size();
+        bool whole = false;
+        QString why;
+        {
+            std::optional<KeepingPictureAsIs> scrolled;
+            if (asMany)
+                scrolled.emplace(this);
+            why = document_->moveGraphicsWithinNote(std::move(moved), d, &whole);
+        }
+        if (!why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
             return;
         }
+        if (whole)
+            scrollKept(d);
+        else if (asMany)
+            forgetKeptPicture(); // moved as many, not found to be all
         hideKnobsWithoutRedraw();
         nameStep(QStringLiteral("Nudge"));
         return;
@@ -504,6 +527,7 @@ void VELM4GraphicView::invalidateSelection()
     // Many graphics are redrawn in one rectangle: a region of thousands costs
     // more to build than the drawing it spares.
     constexpr std::size_t kSeparateAreas = 16;
+    const KeepingPictureAsIs knobsOnly(this);
     if (selection_.size() <= kSeparateAreas) {
         for (auto& g : selection_)
             setNeedsDisplayInRect(g->drawingBounds());

@@ -8,8 +8,10 @@
 // ("key_wait_ms") and how long a nudge by the arrow key took with its repaint
 // ("nudge_ms"). BM_Nudge times nudges of everything selected at each limit
 // through the canvas's own key handling, each with the repaint it asks for
-// ("key_ms": the key's handling alone; "repaint_ms": the repaint alone), and
-// the repaint when the knobs come back ("knobs_back_ms").
+// ("key_ms": the key's handling alone; "repaint_ms": the repaint alone; the
+// first nudge, 100 ms after Select All, and the later ones, each with its
+// repaint: "first_ms", "later_ms"), and the repaint when the knobs come back
+// ("knobs_back_ms").
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -265,7 +267,7 @@ void BM_Nudge(benchmark::State& state)
     QApplication::processEvents();
     key(canvas, QKeySequence::SelectAll);
     runEventLoop(100);
-    double knobsMs = 0, keyMs = 0, repaintMs = 0;
+    double knobsMs = 0, keyMs = 0, repaintMs = 0, firstMs = 0;
     int nudges = 0;
     bool painted = true;
     for (auto _ : state) {
@@ -281,6 +283,8 @@ void BM_Nudge(benchmark::State& state)
         painted = done.waitPast(before) && painted;
         repaintMs += double(r.nsecsElapsed()) / 1e6;
         state.PauseTiming();
+        if (nudges == 0)
+            firstMs = keyMs + repaintMs;
         ++nudges;
         while (canvas->knobsHidden())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -297,6 +301,8 @@ void BM_Nudge(benchmark::State& state)
     state.counters["key_ms"] = nudges ? keyMs / nudges : 0;
     state.counters["repaint_ms"] = nudges ? repaintMs / nudges : 0;
     state.counters["knobs_back_ms"] = nudges ? knobsMs / nudges : 0;
+    state.counters["first_ms"] = firstMs;
+    state.counters["later_ms"] = nudges > 1 ? (keyMs + repaintMs - firstMs) / (nudges - 1) : 0;
     state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
     state.counters["selected"] = double(canvas->selectedGraphics().size());
     canvas->removeEventFilter(&done);

@@ -151,8 +151,9 @@ public:
     // Moves distinct graphics by `by` as one "Nudge"-sized change, as
     // VELM4Graphic::moveGraphicsBy does, when the note opens them whole
     // where they go; else moves nothing and says why. Thousands it holds
-    // are read once (each is a cache miss).
-    QString moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by);
+    // are read once (each is a cache miss). *movedAll (when given) tells
+    // whether they were found to be every graphic it holds.
+    QString moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by, bool* movedAll = nullptr);
     // Every way of making, moving or sizing graphics goes through here:
     // `change` is made to `graphics` when the note would still open them
     // whole; else they stay as they were, the user is told why under

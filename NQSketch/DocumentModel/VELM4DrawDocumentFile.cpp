@@ -393,15 +393,15 @@ QString VELM4DrawDocument::whyCannotHold(const std::vector<const VELM4Graphic*>&
     return {};
 }
 
-QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const
-{
-    // A move changes neither their count nor their sizes: when their places
-    // stay within the coordinates and the page holds all they draw before
-    // and after, the move leaves the note as it was (one walk over them).
-    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-    double l = x0, t = x0, r = -x0, b = -x0;
-    for (const GraphicPtr& g : graphics) {
-        const QRectF at = g->storedBounds(), drawn = g->drawingBounds();
+namespace {
+
+// Where graphics lie and what they draw, gathered one at a time: what a move
+// of them all needs to know of the note's limits.
+struct MovedExtent {
+    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0; // their places
+    double l = x0, t = x0, r = -x0, b = -x0;                                   // what they draw
+    void add(const QRectF& at, const QRectF& drawn)
+    {
         x0 = std::min(x0, at.x());
         x1 = std::max(x1, at.x());
         y0 = std::min(y0, at.y());
@@ -411,11 +411,32 @@ QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& gra
         t = std::min(t, drawn.top());
         b = std::max(b, drawn.bottom());
     }
-    const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
-    const QRectF page(QPointF(0, 0), defaultDocumentSize());
-    const QRectF drawn(QPointF(l, t), QPointF(r, b));
-    if (graphics.empty() || (within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y()) &&
-                             page.contains(drawn) && page.contains(drawn.translated(by))))
+    QRectF drawn() const { return QRectF(QPointF(l, t), QPointF(r, b)); }
+    // Their places stay within the coordinates a note holds, moved by `by`.
+    bool placesWithin(QPointF by) const
+    {
+        const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
+        return within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y());
+    }
+    // The page holds all they draw, before the move and after.
+    bool onThePage(QPointF by) const
+    {
+        const QRectF page(QPointF(0, 0), VELM4DrawDocument::defaultDocumentSize());
+        return page.contains(drawn()) && page.contains(drawn().translated(by));
+    }
+};
+
+} // namespace
+
+QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& graphics, QPointF by) const
+{
+    // A move changes neither their count nor their sizes: when their places
+    // stay within the coordinates and the page holds all they draw before
+    // and after, the move leaves the note as it was (one walk over them).
+    MovedExtent extent;
+    for (const GraphicPtr& g : graphics)
+        extent.add(g->storedBounds(), g->drawingBounds());
+    if (graphics.empty() || (extent.placesWithin(by) && extent.onThePage(by)))
         return {};
     for (const GraphicPtr& g : graphics)
         if (const QString why = VELM4Graphic::beyondDrawingLimits(g->storedBounds().translated(by)); !why.isEmpty())
@@ -431,8 +452,10 @@ QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& gra
     return {};
 }
 
-QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by)
+QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by, bool* movedAll)
 {
+    if (movedAll)
+        *movedAll = false;
     // Few, or any it does not hold as a whole (or one under a drag), go the
     // long way: checked first, then moved each as placeGraphics would.
     constexpr std::size_t kOneWalk = 16;
@@ -446,8 +469,7 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
         return longWay();
     // One walk: each is moved as its places are gathered for the check; a
     // move the check refuses (rare) is put back.
-    double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -x0, y1 = -x0;
-    double l = x0, t = x0, r = -x0, b = -x0;
+    MovedExtent extent;
     std::vector<QRectF> was;
     was.reserve(graphics.size());
     // With everything moved the budget counts only where they go: what they
@@ -465,27 +487,20 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
             return longWay();
         }
         const QRectF at = g->bounds_, drawn = g->drawingBounds();
-        x0 = std::min(x0, at.x());
-        x1 = std::max(x1, at.x());
-        y0 = std::min(y0, at.y());
-        y1 = std::max(y1, at.y());
-        l = std::min(l, drawn.left());
-        r = std::max(r, drawn.right());
-        t = std::min(t, drawn.top());
-        b = std::max(b, drawn.bottom());
+        extent.add(at, drawn);
         was.push_back(at);
         g->bounds_ = at.translated(by);
         fits = fits && budget.admit(drawn.translated(by));
     }
     // The test whyCannotHoldMoved makes first; what it leaves open, it answers.
-    const auto within = [](double v) { return std::abs(v) <= kMaxGraphicCoordinate; };
-    const QRectF page(QPointF(0, 0), defaultDocumentSize());
-    const QRectF drawn(QPointF(l, t), QPointF(r, b));
-    if (!(within(x0 + by.x()) && within(x1 + by.x()) && within(y0 + by.y()) && within(y1 + by.y()) &&
-          (fits || (page.contains(drawn) && page.contains(drawn.translated(by)))))) {
+    if (!(extent.placesWithin(by) && (fits || extent.onThePage(by)))) {
         putBack();
         return longWay();
     }
+    const QRectF drawn = extent.drawn();
+    // Distinct, each held, as many as the list: all of it.
+    if (movedAll)
+        *movedAll = everything;
     undo_.registerUndo([moved = std::move(graphics), was = std::move(was)] { VELM4Graphic::placeGraphics(moved, was); });
     invalidateRect(drawn | drawn.translated(by));
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");

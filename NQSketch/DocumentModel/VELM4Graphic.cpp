@@ -411,20 +411,54 @@ QString VELM4Graphic::beyondDrawingLimits(const QRectF& b)
 
 namespace {
 
-// The part of the painter's device it can draw on, in its own coordinates.
-// A widget's painter may be redirected into its window's backing store: that
-// offset is no part of the widget's own coordinates, so it is left out.
-QRectF drawableArea(const QPainter& p)
+// The part of the view, or else of the painter's device, it can draw on, in
+// its own coordinates. A widget's painter may be redirected into its window's
+// backing store: that offset is no part of the widget's own coordinates, so
+// it is left out.
+QRectF drawableArea(const QPainter& p, const VELM4GraphicHost* view)
 {
-    QRectF area;
-    if (const QPaintDevice* d = p.device())
-        area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+    QRectF area = view ? view->drawableArea() : QRectF();
+    if (area.isNull())
+        if (const QPaintDevice* d = p.device())
+            area = p.combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
     if (p.hasClipping())
         area = area.intersected(p.clipBoundingRect());
     return area;
 }
 
+// Rasterizing costs what the whole outline spans, seen or not: an outline
+// reaching past what can be drawn is cut to it first.
+bool outlineIsCut(const QPainterPath& path, double reach, const QRectF& area)
+{
+    return VELM4Graphic::outlineReachesPast(path.boundingRect().adjusted(-reach, -reach, reach, reach), area);
+}
+
 } // namespace
+
+bool VELM4Graphic::outlineReachesPast(const QRectF& reach, const QRectF& area)
+{
+    return !area.adjusted(-2, -2, 2, 2).contains(reach);
+}
+
+QRectF VELM4Graphic::outlineReach(bool* curved) const
+{
+    const auto path = bezierPath();
+    if (curved) {
+        *curved = false;
+        for (int i = 0; path && i < path->elementCount() && !*curved; ++i)
+            *curved = path->elementAt(i).type == QPainterPath::CurveToElement;
+    }
+    if (!path)
+        return {};
+    const double reach = drawsStroke() && strokeColor_.isValid() ? lineWidth_ : 0.0;
+    return path->boundingRect().adjusted(-reach, -reach, reach, reach);
+}
+
+bool VELM4Graphic::outlineIsCutTo(const QRectF& area, bool* curved) const
+{
+    const QRectF reach = outlineReach(curved);
+    return !reach.isNull() && outlineReachesPast(reach, area);
+}
 
 void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelected)
 {
@@ -433,14 +467,11 @@ void VELM4Graphic::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelect
         const bool stroke = drawsStroke() && strokeColor_.isValid();
         QPen pen(strokeColor_, lineWidth_);
         pen.setCosmetic(false);
-        // Rasterizing costs what the whole outline spans, seen or not: an
-        // outline reaching past what can be drawn is cut to it first.
-        const double reach = stroke ? lineWidth_ : 0.0;
-        const QRectF area = drawableArea(p).adjusted(-2, -2, 2, 2);
-        const bool inside = area.contains(path->boundingRect().adjusted(-reach, -reach, reach, reach));
+        const QRectF area = drawableArea(p, view);
+        const bool inside = !outlineIsCut(*path, stroke ? lineWidth_ : 0.0, area);
         QPainterPath cut;
         if (!inside)
-            cut.addRect(area);
+            cut.addRect(area.adjusted(-2, -2, 2, 2));
         if (fill)
             p.fillPath(inside ? *path : path->intersected(cut), fillColor_);
         if (stroke) {

@@ -53,6 +53,10 @@ public:
     virtual QTextEdit* editorView() const { return nullptr; }
     virtual void setEditingGraphic(VELM4Graphic*, QTextEdit*) {}
     virtual QWidget* hostWidget() { return nullptr; }
+    // Where graphics can be seen, in their coordinates; empty: the painter's
+    // device. A window's canvas answers its own rectangle, whatever surface
+    // it is drawn into.
+    virtual QRectF drawableArea() const { return {}; }
 };
 
 // Where an archived value of a property list could not be decoded (the key
@@ -168,6 +172,15 @@ public:
     virtual QString beyondDrawingLimits() const;
     // Why a graphic of these bounds would, or empty.
     static QString beyondDrawingLimits(const QRectF& bounds);
+    // Whether drawInView cuts the outline to what can be seen first (area:
+    // where it can be seen), and (curved) whether the outline has curves,
+    // which are then drawn as the cut makes them, wherever it lies.
+    bool outlineIsCutTo(const QRectF& area, bool* curved = nullptr) const;
+    // The outline's bounds with the stroke's reach, as that question asks
+    // them; empty for kinds drawn otherwise.
+    QRectF outlineReach(bool* curved = nullptr) const;
+    // Whether an outline of those bounds is cut to the area.
+    static bool outlineReachesPast(const QRectF& reach, const QRectF& area);
     // Drops what drawing keeps for the next time (the graphic is off screen).
     virtual void releaseDrawingCache() {}
     // False while drawing would first make what it keeps for the next time:

@@ -285,7 +285,8 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         p.setBrush(Qt::NoBrush);
         p.drawRect(b.adjusted(-1, -1, 1, 1));
         p.restore();
-    } else if (!contents_ && !kept_.isEmpty() && drawKept(p, b)) {
+    } else if (!contents_ && !kept_.isEmpty() &&
+               drawKept(p, b, (p.device() && p.device()->devType() == QInternal::Widget) || (view && view->hostWidget()))) {
         // Drawn from what the text keeps.
     } else if ((contents_ || !kept_.isEmpty()) && !contents().isEmpty()) {
         // Kept at the drawn width, so a redraw does not lay the text out again.
@@ -299,7 +300,7 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
     VELM4Graphic::drawInView(p, view, isSelected);
 }
 
-bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
+bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b, bool window)
 {
     QTextDocument& scratch = scratchDocument();
     const auto fillScratch = [&] {
@@ -323,7 +324,7 @@ bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b)
         qint64(size.width()) * size.height() * 4 > kMaxKeptPictureBytes) {
         // A window repaints often: laying a large text out again each time
         // costs far more than keeping its document.
-        if (device && device->devType() == QInternal::Widget)
+        if (window)
             return false;
         fillScratch();
         p.save();

@@ -71,7 +71,8 @@ private:
     // was just put in goes again, and the window says so.
     void keepWithinNoteCharacters();
     int lastEditEnd_ = 0, lastEditAdded_ = 0; // the edit keepWithinNoteCharacters looks at
-    bool drawKept(QPainter& p, const QRectF& b); // false: the text's own document draws it
+    // False: the text's own document draws it (a window's, repainted often).
+    bool drawKept(QPainter& p, const QRectF& b, bool window);
     // A text document costs some 10 KB however short its text, and a note may
     // hold 65536 texts: a text read from a file keeps only the pieces it was
     // filled with (`kept_`) and a small picture of itself (`drawn_`) until it

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <functional>
+#include <QBackingStore>
 #include <QPainter>
 #include <QTest>
 #include <QClipboard>
@@ -683,9 +684,13 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
 // to its drawing bounds with its knobs (antialiased squares) after it, to
 // the pixel: crowded, overlapping, half-seen and off-grid graphics of every
 // kind, with everything, some or nothing selected and with the knobs hidden.
-TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
+namespace {
+
+// Every kind, off the whole pixels, in stacks, crossing each other and the
+// canvas's edges, front-most first.
+std::vector<GraphicPtr> mixedDrawing()
 {
-    std::vector<GraphicPtr> list; // front-most first
+    std::vector<GraphicPtr> list;
     const auto put = [&](GraphicPtr g, QRectF b) {
         g->setBounds(b);
         list.push_back(g);
@@ -710,6 +715,26 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
         }
     }
     put(VELM4Graphic::make<VELM4Rectangle>(), {-50, 300, 900, 70})->setStrokeLineWidth(5); // past the canvas
+    put(VELM4Graphic::make<VELM4Circle>(), {380.25, -20.5, 60, 90})->setStrokeLineWidth(3); // a corner's
+    return list;
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+} // namespace
+
+TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
+{
+    const std::vector<GraphicPtr> list = mixedDrawing();
     doc.setGraphics(list);
     const QPalette pal = QGuiApplication::palette();
     const auto reference = [&](bool knobs) {
@@ -738,13 +763,7 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
         canvas.render(&img);
         return img;
     };
-    const auto differing = [](const QImage& a, const QImage& b) {
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                n += a.pixel(x, y) != b.pixel(x, y);
-        return n;
-    };
+    const auto differing = differingPixels;
     struct Case {
         const char* name;
         std::function<void()> select;
@@ -774,6 +793,117 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
     EXPECT_EQ(differing(shown(), reference(false)), 0);
     canvas.clearSelection();
     doc.setGraphics({});
+}
+
+// What the window shows after each step, to the pixel, against the whole
+// drawing drawn again from nothing: nudges of everything selected (whole
+// pixels and not), of a part, undo, an edit, knobs back, at the scales given
+// (another process each, as a screen's scale is chosen at the start).
+TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
+{
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    std::vector<std::unique_ptr<QProcess>> others; // meanwhile
+    if (scale.isEmpty()) {
+        for (const char* other : {"2", "1.5"}) {
+            auto& child = *others.emplace_back(std::make_unique<QProcess>());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_SCALE_FACTOR", other);
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"--gtest_filter=Canvas.ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits"});
+        }
+    }
+    const auto othersPassed = [&] {
+        for (auto& child : others) {
+            ASSERT_TRUE(child->waitForFinished(120000));
+            const QByteArray out = child->readAll();
+            EXPECT_TRUE(child->exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        }
+    };
+    const std::vector<GraphicPtr> list = mixedDrawing();
+    doc.setGraphics(list);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    const auto settled = [&](int before) {
+        // The repaint the step asked for has come (a loaded machine paints
+        // late), and no other follows it.
+        (void)QTest::qWaitFor([&] { return canvas.paints != before; }, 10000);
+        int paints = -1;
+        while (paints != canvas.paints) {
+            paints = canvas.paints;
+            QTest::qWait(50);
+        }
+    };
+    const auto onScreen = [&] {
+        // The window's own pixels as its repaints left them (other windows
+        // of the display may lie over it).
+        QPaintDevice* d = canvas.backingStore() ? canvas.backingStore()->paintDevice() : nullptr;
+        EXPECT_TRUE(d && d->devType() == QInternal::Image);
+        if (!d || d->devType() != QInternal::Image)
+            return QImage();
+        const QImage& held = *static_cast<QImage*>(d);
+        return held.copy(QRect(QPoint(0, 0), held.size())).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto redrawn = [&] {
+        const qreal dpr = canvas.devicePixelRatioF();
+        QImage img((QSizeF(canvas.size()) * dpr).toSize(), QImage::Format_RGB32);
+        img.setDevicePixelRatio(dpr);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(canvas.font());
+        canvas.drawRect(p, QRectF(canvas.rect()));
+        return img;
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&canvas, k, mods); };
+    const auto knobsBack = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.knobsHidden(); }, 60000)); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"nothing selected", [] {}},
+        {"everything selected, knobs shown", [&] {
+             canvas.selectAll();
+             QTest::qWait(600); // the window waits: the picture without knobs is kept meanwhile
+         }},
+        {"a nudge right", [&] { key(Qt::Key_Right); }},
+        {"and another", [&] { key(Qt::Key_Right); }},
+        {"a grid step down", [&] { key(Qt::Key_Down, Qt::ShiftModifier); }},
+        {"up and left", [&] { key(Qt::Key_Up); key(Qt::Key_Left); }},
+        {"the knobs back", knobsBack},
+        {"a nudge after the knobs came back", [&] { key(Qt::Key_Left); }},
+        {"undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"undo again, knobs hidden", [&] { key(Qt::Key_Right); key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"an edit", [&] { list[40]->setFillColor(Qt::darkMagenta); list[3]->setBounds({100.5, 100.25, 50, 40}); }},
+        {"a nudge after the edit", [&] { key(Qt::Key_Down); }},
+        {"every third selected, nudged", [&] {
+             knobsBack();
+             canvas.clearSelection();
+             for (std::size_t i = 0; i < list.size(); i += 3)
+                 canvas.selectGraphic(list[i].get());
+             key(Qt::Key_Left);
+             key(Qt::Key_Down, Qt::ShiftModifier);
+         }},
+        {"everything again, far right", [&] {
+             canvas.selectAll();
+             for (int i = 0; i < 4; ++i)
+                 key(Qt::Key_Right, Qt::ShiftModifier);
+         }},
+        {"the knobs back at last", knobsBack},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = &step == &steps[0] ? 0 : canvas.paints; // the first: the window's first repaint
+        step.act();
+        settled(before);
+        const QImage shown = onScreen(), whole = redrawn();
+        ASSERT_EQ(shown.size(), whole.size()) << scale.toStdString();
+        EXPECT_EQ(differingPixels(shown, whole), 0) << scale.toStdString();
+    }
+    canvas.clearSelection();
+    doc.setGraphics({});
+    othersPassed();
 }
 
 TEST_F(Canvas, NudgesHideTheKnobsForAMoment)
