@@ -65,6 +65,9 @@ Span span;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
+// The least contrast of a text's colour with its ground (the bitmap fonts
+// are thin: white on the window's light blue does not read).
+constexpr float kReadable = 3.0f;
 
 // The ink box of a text of `font` whose baseline starts at (x, y): capitals
 // and digits reach about 0.6 of the font's line height above the baseline,
@@ -269,6 +272,77 @@ void clearGroundUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
+// Relative luminance of a colour (components 0..1).
+float luminance(float r, float g, float b)
+{
+    const auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+}
+
+// How much the lighter of two luminances stands out from the darker (1 for
+// none).
+float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The window's pixels under the texts of a frame, read at once before any is
+// written.
+struct Ground {
+    GLint x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<GLubyte> pixels;
+    Ground(const std::vector<TextPlace>& boxes, const GLint* viewport)
+    {
+        GLint mode = GL_RENDER;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        if (mode != GL_RENDER || boxes.empty())
+            return;
+        TextPlace all = boxes.front();
+        for (const TextPlace& b : boxes)
+            all = {std::min(all.left, b.left), std::min(all.bottom, b.bottom), std::max(all.right, b.right),
+                   std::max(all.top, b.top)};
+        x0 = std::max(static_cast<GLint>(std::floor(all.left)), viewport[0]);
+        y0 = std::max(static_cast<GLint>(std::floor(all.bottom)), viewport[1]);
+        w = std::min(static_cast<GLint>(std::ceil(all.right)), viewport[0] + viewport[2]) - x0;
+        h = std::min(static_cast<GLint>(std::ceil(all.top)), viewport[1] + viewport[3]) - y0;
+        if (w <= 0 || h <= 0)
+            return;
+        pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPopClientAttrib();
+    }
+
+    // A text's colour comes from the colour map at its place (or the
+    // scene's light), which may be near the colour of the ground it is
+    // written on: white on a light board. Where it would not stand out from
+    // the ground under its box (the median) it is written in black, or white
+    // on a dark ground.
+    void makeReadable(const TextPlace& box, std::array<float, 4>& colour) const
+    {
+        if (pixels.empty())
+            return;
+        const GLint l = std::max(static_cast<GLint>(std::floor(box.left)), x0);
+        const GLint b = std::max(static_cast<GLint>(std::floor(box.bottom)), y0);
+        const GLint r = std::min(static_cast<GLint>(std::ceil(box.right)), x0 + w);
+        const GLint t = std::min(static_cast<GLint>(std::ceil(box.top)), y0 + h);
+        std::vector<float> under;
+        for (GLint y = b; y < t; ++y)
+            for (GLint x = l; x < r; ++x) {
+                const GLubyte* p = &pixels[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) +
+                                            static_cast<size_t>(x - x0)) * 4];
+                under.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+            }
+        if (under.empty())
+            return;
+        const auto mid = under.begin() + static_cast<std::ptrdiff_t>(under.size() / 2);
+        std::nth_element(under.begin(), mid, under.end());
+        const float ground = *mid;
+        if (contrast(luminance(colour[0], colour[1], colour[2]), ground) >= kReadable)
+            return;
+        const float ink = contrast(0.0f, ground) >= contrast(1.0f, ground) ? 0.0f : 1.0f;
+        colour = {ink, ink, ink, 1.0f};
+    }
+};
+
 } // namespace
 
 void beginTextPlaces()
@@ -470,6 +544,7 @@ std::vector<TextPlace> endTextPlaces()
         TextPlace box;
         float x, y;
         bool shortForm;
+        size_t laid;
     };
     std::vector<Drawn> toDraw;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
@@ -585,7 +660,7 @@ std::vector<TextPlace> endTextPlaces()
             l.y = n.y + dy;
             taken.push_back(l.box);
             laid.push_back(std::move(l));
-            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort});
+            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
     };
     for (size_t begin = 0; begin < held.size();) {
@@ -602,6 +677,22 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw)
         if (held[d.held].clearGround)
             clearGroundUnder(d.box, viewport);
+    for (const Drawn& d : toDraw)
+        clearAxisLinesUnder(d.box, viewport);
+    // The ground under each text, read before any is written: a text whose
+    // colour would not stand out from it is written in black or white.
+    std::vector<TextPlace> boxes;
+    for (const Drawn& d : toDraw)
+        boxes.push_back(d.box);
+    const Ground ground(boxes, viewport);
+    std::vector<std::array<float, 4>> colours;
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+        ground.makeReadable(d.box, c);
+        colours.push_back(c);
+        std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
+    }
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         // Each text is marked in a feedback record of the frame.
@@ -611,8 +702,7 @@ std::vector<TextPlace> endTextPlaces()
         // A label stands in front of the scene: no post or tick of the
         // scene covers part of it.
         glDisable(GL_DEPTH_TEST);
-        clearAxisLinesUnder(d.box, viewport);
-        glColor4fv(n.colour);
+        glColor4fv(colours[static_cast<size_t>(&d - toDraw.data())].data());
         glWindowPos3f(d.x, d.y, n.z);
         bitmapText(n.font, (d.shortForm ? n.shortName : n.name).c_str());
     }
