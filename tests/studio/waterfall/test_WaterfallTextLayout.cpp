@@ -17,6 +17,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/TextPlaces.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -225,11 +227,16 @@ struct LayoutCase {
     const char* display;
     int item;
     const char* preset;
+    // Checked in the taller face as well. (In it the switch displays' two
+    // columns, 20 rows of 26 px, fit neither side by side nor one under the
+    // other in a view narrower than about 714 px and lower than about 660:
+    // not yet.)
+    bool overlayFace = false;
 };
 
 const LayoutCase kLayoutCases[] = {
-    {true, "ViewX_0", 0, nullptr},  {true, "ViewX_1", 0, nullptr},  {true, "ViewX_2", 0, nullptr},
-    {true, "ViewX_3", 0, nullptr},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
+    {true, "ViewX_0", 0, nullptr, true},  {true, "ViewX_1", 0, nullptr, true},  {true, "ViewX_2", 0, nullptr, true},
+    {true, "ViewX_3", 0, nullptr, true},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
     {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
@@ -254,6 +261,19 @@ QWidget* openBSMix(NQ3DSpectrumAppController*& controller)
         return nullptr;
     tickBox(w, "setshowBSinfo", true);
     return w;
+}
+
+// The BS mix overlays in the face of that many points (0: as the view
+// makes them).
+void useOverlayFace(QWidget* window, NQ3DSpectrumAppController* controller, double points)
+{
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    gl->makeCurrent();
+    auto overlays = std::make_shared<NQ3DSpectrumOverlays>();
+    if (points > 0)
+        overlays->textAttributes.pointSize = points;
+    controller->shownView().overlays = overlays;
+    gl->doneCurrent();
 }
 
 QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
@@ -299,6 +319,72 @@ std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppContro
     return {texts, QSizeF(view->width(), view->height())};
 }
 
+// Every view and toggle of one window at each size, the BS mix overlays in
+// the face of that many points.
+void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
+                double points, const std::vector<QSize>& sizes)
+{
+    for (const bool band512 : {false, true}) {
+        tickBox(window, "setFFT512Band", band512);
+        for (const LayoutCase& c : kLayoutCases) {
+            if (c.bsMix != bsMix || (points > 0 && !c.overlayFace))
+                continue;
+            if (bsMix) {
+                pressButton(window, c.display);
+            } else {
+                auto* popup = window->findChild<QComboBox*>("popup");
+                popup->setCurrentIndex(c.item);
+                emit popup->activated(c.item);
+                pressButton(window, c.preset);
+            }
+            // The camera glides to the view's pose over ten frames; a
+            // new size or decoration shows in the next.
+            int frames = 12;
+            for (size_t s = 0; s < sizes.size(); ++s) {
+                resizeWindowTo(window, sizes[s]);
+                // At the named sizes the decorations as they are, each of
+                // time lines, power marks and power peaks on, and all on;
+                // at the seeded sizes, and in the taller face, all on.
+                std::vector<std::vector<const char*>> toggles;
+                if (s < 5 && points == 0) {
+                    toggles.push_back({});
+                    for (size_t d = 0; d < 3; ++d)
+                        toggles.push_back({kDecorations[d]});
+                }
+                toggles.push_back(std::vector<const char*>(std::begin(kDecorations), std::end(kDecorations)));
+                for (const auto& on : toggles) {
+                    std::map<std::string, bool> was;
+                    std::string named;
+                    for (const char* d : on) {
+                        auto* b = window->findChild<QAbstractButton*>(d);
+                        ASSERT_NE(b, nullptr) << d;
+                        was[d] = b->isChecked();
+                        tickBox(window, d, true);
+                        named += std::string(" ") + d;
+                    }
+                    const auto [texts, view] =
+                        bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
+                    frames = 1;
+                    SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") +
+                                 (points > 0 ? std::to_string(int(points)) + " pt face, " : std::string()) +
+                                 c.display +
+                                 (c.preset ? std::string(", ") + c.preset : std::string()) +
+                                 (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
+                                 " x " + std::to_string(int(view.height())) +
+                                 (named.empty() ? "" : ", on:" + named));
+                    // As the window opens, and at 1250 x 950 and larger.
+                    const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
+                                       (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
+                    expectLabelsKeepTheirAnchors(texts, view, roomy);
+                    for (const auto& [d, checked] : was)
+                        tickBox(window, d.c_str(), checked);
+                }
+            }
+            resizeWindowTo(window, sizes[0]);
+        }
+    }
+}
+
 } // namespace
 
 TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
@@ -310,66 +396,17 @@ TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
         QWidget* window = bsMix ? openBSMix(bs) : openWaterfall3D(wf);
         ASSERT_NE(window, nullptr);
         const std::vector<QSize> sizes = layoutSizesFrom(window);
-        for (const bool band512 : {false, true}) {
-            tickBox(window, "setFFT512Band", band512);
-            for (const LayoutCase& c : kLayoutCases) {
-                if (c.bsMix != bsMix)
-                    continue;
-                if (bsMix) {
-                    pressButton(window, c.display);
-                } else {
-                    auto* popup = window->findChild<QComboBox*>("popup");
-                    popup->setCurrentIndex(c.item);
-                    emit popup->activated(c.item);
-                    pressButton(window, c.preset);
-                }
-                // The camera glides to the view's pose over ten frames; a
-                // new size or decoration shows in the next.
-                int frames = 12;
-                for (size_t s = 0; s < sizes.size(); ++s) {
-                    resizeWindowTo(window, sizes[s]);
-                    // At the named sizes the decorations as they are, each of
-                    // time lines, power marks and power peaks on, and all on;
-                    // at the seeded sizes all on.
-                    std::vector<std::vector<const char*>> toggles;
-                    if (s < 5) {
-                        toggles.push_back({});
-                        for (size_t d = 0; d < 3; ++d)
-                            toggles.push_back({kDecorations[d]});
-                    }
-                    toggles.push_back(std::vector<const char*>(std::begin(kDecorations), std::end(kDecorations)));
-                    for (const auto& on : toggles) {
-                        std::map<std::string, bool> was;
-                        std::string named;
-                        for (const char* d : on) {
-                            auto* b = window->findChild<QAbstractButton*>(d);
-                            ASSERT_NE(b, nullptr) << d;
-                            was[d] = b->isChecked();
-                            tickBox(window, d, true);
-                            named += std::string(" ") + d;
-                        }
-                        const auto [texts, view] =
-                            bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
-                        frames = 1;
-                        SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") + c.display +
-                                     (c.preset ? std::string(", ") + c.preset : std::string()) +
-                                     (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
-                                     " x " + std::to_string(int(view.height())) +
-                                     (named.empty() ? "" : ", on:" + named));
-                        // As the window opens, and at 1250 x 950 and larger.
-                        const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
-                                           (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
-                        expectLabelsKeepTheirAnchors(texts, view, roomy);
-                        for (const auto& [d, checked] : was)
-                            tickBox(window, d.c_str(), checked);
-                    }
-                }
-                resizeWindowTo(window, sizes[0]);
-            }
+        // The BS mix overlays in the installed face, and in a taller and
+        // wider one, as some desktops' fonts give for Helvetica 10.
+        for (const double points : bsMix ? std::vector<double>{0.0, 13.0} : std::vector<double>{0.0}) {
+            if (bsMix)
+                useOverlayFace(window, bs, points);
+            sweepViews(window, bs, wf, bsMix, points, sizes);
         }
         // The state the other tests start from: linear bands, the first display.
         tickBox(window, "setFFT512Band", false);
         if (bsMix) {
+            useOverlayFace(window, bs, 0.0);
             pressButton(window, "ViewX_0");
         } else {
             auto* popup = window->findChild<QComboBox*>("popup");
@@ -632,4 +669,5 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     QApplication::processEvents();
     setPauseX = 0;
 }
+
 
