@@ -321,8 +321,8 @@ struct Ground {
     // A text's colour comes from the colour map at its place (or the
     // scene's light), which may be near the colour of the ground it is
     // written on: white on a light board. Where it would not stand out from
-    // most of the ground under its box it is written in black, or white
-    // on a dark ground.
+    // most of the ground under its box it is darkened (or lightened on a
+    // dark ground) only as far as it must, so a band keeps its hue.
     // Returns whether the ground under the box is to be cleared first.
     bool makeReadable(const TextPlace& box, std::array<float, 4>& colour) const
     {
@@ -347,16 +347,38 @@ struct Ground {
         const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
         if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
             return false;
+        if (towardInk(colour, least))
+            return false;
         // A mixed ground may suit no colour: the text is written on the
-        // window's background there, as the clock times are, in its own
-        // colour where that stands out from it.
+        // window's background there, as the clock times are.
         GLfloat background[4] = {0, 0, 0, 1};
         glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
         const float ground = luminance(background[0], background[1], background[2]);
-        if (contrast(luminance(colour[0], colour[1], colour[2]), ground) < kReadable) {
-            const float ink = contrast(0.0f, ground) >= contrast(1.0f, ground) ? 0.0f : 1.0f;
-            colour = {ink, ink, ink, 1.0f};
+        towardInk(colour, [&](float l) { return contrast(l, ground); });
+        return true;
+    }
+
+    // Mixes the colour with black or white, whichever stands out more, by
+    // the least share that makes it readable; false where even the ink
+    // itself is not.
+    template <typename Contrast> static bool towardInk(std::array<float, 4>& colour, Contrast against)
+    {
+        const float ink = against(0.0f) >= against(1.0f) ? 0.0f : 1.0f;
+        if (against(ink) < kReadable)
+            return false;
+        const auto mixed = [&](float t) {
+            std::array<float, 4> c = colour;
+            for (int i = 0; i < 3; ++i)
+                c[i] = colour[i] + (ink - colour[i]) * t;
+            return c;
+        };
+        float lo = 0.0f, hi = 1.0f;
+        for (int step = 0; step < 12; ++step) {
+            const float t = 0.5f * (lo + hi);
+            const auto c = mixed(t);
+            (against(luminance(c[0], c[1], c[2])) >= kReadable ? hi : lo) = t;
         }
+        colour = mixed(hi);
         return true;
     }
 };
