@@ -28,9 +28,13 @@ struct HeldName {
     float colour[4];
     TextAnchor anchor;
     int rank = 0; // the order of placing: axis ends, alone, the rest of the axes, band names
+    int tier = 0; // among the axis ends: digits, then the unit; then the levels after the digits
+    bool unit = false; // the unit of a frequency axis
+    int unitOf = -1;   // the series of that axis
     size_t written = 0;
     bool clearGround = false;
     bool secondRow = false;
+    bool crowdedOut = false; // a level with no room at its level
 };
 
 bool open = false;
@@ -65,6 +69,12 @@ Span span;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
+// Room between a level and a digit, time or unit on one row, so that they do
+// not read as one text.
+constexpr float kRowGap = 12.0f;
+// The least contrast of a text's colour with its ground (the bitmap fonts
+// are thin).
+constexpr float kReadable = 2.0f;
 
 // The ink box of a text of `font` whose baseline starts at (x, y): capitals
 // and digits reach about 0.6 of the font's line height above the baseline,
@@ -269,6 +279,110 @@ void clearGroundUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
+// Relative luminance of a colour (components 0..1).
+float luminance(float r, float g, float b)
+{
+    const auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+}
+
+// How much the lighter of two luminances stands out from the darker (1 for
+// none).
+float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// The window's pixels under the texts of a frame, read at once before any is
+// written.
+struct Ground {
+    GLint x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<GLubyte> pixels;
+    Ground(const std::vector<TextPlace>& boxes, const GLint* viewport)
+    {
+        GLint mode = GL_RENDER;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        if (mode != GL_RENDER || boxes.empty())
+            return;
+        TextPlace all = boxes.front();
+        for (const TextPlace& b : boxes)
+            all = {std::min(all.left, b.left), std::min(all.bottom, b.bottom), std::max(all.right, b.right),
+                   std::max(all.top, b.top)};
+        x0 = std::max(static_cast<GLint>(std::floor(all.left)), viewport[0]);
+        y0 = std::max(static_cast<GLint>(std::floor(all.bottom)), viewport[1]);
+        w = std::min(static_cast<GLint>(std::ceil(all.right)), viewport[0] + viewport[2]) - x0;
+        h = std::min(static_cast<GLint>(std::ceil(all.top)), viewport[1] + viewport[3]) - y0;
+        if (w <= 0 || h <= 0)
+            return;
+        pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glPopClientAttrib();
+    }
+
+    // A text's colour comes from the colour map at its place (or the
+    // scene's light), which may be near the colour of the ground it is
+    // written on: white on a light board. Where it would not stand out from
+    // most of the ground under its box it is darkened (or lightened on a
+    // dark ground) only as far as it must, so a band keeps its hue.
+    // Returns whether the ground under the box is to be cleared first.
+    bool makeReadable(const TextPlace& box, std::array<float, 4>& colour) const
+    {
+        if (pixels.empty())
+            return false;
+        const GLint l = std::max(static_cast<GLint>(std::floor(box.left)), x0);
+        const GLint b = std::max(static_cast<GLint>(std::floor(box.bottom)), y0);
+        const GLint r = std::min(static_cast<GLint>(std::ceil(box.right)), x0 + w);
+        const GLint t = std::min(static_cast<GLint>(std::ceil(box.top)), y0 + h);
+        std::vector<float> under;
+        for (GLint y = b; y < t; ++y)
+            for (GLint x = l; x < r; ++x) {
+                const GLubyte* p = &pixels[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) +
+                                            static_cast<size_t>(x - x0)) * 4];
+                under.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+            }
+        if (under.empty())
+            return false;
+        // Most of the ground: its quartiles.
+        std::sort(under.begin(), under.end());
+        const float low = under[under.size() / 4], high = under[under.size() * 3 / 4];
+        const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
+        if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
+            return false;
+        if (towardInk(colour, least))
+            return false;
+        // A mixed ground may suit no colour: the text is written on the
+        // window's background there, as the clock times are.
+        GLfloat background[4] = {0, 0, 0, 1};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
+        const float ground = luminance(background[0], background[1], background[2]);
+        towardInk(colour, [&](float l) { return contrast(l, ground); });
+        return true;
+    }
+
+    // Mixes the colour with black or white, whichever stands out more, by
+    // the least share that makes it readable; false where even the ink
+    // itself is not.
+    template <typename Contrast> static bool towardInk(std::array<float, 4>& colour, Contrast against)
+    {
+        const float ink = against(0.0f) >= against(1.0f) ? 0.0f : 1.0f;
+        if (against(ink) < kReadable)
+            return false;
+        const auto mixed = [&](float t) {
+            std::array<float, 4> c = colour;
+            for (int i = 0; i < 3; ++i)
+                c[i] = colour[i] + (ink - colour[i]) * t;
+            return c;
+        };
+        float lo = 0.0f, hi = 1.0f;
+        for (int step = 0; step < 12; ++step) {
+            const float t = 0.5f * (lo + hi);
+            const auto c = mixed(t);
+            (against(luminance(c[0], c[1], c[2])) >= kReadable ? hi : lo) = t;
+        }
+        colour = mixed(hi);
+        return true;
+    }
+};
+
 } // namespace
 
 void beginTextPlaces()
@@ -385,7 +499,15 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     // How far across its axis a text may stand: a band name a second row, a
     // level number beside its level, any other a row off (a digit or a time
     // stays at its mark along its axis).
-    if (kind == HeldText::BandName)
+    // The unit stands on its axis's row, on past the last digit.
+    n.unit = kind == HeldText::BandName && !along;
+    if (n.unit) {
+        // At most a line off it, on the band names' side: on the other it
+        // would stand among the levels.
+        n.unitOf = series.id;
+        a.across = a.lineHeight;
+    }
+    else if (kind == HeldText::BandName)
         a.across = 2.0f * a.lineHeight;
     else if (kind == HeldText::Level)
         a.across = 4.0f * a.lineHeight;
@@ -424,7 +546,10 @@ std::vector<TextPlace> endTextPlaces()
     }
     for (HeldName& n : held) {
         const int s = n.anchor.series;
-        if (n.kind == HeldText::BandName)
+        if (n.unit) {
+            n.rank = 0;
+            n.tier = 1;
+        } else if (n.kind == HeldText::BandName)
             n.rank = 3;
         else if (s < 0)
             n.rank = 1;
@@ -434,7 +559,35 @@ std::vector<TextPlace> endTextPlaces()
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
+        // The levels after every digit: the digits keep their row.
+        if (n.kind == HeldText::Level) {
+            n.tier = n.rank == 0 ? 1 : 2;
+            n.rank = 2;
+        }
     }
+    // Levels stand at their levels: where the level axis is seen so short
+    // that two would stand over each other there, one is left out (the
+    // middle ones first, then the far end), never moved over the other.
+    std::vector<bool> crowdedOut(held.size(), false);
+    for (int s = 0; s < nextSeries; ++s) {
+        std::vector<size_t> levels;
+        for (size_t i = 0; i < held.size(); ++i)
+            if (held[i].kind == HeldText::Level && held[i].anchor.series == s)
+                levels.push_back(i);
+        std::stable_sort(levels.begin(), levels.end(),
+                         [&](size_t a, size_t b) { return held[a].tier < held[b].tier; });
+        std::vector<TextPlace> kept;
+        for (const size_t i : levels) {
+            const TextPlace asked = boxAt(held[i].font, held[i].name.c_str(), held[i].x, held[i].y);
+            if (std::any_of(kept.begin(), kept.end(), [&](const TextPlace& k) { return asked.touches(k, kGap); }))
+                crowdedOut[i] = true;
+            else
+                kept.push_back(asked);
+        }
+    }
+    for (size_t i = 0; i < held.size(); ++i)
+        if (crowdedOut[i])
+            held[i].crowdedOut = true;
     // Where each axis's digits stand (the mean of their places).
     std::vector<std::array<float, 3>> digitsAt(static_cast<size_t>(nextSeries + 1), {0, 0, 0}), namesAt = digitsAt;
     for (const HeldName& n : held)
@@ -442,9 +595,13 @@ std::vector<TextPlace> endTextPlaces()
             auto& d = (n.kind != HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(n.anchor.series)];
             d = {d[0] + n.anchor.x, d[1] + n.anchor.y, d[2] + 1};
         }
-    std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) { return a.rank < b.rank; });
+    std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+    });
     std::vector<TextPlace> taken = noted;
     std::vector<TextPlace> namesAsked, digitRows;
+    // The digits, times and units written so far, and the levels.
+    std::vector<TextPlace> axisTexts, levelTexts;
     for (const HeldName& n : held) {
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
@@ -470,6 +627,7 @@ std::vector<TextPlace> endTextPlaces()
         TextPlace box;
         float x, y;
         bool shortForm;
+        size_t laid;
     };
     std::vector<Drawn> toDraw;
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
@@ -490,10 +648,18 @@ std::vector<TextPlace> endTextPlaces()
         // it can (they are placed after it, and may not move onto the digits).
         const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
         const bool spareDigits = lead.kind == HeldText::BandName;
+        // A level and the digits, times and units keep a line's room between
+        // them on a row, so that none reads as one of the others ("30 0 %").
+        const bool levelText = lead.kind == HeldText::Level;
+        const bool axisText = (lead.kind == HeldText::Plain && lead.anchor.series >= 0) || lead.unit;
+        const float rowGap = kRowGap;
         const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
             return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
+                const auto near = [&](const TextPlace& t) { return b.touches(t, rowGap); };
                 return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
+                       !(levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near)) &&
+                       !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), near)) &&
                        !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits)) &&
                        !(sparing && spareDigits && std::any_of(digitRows.begin(), digitRows.end(), hits));
             });
@@ -514,6 +680,13 @@ std::vector<TextPlace> endTextPlaces()
             if (d[2] > 0) {
                 towardX = d[0] / d[2] - lead.anchor.x;
                 towardY = d[1] / d[2] - lead.anchor.y;
+            }
+        } else if (lead.unit && lead.unitOf >= 0) {
+            const auto& d = digitsAt[static_cast<size_t>(lead.unitOf)];
+            const auto& m = namesAt[static_cast<size_t>(lead.unitOf)];
+            if (d[2] > 0 && m[2] > 0) {
+                towardX = d[0] / d[2] - m[0] / m[2];
+                towardY = d[1] / d[2] - m[1] / m[2];
             }
         }
         const auto offsets =
@@ -546,8 +719,10 @@ std::vector<TextPlace> endTextPlaces()
         // short form where the whole one would leave the next band's name
         // no place at all.
         bool useShort = false;
-        Found f = search(begin, end, false, secondRowNow);
-        if (!f.placed) {
+        Found f;
+        if (!lead.crowdedOut)
+            f = search(begin, end, false, secondRowNow);
+        if (!f.placed && !lead.crowdedOut) {
             f = search(begin, end, true, secondRowNow);
             useShort = f.placed;
         } else if (lead.kind == HeldText::BandName && lead.anchor.series >= 0 && !lead.shortName.empty()) {
@@ -584,8 +759,12 @@ std::vector<TextPlace> endTextPlaces()
             l.x = n.x + dx;
             l.y = n.y + dy;
             taken.push_back(l.box);
+            if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit)
+                axisTexts.push_back(l.box);
+            else if (n.kind == HeldText::Level)
+                levelTexts.push_back(l.box);
             laid.push_back(std::move(l));
-            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort});
+            toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
     };
     for (size_t begin = 0; begin < held.size();) {
@@ -602,6 +781,23 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw)
         if (held[d.held].clearGround)
             clearGroundUnder(d.box, viewport);
+    for (const Drawn& d : toDraw)
+        clearAxisLinesUnder(d.box, viewport);
+    // The ground under each text, read before any is written: a text whose
+    // colour would not stand out from it is written in black or white.
+    std::vector<TextPlace> boxes;
+    for (const Drawn& d : toDraw)
+        boxes.push_back(d.box);
+    const Ground ground(boxes, viewport);
+    std::vector<std::array<float, 4>> colours;
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+        if (ground.makeReadable(d.box, c))
+            clearGroundUnder(d.box, viewport);
+        colours.push_back(c);
+        std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
+    }
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         // Each text is marked in a feedback record of the frame.
@@ -611,8 +807,7 @@ std::vector<TextPlace> endTextPlaces()
         // A label stands in front of the scene: no post or tick of the
         // scene covers part of it.
         glDisable(GL_DEPTH_TEST);
-        clearAxisLinesUnder(d.box, viewport);
-        glColor4fv(n.colour);
+        glColor4fv(colours[static_cast<size_t>(&d - toDraw.data())].data());
         glWindowPos3f(d.x, d.y, n.z);
         bitmapText(n.font, (d.shortForm ? n.shortName : n.name).c_str());
     }

@@ -132,6 +132,38 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             EXPECT_LE(toward > 0 ? moved : -moved, kSlack) << where(t) << " stands on its digits' row";
         }
     }
+    // The unit stands on its axis's row, past its last digit. Levels stand at
+    // their levels: no two of one scale would stand over each other there
+    // (where the scale is seen too short, one is left out rather than moved
+    // onto the other), and none stands on the row of a digit, a time or the
+    // unit closer than a line, where it would read as one of them ("30 0 %").
+    for (const ShownText* t : shown) {
+        if (!t->scene)
+            continue;
+        const LaidText& l = *t->scene;
+        if (l.kind == HeldText::BandName && l.anchor.series < 0)
+            EXPECT_LE(fitOf(l).across, l.anchor.lineHeight + kSlack) << where(*t) << " leaves its axis's row";
+        if (l.kind != HeldText::Level)
+            continue;
+        const QRectF asked = t->box.translated(l.anchor.x - l.x, l.y - l.anchor.y);
+        for (const ShownText* o : shown) {
+            if (!o->scene || o == t)
+                continue;
+            const LaidText& m = *o->scene;
+            if (m.kind == HeldText::Level && m.anchor.series == l.anchor.series && m.anchor.order > l.anchor.order) {
+                const QRectF other = o->box.translated(m.anchor.x - m.x, m.y - m.anchor.y);
+                const QRectF both = asked.intersected(other);
+                EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5)
+                    << where(*t) << " and " << where(*o) << " stand over each other at their levels";
+            }
+            const bool axisText = (m.kind == HeldText::Plain && m.anchor.series >= 0) ||
+                                  (m.kind == HeldText::BandName && m.anchor.series < 0);
+            if (axisText && t->box.top() < o->box.bottom() - 0.5 && o->box.top() < t->box.bottom() - 0.5) {
+                const double apart = std::max(t->box.left() - o->box.right(), o->box.left() - t->box.right());
+                EXPECT_GE(apart, 12.0 - kSlack) << where(*t) << " stands on the row of " << where(*o);
+            }
+        }
+    }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
     for (const ShownText* t : shown)
@@ -476,6 +508,80 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
     setPauseX = 0;
 }
 
+// Relative luminance of a colour (components 0..255), and how much the
+// lighter of two stands out from the darker.
+float luminanceOf(int r, int g, int b)
+{
+    const auto lin = [](int v) {
+        const float c = float(v) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+}
+
+float contrastOf(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// A text takes its colour from the colour map or the light at its place, and
+// the peak lines' boards are light: the legends' scale and title and the
+// band names there came out white on them, or on the window's light blue,
+// in thin bitmap fonts. At the least size, 480 x 640 and 800 x 600, with the
+// decorations as they are and all on, every text of the 3D waterfall's scene
+// stands out from the ground of its box (the median of the pixels not of its
+// ink).
+TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
+{
+    setPauseX = 1;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    std::map<std::string, bool> was;
+    for (const char* d : kDecorations)
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    for (const bool all : {false, true}) {
+        for (const char* d : kDecorations)
+            tickBox(window, d, all || was[d]);
+        for (const QSize size : {window->minimumSize(), QSize(480, 640), QSize(800, 600)}) {
+            resizeWindowTo(window, size);
+            NQ2DSpectrumGLView* view = wf->shownView();
+            QImage frame;
+            for (int i = 0; i < 12; ++i)
+                frame = view->grabFramebuffer();
+            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const int h = frame.height();
+            int texts = 0;
+            for (const LaidText& t : lastTextLayout()) {
+                if (!t.shown || t.text.find_first_not_of(' ') == std::string::npos)
+                    continue;
+                // The ground: the box's pixels that are not of the ink.
+                const int r = int(t.colour[0] * 255), g = int(t.colour[1] * 255), b = int(t.colour[2] * 255);
+                std::vector<float> ground;
+                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y)
+                        if (x >= 0 && x < frame.width() && y >= 0 && y < h) {
+                            const QRgb p = frame.pixel(x, h - 1 - y);
+                            if (std::abs(qRed(p) - r) > 8 || std::abs(qGreen(p) - g) > 8 || std::abs(qBlue(p) - b) > 8)
+                                ground.push_back(luminanceOf(qRed(p), qGreen(p), qBlue(p)));
+                        }
+                if (ground.empty())
+                    continue;
+                ++texts;
+                std::nth_element(ground.begin(), ground.begin() + ptrdiff_t(ground.size() / 2), ground.end());
+                EXPECT_GE(contrastOf(luminanceOf(r, g, b), ground[ground.size() / 2]), 1.9f)
+                    << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
+                    << frame.width() << " x " << h << " view" << (all ? ", every decoration on" : "");
+            }
+            EXPECT_GE(texts, 10);
+        }
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
+
 // The clock times stand beside the surface's edge, where the time lines and
 // spheres run: in a small window those cross them. With every decoration
 // on, at 600 x 450 and the least size, each time written is on the window's
@@ -553,9 +659,12 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     };
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
-    // there, counted.)
-    for (const Case& c : {Case{{600, 450}, true, true, false}, Case{{480, 640}, true, true, true},
-                          Case{window->minimumSize(), true, true, false}, Case{opened, true, false, true},
+    // there, counted. At 600 x 450 and the least size the rows past the
+    // axis's are the level lines' rows, where "45" would read as a level: it
+    // is left out there, counted, and the sweep checks that no digit stands on
+    // a level's row.)
+    for (const Case& c : {Case{{600, 450}, true, false, false}, Case{{480, 640}, true, true, true},
+                          Case{window->minimumSize(), true, false, false}, Case{opened, true, false, true},
                           Case{opened, false, false, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
         resizeWindowTo(window, c.size);
@@ -595,5 +704,3 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     QApplication::processEvents();
     setPauseX = 0;
 }
-
-
