@@ -227,18 +227,16 @@ struct LayoutCase {
     const char* display;
     int item;
     const char* preset;
-    // Checked in the taller face as well. (In it the switch displays' two
-    // columns, 20 rows of 26 px, fit neither side by side nor one under the
-    // other in a view narrower than about 714 px and lower than about 660:
-    // not yet.)
+    // Checked in the taller face as well (in it the switch displays' columns
+    // need a wider window than the window file's least size).
     bool overlayFace = false;
 };
 
 const LayoutCase kLayoutCases[] = {
     {true, "ViewX_0", 0, nullptr, true},  {true, "ViewX_1", 0, nullptr, true},  {true, "ViewX_2", 0, nullptr, true},
-    {true, "ViewX_3", 0, nullptr, true},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
-    {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
-    {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
+    {true, "ViewX_3", 0, nullptr, true},  {true, "ViewX_4", 0, nullptr, true},  {true, "ViewX_5", 0, nullptr, true},
+    {true, "ViewX_6", 0, nullptr, true},  {true, "ViewX_7", 0, nullptr, true},  {true, "ViewX_8", 0, nullptr, true},
+    {true, "ViewX_9", 0, nullptr, true},  {true, "ViewX_10", 0, nullptr, true}, {true, "ViewX_11", 0, nullptr, true},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -274,6 +272,7 @@ void useOverlayFace(QWidget* window, NQ3DSpectrumAppController* controller, doub
         overlays->textAttributes.pointSize = points;
     controller->shownView().overlays = overlays;
     gl->doneCurrent();
+    controller->followOverlayFace();
 }
 
 QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
