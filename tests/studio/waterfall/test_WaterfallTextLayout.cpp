@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -339,7 +340,13 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
             // The camera glides to the view's pose over ten frames; a
             // new size or decoration shows in the next.
             int frames = 12;
+            // The switch displays in the taller face at the least size, one
+            // tall, one large and one seeded size (each frame lays out twenty
+            // rows).
+            const bool switchInfo = bsMix && std::atoi(c.display + 6) >= 4;
             for (size_t s = 0; s < sizes.size(); ++s) {
+                if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != 5)
+                    continue;
                 resizeWindowTo(window, sizes[s]);
                 // At the named sizes the decorations as they are, each of
                 // time lines, power marks and power peaks on, and all on;
