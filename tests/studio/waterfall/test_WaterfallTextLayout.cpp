@@ -228,16 +228,13 @@ struct LayoutCase {
     const char* display;
     int item;
     const char* preset;
-    // Checked in the taller face as well (in it the switch displays' columns
-    // need a wider window than the window file's least size).
-    bool overlayFace = false;
 };
 
 const LayoutCase kLayoutCases[] = {
-    {true, "ViewX_0", 0, nullptr, true},  {true, "ViewX_1", 0, nullptr, true},  {true, "ViewX_2", 0, nullptr, true},
-    {true, "ViewX_3", 0, nullptr, true},  {true, "ViewX_4", 0, nullptr, true},  {true, "ViewX_5", 0, nullptr, true},
-    {true, "ViewX_6", 0, nullptr, true},  {true, "ViewX_7", 0, nullptr, true},  {true, "ViewX_8", 0, nullptr, true},
-    {true, "ViewX_9", 0, nullptr, true},  {true, "ViewX_10", 0, nullptr, true}, {true, "ViewX_11", 0, nullptr, true},
+    {true, "ViewX_0", 0, nullptr},  {true, "ViewX_1", 0, nullptr},  {true, "ViewX_2", 0, nullptr},
+    {true, "ViewX_3", 0, nullptr},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
+    {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
+    {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -327,7 +324,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
     for (const bool band512 : {false, true}) {
         tickBox(window, "setFFT512Band", band512);
         for (const LayoutCase& c : kLayoutCases) {
-            if (c.bsMix != bsMix || (points > 0 && !c.overlayFace))
+            if (c.bsMix != bsMix)
                 continue;
             if (bsMix) {
                 pressButton(window, c.display);
