@@ -16,6 +16,7 @@
 #include "studio/waterfall/NQ3DSpectrumController.h"
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
+#include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/NQ3DSpectrumScene.h"
 #include "studio/waterfall/WaterfallControllerParts.h"
 #include "studio/waterfall/WindowAnimations.h"
@@ -478,8 +479,26 @@ void NQ3DSpectrumAppController::setDemoNumberBto3DBSC(int n)
 
 // ---- tick -------------------------------------------------------------------------------
 
+void NQ3DSpectrumAppController::followOverlayFace()
+{
+    NQ3DSpectrumGLWidget* w = viewA3D != 0 ? _gl3View : _glView;
+    if (!myParentWindow || !w || w->height() <= 0)
+        return;
+    const auto& overlays = w->view().overlays;
+    const void* face = overlays ? static_cast<const void*>(overlays.get()) : static_cast<const void*>(this);
+    if (face == leastFor_)
+        return;
+    if (nibLeast_.isEmpty())
+        nibLeast_ = myParentWindow->minimumSize();
+    const QSize view = overlays ? overlays->leastSwitchView() : NQ3DSpectrumOverlays().leastSwitchView();
+    const QSize around = myParentWindow->size() - w->size();
+    myParentWindow->setMinimumSize(nibLeast_.expandedTo(view + around));
+    leastFor_ = face;
+}
+
 void NQ3DSpectrumAppController::timerUpdateX(bool whole)
 {
+    followOverlayFace();
     const bool animate = animationDue() || whole;
     if (animate)
         stepAlphaAnimation(AlphaAnime3D, myParentWindow, W3DAlphaValue, delta3D);

@@ -12,6 +12,7 @@
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
 
+#include <QSize>
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -108,6 +109,9 @@ public:
     // One tick; `whole` runs the once-per-1/30 s animations whatever ran them
     // last (a "WaterfallBSupdate" request).
     void timerUpdateX(bool whole = false);
+    // The window's least size grows where the overlays' face needs more room
+    // for the switch columns than the window file gives.
+    void followOverlayFace();
     void setDemoNumberA(int n);
     void setDemoNumberB(int n);
     void setMaxTextuerSlider(int n);
@@ -169,6 +173,8 @@ private:
     void applyViewMode();
 
     NQ3DSpectrumController* drawers_ = nullptr;
+    const void* leastFor_ = nullptr; // the overlays the least size was taken for
+    QSize nibLeast_;
     NQ3DSpectrumGLWidget* _glView = nullptr;
     NQ3DSpectrumGLWidget* _gl3View = nullptr;
     QComboBox *popup = nullptr, *popup2 = nullptr, *popup3 = nullptr;

@@ -12,6 +12,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +59,32 @@ QRectF keptInView(QRectF r, float W, float H)
     r.moveLeft(std::max(2.0, std::min(r.x(), W - r.width() - 2.0)));
     r.moveTop(std::max(2.0, std::min(r.y(), H - r.height() - 2.0)));
     return r;
+}
+
+// The band legend's lines in a view W wide: the whole legend where it fits,
+// else a part per line, each as wide as the view allows (four lines at most).
+QStringList legendLinesFor(const QString& legend, float W, const TextAttributes& attributes)
+{
+    if (frameWidthOf(legend, attributes) <= W - 4.0f)
+        return {legend};
+    const QStringList parts = legend.split(QStringLiteral(", "));
+    QStringList lines;
+    QString line;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QString());
+        const QString longer = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
+        if (!line.isEmpty() && frameWidthOf(longer, attributes) > W - 4.0f) {
+            lines.push_back(line);
+            line = part;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    while (lines.size() > 4)
+        lines.removeLast();
+    return lines;
 }
 
 bool atHomePose(const NQ3DSpectrumGLView& v)
@@ -193,6 +220,30 @@ void NQ3DSpectrumOverlays::createMessageString()
                                                    kBoxColour, kBorderColour);
 }
 
+QSize NQ3DSpectrumOverlays::leastSwitchView() const
+{
+    // The widest texts each column can hold (three-digit counts).
+    float results = 0, definitions = 0;
+    for (const char* t : {"BS0 1:(000, 00.000), 2:(000, 00.000), 3:(000, 00.000)",
+                          "peak1:(count,Hz), peak2:(count,Hz), peak3:(count,Hz)"})
+        results = std::max(results, frameWidthOf(QString::fromUtf8(t), textAttributes));
+    for (const QString& t : {QStringLiteral("BS0  :(95.0, 100.0, 0.0, 60.0)"),
+                             QStringLiteral("BS8 :(100.0, 100.0, 60.0, 60.0)"),
+                             QStringLiteral("BS   :( L/H coherence,  L/H Hz)"),
+                             QStringLiteral("BS   :( L/H ") + kMicro + QStringLiteral("V,      L/H Hz)")})
+        definitions = std::max(definitions, frameWidthOf(t, textAttributes));
+    const float row = static_cast<float>(
+        StringTexture(AttributedString(QStringLiteral("BS0"), textAttributes)).frameSize().height());
+    // Side by side, as the pass puts them once the results clear the
+    // definitions; the columns end above the band legend's lines.
+    const float W = std::ceil(10.0f + definitions + 4.0f + results + 2.0f);
+    const QStringList legend = legendLinesFor(QString::fromUtf8(kCaptionTexts[kAllBand]), W, textAttributes);
+    const float columns = 10 * (row + 2.0f);
+    const float below = 2.0f + legend.size() * (row + 1.0f) + 4.0f;
+    const float H = std::ceil((columns + below) / (1.0f - 55.0f / 594.0f));
+    return {static_cast<int>(W), static_cast<int>(H)};
+}
+
 std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3DSpectrumGLView& view, float W, float H)
 {
     std::vector<LaidText> out;
@@ -233,28 +284,14 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // ending on the legend's row.
     std::vector<const Slot*> legendRows;
     if (legend) {
-        if (frameWidth(captions[kAllBand]) <= W - 4.0f) {
+        const QStringList lines = legendLinesFor(captions[kAllBand]->string().plainText(), W, textAttributes);
+        if (lines.size() == 1) {
             legendRows.push_back(&captions[kAllBand]);
         } else {
-            const QStringList parts = captions[kAllBand]->string().plainText().split(QStringLiteral(", "));
-            QString line;
-            size_t used = 0;
-            const auto flush = [&] {
-                if (line.isEmpty() || used >= legendLines.size())
-                    return;
-                setSlot(legendLines[used], line);
-                legendRows.push_back(&legendLines[used++]);
-                line.clear();
-            };
-            for (int i = 0; i < parts.size(); ++i) {
-                const QString part = parts[i] + (i + 1 < parts.size() ? QStringLiteral(",") : QString());
-                const QString longer = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
-                // A part per line at most as wide as the view allows.
-                if (!line.isEmpty() && frameWidthOf(longer, textAttributes) > W - 4.0f)
-                    flush();
-                line = line.isEmpty() ? part : line + QStringLiteral(" ") + part;
+            for (size_t i = 0; i < lines.size() && i < legendLines.size(); ++i) {
+                setSlot(legendLines[i], lines[static_cast<int>(i)]);
+                legendRows.push_back(&legendLines[i]);
             }
-            flush();
         }
     }
     // The legend's lines stand as a block, ending on the legend's row and

@@ -10,6 +10,7 @@
 #include <QOpenGLContext>
 
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -65,6 +66,10 @@ public:
     // The view's text attributes (Helvetica 10, white): every slot is set
     // with them, and the pass measures its texts in the face they give.
     TextAttributes textAttributes{QStringLiteral("Helvetica"), 10.0, false, QColor(Qt::white)};
+
+    // The least view in which the switch columns stand side by side above
+    // the band legend, in the face these attributes give.
+    QSize leastSwitchView() const;
 
     // A text of the pass and where it stands: pixels from the view's
     // top-left corner.

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -259,16 +260,11 @@ struct LayoutCase {
     const char* display;
     int item;
     const char* preset;
-    // Checked in the taller face as well. (In it the switch displays' two
-    // columns, 20 rows of 26 px, fit neither side by side nor one under the
-    // other in a view narrower than about 714 px and lower than about 660:
-    // not yet.)
-    bool overlayFace = false;
 };
 
 const LayoutCase kLayoutCases[] = {
-    {true, "ViewX_0", 0, nullptr, true},  {true, "ViewX_1", 0, nullptr, true},  {true, "ViewX_2", 0, nullptr, true},
-    {true, "ViewX_3", 0, nullptr, true},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
+    {true, "ViewX_0", 0, nullptr},  {true, "ViewX_1", 0, nullptr},  {true, "ViewX_2", 0, nullptr},
+    {true, "ViewX_3", 0, nullptr},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
     {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
@@ -306,6 +302,7 @@ void useOverlayFace(QWidget* window, NQ3DSpectrumAppController* controller, doub
         overlays->textAttributes.pointSize = points;
     controller->shownView().overlays = overlays;
     gl->doneCurrent();
+    controller->followOverlayFace();
 }
 
 QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
@@ -359,7 +356,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
     for (const bool band512 : {false, true}) {
         tickBox(window, "setFFT512Band", band512);
         for (const LayoutCase& c : kLayoutCases) {
-            if (c.bsMix != bsMix || (points > 0 && !c.overlayFace))
+            if (c.bsMix != bsMix)
                 continue;
             if (bsMix) {
                 pressButton(window, c.display);
@@ -372,7 +369,13 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
             // The camera glides to the view's pose over ten frames; a
             // new size or decoration shows in the next.
             int frames = 12;
+            // The switch displays in the taller face at the least size, one
+            // tall, one large and one seeded size (each frame lays out twenty
+            // rows).
+            const bool switchInfo = bsMix && std::atoi(c.display + 6) >= 4;
             for (size_t s = 0; s < sizes.size(); ++s) {
+                if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != 5)
+                    continue;
                 resizeWindowTo(window, sizes[s]);
                 // At the named sizes the decorations as they are, each of
                 // time lines, power marks and power peaks on, and all on;
