@@ -351,9 +351,9 @@ std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppContro
 // Every view and toggle of one window at each size, the BS mix overlays in
 // the face of that many points.
 void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
-                double points, const std::vector<QSize>& sizes)
+                double points, bool band512, const std::vector<QSize>& sizes)
 {
-    for (const bool band512 : {false, true}) {
+    {
         tickBox(window, "setFFT512Band", band512);
         for (const LayoutCase& c : kLayoutCases) {
             if (c.bsMix != bsMix)
@@ -422,40 +422,57 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
 
 } // namespace
 
-TEST(WaterfallTextLayout, EveryLabelKeepsItsAnchorAtEverySize)
+// One window, one face and one band setting a case, so that each runs in a
+// process of its own.
+struct SweepCase {
+    bool bsMix;
+    double points; // the BS mix overlays' face; 0 for the installed one
+    bool band512;
+};
+
+class EveryLabel : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
 {
+    const SweepCase& p = GetParam();
     setPauseX = 1;
-    for (const bool bsMix : {true, false}) {
-        NQ3DSpectrumAppController* bs = nullptr;
-        NQ2DSpectrumAppController* wf = nullptr;
-        QWidget* window = bsMix ? openBSMix(bs) : openWaterfall3D(wf);
-        ASSERT_NE(window, nullptr);
-        const std::vector<QSize> sizes = layoutSizesFrom(window);
-        // The BS mix overlays in the installed face, and in a taller and
-        // wider one, as some desktops' fonts give for Helvetica 10.
-        for (const double points : bsMix ? std::vector<double>{0.0, 13.0} : std::vector<double>{0.0}) {
-            if (bsMix)
-                useOverlayFace(window, bs, points);
-            sweepViews(window, bs, wf, bsMix, points, sizes);
-        }
-        // The state the other tests start from: linear bands, the first display.
-        tickBox(window, "setFFT512Band", false);
-        if (bsMix) {
-            useOverlayFace(window, bs, 0.0);
-            pressButton(window, "ViewX_0");
-        } else {
-            auto* popup = window->findChild<QComboBox*>("popup");
-            popup->setCurrentIndex(0);
-            emit popup->activated(0);
-        }
-        window->close();
-        QApplication::processEvents();
+    NQ3DSpectrumAppController* bs = nullptr;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = p.bsMix ? openBSMix(bs) : openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const std::vector<QSize> sizes = layoutSizesFrom(window);
+    // The BS mix overlays in the installed face, or in a taller and wider
+    // one, as some desktops' fonts give for Helvetica 10.
+    if (p.bsMix)
+        useOverlayFace(window, bs, p.points);
+    sweepViews(window, bs, wf, p.bsMix, p.points, p.band512, sizes);
+    // The state the other tests start from: linear bands, the first display.
+    tickBox(window, "setFFT512Band", false);
+    if (p.bsMix) {
+        useOverlayFace(window, bs, 0.0);
+        pressButton(window, "ViewX_0");
+    } else {
+        auto* popup = window->findChild<QComboBox*>("popup");
+        popup->setCurrentIndex(0);
+        emit popup->activated(0);
     }
+    window->close();
+    QApplication::processEvents();
     setPauseX = 0;
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
 }
+
+INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
+                         ::testing::Values(SweepCase{true, 0.0, false}, SweepCase{true, 0.0, true},
+                                           SweepCase{true, 13.0, false}, SweepCase{true, 13.0, true},
+                                           SweepCase{false, 0.0, false}, SweepCase{false, 0.0, true}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) {
+                             const SweepCase& c = info.param;
+                             return std::string(c.bsMix ? "BSMix" : "Waterfall3D") +
+                                    (c.points > 0 ? "WiderFace" : "") + (c.band512 ? "Bands512" : "Linear");
+                         });
 
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
