@@ -211,6 +211,12 @@ void VELM4GraphicView::scrollKept(QPointF d)
         const QRectF around = canvas.adjusted(-2 * kEdgeBand, -2 * kEdgeBand, 2 * kEdgeBand, 2 * kEdgeBand);
         nearEdge_.clear();
         for (const GraphicPtr& g : graphics()) {
+            // An outline lies within the bounds and the line's width around
+            // them: one well inside needs no outline built to know it.
+            const double lw = std::abs(double(g->strokeLineWidth())) + 1.0;
+            const QRectF most = g->storedBounds().normalized().adjusted(-lw, -lw, lw, lw);
+            if (within.contains(most) || !(around.intersects(most) || around.intersects(most.translated(-d))))
+                continue;
             bool curved = false;
             const QRectF outline = g->outlineReach(&curved);
             if (!outline.isNull() && !within.contains(outline) &&

@@ -473,8 +473,6 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
 {
     if (selection_.empty())
         return;
-    // A copy: a graphic the document no longer holds is deselected as it moves.
-    std::vector<GraphicPtr> moved(selection_);
     if (document_ && !d.isNull() && tracking_ == Tracking::None) {
         // The move redraws where they were and where they go, knobs
         // included: hiding the knobs needs no walk of its own over thousands.
@@ -486,7 +484,7 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
             std::optional<KeepingPictureAsIs> scrolled;
             if (asMany)
                 scrolled.emplace(this);
-            why = document_->moveGraphicsWithinNote(std::move(moved), d, &whole);
+            why = document_->moveGraphicsWithinNote(selection_, d, &whole);
         }
         if (!why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
@@ -500,6 +498,8 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         nameStep(QStringLiteral("Nudge"));
         return;
     }
+    // A copy: a graphic the document no longer holds is deselected as it moves.
+    std::vector<GraphicPtr> moved(selection_);
     if (document_)
         if (const QString why = document_->whyCannotHoldMoved(moved, d); !why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);

@@ -153,7 +153,7 @@ public:
     // where they go; else moves nothing and says why. Thousands it holds
     // are read once (each is a cache miss). *movedAll (when given) tells
     // whether they were found to be every graphic it holds.
-    QString moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by, bool* movedAll = nullptr);
+    QString moveGraphicsWithinNote(const std::vector<GraphicPtr>& graphics, QPointF by, bool* movedAll = nullptr);
     // Every way of making, moving or sizing graphics goes through here:
     // `change` is made to `graphics` when the note would still open them
     // whole; else they stay as they were, the user is told why under
@@ -378,6 +378,8 @@ public:
 
 private:
     platform::appkit::UndoManager undo_;
+    // The list the last many-graphic move's undo step keeps, for the next.
+    std::weak_ptr<const std::vector<GraphicPtr>> lastMoved_;
     std::vector<GraphicPtr> graphics_;
     // How often each graphic stands in the list.
     std::unordered_map<const VELM4Graphic*, int> members_;

@@ -452,7 +452,7 @@ QString VELM4DrawDocument::whyCannotHoldMoved(const std::vector<GraphicPtr>& gra
     return {};
 }
 
-QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphics, QPointF by, bool* movedAll)
+QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>& graphics, QPointF by, bool* movedAll)
 {
     if (movedAll)
         *movedAll = false;
@@ -462,7 +462,7 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
     const auto longWay = [&] {
         if (QString why = whyCannotHoldMoved(graphics, by); !why.isEmpty())
             return why;
-        VELM4Graphic::moveGraphicsBy(std::move(graphics), by);
+        VELM4Graphic::moveGraphicsBy(graphics, by);
         return QString();
     };
     if (graphics.size() <= kOneWalk || by.isNull())
@@ -477,6 +477,10 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
     const bool everything = graphics.size() == graphics_.size();
     GraphicBudget budget;
     bool fits = everything;
+    // A move that the opposite move undoes to the bit (whole coordinates,
+    // mostly) is undone so: the step keeps no places of its own. Kept,
+    // thousands of them were fresh memory to fault in at every key.
+    bool reversible = true;
     const auto putBack = [&] {
         for (std::size_t i = 0; i < was.size(); ++i)
             graphics[i]->bounds_ = was[i];
@@ -490,6 +494,7 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
         extent.add(at, drawn);
         was.push_back(at);
         g->bounds_ = at.translated(by);
+        reversible = reversible && g->bounds_.x() - by.x() == at.x() && g->bounds_.y() - by.y() == at.y();
         fits = fits && budget.admit(drawn.translated(by));
     }
     // The test whyCannotHoldMoved makes first; what it leaves open, it answers.
@@ -501,7 +506,15 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(std::vector<GraphicPtr> graphi
     // Distinct, each held, as many as the list: all of it.
     if (movedAll)
         *movedAll = everything;
-    undo_.registerUndo([moved = std::move(graphics), was = std::move(was)] { VELM4Graphic::placeGraphics(moved, was); });
+    // Nudges of one selection share one list of it.
+    std::shared_ptr<const std::vector<GraphicPtr>> list = lastMoved_.lock();
+    if (!list || *list != graphics)
+        list = std::make_shared<const std::vector<GraphicPtr>>(graphics);
+    lastMoved_ = list;
+    if (reversible)
+        undo_.registerUndo([list, by] { VELM4Graphic::moveGraphicsBy(*list, -by); });
+    else
+        undo_.registerUndo([list, was = std::move(was)] { VELM4Graphic::placeGraphics(*list, was); });
     invalidateRect(drawn | drawn.translated(by));
     platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
     moveByX = 1;

@@ -734,7 +734,7 @@ int differingPixels(const QImage& a, const QImage& b)
 
 TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
 {
-    const std::vector<GraphicPtr> list = mixedDrawing();
+    std::vector<GraphicPtr> list = mixedDrawing();
     doc.setGraphics(list);
     const QPalette pal = QGuiApplication::palette();
     const auto reference = [&](bool knobs) {
@@ -786,6 +786,33 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
         c.select();
         EXPECT_EQ(differing(shown(), reference(true)), 0);
     }
+    // A selected line off the whole pixels, its drawing bounds too, with
+    // specks behind each knob and its edges: a knob's pixel counts as
+    // covering only where the line's clip lets it be painted.
+    for (int step = 0; step < 10; ++step) {
+        SCOPED_TRACE(step);
+        const double off = step * 0.1;
+        list.clear();
+        auto line = VELM4Graphic::make<VELM4Line>();
+        line->setBounds({40 + off, 30 + off * 0.7, 50.3 + off, 40.45 + off * 0.3});
+        line->setStrokeLineWidth(float(1 + off * 9));
+        list.push_back(line);
+        for (const QRectF& k : line->handleRects(&canvas))
+            for (int dy = -1; dy <= 6; ++dy)
+                for (int dx = -1; dx <= 6; ++dx) {
+                    auto speck = VELM4Graphic::make<VELM4Rectangle>();
+                    speck->setBounds({k.x() + dx + 0.25, k.y() + dy + 0.25, 0.5, 0.5});
+                    speck->setDrawsStroke(false);
+                    speck->setFillColor(QColor(255, 0, 0));
+                    list.push_back(speck);
+                }
+        doc.setGraphics(list);
+        canvas.selectGraphic(line.get());
+        EXPECT_EQ(differing(shown(), reference(true)), 0);
+        canvas.clearSelection();
+    }
+    list = mixedDrawing();
+    doc.setGraphics(list);
     // A nudge of everything hides the knobs.
     canvas.selectAll();
     canvas.moveSelectedGraphicsByPoint({1, 0});
