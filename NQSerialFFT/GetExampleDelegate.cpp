@@ -21,16 +21,6 @@ using platform::net::TransferResult;
 
 namespace {
 
-std::string hostOf(const std::string& url) {
-    auto sep = url.find("://");
-    size_t start = sep == std::string::npos ? 0 : sep + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
-    return authority.substr(0, authority.find(':'));
-}
-
 // Which address the fetch tried (a typed text may have got "http://" in
 // front), never with a password, and why it failed when the transport knows.
 std::string triedText(const std::string& url, const std::string& why) {
@@ -45,22 +35,13 @@ bool passwordMayGo(const std::string& url, platform::net::AuthScheme scheme) {
     return scheme == platform::net::AuthScheme::Digest || platform::net::passwordMayGo(url);
 }
 
-namespace {
-// The server the typed text is fetched from (a text without a scheme is an
-// http address); empty while it names no host.
-std::string fetchServer(const std::string& typed) {
-    const std::string url = platform::net::httpAddress(typed);
-    return hostOf(url).empty() ? std::string() : platform::net::PasswordStore::serverOf(url);
-}
-} // namespace
-
 void GetExampleDelegate::setPlainHTTP(int v) {
-    const std::string server = fetchServer(urlTextField);
+    const std::string server = platform::net::httpServer(urlTextField);
     if (!server.empty()) setPlainLoginAllowed(server, v != 0);
 }
 
 bool GetExampleDelegate::plainHTTP() const {
-    return plainLoginAllowed(fetchServer(urlTextField));
+    return plainLoginAllowed(platform::net::httpServer(urlTextField));
 }
 
 
@@ -133,7 +114,7 @@ void GetExampleDelegate::fetchUrl() {
         return;
     }
     const std::string text = platform::net::httpAddress(urlTextField);
-    if (hostOf(text).empty()) {
+    if (platform::net::hostOf(text).empty()) {
         setStatus("Enter a valid URL.");
         return;
     }
@@ -273,7 +254,7 @@ void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r)
                 std::function<void()> hook;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    panel_.authPrompt = "Connect to " + hostOf(request.url) + " as";
+                    panel_.authPrompt = "Connect to " + platform::net::hostOf(request.url) + " as";
                     if (auth->requiresDomain()) {
                         panel_.realmPrompt = "Domain";
                         panel_.domainField.clear();

@@ -200,7 +200,7 @@ void GetExampleWindow::showPlainHTTP()
 {
     // The typed text decides, also before it is fetched.
     const std::string typed = appkit::stringValue(urlTextField).trimmed().toStdString();
-    const bool allowed = plainLoginAllowed(platform::net::PasswordStore::serverOf(platform::net::httpAddress(typed)));
+    const bool allowed = plainLoginAllowed(platform::net::httpServer(typed));
     if (plainHTTP) {
         const QSignalBlocker quiet(plainHTTP);
         plainHTTP->setChecked(allowed);

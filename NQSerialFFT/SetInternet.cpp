@@ -159,23 +159,13 @@ T copyUnder(std::mutex& m, const T& v) {
 }
 } // namespace
 
-namespace {
-// The server of the download address as it is fetched (a text without a
-// scheme is an http address); empty while it names none.
-std::string downloadServer(const std::string& address) {
-    const std::string server = platform::net::PasswordStore::serverOf(platform::net::httpAddress(address));
-    const bool noHost = server.size() < 3 || server.compare(server.size() - 3, 3, "://") == 0;
-    return noHost ? std::string() : server;
-}
-} // namespace
-
 SetInternet::Controls SetInternet::controls() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Controls c = c_;
     c.passwordSet = !password_.empty();
     c.plainFTP = plainLoginAllowed(platform::net::PasswordStore::serverOf(c.UploadFTPaddress)) ? 1 : 0;
     c.plainFTPNote = c.plainFTP ? kPlainFTPNote : "";
-    c.plainHTTP = plainLoginAllowed(downloadServer(c.DownloadHTTPaddress)) ? 1 : 0;
+    c.plainHTTP = plainLoginAllowed(platform::net::httpServer(c.DownloadHTTPaddress)) ? 1 : 0;
     c.plainHTTPNote = c.plainHTTP ? kPlainHTTPNote : "";
     return c;
 }
@@ -184,7 +174,7 @@ void SetInternet::setPlainHTTP(int v) {
     std::string server;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        server = downloadServer(c_.DownloadHTTPaddress);
+        server = platform::net::httpServer(c_.DownloadHTTPaddress);
     }
     if (!server.empty()) setPlainLoginAllowed(server, v != 0);
     changed();

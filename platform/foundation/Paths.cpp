@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -46,11 +47,25 @@ bool makePrivateDir(const std::string& path)
     return isPrivateDir(path);
 }
 
+std::mutex fallbackMutex;
+std::string fallbackMade;
+pid_t fallbackMaker = -1;
+
+// The folder goes at a normal exit of the process that made it (not of a
+// child between fork and exec), with whatever the run left in it.
+void removeFallbackRuntimeDir()
+{
+    std::lock_guard lock(fallbackMutex);
+    if (fallbackMade.empty() || getpid() != fallbackMaker || !isPrivateDir(fallbackMade))
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(fallbackMade, ignored);
+}
+
 std::string fallbackRuntimeDir()
 {
-    static std::mutex mutex;
-    static std::string made;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(fallbackMutex);
+    std::string& made = fallbackMade;
     if (!made.empty() && isPrivateDir(made))
         return made;
     const char* tmp = std::getenv("TMPDIR");
@@ -61,6 +76,10 @@ std::string fallbackRuntimeDir()
     if (!mkdtemp(buf.data()))
         throw std::runtime_error(std::string("cannot create a private scratch folder: ") + std::strerror(errno));
     made = buf.data();
+    if (fallbackMaker != getpid()) {
+        fallbackMaker = getpid();
+        std::atexit(removeFallbackRuntimeDir);
+    }
     return made;
 }
 

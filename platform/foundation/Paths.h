@@ -15,7 +15,8 @@ std::string desktopDir();
 // The user's documents folder (XDG user dirs, default ~/Documents/).
 std::string documentsDir();
 // Private per-user scratch folder, mode 0700: $XDG_RUNTIME_DIR/VELM4/ when that
-// folder is ours and private, else a folder made once per process by mkdtemp.
+// folder is ours and private, else a folder made once per process by mkdtemp
+// and removed, with what it holds, when that process exits normally.
 std::string runtimeDir();
 // Path of a fixed scratch file name inside runtimeDir(). The name must be a
 // plain file name; a name with '/' or a "." / ".." name throws

@@ -193,6 +193,21 @@ std::string httpAddress(const std::string& typed) {
     return "http://" + typed;
 }
 
+std::string hostOf(const std::string& url) {
+    auto sep = url.find("://");
+    size_t start = sep == std::string::npos ? 0 : sep + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
+    return authority.substr(0, authority.find(':'));
+}
+
+std::string httpServer(const std::string& typed) {
+    const std::string url = httpAddress(typed);
+    return hostOf(url).empty() ? std::string() : PasswordStore::serverOf(url);
+}
+
 std::string keepTypedHttpPassword(const std::string& typed) {
     const std::string full = httpAddress(typed);
     const std::string kept = keepUrlPassword(full);

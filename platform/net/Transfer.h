@@ -207,6 +207,13 @@ std::string withKeptPassword(const std::string& url);
 // address and gets "http://" in front; an empty text stays empty. Its
 // server, password and "Allow plain HTTP" leave are those of that address.
 std::string httpAddress(const std::string& typed);
+// The host an address names ("h" of "http://user@h:8080/x", "[::1]" with its
+// brackets), empty when it names none ("http://", "http://:8080/").
+std::string hostOf(const std::string& url);
+// The server ("http://host:port", as PasswordStore::serverOf names it) a typed
+// web address is fetched from, by httpAddress; empty while it names no host,
+// so no "Allow plain HTTP" leave is given to or read from a half-typed text.
+std::string httpServer(const std::string& typed);
 // keepUrlPassword for a typed web address, with or without its scheme: the
 // password goes to the store under the server httpAddress names, and the
 // text comes back as typed, only without the password.

@@ -27,11 +27,7 @@ class OldData : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        BrainN0 = 0;
-        BrainN1 = 0;
-        MAXbuffer = 6912000;
-        store().initMalloc(432000);
-        store().recCleare();
+        resetStore();
         std::string templ = velmtest::tempTemplate("velm4-olddata-test-XXXXXX");
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir = templ;
@@ -40,6 +36,14 @@ protected:
     {
         fs::remove_all(dir);
         MAXbuffer = 6912000;
+    }
+    static void resetStore()
+    {
+        BrainN0 = 0;
+        BrainN1 = 0;
+        MAXbuffer = 6912000;
+        store().initMalloc(432000);
+        store().recCleare();
     }
     static NQSerialPort& store() { return NQSerialPort::sharedNQSerialPort(); }
     std::string fixtureBytes()
@@ -59,7 +63,7 @@ TEST_F(OldData, FixtureLoadsBothChannelsOneSampleApart)
 {
     for (bool extraByte : {false, true}) {
         SCOPED_TRACE(extraByte);
-        SetUp();
+        resetStore();
         std::string bytes = fixtureBytes();
         if (extraByte)
             bytes += '\x55';
@@ -71,7 +75,6 @@ TEST_F(OldData, FixtureLoadsBothChannelsOneSampleApart)
             ASSERT_EQ(store().getIntFromBuffer(2, i), rawCH2(i) * 4 - 512) << i;
         }
         EXPECT_EQ(store().getIntFromBuffer(1, 501), -512);  // the plain reader keeps the dropout
-        TearDown();
     }
 }
 

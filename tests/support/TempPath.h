@@ -17,6 +17,15 @@ inline std::string tempTemplate(const std::string& name)
     return std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/" + name;
 }
 
+// Where a test saves the picture of a window it checked, for a developer to
+// look at (not a check): the folder $VELM_SHOTS names, made when missing;
+// empty when that is unset, and then nothing is saved.
+inline std::string shotsFolder()
+{
+    const char* dir = std::getenv("VELM_SHOTS");
+    return dir && *dir ? dir : "";
+}
+
 // An empty folder of the program's own, removed (if still empty) when the
 // program ends; path is empty when it could not be made.
 struct EmptyFolder {

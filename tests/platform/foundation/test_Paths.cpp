@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace platform::foundation;
@@ -97,6 +99,44 @@ TEST_F(PathsTest, UnsafeOrMissingRuntimeFolderFallsBackToAFreshPrivateFolder)
         EXPECT_EQ(fs::path(dir).parent_path().filename().string().find("XXXXXX"), std::string::npos);
         EXPECT_EQ(tmpPath("VELMversion.txt"), dir + "VELMversion.txt");
     }
+}
+
+// Without a runtime folder the one made in its place goes, with what a run
+// put in it, when the process that made it exits; a child of it that exits
+// before does not take it away.
+TEST_F(PathsTest, FallbackFolderGoesWhenItsProcessExits)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        const std::string dir = runtimeDir();
+        std::ofstream(dir + "left.txt") << "scratch";
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            std::exit(0);
+        int status = 0;
+        waitpid(grandchild, &status, 0);
+        const bool kept = fs::exists(dir + "left.txt");
+        if (write(pipeFds[1], dir.data(), dir.size()) != ssize_t(dir.size()))
+            _exit(3);
+        close(pipeFds[1]);
+        std::exit(kept ? 0 : 2);
+    }
+    close(pipeFds[1]);
+    std::string dir;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+        dir.append(buf, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a child's exit removed the folder";
+    ASSERT_TRUE(startsWith(dir, root + "/velm4-")) << dir;
+    EXPECT_FALSE(fs::exists(dir)) << dir;
 }
 
 TEST_F(PathsTest, ScratchNameMustBeAPlainFileName)

@@ -444,6 +444,39 @@ TEST(KeepUrlPassword, PasswordMovesToTheStoreAndBackForTheFetch) {
     }
 }
 
+// The server a typed web address gives its "Allow plain HTTP" leave to: the
+// download pane and the fetch window share it, so a leave given in one is
+// the one the fetch of the same text follows. A text naming no host (half
+// typed, or only a port) gets no server and so no leave.
+TEST(HttpServer, TypedAddressNamesItsServerOnlyWithAHost) {
+    struct Case {
+        const char* typed;
+        const char* host;
+        const char* server;
+    } cases[] = {
+        {"", "", ""},
+        {"http://", "", ""},
+        {"http://:8080/x", "", ""},
+        {"http://bob@:8080/", "", ""},
+        {"127.0.0.1", "127.0.0.1", "http://127.0.0.1"},
+        {"127.0.0.1:8080/x", "127.0.0.1", "http://127.0.0.1:8080"},
+        {"http://h/", "h", "http://h"},
+        {"HTTP://Bob@Host:81/a?b#c", "Host", "http://host:81"},
+        {"https://[::1]:8443/x", "[::1]", "https://[::1]:8443"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        EXPECT_EQ(hostOf(httpAddress(k.typed)), k.host);
+        const std::string server = httpServer(k.typed);
+        EXPECT_EQ(server, k.server);
+        if (server.empty() || server.rfind("https", 0) == 0) continue;
+        EXPECT_FALSE(passwordMayGo(httpAddress(k.typed)));
+        setPlainLoginAllowed(server, true);
+        EXPECT_TRUE(passwordMayGo(httpAddress(k.typed))) << "the leave is the fetch's";
+        setPlainLoginAllowed(server, false);
+    }
+}
+
 // What the user is told about the password of a kept "user@" address: the
 // keyring keeps it (nothing to say), only this run does, or none is known;
 // then only what is true (none given in this run, whatever an earlier one

@@ -4,6 +4,7 @@
 
 #include "studio/graphs/UnderwaterWaveMesh.h"
 #include "studio/outputs/MovementState.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,10 @@ TEST_F(UnderwaterScene, SetUpFirstFramesAndTheStillScene)
     EXPECT_TRUE(near(at({0, 20, 0}, true), 255, 0, 0)) << at({0, 20, 0}, true).name().toStdString();
     EXPECT_TRUE(near(at({27, 27, 0}, false), 255, 255, 255));
     EXPECT_TRUE(near(at({27, 2, 0}, false), 255, 255, 255));
-    const QString dir = QDir::temp().filePath("velm-shots");
-    QDir().mkpath(dir);
-    frame.save(QDir(dir).filePath("underwater.png"));
+    if (const QString dir = QString::fromStdString(velmtest::shotsFolder()); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        frame.save(QDir(dir).filePath("underwater.png"));
+    }
 
     // Caustic frames advance by two.
     std::vector<int> caustics{currentCaustic};

@@ -11,6 +11,7 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "tests/support/BusRoundTrip.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -286,9 +287,10 @@ TEST_F(LevelPublisherTest, WindowSwitchesMenusAndHoverlune)
     EXPECT_EQ(LRVX.load(), 1);
     EXPECT_TRUE(c.publishing.setLRV->isChecked());
     EXPECT_TRUE(c.setDistributeONMenuItem->isChecked());
-    const QString dir = QDir::temp().filePath("velm-shots");
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath("level-publishing.png"));
+    if (const QString dir = QString::fromStdString(velmtest::shotsFolder()); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w->grab().save(QDir(dir).filePath("level-publishing.png"));
+    }
     c.CloseDistributedVorlatNotifications();
     EXPECT_FALSE(w->isVisible());
     DeviceConfig = 1;

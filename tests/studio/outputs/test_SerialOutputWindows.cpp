@@ -14,6 +14,7 @@
 
 #include "../../support/EegsimProcess.h"
 #include "tests/support/PortPaneShown.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,11 @@ bool checked(const char* window, const char* name)
 void shoot(QWidget* w, const char* file)
 {
     // Not a check: the window as the user sees it.
-    const QString dir = QDir::temp().filePath("velm-shots");
+    const QString dir = QString::fromStdString(velmtest::shotsFolder());
+    if (dir.isEmpty() || !w)
+        return;
     QDir().mkpath(dir);
-    if (w)
-        w->grab().save(QDir(dir).filePath(QLatin1String(file)));
+    w->grab().save(QDir(dir).filePath(QLatin1String(file)));
 }
 
 } // namespace

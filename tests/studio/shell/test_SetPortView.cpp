@@ -10,6 +10,7 @@
 
 #include "../../NQSerialFFT/EegsimProcess.h"
 #include "tests/support/PortPaneShown.h"
+#include "tests/support/TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -36,6 +38,18 @@ QStringList itemsOf(QComboBox* c)
     for (int i = 0; i < c->count(); ++i)
         r << c->itemText(i);
     return r;
+}
+
+// Not a check: the pane as the user sees it, drawn whether or not it is kept.
+void shoot(QWidget* w, const char* file)
+{
+    ASSERT_TRUE(w);
+    const QPixmap shot = w->grab();
+    EXPECT_FALSE(shot.isNull());
+    if (const QString dir = QString::fromStdString(velmtest::shotsFolder()); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(QLatin1String(file))));
+    }
 }
 
 class SetPortViewTest : public ::testing::Test {
@@ -112,10 +126,7 @@ TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
     EXPECT_TRUE(find<QLabel>("CH1ON")->isVisible());
     EXPECT_FALSE(find<QLabel>("CH1OFF")->isVisible());
 
-    // Not a check: the pane as the user sees it.
-    const QString dir = QDir::temp().filePath("velm-shots");
-    QDir().mkpath(dir);
-    EXPECT_TRUE(view->grab().save(QDir(dir).filePath("setport-wireless.png")));
+    shoot(view.data(), "setport-wireless.png");
 
     find<QAbstractButton>("setoffSerialX")->click();
     settle();
@@ -148,7 +159,7 @@ TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
     EXPECT_EQ(storedPortName(PortChoice::Velm2), "Wendr-pane");
     EXPECT_EQ(first->currentText(), "USA19H-pane");
     EXPECT_EQ(second->currentText(), "Wendr-pane");
-    EXPECT_TRUE(view->grab().save(QDir(dir).filePath("setport.png")));
+    shoot(view.data(), "setport.png");
 }
 
 TEST_F(SetPortViewTest, RateAndFilterFields)
