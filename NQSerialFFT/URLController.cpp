@@ -95,7 +95,7 @@ struct URLController::Download {
     std::string path;     // target file, empty: the body is counted only
     std::string tempPath;
     std::FILE* file = nullptr;
-    bool live = false;
+    bool live = false; // a relay fetch: no download the window shows
     bool statusLines = false; // the window's loader lines of go()
     bool tooLarge = false;    // stopped at the size limit
     long status = 0;
@@ -294,10 +294,10 @@ void URLController::go() {
         d->logged = now;
         d->received = now;
         d->expected = total;
-        reportProgress({d->number, true, false, now, total});
+        reportProgress(*d, true);
     };
     ev.onDone = [this, d, body, cacheable, key](const TransferResult& r) {
-        reportProgress({d->number, false, r.ok && goodStatus(r.status) && !d->tooLarge, d->received, d->expected});
+        reportProgress(*d, false, r.ok && goodStatus(r.status) && !d->tooLarge);
         if (r.ok && r.status < 400) {
             if (cacheable && goodStatus(r.status)) cacheBody(key, std::move(*body));
             appendStatusString("Finished loading", d->url);
@@ -313,12 +313,16 @@ void URLController::go() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
-    reportProgress({d->number, true, false, 0, 0});
+    reportProgress(*d, true);
     platform::net::startHttp(std::move(rq), std::move(ev));
 }
 
 void URLController::reportProgress(const Progress& p) const {
     if (progressHook) progressHook(p);
+}
+
+void URLController::reportProgress(const Download& d, bool running, bool complete) const {
+    if (!d.live) reportProgress({d.number, running, complete, d.received, d.expected});
 }
 
 std::string URLController::saveToPrivateFolder(const std::string& url) {
@@ -442,16 +446,14 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         if (d->live) d->pending.insert(d->pending.end(), data, data + n);
         return true;
     };
-    if (!d->live) {
-        ev.onProgress = [this, d](int64_t now, int64_t total) {
-            d->received = now;
-            d->expected = total;
-            reportProgress({d->number, true, false, now, total});
-        };
-    }
+    ev.onProgress = [this, d](int64_t now, int64_t total) {
+        d->received = now;
+        d->expected = total;
+        reportProgress(*d, true);
+    };
     ev.onDone = [this, d](const TransferResult& r) {
         const bool good = finishDownload(*d, r);
-        if (!d->live) reportProgress({d->number, false, good, d->received, d->expected});
+        reportProgress(*d, false, good);
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
         idle_.notify_all();
@@ -460,7 +462,7 @@ std::shared_ptr<Transfer> URLController::beginCFStreamDownload(const std::string
         std::lock_guard<std::mutex> lock(mutex_);
         ++running_;
     }
-    if (!d->live) reportProgress({d->number, true, false, 0, 0});
+    reportProgress(*d, true);
     auto t = platform::net::startHttp(std::move(rq), std::move(ev));
     std::printf("2 end of beginCFStreamDownload\n");
     std::printf("end of beginCFStreamDownload\n");

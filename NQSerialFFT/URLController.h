@@ -145,6 +145,8 @@ private:
     // True when the answer came whole and was kept.
     bool finishDownload(Download& d, const platform::net::TransferResult& r);
     void reportProgress(const Progress& p) const;
+    // Where d stands (as its progress reports last told), unless it is a relay fetch.
+    void reportProgress(const Download& d, bool running, bool complete = false) const;
     std::atomic<int> downloads_{0};
     static std::string failureText(const Download& d, const platform::net::TransferResult& r);
     // Downloads url to its private save path, remembered as the last saved

@@ -177,6 +177,7 @@ void closeJackWatch(jack_client_t* client)
 
 uint32_t jackCycleFrame(jack_client_t* client) { return watchAlive(client) ? jack_last_frame_time(client) : 0; }
 
+namespace {
 bool alsaSequencerOpens(const char* seqDevice)
 {
     if (!seqDevice || !*seqDevice)
@@ -187,12 +188,13 @@ bool alsaSequencerOpens(const char* seqDevice)
     ::close(fd);
     return true;
 }
+} // namespace
 
-Backend chooseBackend(const char* seqDevice)
+Backend chooseBackend(const char* seqDevice, const std::function<bool()>& jackRuns)
 {
     if (alsaSequencerOpens(seqDevice))
         return Backend::Alsa;
-    return jackServerRunning() ? Backend::Jack : Backend::None;
+    return jackRuns() ? Backend::Jack : Backend::None;
 }
 
 const char* backendName(Backend b)

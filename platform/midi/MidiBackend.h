@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,17 @@ namespace platform::midi {
 
 enum class Backend { None, Alsa, Jack };
 
-// The ALSA sequencer when its device opens, else a running JACK server,
-// else None. seqDevice is a setting so that tests can pretend either way.
-Backend chooseBackend(const char* seqDevice = "/dev/snd/seq");
-// Whether the ALSA sequencer's device opens (the first choice above).
-bool alsaSequencerOpens(const char* seqDevice = "/dev/snd/seq");
-// True while a JACK server answers (never starts one).
+inline constexpr const char* kSequencerDevice = "/dev/snd/seq";
+
+// True while a JACK server answers (never starts one): a client opened and
+// closed again.
 bool jackServerRunning();
+// The ALSA sequencer when its device opens, else a running JACK server as
+// jackRuns tells, else None. seqDevice is a setting so that tests can
+// pretend either way. A caller that goes on to open a JACK client of its own
+// tells with a client it keeps open meanwhile (see openJackWatch).
+Backend chooseBackend(const char* seqDevice = kSequencerDevice,
+                      const std::function<bool()>& jackRuns = jackServerRunning);
 const char* backendName(Backend b);
 // Length of one JACK process cycle in seconds; 0 without a server.
 double jackPeriodSeconds();

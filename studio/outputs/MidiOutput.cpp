@@ -526,12 +526,12 @@ platform::midi::Backend findServer(std::unique_ptr<MidiClient>& old)
 {
     using platform::midi::Backend;
     letGo(old);
-    if (platform::midi::alsaSequencerOpens()) {
+    const Backend backend = platform::midi::chooseBackend(platform::midi::kSequencerDevice, [] { return watchServer(true); });
+    if (backend == Backend::Alsa) {
         serverGone = false;
         watchServer(false);
-        return Backend::Alsa;
     }
-    return watchServer(true) ? Backend::Jack : Backend::None;
+    return backend;
 }
 
 // While a call still waits for the server, another would too: MIDI stays

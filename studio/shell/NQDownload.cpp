@@ -45,7 +45,6 @@ const char* const setCloseWebWindowXNotification = "setCloseWebWindowXNotificati
 
 namespace {
 
-constexpr int kProgressSteps = 1000; // the bar's 0.0 .. 1.0 in steps
 constexpr size_t kVersionTextLimit = 4096; // only the first 17 bytes matter
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
@@ -466,10 +465,7 @@ void NQDownload::awakeFromNib()
     std::fflush(stdout);
     if (!window_)
         window_ = qobject_cast<QWidget*>(parent());
-    if (ui.progressIndicator) {
-        ui.progressIndicator->setRange(0, kProgressSteps);
-        ui.progressIndicator->setValue(0);
-    }
+    appkit::showTransferProgress(ui.progressIndicator, false, false, 0, 0);
     platform::foundation::NotificationCenter::defaultCenter().addObserver(
         setCloseWebWindowXNotification,
         [this] {
@@ -556,7 +552,7 @@ double NQDownload::progress() const
 {
     if (!ui.progressIndicator || ui.progressIndicator->maximum() == 0)
         return -1.0;
-    return double(ui.progressIndicator->value()) / kProgressSteps;
+    return double(ui.progressIndicator->value()) / ui.progressIndicator->maximum();
 }
 
 std::optional<std::string> NQDownload::addressOf(const char* fileName)
@@ -778,8 +774,7 @@ void NQDownload::setDownloading(bool d)
     QAbstractButton* buttons[] = {ui.downloadCancelButton, ui.downloadCancelQCButton, ui.downloadCancelAUButton};
     static const char* const titles[] = {"Download VELM4", "Download QC plugin", "Download AU plugin"};
     if (d) {
-        if (ui.progressIndicator)
-            ui.progressIndicator->setRange(0, 0); // indeterminate, animates by itself
+        appkit::showTransferProgress(ui.progressIndicator, true, false, 0, -1); // busy until a length comes
         for (QAbstractButton* b : buttons)
             if (b) {
                 b->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Period));
@@ -788,10 +783,8 @@ void NQDownload::setDownloading(bool d)
         appkit::setStringValue(ui.updateInfoButton, QStringLiteral("Start Checking..."));
         savedPath_.clear();
     } else {
-        if (ui.progressIndicator) {
-            ui.progressIndicator->setRange(0, kProgressSteps);
-            ui.progressIndicator->setValue(0);
-        }
+        // Empty however it ended: the status line says how.
+        appkit::showTransferProgress(ui.progressIndicator, false, false, 0, 0);
         for (int i = 0; i < 3; ++i)
             if (buttons[i]) {
                 buttons[i]->setShortcut(QKeySequence());
@@ -810,10 +803,7 @@ void NQDownload::jobStarted(const std::shared_ptr<Job>& job, long status, int64_
     expectedContentLength_ = size;
     if (!job->versionText)
         appkit::setStringValue(ui.URLField, QString::number(static_cast<qlonglong>(size)));
-    if (size > 0 && ui.progressIndicator) {
-        ui.progressIndicator->setRange(0, kProgressSteps);
-        ui.progressIndicator->setValue(0);
-    }
+    appkit::showTransferProgress(ui.progressIndicator, true, false, 0, size);
 }
 
 void NQDownload::jobProgress(const std::shared_ptr<Job>& job, int64_t received)
@@ -824,12 +814,9 @@ void NQDownload::jobProgress(const std::shared_ptr<Job>& job, int64_t received)
     // while they are decoded.
     if (!job->versionText)
         setStatus(QString::fromStdString(net::receivedText(received, std::max<int64_t>(0, expectedContentLength_))));
-    if (expectedContentLength_ <= 0)
-        return;
-    receivedContentLength_ = received;
-    const double p = std::min(1.0, double(receivedContentLength_) / double(expectedContentLength_));
-    if (ui.progressIndicator)
-        ui.progressIndicator->setValue(int(p * kProgressSteps + 0.5));
+    if (expectedContentLength_ > 0)
+        receivedContentLength_ = received;
+    appkit::showTransferProgress(ui.progressIndicator, true, false, received, expectedContentLength_);
 }
 
 void NQDownload::jobDone(const std::shared_ptr<Job>& job)

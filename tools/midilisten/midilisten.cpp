@@ -115,7 +115,14 @@ int listen(int argc, char** argv)
                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
                     .time_since_epoch()
                     .count();
-    const auto backend = platform::midi::chooseBackend();
+    // The client that tells of a JACK server stays open until the listener's
+    // own is: the JACK library may free the thread of a client opened while
+    // the process holds none, should it not begin within a second.
+    std::unique_ptr<jack_client_t, void (*)(jack_client_t*)> watch(nullptr, platform::midi::closeJackWatch);
+    const auto backend = platform::midi::chooseBackend(platform::midi::kSequencerDevice, [&watch] {
+        watch.reset(platform::midi::openJackWatch());
+        return watch != nullptr;
+    });
     if (backend == platform::midi::Backend::None) {
         std::fprintf(stderr, "midilisten: no MIDI backend\n");
         return 1;
@@ -146,6 +153,7 @@ int listen(int argc, char** argv)
             }
             std::printf("listening to %s\n", source.c_str());
         }
+        watch.reset();
         std::fflush(stdout);
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         if (seconds > 0)

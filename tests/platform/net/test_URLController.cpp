@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,8 +71,11 @@ protected:
 
 TEST_F(URLDownload, RelayFetchStoresTheBlockAndKeepsACopy) {
     URLController c;
+    std::atomic<int> reports{0};
+    c.progressHook = [&](const URLController::Progress&) { ++reports; };
     c.saveVELM4X(base() + "/public/", "VELM4up.txt");
     ASSERT_TRUE(c.waitIdle(20s));
+    EXPECT_EQ(reports.load(), 0); // no download the window shows
     EXPECT_EQ(c.getNetDownStateX(), 1);
     EXPECT_EQ(numberOutZ.load(), 432000);
     EXPECT_EQ(readFile(relayFile()), fixtureBlock());

@@ -4,9 +4,8 @@
 #include "NQSerialFFT/GetExampleWindow.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/net/PasswordStore.h"
-#include "tests/support/OldDataFile.h"
 #include "studio/shell/VelmStudioWiring.h"
-#include "tests/servers/HttpSiteTest.h"
+#include "tests/studio/shell/TransferWindowTest.h"
 #include "tests/support/ProgressWatch.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +23,11 @@ using velm4test::TempDir;
 
 namespace {
 
-using velm4test::oldDataFile;
-
-class FetchWindow : public velm4test::HttpSiteTest {
+class FetchWindow : public velm4test::TransferWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        velm4test::usePrivateRuntimeDir();
-        startSite({{"old.dat", oldDataFile(1000, 10, 20)}, {"big.dat", oldDataFile(13000, 10, 20)}});
-    }
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(HttpSiteTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(TransferWindowTest::SetUp());
         wireVelmStudioHooks();
         Authentication::removeAllAuthentications();
         NQSerialPort::sharedNQSerialPort().initMalloc(432000);
@@ -49,13 +41,6 @@ protected:
         GetExampleDelegate::sharedGetExampleDelegate().closeAuthPanel();
     }
 
-    template <class T>
-    static T* control(QWidget* w, const char* name)
-    {
-        T* c = w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_TRUE(c) << name;
-        return c;
-    }
     static QWidget* panel() { return GetExampleWindow::sharedGetExampleWindow().authPanel(); }
     static bool panelShown() { return panel() && panel()->isVisible(); }
     QString status() const { return control<QLabel>(window, "statusTextField")->text(); }
@@ -132,14 +117,12 @@ TEST_F(FetchWindow, ProtectedFileAsksForCredentialsInThePanelAndLoadsWithThem)
 // later) logs in with the stored password, asking nothing.
 TEST_F(FetchWindow, PasswordInTheAddressLeavesTheFieldAndStillLogsIn)
 {
-    platform::net::PasswordStore::shared().setBackend(nullptr);
-    const std::string hostPort = "127.0.0.1:" + std::to_string(server->port());
     for (const char* scheme : {"http://", ""}) {
         SCOPED_TRACE(*scheme ? "typed with its scheme" : "typed without a scheme");
         auto* field = control<QLineEdit>(window, "urlTextField");
         field->clear();
-        QTest::keyClicks(field, QString::fromStdString(scheme + ("velm:secret@" + hostPort) + "/basic/old.dat"));
-        const std::string shown = scheme + ("velm@" + hostPort) + "/basic/old.dat";
+        QTest::keyClicks(field, QString::fromStdString(scheme + ("velm:secret@" + hostPort()) + "/basic/old.dat"));
+        const std::string shown = scheme + ("velm@" + hostPort()) + "/basic/old.dat";
         auto* allow = control<QAbstractButton>(window, "plainHTTP");
         ASSERT_FALSE(allow->isChecked());
         allow->click();
@@ -159,7 +142,7 @@ TEST_F(FetchWindow, PasswordInTheAddressLeavesTheFieldAndStillLogsIn)
         allow->click();
         EXPECT_FALSE(allow->isChecked());
         EXPECT_FALSE(status().contains("secret"));
-        platform::net::PasswordStore::shared().forget("http://" + hostPort, "velm");
+        platform::net::PasswordStore::shared().forget("http://" + hostPort(), "velm");
     }
 }
 
@@ -182,7 +165,7 @@ TEST_F(FetchWindow, CancelClosesThePanelAndFetchesNothing)
 // leaves a full bar and the status of the end.
 TEST_F(FetchWindow, ProgressFollowsASlowFileAFewTimesASecond)
 {
-    const qint64 size = 4096 + 2 * 13000;
+    const qint64 size = kBigFileSize;
     auto* bar = control<QProgressBar>(window, "progressIndicator");
     ASSERT_TRUE(bar);
     for (bool announced : {true, false}) {

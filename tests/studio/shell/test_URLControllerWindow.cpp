@@ -5,9 +5,8 @@
 #include "NQSerialFFT/URLControllerWindow.h"
 #include "platform/net/PasswordStore.h"
 #include "platform/net/Transfer.h"
-#include "tests/servers/HttpSiteTest.h"
 #include "tests/servers/ServerCounters.h"
-#include "tests/support/OldDataFile.h"
+#include "tests/studio/shell/TransferWindowTest.h"
 #include "tests/support/ProgressWatch.h"
 
 #include <gtest/gtest.h>
@@ -29,41 +28,28 @@ namespace {
 
 using velm4test::oldDataFile;
 
-class DownloadWindow : public velm4test::HttpSiteTest {
+class DownloadWindow : public velm4test::TransferWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        velm4test::usePrivateRuntimeDir();
-        startSite({{"old.dat", oldDataFile(1000, 10, 20)}, {"big.dat", oldDataFile(13000, 10, 20)}});
-    }
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(HttpSiteTest::SetUp());
-        platform::net::PasswordStore::shared().setBackend(nullptr); // no keyring of the machine
+        ASSERT_NO_FATAL_FAILURE(TransferWindowTest::SetUp());
         window = URLControllerWindow::showWindow();
         ASSERT_TRUE(window);
         press("clearButton");
     }
 
-    template <class T>
-    T* control(const char* name) const
-    {
-        T* c = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_TRUE(c) << name;
-        return c;
-    }
     void press(const char* button) const
     {
-        if (auto* b = control<QAbstractButton>(button))
+        if (auto* b = control<QAbstractButton>(window, button))
             b->click();
     }
     void type(const std::string& address) const
     {
-        auto* field = control<QLineEdit>("urlTextField");
+        auto* field = control<QLineEdit>(window, "urlTextField");
         field->clear();
         QTest::keyClicks(field, QString::fromStdString(address));
     }
-    QString log() const { return control<QPlainTextEdit>("statusTextView")->toPlainText(); }
+    QString log() const { return control<QPlainTextEdit>(window, "statusTextView")->toPlainText(); }
     // Waits until the log has a line ending with the text.
     bool logged(const QString& text) const
     {
@@ -76,8 +62,6 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    std::string hostPort() const { return "127.0.0.1:" + std::to_string(server->port()); }
-
     QWidget* window = nullptr;
 };
 
@@ -87,7 +71,7 @@ protected:
 // The end leaves a full bar and the whole count.
 TEST_F(DownloadWindow, ProgressFollowsASlowFileAFewTimesASecond)
 {
-    const qint64 size = 4096 + 2 * 13000;
+    const qint64 size = kBigFileSize;
     struct Case {
         const char* button;
         const char* engine; // the radio cell
@@ -99,8 +83,8 @@ TEST_F(DownloadWindow, ProgressFollowsASlowFileAFewTimesASecond)
         {"goButton", "sourceRadioCell0", "/unsized/big.dat", false, "read 30096 bytes"},
         {"goButton", "sourceRadioCell1", "/paced/big.dat", true, "Finished loading"},
     };
-    auto* bar = control<QProgressBar>("progressIndicator");
-    auto* line = control<QLabel>("progressText");
+    auto* bar = control<QProgressBar>(window, "progressIndicator");
+    auto* line = control<QLabel>(window, "progressText");
     ASSERT_TRUE(bar && line);
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.button) + " " + k.engine + " " + k.route);
@@ -167,7 +151,7 @@ TEST_F(DownloadWindow, AddressWithoutASchemeIsItsHttpAddress)
         const int before = velm4test::askServerCount(server->base("http"), "authcount/basic/");
         type(k.typed);
         press("saveVELM4");
-        EXPECT_EQ(control<QLineEdit>("urlTextField")->text().toStdString(), k.shown);
+        EXPECT_EQ(control<QLineEdit>(window, "urlTextField")->text().toStdString(), k.shown);
         ASSERT_TRUE(logged(k.logged)) << log().toStdString();
         ASSERT_TRUE(URLControllerWindow::shown()->controller().waitIdle(std::chrono::seconds(30)));
         EXPECT_EQ(velm4test::askServerCount(server->base("http"), "authcount/basic/"), before + (k.sent ? 1 : 0));
