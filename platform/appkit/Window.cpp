@@ -2,9 +2,11 @@
 
 #include "platform/appkit/KeepCurrentContext.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 
@@ -73,6 +75,24 @@ int windowNumber(QWidget* w)
         w->setProperty("velm4WindowNumber", n);
     }
     return n;
+}
+
+void giveTitleOfItsOwn(QWidget* window)
+{
+    if (!window)
+        return;
+    // The title the window file gave, kept for a window titled again.
+    const QVariant given = window->property("velm4GivenTitle");
+    const QString base = given.isValid() ? given.toString() : window->windowTitle();
+    window->setProperty("velm4GivenTitle", base);
+    QSet<QString> taken;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != window && w->isVisible())
+            taken.insert(w->windowTitle());
+    QString title = base;
+    for (int n = 2; taken.contains(title); ++n)
+        title = QStringLiteral("%1 %2").arg(base).arg(n);
+    window->setWindowTitle(title);
 }
 
 void setWindowAlpha(QWidget* w, float alpha)

@@ -35,6 +35,12 @@ void setFrameAutosaveName(QWidget* window, const QString& name);
 // the process (1, 2, ...); 0 for null.
 int windowNumber(QWidget* window);
 
+// Gives a window of which several may be open a title no other shown window
+// has, so that a person (and a script) can tell them apart: the title its
+// window file gives ("Bar Graph") while that is free, else the first free
+// of "Bar Graph 2", "Bar Graph 3", ...
+void giveTitleOfItsOwn(QWidget* window);
+
 // Window transparency, 0 (invisible) .. 1 (opaque); other values are clamped.
 void setWindowAlpha(QWidget* window, float alpha);
 // The status level floats the window above ordinary windows.

@@ -55,7 +55,8 @@ const GraphWindowKind& barKind()
                                       boundsBargraph,
                                       showNQ2DBarGarphFront,
                                       GridColorX,
-                                      FPSXX};
+                                      FPSXX,
+                                      true};
     return kind;
 }
 

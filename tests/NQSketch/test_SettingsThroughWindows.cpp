@@ -289,6 +289,46 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     viewAX = 0, viewABarX = 0, viewA3DXX = 0;
 }
 
+namespace {
+
+// Titles of the shown bar graph windows, in order.
+std::string barGraphTitles()
+{
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QObject*>(QStringLiteral("NQ2DBarGraphController")))
+            titles << w->windowTitle();
+    titles.sort();
+    return titles.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+// A bar graph reopened by Load Preferences while one is open takes a title
+// of its own, as one opened from the Window menu does, and the titles stay
+// apart as windows close and open.
+TEST_F(SettingsThroughWindows, ABarGraphReopenedBesideAnotherHasATitleOfItsOwn)
+{
+    auto& app = NQAppController::sharedNQAppController();
+    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
+    // The new process has one open already when the file is loaded.
+    forget = [&app] {
+        closeAll();
+        app.showWindowAction("showNQ2DBarGarph");
+    };
+    saveAndLoad();
+    forget = [] {};
+    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2");
+    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
+    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2, Bar Graph 3");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QLatin1String("Bar Graph"))
+            w->close();
+    QTest::qWait(50);
+    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
+    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2, Bar Graph 3");
+}
+
 // The Data record says whether the recording was paused when the note was
 // saved, though the save itself holds the transport paused.
 TEST_F(SettingsThroughWindows, BrainNoteTellsWhetherTheRecordingWasPaused)

@@ -28,7 +28,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace studio {
 namespace {
@@ -349,6 +351,63 @@ TEST_F(GraphWindows, ASecondWindowStartsWithTheColoursOfANewOne)
             EXPECT_FALSE(near(well2->color(), Qt::white)) << "the white grid would not show";
             TearDown();
         }
+    }
+}
+
+// Each bar graph window shown has a title of its own, whichever close and
+// open: the first free of "Bar Graph", "Bar Graph 2", ...; so a script or a
+// hand reaches each by its title.
+TEST_F(GraphWindows, EachBarGraphWindowHasATitleOfItsOwn)
+{
+    std::vector<QPointer<QWidget>> open;
+    const auto titles = [&] {
+        std::vector<std::string> t;
+        for (const auto& w : open)
+            if (w && w->isVisible())
+                t.push_back(w->windowTitle().toStdString());
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    const auto openOne = [&] {
+        NQ2DBarGraphController* c = openBar();
+        EXPECT_NE(c, nullptr);
+        if (c)
+            open.push_back(c->graphWindow());
+        return c ? c->graphWindow()->windowTitle().toStdString() : std::string();
+    };
+    const auto closeNamed = [&](const std::string& title) {
+        for (const auto& w : open)
+            if (w && w->isVisible() && w->windowTitle().toStdString() == title) {
+                w->close();
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no window \"" << title << "\" to close";
+    };
+    EXPECT_EQ(openOne(), "Bar Graph");
+    EXPECT_EQ(openOne(), "Bar Graph 2");
+    EXPECT_EQ(openOne(), "Bar Graph 3");
+    closeNamed("Bar Graph 2");
+    EXPECT_EQ(openOne(), "Bar Graph 2") << "the first free title";
+    closeNamed("Bar Graph");
+    EXPECT_EQ(openOne(), "Bar Graph");
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Bar Graph", "Bar Graph 2", "Bar Graph 3"}));
+
+    // Any run of openings and closings keeps the titles apart and takes the
+    // first free one.
+    std::mt19937 random(101);
+    for (int step = 0; step < 40; ++step) {
+        std::vector<std::string> now = titles();
+        if (!now.empty() && random() % 3 == 0) {
+            closeNamed(now[random() % now.size()]);
+            continue;
+        }
+        std::string expected = "Bar Graph";
+        for (int n = 2; std::find(now.begin(), now.end(), expected) != now.end(); ++n)
+            expected = "Bar Graph " + std::to_string(n);
+        EXPECT_EQ(openOne(), expected) << "step " << step;
+        now = titles();
+        EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end()) << "two windows share a title";
     }
 }
 

@@ -23,6 +23,11 @@ using namespace studio;
 
 namespace {
 
+// The row memory of the label pass as the process starts, before any pass:
+// a test that needs the process's first pass starts from it, whatever the
+// tests before it in the program drew.
+const float izzzAtStart = izzz;
+
 class BSMixLabels : public bsmixtest::BsmixGLTest {
 protected:
     void SetUp() override
@@ -70,6 +75,8 @@ TEST_F(BSMixLabels, LinearLabelsKeepTheirSpacingAndTheFirstPassSkipsZeroHertz)
     selectXCHNX = 5;
     xsize = 800;
     const auto pass = [] { drawFrequencyLabel(256, 0, 2, 0, 0, 0); };
+    ASSERT_FLOAT_EQ(izzzAtStart, 64.0f);
+    izzz = izzzAtStart;
     EXPECT_EQ(labelRows(record(pass)), (std::vector<int>{59, 55, 46, 38, 32, 22, 1, -4}))
         << "izzz still 64 in the process's first pass";
     EXPECT_EQ(labelRows(record(pass)), (std::vector<int>{64, 59, 55, 46, 38, 32, 22, 1, -4}));

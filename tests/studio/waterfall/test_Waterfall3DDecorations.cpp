@@ -368,6 +368,10 @@ TEST_F(Waterfall3DDecorations, TimeMarksWriteClocksAndTypedCharactersOnly)
     port.initMalloc(1000);
     const int saved = ploop.load();
     ploop = 100;
+    // The store lives for the process: a recording or a clear before this
+    // (49 where nothing was typed) left its own values at the places read here.
+    for (long i = 0; i <= 100; ++i)
+        port.putIntToBuffer(0, i, 0);
     port.putIntToBuffer(0, 100, 1000); // "A"
     port.putIntToBuffer(0, 99, 0);     // nothing typed
     port.putIntToBuffer(0, 98, 2000);  // no character

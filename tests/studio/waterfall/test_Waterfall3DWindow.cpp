@@ -11,6 +11,7 @@
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Drawer.h"
 #include "tests/support/DrawerContents.h"
+#include "tests/support/KeptValues.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/graphs/GraphWindowState.h"
@@ -63,6 +64,11 @@ protected:
         SampleSpeed = 120;
     }
     NQ2DSpectrumAppController& shared() { return NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController(); }
+    // The display and view a window remembers for the next one to open, and
+    // the colour map's gain and offset, which every waterfall window shares.
+    velm4test::KeptValues kept{selectXCHNXY,         selectBXCHNXY,         viewA2DX,
+                               ColorGainSliderX,     ColorOffsetSliderX,    ColorGainSliderXUp,
+                               ColorOffsetSliderXUp, setColorGainAnimationX, setColorOffsetAnimationX};
     // One frame of the window's shown view, drawn in its own context.
     NQ2DSpectrumGLView* drawFrame()
     {
