@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -470,6 +471,66 @@ TEST(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
     ASSERT_TRUE(table->item(0, 0) && table->item(0, 1));
     EXPECT_EQ(table->item(0, 0)->text(), "Name");
     EXPECT_EQ(table->item(0, 1)->text(), "Value");
+}
+
+// A key typed into a control goes first to the shortcuts of that control's
+// window, as from a keyboard after a click there: though another window was
+// in front, Ctrl+S runs this window's Save, never the other's. A field that
+// claims a key for itself (Ctrl+A selects its text) keeps it; a key that no
+// shortcut takes reaches the control.
+TEST(WindowControls, KeysGoToTheShortcutsOfTheControlsWindowFirst)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    struct Pad : QWidget {
+        QList<QKeyCombination> typed;
+        Pad(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+        void keyPressEvent(QKeyEvent* e) override { typed.append(e->keyCombination()); }
+    };
+    struct Note {
+        QWidget window;
+        Pad* pad = new Pad(&window);
+        QLineEdit* field = new QLineEdit("abc", &window);
+        int saves = 0, selectAlls = 0;
+        explicit Note(const char* title)
+        {
+            window.setWindowTitle(title);
+            pad->setObjectName("pad");
+            field->setObjectName("field");
+            auto* layout = new QVBoxLayout(&window);
+            layout->addWidget(pad);
+            layout->addWidget(field);
+            for (auto [key, count] : {std::pair{QKeySequence::Save, &saves}, {QKeySequence::SelectAll, &selectAlls}}) {
+                auto* action = new QAction(&window);
+                action->setShortcut(key);
+                QObject::connect(action, &QAction::triggered, [count] { ++*count; });
+                window.addAction(action);
+            }
+            window.show();
+        }
+    };
+    Note note("Note"), other("Other");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&note.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other.window));
+    QApplication::setActiveWindow(&other.window);
+    ASSERT_EQ(QApplication::activeWindow(), &other.window);
+
+    QString error;
+    EXPECT_TRUE(velmhost::operateControl("Note/pad=key:Ctrl+S, Right", &error)) << error.toStdString();
+    EXPECT_EQ(note.saves, 1);
+    EXPECT_EQ(other.saves, 0);
+    EXPECT_EQ(note.pad->typed, QList<QKeyCombination>{QKeyCombination(Qt::Key_Right)});
+    EXPECT_TRUE(velmhost::operateControl("Note/field=key:Ctrl+A", &error)) << error.toStdString();
+    EXPECT_EQ(note.field->selectedText(), "abc");
+    EXPECT_EQ(note.selectAlls, 0);
+    EXPECT_TRUE(velmhost::operateControl("Note/pad=key:Ctrl+A", &error)) << error.toStdString();
+    EXPECT_EQ(note.selectAlls, 1);
+    EXPECT_TRUE(velmhost::operateControl("Other/pad=key:Ctrl+S", &error)) << error.toStdString();
+    EXPECT_EQ(other.saves, 1);
+    EXPECT_EQ(note.saves, 1);
+    EXPECT_TRUE(other.pad->typed.isEmpty());
 }
 
 // --resize: a window takes the size asked for within its least and greatest
