@@ -27,6 +27,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QKeySequence>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,9 +319,22 @@ QMainWindow* VELM4DrawWindowController::loadWindow()
         VELM4DrawDocument::windowOpingseting(0);
         openFromBrainNote = 0;
     }
+    // Ctrl+S anywhere in the window saves its note, as File > Save does
+    // (Save As while it has no file yet); the script form too.
+    auto* saveKey = new QAction(w);
+    saveKey->setShortcut(QKeySequence::Save);
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(saveKey, &QAction::triggered, [this] { saveDocument(); });
+    w->addAction(saveKey);
     w->setProperty(kControllerProperty, true);
     w->installEventFilter(new BecameMainFilter(w));
     return w;
+}
+
+void VELM4DrawWindowController::saveDocument()
+{
+    if (auto* documents = platform::appkit::DocumentController::keeperOf(document_))
+        documents->saveDocument(document_);
 }
 
 void VELM4DrawWindowController::setupToolbar()
@@ -333,10 +347,7 @@ void VELM4DrawWindowController::setupToolbar()
     QAction* save = bar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("Save Document Item Identifier"));
     save->setToolTip(QStringLiteral("Save Your Document"));
-    QObject::connect(save, &QAction::triggered, [this] {
-        if (auto* documents = platform::appkit::DocumentController::keeperOf(document_))
-            documents->saveDocument(document_);
-    });
+    QObject::connect(save, &QAction::triggered, [this] { saveDocument(); });
     QAction* print = bar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Print"));
     print->setToolTip(QStringLiteral("Print Your Document"));
     QObject::connect(print, &QAction::triggered, [this] {

@@ -94,6 +94,8 @@ public:
 private:
     void post(const char* name);
     void setupToolbar();
+    // The window's Save: in place, or Save As while the note has no file.
+    void saveDocument();
 
     VELM4DrawDocument* document_ = nullptr;
     QPointer<QMainWindow> window_;

@@ -43,6 +43,7 @@ void TimedActions::add(double at, QString what, std::function<void()> action)
 
 void TimedActions::runDue(long frame, double rate)
 {
+    if (!sinceStart_.isValid()) sinceStart_.start();
     if (frame < 1) return;
     // Tolerance: "@0.5" at 60 frames per second is frame 30, not 31.
     const double now = double(frame) / rate + 1e-9;
@@ -50,6 +51,7 @@ void TimedActions::runDue(long frame, double rate)
     for (size_t i = 0; i < entries_.size() && entries_[i].at <= now; ++i) {
         if (entries_[i].done) continue;
         entries_[i].done = true;
+        if (onRun) onRun(entries_[i].at, double(sinceStart_.nsecsElapsed()) / 1e9, entries_[i].what);
         entries_[i].action();
     }
 }

@@ -4,6 +4,7 @@
 // reached theirs, never before the patches' first start (frame 0), in the
 // order they were given when their times are equal.
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
     void add(double at, QString what, std::function<void()> action);
     // Runs what is due before frame `frame` (time frame / rate).
     void runDue(long frame, double rate);
+    // Told, as each action starts, its time, the seconds since the first
+    // frame's run of due actions, and what it is.
+    std::function<void(double at, double wall, const QString& what)> onRun;
     // Descriptions of the actions that never ran.
     std::vector<QString> pending() const;
 
@@ -39,6 +43,7 @@ private:
         bool done = false;
     };
     std::vector<Entry> entries_;
+    QElapsedTimer sinceStart_;
 };
 
 }  // namespace velmhost

@@ -116,9 +116,24 @@ QList<QKeyCombination> parseKeys(const QString& text)
     return keys;
 }
 
-// Presses and releases each key, as typed.
+// Presses and releases each key, as typed into the control after a click on
+// it: its window is the active one and it has the focus (when a click gives
+// it), so the window's shortcuts take their keys first, as from a keyboard
+// (a key pressed into a widget goes to the shortcuts unless the widget
+// claims it; those of another window do not see it).
 void typeKeys(QWidget* w, const QList<QKeyCombination>& keys)
 {
+    QWidget* window = w->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        // The window system tells of the activation later; the keys follow the click now.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
+    if ((w->focusPolicy() & Qt::ClickFocus) && !w->isAncestorOf(QApplication::focusWidget()))
+        w->setFocus(Qt::MouseFocusReason);
     for (const QKeyCombination k : keys) {
         // A plain letter or digit also carries its text, as the keyboard sends it.
         QString typed;

@@ -371,7 +371,8 @@ int main(int argc, char** argv)
                                         "moves a slider (in its shown units) or sets a spin box or stepper; "
                                         "\"=TEXT\" types into a text field; \"=#RRGGBB\" chooses a colour in a "
                                         "colour well. On any control, \"=key:KEYS\" types keys such as Ctrl+C "
-                                        "(a comma between keys) and \"=drag:X1,Y1,X2,Y2\" drags the mouse "
+                                        "(a comma between keys), as after a click on it (its window's shortcuts "
+                                        "first) and \"=drag:X1,Y1,X2,Y2\" drags the mouse "
                                         "across it (a view, a slider's handle; pressed at S, moved and released "
                                         "over the next frames). A value the control cannot take, a disabled "
                                         "control, a time that is no number or comes after the run's end are "
@@ -421,8 +422,13 @@ int main(int argc, char** argv)
     const QCommandLineOption sizeOpt("size", "Size of the view in pixels (default: the composition's \"size\", "
                                                      "else 640x480).", "WxH");
     const QCommandLineOption noWindowOpt("no-window", "Render offscreen, show no window.");
+    const QCommandLineOption actionTimesOpt("print-action-times",
+                                            "As each --set, --menu, --control, --resize or --open acts, print its "
+                                            "composition time and the seconds since the first frame: a run that "
+                                            "falls behind its time shows where.");
     parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, resizeOpt, listMenusOpt, snapshotOpt,
-                       windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt});
+                       windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt,
+                       actionTimesOpt});
     parser.process(app);
 
     if (parser.positionalArguments().size() > 1) return fail("give one composition file (see --help)");
@@ -486,6 +492,11 @@ int main(int argc, char** argv)
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
     velmhost::TimedActions timed;
+    if (parser.isSet(actionTimesOpt))
+        timed.onRun = [](double at, double wall, const QString& what) {
+            std::printf("velmhost: at %.3f s (%.3f s of wall time since the first frame began): %s\n", at, wall, qPrintable(what));
+            std::fflush(stdout);
+        };
     // Timed actions run before a frame, the last one before the run's last
     // frame: one timed later would never run.
     const double rate = velmhost::CompositionRunner::kFrameRate;

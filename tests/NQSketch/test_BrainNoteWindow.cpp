@@ -559,35 +559,78 @@ TEST_F(BrainNoteWindow, ClosingWhileATextIsEditedEndsTheEditFirst)
     }
 }
 
-// The window's own Save button saves its note: Save As the first time, then
-// to the same file without asking.
-TEST_F(BrainNoteWindow, TheToolbarsSaveButtonSavesItsOwnNote)
+// The window's Save, from its toolbar button or Ctrl+S typed on the canvas as
+// a keyboard sends it (to the window, shortcuts first), saves its own note:
+// Save As the first time, then to the same file without asking. The file
+// holds the drawing as the canvas shows it, read back from the disk.
+TEST_F(BrainNoteWindow, SaveFromTheToolbarOrCtrlSSavesItsOwnNote)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("note.brainnote"));
-    int asked = 0;
-    brainNoteDocuments().askSavePath = [&](const QString&) {
-        ++asked;
-        return path;
+    // Keys reach the window as the keyboard hands them over: to the focused
+    // canvas of the active window, with the window's shortcuts tried first.
+    const auto type = [](VELM4DrawWindowController* c, QKeyCombination k) {
+        QApplication::setActiveWindow(c->window());
+        c->graphicView()->setFocus();
+        QTest::keyClick(c->window()->windowHandle(), k.key(), k.keyboardModifiers());
     };
-    auto* c = open();
-    ASSERT_NE(c, nullptr);
-    QAction* save = c->window()->findChild<QAction*>(QStringLiteral("Save Document Item Identifier"));
-    ASSERT_NE(save, nullptr);
-    auto box = VELM4Graphic::make<VELM4Rectangle>();
-    box->setBounds({10, 10, 40, 30});
-    c->document()->insertGraphic(box, 0);
-    save->trigger();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(brainNoteDocuments().fileOf(c->document()), path);
-    EXPECT_FALSE(c->document()->isDocumentEdited());
-    const qint64 first = QFileInfo(path).size();
-    EXPECT_GT(first, 0);
-    c->document()->insertGraphic(VELM4Graphic::make<VELM4Rectangle>(), 0);
-    save->trigger();
-    EXPECT_EQ(asked, 1);
-    EXPECT_GT(QFileInfo(path).size(), first);
-    brainNoteDocuments().askSavePath = nullptr;
+    struct Way {
+        const char* name;
+        std::function<void(VELM4DrawWindowController*)> save;
+    };
+    const Way ways[] = {
+        {"toolbar Save",
+         [](VELM4DrawWindowController* c) {
+             QAction* save = c->window()->findChild<QAction*>(QStringLiteral("Save Document Item Identifier"));
+             ASSERT_NE(save, nullptr);
+             save->trigger();
+         }},
+        {"Ctrl+S on the canvas", [&](VELM4DrawWindowController* c) { type(c, Qt::ControlModifier | Qt::Key_S); }},
+    };
+    const auto savedBounds = [](const QString& file) {
+        QFile f(file);
+        std::vector<QRectF> bounds;
+        if (!f.open(QIODevice::ReadOnly))
+            return bounds;
+        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(f.readAll());
+        if (dict)
+            for (const auto& g : VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict))
+                bounds.push_back(g->bounds());
+        return bounds;
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("note.brainnote"));
+        int asked = 0;
+        brainNoteDocuments().askSavePath = [&](const QString&) {
+            ++asked;
+            return path;
+        };
+        auto* c = open();
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c->window()));
+        auto box = VELM4Graphic::make<VELM4Rectangle>();
+        box->setBounds({10, 10, 40, 30});
+        c->document()->insertGraphic(box, 0);
+        way.save(c);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(brainNoteDocuments().fileOf(c->document()), path);
+        EXPECT_FALSE(c->document()->isDocumentEdited());
+        EXPECT_EQ(savedBounds(path), std::vector<QRectF>{QRectF(10, 10, 40, 30)});
+        // Moved by keys, saved again in place: the file has the box where the canvas has it.
+        for (const QKeyCombination k : {Qt::ControlModifier | Qt::Key_A, QKeyCombination(Qt::Key_Right),
+                                        QKeyCombination(Qt::Key_Right), QKeyCombination(Qt::Key_Down)})
+            type(c, k);
+        EXPECT_EQ(box->bounds(), QRectF(12, 11, 40, 30));
+        c->document()->insertGraphic(VELM4Graphic::make<VELM4Rectangle>(), 0);
+        way.save(c);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(c->document()->isDocumentEdited());
+        const std::vector<QRectF> saved = savedBounds(path);
+        ASSERT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved[1], QRectF(12, 11, 40, 30));
+        brainNoteDocuments().askSavePath = nullptr;
+        delete c->window();
+    }
 }
 
 // A recording's end saves the front note under the recording's name in the

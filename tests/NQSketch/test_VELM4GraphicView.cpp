@@ -58,6 +58,42 @@ struct CountingCanvas : VELM4GraphicView {
     }
 };
 
+// The alerts `act` shows, recorded rather than shown.
+template <class Act>
+std::vector<platform::appkit::RecordedAlert> alertsOf(Act&& act)
+{
+    platform::appkit::setAlertRecordMode(true);
+    platform::appkit::clearRecordedAlerts();
+    act();
+    auto alerts = platform::appkit::recordedAlerts();
+    platform::appkit::setAlertRecordMode(false);
+    return alerts;
+}
+
+// The drawing as a note's file keeps it reads again whole: all `count`
+// graphics, none left out.
+::testing::AssertionResult reopensWhole(const VELM4DrawDocument& d, std::size_t count)
+{
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(d.drawDocumentDataForGraphics(d.graphics()));
+    if (!dict)
+        return ::testing::AssertionFailure() << "the saved drawing does not read";
+    GraphicLoadReport report;
+    const std::size_t read = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size();
+    if (read != count)
+        return ::testing::AssertionFailure() << read << " graphics read again, not " << count;
+    if (!report.leftOut.isEmpty())
+        return ::testing::AssertionFailure() << "left out: " << report.leftOut.join(", ").toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The part of a note's page the graphic's drawing covers, in pages.
+double pagesOf(const VELM4Graphic& g)
+{
+    const QSizeF page = VELM4DrawDocument::defaultDocumentSize();
+    const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
+    return r.width() * r.height() / (page.width() * page.height());
+}
+
 class Canvas : public ::testing::Test {
 protected:
     VELM4DrawDocument doc;
@@ -398,20 +434,18 @@ TEST_F(Canvas, ResizesAndNewBoxesStayWithinThePageCoverageANoteOpens)
     many.insert(many.begin(), small);
     doc.setGraphics(many);
     doc.undoManager().removeAllActions();
-    platform::appkit::setAlertRecordMode(true);
-    platform::appkit::clearRecordedAlerts();
-    click({60, 50});
-    dragFromTo({90, 70}, {390, 390}); // the bottom-right knob
-    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 50, 30));
-    EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
-    dragFromTo({90, 70}, {100, 80}); // a little is room enough
-    EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 60, 40));
+    const auto alerts = alertsOf([&] {
+        click({60, 50});
+        dragFromTo({90, 70}, {390, 390}); // the bottom-right knob
+        EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 50, 30));
+        EXPECT_NE(doc.undoManager().undoActionName(), QStringLiteral("Resize"));
+        dragFromTo({90, 70}, {100, 80}); // a little is room enough
+        EXPECT_EQ(small->storedBounds(), QRectF(40, 40, 60, 40));
 
-    canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };
-    dragFromTo({10, 10}, {390, 390});
-    canvasLinks().currentGraphicClass = nullptr;
-    const auto alerts = platform::appkit::recordedAlerts();
-    platform::appkit::setAlertRecordMode(false);
+        canvasLinks().currentGraphicClass = [] { return QStringLiteral("VELM4Rectangle"); };
+        dragFromTo({10, 10}, {390, 390});
+        canvasLinks().currentGraphicClass = nullptr;
+    });
     EXPECT_EQ(doc.graphics().size(), many.size());
     ASSERT_EQ(alerts.size(), 2u);
     const QString why = QStringLiteral("A Brain Note holds no more: graphics covering the page more than 256 times over.");
@@ -419,11 +453,7 @@ TEST_F(Canvas, ResizesAndNewBoxesStayWithinThePageCoverageANoteOpens)
     EXPECT_EQ(alerts[0].message, why);
     EXPECT_EQ(alerts[1].title, QStringLiteral("The graphic was not made."));
     EXPECT_EQ(alerts[1].message, why);
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-    ASSERT_TRUE(dict);
-    GraphicLoadReport report;
-    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
-    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+    EXPECT_TRUE(reopensWhole(doc, many.size()));
 }
 
 // Every command that sets sizes keeps the drawing within what a note opens,
@@ -496,10 +526,6 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
         {"line of 1000 points", full, at, lineWidth(1000), "A Brain Note holds no more: graphics covering"},
         {"line of 2 points", full, at, lineWidth(2), ""},
     };
-    const auto pagesOf = [&](const VELM4Graphic& g) {
-        const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
-        return r.width() * r.height() / (page.width() * page.height());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto big = VELM4Graphic::make<VELM4Rectangle>();
@@ -524,12 +550,8 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
         doc.setGraphics(many);
         doc.undoManager().removeAllActions();
         doc.undoManager().setGroupsByEvent(false);
-        platform::appkit::setAlertRecordMode(true);
-        platform::appkit::clearRecordedAlerts();
         const QRectF was = small->storedBounds();
-        c.act(canvas, *big, *small);
-        const auto alerts = platform::appkit::recordedAlerts();
-        platform::appkit::setAlertRecordMode(false);
+        const auto alerts = alertsOf([&] { c.act(canvas, *big, *small); });
         doc.undoManager().setGroupsByEvent(true);
         if (*c.why) {
             EXPECT_EQ(small->storedBounds(), was);
@@ -545,11 +567,7 @@ TEST_F(Canvas, SizesSetByCommandsStayWithinWhatANoteOpens)
             EXPECT_TRUE(alerts.empty()) << alerts.front().message.toStdString();
         }
         // Whatever was done, the note opens whole.
-        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-        ASSERT_TRUE(dict);
-        GraphicLoadReport report;
-        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
-        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        EXPECT_TRUE(reopensWhole(doc, many.size()));
         canvas.clearSelection();
         doc.setGraphics({});
     }
@@ -612,10 +630,6 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
         {"script y past the coordinates", -1, within, script(&VELM4Graphic::setYPosition, -40000), far},
         {"script y on the page", 0.0001, within, script(&VELM4Graphic::setYPosition, 120), ""},
     };
-    const auto pagesOf = [&](const VELM4Graphic& g) {
-        const QRectF r = g.drawingBounds().intersected(QRectF(QPointF(), page));
-        return r.width() * r.height() / (page.width() * page.height());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto small = VELM4Graphic::make<VELM4Rectangle>();
@@ -631,15 +645,11 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
         doc.setGraphics(many);
         doc.undoManager().removeAllActions();
         doc.undoManager().setGroupsByEvent(false);
-        platform::appkit::setAlertRecordMode(true);
-        platform::appkit::clearRecordedAlerts();
         const QRectF was = small->storedBounds();
         std::vector<QRectF> wereAll;
         for (const GraphicPtr& g : many)
             wereAll.push_back(g->storedBounds());
-        c.act(*small);
-        const auto alerts = platform::appkit::recordedAlerts();
-        platform::appkit::setAlertRecordMode(false);
+        const auto alerts = alertsOf([&] { c.act(*small); });
         doc.undoManager().setGroupsByEvent(true);
         const QString step = doc.undoManager().undoActionName();
         if (*c.why) {
@@ -670,11 +680,7 @@ TEST_F(Canvas, MovesStayWithinWhatANoteOpens)
                 EXPECT_EQ(many[i]->storedBounds(), wereAll[i]) << i;
         }
         // Whatever was done, the note opens whole.
-        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-        ASSERT_TRUE(dict);
-        GraphicLoadReport report;
-        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), many.size());
-        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        EXPECT_TRUE(reopensWhole(doc, many.size()));
         canvas.clearSelection();
         doc.setGraphics({});
     }
@@ -1104,24 +1110,18 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
     click({60, 60});
     QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
     ASSERT_EQ(canvas.editingGraphic(), text.get());
-    platform::appkit::setAlertRecordMode(true);
-    platform::appkit::clearRecordedAlerts();
-    QTest::keyClicks(canvas.editorView(), QStringLiteral("abc"));
-    EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
-    canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // a paste of five: one fits
-    const auto alerts = platform::appkit::recordedAlerts();
-    platform::appkit::setAlertRecordMode(false);
+    const auto alerts = alertsOf([&] {
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("abc"));
+        EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+        canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // a paste of five: one fits
+    });
     EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abcd"));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most 65536 characters of text in all: the "
                                                 "last 4 typed or pasted were not kept."));
     click({300, 380});
     EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-    ASSERT_TRUE(dict);
-    GraphicLoadReport report;
-    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), 2u);
-    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+    EXPECT_TRUE(reopensWhole(doc, 2u));
 }
 
 // Ending an edit is one step of the drawing's undo: the text and the
@@ -1361,11 +1361,7 @@ TEST_F(Canvas, WhatPastingMakesReopensWhole)
         canvas.paste();
     }
     ASSERT_EQ(doc.graphics().size(), 8192u);
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-    ASSERT_TRUE(dict);
-    GraphicLoadReport report;
-    EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), 8192u);
-    EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+    EXPECT_TRUE(reopensWhole(doc, 8192u));
 
     VELM4DrawDocument full;
     std::vector<GraphicPtr> many;
@@ -1380,11 +1376,7 @@ TEST_F(Canvas, WhatPastingMakesReopensWhole)
     auto* data = new QMimeData;
     data->setData(kBrainNote, doc.drawDocumentDataForGraphics({doc.graphics()[0], doc.graphics()[1]}));
     putMimeDataOnClipboard(data);
-    platform::appkit::setAlertRecordMode(true);
-    platform::appkit::clearRecordedAlerts();
-    canvas.paste();
-    const auto alerts = platform::appkit::recordedAlerts();
-    platform::appkit::setAlertRecordMode(false);
+    const auto alerts = alertsOf([&] { canvas.paste(); });
     canvas.setDrawDocument(&doc);
     EXPECT_EQ(full.graphics().size(), std::size_t(kMaxGraphics));
     ASSERT_EQ(alerts.size(), 1u);
@@ -1428,20 +1420,12 @@ TEST_F(Canvas, PastedTextsAndPicturesStayWithinWhatANoteOpens)
         doc.setGraphics(held);
         canvas.selectAll();
         canvas.copy();
-        platform::appkit::setAlertRecordMode(true);
-        platform::appkit::clearRecordedAlerts();
-        canvas.paste();
-        const auto alerts = platform::appkit::recordedAlerts();
-        platform::appkit::setAlertRecordMode(false);
+        const auto alerts = alertsOf([&] { canvas.paste(); });
         EXPECT_EQ(doc.graphics(), held) << c.reason.toStdString();
         ASSERT_EQ(alerts.size(), 1u) << c.reason.toStdString();
         EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds no more: %1.").arg(c.reason));
 
-        const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(doc.drawDocumentDataForGraphics(doc.graphics()));
-        ASSERT_TRUE(dict);
-        GraphicLoadReport report;
-        EXPECT_EQ(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report).size(), held.size());
-        EXPECT_TRUE(report.leftOut.isEmpty()) << report.leftOut.join(", ").toStdString();
+        EXPECT_TRUE(reopensWhole(doc, held.size()));
     }
 }
 

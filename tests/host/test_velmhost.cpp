@@ -187,11 +187,24 @@ TEST_P(Velmhost, TimedInputsAndMenuItemsRunAtTheirFramesInOrder)
                                       "--set", "p.inputA=10", "--set", "p.inputA=7@0.5",
                                       "--set", "p.inputLabel=a@b",
                                       "--menu", "Test/Counters/L/R@0.5", "--menu", "Test/Counters/Add One@0.5",
-                                      "--menu", "Test/Counters/Add One"});
+                                      "--menu", "Test/Counters/Add One", "--print-action-times"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("p.outputLog = \"A=10@0,Add One@1,A=7@30,L/R@30,Add One@30\"\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("p.outputSum = 9\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("p.outputLabel = \"a@b Bonjour\"\n")) << r.out.toStdString();
+    // Each timed action says when it acted, in the order it did: at its time,
+    // and by the wall clock since the first frame, not before that time's frame.
+    const QRegularExpression said(R"(velmhost: at (\d+\.\d{3}) s \((\d+\.\d{3}) s of wall time since the first frame began\): (.*)\n)");
+    QStringList acted;
+    for (auto m = said.globalMatch(r.out); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const double at = one.captured(1).toDouble(), wall = one.captured(2).toDouble();
+        acted << one.captured(1) + " " + one.captured(3);
+        EXPECT_GE(wall, at * 0.9) << one.captured(0).toStdString();  // a frame is 16 ms on the clock
+    }
+    EXPECT_EQ(acted.join(" | ").toStdString(), "0.000 --menu Test/Counters/Add One | 0.500 --set p.inputA=7@0.5 | "
+                                                "0.500 --menu Test/Counters/L/R@0.5 | "
+                                                "0.500 --menu Test/Counters/Add One@0.5");
 }
 
 TEST_P(Velmhost, ListsMenuItemsByPath)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,12 +33,39 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-TEST(WindowControls, ButtonsPopUpsTabsAndFields)
-{
+#include <functional>
+
+namespace {
+
+// Each case in an application of its own, as velmhost runs one.
+struct WindowControls : ::testing::Test {
     int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+};
+
+struct Refusal {
+    const char* spec;
+    const char* reason;  // a part of what the error says; "" where any error will do
+};
+
+// Each spec after `prefix` is refused with an error that gives its reason.
+void expectRefused(const std::function<bool(const QString&, QString*)>& act, const QString& prefix,
+                   std::initializer_list<Refusal> cases)
+{
+    for (const Refusal& c : cases) {
+        QString error;
+        EXPECT_FALSE(act(prefix + QString::fromUtf8(c.spec), &error)) << c.spec;
+        EXPECT_FALSE(error.isEmpty()) << c.spec;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << error.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST_F(WindowControls, ButtonsPopUpsTabsAndFields)
+{
     QWidget window;
     window.setWindowTitle("Serial Output Mode");
     auto* layout = new QVBoxLayout(&window);
@@ -160,14 +188,16 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
     EXPECT_TRUE(QTest::qWaitFor([&] { return released >= 0; }, 30000));
     EXPECT_GT(released, 90);
 
-    const char* wrong[] = {"Nowhere/close", "Serial Output Mode/missing", "Serial Output Mode/timing=2 s",
-                           "Serial Output Mode/tabs=Nope", "close", "Serial Output Mode/pad",
-                           "Serial Output Mode/pad=drag:1,2,3", "Serial Output Mode/pad=key:", "Serial Output Mode/pad=key:Nokey"};
-    for (const char* spec : wrong) {
-        error.clear();
-        EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
-        EXPECT_FALSE(error.isEmpty()) << spec;
-    }
+    expectRefused(velmhost::operateControl, QString(),
+                  {{"Nowhere/close", ""},
+                   {"Serial Output Mode/missing", ""},
+                   {"Serial Output Mode/timing=2 s", ""},
+                   {"Serial Output Mode/tabs=Nope", ""},
+                   {"close", ""},
+                   {"Serial Output Mode/pad", ""},
+                   {"Serial Output Mode/pad=drag:1,2,3", ""},
+                   {"Serial Output Mode/pad=key:", ""},
+                   {"Serial Output Mode/pad=key:Nokey", ""}});
     // A colour well takes a colour as its colour panel would give it.
     auto* well = new platform::appkit::ColorWell(&window);
     well->setObjectName("back");
@@ -185,12 +215,8 @@ TEST(WindowControls, ButtonsPopUpsTabsAndFields)
 // Sliders, spin boxes and radio groups are set by value with their actions;
 // a modal dialog's buttons are pressed by title, and a file dialog takes a
 // typed file name, while the dialog holds the caller in its own loop.
-TEST(WindowControls, ValuesAndModalDialogs)
+TEST_F(WindowControls, ValuesAndModalDialogs)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QWidget window;
     window.setWindowTitle("Movie Properties");
@@ -245,11 +271,8 @@ TEST(WindowControls, ValuesAndModalDialogs)
         EXPECT_EQ(chosen, 11) << spec;
         EXPECT_TRUE(cells[1]->isChecked()) << spec;
     }
-    for (const char* spec : {"Movie Properties/alpha=much", "Movie Properties/frames=", "Movie Properties/mode=Never"}) {
-        error.clear();
-        EXPECT_FALSE(velmhost::operateControl(spec, &error)) << spec;
-        EXPECT_FALSE(error.isEmpty()) << spec;
-    }
+    expectRefused(velmhost::operateControl, QStringLiteral("Movie Properties/"),
+                  {{"alpha=much", ""}, {"frames=", ""}, {"mode=Never", ""}});
 
     // A question's button, pressed while the question waits in exec().
     QMessageBox question(QMessageBox::Question, "Are you sure ?", "Can not undo.", QMessageBox::NoButton, &window);
@@ -277,12 +300,8 @@ TEST(WindowControls, ValuesAndModalDialogs)
 // left as it was: a value of the wrong kind, beyond the control's range or
 // refused by its field, a disabled control or item. A drag is given to any
 // control, a button too.
-TEST(WindowControls, RefusesWhatAHandCouldNotDo)
+TEST_F(WindowControls, RefusesWhatAHandCouldNotDo)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle("Fetch Brain Data");
     auto* layout = new QVBoxLayout(&window);
@@ -325,10 +344,7 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(velmtest::settleGeometry(&window));
 
-    const struct {
-        const char* spec;
-        const char* reason;
-    } cases[] = {
+    expectRefused(velmhost::operateControl, QStringLiteral("Fetch Brain Data/"), {
         {"plainHTTP=7", "\"Fetch Brain Data/plainHTTP\" is a check box: give Fetch Brain Data/plainHTTP=1 or"},
         {"fetchButton=drag:1,2", "\"drag:1,2\" is no drag: give Fetch Brain Data/fetchButton=drag:X1,Y1,X2,Y2"},
         {"fetchButton=yes", "\"Fetch Brain Data/fetchButton\" is a button: give Fetch Brain Data/fetchButton alone"},
@@ -344,12 +360,7 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
         {"engine=wget", "\"Fetch Brain Data/engine\" has no item \"wget\": its items are \"curl\", \"Off\""},
         {"tabs=Proxy", "the tab \"Proxy\" of \"Fetch Brain Data/tabs\" is disabled"},
         {"list=Gone", "the item \"Gone\" of \"Fetch Brain Data/list\" is disabled"},
-    };
-    for (const auto& c : cases) {
-        QString error;
-        EXPECT_FALSE(velmhost::operateControl(QStringLiteral("Fetch Brain Data/") + c.spec, &error)) << c.spec;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << error.toStdString();
-    }
+    });
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(gain->value(), 0);
@@ -369,12 +380,8 @@ TEST(WindowControls, RefusesWhatAHandCouldNotDo)
 // A control that is not there: the refusal names every control of the
 // window by the name --control takes, those on a tab not shown too, and each
 // unnamed button by its title; labels, containers and Qt's own parts are none.
-TEST(WindowControls, AControlNotThereIsRefusedWithTheNamesThereAre)
+TEST_F(WindowControls, AControlNotThereIsRefusedWithTheNamesThereAre)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle("Preferences");
     auto* layout = new QVBoxLayout(&window);
@@ -405,20 +412,12 @@ TEST(WindowControls, AControlNotThereIsRefusedWithTheNamesThereAre)
     for (QWidget* w : std::initializer_list<QWidget*>{caption, port, count, mode, tabs, ok}) layout->addWidget(w);
     window.show();
 
-    const struct {
-        const char* spec;
-        const char* reason;
-    } cases[] = {
+    expectRefused(velmhost::operateControl, QString(), {
         {"Preferences/popupVelm1=usbserial-0",
          "no control \"popupVelm1\" in \"Preferences\": its controls are popupVelm1P, count, setDeviceSelect, "
          "setDeviceSelectCell0, setDeviceSelectCell1, tabs, serverField; its unnamed buttons are \"OK\""},
         {"Preferences/Cancel", "no control \"Cancel\" in \"Preferences\": its controls are popupVelm1P"},
-    };
-    for (const auto& c : cases) {
-        QString error;
-        EXPECT_FALSE(velmhost::operateControl(c.spec, &error)) << c.spec;
-        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << error.toStdString();
-    }
+    });
     // A window with nothing to operate says so.
     QWidget bare;
     bare.setWindowTitle("About");
@@ -446,12 +445,8 @@ public:
 
 // One cell edited after another within one frame: the editor that closed
 // is hidden but not yet deleted, and the typing goes to the one now open.
-TEST(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
+TEST_F(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle("Headers");
     auto* table = new QTableWidget(1, 2, &window);
@@ -472,15 +467,67 @@ TEST(WindowControls, TypingGoesToTheOpenCellEditorNotOneThatClosed)
     EXPECT_EQ(table->item(0, 1)->text(), "Value");
 }
 
+// A key typed into a control goes first to the shortcuts of that control's
+// window, as from a keyboard after a click there: though another window was
+// in front, Ctrl+S runs this window's Save, never the other's. A field that
+// claims a key for itself (Ctrl+A selects its text) keeps it; a key that no
+// shortcut takes reaches the control.
+TEST_F(WindowControls, KeysGoToTheShortcutsOfTheControlsWindowFirst)
+{
+    struct Pad : QWidget {
+        QList<QKeyCombination> typed;
+        Pad(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+        void keyPressEvent(QKeyEvent* e) override { typed.append(e->keyCombination()); }
+    };
+    struct Note {
+        QWidget window;
+        Pad* pad = new Pad(&window);
+        QLineEdit* field = new QLineEdit("abc", &window);
+        int saves = 0, selectAlls = 0;
+        explicit Note(const char* title)
+        {
+            window.setWindowTitle(title);
+            pad->setObjectName("pad");
+            field->setObjectName("field");
+            auto* layout = new QVBoxLayout(&window);
+            layout->addWidget(pad);
+            layout->addWidget(field);
+            for (auto [key, count] : {std::pair{QKeySequence::Save, &saves}, {QKeySequence::SelectAll, &selectAlls}}) {
+                auto* action = new QAction(&window);
+                action->setShortcut(key);
+                QObject::connect(action, &QAction::triggered, [count] { ++*count; });
+                window.addAction(action);
+            }
+            window.show();
+        }
+    };
+    Note note("Note"), other("Other");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&note.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other.window));
+    QApplication::setActiveWindow(&other.window);
+    ASSERT_EQ(QApplication::activeWindow(), &other.window);
+
+    QString error;
+    EXPECT_TRUE(velmhost::operateControl("Note/pad=key:Ctrl+S, Right", &error)) << error.toStdString();
+    EXPECT_EQ(note.saves, 1);
+    EXPECT_EQ(other.saves, 0);
+    EXPECT_EQ(note.pad->typed, QList<QKeyCombination>{QKeyCombination(Qt::Key_Right)});
+    EXPECT_TRUE(velmhost::operateControl("Note/field=key:Ctrl+A", &error)) << error.toStdString();
+    EXPECT_EQ(note.field->selectedText(), "abc");
+    EXPECT_EQ(note.selectAlls, 0);
+    EXPECT_TRUE(velmhost::operateControl("Note/pad=key:Ctrl+A", &error)) << error.toStdString();
+    EXPECT_EQ(note.selectAlls, 1);
+    EXPECT_TRUE(velmhost::operateControl("Other/pad=key:Ctrl+S", &error)) << error.toStdString();
+    EXPECT_EQ(other.saves, 1);
+    EXPECT_EQ(note.saves, 1);
+    EXPECT_TRUE(other.pad->typed.isEmpty());
+}
+
 // --resize: a window takes the size asked for within its least and greatest
 // size, as a dragged corner does, and moves up and left only where it would
 // leave the screen; a fixed-size window or one not shown is refused.
-TEST(WindowControls, ResizeIsHeldWithinTheWindowsLimitsAndTheScreen)
+TEST_F(WindowControls, ResizeIsHeldWithinTheWindowsLimitsAndTheScreen)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle("Bar Graph");
     auto* fills = new QLabel("bars", &window);
@@ -535,22 +582,18 @@ TEST(WindowControls, ResizeIsHeldWithinTheWindowsLimitsAndTheScreen)
     fixed.setFixedSize(240, 120);
     fixed.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixed));
-    const struct {
-        const char* spec;
-        const char* reason;
-    } refused[] = {
+    const auto resize = [](const QString& spec, QString* error) {
+        QString said;
+        return velmhost::resizeWindow(spec, &said, error);
+    };
+    expectRefused(resize, QString(), {
         {"About=300x200", "\"About\" has a fixed size, 240x120: a hand cannot resize it"},
         {"Gone=300x200", "no shown window \"Gone\": the shown windows are "},
         {"Bar Graph=300", "\"300\" is no size: give Bar Graph=WxH, each 1..8192 pixels"},
         {"Bar Graph=-3x200", "\"-3x200\" is no size"},
         {"Bar Graph=300x200x1", "\"300x200x1\" is no size"},
         {"=300x200", "give TITLE=WxH"},
-    };
-    for (const auto& c : refused) {
-        QString refusedSaid, why;
-        EXPECT_FALSE(velmhost::resizeWindow(QString::fromUtf8(c.spec), &refusedSaid, &why)) << c.spec;
-        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << c.spec << ": " << why.toStdString();
-    }
+    });
     EXPECT_EQ(fixed.size(), QSize(240, 120));
     // Its own size asked for is no change, and no refusal.
     QString same;
