@@ -233,6 +233,14 @@ std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const Text
             out.emplace_back(at[i].first + lines * a.outX * a.lineHeight, at[i].second + lines * a.outY * a.lineHeight);
             outEnds.push_back(ends[i]);
         }
+    // A line aside at the scale's end, across its level axis, either way.
+    float nx = -a.uy, ny = a.ux;
+    if (nx == 0 && ny == 0)
+        nx = 1;
+    for (const float side : {1.0f, -1.0f}) {
+        out.emplace_back(side * nx * a.lineHeight, side * ny * a.lineHeight);
+        outEnds.push_back(0);
+    }
     ends = std::move(outEnds);
     return out;
 }
