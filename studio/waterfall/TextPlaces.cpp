@@ -75,6 +75,8 @@ constexpr float kGap = 4.0f;
 // Room between a level and a digit, time or unit on one row, so that they do
 // not read as one text.
 constexpr float kRowGap = 12.0f;
+// A level's line seen shorter than this many lines is seen end-on.
+constexpr float kEndOn = 1.0f;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
 constexpr float kReadable = 2.0f;
@@ -233,14 +235,24 @@ std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const Text
             out.emplace_back(at[i].first + lines * a.outX * a.lineHeight, at[i].second + lines * a.outY * a.lineHeight);
             outEnds.push_back(ends[i]);
         }
-    // A line aside at the scale's end, across its level axis, either way.
+    // Aside at the scale's end, across its level axis, either way, the way
+    // out first: a line; where the line is seen end-on (all of it at its
+    // scale's end), up to four lines, at its level's height still.
     float nx = -a.uy, ny = a.ux;
     if (nx == 0 && ny == 0)
         nx = 1;
-    for (const float side : {1.0f, -1.0f}) {
-        out.emplace_back(side * nx * a.lineHeight, side * ny * a.lineHeight);
-        outEnds.push_back(0);
+    if (nx * a.outX + ny * a.outY < 0) {
+        nx = -nx;
+        ny = -ny;
     }
+    const float farthest = length < kEndOn * a.lineHeight ? 4.0f : 1.0f;
+    for (float lines = 0.5f; lines <= farthest; lines += 0.5f)
+        for (const float side : {1.0f, -1.0f}) {
+            if (lines < 1.0f && farthest == 1.0f)
+                continue;
+            out.emplace_back(side * lines * nx * a.lineHeight, side * lines * ny * a.lineHeight);
+            outEnds.push_back(0);
+        }
     ends = std::move(outEnds);
     return out;
 }
@@ -745,10 +757,9 @@ std::vector<TextPlace> endTextPlaces()
         std::vector<TextPlace> boxes;
         int end = 0; // a level's: the end of its line it stands at
     };
-    // A scale stands together at the end of its levels' line its lowest
-    // level took, and shows no level where that one has no place.
+    // A scale stands together at the end of its levels' line its first
+    // level placed took (its lowest where that has a place).
     std::vector<int> scaleEnd(static_cast<size_t>(nextSeries + 1), -1);
-    std::vector<bool> scaleOut(static_cast<size_t>(nextSeries + 1), false);
     // The levels of each scale written so far: where asked and where written.
     struct Written {
         int series;
@@ -761,7 +772,9 @@ std::vector<TextPlace> endTextPlaces()
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
-        const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
+        // So do a level and a unit (placed before the names too).
+        const bool spareNames =
+            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
         const bool spareDigits = lead.kind == HeldText::BandName;
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
@@ -824,28 +837,35 @@ std::vector<TextPlace> endTextPlaces()
                 offsets.emplace_back(b.x - lead.anchor.x + ox, b.y - lead.anchor.y + oy);
         }
         const int atEnd = onLine ? scaleEnd[static_cast<size_t>(lead.anchor.series)] : -1;
-        for (const bool sparing : {spareNames || spareDigits, false}) {
-            for (size_t k = 0; k < offsets.size(); ++k) {
-                if (onLine && atEnd >= 0 && ends[k] != atEnd)
-                    continue;
-                const auto [ox, oy] = offsets[k];
-                // The scale reads in its order up its level axis.
-                const auto outOfOrder = [&](const Written& w) {
-                    const float asked = (lead.x - w.askedX) * lead.anchor.ux + (lead.y - w.askedY) * lead.anchor.uy;
-                    const float now =
-                        (lead.x + ox - w.x) * lead.anchor.ux + (lead.y + oy - w.y) * lead.anchor.uy;
-                    return w.series == lead.anchor.series && std::abs(asked) > 1.0f && asked * now <= 0;
-                };
-                if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), outOfOrder))
-                    continue;
-                std::vector<TextPlace> at;
-                for (const TextPlace& w : wanted)
-                    at.push_back(moved(w, ox, oy));
-                if (free(at, sparing))
-                    return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
-            }
-            if (!sparing)
+        // A level keeps to the scale's end before it spares a name's place:
+        // the rest of its scale stands at the end it takes.
+        for (const int end : {0, 1}) {
+            if (!onLine && end > 0)
                 break;
+            for (const bool sparing : {spareNames || spareDigits, false}) {
+                for (size_t k = 0; k < offsets.size(); ++k) {
+                    if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
+                        continue;
+                    const auto [ox, oy] = offsets[k];
+                    // The scale reads in its order up its level axis.
+                    const auto outOfOrder = [&](const Written& w) {
+                        const float asked =
+                            (lead.x - w.askedX) * lead.anchor.ux + (lead.y - w.askedY) * lead.anchor.uy;
+                        const float now =
+                            (lead.x + ox - w.x) * lead.anchor.ux + (lead.y + oy - w.y) * lead.anchor.uy;
+                        return w.series == lead.anchor.series && std::abs(asked) > 1.0f && asked * now <= 0;
+                    };
+                    if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), outOfOrder))
+                        continue;
+                    std::vector<TextPlace> at;
+                    for (const TextPlace& w : wanted)
+                        at.push_back(moved(w, ox, oy));
+                    if (free(at, sparing))
+                        return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
+                }
+                if (!sparing)
+                    break;
+            }
         }
         return f;
     };
@@ -867,7 +887,7 @@ std::vector<TextPlace> endTextPlaces()
         Found f;
         const bool onLine = lead.kind == HeldText::Level && lead.anchor.onLine;
         const size_t scale = static_cast<size_t>(std::max(lead.anchor.series, 0));
-        if (!lead.crowdedOut && !(onLine && scaleOut[scale]))
+        if (!lead.crowdedOut)
             f = search(begin, end, false, secondRowNow);
         if (!f.placed && !lead.crowdedOut) {
             f = search(begin, end, true, secondRowNow);
@@ -889,9 +909,6 @@ std::vector<TextPlace> endTextPlaces()
             scaleEnd[scale] = f.end;
         if (onLine && f.placed)
             levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy});
-        if (onLine && !f.placed && lead.anchor.order == first[scale] &&
-            inside(boxAt(lead.font, lead.name.c_str(), lead.x, lead.y), view))
-            scaleOut[scale] = true;
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);

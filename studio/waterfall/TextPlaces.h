@@ -99,7 +99,8 @@ void endTextSeries();
 // to (x1, y1) of the plane z = 0 of the frame each is held in (their level
 // on the band axis, from the scale's end), at either end of it, or a line
 // further out along (outX, outY) of that plane; the scale stands together
-// at one end, and shows no level where its lowest has no place.
+// at one end. Where the line is seen end-on a level stands at its height,
+// up to four lines aside.
 void levelLineOfSeries(float x0, float y0, float x1, float y1, float outX, float outY);
 // The next text held labels the band from (x0, y0) to (x1, y1) of the plane
 // z = 0 of the current frame, and may be written as `shortText` where the

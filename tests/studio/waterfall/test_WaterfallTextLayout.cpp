@@ -149,6 +149,15 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
                 return std::hypot(dx, dy);
             };
             const double nearer = std::min(apart(an.lineX0, an.lineY0), apart(an.lineX1, an.lineY1));
+            // A line seen end-on is a point: the level stands at its height,
+            // up to four lines aside.
+            if (std::hypot(an.lineX1 - an.lineX0, an.lineY1 - an.lineY0) < an.lineHeight) {
+                const double offHeight = std::abs((t.scene->x - an.x) * an.ux + (t.scene->y - an.y) * an.uy);
+                EXPECT_LE(offHeight, kSlack) << where(t) << " leaves its level's height by " << offHeight << " px";
+                EXPECT_LE(nearer, 4.0f * an.lineHeight + kSlack)
+                    << where(t) << " stands " << nearer << " px aside from its level's line, seen end-on";
+                continue;
+            }
             EXPECT_LE(nearer, an.lineHeight + 4.0f + kSlack)
                 << where(t) << " stands " << nearer << " px from its level's line's ends";
             continue;
@@ -201,20 +210,6 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             }
         }
     }
-    // A scale is read from its lowest level: where it shows any level, it
-    // shows that one, unless its place is out of the view.
-    std::map<int, const ShownText*> lowest;
-    for (const ShownText& t : texts)
-        if (t.scene && t.scene->kind == HeldText::Level &&
-            (!lowest.count(t.scene->anchor.series) ||
-             t.scene->anchor.order < lowest[t.scene->anchor.series]->scene->anchor.order))
-            lowest[t.scene->anchor.series] = &t;
-    for (const ShownText* t : shown)
-        if (t->scene && t->scene->kind == HeldText::Level) {
-            const LaidText& low = *lowest[t->scene->anchor.series]->scene;
-            EXPECT_TRUE(low.shown || low.outside)
-                << where(*t) << " shows on a scale without its lowest level \"" << low.text << "\"";
-        }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
     for (const ShownText* t : shown)
