@@ -660,7 +660,7 @@ std::vector<TextPlace> endTextPlaces()
     for (HeldName& n : held) {
         const int s = n.anchor.series;
         if (n.unit) {
-            // After the levels' ends: where the axis's end is crowded it
+            // After the lowest level: where the axis's end is crowded it
             // stands before the first digit, and the lowest level keeps the
             // scale's end.
             n.rank = 2;
@@ -675,9 +675,11 @@ std::vector<TextPlace> endTextPlaces()
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
-        // The levels after every digit: the digits keep their row.
+        // The levels after every digit: the digits keep their row. The
+        // lowest first (it takes the scale's best place), then the unit,
+        // the top level, the middle ones.
         if (n.kind == HeldText::Level) {
-            n.tier = n.rank == 0 ? 1 : 3;
+            n.tier = n.rank != 0 ? 4 : n.anchor.order == first[static_cast<size_t>(s)] ? 1 : 3;
             n.rank = 2;
         }
     }
