@@ -54,6 +54,8 @@ void NQ2DSpectrum::drawSQflatZ(int mode, int, int textureMode, float XPA, float 
     // Level numbers, typed markers and times stand along their axes, in order.
     const auto levelLabels = [&](const float (&steps)[3][2]) {
         beginTextSeries(0.0f, 0.0f, 1.0f, true);
+        // Each beside its level's line on the band axis.
+        levelLineOfSeries(-1.0f, -1.0f, -1.0f, 64.0f, -1.0f, 0.0f);
         for (const auto& s : steps) {
             glTranslatef(0.0f, 0.0f, s[1]);
             labelfftBigZ(0.0f, 0.0f, 0.0f, static_cast<int>(s[0]), BrainCH);

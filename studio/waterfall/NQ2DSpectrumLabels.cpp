@@ -102,6 +102,7 @@ void labelfftBigZ(float x, float y, float, int label, int channel)
         // The unit stands alone (not one of the axis's digits), at the axis's
         // end or on past it.
         spanNextText(x - 1, low ? y - 4 : y - 2, x - 1, (low ? y - 4 : y - 2) - 8.0f, nullptr);
+        orBeforeFirstNextText(x - 1, 66.0f, x - 1, 74.0f);
         outputHeld(labelFontZ(xsizeZ), x - 1, low ? y - 4 : y - 2, "Hz", HeldText::BandName, false);
     } else if (label >= 10 && label <= 18) {
         const char digit[2] = {static_cast<char>('0' + label - 10), 0};

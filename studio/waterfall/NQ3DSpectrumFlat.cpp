@@ -53,8 +53,10 @@ void edgeStrips(float width, double postEdge, const auto& colour)
 // Labels at z offsets around the element's height.
 void labelsAt(const float (&dz)[3], int firstCode, int channel)
 {
-    // In scale order along the level axis.
+    // In scale order along the level axis, each beside its level's line on
+    // the band axis.
     beginTextSeries(0.0f, 0.0f, 1.0f, true);
+    levelLineOfSeries(-1.0f, -1.0f, -1.0f, 64.0f, -1.0f, 0.0f);
     for (int i = 0; i < 3; ++i) {
         glTranslatef(0, 0, dz[i]);
         labelfftBig(0, 0, 0, firstCode + i, channel);

@@ -260,6 +260,7 @@ void labelfftBig(float x, float y, float, int code, int channel)
         // The unit stands alone (not one of the axis's digits), at the axis's
         // end or on past it.
         spanNextText(x, band512 ? y - 1 : y - 4, x, (band512 ? y - 1 : y - 4) - 8.0f, nullptr);
+        orBeforeFirstNextText(x, 66.0f, x, 74.0f);
         outputHeld(GLUT_BITMAP_HELVETICA_12, x, band512 ? y - 1 : y - 4, "Hz", HeldText::BandName, false);
     } else if (code >= 10 && code <= 18) {
         const char digit[2] = {static_cast<char>('0' + code - 10), 0};

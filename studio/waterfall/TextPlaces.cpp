@@ -55,6 +55,9 @@ struct Series {
     int count = 0;
     bool clearGround = false;
     bool secondRow = false;
+    // The levels' line and the way out from the surface (plane z = 0).
+    bool levelLine = false;
+    float lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0, ox = 0, oy = 0;
 };
 Series series;
 int nextSeries = 0;
@@ -65,13 +68,15 @@ struct Span {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::string shortText;
 };
-Span span;
+Span span, altSpan;
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
 // Room between a level and a digit, time or unit on one row, so that they do
 // not read as one text.
 constexpr float kRowGap = 12.0f;
+// A level's line seen shorter than this many lines is seen end-on.
+constexpr float kEndOn = 1.0f;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
 constexpr float kReadable = 2.0f;
@@ -186,6 +191,69 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         for (float s : alongSteps)
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
     }
+    return out;
+}
+
+// The places of a level number, in the order tried: as asked (at the
+// scale's end), just past the scale's end along its level's line, just past
+// the line's other end; each then a line further out from the surface.
+// `ends` gets the end of the line each stands at.
+std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const TextPlace& box, std::vector<int>& ends)
+{
+    const float cx = 0.5f * (box.left + box.right), cy = 0.5f * (box.bottom + box.top);
+    const float w = box.right - box.left, h = box.top - box.bottom;
+    std::vector<std::pair<float, float>> at{{0.0f, 0.0f}};
+    ends = {0};
+    float ux = a.lineX1 - a.lineX0, uy = a.lineY1 - a.lineY0;
+    const float length = std::hypot(ux, uy);
+    // The box clear of an end, on the line's way on past it by up to a line
+    // (clear of the axis's last digit there): beside the end at its height,
+    // or over or under it where the line runs more up the window than across.
+    const auto past = [&](float px, float py, float ox, float oy, int end) {
+        for (const float lines : {0.0f, 0.5f, 1.0f}) {
+            const float d = kGap + lines * a.lineHeight;
+            if (std::abs(ox) >= std::abs(oy))
+                at.emplace_back(px + std::copysign(d + 0.5f * w, ox) - cx, py - cy);
+            else
+                at.emplace_back(px - cx, py + std::copysign(d + 0.5f * h, oy) - cy);
+            ends.push_back(end);
+        }
+    };
+    if (length > 0.5f) {
+        ux /= length;
+        uy /= length;
+        past(a.lineX0, a.lineY0, -ux, -uy, 0);
+        past(a.lineX1, a.lineY1, ux, uy, 1);
+    }
+    std::vector<std::pair<float, float>> out;
+    std::vector<int> outEnds;
+    // A line further out only where it stays within a line of the end.
+    for (size_t i = 0; i < at.size(); ++i)
+        for (const float lines : {0.0f, 1.0f}) {
+            if (lines > 0 && i % 3 != 1 && i > 0)
+                continue;
+            out.emplace_back(at[i].first + lines * a.outX * a.lineHeight, at[i].second + lines * a.outY * a.lineHeight);
+            outEnds.push_back(ends[i]);
+        }
+    // Aside at the scale's end, across its level axis, either way, the way
+    // out first: a line; where the line is seen end-on (all of it at its
+    // scale's end), up to four lines, at its level's height still.
+    float nx = -a.uy, ny = a.ux;
+    if (nx == 0 && ny == 0)
+        nx = 1;
+    if (nx * a.outX + ny * a.outY < 0) {
+        nx = -nx;
+        ny = -ny;
+    }
+    const float farthest = length < kEndOn * a.lineHeight ? 4.0f : 1.0f;
+    for (float lines = 0.5f; lines <= farthest; lines += 0.5f)
+        for (const float side : {1.0f, -1.0f}) {
+            if (lines < 1.0f && farthest == 1.0f)
+                continue;
+            out.emplace_back(side * lines * nx * a.lineHeight, side * lines * ny * a.lineHeight);
+            outEnds.push_back(0);
+        }
+    ends = std::move(outEnds);
     return out;
 }
 
@@ -396,6 +464,7 @@ void beginTextPlaces()
     group = -1;
     series = {};
     span = {};
+    altSpan = {};
 }
 
 bool textPlacesOpen() { return open; }
@@ -442,10 +511,29 @@ void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGro
 
 void endTextSeries() { series = {}; }
 
+void levelLineOfSeries(float x0, float y0, float x1, float y1, float outX, float outY)
+{
+    if (open && series.id >= 0) {
+        series.levelLine = true;
+        series.lx0 = x0;
+        series.ly0 = y0;
+        series.lx1 = x1;
+        series.ly1 = y1;
+        series.ox = outX;
+        series.oy = outY;
+    }
+}
+
 void spanNextText(float x0, float y0, float x1, float y1, const char* shortText)
 {
     if (open)
         span = {true, x0, y0, x1, y1, shortText ? shortText : ""};
+}
+
+void orBeforeFirstNextText(float x0, float y0, float x1, float y1)
+{
+    if (open)
+        altSpan = {true, x0, y0, x1, y1, ""};
 }
 
 void beginTextGroup()
@@ -459,6 +547,7 @@ void endTextGroup() { group = -1; }
 void holdText(void* font, const char* text, HeldText kind, float x, float y, bool inSeries)
 {
     const Span s = std::exchange(span, Span{});
+    const Span alt = std::exchange(altSpan, Span{});
     float at[4];
     if (!open || !text || !*text || !rasterAt(at))
         return;
@@ -495,6 +584,18 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         a.series = series.id;
         a.order = series.count++;
         a.thinnable = series.thinnable && kind != HeldText::BandName;
+        // A level number's line at its own height, and the way out.
+        float fx, fy;
+        if (kind == HeldText::Level && series.levelLine && p.at(series.lx0, series.ly0, 0, a.lineX0, a.lineY0) &&
+            p.at(series.lx1, series.ly1, 0, a.lineX1, a.lineY1) &&
+            p.at(series.lx0 + series.ox, series.ly0 + series.oy, 0, fx, fy)) {
+            const float l = std::hypot(fx - a.lineX0, fy - a.lineY0);
+            a.onLine = true;
+            if (l > 0.01f) {
+                a.outX = (fx - a.lineX0) / l;
+                a.outY = (fy - a.lineY0) / l;
+            }
+        }
     }
     // How far across its axis a text may stand: a band name a second row, a
     // level number beside its level, any other a row off (a digit or a time
@@ -506,6 +607,17 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         // would stand among the levels.
         n.unitOf = series.id;
         a.across = a.lineHeight;
+        // Before the first digit it ends at its span's start where the axis
+        // runs to the left.
+        if (alt.set && p.at(alt.x0, alt.y0, 0, a.altFromX, a.altFromY) && p.at(alt.x1, alt.y1, 0, a.altToX, a.altToY)) {
+            a.hasAlt = true;
+            if (a.altToX < a.altFromX) {
+                const float w =
+                    static_cast<float>(glutBitmapLength(font, reinterpret_cast<const unsigned char*>(text)));
+                a.altFromX -= w;
+                a.altToX -= w;
+            }
+        }
     }
     else if (kind == HeldText::BandName)
         a.across = 2.0f * a.lineHeight;
@@ -528,6 +640,7 @@ std::vector<TextPlace> endTextPlaces()
     group = -1;
     series = {};
     span = {};
+    altSpan = {};
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
@@ -547,8 +660,11 @@ std::vector<TextPlace> endTextPlaces()
     for (HeldName& n : held) {
         const int s = n.anchor.series;
         if (n.unit) {
-            n.rank = 0;
-            n.tier = 1;
+            // After the lowest level: where the axis's end is crowded it
+            // stands before the first digit, and the lowest level keeps the
+            // scale's end.
+            n.rank = 2;
+            n.tier = 2;
         } else if (n.kind == HeldText::BandName)
             n.rank = 3;
         else if (s < 0)
@@ -559,9 +675,11 @@ std::vector<TextPlace> endTextPlaces()
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
-        // The levels after every digit: the digits keep their row.
+        // The levels after every digit: the digits keep their row. The
+        // lowest first (it takes the scale's best place), then the unit,
+        // the top level, the middle ones.
         if (n.kind == HeldText::Level) {
-            n.tier = n.rank == 0 ? 1 : 2;
+            n.tier = n.rank != 0 ? 4 : n.anchor.order == first[static_cast<size_t>(s)] ? 1 : 3;
             n.rank = 2;
         }
     }
@@ -639,14 +757,26 @@ std::vector<TextPlace> endTextPlaces()
         bool placed = false;
         float dx = 0, dy = 0;
         std::vector<TextPlace> boxes;
+        int end = 0; // a level's: the end of its line it stands at
     };
+    // A scale stands together at the end of its levels' line its first
+    // level placed took (its lowest where that has a place).
+    std::vector<int> scaleEnd(static_cast<size_t>(nextSeries + 1), -1);
+    // The levels of each scale written so far: where asked and where written.
+    struct Written {
+        int series;
+        float askedX, askedY, x, y;
+    };
+    std::vector<Written> levelsWritten;
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
-        const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
+        // So do a level and a unit (placed before the names too).
+        const bool spareNames =
+            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
         const bool spareDigits = lead.kind == HeldText::BandName;
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
@@ -689,18 +819,55 @@ std::vector<TextPlace> endTextPlaces()
                 towardY = d[1] / d[2] - m[1] / m[2];
             }
         }
-        const auto offsets =
-            offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow);
-        for (const bool sparing : {spareNames || spareDigits, false}) {
-            for (const auto& [ox, oy] : offsets) {
-                std::vector<TextPlace> at;
-                for (const TextPlace& w : wanted)
-                    at.push_back(moved(w, ox, oy));
-                if (free(at, sparing))
-                    return Found{true, ox, oy, std::move(at)};
+        std::vector<int> ends;
+        const bool onLine = levelText && lead.anchor.onLine;
+        auto offsets = onLine ? levelPlaces(lead.anchor, wanted.front(), ends)
+                              : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow);
+        if (lead.unit && lead.anchor.hasAlt) {
+            // Then on past the first digit, on the same side of the axis.
+            TextAnchor b = lead.anchor;
+            b.x = b.fromX = b.altFromX;
+            b.y = b.fromY = b.altFromY;
+            b.toX = b.altToX;
+            b.toY = b.altToY;
+            const float l = std::hypot(b.toX - b.fromX, b.toY - b.fromY);
+            if (l > 0.01f) {
+                b.ux = (b.toX - b.fromX) / l;
+                b.uy = (b.toY - b.fromY) / l;
             }
-            if (!sparing)
+            for (const auto& [ox, oy] : offsetsFor(b, lead.kind, towardX, towardY))
+                offsets.emplace_back(b.x - lead.anchor.x + ox, b.y - lead.anchor.y + oy);
+        }
+        const int atEnd = onLine ? scaleEnd[static_cast<size_t>(lead.anchor.series)] : -1;
+        // A level keeps to the scale's end before it spares a name's place:
+        // the rest of its scale stands at the end it takes.
+        for (const int end : {0, 1}) {
+            if (!onLine && end > 0)
                 break;
+            for (const bool sparing : {spareNames || spareDigits, false}) {
+                for (size_t k = 0; k < offsets.size(); ++k) {
+                    if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
+                        continue;
+                    const auto [ox, oy] = offsets[k];
+                    // The scale reads in its order up its level axis.
+                    const auto outOfOrder = [&](const Written& w) {
+                        const float asked =
+                            (lead.x - w.askedX) * lead.anchor.ux + (lead.y - w.askedY) * lead.anchor.uy;
+                        const float now =
+                            (lead.x + ox - w.x) * lead.anchor.ux + (lead.y + oy - w.y) * lead.anchor.uy;
+                        return w.series == lead.anchor.series && std::abs(asked) > 1.0f && asked * now <= 0;
+                    };
+                    if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), outOfOrder))
+                        continue;
+                    std::vector<TextPlace> at;
+                    for (const TextPlace& w : wanted)
+                        at.push_back(moved(w, ox, oy));
+                    if (free(at, sparing))
+                        return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
+                }
+                if (!sparing)
+                    break;
+            }
         }
         return f;
     };
@@ -720,6 +887,8 @@ std::vector<TextPlace> endTextPlaces()
         // no place at all.
         bool useShort = false;
         Found f;
+        const bool onLine = lead.kind == HeldText::Level && lead.anchor.onLine;
+        const size_t scale = static_cast<size_t>(std::max(lead.anchor.series, 0));
         if (!lead.crowdedOut)
             f = search(begin, end, false, secondRowNow);
         if (!f.placed && !lead.crowdedOut) {
@@ -738,6 +907,10 @@ std::vector<TextPlace> endTextPlaces()
                 }
             }
         }
+        if (onLine && f.placed && scaleEnd[scale] < 0)
+            scaleEnd[scale] = f.end;
+        if (onLine && f.placed)
+            levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy});
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);

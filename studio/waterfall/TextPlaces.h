@@ -40,6 +40,16 @@ struct TextAnchor {
     int series = -1;                // texts along one axis, in the order written
     int order = 0;
     bool thinnable = false;         // may be left out when it has no room (not an end)
+    // A level number: its level's line (the band axis at its height) from
+    // the scale's end (0) to its other end (1), and the way out from the
+    // surface there (unit length). It stands beside one of the two ends.
+    bool onLine = false;
+    float lineX0 = 0, lineY0 = 0, lineX1 = 0, lineY1 = 0;
+    float outX = 0, outY = 0;
+    // The unit of a frequency axis: the span where it may stand instead
+    // when the axis's end is crowded, just before the first digit.
+    bool hasAlt = false;
+    float altFromX = 0, altFromY = 0, altToX = 0, altToY = 0;
 };
 
 // A text of a frame: where it was written, or that it was left out.
@@ -85,10 +95,21 @@ void noteTakenPlace(const TextPlace& p);
 // off those rows where they can.
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
+// The level numbers held in the open series stand beside the line (x0, y0)
+// to (x1, y1) of the plane z = 0 of the frame each is held in (their level
+// on the band axis, from the scale's end), at either end of it, or a line
+// further out along (outX, outY) of that plane; the scale stands together
+// at one end. Where the line is seen end-on a level stands at its height,
+// up to four lines aside.
+void levelLineOfSeries(float x0, float y0, float x1, float y1, float outX, float outY);
 // The next text held labels the band from (x0, y0) to (x1, y1) of the plane
 // z = 0 of the current frame, and may be written as `shortText` where the
 // whole one has no room.
 void spanNextText(float x0, float y0, float x1, float y1, const char* shortText);
+// The next text held (a frequency axis's unit) may also stand along (x0, y0)
+// to (x1, y1) of the plane z = 0 of the current frame, on past the axis's
+// other end, where its own span has no room.
+void orBeforeFirstNextText(float x0, float y0, float x1, float y1);
 
 // Holds back a text asked for at (x, y) of the plane z = 0 of the current
 // frame (the raster position the caller set there), with its colour. A text

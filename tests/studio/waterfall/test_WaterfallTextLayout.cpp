@@ -73,6 +73,26 @@ AxisFit fitOf(const LaidText& l)
     return {along, length, across};
 }
 
+// A unit may stand instead on past its axis's first digit: it is fitted to
+// that span where it stands nearer its start.
+AxisFit fitOfUnit(const LaidText& l)
+{
+    const TextAnchor& a = l.anchor;
+    if (!a.hasAlt || std::hypot(l.x - a.x, l.y - a.y) <= std::hypot(l.x - a.altFromX, l.y - a.altFromY))
+        return fitOf(l);
+    LaidText b = l;
+    b.anchor.x = b.anchor.fromX = a.altFromX;
+    b.anchor.y = b.anchor.fromY = a.altFromY;
+    b.anchor.toX = a.altToX;
+    b.anchor.toY = a.altToY;
+    const float length = std::hypot(a.altToX - a.altFromX, a.altToY - a.altFromY);
+    if (length > 0.01f) {
+        b.anchor.ux = (a.altToX - a.altFromX) / length;
+        b.anchor.uy = (a.altToY - a.altFromY) / length;
+    }
+    return fitOf(b);
+}
+
 // A frame's texts. Shown ones: inside the view, none over another, each
 // within its anchor's span and no further across its axis than it may stand,
 // each axis in the order of its marks. Ones left out: only those between the
@@ -117,7 +137,32 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         }
         if (!t.scene)
             continue;
-        const AxisFit f = fitOf(*t.scene);
+        // A level number stands beside its level's line, at one of its ends
+        // (at most a line further out): nowhere else does it read as that
+        // level.
+        if (t.scene->kind == HeldText::Level && t.scene->anchor.onLine) {
+            const TextAnchor& an = t.scene->anchor;
+            const auto apart = [&](float x, float y) {
+                const QPointF end(x, view.height() - y);
+                const double dx = std::max({t.box.left() - end.x(), 0.0, end.x() - t.box.right()});
+                const double dy = std::max({t.box.top() - end.y(), 0.0, end.y() - t.box.bottom()});
+                return std::hypot(dx, dy);
+            };
+            const double nearer = std::min(apart(an.lineX0, an.lineY0), apart(an.lineX1, an.lineY1));
+            // A line seen end-on is a point: the level stands at its height,
+            // up to four lines aside.
+            if (std::hypot(an.lineX1 - an.lineX0, an.lineY1 - an.lineY0) < an.lineHeight) {
+                const double offHeight = std::abs((t.scene->x - an.x) * an.ux + (t.scene->y - an.y) * an.uy);
+                EXPECT_LE(offHeight, kSlack) << where(t) << " leaves its level's height by " << offHeight << " px";
+                EXPECT_LE(nearer, 4.0f * an.lineHeight + kSlack)
+                    << where(t) << " stands " << nearer << " px aside from its level's line, seen end-on";
+                continue;
+            }
+            EXPECT_LE(nearer, an.lineHeight + 4.0f + kSlack)
+                << where(t) << " stands " << nearer << " px from its level's line's ends";
+            continue;
+        }
+        const AxisFit f = fitOfUnit(*t.scene);
         EXPECT_GE(f.along, std::min(0.0f, f.length) - kSlack) << where(t) << " stands before what it labels";
         EXPECT_LE(f.along, std::max(0.0f, f.length) + kSlack) << where(t) << " stands past what it labels";
         EXPECT_LE(f.across, t.scene->anchor.across + kSlack) << where(t) << " stands " << f.across
@@ -143,7 +188,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             continue;
         const LaidText& l = *t->scene;
         if (l.kind == HeldText::BandName && l.anchor.series < 0)
-            EXPECT_LE(fitOf(l).across, l.anchor.lineHeight + kSlack) << where(*t) << " leaves its axis's row";
+            EXPECT_LE(fitOfUnit(l).across, l.anchor.lineHeight + kSlack) << where(*t) << " leaves its axis's row";
         if (l.kind != HeldText::Level)
             continue;
         const QRectF asked = t->box.translated(l.anchor.x - l.x, l.y - l.anchor.y);
