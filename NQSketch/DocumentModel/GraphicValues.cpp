@@ -197,6 +197,48 @@ std::optional<QImage> imageFromValue(const PropertyList& v, bool* tooLarge, qint
                           tooLarge, maxBytes, overBudget);
 }
 
+namespace {
+
+// A run's dictionary but for its place: what its format and font write.
+PropertyList::Dictionary runLooks(const QTextCharFormat& cf, const QFont& font)
+{
+    PropertyList::Dictionary run;
+    run["Font"] = PropertyList(font.family().toStdString());
+    run["Size"] = PropertyList(numberText(font.pointSizeF() > 0 ? font.pointSizeF() : 12.0, 2));
+    run["Bold"] = PropertyList(font.bold() ? "YES" : "NO");
+    run["Italic"] = PropertyList(font.italic() ? "YES" : "NO");
+    const QColor c = cf.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : cf.foreground().color();
+    run["Color"] = colorValue(c);
+    return run;
+}
+
+// The texts of a note share a few formats: each one's look is made once.
+const PropertyList::Dictionary& lookOf(const QTextCharFormat& format, const QFont& defaultFont)
+{
+    struct Seen {
+        QTextCharFormat format;
+        QFont defaultFont;
+        PropertyList::Dictionary look;
+    };
+    thread_local std::vector<Seen> seen;
+    for (const Seen& s : seen)
+        if (s.format == format && s.defaultFont == defaultFont)
+            return s.look;
+    if (seen.size() >= 64)
+        seen.erase(seen.begin());
+    seen.push_back({format, defaultFont, runLooks(format, format.font().resolve(defaultFont))});
+    return seen.back().look;
+}
+
+PropertyList placedRun(PropertyList::Dictionary run, int location, int length)
+{
+    run["Location"] = PropertyList(std::to_string(location));
+    run["Length"] = PropertyList(std::to_string(length));
+    return PropertyList(std::move(run));
+}
+
+} // namespace
+
 PropertyList textValue(const QTextDocument& text)
 {
     PropertyList::Dictionary out;
@@ -208,19 +250,74 @@ PropertyList textValue(const QTextDocument& text)
             if (!f.isValid())
                 continue;
             const QTextCharFormat cf = f.charFormat();
-            const QFont font = cf.font();
-            PropertyList::Dictionary run;
-            run["Location"] = PropertyList(std::to_string(f.position()));
-            run["Length"] = PropertyList(std::to_string(f.length()));
-            run["Font"] = PropertyList(font.family().toStdString());
-            run["Size"] = PropertyList(numberText(font.pointSizeF() > 0 ? font.pointSizeF() : 12.0, 2));
-            run["Bold"] = PropertyList(font.bold() ? "YES" : "NO");
-            run["Italic"] = PropertyList(font.italic() ? "YES" : "NO");
-            const QColor c = cf.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : cf.foreground().color();
-            run["Color"] = colorValue(c);
-            runs.push_back(PropertyList(std::move(run)));
+            runs.push_back(placedRun(runLooks(cf, cf.font()), f.position(), f.length()));
         }
     }
+    out["Runs"] = PropertyList(std::move(runs));
+    return PropertyList(std::move(out));
+}
+
+// Follows what the document does with each piece: every line break (CR LF
+// as one, and a CR or LF split across two pieces as two) starts a new
+// paragraph and takes one place; the plain text shows it, a line separator
+// and the frame marks as a newline and a no-break space as a space. Text of
+// one format right after text of the same format, in one piece or the next,
+// is one run.
+PropertyList textValue(const std::vector<std::pair<QString, QTextCharFormat>>& pieces, const QFont& defaultFont)
+{
+    struct Fragment {
+        int location, length;
+        std::size_t look; // index into looks
+    };
+    std::vector<Fragment> fragments;
+    std::vector<std::pair<QTextCharFormat, PropertyList::Dictionary>> looks;
+    QString plain;
+    int position = 0;
+    for (const auto& [text, given] : pieces) {
+        if (text.isEmpty())
+            continue;
+        QTextCharFormat format = given;
+        format.clearProperty(QTextFormat::ObjectIndex);
+        std::size_t look = looks.size();
+        for (std::size_t k = 0; k < looks.size(); ++k)
+            if (looks[k].first == format) {
+                look = k;
+                break;
+            }
+        if (look == looks.size())
+            looks.emplace_back(format, lookOf(format, defaultFont));
+        int start = position;
+        const auto flush = [&] {
+            const int length = position - start;
+            if (length <= 0)
+                return;
+            if (!fragments.empty() && fragments.back().look == look &&
+                fragments.back().location + fragments.back().length == start)
+                fragments.back().length += length;
+            else
+                fragments.push_back({start, length, look});
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char16_t ch = text[i].unicode();
+            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ch = text[++i].unicode();
+            if (ch == u'\n' || ch == QChar::ParagraphSeparator || ch == 0xfdd0 || ch == 0xfdd1 || ch == u'\r') {
+                flush();
+                plain += u'\n';
+                start = ++position;
+                continue;
+            }
+            plain += ch == QChar::LineSeparator ? u'\n' : ch == QChar::Nbsp ? u' ' : ch;
+            ++position;
+        }
+        flush();
+    }
+    PropertyList::Array runs;
+    runs.reserve(fragments.size());
+    for (const Fragment& f : fragments)
+        runs.push_back(placedRun(looks[f.look].second, f.location, f.length));
+    PropertyList::Dictionary out;
+    out["String"] = PropertyList(plain.toStdString());
     out["Runs"] = PropertyList(std::move(runs));
     return PropertyList(std::move(out));
 }

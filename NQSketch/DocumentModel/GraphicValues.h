@@ -72,6 +72,10 @@ std::optional<QImage> imageFromBytes(const QByteArray& bytes, bool* tooLarge = n
                                      bool* overBudget = nullptr);
 
 platform::foundation::PropertyList textValue(const QTextDocument& text);
+// The same value as textValue of a document that fillTextPieces filled with
+// `pieces` and whose default font is `defaultFont`, made without the document.
+platform::foundation::PropertyList textValue(const std::vector<std::pair<QString, QTextCharFormat>>& pieces,
+                                             const QFont& defaultFont);
 // Formats of a text: distinct formats of one text, distinct font families of
 // one note, and the longest family name taken (no font has a name near it).
 inline constexpr int kMaxTextFormats = 256;

@@ -489,9 +489,9 @@ PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const
 {
     auto d = VELM4Graphic::propertyListRepresentation();
     if (!contents_ && !kept_.isEmpty()) {
-        QTextDocument& scratch = scratchDocument();
-        fillFromKept(kept_, scratch);
-        d["Text"] = textValue(scratch);
+        // Written from the pieces: a document built only to be read back
+        // made a save of many texts take seconds.
+        d["Text"] = textValue(piecesOf(kept_), scratchDocument().defaultFont());
         return d;
     }
     d["Text"] = textValue(contents());

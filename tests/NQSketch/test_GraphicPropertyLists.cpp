@@ -278,3 +278,143 @@ TEST(GraphicPropertyLists, ATextReadFromAFileIsTheTextItsDocumentHolds)
         EXPECT_EQ(copy->contents().toHtml(), whole->contents().toHtml());
     }
 }
+
+namespace {
+
+using Pieces = std::vector<std::pair<QString, QTextCharFormat>>;
+
+QTextCharFormat look(const char* family, double size, QColor colour, bool bold = false, bool italic = false)
+{
+    QTextCharFormat f;
+    if (family)
+        f.setFontFamilies({QString::fromUtf8(family)});
+    if (size > 0)
+        f.setFontPointSize(size);
+    if (colour.isValid())
+        f.setForeground(colour);
+    if (bold)
+        f.setFontWeight(QFont::Bold);
+    if (italic)
+        f.setFontItalic(true);
+    return f;
+}
+
+std::string written(const PropertyList& v)
+{
+    return platform::foundation::propertyListText(v);
+}
+
+// What a document filled with the pieces writes: the way every text was written before.
+std::string throughDocument(const Pieces& pieces)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    fillTextPieces(doc, pieces);
+    return written(textValue(doc));
+}
+
+} // namespace
+
+// A text is written from its pieces byte for byte as a document holding them
+// writes it, whatever its characters, breaks and formats; the written text
+// read back into a graphic writes the same again.
+TEST(GraphicPropertyLists, TextsWriteTheSameBytesWithoutADocument)
+{
+    const QTextCharFormat plain;
+    const QTextCharFormat serif = look("Serif", 20, Qt::blue);
+    const QTextCharFormat mono = look("Monospace", 7.5, QColor(255, 0, 0, 128));
+    const QTextCharFormat strong = look(nullptr, 0, {}, true, true);
+    const QTextCharFormat odd = look("Runs = ({Font = \"x\";});", 1000, Qt::green);
+    QString longText;
+    for (int i = 0; i < 20000; ++i)
+        longText += QChar(u'a' + i % 26) + QString(i % 97 == 0 ? QStringLiteral("\n") : QString());
+    Pieces longPieces;
+    for (int at = 0; at < longText.size(); at += 7)
+        longPieces.emplace_back(longText.mid(at, 7), (at / 7) % 3 == 0 ? serif : (at / 7) % 3 == 1 ? mono : plain);
+    const struct {
+        const char* name;
+        Pieces pieces;
+        // A line separator is written as a newline, which reads back as a
+        // paragraph break: its run is split in two there.
+        bool runsReadBackWhole = true;
+    } cases[] = {
+        {"nothing", {}},
+        {"one character", {{QStringLiteral("W"), plain}}},
+        {"lines of every kind",
+         {{QString::fromUtf8("a\nb\r\nc\rd\u2029e\u2028f\n\n"), serif}, {QStringLiteral("\r\n\r"), mono}},
+         false},
+        {"a CR and an LF in two pieces", {{QStringLiteral("x\r"), serif}, {QStringLiteral("\ny"), serif}}},
+        {"tabs and spaces", {{QString::fromUtf8("\ta \t b\t\u00a0c\u00a0"), plain}}},
+        {"runs of one look join",
+         {{QStringLiteral("ab"), serif}, {QStringLiteral("cd"), serif}, {QStringLiteral("e\nf"), serif},
+          {QStringLiteral("g"), serif}, {QStringLiteral("h"), mono}, {QStringLiteral("i"), serif}}},
+        {"fonts, colours and sizes",
+         {{QStringLiteral("plain "), plain}, {QStringLiteral("serif "), serif}, {QStringLiteral("mono "), mono},
+          {QStringLiteral("strong"), strong}, {QStringLiteral(" odd"), odd}}},
+        {"beyond ASCII", {{QString::fromUtf8("Grüße — 日本語 "), mono}, {QString::fromUtf8("😀👩‍👩‍👧\U0001F3F3\uFE0F"), serif}}},
+        {"what the format escapes",
+         {{QString::fromUtf8("\"quoted\" \\back\\slash\\ ; = { } ( ) , <0a0b> /* c */ // d\0e"), plain}}},
+        {"what looks like the format's own keys",
+         {{QStringLiteral("String = x; Runs = ({Location = 0; Length = 99;});"), odd},
+          {QStringLiteral("});}; VELM4graphicsList = (\"{{0, 0}, {1, 1}}\");"), plain}}},
+        {"frame marks and an object mark", {{QString::fromUtf8("a\uFDD0b\uFDD1c\uFFFCd"), serif}}},
+        {"a long text in many runs", longPieces},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument doc;
+        const std::string direct = written(textValue(c.pieces, doc.defaultFont()));
+        EXPECT_EQ(direct, throughDocument(c.pieces));
+
+        // As a note's text: read from a file, written without its document,
+        // then with it, then read back.
+        QTextDocument filled;
+        fillTextPieces(filled, c.pieces);
+        PropertyList::Dictionary d;
+        d["Class"] = PropertyList("TextArea");
+        d["Bounds"] = PropertyList("{{10, 20}, {300, 400}}");
+        d["Text"] = textValue(filled);
+        auto g = VELM4Graphic::graphicWithPropertyListRepresentation(PropertyList(d));
+        ASSERT_TRUE(g);
+        const std::string saved = written(PropertyList(g->propertyListRepresentation()));
+        const auto text = std::static_pointer_cast<VELM4TextArea>(g);
+        text->contents(); // the text now keeps a document
+        EXPECT_EQ(saved, written(PropertyList(g->propertyListRepresentation())));
+        auto parsed = platform::foundation::parsePropertyList(saved);
+        ASSERT_TRUE(parsed);
+        auto back = VELM4Graphic::graphicWithPropertyListRepresentation(*parsed);
+        ASSERT_TRUE(back);
+        if (c.runsReadBackWhole)
+            EXPECT_EQ(written(back->propertyListRepresentation().at("Text")), written(d["Text"]));
+        EXPECT_EQ(std::static_pointer_cast<VELM4TextArea>(back)->contents().toPlainText(), filled.toPlainText());
+    }
+
+    // Texts made at random from the same parts.
+    const QString parts[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+                             QString::fromUtf8("é"), QString::fromUtf8("😀"), QStringLiteral("\""),
+                             QString::fromUtf8("\u2029"), QString::fromUtf8("\u00a0"), QStringLiteral("\t")};
+    const QTextCharFormat formats[] = {plain, serif, mono, strong};
+    quint32 x = 2463534242u;
+    const auto next = [&x](quint32 below) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Pieces pieces;
+        for (quint32 p = next(8); p > 0; --p) {
+            QString s;
+            for (quint32 k = next(5); k > 0; --k)
+                s += parts[next(std::size(parts))];
+            pieces.emplace_back(s, formats[next(std::size(formats))]);
+        }
+        QTextDocument doc;
+        QString shown;
+        for (const auto& [text, format] : pieces)
+            shown += QStringLiteral("[%1|%2] ").arg(QString(text).replace(u'\n', u'N').replace(u'\r', u'R'),
+                                                    format.fontFamilies().toStringList().join(u','));
+        ASSERT_EQ(written(textValue(pieces, doc.defaultFont())), throughDocument(pieces))
+            << "round " << round << ": " << shown.toStdString();
+    }
+}
