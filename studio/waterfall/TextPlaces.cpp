@@ -45,6 +45,9 @@ std::vector<std::array<float, 8>> axisLines;
 std::vector<TextPlace> knocked;
 std::vector<HeldName> held;
 std::vector<LaidText> laid;
+// The surfaces' places in the window (convex outlines, y up), of the open
+// set and of the last one closed.
+std::vector<std::vector<std::pair<float, float>>> surfaces, lastSurfaces;
 int group = -1, nextGroup = 0;
 
 // The open series: its axis in the model-view frame.
@@ -124,13 +127,74 @@ bool inside(const TextPlace& p, const TextPlace& view)
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
 
+// Whether a box and a convex outline share some area: no edge of either
+// parts them.
+bool overlaps(const TextPlace& b, const std::vector<std::pair<float, float>>& outline)
+{
+    if (outline.size() < 3)
+        return false;
+    float l = INFINITY, r = -INFINITY, lo = INFINITY, hi = -INFINITY;
+    for (const auto& [x, y] : outline) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    if (r <= b.left || b.right <= l || hi <= b.bottom || b.top <= lo)
+        return false;
+    const std::pair<float, float> corners[4] = {{b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}, {b.left, b.top}};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& [x0, y0] = outline[i];
+        const auto& [x1, y1] = outline[(i + 1) % outline.size()];
+        const float nx = y1 - y0, ny = x0 - x1;
+        float inner = INFINITY; // the outline's side of this edge
+        for (const auto& [x, y] : outline)
+            inner = std::min(inner, (x - x0) * nx + (y - y0) * ny);
+        const bool inward = inner < 0;
+        bool parted = true;
+        for (const auto& [x, y] : corners) {
+            const float d = (x - x0) * nx + (y - y0) * ny;
+            parted = parted && (inward ? d >= 0 : d <= 0);
+        }
+        if (parted)
+            return false;
+    }
+    return true;
+}
+
+// The convex outline of points (monotone chain), counter-clockwise.
+std::vector<std::pair<float, float>> outlineOf(std::vector<std::pair<float, float>> p)
+{
+    std::sort(p.begin(), p.end());
+    if (p.size() < 3)
+        return p;
+    std::vector<std::pair<float, float>> h(2 * p.size());
+    const auto cross = [](const auto& o, const auto& a, const auto& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
 // The offsets a text may take, nearest first: along its band (within the
 // band's edges) and across its axis by whole lines.
 // `towardX`, `towardY`: where the digits of a band name's axis stand from
 // it (a name keeps to its own row or the one past it, never on theirs), or
-// the names from a digit that may take a second row (on the other side).
+// the names from a digit of a frequency axis (`digits`), which may take the
+// row past its own on their side (a middle one only with `rowsNow`).
 std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
-                                                float towardY = 0, bool secondRow = false)
+                                                float towardY = 0, bool digits = false, bool rowsNow = false)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -152,17 +216,17 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         (kind == HeldText::Plain && a.series < 0) || kind == HeldText::BandName ? a.lineHeight / 4 : a.lineHeight;
     // A middle one of an axis keeps its mark or is left out: the axis reads
     // in order, every other one where it is crowded.
-    for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
+    for (int k = 1; !a.thinnable && !digits && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8;
+         ++k) {
         acrossSteps.push_back(-static_cast<float>(k) * step);
         acrossSteps.push_back(static_cast<float>(k) * step);
     }
-    // A middle digit with no room on its row: the row past it, then the
-    // one past that (a level or unit may hold the second).
-    if (a.thinnable && secondRow)
-        for (const float rows : {1.0f, 2.0f}) {
-            acrossSteps.push_back(-rows * a.lineHeight);
-            acrossSteps.push_back(rows * a.lineHeight);
-        }
+    const float toward = towardX * nx + towardY * ny;
+    // A digit with no room on its row: the row past it on the band names'
+    // side. The rows on the other side are the surface's and its level
+    // lines', where a digit would read as a level.
+    if (digits && (rowsNow || !a.thinnable) && toward != 0)
+        acrossSteps.push_back(toward > 0 ? a.lineHeight : -a.lineHeight);
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
         // The place asked for, then further along the band, both ways.
@@ -178,10 +242,9 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
-    const float toward = towardX * nx + towardY * ny;
     std::vector<std::pair<float, float>> out;
     for (float c : acrossSteps) {
-        if (c * toward > 0)
+        if (c * toward > 0 && !digits)
             continue;
         for (float s : alongSteps)
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
@@ -390,6 +453,7 @@ void beginTextPlaces()
     open = true;
     boards.clear();
     axisLines.clear();
+    surfaces.clear();
     knocked.clear();
     noted.clear();
     held.clear();
@@ -426,6 +490,23 @@ void noteAxisLine(float x, float y, float w, float h)
         if (!p.at(corners[i][0], corners[i][1], 0.0, quad[2 * i], quad[2 * i + 1]))
             return;
     axisLines.push_back(quad);
+}
+
+void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    if (!open)
+        return;
+    const Projection p;
+    std::vector<std::pair<float, float>> corners;
+    for (const float x : {x0, x1})
+        for (const float y : {y0, y1})
+            for (const float z : {z0, z1}) {
+                float wx, wy;
+                if (!p.at(x, y, z, wx, wy))
+                    return;
+                corners.emplace_back(wx, wy);
+            }
+    surfaces.push_back(outlineOf(std::move(corners)));
 }
 
 void noteTakenPlace(const TextPlace& p)
@@ -599,27 +680,12 @@ std::vector<TextPlace> endTextPlaces()
         return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
     });
     std::vector<TextPlace> taken = noted;
-    std::vector<TextPlace> namesAsked, digitRows;
+    std::vector<TextPlace> namesAsked;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
-    for (const HeldName& n : held) {
+    for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
-        // A frequency digit's second row, the side away from the names: the
-        // unit, placed before the digits that take it, keeps off it where it
-        // can, so that no digit is left out for a unit that had room
-        // elsewhere.
-        if (n.secondRow && n.anchor.series >= 0) {
-            const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
-            const auto& names = namesAt[static_cast<size_t>(n.anchor.series)];
-            float nx = -n.anchor.uy, ny = n.anchor.ux;
-            if (names[2] > 0 && (names[0] / names[2] - n.anchor.x) * nx + (names[1] / names[2] - n.anchor.y) * ny > 0) {
-                nx = -nx;
-                ny = -ny;
-            }
-            digitRows.push_back(moved(asked, nx * n.anchor.lineHeight, ny * n.anchor.lineHeight));
-        }
-    }
     laid.clear();
     std::vector<size_t> writtenAt;
     struct Drawn {
@@ -640,14 +706,24 @@ std::vector<TextPlace> endTextPlaces()
         float dx = 0, dy = 0;
         std::vector<TextPlace> boxes;
     };
+    // Over a surface, or beside a level on its row (within three of the
+    // digits' lines).
+    const auto overSurfaceOrLevel = [&](const TextPlace& b, float lineHeight) {
+        const float beside = 3.0f * lineHeight;
+        return std::any_of(surfaces.begin(), surfaces.end(), [&](const auto& a) { return overlaps(b, a); }) ||
+               std::any_of(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) { return b.touches(t, beside); });
+    };
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
-    const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
+    // With `sparingOnly`, only a place off the band names' own places.
+    const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow, bool sparingOnly = false) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         const bool spareNames = lead.rank == 1 && lead.kind == HeldText::Plain;
-        const bool spareDigits = lead.kind == HeldText::BandName;
+        // A digit off its axis's row keeps off the surfaces and off the rows
+        // of the levels: there it would read as a level.
+        const bool offRow = lead.secondRow;
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
         const bool levelText = lead.kind == HeldText::Level;
@@ -660,8 +736,7 @@ std::vector<TextPlace> endTextPlaces()
                 return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
                        !(levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near)) &&
                        !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), near)) &&
-                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits)) &&
-                       !(sparing && spareDigits && std::any_of(digitRows.begin(), digitRows.end(), hits));
+                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
             });
         };
         Found f;
@@ -674,7 +749,7 @@ std::vector<TextPlace> endTextPlaces()
         }
         float towardX = 0, towardY = 0;
         if (lead.anchor.series >= 0 &&
-            (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
+            (lead.kind == HeldText::BandName || lead.secondRow)) {
             const auto& d =
                 (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
             if (d[2] > 0) {
@@ -690,16 +765,20 @@ std::vector<TextPlace> endTextPlaces()
             }
         }
         const auto offsets =
-            offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow);
-        for (const bool sparing : {spareNames || spareDigits, false}) {
+            offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow, secondRowNow);
+        for (const bool sparing : {spareNames, false}) {
             for (const auto& [ox, oy] : offsets) {
                 std::vector<TextPlace> at;
                 for (const TextPlace& w : wanted)
                     at.push_back(moved(w, ox, oy));
+                if (offRow && (ox != 0 || oy != 0) &&
+                    std::any_of(at.begin(), at.end(),
+                                [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); }))
+                    continue;
                 if (free(at, sparing))
                     return Found{true, ox, oy, std::move(at)};
             }
-            if (!sparing)
+            if (!sparing || sparingOnly)
                 break;
         }
         return f;
@@ -819,6 +898,8 @@ std::vector<TextPlace> endTextPlaces()
     laid = std::move(inOrder);
     taken.insert(taken.end(), boards.begin(), boards.end());
     boards.clear();
+    lastSurfaces = std::move(surfaces);
+    surfaces.clear();
     noted.clear();
     held.clear();
     nextSeries = 0;
@@ -827,5 +908,7 @@ std::vector<TextPlace> endTextPlaces()
 }
 
 const std::vector<LaidText>& lastTextLayout() { return laid; }
+
+const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
 
 } // namespace studio
