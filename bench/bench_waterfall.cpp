@@ -7,7 +7,8 @@
 // markers in the record; draw mode 5 draws the decorations alone.
 // Budget: 30 frames a second (fps / 30 >= 1.0) in draw modes 0..3: wireframe,
 // hidden line, flat and smooth.
-// --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
+// --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame
+// (frame-all-decorations.png of the large one).
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "bench/support/OffscreenGL.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 
 #include <GL/freeglut_std.h>
 
@@ -117,6 +119,57 @@ void BM_WaterfallFrame(benchmark::State& state)
         f.gl.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
 }
 BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame, smooth, at 1600 x 1200 with every decoration of both
+// surfaces on (toggles 0..9: more texts over more of the window, whose
+// ground under them is read each frame).
+void BM_WaterfallFrameAllDecorations(benchmark::State& state)
+{
+    Frame& f = frame();
+    constexpr int w = 1600, h = 1200;
+    static QOpenGLFramebufferObject* large = [] {
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        return new QOpenGLFramebufferObject(QSize(w, h), ff);
+    }();
+    large->bind();
+    glViewport(0, 0, w, h);
+    auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
+    studio::setRecX = 0;
+    studio::setPauseX = 0;
+    studio::Draw2DBothside = 1;
+    setDecorations();
+    studio::myReshapeXnZ(w, h);
+    int was[12][12];
+    std::memcpy(was, studio::displayMode2DX, sizeof was);
+    for (auto& row : studio::displayMode2DX)
+        for (int t = 0; t < 10; ++t)
+            row[t] = 1;
+    std::mt19937 rng(7);
+    for (int r = 0; r < studio::kWaterfallRows; ++r) {
+        putSpectra(rng);
+        model.getpositionZ(1, 0, 0, 0);
+    }
+    const auto drawFrame = [&] {
+        putSpectra(rng);
+        glClearColor(0.543744f, 0.652981f, 0.897959f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        model.displayUnnZ(0, 0, 1, 0, 90.0f, 44.5f, -2.0f, -3.0f, 123.75f, 0, 3, 0, 0, 1.0f, 1.0f, 0, 0);
+        glFinish();
+    };
+    for (int warm = 0; warm < 2; ++warm)
+        drawFrame();
+    for (auto _ : state)
+        drawFrame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (!framePngDir.empty())
+        large->toImage().save(QString::fromStdString(framePngDir + "/frame-all-decorations.png"));
+    std::memcpy(studio::displayMode2DX, was, sizeof was);
+    f.gl.fbo->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    studio::myReshapeXnZ(kWidth, kHeight);
+}
+BENCHMARK(BM_WaterfallFrameAllDecorations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bitmap text of one surface's time labels and typed markers (flat
 // element 13: 513 marker look-ups, 17 clock labels), the costly part of the
