@@ -354,31 +354,36 @@ float luminance(float r, float g, float b)
 // none).
 float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
-// The window's pixels under the texts of a frame, read at once before any is
-// written.
+// The window's pixels under each text of a frame, read before any is
+// written: only the texts' boxes, so that the read back stays small when the
+// texts are spread over the window.
 struct Ground {
-    GLint x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<GLubyte> pixels;
+    struct Box {
+        GLint x0 = 0, y0 = 0, w = 0, h = 0;
+        std::vector<GLubyte> pixels;
+    };
+    std::vector<Box> under;
     Ground(const std::vector<TextPlace>& boxes, const GLint* viewport)
     {
         GLint mode = GL_RENDER;
         glGetIntegerv(GL_RENDER_MODE, &mode);
-        if (mode != GL_RENDER || boxes.empty())
+        if (mode != GL_RENDER)
             return;
-        TextPlace all = boxes.front();
-        for (const TextPlace& b : boxes)
-            all = {std::min(all.left, b.left), std::min(all.bottom, b.bottom), std::max(all.right, b.right),
-                   std::max(all.top, b.top)};
-        x0 = std::max(static_cast<GLint>(std::floor(all.left)), viewport[0]);
-        y0 = std::max(static_cast<GLint>(std::floor(all.bottom)), viewport[1]);
-        w = std::min(static_cast<GLint>(std::ceil(all.right)), viewport[0] + viewport[2]) - x0;
-        h = std::min(static_cast<GLint>(std::ceil(all.top)), viewport[1] + viewport[3]) - y0;
-        if (w <= 0 || h <= 0)
-            return;
-        pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        under.resize(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            Box& g = under[i];
+            const TextPlace& b = boxes[i];
+            g.x0 = std::max(static_cast<GLint>(std::floor(b.left)), viewport[0]);
+            g.y0 = std::max(static_cast<GLint>(std::floor(b.bottom)), viewport[1]);
+            g.w = std::min(static_cast<GLint>(std::ceil(b.right)), viewport[0] + viewport[2]) - g.x0;
+            g.h = std::min(static_cast<GLint>(std::ceil(b.top)), viewport[1] + viewport[3]) - g.y0;
+            if (g.w <= 0 || g.h <= 0)
+                continue;
+            g.pixels.resize(static_cast<size_t>(g.w) * static_cast<size_t>(g.h) * 4);
+            glReadPixels(g.x0, g.y0, g.w, g.h, GL_RGBA, GL_UNSIGNED_BYTE, g.pixels.data());
+        }
         glPopClientAttrib();
     }
 
@@ -388,26 +393,19 @@ struct Ground {
     // most of the ground under its box it is darkened (or lightened on a
     // dark ground) only as far as it must, so a band keeps its hue.
     // Returns whether the ground under the box is to be cleared first.
-    bool makeReadable(const TextPlace& box, std::array<float, 4>& colour) const
+    // `text`: the text's index in the boxes read.
+    bool makeReadable(size_t text, std::array<float, 4>& colour) const
     {
-        if (pixels.empty())
+        if (text >= under.size() || under[text].pixels.empty())
             return false;
-        const GLint l = std::max(static_cast<GLint>(std::floor(box.left)), x0);
-        const GLint b = std::max(static_cast<GLint>(std::floor(box.bottom)), y0);
-        const GLint r = std::min(static_cast<GLint>(std::ceil(box.right)), x0 + w);
-        const GLint t = std::min(static_cast<GLint>(std::ceil(box.top)), y0 + h);
-        std::vector<float> under;
-        for (GLint y = b; y < t; ++y)
-            for (GLint x = l; x < r; ++x) {
-                const GLubyte* p = &pixels[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) +
-                                            static_cast<size_t>(x - x0)) * 4];
-                under.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
-            }
-        if (under.empty())
-            return false;
+        const std::vector<GLubyte>& pixels = under[text].pixels;
+        std::vector<float> lums;
+        lums.reserve(pixels.size() / 4);
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            lums.push_back(luminance(pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f));
         // Most of the ground: its quartiles.
-        std::sort(under.begin(), under.end());
-        const float low = under[under.size() / 4], high = under[under.size() * 3 / 4];
+        std::sort(lums.begin(), lums.end());
+        const float low = lums[lums.size() / 4], high = lums[lums.size() * 3 / 4];
         const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
         if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
             return false;
@@ -910,7 +908,7 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        if (ground.makeReadable(d.box, c))
+        if (ground.makeReadable(colours.size(), c))
             clearGroundUnder(d.box, viewport);
         colours.push_back(c);
         std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
