@@ -76,6 +76,8 @@ constexpr float kGap = 4.0f;
 // Room between a level and a digit, time or unit on one row, so that they do
 // not read as one text.
 constexpr float kRowGap = 12.0f;
+// The reads of the ground under a frame's texts, at most.
+constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
 constexpr float kReadable = 2.0f;
@@ -355,35 +357,95 @@ float luminance(float r, float g, float b)
 float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
 // The window's pixels under each text of a frame, read before any is
-// written: only the texts' boxes, so that the read back stays small when the
-// texts are spread over the window.
+// written: the rows the texts stand on, each as wide as its texts reach (a
+// few strips), so that the read back stays small where the texts are spread
+// over the window.
 struct Ground {
-    struct Box {
-        GLint x0 = 0, y0 = 0, w = 0, h = 0;
-        std::vector<GLubyte> pixels;
+    struct Rect {
+        GLint l = 0, b = 0, r = 0, t = 0;
     };
-    std::vector<Box> under;
+    struct Strip {
+        Rect at;
+        size_t from; // where its pixels start in `store`
+    };
+    // Kept from frame to frame: a fresh buffer each frame costs more in page
+    // faults than the read itself.
+    static std::vector<float>& luminances()
+    {
+        static std::vector<float> l;
+        return l;
+    }
+    static std::vector<GLubyte>& store()
+    {
+        static std::vector<GLubyte> pixels;
+        return pixels;
+    }
+    std::vector<Rect> texts;        // each text's box in whole pixels, within the view
+    std::vector<size_t> stripOf;    // the strip that holds it
+    std::vector<Strip> strips;
     Ground(const std::vector<TextPlace>& boxes, const GLint* viewport)
     {
         GLint mode = GL_RENDER;
         glGetIntegerv(GL_RENDER_MODE, &mode);
         if (mode != GL_RENDER)
             return;
+        for (const TextPlace& b : boxes)
+            texts.push_back({std::max(static_cast<GLint>(std::floor(b.left)), viewport[0]),
+                             std::max(static_cast<GLint>(std::floor(b.bottom)), viewport[1]),
+                             std::min(static_cast<GLint>(std::ceil(b.right)), viewport[0] + viewport[2]),
+                             std::min(static_cast<GLint>(std::ceil(b.top)), viewport[1] + viewport[3])});
+        // Texts whose rows overlap share a strip.
+        std::vector<size_t> byRow(texts.size());
+        for (size_t i = 0; i < byRow.size(); ++i)
+            byRow[i] = i;
+        std::sort(byRow.begin(), byRow.end(), [&](size_t a, size_t b) { return texts[a].b < texts[b].b; });
+        stripOf.assign(texts.size(), 0);
+        for (const size_t i : byRow) {
+            const Rect& t = texts[i];
+            if (t.r <= t.l || t.t <= t.b)
+                continue;
+            if (strips.empty() || t.b >= strips.back().at.t)
+                strips.push_back({t, 0});
+            Rect& s = strips.back().at;
+            s = {std::min(s.l, t.l), std::min(s.b, t.b), std::max(s.r, t.r), std::max(s.t, t.t)};
+        }
+        // A few reads: each costs about as much as a large one on a software
+        // renderer. The two neighbouring strips whose union adds least are
+        // joined until four are left.
+        while (strips.size() > kGroundReads) {
+            size_t best = 0;
+            long added = -1;
+            for (size_t k = 0; k + 1 < strips.size(); ++k) {
+                const Rect& a = strips[k].at;
+                const Rect& b = strips[k + 1].at;
+                const long whole = static_cast<long>(std::max(a.r, b.r) - std::min(a.l, b.l)) * (b.t - a.b);
+                const long more = whole - static_cast<long>(a.r - a.l) * (a.t - a.b) - static_cast<long>(b.r - b.l) * (b.t - b.b);
+                if (added < 0 || more < added) {
+                    added = more;
+                    best = k;
+                }
+            }
+            Rect& a = strips[best].at;
+            const Rect& b = strips[best + 1].at;
+            a = {std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
+            strips.erase(strips.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t k = 0; k < strips.size(); ++k)
+                if (texts[i].b >= strips[k].at.b && texts[i].t <= strips[k].at.t)
+                    stripOf[i] = k;
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        under.resize(boxes.size());
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            Box& g = under[i];
-            const TextPlace& b = boxes[i];
-            g.x0 = std::max(static_cast<GLint>(std::floor(b.left)), viewport[0]);
-            g.y0 = std::max(static_cast<GLint>(std::floor(b.bottom)), viewport[1]);
-            g.w = std::min(static_cast<GLint>(std::ceil(b.right)), viewport[0] + viewport[2]) - g.x0;
-            g.h = std::min(static_cast<GLint>(std::ceil(b.top)), viewport[1] + viewport[3]) - g.y0;
-            if (g.w <= 0 || g.h <= 0)
-                continue;
-            g.pixels.resize(static_cast<size_t>(g.w) * static_cast<size_t>(g.h) * 4);
-            glReadPixels(g.x0, g.y0, g.w, g.h, GL_RGBA, GL_UNSIGNED_BYTE, g.pixels.data());
+        size_t size = 0;
+        for (Strip& s : strips) {
+            s.from = size;
+            size += static_cast<size_t>(s.at.r - s.at.l) * static_cast<size_t>(s.at.t - s.at.b) * 4;
         }
+        if (store().size() < size)
+            store().resize(size);
+        for (const Strip& s : strips)
+            glReadPixels(s.at.l, s.at.b, s.at.r - s.at.l, s.at.t - s.at.b, GL_RGBA, GL_UNSIGNED_BYTE,
+                         store().data() + s.from);
         glPopClientAttrib();
     }
 
@@ -396,13 +458,19 @@ struct Ground {
     // `text`: the text's index in the boxes read.
     bool makeReadable(size_t text, std::array<float, 4>& colour) const
     {
-        if (text >= under.size() || under[text].pixels.empty())
+        if (text >= texts.size() || texts[text].r <= texts[text].l || texts[text].t <= texts[text].b)
             return false;
-        const std::vector<GLubyte>& pixels = under[text].pixels;
-        std::vector<float> lums;
-        lums.reserve(pixels.size() / 4);
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-            lums.push_back(luminance(pixels[i] / 255.0f, pixels[i + 1] / 255.0f, pixels[i + 2] / 255.0f));
+        const Rect& at = texts[text];
+        const Strip& s = strips[stripOf[text]];
+        const size_t width = static_cast<size_t>(s.at.r - s.at.l);
+        std::vector<float>& lums = luminances();
+        lums.clear();
+        for (GLint y = at.b; y < at.t; ++y)
+            for (GLint x = at.l; x < at.r; ++x) {
+                const GLubyte* p =
+                    &store()[s.from + (static_cast<size_t>(y - s.at.b) * width + static_cast<size_t>(x - s.at.l)) * 4];
+                lums.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+            }
         // Most of the ground: its quartiles.
         std::sort(lums.begin(), lums.end());
         const float low = lums[lums.size() / 4], high = lums[lums.size() * 3 / 4];
