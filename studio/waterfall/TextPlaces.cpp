@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -661,8 +660,6 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         a.across = 4.0f * a.lineHeight;
     else if (n.secondRow)
         a.across = 2.0f * a.lineHeight;
-    else if (kind == HeldText::Plain && !along && !s.shortText.empty())
-        a.across = 2.0f * a.lineHeight; // a band's legend: rows of its own off the band names'
     else
         a.across = a.lineHeight;
     held.push_back(std::move(n));
@@ -750,22 +747,11 @@ std::vector<TextPlace> endTextPlaces()
     });
     std::vector<TextPlace> taken = noted;
     std::vector<TextPlace> namesAsked;
-    // Each band name's places on its row (its short form along its band).
-    std::vector<std::pair<size_t, std::vector<TextPlace>>> nameRows;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
-    for (size_t i = 0; i < held.size(); ++i) {
-        const HeldName& n = held[i];
-        if (n.kind != HeldText::BandName || n.anchor.series < 0)
-            continue;
-        namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
-        const TextAnchor& a = n.anchor;
-        const TextPlace letter = boxAt(n.font, (n.shortName.empty() ? n.name : n.shortName).c_str(), n.x, n.y);
-        nameRows.push_back({i, {namesAsked.back()}});
-        for (int q = 1; q <= 6; ++q)
-            nameRows.back().second.push_back(moved(letter, (a.toX - a.x) * static_cast<float>(q) / 6.0f,
-                                                   (a.toY - a.y) * static_cast<float>(q) / 6.0f));
-    }
+    for (const HeldName& n : held)
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+            namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
     laid.clear();
     std::vector<size_t> writtenAt;
     struct Drawn {
@@ -795,10 +781,8 @@ std::vector<TextPlace> endTextPlaces()
     };
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
-    // With `sparingOnly`, only a place off the band names' own places that
-    // `accept` takes.
-    const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow, bool sparingOnly = false,
-                            const std::function<bool(const std::vector<TextPlace>&)>& accept = nullptr) {
+    // With `sparingOnly`, only a place off the band names' own places.
+    const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow, bool sparingOnly = false) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
@@ -857,7 +841,7 @@ std::vector<TextPlace> endTextPlaces()
                     std::any_of(at.begin(), at.end(),
                                 [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); }))
                     continue;
-                if (free(at, sparing) && (!accept || accept(at)))
+                if (free(at, sparing))
                     return Found{true, ox, oy, std::move(at)};
             }
             if (!sparing || sparingOnly)
@@ -881,31 +865,9 @@ std::vector<TextPlace> endTextPlaces()
         // no place at all.
         bool useShort = false;
         Found f;
-        // A band's legend takes a place that leaves each band name that has
-        // one a place, in its short form where its whole one leaves none, or
-        // is left out: the names label the axis, and each legend is also on
-        // the other surface's board.
-        const bool legend = lead.rank == 1 && lead.kind == HeldText::Plain && !lead.shortName.empty();
-        const auto namesKeepRoom = [&](const std::vector<TextPlace>& boxes) {
-            return std::all_of(nameRows.begin(), nameRows.end(), [&](const auto& name) {
-                const bool near = std::any_of(name.second.begin(), name.second.end(), [&](const TextPlace& r) {
-                    return std::any_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) { return b.touches(r, kGap); });
-                });
-                return !near || leavesRoom(name.first, boxes) || !leavesRoom(name.first, {});
-            });
-        };
-        for (int form = 0; legend && !lead.crowdedOut && !f.placed && form < 2; ++form) {
-            f = search(begin, end, form == 1, secondRowNow, false, namesKeepRoom);
-            useShort = f.placed && form == 1;
-        }
-        // Where none does, its short form off the names' own places.
-        if (legend && !lead.crowdedOut && !f.placed) {
-            f = search(begin, end, true, secondRowNow, true);
-            useShort = f.placed;
-        }
-        if (!f.placed && !lead.crowdedOut && !legend)
+        if (!lead.crowdedOut)
             f = search(begin, end, false, secondRowNow);
-        if (!f.placed && !lead.crowdedOut && !legend) {
+        if (!f.placed && !lead.crowdedOut) {
             f = search(begin, end, true, secondRowNow);
             useShort = f.placed;
         } else if (lead.kind == HeldText::BandName && lead.anchor.series >= 0 && !lead.shortName.empty()) {

@@ -714,8 +714,7 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
 // and the layout says so: never toward the surface, where the level lines
 // are and it would read as a level ("45" beside "20 microV"). And each band
 // name of those axes shows, whole or in its short form, where the whole name
-// of the band before it would leave it no place, or a peak line's legend
-// would stand on it (in linear bands at 600 x 450 and 480 x 640).
+// of the band before it would leave it no place.
 TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
 {
     setPauseX = 1;
@@ -729,15 +728,14 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
         // "45" on the left and right surfaces: 1 shown, 0 left out, -1 not
         // asked for (the axis's own spacing keeps it off).
         int fortyFive[2];
-        bool leftNames, rightNames;
+        bool rightNames;
     };
-    // (The names share their rows with the peak lines' legends; at the
-    // least size and in 512 bands at 600 x 450 some are left out, counted.)
-    for (const Case& c :
-         {Case{{600, 450}, true, {1, 0}, false, false}, Case{{480, 640}, true, {0, 0}, true, true},
-          Case{window->minimumSize(), true, {0, 0}, false, false}, Case{opened, true, {-1, -1}, true, true},
-          Case{opened, false, {-1, -1}, true, true}, Case{{600, 450}, false, {-1, -1}, true, true},
-          Case{{480, 640}, false, {-1, -1}, true, true}}) {
+    // (The names share their rows with the peak lines' legends, on the left
+    // surface up to about 800 px, on both below 600: some are left out
+    // there, counted.)
+    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+                          Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
+                          Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
         resizeWindowTo(window, c.size);
         const auto [texts, view] = waterfall3DFrame(wf, 12);
@@ -785,7 +783,7 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
                 EXPECT_GE(across * (names > 0 ? 1 : -1), -0.5f) << "\"" << digits << "\" of axis " << series
                                                                 << " stands toward the surface";
             }
-            if (series == axes.begin()->first ? c.leftNames : c.rightNames)
+            if (c.rightNames && series == axes.rbegin()->first)
                 for (const auto& [asked, l] : marks)
                     if (l->kind == HeldText::BandName)
                         EXPECT_TRUE(l->shown) << "\"" << asked << "\" of axis " << series;
