@@ -225,10 +225,12 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     }
     const float toward = towardX * nx + towardY * ny;
     // A digit with no room on its row: the row past it on the band names'
-    // side. The rows on the other side are the surface's and its level
-    // lines', where a digit would read as a level.
+    // side (an end of the axis also the one past that). The rows on the
+    // other side are the surface's and its level lines', where a digit
+    // would read as a level.
     if (digits && (rowsNow || !a.thinnable) && toward != 0)
-        acrossSteps.push_back(toward > 0 ? a.lineHeight : -a.lineHeight);
+        for (int rows = 1; rows <= (a.thinnable ? 1 : 2); ++rows)
+            acrossSteps.push_back(static_cast<float>(rows) * (toward > 0 ? a.lineHeight : -a.lineHeight));
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
         // The place asked for, then further along the band, both ways.
