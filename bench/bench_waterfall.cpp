@@ -73,9 +73,15 @@ void putSpectra(std::mt19937& rng)
 
 // The start-up toggles, the peak lines in "Relative" mode and a few typed
 // keys (A, 5, +) within the marker window behind the current sample.
+bool allDecorations = false;
+
 void setDecorations()
 {
     studio::NQ2DSpectrumGLView::initDisplay();
+    if (allDecorations)
+        for (auto& row : studio::displayMode2DX)
+            for (int t = 0; t < 10; ++t)
+                row[t] = 1;
     studio::myReshapeXnZ(kWidth, kHeight);
     studio::ShowHorizontalLine = 1;
     studio::setHorizontalLineModeX = 1;
@@ -86,17 +92,17 @@ void setDecorations()
         port.putIntToBuffer(0, 3000 - offset, key);
 }
 
-void BM_WaterfallFrame(benchmark::State& state)
+// Times frames of the default display in draw mode `mode`, after a full
+// history (128 rows), one row taken in per frame.
+void timeFrames(benchmark::State& state, int mode, int width, int height)
 {
-    Frame& f = frame();
-    const int mode = static_cast<int>(state.range(0));
     auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
     studio::setRecX = 0;
     studio::setPauseX = 0;
     studio::Draw2DBothside = 1;
     setDecorations();
+    studio::myReshapeXnZ(width, height);
     std::mt19937 rng(7);
-    // A full history first: 128 rows.
     for (int r = 0; r < studio::kWaterfallRows; ++r) {
         putSpectra(rng);
         model.getpositionZ(1, 0, 0, 0);
@@ -115,6 +121,13 @@ void BM_WaterfallFrame(benchmark::State& state)
     for (auto _ : state)
         drawFrame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_WaterfallFrame(benchmark::State& state)
+{
+    Frame& f = frame();
+    const int mode = static_cast<int>(state.range(0));
+    timeFrames(state, mode, kWidth, kHeight);
     if (!framePngDir.empty())
         f.gl.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
 }
@@ -134,34 +147,13 @@ void BM_WaterfallFrameAllDecorations(benchmark::State& state)
     }();
     large->bind();
     glViewport(0, 0, w, h);
-    auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
-    studio::setRecX = 0;
-    studio::setPauseX = 0;
-    studio::Draw2DBothside = 1;
-    setDecorations();
-    studio::myReshapeXnZ(w, h);
     int was[12][12];
     std::memcpy(was, studio::displayMode2DX, sizeof was);
-    for (auto& row : studio::displayMode2DX)
-        for (int t = 0; t < 10; ++t)
-            row[t] = 1;
-    std::mt19937 rng(7);
-    for (int r = 0; r < studio::kWaterfallRows; ++r) {
-        putSpectra(rng);
-        model.getpositionZ(1, 0, 0, 0);
-    }
-    const auto drawFrame = [&] {
-        putSpectra(rng);
-        glClearColor(0.543744f, 0.652981f, 0.897959f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        model.displayUnnZ(0, 0, 1, 0, 90.0f, 44.5f, -2.0f, -3.0f, 123.75f, 0, 3, 0, 0, 1.0f, 1.0f, 0, 0);
-        glFinish();
-    };
-    for (int warm = 0; warm < 2; ++warm)
-        drawFrame();
-    for (auto _ : state)
-        drawFrame();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // setDecorations (in timeFrames) sets the start-up toggles; every one on
+    // after it.
+    allDecorations = true;
+    timeFrames(state, 3, w, h);
+    allDecorations = false;
     if (!framePngDir.empty())
         large->toImage().save(QString::fromStdString(framePngDir + "/frame-all-decorations.png"));
     std::memcpy(studio::displayMode2DX, was, sizeof was);
