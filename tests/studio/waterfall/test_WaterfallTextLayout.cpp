@@ -393,6 +393,57 @@ std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppContro
     return {texts, QSizeF(view->width(), view->height())};
 }
 
+// The shown view's frame once the camera has come to rest (its pixels, top
+// row first).
+QImage grabbedFrame(NQ2DSpectrumAppController* controller)
+{
+    NQ2DSpectrumGLView* view = controller->shownView();
+    QImage frame;
+    for (int i = 0; i < 12; ++i)
+        frame = view->grabFramebuffer();
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a frame under a text's box (whole pixels within it).
+std::vector<QRgb> pixelsUnder(const QImage& frame, const LaidText& t)
+{
+    std::vector<QRgb> under;
+    const int h = frame.height();
+    for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+        for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y)
+            if (x >= 0 && x < frame.width() && y >= 0 && y < h)
+                under.push_back(frame.pixel(x, h - 1 - y));
+    return under;
+}
+
+// Whether a pixel is within `by` of a colour in each component (0..255).
+bool nearColour(QRgb p, int r, int g, int b, int by)
+{
+    return std::abs(qRed(p) - r) <= by && std::abs(qGreen(p) - g) <= by && std::abs(qBlue(p) - b) <= by;
+}
+
+// The decorations' boxes as they are.
+std::map<std::string, bool> decorationsOf(QWidget* window)
+{
+    std::map<std::string, bool> was;
+    for (const char* d : kDecorations)
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    return was;
+}
+
+// The 3D waterfall as the other tests find it: its decorations as they were,
+// linear bands, its opening size; then closed.
+void closeWaterfall3D(QWidget* window, const std::map<std::string, bool>& was, QSize opened)
+{
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    tickBox(window, "setFFT512Band", false);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
+
 // Every view and toggle of one window at each size, the BS mix overlays in
 // the face of that many points.
 void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
@@ -537,11 +588,7 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
         tickBox(window, "setFFT512Band", band512);
         for (const QSize size : {opened, QSize(1250, 950)}) {
             resizeWindowTo(window, size);
-            NQ2DSpectrumGLView* view = wf->shownView();
-            QImage frame;
-            for (int i = 0; i < 12; ++i)
-                frame = view->grabFramebuffer();
-            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QImage frame = grabbedFrame(wf);
             const int h = frame.height();
             int digits = 0;
             for (const LaidText& t : lastTextLayout()) {
@@ -549,17 +596,11 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
                     t.text.find_first_not_of("0123456789") != std::string::npos)
                     continue;
                 ++digits;
-                int same = 0, all = 0;
-                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
-                        if (x < 0 || x >= frame.width() || h - 1 - y < 0 || h - 1 - y >= h)
-                            continue;
-                        const QRgb p = frame.pixel(x, h - 1 - y);
-                        ++all;
-                        same += std::abs(qRed(p) - int(t.colour[0] * 255)) <= 40 &&
-                                std::abs(qGreen(p) - int(t.colour[1] * 255)) <= 40 &&
-                                std::abs(qBlue(p) - int(t.colour[2] * 255)) <= 40;
-                    }
+                int same = 0;
+                const std::vector<QRgb> under = pixelsUnder(frame, t);
+                const int all = int(under.size());
+                for (const QRgb p : under)
+                    same += nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
                 ASSERT_GT(all, 0) << t.text;
                 EXPECT_LT(double(same) / all, 0.5)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
@@ -569,10 +610,7 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
             EXPECT_GE(digits, 2);
         }
     }
-    tickBox(window, "setFFT512Band", false);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, decorationsOf(window), opened);
 }
 
 // Relative luminance of a colour (components 0..255), and how much the
@@ -602,19 +640,13 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
     QWidget* window = openWaterfall3D(wf);
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
-    std::map<std::string, bool> was;
-    for (const char* d : kDecorations)
-        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    std::map<std::string, bool> was = decorationsOf(window);
     for (const bool all : {false, true}) {
         for (const char* d : kDecorations)
             tickBox(window, d, all || was[d]);
         for (const QSize size : {window->minimumSize(), QSize(480, 640), QSize(800, 600)}) {
             resizeWindowTo(window, size);
-            NQ2DSpectrumGLView* view = wf->shownView();
-            QImage frame;
-            for (int i = 0; i < 12; ++i)
-                frame = view->grabFramebuffer();
-            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QImage frame = grabbedFrame(wf);
             const int h = frame.height();
             int texts = 0;
             for (const LaidText& t : lastTextLayout()) {
@@ -623,13 +655,9 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
                 // The ground: the box's pixels that are not of the ink.
                 const int r = int(t.colour[0] * 255), g = int(t.colour[1] * 255), b = int(t.colour[2] * 255);
                 std::vector<float> ground;
-                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y)
-                        if (x >= 0 && x < frame.width() && y >= 0 && y < h) {
-                            const QRgb p = frame.pixel(x, h - 1 - y);
-                            if (std::abs(qRed(p) - r) > 8 || std::abs(qGreen(p) - g) > 8 || std::abs(qBlue(p) - b) > 8)
-                                ground.push_back(luminanceOf(qRed(p), qGreen(p), qBlue(p)));
-                        }
+                for (const QRgb p : pixelsUnder(frame, t))
+                    if (!nearColour(p, r, g, b, 8))
+                        ground.push_back(luminanceOf(qRed(p), qGreen(p), qBlue(p)));
                 if (ground.empty())
                     continue;
                 ++texts;
@@ -641,12 +669,7 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
             EXPECT_GE(texts, 10);
         }
     }
-    for (const auto& [d, checked] : was)
-        tickBox(window, d.c_str(), checked);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, was, opened);
 }
 
 // The clock times stand beside the surface's edge, where the time lines and
@@ -660,38 +683,25 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
     QWidget* window = openWaterfall3D(wf);
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
-    std::map<std::string, bool> was;
-    for (const char* d : kDecorations) {
-        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    for (const char* d : kDecorations)
         tickBox(window, d, true);
-    }
     for (const QSize size : {QSize(600, 450), window->minimumSize()}) {
         resizeWindowTo(window, size);
-        NQ2DSpectrumGLView* view = wf->shownView();
-        QImage frame;
-        for (int i = 0; i < 12; ++i)
-            frame = view->grabFramebuffer();
-        frame = frame.convertToFormat(QImage::Format_RGB32);
+        const QImage frame = grabbedFrame(wf);
         const QRgb ground = frame.pixel(0, 0);
-        const auto near = [](QRgb p, int r, int g, int b) {
-            return std::abs(qRed(p) - r) <= 40 && std::abs(qGreen(p) - g) <= 40 && std::abs(qBlue(p) - b) <= 40;
-        };
         const int h = frame.height();
         int times = 0;
         for (const LaidText& t : lastTextLayout()) {
             if (!t.shown || t.text.rfind("00:", 0) != 0)
                 continue;
             ++times;
-            int scene = 0, all = 0;
-            for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
-                    if (x < 0 || x >= frame.width() || y < 0 || y >= h)
-                        continue;
-                    const QRgb p = frame.pixel(x, h - 1 - y);
-                    ++all;
-                    scene += !near(p, qRed(ground), qGreen(ground), qBlue(ground)) &&
-                             !near(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255));
-                }
+            int scene = 0;
+            const std::vector<QRgb> under = pixelsUnder(frame, t);
+            const int all = int(under.size());
+            for (const QRgb p : under)
+                scene += !nearColour(p, qRed(ground), qGreen(ground), qBlue(ground), 40) &&
+                         !nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
             EXPECT_LT(scene, std::max(2, all / 50)) << "\"" << t.text << "\" at (" << int(t.box.left) << ", "
                                                      << int(h - t.box.top) << ") of the " << frame.width() << " x " << h
                                                      << " view: " << scene << " of its " << all
@@ -699,12 +709,7 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
         }
         EXPECT_GE(times, 2);
     }
-    for (const auto& [d, checked] : was)
-        tickBox(window, d.c_str(), checked);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, was, opened);
 }
 
 // Two frequency marks that fall on one spot of a small window ("45" and
@@ -789,9 +794,5 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
                         EXPECT_TRUE(l->shown) << "\"" << asked << "\" of axis " << series;
         }
     }
-    tickBox(window, "setFFT512Band", false);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, decorationsOf(window), opened);
 }
