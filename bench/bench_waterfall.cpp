@@ -7,7 +7,8 @@
 // markers in the record; draw mode 5 draws the decorations alone.
 // Budget: 30 frames a second (fps / 30 >= 1.0) in draw modes 0..3: wireframe,
 // hidden line, flat and smooth.
-// --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame.
+// --frame-png DIR writes DIR/frame-<mode>.png of each case's last frame
+// (frame-all-decorations.png of the large one).
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "bench/support/OffscreenGL.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 
 #include <GL/freeglut_std.h>
 
@@ -71,9 +73,15 @@ void putSpectra(std::mt19937& rng)
 
 // The start-up toggles, the peak lines in "Relative" mode and a few typed
 // keys (A, 5, +) within the marker window behind the current sample.
+bool allDecorations = false;
+
 void setDecorations()
 {
     studio::NQ2DSpectrumGLView::initDisplay();
+    if (allDecorations)
+        for (auto& row : studio::displayMode2DX)
+            for (int t = 0; t < 10; ++t)
+                row[t] = 1;
     studio::myReshapeXnZ(kWidth, kHeight);
     studio::ShowHorizontalLine = 1;
     studio::setHorizontalLineModeX = 1;
@@ -84,17 +92,17 @@ void setDecorations()
         port.putIntToBuffer(0, 3000 - offset, key);
 }
 
-void BM_WaterfallFrame(benchmark::State& state)
+// Times frames of the default display in draw mode `mode`, after a full
+// history (128 rows), one row taken in per frame.
+void timeFrames(benchmark::State& state, int mode, int width, int height)
 {
-    Frame& f = frame();
-    const int mode = static_cast<int>(state.range(0));
     auto& model = studio::NQ2DSpectrum::sharedNQ2DSpectrum();
     studio::setRecX = 0;
     studio::setPauseX = 0;
     studio::Draw2DBothside = 1;
     setDecorations();
+    studio::myReshapeXnZ(width, height);
     std::mt19937 rng(7);
-    // A full history first: 128 rows.
     for (int r = 0; r < studio::kWaterfallRows; ++r) {
         putSpectra(rng);
         model.getpositionZ(1, 0, 0, 0);
@@ -113,10 +121,47 @@ void BM_WaterfallFrame(benchmark::State& state)
     for (auto _ : state)
         drawFrame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_WaterfallFrame(benchmark::State& state)
+{
+    Frame& f = frame();
+    const int mode = static_cast<int>(state.range(0));
+    timeFrames(state, mode, kWidth, kHeight);
     if (!framePngDir.empty())
         f.gl.fbo->toImage().save(QString::fromStdString(framePngDir + "/frame-" + std::to_string(mode) + ".png"));
 }
 BENCHMARK(BM_WaterfallFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame, smooth, at 1600 x 1200 with every decoration of both
+// surfaces on (toggles 0..9: more texts over more of the window, whose
+// ground under them is read each frame).
+void BM_WaterfallFrameAllDecorations(benchmark::State& state)
+{
+    Frame& f = frame();
+    constexpr int w = 1600, h = 1200;
+    static QOpenGLFramebufferObject* large = [] {
+        QOpenGLFramebufferObjectFormat ff;
+        ff.setAttachment(QOpenGLFramebufferObject::Depth);
+        return new QOpenGLFramebufferObject(QSize(w, h), ff);
+    }();
+    large->bind();
+    glViewport(0, 0, w, h);
+    int was[12][12];
+    std::memcpy(was, studio::displayMode2DX, sizeof was);
+    // setDecorations (in timeFrames) sets the start-up toggles; every one on
+    // after it.
+    allDecorations = true;
+    timeFrames(state, 3, w, h);
+    allDecorations = false;
+    if (!framePngDir.empty())
+        large->toImage().save(QString::fromStdString(framePngDir + "/frame-all-decorations.png"));
+    std::memcpy(studio::displayMode2DX, was, sizeof was);
+    f.gl.fbo->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    studio::myReshapeXnZ(kWidth, kHeight);
+}
+BENCHMARK(BM_WaterfallFrameAllDecorations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bitmap text of one surface's time labels and typed markers (flat
 // element 13: 513 marker look-ups, 17 clock labels), the costly part of the

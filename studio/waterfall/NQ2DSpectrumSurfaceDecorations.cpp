@@ -9,6 +9,7 @@
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/gl.h>
 
@@ -142,6 +143,9 @@ void NQ2DSpectrum::drawDecorationsZ(int surface, int t, int towBrain, int p, int
     setMaterial2D(setPeakWFMaterialXZ);
     const int* toggles = displayMode2DX[row];
     const FlatPlan plan = decorationPlan(surface, towBrain, toggles, h);
+    // The surface up to its top level line: no digit moved off its axis's
+    // row stands there, where it would read as a level.
+    noteSurfacePlace(0.0f, 0.0f, 0.0f, 128.0f, 64.0f, source < 4 ? 20.0f : 10.0f);
     const auto E = [&](int mode, float z) { drawSQflatZ(mode, 0, t, 0, 0, z, p, f, source, b, h); };
     for (int i = 0; i < plan.n; ++i)
         E(plan.e[i].mode, plan.e[i].z);

@@ -45,6 +45,9 @@ std::vector<std::array<float, 8>> axisLines;
 std::vector<TextPlace> knocked;
 std::vector<HeldName> held;
 std::vector<LaidText> laid;
+// The surfaces' places in the window (convex outlines, y up), of the open
+// set and of the last one closed.
+std::vector<std::vector<std::pair<float, float>>> surfaces, lastSurfaces;
 int group = -1, nextGroup = 0;
 
 // The open series: its axis in the model-view frame.
@@ -77,6 +80,8 @@ constexpr float kGap = 4.0f;
 constexpr float kRowGap = 12.0f;
 // A level's line seen shorter than this many lines is seen end-on.
 constexpr float kEndOn = 1.0f;
+// The reads of the ground under a frame's texts, at most.
+constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
 constexpr float kReadable = 2.0f;
@@ -129,13 +134,74 @@ bool inside(const TextPlace& p, const TextPlace& view)
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
 
+// Whether a box and a convex outline share some area: no edge of either
+// parts them.
+bool overlaps(const TextPlace& b, const std::vector<std::pair<float, float>>& outline)
+{
+    if (outline.size() < 3)
+        return false;
+    float l = INFINITY, r = -INFINITY, lo = INFINITY, hi = -INFINITY;
+    for (const auto& [x, y] : outline) {
+        l = std::min(l, x);
+        r = std::max(r, x);
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    if (r <= b.left || b.right <= l || hi <= b.bottom || b.top <= lo)
+        return false;
+    const std::pair<float, float> corners[4] = {{b.left, b.bottom}, {b.right, b.bottom}, {b.right, b.top}, {b.left, b.top}};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& [x0, y0] = outline[i];
+        const auto& [x1, y1] = outline[(i + 1) % outline.size()];
+        const float nx = y1 - y0, ny = x0 - x1;
+        float inner = INFINITY; // the outline's side of this edge
+        for (const auto& [x, y] : outline)
+            inner = std::min(inner, (x - x0) * nx + (y - y0) * ny);
+        const bool inward = inner < 0;
+        bool parted = true;
+        for (const auto& [x, y] : corners) {
+            const float d = (x - x0) * nx + (y - y0) * ny;
+            parted = parted && (inward ? d >= 0 : d <= 0);
+        }
+        if (parted)
+            return false;
+    }
+    return true;
+}
+
+// The convex outline of points (monotone chain), counter-clockwise.
+std::vector<std::pair<float, float>> outlineOf(std::vector<std::pair<float, float>> p)
+{
+    std::sort(p.begin(), p.end());
+    if (p.size() < 3)
+        return p;
+    std::vector<std::pair<float, float>> h(2 * p.size());
+    const auto cross = [](const auto& o, const auto& a, const auto& b) {
+        return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], p[i - 1]) <= 0)
+            --k;
+        h[k++] = p[i - 1];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
 // The offsets a text may take, nearest first: along its band (within the
 // band's edges) and across its axis by whole lines.
 // `towardX`, `towardY`: where the digits of a band name's axis stand from
 // it (a name keeps to its own row or the one past it, never on theirs), or
-// the names from a digit that may take a second row (on the other side).
+// the names from a digit of a frequency axis (`digits`), which may take the
+// row past its own on their side (a middle one only with `rowsNow`).
 std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
-                                                float towardY = 0, bool secondRow = false)
+                                                float towardY = 0, bool digits = false, bool rowsNow = false)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -157,17 +223,19 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         (kind == HeldText::Plain && a.series < 0) || kind == HeldText::BandName ? a.lineHeight / 4 : a.lineHeight;
     // A middle one of an axis keeps its mark or is left out: the axis reads
     // in order, every other one where it is crowded.
-    for (int k = 1; !a.thinnable && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8; ++k) {
+    for (int k = 1; !a.thinnable && !digits && step > 0 && static_cast<float>(k) * step <= a.across + 0.01f && k <= 8;
+         ++k) {
         acrossSteps.push_back(-static_cast<float>(k) * step);
         acrossSteps.push_back(static_cast<float>(k) * step);
     }
-    // A middle digit with no room on its row: the row past it, then the
-    // one past that (a level or unit may hold the second).
-    if (a.thinnable && secondRow)
-        for (const float rows : {1.0f, 2.0f}) {
-            acrossSteps.push_back(-rows * a.lineHeight);
-            acrossSteps.push_back(rows * a.lineHeight);
-        }
+    const float toward = towardX * nx + towardY * ny;
+    // A digit with no room on its row: the row past it on the band names'
+    // side (an end of the axis also the one past that). The rows on the
+    // other side are the surface's and its level lines', where a digit
+    // would read as a level.
+    if (digits && (rowsNow || !a.thinnable) && toward != 0)
+        for (int rows = 1; rows <= (a.thinnable ? 1 : 2); ++rows)
+            acrossSteps.push_back(static_cast<float>(rows) * (toward > 0 ? a.lineHeight : -a.lineHeight));
     std::vector<float> alongSteps{0.0f};
     if (kind == HeldText::BandName && !a.thinnable) {
         // The place asked for, then further along the band, both ways.
@@ -183,10 +251,9 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
-    const float toward = towardX * nx + towardY * ny;
     std::vector<std::pair<float, float>> out;
     for (float c : acrossSteps) {
-        if (c * toward > 0)
+        if (c * toward > 0 && !digits)
             continue;
         for (float s : alongSteps)
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
@@ -358,31 +425,96 @@ float luminance(float r, float g, float b)
 // none).
 float contrast(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
-// The window's pixels under the texts of a frame, read at once before any is
-// written.
+// The window's pixels under each text of a frame, read before any is
+// written: the rows the texts stand on, each as wide as its texts reach (a
+// few strips), so that the read back stays small where the texts are spread
+// over the window.
 struct Ground {
-    GLint x0 = 0, y0 = 0, w = 0, h = 0;
-    std::vector<GLubyte> pixels;
+    struct Rect {
+        GLint l = 0, b = 0, r = 0, t = 0;
+    };
+    struct Strip {
+        Rect at;
+        size_t from; // where its pixels start in `store`
+    };
+    // Kept from frame to frame: a fresh buffer each frame costs more in page
+    // faults than the read itself.
+    static std::vector<float>& luminances()
+    {
+        static std::vector<float> l;
+        return l;
+    }
+    static std::vector<GLubyte>& store()
+    {
+        static std::vector<GLubyte> pixels;
+        return pixels;
+    }
+    std::vector<Rect> texts;        // each text's box in whole pixels, within the view
+    std::vector<size_t> stripOf;    // the strip that holds it
+    std::vector<Strip> strips;
     Ground(const std::vector<TextPlace>& boxes, const GLint* viewport)
     {
         GLint mode = GL_RENDER;
         glGetIntegerv(GL_RENDER_MODE, &mode);
-        if (mode != GL_RENDER || boxes.empty())
+        if (mode != GL_RENDER)
             return;
-        TextPlace all = boxes.front();
         for (const TextPlace& b : boxes)
-            all = {std::min(all.left, b.left), std::min(all.bottom, b.bottom), std::max(all.right, b.right),
-                   std::max(all.top, b.top)};
-        x0 = std::max(static_cast<GLint>(std::floor(all.left)), viewport[0]);
-        y0 = std::max(static_cast<GLint>(std::floor(all.bottom)), viewport[1]);
-        w = std::min(static_cast<GLint>(std::ceil(all.right)), viewport[0] + viewport[2]) - x0;
-        h = std::min(static_cast<GLint>(std::ceil(all.top)), viewport[1] + viewport[3]) - y0;
-        if (w <= 0 || h <= 0)
-            return;
-        pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+            texts.push_back({std::max(static_cast<GLint>(std::floor(b.left)), viewport[0]),
+                             std::max(static_cast<GLint>(std::floor(b.bottom)), viewport[1]),
+                             std::min(static_cast<GLint>(std::ceil(b.right)), viewport[0] + viewport[2]),
+                             std::min(static_cast<GLint>(std::ceil(b.top)), viewport[1] + viewport[3])});
+        // Texts whose rows overlap share a strip.
+        std::vector<size_t> byRow(texts.size());
+        for (size_t i = 0; i < byRow.size(); ++i)
+            byRow[i] = i;
+        std::sort(byRow.begin(), byRow.end(), [&](size_t a, size_t b) { return texts[a].b < texts[b].b; });
+        stripOf.assign(texts.size(), 0);
+        for (const size_t i : byRow) {
+            const Rect& t = texts[i];
+            if (t.r <= t.l || t.t <= t.b)
+                continue;
+            if (strips.empty() || t.b >= strips.back().at.t)
+                strips.push_back({t, 0});
+            Rect& s = strips.back().at;
+            s = {std::min(s.l, t.l), std::min(s.b, t.b), std::max(s.r, t.r), std::max(s.t, t.t)};
+        }
+        // A few reads: each costs about as much as a large one on a software
+        // renderer. The two neighbouring strips whose union adds least are
+        // joined until four are left.
+        while (strips.size() > kGroundReads) {
+            size_t best = 0;
+            long added = -1;
+            for (size_t k = 0; k + 1 < strips.size(); ++k) {
+                const Rect& a = strips[k].at;
+                const Rect& b = strips[k + 1].at;
+                const long whole = static_cast<long>(std::max(a.r, b.r) - std::min(a.l, b.l)) * (b.t - a.b);
+                const long more = whole - static_cast<long>(a.r - a.l) * (a.t - a.b) - static_cast<long>(b.r - b.l) * (b.t - b.b);
+                if (added < 0 || more < added) {
+                    added = more;
+                    best = k;
+                }
+            }
+            Rect& a = strips[best].at;
+            const Rect& b = strips[best + 1].at;
+            a = {std::min(a.l, b.l), std::min(a.b, b.b), std::max(a.r, b.r), std::max(a.t, b.t)};
+            strips.erase(strips.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t k = 0; k < strips.size(); ++k)
+                if (texts[i].b >= strips[k].at.b && texts[i].t <= strips[k].at.t)
+                    stripOf[i] = k;
         glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x0, y0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        size_t size = 0;
+        for (Strip& s : strips) {
+            s.from = size;
+            size += static_cast<size_t>(s.at.r - s.at.l) * static_cast<size_t>(s.at.t - s.at.b) * 4;
+        }
+        if (store().size() < size)
+            store().resize(size);
+        for (const Strip& s : strips)
+            glReadPixels(s.at.l, s.at.b, s.at.r - s.at.l, s.at.t - s.at.b, GL_RGBA, GL_UNSIGNED_BYTE,
+                         store().data() + s.from);
         glPopClientAttrib();
     }
 
@@ -392,26 +524,25 @@ struct Ground {
     // most of the ground under its box it is darkened (or lightened on a
     // dark ground) only as far as it must, so a band keeps its hue.
     // Returns whether the ground under the box is to be cleared first.
-    bool makeReadable(const TextPlace& box, std::array<float, 4>& colour) const
+    // `text`: the text's index in the boxes read.
+    bool makeReadable(size_t text, std::array<float, 4>& colour) const
     {
-        if (pixels.empty())
+        if (text >= texts.size() || texts[text].r <= texts[text].l || texts[text].t <= texts[text].b)
             return false;
-        const GLint l = std::max(static_cast<GLint>(std::floor(box.left)), x0);
-        const GLint b = std::max(static_cast<GLint>(std::floor(box.bottom)), y0);
-        const GLint r = std::min(static_cast<GLint>(std::ceil(box.right)), x0 + w);
-        const GLint t = std::min(static_cast<GLint>(std::ceil(box.top)), y0 + h);
-        std::vector<float> under;
-        for (GLint y = b; y < t; ++y)
-            for (GLint x = l; x < r; ++x) {
-                const GLubyte* p = &pixels[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) +
-                                            static_cast<size_t>(x - x0)) * 4];
-                under.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+        const Rect& at = texts[text];
+        const Strip& s = strips[stripOf[text]];
+        const size_t width = static_cast<size_t>(s.at.r - s.at.l);
+        std::vector<float>& lums = luminances();
+        lums.clear();
+        for (GLint y = at.b; y < at.t; ++y)
+            for (GLint x = at.l; x < at.r; ++x) {
+                const GLubyte* p =
+                    &store()[s.from + (static_cast<size_t>(y - s.at.b) * width + static_cast<size_t>(x - s.at.l)) * 4];
+                lums.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
             }
-        if (under.empty())
-            return false;
         // Most of the ground: its quartiles.
-        std::sort(under.begin(), under.end());
-        const float low = under[under.size() / 4], high = under[under.size() * 3 / 4];
+        std::sort(lums.begin(), lums.end());
+        const float low = lums[lums.size() / 4], high = lums[lums.size() * 3 / 4];
         const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
         if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
             return false;
@@ -458,6 +589,7 @@ void beginTextPlaces()
     open = true;
     boards.clear();
     axisLines.clear();
+    surfaces.clear();
     knocked.clear();
     noted.clear();
     held.clear();
@@ -495,6 +627,23 @@ void noteAxisLine(float x, float y, float w, float h)
         if (!p.at(corners[i][0], corners[i][1], 0.0, quad[2 * i], quad[2 * i + 1]))
             return;
     axisLines.push_back(quad);
+}
+
+void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    if (!open)
+        return;
+    const Projection p;
+    std::vector<std::pair<float, float>> corners;
+    for (const float x : {x0, x1})
+        for (const float y : {y0, y1})
+            for (const float z : {z0, z1}) {
+                float wx, wy;
+                if (!p.at(x, y, z, wx, wy))
+                    return;
+                corners.emplace_back(wx, wy);
+            }
+    surfaces.push_back(outlineOf(std::move(corners)));
 }
 
 void noteTakenPlace(const TextPlace& p)
@@ -717,27 +866,12 @@ std::vector<TextPlace> endTextPlaces()
         return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
     });
     std::vector<TextPlace> taken = noted;
-    std::vector<TextPlace> namesAsked, digitRows;
+    std::vector<TextPlace> namesAsked;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
-    for (const HeldName& n : held) {
+    for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
-        // A frequency digit's second row, the side away from the names: the
-        // unit, placed before the digits that take it, keeps off it where it
-        // can, so that no digit is left out for a unit that had room
-        // elsewhere.
-        if (n.secondRow && n.anchor.series >= 0) {
-            const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
-            const auto& names = namesAt[static_cast<size_t>(n.anchor.series)];
-            float nx = -n.anchor.uy, ny = n.anchor.ux;
-            if (names[2] > 0 && (names[0] / names[2] - n.anchor.x) * nx + (names[1] / names[2] - n.anchor.y) * ny > 0) {
-                nx = -nx;
-                ny = -ny;
-            }
-            digitRows.push_back(moved(asked, nx * n.anchor.lineHeight, ny * n.anchor.lineHeight));
-        }
-    }
     laid.clear();
     std::vector<size_t> writtenAt;
     struct Drawn {
@@ -768,6 +902,13 @@ std::vector<TextPlace> endTextPlaces()
         float askedX, askedY, x, y;
     };
     std::vector<Written> levelsWritten;
+    // Over a surface, or beside a level on its row (within three of the
+    // digits' lines).
+    const auto overSurfaceOrLevel = [&](const TextPlace& b, float lineHeight) {
+        const float beside = 3.0f * lineHeight;
+        return std::any_of(surfaces.begin(), surfaces.end(), [&](const auto& a) { return overlaps(b, a); }) ||
+               std::any_of(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) { return b.touches(t, beside); });
+    };
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
@@ -777,7 +918,9 @@ std::vector<TextPlace> endTextPlaces()
         // So do a level and a unit (placed before the names too).
         const bool spareNames =
             (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
-        const bool spareDigits = lead.kind == HeldText::BandName;
+        // A digit off its axis's row keeps off the surfaces and off the rows
+        // of the levels: there it would read as a level.
+        const bool offRow = lead.secondRow;
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
         const bool levelText = lead.kind == HeldText::Level;
@@ -790,8 +933,7 @@ std::vector<TextPlace> endTextPlaces()
                 return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
                        !(levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near)) &&
                        !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), near)) &&
-                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits)) &&
-                       !(sparing && spareDigits && std::any_of(digitRows.begin(), digitRows.end(), hits));
+                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
             });
         };
         Found f;
@@ -804,7 +946,7 @@ std::vector<TextPlace> endTextPlaces()
         }
         float towardX = 0, towardY = 0;
         if (lead.anchor.series >= 0 &&
-            (lead.kind == HeldText::BandName || (lead.secondRow && lead.anchor.thinnable))) {
+            (lead.kind == HeldText::BandName || lead.secondRow)) {
             const auto& d =
                 (lead.kind == HeldText::BandName ? digitsAt : namesAt)[static_cast<size_t>(lead.anchor.series)];
             if (d[2] > 0) {
@@ -822,7 +964,7 @@ std::vector<TextPlace> endTextPlaces()
         std::vector<int> ends;
         const bool onLine = levelText && lead.anchor.onLine;
         auto offsets = onLine ? levelPlaces(lead.anchor, wanted.front(), ends)
-                              : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow && secondRowNow);
+                              : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow, secondRowNow);
         if (lead.unit && lead.anchor.hasAlt) {
             // Then on past the first digit, on the same side of the axis.
             TextAnchor b = lead.anchor;
@@ -844,7 +986,7 @@ std::vector<TextPlace> endTextPlaces()
         for (const int end : {0, 1}) {
             if (!onLine && end > 0)
                 break;
-            for (const bool sparing : {spareNames || spareDigits, false}) {
+            for (const bool sparing : {spareNames, false}) {
                 for (size_t k = 0; k < offsets.size(); ++k) {
                     if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
                         continue;
@@ -862,6 +1004,10 @@ std::vector<TextPlace> endTextPlaces()
                     std::vector<TextPlace> at;
                     for (const TextPlace& w : wanted)
                         at.push_back(moved(w, ox, oy));
+                    if (offRow && (ox != 0 || oy != 0) &&
+                        std::any_of(at.begin(), at.end(),
+                                    [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); }))
+                        continue;
                     if (free(at, sparing))
                         return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
                 }
@@ -966,7 +1112,7 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        if (ground.makeReadable(d.box, c))
+        if (ground.makeReadable(colours.size(), c))
             clearGroundUnder(d.box, viewport);
         colours.push_back(c);
         std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
@@ -992,6 +1138,8 @@ std::vector<TextPlace> endTextPlaces()
     laid = std::move(inOrder);
     taken.insert(taken.end(), boards.begin(), boards.end());
     boards.clear();
+    lastSurfaces = std::move(surfaces);
+    surfaces.clear();
     noted.clear();
     held.clear();
     nextSeries = 0;
@@ -1000,5 +1148,7 @@ std::vector<TextPlace> endTextPlaces()
 }
 
 const std::vector<LaidText>& lastTextLayout() { return laid; }
+
+const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
 
 } // namespace studio

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace studio {
@@ -78,6 +79,10 @@ void noteBoardPlace(float x, float y, float w, float h);
 // current model-view frame as the line of an axis whose digits stand on it:
 // it is left out under each text written over it.
 void noteAxisLine(float x, float y, float w, float h);
+// Notes the box (x0, y0, z0)..(x1, y1, z1) of the current model-view frame
+// as a surface with its level lines: a digit moved off its axis's row keeps
+// off the window's area it covers.
+void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1);
 // Notes a window rectangle (pixels, y up) that no text of the set may cover
 // (the overlay texts drawn over the scene).
 void noteTakenPlace(const TextPlace& p);
@@ -89,10 +94,10 @@ void noteTakenPlace(const TextPlace& p);
 // With `clearGround`, each is written on the window's background: the
 // scene's lines under it are left out there (the clock times stand beside
 // the time lines, which cross them in a small window). With `secondRow`, one
-// between the ends with no room on its row takes the row past it, or the one
-// past that, on the side away from the band names (as a frequency axis
-// staggers its digits), before it is left out; the units and band names keep
-// off those rows where they can.
+// between the ends with no room on its row takes the row past it on the band
+// names' side (as a frequency axis staggers its digits), before
+// it is left out: never toward the surface, over it or on a level's row,
+// where it would read as a level.
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
 // The level numbers held in the open series stand beside the line (x0, y0)
@@ -131,5 +136,7 @@ std::vector<TextPlace> endTextPlaces();
 // The texts of the last set closed, written or left out (window pixels,
 // y up).
 const std::vector<LaidText>& lastTextLayout();
+// The window areas of the surfaces noted in that set (convex outlines, y up).
+const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces();
 
 } // namespace studio

@@ -100,9 +100,34 @@ AxisFit fitOfUnit(const LaidText& l)
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
 
+// Whether some of a box (window pixels, y up) lies inside a convex outline:
+// a grid of points within it, tested against each edge.
+bool partlyInside(const TextPlace& b, const std::vector<std::pair<float, float>>& outline)
+{
+    if (outline.size() < 3)
+        return false;
+    for (int i = 1; i < 8; ++i)
+        for (int j = 1; j < 4; ++j) {
+            const float x = b.left + (b.right - b.left) * float(i) / 8, y = b.bottom + (b.top - b.bottom) * float(j) / 4;
+            int left = 0, right = 0;
+            for (size_t k = 0; k < outline.size(); ++k) {
+                const auto& [x0, y0] = outline[k];
+                const auto& [x1, y1] = outline[(k + 1) % outline.size()];
+                const float side = (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0);
+                left += side > 0;
+                right += side < 0;
+            }
+            if (left == 0 || right == 0)
+                return true;
+        }
+    return false;
+}
+
 // With `roomy` (as the window opens, and large sizes) no text that stands alone
-// (a peak line's legend, a title) is left out.
-void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy)
+// (a peak line's legend, a title) is left out. `surfaces`: where the 3D
+// waterfall's surfaces stand, up to their top level lines (window pixels, y up).
+void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy,
+                                  const std::vector<std::vector<std::pair<float, float>>>& surfaces = {})
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
@@ -209,6 +234,26 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
                 EXPECT_GE(apart, 12.0 - kSlack) << where(*t) << " stands on the row of " << where(*o);
             }
         }
+    }
+    // In the 3D waterfall a frequency digit off its axis's row stands on the
+    // band names' side: never over a surface or beside a level on its row
+    // (within three lines), where it would read as a level ("45" beside
+    // "20 microV").
+    std::map<int, bool> frequencyAxes;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+            frequencyAxes[t.scene->anchor.series] = true;
+    for (const ShownText* t : shown) {
+        if (surfaces.empty() || !t->scene || t->scene->kind != HeldText::Plain ||
+            !frequencyAxes.count(t->scene->anchor.series) || fitOf(*t->scene).across <= kSlack)
+            continue;
+        const TextPlace& b = t->scene->box;
+        for (const auto& surface : surfaces)
+            EXPECT_FALSE(partlyInside(b, surface)) << where(*t) << ", off its axis's row, stands over a surface";
+        for (const ShownText* o : shown)
+            if (o->scene && o->scene->kind == HeldText::Level)
+                EXPECT_FALSE(b.touches(o->scene->box, 3 * t->scene->anchor.lineHeight - kSlack))
+                    << where(*t) << ", off its axis's row, stands on the row of " << where(*o);
     }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
@@ -393,6 +438,57 @@ std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppContro
     return {texts, QSizeF(view->width(), view->height())};
 }
 
+// The shown view's frame once the camera has come to rest (its pixels, top
+// row first).
+QImage grabbedFrame(NQ2DSpectrumAppController* controller)
+{
+    NQ2DSpectrumGLView* view = controller->shownView();
+    QImage frame;
+    for (int i = 0; i < 12; ++i)
+        frame = view->grabFramebuffer();
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// The pixels of a frame under a text's box (whole pixels within it).
+std::vector<QRgb> pixelsUnder(const QImage& frame, const LaidText& t)
+{
+    std::vector<QRgb> under;
+    const int h = frame.height();
+    for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+        for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y)
+            if (x >= 0 && x < frame.width() && y >= 0 && y < h)
+                under.push_back(frame.pixel(x, h - 1 - y));
+    return under;
+}
+
+// Whether a pixel is within `by` of a colour in each component (0..255).
+bool nearColour(QRgb p, int r, int g, int b, int by)
+{
+    return std::abs(qRed(p) - r) <= by && std::abs(qGreen(p) - g) <= by && std::abs(qBlue(p) - b) <= by;
+}
+
+// The decorations' boxes as they are.
+std::map<std::string, bool> decorationsOf(QWidget* window)
+{
+    std::map<std::string, bool> was;
+    for (const char* d : kDecorations)
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    return was;
+}
+
+// The 3D waterfall as the other tests find it: its decorations as they were,
+// linear bands, its opening size; then closed.
+void closeWaterfall3D(QWidget* window, const std::map<std::string, bool>& was, QSize opened)
+{
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    tickBox(window, "setFFT512Band", false);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+}
+
 // Every view and toggle of one window at each size, the BS mix overlays in
 // the face of that many points.
 void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
@@ -455,7 +551,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     // As the window opens, and at 1250 x 950 and larger.
                     const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
                                        (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
-                    expectLabelsKeepTheirAnchors(texts, view, roomy);
+                    expectLabelsKeepTheirAnchors(texts, view, roomy,
+                                                 bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
+                                                       : lastSurfacePlaces());
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
@@ -535,11 +633,7 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
         tickBox(window, "setFFT512Band", band512);
         for (const QSize size : {opened, QSize(1250, 950)}) {
             resizeWindowTo(window, size);
-            NQ2DSpectrumGLView* view = wf->shownView();
-            QImage frame;
-            for (int i = 0; i < 12; ++i)
-                frame = view->grabFramebuffer();
-            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QImage frame = grabbedFrame(wf);
             const int h = frame.height();
             int digits = 0;
             for (const LaidText& t : lastTextLayout()) {
@@ -547,17 +641,11 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
                     t.text.find_first_not_of("0123456789") != std::string::npos)
                     continue;
                 ++digits;
-                int same = 0, all = 0;
-                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
-                        if (x < 0 || x >= frame.width() || h - 1 - y < 0 || h - 1 - y >= h)
-                            continue;
-                        const QRgb p = frame.pixel(x, h - 1 - y);
-                        ++all;
-                        same += std::abs(qRed(p) - int(t.colour[0] * 255)) <= 40 &&
-                                std::abs(qGreen(p) - int(t.colour[1] * 255)) <= 40 &&
-                                std::abs(qBlue(p) - int(t.colour[2] * 255)) <= 40;
-                    }
+                int same = 0;
+                const std::vector<QRgb> under = pixelsUnder(frame, t);
+                const int all = int(under.size());
+                for (const QRgb p : under)
+                    same += nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
                 ASSERT_GT(all, 0) << t.text;
                 EXPECT_LT(double(same) / all, 0.5)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
@@ -567,10 +655,7 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
             EXPECT_GE(digits, 2);
         }
     }
-    tickBox(window, "setFFT512Band", false);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, decorationsOf(window), opened);
 }
 
 // Relative luminance of a colour (components 0..255), and how much the
@@ -600,19 +685,13 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
     QWidget* window = openWaterfall3D(wf);
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
-    std::map<std::string, bool> was;
-    for (const char* d : kDecorations)
-        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    std::map<std::string, bool> was = decorationsOf(window);
     for (const bool all : {false, true}) {
         for (const char* d : kDecorations)
             tickBox(window, d, all || was[d]);
         for (const QSize size : {window->minimumSize(), QSize(480, 640), QSize(800, 600)}) {
             resizeWindowTo(window, size);
-            NQ2DSpectrumGLView* view = wf->shownView();
-            QImage frame;
-            for (int i = 0; i < 12; ++i)
-                frame = view->grabFramebuffer();
-            frame = frame.convertToFormat(QImage::Format_RGB32);
+            const QImage frame = grabbedFrame(wf);
             const int h = frame.height();
             int texts = 0;
             for (const LaidText& t : lastTextLayout()) {
@@ -621,13 +700,9 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
                 // The ground: the box's pixels that are not of the ink.
                 const int r = int(t.colour[0] * 255), g = int(t.colour[1] * 255), b = int(t.colour[2] * 255);
                 std::vector<float> ground;
-                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y)
-                        if (x >= 0 && x < frame.width() && y >= 0 && y < h) {
-                            const QRgb p = frame.pixel(x, h - 1 - y);
-                            if (std::abs(qRed(p) - r) > 8 || std::abs(qGreen(p) - g) > 8 || std::abs(qBlue(p) - b) > 8)
-                                ground.push_back(luminanceOf(qRed(p), qGreen(p), qBlue(p)));
-                        }
+                for (const QRgb p : pixelsUnder(frame, t))
+                    if (!nearColour(p, r, g, b, 8))
+                        ground.push_back(luminanceOf(qRed(p), qGreen(p), qBlue(p)));
                 if (ground.empty())
                     continue;
                 ++texts;
@@ -639,12 +714,7 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
             EXPECT_GE(texts, 10);
         }
     }
-    for (const auto& [d, checked] : was)
-        tickBox(window, d.c_str(), checked);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, was, opened);
 }
 
 // The clock times stand beside the surface's edge, where the time lines and
@@ -658,38 +728,25 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
     QWidget* window = openWaterfall3D(wf);
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
-    std::map<std::string, bool> was;
-    for (const char* d : kDecorations) {
-        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    for (const char* d : kDecorations)
         tickBox(window, d, true);
-    }
     for (const QSize size : {QSize(600, 450), window->minimumSize()}) {
         resizeWindowTo(window, size);
-        NQ2DSpectrumGLView* view = wf->shownView();
-        QImage frame;
-        for (int i = 0; i < 12; ++i)
-            frame = view->grabFramebuffer();
-        frame = frame.convertToFormat(QImage::Format_RGB32);
+        const QImage frame = grabbedFrame(wf);
         const QRgb ground = frame.pixel(0, 0);
-        const auto near = [](QRgb p, int r, int g, int b) {
-            return std::abs(qRed(p) - r) <= 40 && std::abs(qGreen(p) - g) <= 40 && std::abs(qBlue(p) - b) <= 40;
-        };
         const int h = frame.height();
         int times = 0;
         for (const LaidText& t : lastTextLayout()) {
             if (!t.shown || t.text.rfind("00:", 0) != 0)
                 continue;
             ++times;
-            int scene = 0, all = 0;
-            for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
-                for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
-                    if (x < 0 || x >= frame.width() || y < 0 || y >= h)
-                        continue;
-                    const QRgb p = frame.pixel(x, h - 1 - y);
-                    ++all;
-                    scene += !near(p, qRed(ground), qGreen(ground), qBlue(ground)) &&
-                             !near(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255));
-                }
+            int scene = 0;
+            const std::vector<QRgb> under = pixelsUnder(frame, t);
+            const int all = int(under.size());
+            for (const QRgb p : under)
+                scene += !nearColour(p, qRed(ground), qGreen(ground), qBlue(ground), 40) &&
+                         !nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
             EXPECT_LT(scene, std::max(2, all / 50)) << "\"" << t.text << "\" at (" << int(t.box.left) << ", "
                                                      << int(h - t.box.top) << ") of the " << frame.width() << " x " << h
                                                      << " view: " << scene << " of its " << all
@@ -697,20 +754,17 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
         }
         EXPECT_GE(times, 2);
     }
-    for (const auto& [d, checked] : was)
-        tickBox(window, d.c_str(), checked);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, was, opened);
 }
 
 // Two frequency marks that fall on one spot of a small window ("45" and
-// "60" in 512 bands) both show on each surface's axis, each at its
-// frequency: the middle one on a row past the axis's, the far side from the
-// band names, where a unit or level holds the second. And each band name of
-// those axes shows, whole or in its short form, where the whole name of the
-// band before it would leave it no place.
+// "60" in 512 bands): the end, "60", shows at its frequency on each
+// surface's axis; "45" shows at its frequency on the axis's row or the row
+// past it on the band names' side, or, where neither has room, is left out
+// and the layout says so: never toward the surface, where the level lines
+// are and it would read as a level ("45" beside "20 microV"). And each band
+// name of those axes shows, whole or in its short form, where the whole name
+// of the band before it would leave it no place.
 TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
 {
     setPauseX = 1;
@@ -720,17 +774,18 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     const QSize opened = window->size();
     struct Case {
         QSize size;
-        bool band512, marks, rightNames;
+        bool band512;
+        // "45" on the left and right surfaces: 1 shown, 0 left out, -1 not
+        // asked for (the axis's own spacing keeps it off).
+        int fortyFive[2];
+        bool rightNames;
     };
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
-    // there, counted. At 600 x 450 and the least size the rows past the
-    // axis's are the level lines' rows, where "45" would read as a level: it
-    // is left out there, counted, and the sweep checks that no digit stands on
-    // a level's row.)
-    for (const Case& c : {Case{{600, 450}, true, false, false}, Case{{480, 640}, true, true, true},
-                          Case{window->minimumSize(), true, false, false}, Case{opened, true, false, true},
-                          Case{opened, false, false, true}}) {
+    // there, counted.)
+    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+                          Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
+                          Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
         resizeWindowTo(window, c.size);
         const auto [texts, view] = waterfall3DFrame(wf, 12);
@@ -746,16 +801,37 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
                 axes[t.scene->anchor.series][t.scene->asked] = t.scene;
         EXPECT_EQ(axes.size(), 2u);
         for (const auto& [series, marks] : axes) {
+            // Where the band names stand from the digits, across the axis.
+            float namesX = 0, namesY = 0, digitsX = 0, digitsY = 0;
+            for (const auto& [asked, l] : marks) {
+                (l->kind == HeldText::BandName ? namesX : digitsX) += l->anchor.x;
+                (l->kind == HeldText::BandName ? namesY : digitsY) += l->anchor.y;
+            }
+            const int fortyFive = c.fortyFive[series == axes.begin()->first ? 0 : 1];
             for (const char* digits : {"45", "60"}) {
-                if (!c.marks)
-                    break;
+                const bool end = std::string(digits) == "60";
+                if (!c.band512 || (!end && fortyFive < 0)) {
+                    EXPECT_FALSE(marks.count(digits) && marks.at(digits)->shown) << digits;
+                    continue;
+                }
                 ASSERT_TRUE(marks.count(digits)) << digits;
                 const LaidText* l = marks.at(digits);
-                EXPECT_TRUE(l->shown) << "\"" << digits << "\" of axis " << series;
-                // At its frequency: where it was asked for along the axis.
-                if (l->shown)
-                    EXPECT_NEAR((l->x - l->anchor.x) * l->anchor.ux + (l->y - l->anchor.y) * l->anchor.uy, 0.0f, 0.5f)
-                        << l->text;
+                if (end || fortyFive == 1)
+                    EXPECT_TRUE(l->shown) << "\"" << digits << "\" of axis " << series;
+                if (!end && fortyFive == 0)
+                    EXPECT_FALSE(l->shown) << "\"" << digits << "\" of axis " << series;
+                if (!l->shown) {
+                    EXPECT_FALSE(l->outside) << "\"" << digits << "\" of axis " << series;
+                    continue;
+                }
+                // At its frequency: where it was asked for along the axis;
+                // across it, on its row or a row toward the names.
+                const float ux = l->anchor.ux, uy = l->anchor.uy;
+                EXPECT_NEAR((l->x - l->anchor.x) * ux + (l->y - l->anchor.y) * uy, 0.0f, 0.5f) << l->text;
+                const float across = -(l->x - l->anchor.x) * uy + (l->y - l->anchor.y) * ux;
+                const float names = -(namesX - digitsX) * uy + (namesY - digitsY) * ux;
+                EXPECT_GE(across * (names > 0 ? 1 : -1), -0.5f) << "\"" << digits << "\" of axis " << series
+                                                                << " stands toward the surface";
             }
             if (c.rightNames && series == axes.rbegin()->first)
                 for (const auto& [asked, l] : marks)
@@ -763,9 +839,5 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
                         EXPECT_TRUE(l->shown) << "\"" << asked << "\" of axis " << series;
         }
     }
-    tickBox(window, "setFFT512Band", false);
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
+    closeWaterfall3D(window, decorationsOf(window), opened);
 }
