@@ -598,7 +598,7 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
         QMetaObject::invokeMethod(self, [self, job, status, size] { self->jobStarted(job, status, size); },
                                   Qt::QueuedConnection);
     };
-    ev.onData = [self, job](const char* data, size_t n) {
+    ev.onData = [job](const char* data, size_t n) {
         if (!successStatus(job->status.load()))
             return true; // an error page is not the file
         if (job->versionText) {

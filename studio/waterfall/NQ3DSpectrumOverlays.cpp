@@ -288,7 +288,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         if (lines.size() == 1) {
             legendRows.push_back(&captions[kAllBand]);
         } else {
-            for (size_t i = 0; i < lines.size() && i < legendLines.size(); ++i) {
+            for (size_t i = 0; i < static_cast<size_t>(lines.size()) && i < legendLines.size(); ++i) {
                 setSlot(legendLines[i], lines[static_cast<int>(i)]);
                 legendRows.push_back(&legendLines[i]);
             }

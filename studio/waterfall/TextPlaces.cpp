@@ -990,7 +990,7 @@ std::vector<TextPlace> endTextPlaces()
                 for (size_t k = 0; k < offsets.size(); ++k) {
                     if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
                         continue;
-                    const auto [ox, oy] = offsets[k];
+                    const float ox = offsets[k].first, oy = offsets[k].second;
                     // The scale reads in its order up its level axis.
                     const auto outOfOrder = [&](const Written& w) {
                         const float asked =
