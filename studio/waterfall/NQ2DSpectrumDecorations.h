@@ -26,6 +26,11 @@ struct WaterfallLight {
 void myReshapeXnZ(int w, int h);
 void drawFloorXZ(int orientation, float x, float y, float w, float h, float z);
 void drawFloorAZ(int which, float x, float y, float w, float h);
+// Within a frame's texts, notes the window box of a mark reaching `half`
+// each way from (x, y, z) of the current frame: the texts are written over
+// the scene, and a mark beside one fills the room between its strokes, so
+// that its letters no longer read.
+void noteMarkPlace(float x, float y, float z, float half);
 void drawSolidSphereWithColorY(int band, int big, int textureMode, float PColor, float FColor);
 void drawLightLocationA();
 void initLight(int n);

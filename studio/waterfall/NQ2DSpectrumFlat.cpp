@@ -21,6 +21,7 @@ namespace {
 
 void cubeAt(float x, float y, float size)
 {
+    noteMarkPlace(x, y, 0.0f, 0.5f * size);
     glTranslatef(x, y, 0.0f);
     glutSolidCube(size);
     glTranslatef(-x, -y, 0.0f);

@@ -8,11 +8,15 @@
 #include "studio/shell/SetDisplay.h"
 #include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
+#include "studio/waterfall/TextPlaces.h"
 
 #include <GL/freeglut_std.h>
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <QWidget>
+
+#include <algorithm>
 
 namespace studio {
 
@@ -44,6 +48,29 @@ void NQ2DSpectrum::drawHorizontalLevelMark(float size, float xp, float yp, int s
 }
 
 void drawFloorXZ(int orientation, float x, float y, float w, float h, float z) { drawFloorX(orientation, x, y, w, h, z); }
+
+// A mark's box on the window, noted for the frame's texts.
+void noteMarkPlace(float x, float y, float z, float half)
+{
+    if (!textPlacesOpen())
+        return;
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    TextPlace box{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int c = 0; c < 8; ++c) {
+        GLdouble wx = 0, wy = 0, wz = 0;
+        if (gluProject(x + ((c & 1) ? half : -half), y + ((c & 2) ? half : -half), z + ((c & 4) ? half : -half),
+                       modelview, projection, viewport, &wx, &wy, &wz) != GL_TRUE ||
+            wz < 0 || wz > 1)
+            return; // not all of it in front of the eye: no place on the window
+        box = {std::min(box.left, float(wx)), std::min(box.bottom, float(wy)), std::max(box.right, float(wx)),
+               std::max(box.top, float(wy))};
+    }
+    noteMarkBox(box);
+}
 
 // Display list 100 is built by nothing and its number may belong to another
 // view in a shared context, so it is not called.

@@ -119,8 +119,11 @@ void NQ2DSpectrum::drawPeakMarksZ(int source, int t, int p, int f, int colourMap
                 sirel_CtextureNXZ(colourLevel(level * 5.0 + ColorOffsetSliderX), colourMap);
             else if (t == 1)
                 sirel_CBtextureNXZ(colourLevel(x * ColorGainSliderX), 100, colourMap);
+            const float size = peakMarkSize(setPeakSizeX, k);
+            // A torus reaches out 1.5 of its size, a cube half of it.
+            noteMarkPlace(row, x, level, ShowText == 1 ? 1.5f * size : 0.5f * size);
             glTranslatef(row, x, level);
-            drawMark(ShowText, peakMarkSize(setPeakSizeX, k));
+            drawMark(ShowText, size);
             glTranslatef(-row, -x, -level);
             if (k == 0 && ShowPeakLine != 0) {
                 glTranslatef(row, 0.0f, level);

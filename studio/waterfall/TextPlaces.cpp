@@ -39,6 +39,8 @@ struct HeldName {
 
 bool open = false;
 std::vector<TextPlace> boards, noted;
+// The scene's marks: a level, legend or title over one clears its ground.
+std::vector<TextPlace> marks;
 // The axis lines the digits stand on, as four corners in window pixels.
 std::vector<std::array<float, 8>> axisLines;
 // Where the lines were left out under the texts written so far.
@@ -592,6 +594,7 @@ void beginTextPlaces()
     surfaces.clear();
     knocked.clear();
     noted.clear();
+    marks.clear();
     held.clear();
     group = -1;
     series = {};
@@ -650,6 +653,12 @@ void noteTakenPlace(const TextPlace& p)
 {
     if (open)
         noted.push_back(p);
+}
+
+void noteMarkBox(const TextPlace& p)
+{
+    if (open)
+        marks.push_back(p);
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
@@ -1075,6 +1084,7 @@ std::vector<TextPlace> endTextPlaces()
             }
             l.box = boxes[i - begin];
             std::copy(std::begin(n.colour), std::end(n.colour), std::begin(l.colour));
+            l.font = n.font;
             l.x = n.x + dx;
             l.y = n.y + dy;
             taken.push_back(l.box);
@@ -1112,7 +1122,13 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        if (ground.makeReadable(colours.size(), c))
+        // A level, legend or title over the scene's marks (the time lines'
+        // cubes stand dense at the surfaces' ends) is read on cleared ground,
+        // beside what it labels; digits and names keep their axis's colours.
+        const bool overMarks = (n.kind == HeldText::Level || n.anchor.series < 0) &&
+                               std::any_of(marks.begin(), marks.end(),
+                                           [&](const TextPlace& m) { return d.box.touches(m, 1.0f); });
+        if (ground.makeReadable(colours.size(), c) || overMarks)
             clearGroundUnder(d.box, viewport);
         colours.push_back(c);
         std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
@@ -1141,6 +1157,7 @@ std::vector<TextPlace> endTextPlaces()
     lastSurfaces = std::move(surfaces);
     surfaces.clear();
     noted.clear();
+    marks.clear();
     held.clear();
     nextSeries = 0;
     nextGroup = 0;

@@ -65,6 +65,7 @@ struct LaidText {
     // Left out with its place asked for (partly) outside the view.
     bool outside = false;
     float colour[4] = {0, 0, 0, 1}; // as written
+    void* font = nullptr;           // the bitmap font it is written in
 };
 
 // Starts a frame's set of texts; until placeBandNames every text written
@@ -86,6 +87,11 @@ void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1
 // Notes a window rectangle (pixels, y up) that no text of the set may cover
 // (the overlay texts drawn over the scene).
 void noteTakenPlace(const TextPlace& p);
+// Notes the window rectangle of a mark of the scene: a level, legend or
+// title of the set written over it is written on cleared ground, so that it
+// reads whole where it labels (digits and band names keep their axis's
+// colours over the scene).
+void noteMarkBox(const TextPlace& p);
 
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency

@@ -18,6 +18,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLWidget.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
+#include "studio/waterfall/SolidLists.h"
 #include "studio/waterfall/TextPlaces.h"
 
 #include <QAbstractButton>
@@ -26,6 +27,8 @@
 #include <QImage>
 #include <QRectF>
 #include <QTest>
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -755,6 +758,152 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
         EXPECT_GE(times, 2);
     }
     closeWaterfall3D(window, was, opened);
+}
+
+// A text is read whole: no mark of the scene stands in its letters. The
+// time lines' spheres (at every level of the scale, on each time line's two
+// ends) and the peaks at the band axis's far end (noise at the top band, on
+// every row, at heights up the level scale) stand in a column by each
+// surface's inner end, where the level numbers of both surfaces are
+// written. At the size the window is opened at (800 x 600) and at 600 x 450:
+// every pixel of the ink of each text the layout shows (its glyphs drawn
+// alone where it was written) has the text's colour in the frame, and no
+// pixel next to the strokes of a level, name, legend, title or time is a
+// sphere's (where the same frame without the spheres shows the window's
+// ground, but for the texts' ink). The peak marks
+// stay on in both frames: they leave their colour to what is drawn after.
+namespace {
+
+// The ink of texts drawn alone, where each was written, in the current
+// context: one byte a pixel, rows upward.
+std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_FOG})
+        glDisable(cap);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    for (const LaidText& t : texts)
+        if (t.shown && t.font) {
+            glWindowPos2f(t.x, t.y);
+            bitmapText(t.font, t.text.c_str());
+        }
+    std::vector<GLubyte> ink(size_t(w) * size_t(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, ink.data());
+    glPopAttrib();
+    return ink;
+}
+
+} // namespace
+
+TEST(WaterfallTextLayout, EveryTextShownIsReadWhole)
+{
+    setPauseX = 1;
+    const int savedMode = setPeakModeX, savedLine = ShowPeakLine;
+    ShowPeakLine = 0;
+    setPeakModeX = 3;
+    {
+        std::lock_guard lock(NQFFT::resultsMutex());
+        for (int s = 0; s < 4; ++s)
+            for (int r = 0; r < kWaterfallRows; ++r)
+                for (int k = 0; k < 3; ++k)
+                    PeakfftPower[s][r][k] = {5.0f, 40.0f, 63, r, 0.5f + static_cast<float>((r * 5 + k * 7) % 24)};
+    }
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const bool spheres = window->findChild<QAbstractButton*>("setTimesphere")->isChecked();
+    for (const QSize size : {QSize(800, 600), QSize(600, 450)}) {
+        resizeWindowTo(window, size);
+        NQ2DSpectrumGLView* view = wf->shownView();
+        // Without the time lines' spheres, then with them.
+        QImage frames[2];
+        std::vector<LaidText> layouts[2];
+        for (const int marks : {0, 1}) {
+            tickBox(window, "setTimesphere", marks != 0);
+            for (int i = 0; i < (marks ? 1 : 12); ++i)
+                frames[marks] = view->grabFramebuffer();
+            frames[marks] = frames[marks].convertToFormat(QImage::Format_RGB32);
+            layouts[marks] = lastTextLayout();
+        }
+        const QImage& frame = frames[1];
+        const int w = frame.width(), h = frame.height();
+        view->makeCurrent();
+        GLfloat clear[4] = {0, 0, 0, 1};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        const QRgb ground = qRgb(int(std::lround(clear[0] * 255)), int(std::lround(clear[1] * 255)),
+                                 int(std::lround(clear[2] * 255)));
+        const std::vector<GLubyte> inks[2] = {inkOf(layouts[0], w, h), inkOf(layouts[1], w, h)};
+        int texts = 0;
+        for (const LaidText& t : layouts[1]) {
+            if (!t.shown || !t.font || t.text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            ++texts;
+            const std::vector<GLubyte> ink = inkOf({t}, w, h);
+            const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
+                      b = int(std::lround(t.colour[2] * 255));
+            int inked = 0, covered = 0, marked = 0;
+            QPoint first(-1, -1);
+            for (int y = std::max(0, int(std::floor(t.box.bottom))); y < std::min(h, int(std::ceil(t.box.top))); ++y)
+                for (int x = std::max(0, int(std::floor(t.box.left))); x < std::min(w, int(std::ceil(t.box.right)));
+                     ++x) {
+                    const size_t at = size_t(y) * size_t(w) + size_t(x);
+                    const QRgb p = frame.pixel(x, h - 1 - y);
+                    if (ink[at] >= 128) {
+                        ++inked;
+                        covered += std::abs(qRed(p) - r) > 3 || std::abs(qGreen(p) - g) > 3 || std::abs(qBlue(p) - b) > 3;
+                        continue;
+                    }
+                    // The letters' room: the pixels next to their strokes.
+                    bool next = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                                            ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
+                    // Where the frame without the spheres shows the window's
+                    // ground (a mark of the scene there takes another shade
+                    // from the colour the spheres leave).
+                    const QRgb without = frames[0].pixel(x, h - 1 - y);
+                    if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without ||
+                        without != ground)
+                        continue;
+                    if (marked++ == 0)
+                        first = QPoint(x, h - 1 - y);
+                }
+            const std::string where = "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " +
+                                      std::to_string(int(h - t.box.top)) + ") of the " + std::to_string(w) + " x " +
+                                      std::to_string(h) + " view: ";
+            EXPECT_GT(inked, 0) << where << "no ink";
+            EXPECT_EQ(covered, 0) << where << covered << " of its " << inked << " ink pixels are covered";
+            // A frequency digit keeps its place on its axis, by whose ends
+            // the time lines' spheres stand (a sphere may touch the end digit
+            // in a small window).
+            const bool digit = t.anchor.series >= 0 && t.text.find_first_not_of("0123456789") == std::string::npos;
+            if (!digit)
+                EXPECT_EQ(marked, 0) << where << marked << " pixels next to its strokes are a sphere's, the first at ("
+                                 << first.x() << ", " << first.y() << ")";
+        }
+        view->doneCurrent();
+        EXPECT_GE(texts, 20);
+    }
+    {
+        std::lock_guard lock(NQFFT::resultsMutex());
+        for (auto& source : PeakfftPower)
+            for (auto& row : source)
+                for (auto& e : row)
+                    e = {};
+    }
+    setPeakModeX = savedMode;
+    ShowPeakLine = savedLine;
+    tickBox(window, "setTimesphere", spheres);
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
 }
 
 // Two frequency marks that fall on one spot of a small window ("45" and
