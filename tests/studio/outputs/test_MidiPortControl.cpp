@@ -306,6 +306,23 @@ const Way kWaysBack[] = {
 };
 void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 
+// Brings MIDI back the way given; then both panes list the listener's
+// destination "B" and a note played there reaches it.
+void bringBackAndPlayTo(const Way& way, QWidget* peakView, const Pane (&panes)[2], velmtest::MidiListener& b)
+{
+    ::testing::internal::CaptureStdout();
+    way.bringBack(peakView);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(midiServerProblem(), "");
+    for (const Pane& p : panes)
+        EXPECT_TRUE(waitFor([&] { return p.lists("B"); })) << p.name;
+    const auto names = strMIDIport();
+    const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
+    ASSERT_LT(index, findPortCountE.load());
+    MidiOutOn(60, 64, 0, 0, index, 0);
+    EXPECT_EQ(b.readLine(), "90 3C 40");
+}
+
 } // namespace
 
 // The server ends: MIDI is off and the panes say what brings it back. Once
@@ -361,17 +378,7 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
         ASSERT_TRUE(again->running()) << again->log();
         b = std::make_unique<velmtest::MidiListener>("--virtual", "B");
         ASSERT_TRUE(b->ready());
-        ::testing::internal::CaptureStdout();
-        way.bringBack(peakView);
-        ::testing::internal::GetCapturedStdout();
-        EXPECT_STREQ(midiServerProblem(), "");
-        for (const Pane& p : panes)
-            EXPECT_TRUE(waitFor([&] { return p.lists("B"); })) << p.name;
-        const auto names = strMIDIport();
-        const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
-        ASSERT_LT(index, findPortCountE.load());
-        MidiOutOn(60, 64, 0, 0, index, 0);
-        EXPECT_EQ(b->readLine(), "90 3C 40");
+        bringBackAndPlayTo(way, peakView, panes, *b);
     }
     // The client leaves this server before it ends.
     disposeMidiClient();
@@ -420,17 +427,7 @@ TEST_P(PortControlWithNoServerAtStart, MidiComesUpOnceAServerRuns)
     velmtest::MidiClientOfThisServer client; // leaves the server before it ends
     velmtest::MidiListener b("--virtual", "B");
     ASSERT_TRUE(b.ready());
-    ::testing::internal::CaptureStdout();
-    GetParam().bringBack(peakView);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(midiServerProblem(), "");
-    for (const Pane& p : panes)
-        EXPECT_TRUE(waitFor([&] { return p.lists("B"); })) << p.name;
-    const auto names = strMIDIport();
-    const int index = int(std::find(names.begin(), names.end(), "B") - names.begin());
-    ASSERT_LT(index, findPortCountE.load());
-    MidiOutOn(60, 64, 0, 0, index, 0);
-    EXPECT_EQ(b.readLine(), "90 3C 40");
+    bringBackAndPlayTo(GetParam(), peakView, panes, b);
     disposeMidiClient();
     delete peakView;
     delete bandView;
