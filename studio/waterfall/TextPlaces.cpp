@@ -37,6 +37,13 @@ struct HeldName {
     bool crowdedOut = false; // a level with no room at its level
 };
 
+// A peak line's band legend: it stands alone, labels its line, and has a
+// short form.
+bool isLegend(const HeldName& n)
+{
+    return n.kind == HeldText::Plain && n.anchor.series < 0 && !n.shortName.empty();
+}
+
 bool open = false;
 std::vector<TextPlace> boards, noted;
 // The scene's marks: a level, legend or title over one clears its ground.
@@ -252,6 +259,14 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
         for (float t : targets)
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
+    }
+    if (kind == HeldText::Plain && a.series < 0 && (a.toX != a.fromX || a.toY != a.fromY)) {
+        // A peak line's legend: at its line's height, on out past the
+        // panel's end along its line, where its neighbours stand closer
+        // than a line.
+        const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
+        for (int q = 1; q <= 8; ++q)
+            alongSteps.push_back(length * static_cast<float>(q) / 8.0f);
     }
     std::vector<std::pair<float, float>> out;
     for (float c : acrossSteps) {
@@ -805,7 +820,7 @@ std::vector<TextPlace> endTextPlaces()
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
-    // names last.
+    // names, the peak lines' legends last.
     std::vector<int> first(static_cast<size_t>(nextSeries + 1), -1), last(static_cast<size_t>(nextSeries + 1), -1);
     for (const HeldName& n : held) {
         const int s = n.anchor.series;
@@ -825,7 +840,13 @@ std::vector<TextPlace> endTextPlaces()
             n.tier = 2;
         } else if (n.kind == HeldText::BandName)
             n.rank = 3;
-        else if (s < 0)
+        else if (isLegend(n)) {
+            // A peak line's legend after the band names: they take the rows
+            // they need under their axis, and the legends the room left
+            // beside their lines, from the panel's end near the names on.
+            n.rank = 4;
+            n.tier = -static_cast<int>(n.written);
+        } else if (s < 0)
             n.rank = 1;
         else if (n.anchor.order == first[static_cast<size_t>(s)] || n.anchor.order == last[static_cast<size_t>(s)]) {
             n.rank = 0;
@@ -1044,7 +1065,17 @@ std::vector<TextPlace> endTextPlaces()
         Found f;
         const bool onLine = lead.kind == HeldText::Level && lead.anchor.onLine;
         const size_t scale = static_cast<size_t>(std::max(lead.anchor.series, 0));
-        if (!lead.crowdedOut)
+        if (isLegend(lead)) {
+            // At its line's height, whole or short, before a place off it.
+            const float across = std::exchange(held[begin].anchor.across, 0.0f);
+            f = search(begin, end, false, false);
+            if (!f.placed) {
+                f = search(begin, end, true, false);
+                useShort = f.placed;
+            }
+            held[begin].anchor.across = across;
+        }
+        if (!lead.crowdedOut && !f.placed)
             f = search(begin, end, false, secondRowNow);
         if (!f.placed && !lead.crowdedOut) {
             f = search(begin, end, true, secondRowNow);
