@@ -1186,7 +1186,8 @@ std::vector<TextPlace> endTextPlaces()
     const auto namesFirst = [&](bool first) {
         for (HeldName& n : held)
             if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
-                // With the levels, before them.
+                // After each scale's lowest level, which keeps its scale's
+                // place; before the units and the other levels.
                 n.rank = first ? 2 : 3;
                 n.tier = first ? 1 : 0;
             }
