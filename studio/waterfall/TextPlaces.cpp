@@ -261,24 +261,39 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
-    if (kind == HeldText::Plain && a.series < 0 && (a.toX != a.fromX || a.toY != a.fromY)) {
+    const bool legend = kind == HeldText::Plain && a.series < 0 && (a.toX != a.fromX || a.toY != a.fromY);
+    if (legend) {
         // A peak line's legend: at its line's height, on out past the
-        // panel's end along its line, where its neighbours stand closer
-        // than a line.
+        // panel's end along its line, or in over it short of the bars,
+        // where its neighbours stand closer than a line.
         const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
         const float at = (a.x - a.fromX) * ux + (a.y - a.fromY) * uy;
-        for (int q = 1; q <= 8; ++q)
-            alongSteps.push_back((length - at) * static_cast<float>(q) / 8.0f);
-        // Then in over the panel's end, short of its bars.
-        for (int q = 1; q <= 2; ++q)
-            alongSteps.push_back(-at * static_cast<float>(q) / 2.0f);
+        for (int q = 1; q <= 16; ++q)
+            alongSteps.push_back((length - at) * static_cast<float>(q) / 16.0f);
+        for (int q = 1; q <= 4; ++q)
+            alongSteps.push_back(-at * static_cast<float>(q) / 4.0f);
     }
     std::vector<std::pair<float, float>> out;
+    std::vector<float> far;
     for (float c : acrossSteps) {
         if (c * toward > 0 && !digits)
             continue;
-        for (float s : alongSteps)
+        for (float s : alongSteps) {
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
+            // A legend a little off its line's height reads as its line's
+            // sooner than one far along it.
+            far.push_back(std::abs(s) + 4.0f * std::abs(c));
+        }
+    }
+    if (legend) {
+        std::vector<size_t> order(out.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return far[p] < far[q]; });
+        std::vector<std::pair<float, float>> sorted;
+        for (const size_t i : order)
+            sorted.push_back(out[i]);
+        out = std::move(sorted);
     }
     return out;
 }
@@ -1106,8 +1121,9 @@ std::vector<TextPlace> endTextPlaces()
         const bool onLine = lead.kind == HeldText::Level && lead.anchor.onLine;
         const size_t scale = static_cast<size_t>(std::max(lead.anchor.series, 0));
         if (isLegend(lead)) {
-            // At its line's height, whole or short, before a place off it.
-            const float across = std::exchange(held[begin].anchor.across, 0.0f);
+            // At its line's height (within a quarter line), whole or short,
+            // before a place further off it.
+            const float across = std::exchange(held[begin].anchor.across, lead.anchor.lineHeight / 4);
             f = search(begin, end, false, false);
             if (!f.placed) {
                 f = search(begin, end, true, false);
