@@ -162,6 +162,12 @@ const char* peakLegendText(int label, int channel, char* buf, int size)
     return buf;
 }
 
+// How far a band's legend may stand on out past its panel's end, along its
+// line (in the panel's units, about a legend's width at the window's size).
+constexpr float kLegendOut = 32.0f;
+// And in over the end, short of the bars.
+constexpr float kLegendIn = 8.0f;
+
 void labelfftBigX(float x, float y, float, int label, int channel)
 {
     char text[48];
@@ -172,7 +178,8 @@ void labelfftBigX(float x, float y, float, int label, int channel)
     // as the band legends write it.
     static const char* const kShort[] = {"E", "D", "T", "A", "L", "M", "H", "G", "AC"};
     if (text[0] && label >= 0 && label <= 8)
-        spanNextText(x, y, x, y, kShort[label]);
+        spanNextText(x, y + (y < 0 ? kLegendIn : -kLegendIn), x, y + (y < 0 ? -kLegendOut : kLegendOut),
+                     kShort[label]);
     if (text[0])
         outputSZ(x, y, text);
     glPopMatrix();

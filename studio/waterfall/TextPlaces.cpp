@@ -37,6 +37,13 @@ struct HeldName {
     bool crowdedOut = false; // a level with no room at its level
 };
 
+// A peak line's band legend: it stands alone, labels its line, and has a
+// short form.
+bool isLegend(const HeldName& n)
+{
+    return n.kind == HeldText::Plain && n.anchor.series < 0 && !n.shortName.empty();
+}
+
 bool open = false;
 std::vector<TextPlace> boards, noted;
 // The scene's marks: a level, legend or title over one clears its ground.
@@ -203,7 +210,8 @@ std::vector<std::pair<float, float>> outlineOf(std::vector<std::pair<float, floa
 // the names from a digit of a frequency axis (`digits`), which may take the
 // row past its own on their side (a middle one only with `rowsNow`).
 std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
-                                                float towardY = 0, bool digits = false, bool rowsNow = false)
+                                                float towardY = 0, bool digits = false, bool rowsNow = false,
+                                                bool endsNow = true)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -235,7 +243,7 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     // side (an end of the axis also the one past that). The rows on the
     // other side are the surface's and its level lines', where a digit
     // would read as a level.
-    if (digits && (rowsNow || !a.thinnable) && toward != 0)
+    if (digits && (rowsNow || (!a.thinnable && endsNow)) && toward != 0)
         for (int rows = 1; rows <= (a.thinnable ? 1 : 2); ++rows)
             acrossSteps.push_back(static_cast<float>(rows) * (toward > 0 ? a.lineHeight : -a.lineHeight));
     std::vector<float> alongSteps{0.0f};
@@ -253,12 +261,39 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
             if (std::abs(t - at) > 0.5f && (t - at) * length > 0)
                 alongSteps.push_back(t - at);
     }
+    const bool legend = kind == HeldText::Plain && a.series < 0 && (a.toX != a.fromX || a.toY != a.fromY);
+    if (legend) {
+        // A peak line's legend: at its line's height, on out past the
+        // panel's end along its line, or in over it short of the bars,
+        // where its neighbours stand closer than a line.
+        const float length = (a.toX - a.fromX) * ux + (a.toY - a.fromY) * uy;
+        const float at = (a.x - a.fromX) * ux + (a.y - a.fromY) * uy;
+        for (int q = 1; q <= 16; ++q)
+            alongSteps.push_back((length - at) * static_cast<float>(q) / 16.0f);
+        for (int q = 1; q <= 4; ++q)
+            alongSteps.push_back(-at * static_cast<float>(q) / 4.0f);
+    }
     std::vector<std::pair<float, float>> out;
+    std::vector<float> far;
     for (float c : acrossSteps) {
         if (c * toward > 0 && !digits)
             continue;
-        for (float s : alongSteps)
+        for (float s : alongSteps) {
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
+            // A legend a little off its line's height reads as its line's
+            // sooner than one far along it.
+            far.push_back(std::abs(s) + 4.0f * std::abs(c));
+        }
+    }
+    if (legend) {
+        std::vector<size_t> order(out.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t p, size_t q) { return far[p] < far[q]; });
+        std::vector<std::pair<float, float>> sorted;
+        for (const size_t i : order)
+            sorted.push_back(out[i]);
+        out = std::move(sorted);
     }
     return out;
 }
@@ -805,7 +840,7 @@ std::vector<TextPlace> endTextPlaces()
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
-    // names last.
+    // names, the peak lines' legends last.
     std::vector<int> first(static_cast<size_t>(nextSeries + 1), -1), last(static_cast<size_t>(nextSeries + 1), -1);
     for (const HeldName& n : held) {
         const int s = n.anchor.series;
@@ -825,7 +860,13 @@ std::vector<TextPlace> endTextPlaces()
             n.tier = 2;
         } else if (n.kind == HeldText::BandName)
             n.rank = 3;
-        else if (s < 0)
+        else if (isLegend(n)) {
+            // A peak line's legend after the band names: they take the rows
+            // they need under their axis, and the legends the room left
+            // beside their lines, from the panel's end near the names on.
+            n.rank = 4;
+            n.tier = -static_cast<int>(n.written);
+        } else if (s < 0)
             n.rank = 1;
         else if (n.anchor.order == first[static_cast<size_t>(s)] || n.anchor.order == last[static_cast<size_t>(s)]) {
             n.rank = 0;
@@ -879,8 +920,23 @@ std::vector<TextPlace> endTextPlaces()
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
     for (const HeldName& n : held)
-        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+            // And the two rows past it, away from its digits, which a name
+            // takes where its own row has no room.
+            const auto& d = digitsAt[static_cast<size_t>(n.anchor.series)];
+            if (d[2] > 0 && (n.anchor.ux != 0 || n.anchor.uy != 0)) {
+                float nx = -n.anchor.uy, ny = n.anchor.ux;
+                if ((d[0] / d[2] - n.anchor.x) * nx + (d[1] / d[2] - n.anchor.y) * ny > 0) {
+                    nx = -nx;
+                    ny = -ny;
+                }
+                const TextPlace own = namesAsked.back();
+                for (const float rows : {1.0f, 2.0f})
+                    namesAsked.push_back(
+                        moved(own, rows * nx * n.anchor.lineHeight, rows * ny * n.anchor.lineHeight));
+            }
+        }
     laid.clear();
     std::vector<size_t> writtenAt;
     struct Drawn {
@@ -918,6 +974,9 @@ std::vector<TextPlace> endTextPlaces()
         return std::any_of(surfaces.begin(), surfaces.end(), [&](const auto& a) { return overlaps(b, a); }) ||
                std::any_of(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) { return b.touches(t, beside); });
     };
+    // Whether an axis's end with no room on its row waits for the band
+    // names before it takes the rows past it on their side.
+    bool endsWait = false;
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
@@ -973,7 +1032,8 @@ std::vector<TextPlace> endTextPlaces()
         std::vector<int> ends;
         const bool onLine = levelText && lead.anchor.onLine;
         auto offsets = onLine ? levelPlaces(lead.anchor, wanted.front(), ends)
-                              : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow, secondRowNow);
+                              : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow, secondRowNow,
+                                           !endsWait || secondRowNow);
         if (lead.unit && lead.anchor.hasAlt) {
             // Then on past the first digit, on the same side of the axis.
             TextAnchor b = lead.anchor;
@@ -988,6 +1048,22 @@ std::vector<TextPlace> endTextPlaces()
             }
             for (const auto& [ox, oy] : offsetsFor(b, lead.kind, towardX, towardY))
                 offsets.emplace_back(b.x - lead.anchor.x + ox, b.y - lead.anchor.y + oy);
+        }
+        if (lead.kind == HeldText::Plain && lead.anchor.series < 0 && lead.anchor.ux == 0 && lead.anchor.uy == 0 &&
+            !wanted.empty()) {
+            // A text standing alone whose place reaches past the view's side
+            // by less than a line: as near as it stands within the view.
+            float l = wanted.front().left, r = wanted.front().right;
+            for (const TextPlace& w : wanted) {
+                l = std::min(l, w.left);
+                r = std::max(r, w.right);
+            }
+            const float in = l < view.left ? view.left - l : (r > view.right ? view.right - r : 0.0f);
+            if (in != 0.0f && std::abs(in) <= lead.anchor.lineHeight && r - l <= view.right - view.left) {
+                const size_t n = offsets.size();
+                for (size_t k = 0; k < n; ++k)
+                    offsets.emplace_back(offsets[k].first + in, offsets[k].second);
+            }
         }
         const int atEnd = onLine ? scaleEnd[static_cast<size_t>(lead.anchor.series)] : -1;
         // A level keeps to the scale's end before it spares a name's place:
@@ -1044,7 +1120,18 @@ std::vector<TextPlace> endTextPlaces()
         Found f;
         const bool onLine = lead.kind == HeldText::Level && lead.anchor.onLine;
         const size_t scale = static_cast<size_t>(std::max(lead.anchor.series, 0));
-        if (!lead.crowdedOut)
+        if (isLegend(lead)) {
+            // At its line's height (within a quarter line), whole or short,
+            // before a place further off it.
+            const float across = std::exchange(held[begin].anchor.across, lead.anchor.lineHeight / 4);
+            f = search(begin, end, false, false);
+            if (!f.placed) {
+                f = search(begin, end, true, false);
+                useShort = f.placed;
+            }
+            held[begin].anchor.across = across;
+        }
+        if (!lead.crowdedOut && !f.placed)
             f = search(begin, end, false, secondRowNow);
         if (!f.placed && !lead.crowdedOut) {
             f = search(begin, end, true, secondRowNow);
@@ -1096,15 +1183,59 @@ std::vector<TextPlace> endTextPlaces()
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
     };
-    for (size_t begin = 0; begin < held.size();) {
-        size_t end = begin + 1;
-        while (end < held.size() && held[end].group == held[begin].group)
-            ++end;
-        place(begin, end, false);
-        begin = end;
+    const auto placeAll = [&] {
+        for (size_t begin = 0; begin < held.size();) {
+            size_t end = begin + 1;
+            while (end < held.size() && held[end].group == held[begin].group)
+                ++end;
+            place(begin, end, false);
+            begin = end;
+        }
+        for (const auto& [begin, end] : deferred)
+            place(begin, end, true);
+    };
+    const auto namesShown = [&] {
+        return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
+            return l.kind == HeldText::BandName && l.anchor.series >= 0 && l.shown;
+        });
+    };
+    const auto namesFirst = [&](bool first) {
+        for (HeldName& n : held)
+            if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
+                // After each scale's lowest level, which keeps its scale's
+                // place; before the units and the other levels.
+                n.rank = first ? 2 : 3;
+                n.tier = first ? 1 : 0;
+            }
+        endsWait = first;
+        std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+        });
+        taken = noted;
+        axisTexts.clear();
+        levelTexts.clear();
+        laid.clear();
+        writtenAt.clear();
+        toDraw.clear();
+        deferred.clear();
+        scaleEnd.assign(scaleEnd.size(), -1);
+        levelsWritten.clear();
+        placeAll();
+    };
+    placeAll();
+    // A band name with no place left, where a scale's end stands in the
+    // rows under its axis (the other surface's levels, seen from the side):
+    // the names take their rows first and a level with no room left is left
+    // out, as where a scale is crowded.
+    const auto before = namesShown();
+    const bool nameLeftOut = std::any_of(laid.begin(), laid.end(), [](const LaidText& l) {
+        return l.kind == HeldText::BandName && l.anchor.series >= 0 && !l.shown && !l.outside;
+    });
+    if (nameLeftOut) {
+        namesFirst(true);
+        if (namesShown() <= before)
+            namesFirst(false);
     }
-    for (const auto& [begin, end] : deferred)
-        place(begin, end, true);
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

@@ -127,10 +127,14 @@ bool partlyInside(const TextPlace& b, const std::vector<std::pair<float, float>>
 }
 
 // With `roomy` (as the window opens, and large sizes) no text that stands alone
-// (a peak line's legend, a title) is left out. `surfaces`: where the 3D
-// waterfall's surfaces stand, up to their top level lines (window pixels, y up).
+// (a peak line's legend, a title) is left out. With `namesKept` (the sizes
+// users report) no band name whose place is in the view is left out: its
+// axis takes a second or third row, or its short form, first. `surfaces`:
+// where the 3D waterfall's surfaces stand, up to their top level lines
+// (window pixels, y up).
 void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy,
-                                  const std::vector<std::vector<std::pair<float, float>>>& surfaces = {})
+                                  const std::vector<std::vector<std::pair<float, float>>>& surfaces = {},
+                                  bool namesKept = false)
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
@@ -146,6 +150,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     for (const ShownText& t : texts) {
         if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain)
             ADD_FAILURE() << "\"" << t.text << "\" is left out";
+        if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
+            t.scene->anchor.series >= 0 && !t.scene->outside)
+            ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
@@ -551,12 +558,17 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                  (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
                                  " x " + std::to_string(int(view.height())) +
                                  (named.empty() ? "" : ", on:" + named));
-                    // As the window opens, and at 1250 x 950 and larger.
-                    const bool roomy = (s == 0 && (!c.preset || std::string(c.preset) == "preset0")) ||
-                                       (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
+                    // As the window opens, from every camera, and at 1250 x 950
+                    // and larger.
+                    const bool roomy = s == 0 || (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
+                    // The 3D waterfall's band names at the window's size and the
+                    // sizes users report (at its least size and the seeded
+                    // ones they are counted).
+                    const bool namesKept = !bsMix && s < 4;
                     expectLabelsKeepTheirAnchors(texts, view, roomy,
                                                  bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
-                                                       : lastSurfacePlaces());
+                                                       : lastSurfacePlaces(),
+                                                 namesKept);
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
