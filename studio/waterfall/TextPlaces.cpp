@@ -35,6 +35,7 @@ struct HeldName {
     bool clearGround = false;
     bool secondRow = false;
     bool crowdedOut = false; // a level with no room at its level
+    bool covered = false;    // its place is outside the view or under an overlay
 };
 
 bool open = false;
@@ -584,6 +585,15 @@ struct Ground {
     }
 };
 
+// Whether a text's place is out of the view or under a text drawn over the
+// scene.
+bool coveredByOverlay(const HeldName& n, const TextPlace& view)
+{
+    const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
+    return !inside(asked, view) ||
+           std::any_of(noted.begin(), noted.end(), [&](const TextPlace& t) { return asked.touches(t, kGap); });
+}
+
 } // namespace
 
 void beginTextPlaces()
@@ -803,13 +813,22 @@ std::vector<TextPlace> endTextPlaces()
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    // A digit or time whose place is under a text drawn over the scene is
+    // hidden there as past the view's edge: the ends of its axis are those
+    // of its marks the window shows.
+    std::vector<bool> named(static_cast<size_t>(nextSeries + 1), false);
+    for (HeldName& n : held) {
+        n.covered = n.kind == HeldText::Plain && n.anchor.series >= 0 && coveredByOverlay(n, view);
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+            named[static_cast<size_t>(n.anchor.series)] = true;
+    }
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
     // names last.
     std::vector<int> first(static_cast<size_t>(nextSeries + 1), -1), last(static_cast<size_t>(nextSeries + 1), -1);
     for (const HeldName& n : held) {
         const int s = n.anchor.series;
-        if (s < 0 || n.kind == HeldText::BandName)
+        if (s < 0 || n.kind == HeldText::BandName || n.covered)
             continue;
         if (first[static_cast<size_t>(s)] < 0)
             first[static_cast<size_t>(s)] = n.anchor.order;
@@ -830,6 +849,8 @@ std::vector<TextPlace> endTextPlaces()
         else if (n.anchor.order == first[static_cast<size_t>(s)] || n.anchor.order == last[static_cast<size_t>(s)]) {
             n.rank = 0;
             n.anchor.thinnable = false;
+            // A frequency axis's ends before a time column's.
+            n.tier = n.kind == HeldText::Plain && !named[static_cast<size_t>(s)] ? 1 : 0;
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
@@ -1069,7 +1090,7 @@ std::vector<TextPlace> endTextPlaces()
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);
-        if (!placed && lead.secondRow && !secondRowNow) {
+        if (!placed && lead.secondRow && !secondRowNow && lead.rank != 0) {
             deferred.emplace_back(begin, end);
             return;
         }
@@ -1077,8 +1098,10 @@ std::vector<TextPlace> endTextPlaces()
             const HeldName& n = held[i];
             LaidText l{{}, 0, 0, useShort ? n.shortName : n.name, n.name, n.anchor, n.kind, placed};
             writtenAt.push_back(n.written);
+            l.askedBox = boxAt(n.font, n.name.c_str(), n.x, n.y);
             if (!placed) {
-                l.outside = !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view);
+                l.outside = !inside(l.askedBox, view);
+                l.hidden = !l.outside && n.covered;
                 laid.push_back(std::move(l));
                 continue;
             }
@@ -1096,11 +1119,44 @@ std::vector<TextPlace> endTextPlaces()
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
     };
+    // An end of a digit or time axis with no place is under another axis's
+    // end (placed before it) or an overlay: it is hidden there, and the mark
+    // next to it, inward, is its axis's end, placed next.
+    const auto nextInwardIsEnd = [&](size_t at, std::vector<int>& firsts, std::vector<int>& lasts, LaidText& l) {
+        const HeldName& n = held[at];
+        const int s = n.anchor.series;
+        if (n.rank != 0 || n.kind != HeldText::Plain || s < 0)
+            return;
+        const size_t si = static_cast<size_t>(s);
+        const bool isFirst = n.anchor.order == firsts[si];
+        if (!isFirst && n.anchor.order != lasts[si])
+            return;
+        l.hidden = true;
+        size_t inward = held.size();
+        for (size_t j = at + 1; j < held.size(); ++j) {
+            const HeldName& m = held[j];
+            if (m.anchor.series != s || m.kind != HeldText::Plain || m.covered || m.rank == 0 ||
+                (isFirst ? m.anchor.order <= n.anchor.order : m.anchor.order >= n.anchor.order))
+                continue;
+            if (inward == held.size() ||
+                (isFirst ? m.anchor.order < held[inward].anchor.order : m.anchor.order > held[inward].anchor.order))
+                inward = j;
+        }
+        if (inward == held.size())
+            return;
+        (isFirst ? firsts : lasts)[si] = held[inward].anchor.order;
+        held[inward].rank = 0;
+        held[inward].anchor.thinnable = false;
+        std::rotate(held.begin() + static_cast<std::ptrdiff_t>(at) + 1, held.begin() + static_cast<std::ptrdiff_t>(inward),
+                    held.begin() + static_cast<std::ptrdiff_t>(inward) + 1);
+    };
     for (size_t begin = 0; begin < held.size();) {
         size_t end = begin + 1;
         while (end < held.size() && held[end].group == held[begin].group)
             ++end;
         place(begin, end, false);
+        if (end == begin + 1 && !laid.back().shown && !laid.back().outside)
+            nextInwardIsEnd(begin, first, last, laid.back());
         begin = end;
     }
     for (const auto& [begin, end] : deferred)

@@ -64,6 +64,11 @@ struct LaidText {
     bool shown = true;
     // Left out with its place asked for (partly) outside the view.
     bool outside = false;
+    // Left out with its place under a text drawn over the scene, or under an
+    // end of another axis: the ends of its own axis are then the marks the
+    // window shows next to it.
+    bool hidden = false;
+    TextPlace askedBox{}; // where it was asked for
     float colour[4] = {0, 0, 0, 1}; // as written
     void* font = nullptr;           // the bitmap font it is written in
 };

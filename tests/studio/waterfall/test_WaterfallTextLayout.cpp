@@ -101,7 +101,7 @@ AxisFit fitOfUnit(const LaidText& l)
 // each axis in the order of its marks. Ones left out: only those between the
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
-std::map<std::string, int> crowded;
+std::map<std::string, int> crowded, hiddenTexts;
 
 // Whether some of a box (window pixels, y up) lies inside a convex outline:
 // a grid of points within it, tested against each edge.
@@ -149,7 +149,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
-            if (!t.scene->anchor.thinnable && !t.scene->outside)
+            if (t.scene->hidden)
+                ++hiddenTexts[t.text];
+            else if (!t.scene->anchor.thinnable && !t.scene->outside)
                 ++crowded[t.text];
             continue;
         }
@@ -257,6 +259,49 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             if (o->scene && o->scene->kind == HeldText::Level)
                 EXPECT_FALSE(b.touches(o->scene->box, 3 * t->scene->anchor.lineHeight - kSlack))
                     << where(*t) << ", off its axis's row, stands on the row of " << where(*o);
+    }
+    // The first and last digit of a frequency axis, and the first and last
+    // time of a time column, show wherever any other of theirs does: the
+    // middle ones make room for them. (The ends are those the window shows:
+    // a mark whose place is out of the view, under an overlay or under
+    // another axis's end is hidden.)
+    std::map<int, std::pair<int, int>> axisEnds;
+    std::map<int, const ShownText*> anyShown;
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->kind != HeldText::Plain || t.scene->anchor.series < 0 || t.scene->outside ||
+            t.scene->hidden)
+            continue;
+        const int s = t.scene->anchor.series, o = t.scene->anchor.order;
+        auto [at, fresh] = axisEnds.try_emplace(s, o, o);
+        at->second = {std::min(at->second.first, o), std::max(at->second.second, o)};
+        if (t.scene->shown)
+            anyShown.emplace(s, &t);
+    }
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->shown || t.scene->outside || t.scene->kind != HeldText::Plain ||
+            t.scene->anchor.series < 0)
+            continue;
+        const auto& [first, last] = axisEnds[t.scene->anchor.series];
+        if (t.scene->hidden) {
+            // Under an overlay or another axis's end, drawn in front of it.
+            const TextPlace& asked = t.scene->askedBox;
+            const bool under = std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+                if (!o.scene) {
+                    const QRectF r = o.box.adjusted(-4.5, -4.5, 4.5, 4.5);
+                    return r.intersects(QRectF(QPointF(asked.left, view.height() - asked.top),
+                                               QPointF(asked.right, view.height() - asked.bottom)));
+                }
+                return o.scene->shown && o.scene->kind == HeldText::Plain && o.scene->anchor.series >= 0 &&
+                       o.scene->anchor.series != t.scene->anchor.series && !o.scene->anchor.thinnable &&
+                       asked.touches(o.scene->box, 4.5f);
+            });
+            EXPECT_TRUE(under) << "\"" << t.text << "\" is hidden with nothing in front of it";
+            continue;
+        }
+        const auto other = anyShown.find(t.scene->anchor.series);
+        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end())
+            ADD_FAILURE() << "\"" << t.text << "\", an end of its axis, is left out while " << where(*other->second)
+                          << " shows";
     }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
@@ -608,6 +653,8 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
+    for (const auto& [text, n] : hiddenTexts)
+        std::printf("left out under another text: \"%s\" %d times\n", text.c_str(), n);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
