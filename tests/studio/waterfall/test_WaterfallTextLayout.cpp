@@ -240,16 +240,16 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             }
         }
     }
-    // In the 3D waterfall a frequency digit off its axis's row stands on the
-    // band names' side: never over a surface or beside a level on its row
-    // (within three lines), where it would read as a level ("45" beside
-    // "20 microV").
+    // A frequency digit off its axis's row stands on the band names' side:
+    // never beside a level on its row (within three lines) or, in the 3D
+    // waterfall, over a surface, where it would read as a level ("45" beside
+    // "20 microV", "30" by "0 %").
     std::map<int, bool> frequencyAxes;
     for (const ShownText& t : texts)
         if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
             frequencyAxes[t.scene->anchor.series] = true;
     for (const ShownText* t : shown) {
-        if (surfaces.empty() || !t->scene || t->scene->kind != HeldText::Plain ||
+        if (!t->scene || t->scene->kind != HeldText::Plain ||
             !frequencyAxes.count(t->scene->anchor.series) || fitOf(*t->scene).across <= kSlack)
             continue;
         const TextPlace& b = t->scene->box;
