@@ -671,6 +671,15 @@ void noteMarkBox(const TextPlace& p)
         marks.push_back(p);
 }
 
+std::vector<TextPlace> heldMarkPlaces()
+{
+    std::vector<TextPlace> places;
+    for (const HeldName& n : held)
+        if (n.kind != HeldText::Level && n.anchor.series >= 0)
+            places.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    return places;
+}
+
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
 {
     if (open)

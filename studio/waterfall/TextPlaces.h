@@ -98,6 +98,11 @@ void noteTakenPlace(const TextPlace& p);
 // colours over the scene).
 void noteMarkBox(const TextPlace& p);
 
+// Where the digits, times and band names held so far in the open set were
+// asked to stand (window pixels, y up): the texts drawn over the scene keep off them
+// where they can.
+std::vector<TextPlace> heldMarkPlaces();
+
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency
 // axis, time marks, level numbers. With `thinnable`, those between the first

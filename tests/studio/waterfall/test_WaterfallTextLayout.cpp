@@ -101,7 +101,10 @@ AxisFit fitOfUnit(const LaidText& l)
 // each axis in the order of its marks. Ones left out: only those between the
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
-std::map<std::string, int> crowded, hiddenTexts;
+std::map<std::string, int> crowded;
+// Hidden under an overlay or another axis's end: the text, and what stands
+// in front of it.
+std::map<std::pair<std::string, std::string>, int> hiddenTexts;
 
 // Whether some of a box (window pixels, y up) lies inside a convex outline:
 // a grid of points within it, tested against each edge.
@@ -150,7 +153,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
             if (t.scene->hidden)
-                ++hiddenTexts[t.text];
+                ;
             else if (!t.scene->anchor.thinnable && !t.scene->outside)
                 ++crowded[t.text];
             continue;
@@ -285,7 +288,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         if (t.scene->hidden) {
             // Under an overlay or another axis's end, drawn in front of it.
             const TextPlace& asked = t.scene->askedBox;
-            const bool under = std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+            const auto front = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
                 if (!o.scene) {
                     const QRectF r = o.box.adjusted(-4.5, -4.5, 4.5, 4.5);
                     return r.intersects(QRectF(QPointF(asked.left, view.height() - asked.top),
@@ -295,7 +298,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
                        o.scene->anchor.series != t.scene->anchor.series && !o.scene->anchor.thinnable &&
                        asked.touches(o.scene->box, 4.5f);
             });
-            EXPECT_TRUE(under) << "\"" << t.text << "\" is hidden with nothing in front of it";
+            EXPECT_TRUE(front != texts.end()) << "\"" << t.text << "\" is hidden with nothing in front of it";
+            if (front != texts.end())
+                ++hiddenTexts[{t.text, front->scene ? "an axis's end" : front->text.substr(0, 16)}];
             continue;
         }
         const auto other = anyShown.find(t.scene->anchor.series);
@@ -654,7 +659,7 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
     for (const auto& [text, n] : hiddenTexts)
-        std::printf("left out under another text: \"%s\" %d times\n", text.c_str(), n);
+        std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
