@@ -587,7 +587,7 @@ struct Ground {
 
 // Whether a text's place is out of the view or under a text drawn over the
 // scene.
-bool coveredByOverlay(const HeldName& n, const TextPlace& view)
+bool placeHidden(const HeldName& n, const TextPlace& view)
 {
     const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
     return !inside(asked, view) ||
@@ -827,7 +827,7 @@ std::vector<TextPlace> endTextPlaces()
     // of its marks the window shows.
     std::vector<bool> named(static_cast<size_t>(nextSeries + 1), false);
     for (HeldName& n : held) {
-        n.covered = n.kind == HeldText::Plain && n.anchor.series >= 0 && coveredByOverlay(n, view);
+        n.covered = n.kind == HeldText::Plain && n.anchor.series >= 0 && placeHidden(n, view);
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             named[static_cast<size_t>(n.anchor.series)] = true;
     }
@@ -1156,8 +1156,8 @@ std::vector<TextPlace> endTextPlaces()
         (isFirst ? firsts : lasts)[si] = held[inward].anchor.order;
         held[inward].rank = 0;
         held[inward].anchor.thinnable = false;
-        std::rotate(held.begin() + static_cast<std::ptrdiff_t>(at) + 1, held.begin() + static_cast<std::ptrdiff_t>(inward),
-                    held.begin() + static_cast<std::ptrdiff_t>(inward) + 1);
+        const auto from = held.begin() + static_cast<std::ptrdiff_t>(inward);
+        std::rotate(held.begin() + static_cast<std::ptrdiff_t>(at) + 1, from, from + 1);
     };
     for (size_t begin = 0; begin < held.size();) {
         size_t end = begin + 1;
