@@ -345,16 +345,20 @@ void NQ3DSpectrumGLView::drawContent()
     a.drawM = drawSWMain;
     a.TopNON = TopNO;
     a.startFrequency = StartFrequencyXX;
-    // The overlay texts have their places on the window; the scene's texts
-    // keep off them.
-    const std::vector<QRectF> overlaid = planBSMixOverlays(*this);
+    // The overlay texts have their places on the window, their captions and
+    // peak lines clear of the scene's digits and times where they can be;
+    // the scene's texts keep off them.
     beginTextPlaces();
+    ImageNXopen = displayUnn(a);
     const float h = static_cast<float>(viewHeight);
+    std::vector<QRectF> marks;
+    for (const TextPlace& m : heldMarkPlaces())
+        marks.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks));
     // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
         noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,
                         static_cast<float>(r.right()), h - static_cast<float>(r.top()) + 2.0f});
-    ImageNXopen = displayUnn(a);
     (void)endTextPlaces();
     sceneLayout_ = lastTextLayout();
     if (EnvModeChanged == 1)

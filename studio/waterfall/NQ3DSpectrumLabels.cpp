@@ -211,7 +211,10 @@ void drawFrequencyLabel(int, int band512, int textureMode, float PColor, float F
     }
     AxisLabel labels[32];
     const int n = frequencyLabelRows(band512, startFrequency, perHz, 2.0f, labels);
-    beginTextSeries(0.0f, 1.0f, 0.0f, true);
+    // The digits stand along the band axis; a digit with no room on its row
+    // may take the row past it on the band letters' side, never toward the
+    // levels, where it would read as one.
+    beginTextSeries(0.0f, 1.0f, 0.0f, true, false, true);
     for (int i = 0; i < n; ++i) {
         // The last band runs on past the axis's end (its upper edge is off it).
         bandEndRow = i + 1 < n ? (labels[i + 1].label == 9 && band512 == 0 ? -6 : labels[i + 1].row) : -6;

@@ -256,6 +256,40 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         out.push_back({r, slot->string().plainText(), slot.get()});
         return r;
     };
+    // Whether a box covers a digit or time of the scene.
+    const auto onMarks = [&](const QRectF& r) {
+        return std::any_of(sceneMarks.begin(), sceneMarks.end(),
+                           [&](const QRectF& m) { return m.adjusted(-4, -2, 4, 2).intersects(r); });
+    };
+    // A caption labels its surface, not a point: where it would cover the
+    // scene's digits, times or band letters it stands further along its
+    // row, up to `along` either way (under its surface still), or a line or
+    // two up, off the axis's row, at the nearest place clear of them.
+    const auto putCaption = [&](const Slot& slot, float x, float y, float along) {
+        if (!slot)
+            return;
+        const QRectF asked = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
+        // Off the marks and off the overlay texts written before it.
+        const auto clear = [&](const QRectF& c) {
+            return !onMarks(c) && (c == asked || std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
+                                       return t.box.adjusted(-2, -1, 2, 1).intersects(c);
+                                   }));
+        };
+        QRectF r = asked;
+        for (int line = 0; line <= 2 && !clear(r); ++line)
+            for (float d = 0; d <= along && !clear(r); d += 2)
+                for (const float side : {-1.0f, 1.0f}) {
+                    const QRectF c =
+                        keptInView(asked.translated(side * d, -line * (asked.height() + 1)), W, H);
+                    if (clear(c)) {
+                        r = c;
+                        break;
+                    }
+                }
+        if (!clear(r))
+            r = asked;
+        out.push_back({r, slot->string().plainText(), slot.get()});
+    };
     // A peak line that would run into one already written takes the rows
     // below it.
     const auto putLine = [&](const Slot& slot, float x, float y) {
@@ -323,9 +357,9 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
     };
     const auto bottomCaptions = [&] {
-        put(captions[kLeft], W / 4 - 20, H - 20);
-        put(captions[kRight], 3 * W / 4 - 20, H - 20);
-        put(captions[kCoherence], W / 2 - 20, H - 20);
+        putCaption(captions[kLeft], W / 4 - 20, H - 20, W / 8);
+        putCaption(captions[kRight], 3 * W / 4 - 20, H - 20, W / 8);
+        putCaption(captions[kCoherence], W / 2 - 20, H - 20, W / 8);
     };
 
     // A: the switch columns of a single-source display, each whole inside
@@ -493,9 +527,10 @@ void buildTexts(NQ3DSpectrumGLView& view)
 
 } // namespace
 
-std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view)
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks)
 {
     buildTexts(view);
+    view.overlays->sceneMarks = std::move(sceneMarks);
     std::vector<QRectF> rects;
     for (const auto& t :
          view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))

@@ -82,6 +82,10 @@ public:
     std::vector<LaidText> plan(const NQ3DSpectrumGLView& view, float W, float H);
     // The texts of the last pass.
     std::vector<LaidText> laid;
+    // Where the scene's digits and times stand in this frame (pixels from
+    // the view's top-left corner): the captions and peak lines keep off them
+    // where they can.
+    std::vector<QRectF> sceneMarks;
 
     std::array<Slot, 10> BS, BSN;
     std::array<Slot, 4> peak;
@@ -95,6 +99,6 @@ public:
 void drawBSMixOverlays(NQ3DSpectrumGLView& view);
 // The builders of the view's display, and where the pass will write their
 // texts (the scene's texts keep off them).
-std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view);
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks = {});
 
 } // namespace studio

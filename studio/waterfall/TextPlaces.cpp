@@ -35,6 +35,7 @@ struct HeldName {
     bool clearGround = false;
     bool secondRow = false;
     bool crowdedOut = false; // a level with no room at its level
+    bool covered = false;    // its place is outside the view or under an overlay
 };
 
 // A peak line's band legend: it stands alone, labels its line, and has a
@@ -619,6 +620,15 @@ struct Ground {
     }
 };
 
+// Whether a text's place is out of the view or under a text drawn over the
+// scene.
+bool placeHidden(const HeldName& n, const TextPlace& view)
+{
+    const TextPlace asked = boxAt(n.font, n.name.c_str(), n.x, n.y);
+    return !inside(asked, view) ||
+           std::any_of(noted.begin(), noted.end(), [&](const TextPlace& t) { return asked.touches(t, kGap); });
+}
+
 } // namespace
 
 void beginTextPlaces()
@@ -694,6 +704,15 @@ void noteMarkBox(const TextPlace& p)
 {
     if (open)
         marks.push_back(p);
+}
+
+std::vector<TextPlace> heldMarkPlaces()
+{
+    std::vector<TextPlace> places;
+    for (const HeldName& n : held)
+        if (n.kind != HeldText::Level && n.anchor.series >= 0)
+            places.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    return places;
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
@@ -838,13 +857,22 @@ std::vector<TextPlace> endTextPlaces()
     glGetIntegerv(GL_VIEWPORT, viewport);
     const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
                          static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    // A digit or time whose place is under a text drawn over the scene is
+    // hidden there as past the view's edge: the ends of its axis are those
+    // of its marks the window shows.
+    std::vector<bool> named(static_cast<size_t>(nextSeries + 1), false);
+    for (HeldName& n : held) {
+        n.covered = n.kind == HeldText::Plain && n.anchor.series >= 0 && placeHidden(n, view);
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+            named[static_cast<size_t>(n.anchor.series)] = true;
+    }
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
     // names, the peak lines' legends last.
     std::vector<int> first(static_cast<size_t>(nextSeries + 1), -1), last(static_cast<size_t>(nextSeries + 1), -1);
     for (const HeldName& n : held) {
         const int s = n.anchor.series;
-        if (s < 0 || n.kind == HeldText::BandName)
+        if (s < 0 || n.kind == HeldText::BandName || n.covered)
             continue;
         if (first[static_cast<size_t>(s)] < 0)
             first[static_cast<size_t>(s)] = n.anchor.order;
@@ -871,6 +899,8 @@ std::vector<TextPlace> endTextPlaces()
         else if (n.anchor.order == first[static_cast<size_t>(s)] || n.anchor.order == last[static_cast<size_t>(s)]) {
             n.rank = 0;
             n.anchor.thinnable = false;
+            // A frequency axis's ends before a time column's.
+            n.tier = n.kind == HeldText::Plain && !named[static_cast<size_t>(s)] ? 1 : 0;
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
@@ -1156,7 +1186,7 @@ std::vector<TextPlace> endTextPlaces()
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);
-        if (!placed && lead.secondRow && !secondRowNow) {
+        if (!placed && lead.secondRow && !secondRowNow && lead.rank != 0) {
             deferred.emplace_back(begin, end);
             return;
         }
@@ -1164,8 +1194,10 @@ std::vector<TextPlace> endTextPlaces()
             const HeldName& n = held[i];
             LaidText l{{}, 0, 0, useShort ? n.shortName : n.name, n.name, n.anchor, n.kind, placed};
             writtenAt.push_back(n.written);
+            l.askedBox = boxAt(n.font, n.name.c_str(), n.x, n.y);
             if (!placed) {
-                l.outside = !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view);
+                l.outside = !inside(l.askedBox, view);
+                l.hidden = !l.outside && n.covered;
                 laid.push_back(std::move(l));
                 continue;
             }
@@ -1183,12 +1215,48 @@ std::vector<TextPlace> endTextPlaces()
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
     };
+    // An end of a digit or time axis with no place is under another axis's
+    // end (placed before it) or an overlay: it is hidden there, and the mark
+    // next to it, inward, is its axis's end, placed next.
+    const auto nextInwardIsEnd = [&](size_t at, std::vector<int>& firsts, std::vector<int>& lasts, LaidText& l) {
+        const HeldName& n = held[at];
+        const int s = n.anchor.series;
+        if (n.rank != 0 || n.kind != HeldText::Plain || s < 0)
+            return;
+        const size_t si = static_cast<size_t>(s);
+        const bool isFirst = n.anchor.order == firsts[si];
+        if (!isFirst && n.anchor.order != lasts[si])
+            return;
+        l.hidden = true;
+        size_t inward = held.size();
+        for (size_t j = at + 1; j < held.size(); ++j) {
+            const HeldName& m = held[j];
+            if (m.anchor.series != s || m.kind != HeldText::Plain || m.covered || m.rank == 0 ||
+                (isFirst ? m.anchor.order <= n.anchor.order : m.anchor.order >= n.anchor.order))
+                continue;
+            if (inward == held.size() ||
+                (isFirst ? m.anchor.order < held[inward].anchor.order : m.anchor.order > held[inward].anchor.order))
+                inward = j;
+        }
+        if (inward == held.size())
+            return;
+        (isFirst ? firsts : lasts)[si] = held[inward].anchor.order;
+        held[inward].rank = 0;
+        held[inward].anchor.thinnable = false;
+        const auto from = held.begin() + static_cast<std::ptrdiff_t>(inward);
+        std::rotate(held.begin() + static_cast<std::ptrdiff_t>(at) + 1, from, from + 1);
+    };
+    // The marks as asked, for a second laying out.
+    const std::vector<HeldName> heldAsked = held;
+    const std::vector<int> firstAsked = first, lastAsked = last;
     const auto placeAll = [&] {
         for (size_t begin = 0; begin < held.size();) {
             size_t end = begin + 1;
             while (end < held.size() && held[end].group == held[begin].group)
                 ++end;
             place(begin, end, false);
+            if (end == begin + 1 && !laid.back().shown && !laid.back().outside)
+                nextInwardIsEnd(begin, first, last, laid.back());
             begin = end;
         }
         for (const auto& [begin, end] : deferred)
@@ -1199,18 +1267,24 @@ std::vector<TextPlace> endTextPlaces()
             return l.kind == HeldText::BandName && l.anchor.series >= 0 && l.shown;
         });
     };
-    const auto namesFirst = [&](bool first) {
-        for (HeldName& n : held)
-            if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
-                // After each scale's lowest level, which keeps its scale's
-                // place; before the units and the other levels.
-                n.rank = first ? 2 : 3;
-                n.tier = first ? 1 : 0;
-            }
-        endsWait = first;
-        std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
-        });
+    // Laid out again from the marks as asked: with `early` the band names
+    // after each scale's lowest level, which keeps its scale's place, and
+    // before the units and the other levels; else as at first.
+    const auto namesFirst = [&](bool early) {
+        held = heldAsked;
+        first = firstAsked;
+        last = lastAsked;
+        if (early) {
+            for (HeldName& n : held)
+                if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
+                    n.rank = 2;
+                    n.tier = 1;
+                }
+            std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+            });
+        }
+        endsWait = early;
         taken = noted;
         axisTexts.clear();
         levelTexts.clear();

@@ -64,6 +64,11 @@ struct LaidText {
     bool shown = true;
     // Left out with its place asked for (partly) outside the view.
     bool outside = false;
+    // Left out with its place under a text drawn over the scene, or under an
+    // end of another axis: the ends of its own axis are then the marks the
+    // window shows next to it.
+    bool hidden = false;
+    TextPlace askedBox{}; // where it was asked for
     float colour[4] = {0, 0, 0, 1}; // as written
     void* font = nullptr;           // the bitmap font it is written in
 };
@@ -92,6 +97,11 @@ void noteTakenPlace(const TextPlace& p);
 // reads whole where it labels (digits and band names keep their axis's
 // colours over the scene).
 void noteMarkBox(const TextPlace& p);
+
+// Where the digits, times and band names held so far in the open set were
+// asked to stand (window pixels, y up): the texts drawn over the scene keep off them
+// where they can.
+std::vector<TextPlace> heldMarkPlaces();
 
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency

@@ -102,6 +102,9 @@ AxisFit fitOfUnit(const LaidText& l)
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
+// Hidden under an overlay or another axis's end: the text, and what stands
+// in front of it.
+std::map<std::pair<std::string, std::string>, int> hiddenTexts;
 
 // Whether some of a box (window pixels, y up) lies inside a convex outline:
 // a grid of points within it, tested against each edge.
@@ -156,7 +159,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted.
-            if (!t.scene->anchor.thinnable && !t.scene->outside)
+            if (t.scene->hidden)
+                ;
+            else if (!t.scene->anchor.thinnable && !t.scene->outside)
                 ++crowded[t.text];
             continue;
         }
@@ -245,16 +250,16 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             }
         }
     }
-    // In the 3D waterfall a frequency digit off its axis's row stands on the
-    // band names' side: never over a surface or beside a level on its row
-    // (within three lines), where it would read as a level ("45" beside
-    // "20 microV").
+    // A frequency digit off its axis's row stands on the band names' side:
+    // never beside a level on its row (within three lines) or, in the 3D
+    // waterfall, over a surface, where it would read as a level ("45" beside
+    // "20 microV", "30" by "0 %").
     std::map<int, bool> frequencyAxes;
     for (const ShownText& t : texts)
         if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
             frequencyAxes[t.scene->anchor.series] = true;
     for (const ShownText* t : shown) {
-        if (surfaces.empty() || !t->scene || t->scene->kind != HeldText::Plain ||
+        if (!t->scene || t->scene->kind != HeldText::Plain ||
             !frequencyAxes.count(t->scene->anchor.series) || fitOf(*t->scene).across <= kSlack)
             continue;
         const TextPlace& b = t->scene->box;
@@ -264,6 +269,51 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             if (o->scene && o->scene->kind == HeldText::Level)
                 EXPECT_FALSE(b.touches(o->scene->box, 3 * t->scene->anchor.lineHeight - kSlack))
                     << where(*t) << ", off its axis's row, stands on the row of " << where(*o);
+    }
+    // The first and last digit of a frequency axis, and the first and last
+    // time of a time column, show wherever any other of theirs does: the
+    // middle ones make room for them. (The ends are those the window shows:
+    // a mark whose place is out of the view, under an overlay or under
+    // another axis's end is hidden.)
+    std::map<int, std::pair<int, int>> axisEnds;
+    std::map<int, const ShownText*> anyShown;
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->kind != HeldText::Plain || t.scene->anchor.series < 0 || t.scene->outside ||
+            t.scene->hidden)
+            continue;
+        const int s = t.scene->anchor.series, o = t.scene->anchor.order;
+        auto [at, fresh] = axisEnds.try_emplace(s, o, o);
+        at->second = {std::min(at->second.first, o), std::max(at->second.second, o)};
+        if (t.scene->shown)
+            anyShown.emplace(s, &t);
+    }
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->shown || t.scene->outside || t.scene->kind != HeldText::Plain ||
+            t.scene->anchor.series < 0)
+            continue;
+        const auto& [first, last] = axisEnds[t.scene->anchor.series];
+        if (t.scene->hidden) {
+            // Under an overlay or another axis's end, drawn in front of it.
+            const TextPlace& asked = t.scene->askedBox;
+            const auto front = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+                if (!o.scene) {
+                    const QRectF r = o.box.adjusted(-4.5, -4.5, 4.5, 4.5);
+                    return r.intersects(QRectF(QPointF(asked.left, view.height() - asked.top),
+                                               QPointF(asked.right, view.height() - asked.bottom)));
+                }
+                return o.scene->shown && o.scene->kind == HeldText::Plain && o.scene->anchor.series >= 0 &&
+                       o.scene->anchor.series != t.scene->anchor.series && !o.scene->anchor.thinnable &&
+                       asked.touches(o.scene->box, 4.5f);
+            });
+            EXPECT_TRUE(front != texts.end()) << "\"" << t.text << "\" is hidden with nothing in front of it";
+            if (front != texts.end())
+                ++hiddenTexts[{t.text, front->scene ? "an axis's end" : front->text.substr(0, 16)}];
+            continue;
+        }
+        const auto other = anyShown.find(t.scene->anchor.series);
+        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end())
+            ADD_FAILURE() << "\"" << t.text << "\", an end of its axis, is left out while " << where(*other->second)
+                          << " shows";
     }
     // Along each axis the texts keep the order of their marks.
     std::map<int, std::vector<const LaidText*>> axes;
@@ -620,6 +670,8 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
+    for (const auto& [text, n] : hiddenTexts)
+        std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
