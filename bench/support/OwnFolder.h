@@ -34,7 +34,7 @@ public:
     QString path() const { return dir_.path(); }
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/velm4-bench-XXXXXX")};
 };
 
 } // namespace velmbench
