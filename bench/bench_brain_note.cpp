@@ -9,6 +9,7 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/foundation/RegularFile.h"
+#include "bench/support/OwnFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -259,6 +260,7 @@ BENCHMARK(BM_OpenPictureFile)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -20,6 +20,7 @@
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/DocumentController.h"
+#include "bench/support/OwnFolder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -321,6 +322,7 @@ BENCHMARK(BM_Nudge)->Arg(Boxes)->Arg(Texts)->Arg(Pictures)->Iterations(10)->Unit
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

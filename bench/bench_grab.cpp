@@ -6,6 +6,7 @@
 // view, its frame, the save). Qt's own JPEG writer is measured beside it.
 #include "NQDrawerSound/ImageEncoders.h"
 #include "NQDrawerSound/ImageReducer.h"
+#include "bench/support/OwnFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,7 @@ BENCHMARK(BM_QtJpegWriter)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -12,6 +12,7 @@
 #include "studio/graphs/NQRoundCustomView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/graphs/NQRawwaveGraphView.h"
+#include "bench/support/OwnFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +158,7 @@ BENCHMARK(BM_RoundOverlayFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include "host/HostWindow.h"
 #include "host/MemoryReuse.h"
 #include "tests/support/EegsimProcess.h"
+#include "bench/support/OwnFolder.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -213,6 +214,7 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     // One render thread, as the figures of the host are compared.
     setenv("LP_NUM_THREADS", "0", 0);
     velmhost::keepFreedMemoryForReuse();  // as velmhost does

@@ -51,6 +51,7 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include "tests/support/MidiTestKit.h"
+#include "bench/support/OwnFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -566,10 +567,10 @@ int main(int argc, char** argv)
 {
     // A JACK server of the bench's own, started while no other thread runs.
     velmtest::JackServer jack("velm-bench-" + std::to_string(::getpid()), true);
-    // A private Avahi daemon on loopback for the phone link's service, and
-    // settings (the phone allow-list) of this run alone.
-    QTemporaryDir dir;
-    const std::string d = dir.path().toStdString();
+    // Settings (the phone allow-list) of this run alone, and in the same
+    // folder a private Avahi daemon on loopback for the phone link's service.
+    const velmbench::OwnFolder ownFolder;
+    const std::string d = ownFolder.path().toStdString();
     const std::string avahi = std::string(VELM4_SOURCE_DIR) + "/scripts/avahi-loopback ";
     if (std::system((avahi + d + " > " + d + "/address").c_str()) == 0) {
         std::ifstream in(d + "/address");
@@ -577,7 +578,6 @@ int main(int argc, char** argv)
         std::getline(in, address);
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     }
-    ::setenv("XDG_CONFIG_HOME", d.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     {
         // The link window, the session bus connection and the analysis timer.

@@ -10,6 +10,7 @@
 #include "studio/outputs/LevelPublisher.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
+#include "bench/support/OwnFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,7 @@ BENCHMARK(BM_LevelPublisherTick)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     QCoreApplication app(argc, argv);  // the session bus connection
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

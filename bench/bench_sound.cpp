@@ -4,6 +4,7 @@
 #include "NQDrawerSound/SoundWindows.h"
 #include "platform/media/MediaPlayer.h"
 #include "tests/support/MediaFixtures.h"
+#include "bench/support/OwnFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@ BENCHMARK(BM_TenSoundWindowsStep)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::media::setAudioOutput(platform::media::AudioOutput::Fake);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -728,12 +730,22 @@ int main(int argc, char** argv)
     // leaves the frames, the composition time and later actions running.
     // A dialog opened inside a frame stops the frames; the run still ends
     // once the frames it misses make up --frames/--seconds.
+    // Frame n begins n / kFrameRate seconds after the first, by the wall
+    // clock: each tick sets the clock to the next frame's time (at once when
+    // that has passed), so composition time neither runs ahead of the wall
+    // clock nor falls behind it for longer than the program is held up.
     QTimer clock;
     clock.setTimerType(Qt::PreciseTimer);
     clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
+    QElapsedTimer sinceFirstFrame;
     qsizetype reported = 0;
     bool rendering = false, tickQueued = false, ended = false;
     long framesMissed = 0;
+    auto clockToNextFrame = [&] {
+        const double due = double(runner.frameCount() + framesMissed) * 1000.0 / velmhost::CompositionRunner::kFrameRate;
+        const double now = double(sinceFirstFrame.nsecsElapsed()) / 1e6;
+        clock.start(int(std::max(0.0, std::ceil(due - now))));
+    };
     auto endRun = [&] {
         if (ended) return;
         ended = true;
@@ -744,8 +756,10 @@ int main(int argc, char** argv)
     };
     auto tick = [&] {
         if (ended) return;
+        if (!sinceFirstFrame.isValid()) sinceFirstFrame.start();
         if (rendering) {
             if (frames > 0 && runner.frameCount() + ++framesMissed >= frames) endRun();
+            else clockToNextFrame();
             return;
         }
         timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
@@ -765,6 +779,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velmhost: %s\n", qPrintable(runner.messages()[reported]));
         if (window) window->frameRendered();
         if (frames > 0 && runner.frameCount() + framesMissed >= frames) endRun();
+        if (!ended) clockToNextFrame();
     };
     QObject::connect(&clock, &QTimer::timeout, &app, [&] {
         if (tickQueued) return;

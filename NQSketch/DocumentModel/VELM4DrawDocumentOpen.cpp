@@ -596,8 +596,23 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
         return openWindowNib(QString::fromLatin1(nib), nullptr, true) != nullptr;
     };
     ReopenFlags& f = reopenFlags;
-    if (!reopen(f.preference, "Preferences", &boundsPreference))
-        return false;
+    // The preferences window an earlier load reopened is still open when
+    // no script closed it: this load brings that one back to the front at
+    // the saved frame rather than opening a second one beside it.
+    static QPointer<QWidget> reopenedPreferences;
+    if (f.preference > 0 && reopenedPreferences && reopenedPreferences->isVisible()) {
+        if (frames)
+            platform::appkit::setFrame(reopenedPreferences, boundsPreference);
+        platform::appkit::showWindow(reopenedPreferences);
+        if (flag == 0)
+            closeAllWindowX = 0; // spent by the reopening, as an opening spends it
+    } else if (f.preference > 0) {
+        if (frames)
+            setWindowFrameFor(QStringLiteral("Preferences"), boundsPreference);
+        reopenedPreferences = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
+        if (!reopenedPreferences)
+            return false;
+    }
     if (!reopen(f.rawwave, "NQRawwaveGraph", &boundsRawwave))
         return false;
     if (!reopen(f.barGraph, "NQ2DBarGraph", &boundsBargraph))

@@ -77,23 +77,75 @@ int windowNumber(QWidget* w)
     return n;
 }
 
+namespace {
+
+const char* const kGivenTitle = "velm4GivenTitle"; // the title the window's code gave
+const char* const kOwnTitle = "velm4OwnTitle";     // the title given here
+
+bool keepsATitle(const QWidget* w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen &&
+        type != Qt::Desktop;
+}
+
 void giveTitleOfItsOwn(QWidget* window)
 {
-    if (!window)
+    const QString base = window->property(kGivenTitle).toString();
+    if (base.isEmpty())
         return;
-    // The title the window file gave, kept for a window titled again.
-    const QVariant given = window->property("velm4GivenTitle");
-    const QString base = given.isValid() ? given.toString() : window->windowTitle();
-    window->setProperty("velm4GivenTitle", base);
     QSet<QString> taken;
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w != window && w->isVisible())
+        if (w != window && w->isVisible() && keepsATitle(w))
             taken.insert(w->windowTitle());
     QString title = base;
     for (int n = 2; taken.contains(title); ++n)
         title = QStringLiteral("%1 %2").arg(base).arg(n);
+    window->setProperty(kOwnTitle, title);
     window->setWindowTitle(title);
 }
+
+// One per process, whichever library's copy of this file installs it.
+class TitlesApart : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const QEvent::Type t = e->type();
+        if ((t != QEvent::Show && t != QEvent::WindowTitleChange) || !o->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!keepsATitle(w))
+            return false;
+        const QString now = w->windowTitle();
+        // A title its code gave (not one given here) is the window's own.
+        if (!w->property(kGivenTitle).isValid() || now != w->property(kOwnTitle).toString())
+            w->setProperty(kGivenTitle, now);
+        if (t == QEvent::Show || w->isVisible())
+            giveTitleOfItsOwn(w);
+        return false;
+    }
+};
+
+void installTitlesApart()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app) || app->property("velm4TitlesApart").toBool())
+        return;
+    app->setProperty("velm4TitlesApart", true);
+    app->installEventFilter(new TitlesApart(app));
+}
+
+} // namespace
+
+void keepWindowTitlesApart()
+{
+    installTitlesApart();
+}
+
+Q_COREAPP_STARTUP_FUNCTION(installTitlesApart)
 
 void setWindowAlpha(QWidget* w, float alpha)
 {

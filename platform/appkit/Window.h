@@ -35,11 +35,14 @@ void setFrameAutosaveName(QWidget* window, const QString& name);
 // the process (1, 2, ...); 0 for null.
 int windowNumber(QWidget* window);
 
-// Gives a window of which several may be open a title no other shown window
-// has, so that a person (and a script) can tell them apart: the title its
-// window file gives ("Bar Graph") while that is free, else the first free
-// of "Bar Graph 2", "Bar Graph 3", ...
-void giveTitleOfItsOwn(QWidget* window);
+// Every shown window keeps a title no other shown window has, so that a
+// person (and a script) can tell apart the windows of a kind that may be
+// open more than once: the title its code gives it ("Raw Wave") while that
+// is free, else the first free of "Raw Wave 2", "Raw Wave 3", ... A window
+// takes it as it shows and whenever its code gives it another title. Kept
+// for every window of the process from the moment the application object
+// exists; calling this again does nothing.
+void keepWindowTitlesApart();
 
 // Window transparency, 0 (invisible) .. 1 (opaque); other values are clamped.
 void setWindowAlpha(QWidget* window, float alpha);

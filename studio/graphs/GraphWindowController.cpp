@@ -291,8 +291,6 @@ void GraphWindowController::awakeFromNib()
         setShown(currentV2XField, false);
     }
     if (window) {
-        if (kind_.ownTitles)
-            appkit::giveTitleOfItsOwn(window);
         watchWindow(window);
         keepFrameIn(&kind_.bounds);
         showTheWindow(window);

@@ -61,8 +61,6 @@ struct GraphWindowKind {
     std::atomic<int>& front;
     float* gridColour;
     std::atomic<double>& fps;
-    // Each window of the kind takes a title of its own ("Bar Graph 2").
-    bool ownTitles = false;
 };
 
 // 1 / the input gain factor of channel 0..3 (an index outside 0..8 counts

@@ -55,8 +55,7 @@ const GraphWindowKind& barKind()
                                       boundsBargraph,
                                       showNQ2DBarGarphFront,
                                       GridColorX,
-                                      FPSXX,
-                                      true};
+                                      FPSXX};
     return kind;
 }
 

@@ -41,6 +41,8 @@
 #include <QTest>
 
 #include "tests/support/ControlActions.h"
+#include "tests/support/KeptValues.h"
+#include "tests/support/ShownWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -291,12 +293,12 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
 
 namespace {
 
-// Titles of the shown bar graph windows, in order.
-std::string barGraphTitles()
+// Titles of the shown windows holding a nib object of that name, in order.
+std::string titlesOfWindowsWith(const char* objectName)
 {
     QStringList titles;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QObject*>(QStringLiteral("NQ2DBarGraphController")))
+        if (w->isVisible() && w->findChild<QObject*>(QString::fromLatin1(objectName)))
             titles << w->windowTitle();
     titles.sort();
     return titles.join(QStringLiteral(", ")).toStdString();
@@ -304,29 +306,85 @@ std::string barGraphTitles()
 
 } // namespace
 
-// A bar graph reopened by Load Preferences while one is open takes a title
-// of its own, as one opened from the Window menu does, and the titles stay
-// apart as windows close and open.
-TEST_F(SettingsThroughWindows, ABarGraphReopenedBesideAnotherHasATitleOfItsOwn)
+// A graph window reopened by Load Preferences while one of its kind is open
+// takes a title of its own, as one opened from the Window menu does, and the
+// titles stay apart as windows close and open.
+TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOwn)
 {
-    auto& app = NQAppController::sharedNQAppController();
-    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
-    // The new process has one open already when the file is loaded.
-    forget = [&app] {
-        closeAll();
-        app.showWindowAction("showNQ2DBarGarph");
+    struct Kind {
+        const char* opener;
+        const char* controller;
+        const char* title;
     };
+    const Kind kinds[] = {
+        {"showNQRawwaveGraph", "NQRawwaveGraphController", "Raw Wave"},
+        {"showNQ2DBarGarph", "NQ2DBarGraphController", "Bar Graph"},
+        {"showNQ2DSpectrum", "NQ2DSpectrumAppController", "Waterfall Window"},
+        {"showFFTPanel", "NQ3DSpectrumAppController", "WaterfallBS Window"},
+    };
+    auto& app = NQAppController::sharedNQAppController();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.title);
+        const std::string t = k.title;
+        ASSERT_TRUE(app.showWindowAction(k.opener));
+        // The new process has one open already when the file is loaded.
+        forget = [&app, &k] {
+            closeAll();
+            app.showWindowAction(k.opener);
+        };
+        saveAndLoad();
+        forget = [] {};
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
+        ASSERT_TRUE(app.showWindowAction(k.opener));
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QString::fromLatin1(k.title))
+                w->close();
+        QTest::qWait(50);
+        ASSERT_TRUE(app.showWindowAction(k.opener));
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        closeAll();
+    }
+}
+
+// Save and Load Preferences leave the PreSet tab open (closing it is a
+// script's work, and no script runs). A load reopens the preferences window
+// the file had open, titled "Control Panel" after its close-all; a later
+// load, while that one is open, brings it back to the front at the saved
+// frame rather than opening a second "Control Panel" beside it. Closed, it
+// is opened again.
+TEST_F(SettingsThroughWindows, LoadingAgainOpensNoSecondControlPanel)
+{
+    velm4test::KeptValues kept(firstTimeOpenPreference, closeAllWindowX, boundsPreference);
+    firstTimeOpenPreference = 0;
+    closeAllWindowX = 0;
+    const Rect saved{130, 140, 820, 520};
+    boundsPreference = saved;
+    WindowController::sharedWindowController()->setTabN(2);
+    ASSERT_TRUE(openWindowNib(QStringLiteral("Preferences"), nullptr, true));
     saveAndLoad();
-    forget = [] {};
-    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2");
-    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
-    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2, Bar Graph 3");
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == QLatin1String("Bar Graph"))
-            w->close();
+    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
+    QPointer<QWidget> panel = velmtest::shownWindow(QStringLiteral("Control Panel"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(sameFrame(platform::appkit::frameOf(panel), saved));
+
+    VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        platform::appkit::setFrame(panel, Rect{300, 200, 700, 480});
+        QTest::qWait(20);
+        ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+        QTest::qWait(50);
+        EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
+        EXPECT_EQ(velmtest::shownWindow(QStringLiteral("Control Panel")), panel.data());
+        EXPECT_TRUE(sameFrame(platform::appkit::frameOf(panel), saved));
+        EXPECT_EQ(closeAllWindowX, 0);
+    }
+    panel->close();
     QTest::qWait(50);
-    ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
-    EXPECT_EQ(barGraphTitles(), "Bar Graph, Bar Graph 2, Bar Graph 3");
+    ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+    QTest::qWait(50);
+    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
 }
 
 // The Data record says whether the recording was paused when the note was

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 
@@ -200,7 +202,7 @@ TEST_P(Velmhost, TimedInputsAndMenuItemsRunAtTheirFramesInOrder)
         const QRegularExpressionMatch one = m.next();
         const double at = one.captured(1).toDouble(), wall = one.captured(2).toDouble();
         acted << one.captured(1) + " " + one.captured(3);
-        EXPECT_GE(wall, at * 0.9) << one.captured(0).toStdString();  // a frame is 16 ms on the clock
+        EXPECT_GE(wall, at - 1.0 / 60) << one.captured(0).toStdString();
     }
     EXPECT_EQ(acted.join(" | ").toStdString(), "0.000 --menu Test/Counters/Add One | 0.500 --set p.inputA=7@0.5 | "
                                                 "0.500 --menu Test/Counters/L/R@0.5 | "
@@ -308,6 +310,32 @@ INSTANTIATE_TEST_SUITE_P(Modes, Velmhost, ::testing::Values(Mode::Window, Mode::
                                     : info.param == Mode::Offscreen ? "offscreen"
                                                                     : "nodisplay";
                          });
+
+// Composition time follows the wall clock: frame n begins n / 60 s after the
+// first. Never ahead of it by more than a frame (a program held up falls
+// behind for a while, never ahead), and a run of several seconds on an idle
+// program stays within a frame of it: of five actions late in the run, one
+// at least acts within a frame of its time.
+TEST(VelmhostClock, CompositionTimeFollowsTheWallClock)
+{
+    QStringList args{"--no-window", kFixtures + "menus.json", "--seconds", "3", "--print-action-times"};
+    for (const char* at : {"2.0", "2.2", "2.4", "2.6", "2.8"})
+        args << "--set" << QStringLiteral("p.inputA=1@%1").arg(QLatin1String(at));
+    const HostRun r = velmhost(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QRegularExpression said(R"(velmhost: at (\d+\.\d{3}) s \((\d+\.\d{3}) s of wall time since the first frame began\))");
+    int acted = 0;
+    double nearest = 1e9;
+    for (auto m = said.globalMatch(r.out); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const double at = one.captured(1).toDouble(), wall = one.captured(2).toDouble();
+        ++acted;
+        EXPECT_GE(wall, at - 1.0 / 60) << one.captured(0).toStdString();
+        nearest = std::min(nearest, std::abs(wall - at));
+    }
+    EXPECT_EQ(acted, 5) << r.out.toStdString();
+    EXPECT_LE(nearest, 1.0 / 60) << r.out.toStdString();
+}
 
 TEST(VelmhostErrors, ReportsBadCompositionsClearly)
 {

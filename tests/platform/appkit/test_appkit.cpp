@@ -36,8 +36,10 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace platform::appkit;
 
@@ -304,6 +306,46 @@ TEST(WindowController, KeepsTheFrameOnMoveAndResizeAndRestoresIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     (void)QTest::qWaitFor([&] { return frameOf(&window) == kept; }, 60000);
     ASSERT_EQ(frameOf(&window), kept);
+}
+
+// Shown windows never share a title: one shown beside another of its title,
+// or given another's title by its code, takes the first free number; one
+// hidden frees its title, and shown again takes the first free one then.
+TEST(WindowTitles, ShownWindowsNeverShareATitle)
+{
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (int i = 0; i < 4; ++i)
+        windows.push_back(std::make_unique<QWidget>());
+    QWidget& a = *windows[0];
+    QWidget& b = *windows[1];
+    QWidget& c = *windows[2];
+    QWidget& d = *windows[3];
+    const auto titled = [](QWidget& w, const char* t) { w.setWindowTitle(QString::fromLatin1(t)); };
+    struct Step {
+        std::function<void()> act;
+        const char *a, *b, *c, *d; // the titles after it
+    };
+    const Step steps[] = {
+        {[&] { titled(a, "Raw Wave"); titled(b, "Raw Wave"); titled(c, "Raw Wave"); titled(d, "Logo"); },
+         "Raw Wave", "Raw Wave", "Raw Wave", "Logo"}, // hidden windows keep theirs
+        {[&] { a.show(); b.show(); c.show(); }, "Raw Wave", "Raw Wave 2", "Raw Wave 3", "Logo"},
+        {[&] { titled(b, "Logo"); d.show(); }, "Raw Wave", "Logo", "Raw Wave 3", "Logo 2"},
+        {[&] { titled(d, "Raw Wave"); }, "Raw Wave", "Logo", "Raw Wave 3", "Raw Wave 2"},
+        {[&] { a.hide(); c.hide(); c.show(); }, "Raw Wave", "Logo", "Raw Wave", "Raw Wave 2"},
+        {[&] { a.show(); }, "Raw Wave 3", "Logo", "Raw Wave", "Raw Wave 2"},
+        {[&] { titled(a, "Logo"); titled(c, "Logo"); }, "Logo 2", "Logo", "Logo 3", "Raw Wave 2"},
+        {[&] { titled(b, "Raw Wave 2"); }, "Logo 2", "Raw Wave 2 2", "Logo 3", "Raw Wave 2"},
+        {[&] { titled(b, ""); }, "Logo 2", "", "Logo 3", "Raw Wave 2"},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(++n);
+        s.act();
+        EXPECT_EQ(a.windowTitle(), QLatin1String(s.a));
+        EXPECT_EQ(b.windowTitle(), QLatin1String(s.b));
+        EXPECT_EQ(c.windowTitle(), QLatin1String(s.c));
+        EXPECT_EQ(d.windowTitle(), QLatin1String(s.d));
+    }
 }
 
 // Frames have their origin at the bottom-left of the screen's available

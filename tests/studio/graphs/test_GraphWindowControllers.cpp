@@ -15,6 +15,7 @@
 #include "studio/graphs/NQRawwaveGraphView.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "tests/support/KeptValues.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,13 @@ namespace appkit = platform::appkit;
 
 class GraphWindows : public ::testing::Test {
 protected:
+    // What the tests set is put back for the tests after them in the program.
+    velm4test::KeptValues kept{DeviceConfig, SampleSpeed, fftp, LOGpowerONed, setGain1Number, setGain2Number,
+                               setGain3Number, setGain4Number, Open2DBarGraph, OpenRawwave, setDemoNumberBarACount,
+                               setDemoNumberBarBCount, setDemoNumberBraCCount, setDemoNumberRawACount,
+                               setDemoNumberRawBCount, setDemoNumberRawCCount, setWBarGain, setWRawGain, viewABarX,
+                               viewAX, selectCHX, selectCHXX, selectBCHX, selectBCHXX};
+
     void SetUp() override
     {
         registerGraphNibClasses();

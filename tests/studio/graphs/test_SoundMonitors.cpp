@@ -103,18 +103,24 @@ TEST(SoundMonitors, SoundWaterfallItemOpensTheSoundWaterfallAloneEachTime)
     studio::wireSoundMonitors();
     studio::NQAppController c;
     c.loadWindowNibHook = nullptr;
-    auto shown = [](const char* title) { return int(velmtest::shownWindows(QLatin1String(title)).size()); };
+    // The windows of a kind, whatever number their titles carry.
+    auto shown = [](const char* nib) {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->objectName() == QLatin1String(nib);
+        return n;
+    };
     testing::internal::CaptureStdout();
     c.startAudioSpectrumMonitor(); // the first call passes through the 3D waterfall
     EXPECT_EQ(studio::firsttimeOpenSoundWaterfall.load(), 0); // both windows loaded
-    EXPECT_EQ(shown("Sound Waterfall"), 1);
-    EXPECT_EQ(shown("Waterfall Window"), 0);
+    EXPECT_EQ(shown("NQ2DSpectrumSound"), 1);
+    EXPECT_TRUE(velmtest::shownWindows(QStringLiteral("Waterfall Window")).empty());
     c.startAudioSpectrumMonitor();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(shown("Sound Waterfall"), 2);
-    EXPECT_EQ(shown("Waterfall Window"), 0);
+    EXPECT_EQ(shown("NQ2DSpectrumSound"), 2);
+    EXPECT_TRUE(velmtest::shownWindows(QStringLiteral("Waterfall Window")).empty());
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QLatin1String("Sound Waterfall"))
+        if (w->objectName() == QLatin1String("NQ2DSpectrumSound"))
             w->close();
     qunsetenv("VELM4_AUDIO_SOURCE");
 }

@@ -120,6 +120,9 @@ TEST_F(PreferencesWindow, FirstTimeAndCloseAllTitles)
     EXPECT_EQ(next.window->windowTitle(), "Internet");
 
     // The first-time rule wins over close-all, and both flags are used up.
+    // (The first window is closed: beside it, shown, the title would be
+    // "Preferences 2".)
+    first.window->close();
     firstTimeOpenPreference = 1;
     closeAllWindowX = 1;
     Opened both = open(2);
