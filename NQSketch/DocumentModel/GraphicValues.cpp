@@ -281,7 +281,10 @@ PropertyList textValue(const std::vector<std::pair<QString, QTextCharFormat>>& p
         if (text.isEmpty())
             continue;
         QTextCharFormat format = given;
-        format.clearProperty(QTextFormat::ObjectIndex);
+        // Left shared where there is nothing to clear: a shared format is
+        // found equal to its kept look at once.
+        if (format.hasProperty(QTextFormat::ObjectIndex))
+            format.clearProperty(QTextFormat::ObjectIndex);
         const std::shared_ptr<const Look> look = lookOf(format, defaultFont);
         int start = position;
         const auto flush = [&] {
