@@ -9,10 +9,13 @@
 //   LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" build/bin/bench_host
 
 #include "bench/support/InProcessHost.h"
+
+#include "host/BundleLoader.h"
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
 #include "host/HostWindow.h"
 #include "host/MemoryReuse.h"
+#include "tests/support/EegsimProcess.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -20,6 +20,7 @@
 // ten seconds, as a user watches a window. Run under an X server with GLX:
 //   xvfb-run -a -s "-screen 0 1920x1280x24 +extension GLX" build/bin/bench_window_run --run-seconds 10
 #include "bench/support/InProcessHost.h"
+#include "bench/support/OwnFolder.h"
 #include "bench/support/WindowRun.h"
 #include "host/Composition.h"
 #include "host/HostWindow.h"
@@ -295,6 +296,7 @@ BENCHMARK(BM_WindowRun)->Apply(cases);
 
 int main(int argc, char** argv)
 {
+    const velmbench::OwnFolder ownFolder;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--run-seconds") == 0 && i + 1 < argc) {
             runSeconds = std::max(1, std::atoi(argv[i + 1]));

@@ -10,11 +10,14 @@
 #include "tests/support/EegsimProcess.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -73,12 +76,15 @@ private:
     }
 };
 
-// velmhost's frame loop: the 60 Hz clock queues a tick (one at a time), the
-// tick renders a frame and tells the window.
+// velmhost's frame loop: the clock queues a tick (one at a time), the tick
+// renders a frame and tells the window, then sets the clock to the next
+// frame's time by the wall clock (at once when that has passed).
 struct FrameClock {
     velmhost::CompositionRunner& runner;
     velmhost::HostWindow* window = nullptr;
     QTimer clock;
+    QElapsedTimer sinceFirstFrame;
+    long firstFrame = 0;
     bool queued = false, failed = false;
     std::function<void()> afterFrame; // told after each tick
 
@@ -91,21 +97,32 @@ struct FrameClock {
                 return;
             queued = true;
             QMetaObject::invokeMethod(
-                &clock,
-                [this] {
-                    queued = false;
-                    if (!runner.renderFrame())
-                        failed = true;
-                    if (window)
-                        window->frameRendered();
-                    if (afterFrame)
-                        afterFrame();
-                },
-                Qt::QueuedConnection);
+                &clock, [this] { tick(); }, Qt::QueuedConnection);
         });
     }
     void start() { clock.start(); }
     void stop() { clock.stop(); }
+
+private:
+    void tick()
+    {
+        queued = false;
+        if (!sinceFirstFrame.isValid()) {
+            sinceFirstFrame.start();
+            firstFrame = runner.frameCount();
+        }
+        if (!runner.renderFrame())
+            failed = true;
+        if (window)
+            window->frameRendered();
+        if (afterFrame)
+            afterFrame();
+        if (!clock.isActive())
+            return;
+        const double due = double(runner.frameCount() - firstFrame) * 1000.0 / velmhost::CompositionRunner::kFrameRate;
+        const double now = double(sinceFirstFrame.nsecsElapsed()) / 1e6;
+        clock.start(int(std::max(0.0, std::ceil(due - now))));
+    }
 };
 
 } // namespace velm4bench
