@@ -10,6 +10,7 @@
 //
 // Counters: "fps" frames the window showed a second (its timer asks for 30);
 // "worst_gap_ms" and "p99_gap_ms" the time between frames shown;
+// "host_fps" the frames velmhost's own view drew a second (60 asked for);
 // "input_wait_ms" the worst time from a click's posting to its handling (the
 // box's click) and "input_p50_ms" the median; "input_shown_ms" the worst time
 // to the first frame shown after it was handled; "inputs" the clicks handled;
@@ -255,6 +256,7 @@ void BM_WindowRun(benchmark::State& state)
     const double load = velm4bench::loadAverage();
     for (auto _ : state) {
         const std::clock_t cpu = std::clock();
+        const long hostFrames = s.runner.frameCount();
         frames.start();
         Clicker clicker(box, clickPoint(box), std::chrono::milliseconds(500), [&] {
             handled.posted();
@@ -262,6 +264,7 @@ void BM_WindowRun(benchmark::State& state)
         });
         runEventLoop(runSeconds * 1000);
         state.counters["fps"] = frames.perSecond();
+        state.counters["host_fps"] = double(s.runner.frameCount() - hostFrames) / runSeconds;
         state.counters["cpu_s"] = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         clicker.stop();
     }
