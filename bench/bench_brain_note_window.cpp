@@ -13,6 +13,7 @@
 // repaint: "first_ms", "later_ms"), and the repaint when the knobs come back
 // ("knobs_back_ms").
 #include "bench/support/PeakMemory.h"
+#include "bench/support/WindowRun.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
@@ -81,31 +82,16 @@ QByteArray noteText(Kind kind, int count)
     return QByteArray::fromStdString(s);
 }
 
-void runEventLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using velm4bench::PaintCounter;
+using velm4bench::runEventLoop;
 
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
-// When a key posted at `at` ms reaches the canvas.
+// When a key posted by the run reaches the canvas.
 struct KeyWait : QObject {
-    QElapsedTimer posted;
-    double waitedMs = -1;
+    velm4bench::InputWaits waits;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Shift && waitedMs < 0)
-            waitedMs = double(posted.nsecsElapsed()) / 1e6;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Shift)
+            waits.reached();
         return false;
     }
 };
@@ -178,7 +164,7 @@ void BM_Window(benchmark::State& state)
             key(canvas, QKeySequence::Paste);
         }
         QTimer::singleShot(5000, canvas, [&] {
-            wait.posted.start();
+            wait.waits.posted();
             QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
         });
         // A nudge of what is selected, by the arrow key, and the repaint it asks for.
@@ -196,7 +182,7 @@ void BM_Window(benchmark::State& state)
         state.counters["peak_MB"] = peakMegabytes();
         state.counters["cpu_s"] = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         state.counters["paints"] = paints.paints;
-        state.counters["key_wait_ms"] = wait.waitedMs;
+        state.counters["key_wait_ms"] = wait.waits.worstMs();
         state.counters["nudge_ms"] = nudgeMs;
         state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
         state.counters["selected"] = double(canvas->selectedGraphics().size());

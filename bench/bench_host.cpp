@@ -8,6 +8,8 @@
 // Run under an X server with GLX, for example
 //   LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" build/bin/bench_host
 
+#include "bench/support/InProcessHost.h"
+
 #include "host/BundleLoader.h"
 #include "host/Composition.h"
 #include "host/CompositionRunner.h"
@@ -55,56 +57,6 @@ struct Usage {
     }
 };
 
-// The process-wide pieces: Qt, GLUT, the device folder and the bundles
-// (loaded once, as velmhost does).
-struct Host {
-    velmtest::DeviceFolder devices;
-    std::unique_ptr<velmtest::Eegsim> sim;
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<velmhost::BundleLoader> bundles = std::make_unique<velmhost::BundleLoader>();
-
-    static Host& shared()
-    {
-        if (!instance()) instance().reset(new Host());
-        return *instance();
-    }
-    // Before main returns: Qt must not be torn down among the statics.
-    static void end() { instance().reset(); }
-
-    ~Host()
-    {
-        sim.reset();
-        bundles.reset();
-        app.reset();
-    }
-
-private:
-    static std::unique_ptr<Host>& instance()
-    {
-        static std::unique_ptr<Host> host;
-        return host;
-    }
-
-    Host()
-    {
-        setenv("VELM4_DEVICE_DIR", devices.path.c_str(), 1);
-        sim = std::make_unique<velmtest::Eegsim>(std::vector<std::string>{
-            "--kind", "0", "--dir", devices.path, "--name", "Wendr-bench", "--channels", "10:40,11:5;20:30",
-            "--battery", "5.4"});
-        static int argc = 1;
-        static char name[] = "bench_host";
-        static char* argv[] = {name, nullptr};
-        velmhost::setHostGLDefaults();
-        app = std::make_unique<QApplication>(argc, argv);
-        int glutArgc = 1;
-        char* glutArgv[] = {name, nullptr};
-        glutInit(&glutArgc, glutArgv);
-        // VELM4_PLUGIN_DIR in the environment compares other builds of the bundles.
-        const QString folder = qEnvironmentVariable("VELM4_PLUGIN_DIR", QStringLiteral(VELM4_PLUGIN_DIR));
-        bundles->loadFolder(folder);
-    }
-};
-
 // Gives the view the frame's size, so that the window shows the frame pixel
 // for pixel as velmhost's does (its frame follows the view).
 void fitViewToFrame(velmhost::HostWindow& window, QSize frame)
@@ -124,20 +76,18 @@ void fitViewToFrame(velmhost::HostWindow& window, QSize frame)
     QCoreApplication::processEvents();
 }
 
-// The frame loop of velmhost: the 60 Hz clock, one frame per tick, the
-// window told after each.
+// Runs velmhost's frame loop for a number of frames.
 void runFrames(velmhost::CompositionRunner& runner, velmhost::HostWindow* window, long frames)
 {
     QEventLoop loop;
-    QTimer clock;
-    clock.setTimerType(Qt::PreciseTimer);
-    clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
+    velm4bench::FrameClock clock(runner, window);
     const long end = runner.frameCount() + frames;
-    QObject::connect(&clock, &QTimer::timeout, &loop, [&] {
-        if (!runner.renderFrame()) loop.exit(1);
-        if (window) window->frameRendered();
-        if (runner.frameCount() >= end) loop.quit();
-    });
+    clock.afterFrame = [&] {
+        if (clock.failed)
+            loop.exit(1);
+        else if (runner.frameCount() >= end)
+            loop.quit();
+    };
     clock.start();
     loop.exec();
 }
@@ -148,7 +98,8 @@ void BM_Host(benchmark::State& state, const char* composition, bool shown)
         state.SkipWithError("needs an X server with GLX (run under xvfb-run)");
         return;
     }
-    Host& host = Host::shared();
+    velm4bench::InProcessHost& host = velm4bench::InProcessHost::shared(
+        "bench_host", {"--name", "Wendr-bench", "--channels", "10:40,11:5;20:30", "--battery", "5.4"});
     velmhost::Composition c;
     QString error;
     const QString path = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/%1.json").arg(composition);
@@ -223,6 +174,6 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Host::end();
+    velm4bench::InProcessHost::end();
     return 0;
 }

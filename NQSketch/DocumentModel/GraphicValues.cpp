@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <malloc.h>
@@ -212,22 +213,26 @@ PropertyList::Dictionary runLooks(const QTextCharFormat& cf, const QFont& font)
     return run;
 }
 
-// The texts of a note share a few formats: each one's look is made once.
-const PropertyList::Dictionary& lookOf(const QTextCharFormat& format, const QFont& defaultFont)
+// A format's look: what its runs write but their place.
+struct Look {
+    QTextCharFormat format;
+    QFont defaultFont;
+    PropertyList::Dictionary written;
+};
+
+// The texts of a note share a few formats: each one's look is made once and
+// kept (the 64 last used), and a text's runs hold it.
+std::shared_ptr<const Look> lookOf(const QTextCharFormat& format, const QFont& defaultFont)
 {
-    struct Seen {
-        QTextCharFormat format;
-        QFont defaultFont;
-        PropertyList::Dictionary look;
-    };
-    thread_local std::vector<Seen> seen;
-    for (const Seen& s : seen)
-        if (s.format == format && s.defaultFont == defaultFont)
-            return s.look;
+    thread_local std::vector<std::shared_ptr<const Look>> seen;
+    for (auto s = seen.rbegin(); s != seen.rend(); ++s)
+        if ((*s)->format == format && (*s)->defaultFont == defaultFont)
+            return *s;
     if (seen.size() >= 64)
         seen.erase(seen.begin());
-    seen.push_back({format, defaultFont, runLooks(format, format.font().resolve(defaultFont))});
-    return seen.back().look;
+    seen.push_back(std::make_shared<const Look>(
+        Look{format, defaultFont, runLooks(format, format.font().resolve(defaultFont))}));
+    return seen.back();
 }
 
 PropertyList placedRun(PropertyList::Dictionary run, int location, int length)
@@ -267,32 +272,29 @@ PropertyList textValue(const std::vector<std::pair<QString, QTextCharFormat>>& p
 {
     struct Fragment {
         int location, length;
-        std::size_t look; // index into looks
+        std::shared_ptr<const Look> look;
     };
     std::vector<Fragment> fragments;
-    std::vector<std::pair<QTextCharFormat, PropertyList::Dictionary>> looks;
     QString plain;
     int position = 0;
     for (const auto& [text, given] : pieces) {
         if (text.isEmpty())
             continue;
         QTextCharFormat format = given;
-        format.clearProperty(QTextFormat::ObjectIndex);
-        std::size_t look = looks.size();
-        for (std::size_t k = 0; k < looks.size(); ++k)
-            if (looks[k].first == format) {
-                look = k;
-                break;
-            }
-        if (look == looks.size())
-            looks.emplace_back(format, lookOf(format, defaultFont));
+        // Left shared where there is nothing to clear: a shared format is
+        // found equal to its kept look at once.
+        if (format.hasProperty(QTextFormat::ObjectIndex))
+            format.clearProperty(QTextFormat::ObjectIndex);
+        const std::shared_ptr<const Look> look = lookOf(format, defaultFont);
         int start = position;
         const auto flush = [&] {
             const int length = position - start;
             if (length <= 0)
                 return;
-            if (!fragments.empty() && fragments.back().look == look &&
-                fragments.back().location + fragments.back().length == start)
+            // One format is one run, also where a text of more formats than
+            // are kept made its look again.
+            if (!fragments.empty() && fragments.back().location + fragments.back().length == start &&
+                (fragments.back().look == look || fragments.back().look->format == look->format))
                 fragments.back().length += length;
             else
                 fragments.push_back({start, length, look});
@@ -315,7 +317,7 @@ PropertyList textValue(const std::vector<std::pair<QString, QTextCharFormat>>& p
     PropertyList::Array runs;
     runs.reserve(fragments.size());
     for (const Fragment& f : fragments)
-        runs.push_back(placedRun(looks[f.look].second, f.location, f.length));
+        runs.push_back(placedRun(f.look->written, f.location, f.length));
     PropertyList::Dictionary out;
     out["String"] = PropertyList(plain.toStdString());
     out["Runs"] = PropertyList(std::move(runs));

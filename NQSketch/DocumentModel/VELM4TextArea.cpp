@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace studio {
 
@@ -85,6 +86,33 @@ QByteArray keptPieces(const Pieces& pieces)
     return out;
 }
 
+// The texts of a note share a few formats, whose decoding was most of the
+// reading of a kept text: a format stored in the bytes of one read lately is
+// that one again (the same bytes read the same way), and is not decoded.
+QTextCharFormat readFormat(QDataStream& s, const QByteArray& kept)
+{
+    struct Read {
+        QByteArray bytes;
+        QTextCharFormat format;
+    };
+    thread_local std::vector<Read> seen;
+    const qint64 at = s.device()->pos();
+    const QByteArrayView rest = QByteArrayView(kept).sliced(at);
+    for (auto r = seen.rbegin(); r != seen.rend(); ++r)
+        if (rest.startsWith(r->bytes)) {
+            s.skipRawData(int(r->bytes.size()));
+            return r->format;
+        }
+    QTextCharFormat format;
+    s >> format;
+    if (s.status() != QDataStream::Ok)
+        return format;
+    if (seen.size() >= 16)
+        seen.erase(seen.begin());
+    seen.push_back({kept.mid(at, s.device()->pos() - at), format});
+    return format;
+}
+
 Pieces piecesOf(const QByteArray& kept)
 {
     QDataStream s(kept);
@@ -93,9 +121,8 @@ Pieces piecesOf(const QByteArray& kept)
     Pieces pieces;
     for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
         QString text;
-        QTextCharFormat format;
-        s >> text >> format;
-        pieces.emplace_back(std::move(text), std::move(format));
+        s >> text;
+        pieces.emplace_back(std::move(text), readFormat(s, kept));
     }
     return pieces;
 }

@@ -452,11 +452,25 @@ void clearGroundUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
+float linearLight(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
 // Relative luminance of a colour (components 0..1).
 float luminance(float r, float g, float b)
 {
-    const auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
-    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+    return 0.2126f * linearLight(r) + 0.7152f * linearLight(g) + 0.0722f * linearLight(b);
+}
+
+// The same of a pixel read back: each byte's linear light is looked up, as
+// the ground under every text is thousands of pixels a frame.
+float luminance(const GLubyte* p)
+{
+    static const std::array<float, 256> linear = [] {
+        std::array<float, 256> t{};
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = linearLight(static_cast<float>(i) / 255.0f);
+        return t;
+    }();
+    return 0.2126f * linear[p[0]] + 0.7152f * linear[p[1]] + 0.0722f * linear[p[2]];
 }
 
 // How much the lighter of two luminances stands out from the darker (1 for
@@ -576,11 +590,14 @@ struct Ground {
             for (GLint x = at.l; x < at.r; ++x) {
                 const GLubyte* p =
                     &store()[s.from + (static_cast<size_t>(y - s.at.b) * width + static_cast<size_t>(x - s.at.l)) * 4];
-                lums.push_back(luminance(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f));
+                lums.push_back(luminance(p));
             }
         // Most of the ground: its quartiles.
-        std::sort(lums.begin(), lums.end());
-        const float low = lums[lums.size() / 4], high = lums[lums.size() * 3 / 4];
+        const auto lower = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() / 4);
+        const auto upper = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() * 3 / 4);
+        std::nth_element(lums.begin(), upper, lums.end());
+        std::nth_element(lums.begin(), lower, upper);
+        const float low = *lower, high = *upper;
         const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
         if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
             return false;

@@ -331,6 +331,11 @@ TEST(GraphicPropertyLists, TextsWriteTheSameBytesWithoutADocument)
     Pieces longPieces;
     for (int at = 0; at < longText.size(); at += 7)
         longPieces.emplace_back(longText.mid(at, 7), (at / 7) % 3 == 0 ? serif : (at / 7) % 3 == 1 ? mono : plain);
+    // More looks than the writer keeps made: each twice in a row, and the
+    // first ones again once the later ones have pushed them out.
+    Pieces manyLooks;
+    for (int i = 0; i < 200; ++i)
+        manyLooks.emplace_back(QString(QChar(u'a' + i % 26)), look("Serif", 6 + (i / 2) % 90, Qt::blue));
     const struct {
         const char* name;
         Pieces pieces;
@@ -359,6 +364,7 @@ TEST(GraphicPropertyLists, TextsWriteTheSameBytesWithoutADocument)
           {QStringLiteral("});}; VELM4graphicsList = (\"{{0, 0}, {1, 1}}\");"), plain}}},
         {"frame marks and an object mark", {{QString::fromUtf8("a\uFDD0b\uFDD1c\uFFFCd"), serif}}},
         {"a long text in many runs", longPieces},
+        {"more looks than are kept", manyLooks},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
