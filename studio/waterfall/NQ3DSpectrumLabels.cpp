@@ -327,7 +327,11 @@ const char* timeRecText(long samples, char* buf, int size)
 const char* timeAgeText(long samples, char* buf, int size)
 {
     const Clock c = splitSamples(samples < 0 ? 0 : samples);
-    if (c.minutes == 0)
+    // An age under a second keeps its minus sign as older ones have it
+    // ("-0.500" between "00.000" and "-1.000").
+    if (c.minutes == 0 && c.seconds == 0 && c.millis > 0)
+        std::snprintf(buf, static_cast<size_t>(size), "-0.%03d", c.millis);
+    else if (c.minutes == 0)
         std::snprintf(buf, static_cast<size_t>(size), "%02d.%03d", -c.seconds, c.millis);
     else
         std::snprintf(buf, static_cast<size_t>(size), "%02d:%02d.%03d", -c.minutes, c.seconds, c.millis);

@@ -153,6 +153,8 @@ TEST(BSMixTexts, TimesAndPowerTicks)
     EXPECT_STREQ(timeAgeText(7830, buf, sizeof buf), "-1:05.250");
     EXPECT_STREQ(timeAgeText(660, buf, sizeof buf), "-5.500");
     EXPECT_STREQ(timeAgeText(-20, buf, sizeof buf), "00.000");
+    EXPECT_STREQ(timeAgeText(0, buf, sizeof buf), "00.000");
+    EXPECT_STREQ(timeAgeText(60, buf, sizeof buf), "-0.500") << "an age under a second keeps its sign";
     SampleSpeed = 0;
     EXPECT_STREQ(timeRecText(61, buf, sizeof buf), "00:01:01.000") << "no division by a zero rate";
     SampleSpeed = 120;
