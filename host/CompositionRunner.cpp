@@ -20,6 +20,12 @@ using namespace platform::qc;
 
 namespace velmhost {
 
+int CompositionRunner::msUntilFrame(long n, qint64 elapsedNs)
+{
+    const double due = double(n) * 1000.0 / kFrameRate;
+    return int(std::max(0.0, std::ceil(due - double(elapsedNs) / 1e6)));
+}
+
 CompositionRunner::CompositionRunner() = default;
 
 CompositionRunner::~CompositionRunner()

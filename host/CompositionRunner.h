@@ -42,6 +42,10 @@ struct PatchInstance {
 class CompositionRunner {
 public:
     static constexpr double kFrameRate = 60.0;
+    // Frame n begins n / kFrameRate seconds after the first, by the wall
+    // clock: the milliseconds from `elapsedNs` after the first frame until
+    // frame n is due, 0 once that has passed.
+    static int msUntilFrame(long n, qint64 elapsedNs);
 
     CompositionRunner();
     ~CompositionRunner();

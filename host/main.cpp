@@ -742,9 +742,8 @@ int main(int argc, char** argv)
     bool rendering = false, tickQueued = false, ended = false;
     long framesMissed = 0;
     auto clockToNextFrame = [&] {
-        const double due = double(runner.frameCount() + framesMissed) * 1000.0 / velmhost::CompositionRunner::kFrameRate;
-        const double now = double(sinceFirstFrame.nsecsElapsed()) / 1e6;
-        clock.start(int(std::max(0.0, std::ceil(due - now))));
+        clock.start(velmhost::CompositionRunner::msUntilFrame(runner.frameCount() + framesMissed,
+                                                              sinceFirstFrame.nsecsElapsed()));
     };
     auto endRun = [&] {
         if (ended) return;

@@ -16,8 +16,6 @@
 
 #include <GL/freeglut.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -119,9 +117,8 @@ private:
             afterFrame();
         if (!clock.isActive())
             return;
-        const double due = double(runner.frameCount() - firstFrame) * 1000.0 / velmhost::CompositionRunner::kFrameRate;
-        const double now = double(sinceFirstFrame.nsecsElapsed()) / 1e6;
-        clock.start(int(std::max(0.0, std::ceil(due - now))));
+        clock.start(velmhost::CompositionRunner::msUntilFrame(runner.frameCount() - firstFrame,
+                                                              sinceFirstFrame.nsecsElapsed()));
     }
 };
 
