@@ -81,14 +81,6 @@ QWidget* shownWindowWith(const char* objectName)
     return found;
 }
 
-void closeAll()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
-    QTest::qWait(50);
-}
-
 // No view request of the window-less controllers is pending.
 bool requestsSpent()
 {
@@ -124,7 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        closeAll();
+        velmtest::closeShownWindows(50);
         applicationisOpened = opened_;
         setDeviceportsetupX = portSetup_;
         setRecordingmodeX = 0;
@@ -254,7 +246,7 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
 #endif
 
     forget = [] {
-        closeAll();
+        velmtest::closeShownWindows(50);
         viewAX = 0, viewABarX = 0, viewA3DXX = 0;
         // A new process leaves each graph window a request for its normal
         // view, spent by the first window's ticks.
@@ -329,7 +321,7 @@ TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOw
         ASSERT_TRUE(app.showWindowAction(k.opener));
         // The new process has one open already when the file is loaded.
         forget = [&app, &k] {
-            closeAll();
+            velmtest::closeShownWindows(50);
             app.showWindowAction(k.opener);
         };
         saveAndLoad();
@@ -343,7 +335,7 @@ TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOw
         QTest::qWait(50);
         ASSERT_TRUE(app.showWindowAction(k.opener));
         EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
-        closeAll();
+        velmtest::closeShownWindows(50);
     }
 }
 
@@ -437,7 +429,7 @@ TEST_F(SettingsThroughWindows, WaterfallColourTogglesAndFrameComeBack)
     QTest::qWait(50);
 
     forget = [] {
-        closeAll();
+        velmtest::closeShownWindows(50);
         NQ2DSpectrumGLView::initDisplay();
         W2DAlphaValue = 1.0f;
     };

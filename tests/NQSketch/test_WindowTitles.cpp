@@ -16,6 +16,7 @@
 #include "NQDrawerSound/SoundWindows.h"
 #endif
 #include "tests/support/KeptValues.h"
+#include "tests/support/ShownWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,14 +45,6 @@ std::map<std::string, int> shownTitleCounts()
     return titles;
 }
 
-void closeEveryWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->close();
-    QTest::qWait(20);
-}
-
 class WindowTitles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,7 +68,7 @@ protected:
         closeAllWindowX = 0;
         menus = app.buildMenus(&menuOwner);
     }
-    void TearDown() override { closeEveryWindow(); }
+    void TearDown() override { velmtest::closeShownWindows(20); }
 
     QAction* item(const QString& path) const
     {
@@ -162,7 +155,7 @@ TEST_F(WindowTitles, EachWindowOpenedTwiceHasATitleOfItsOwn)
         EXPECT_EQ(shown(title), 1);
         EXPECT_EQ(shown(second), 1);
         EXPECT_EQ(shown(title + " 3"), 0);
-        closeEveryWindow();
+        velmtest::closeShownWindows(20);
     }
 }
 

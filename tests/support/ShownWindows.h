@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 
 #include <vector>
@@ -25,6 +26,15 @@ inline QWidget* shownWindow(const QString& title)
 {
     const std::vector<QWidget*> found = shownWindows(title);
     return found.empty() ? nullptr : found.back();
+}
+
+// Closes every shown window, then lets their closing run for `waitMs`.
+inline void closeShownWindows(int waitMs)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->close();
+    QTest::qWait(waitMs);
 }
 
 // Brings a shown window to the size the display server has settled on.
