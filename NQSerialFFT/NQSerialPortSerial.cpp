@@ -2,6 +2,7 @@
 // commands, closing).
 #include "NQSerialFFT/NQSerialPort.h"
 
+#include "engine/PrintableText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/serial/SerialPorts.h"
 
@@ -36,27 +37,9 @@ void printErrno(const char* format)
 
 std::string LogString(const char* s)
 {
-    std::string out;
     if (setNoPortAccess || !s)
-        return out;
-    for (; *s; ++s) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case 27: out += "\\e"; break;
-        default:
-            if (c >= 0x20 && c < 0x7f) {
-                out += static_cast<char>(c);
-            } else {
-                char octal[8];
-                std::snprintf(octal, sizeof octal, "\\%03o", c);
-                out += octal;
-            }
-        }
-    }
-    return out;
+        return {};
+    return engine::printableText(s);
 }
 
 void NQSerialPort::initbitrevAndFFT()

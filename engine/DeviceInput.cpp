@@ -2,6 +2,7 @@
 
 #include "engine/ChannelAnalysis.h"
 #include "engine/Decoders.h"
+#include "engine/PrintableText.h"
 #include "platform/serial/SerialPorts.h"
 
 #include <algorithm>
@@ -559,37 +560,13 @@ void setFFTpoint(int index)
 const char* LogString(const char* s)
 {
     thread_local char buffer[4096];
-    size_t out = 0;
     buffer[0] = 0;
     if (setNoPortAccess || !s)
         return buffer;
-    auto put = [&](const char* piece) {
-        size_t len = std::strlen(piece);
-        if (out + len >= sizeof buffer)
-            return false;
-        std::memcpy(buffer + out, piece, len);
-        out += len;
-        buffer[out] = 0;
-        return true;
-    };
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-        char piece[8];
-        switch (*p) {
-        case '\t': std::strcpy(piece, "\\t"); break;
-        case '\n': std::strcpy(piece, "\\n"); break;
-        case '\r': std::strcpy(piece, "\\r"); break;
-        case 27: std::strcpy(piece, "\\e"); break;
-        default:
-            if (*p >= 32 && *p < 127) {
-                piece[0] = static_cast<char>(*p);
-                piece[1] = 0;
-            } else {
-                std::snprintf(piece, sizeof piece, "\\%03o", *p);
-            }
-        }
-        if (!put(piece))
-            break;
-    }
+    const std::string text = printableText(s);
+    const size_t keep = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), keep);
+    buffer[keep] = 0;
     return buffer;
 }
 
