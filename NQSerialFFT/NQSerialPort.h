@@ -291,6 +291,13 @@ public:
     std::function<void()> fftInitHook;
     // Milliseconds the handshake waits for a reply to begin.
     std::atomic<int> handshakeTimeoutMs{3000};
+    // A reply ends with a line end within this many milliseconds more (and
+    // within kReadLimit bytes), or the device is not the packet device.
+    std::atomic<int> handshakeReplyMs{2000};
+    // What the device on the last port opened sent in place of the packet
+    // device's answer ("480 bytes in 5.0 s, no line end");
+    // empty when it answered, stayed silent or hung up.
+    std::string notThisKindText() const;
     // What the last opening of a packet device came to, for the Port pane:
     // why it was closed and that it is tried again; empty once one answered.
     std::string portStatusText() const;
@@ -303,6 +310,7 @@ private:
     void setPortStatusText(std::string text);
     mutable std::mutex portStatusMutex_;
     std::string portStatus_;
+    std::string notThisKind_;
 
     void clearRange(long from, long to, bool onlyBuffer0);
     void refreshUploadMirror(long needed);

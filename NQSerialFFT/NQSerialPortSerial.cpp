@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -73,6 +74,10 @@ int NQSerialPort::OpenSerialPort(const char* path)
 int NQSerialPort::SerialOpenPort(const char* path)
 {
     setPortStatusText({});
+    {
+        std::lock_guard lock(portStatusMutex_);
+        notThisKind_.clear();
+    }
     // Reads of the line that was lost come before anything of this one.
     publishPendingReads();
     const int fd = OpenSerialPort(path);
@@ -96,6 +101,12 @@ std::string NQSerialPort::portStatusText() const
     return portStatus_;
 }
 
+std::string NQSerialPort::notThisKindText() const
+{
+    std::lock_guard lock(portStatusMutex_);
+    return notThisKind_;
+}
+
 void NQSerialPort::setPortStatusText(std::string text)
 {
     if (!text.empty())
@@ -110,11 +121,39 @@ bool NQSerialPort::InitializeModem(int descriptor)
     if (!setNoPortAccess) {
         fileDescriptorBAK = descriptor;
         if (SelectDevice == DevicePacket) {
+            // Replies are lines; a device of another kind streams bytes that
+            // may never end one. That must not hold the caller (the window
+            // thread) for longer than a few seconds.
             std::vector<char> reply(kRawTextSize);
             for (int line = 0; line < 2 && ok; ++line) {
-                const ssize_t got = platform::serial::readReply(descriptor, reply.data(), kReadLimit,
-                                                                handshakeTimeoutMs.load(), kInterByteMs);
-                if (got <= 0) {
+                const auto start = std::chrono::steady_clock::now();
+                platform::serial::ReplyEnd end {};
+                const ssize_t got = platform::serial::readReply(
+                    descriptor, reply.data(), kReadLimit, handshakeTimeoutMs.load(), kInterByteMs,
+                    handshakeTimeoutMs.load() + handshakeReplyMs.load(), &end);
+                const bool endless = got > 0 && (end == platform::serial::ReplyEnd::Full ||
+                                                 end == platform::serial::ReplyEnd::TimeUp);
+                if (endless) {
+                    const double seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    char sent[160];
+                    std::snprintf(sent, sizeof sent, "%d bytes in %.1f s, no line end",
+                                  static_cast<int>(got), seconds);
+                    std::printf("No reply line: %s.\n", sent);
+                    {
+                        std::lock_guard lock(portStatusMutex_);
+                        notThisKind_ = sent;
+                    }
+                    setPortStatusText(std::string("The device did not answer as the wireless device: ") + sent +
+                                      ".");
+                    // Opening it again would only wait again: the kind is to
+                    // be chosen, so no re-open is asked for, and no alert about
+                    // the battery: the status says what to choose.
+                    PortONActionX = 0;
+                    mainCloseSerial(descriptor);
+                    openPort = 0;
+                    ok = false;
+                } else if (got <= 0) {
                     // A hung-up line and a device that stays silent are both
                     // closed and opened again by the watchdog, and said so.
                     if (got < 0)

@@ -59,6 +59,8 @@ namespace {
 constexpr int kReadLimit = kInputBufferBytes - 1;
 constexpr int kHandshakeFirstByteMs = 3000; // a silent device must not block for ever
 constexpr int kHandshakeInterByteMs = 1000; // the line's own inter-byte timeout
+// A device that streams without line ends (another kind) holds no reply longer.
+constexpr int kHandshakeReplyMs = kHandshakeFirstByteMs + 2000;
 
 struct termios gOriginalTTYAttrs;
 bool haveOriginalAttrs = false;
@@ -417,7 +419,7 @@ int SerialOpenPort(const char* path)
             for (int line = 0; line < 3; ++line) {
                 char reply[1024];
                 ssize_t n = platform::serial::readReply(fd, reply, sizeof reply, kHandshakeFirstByteMs,
-                                                        kHandshakeInterByteMs);
+                                                        kHandshakeInterByteMs, kHandshakeReplyMs);
                 if (n <= 0) {
                     if (n < 0)
                         printErrno("Error reading from modem - %s(%d).\n", errno);

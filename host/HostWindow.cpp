@@ -336,7 +336,11 @@ void HostWindow::refreshPorts()
         if (text.isEmpty()) return;
         patchStatus_ = new QLabel;
         patchStatus_->setObjectName(QStringLiteral("patchStatus"));
-        statusBar()->addPermanentWidget(patchStatus_);
+        // A long line (what to do about a device) wraps and is read whole,
+        // never cut at the window's edge.
+        patchStatus_->setWordWrap(true);
+        patchStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        statusBar()->addPermanentWidget(patchStatus_, 1);
     }
     if (patchStatus_->text() != text) patchStatus_->setText(text);
 }
