@@ -295,8 +295,9 @@ public:
     // within kReadLimit bytes), or the device is not the packet device.
     std::atomic<int> handshakeReplyMs{2000};
     // What the device on the last port opened sent in place of the packet
-    // device's answer ("480 bytes in 5.0 s, no line end");
-    // empty when it answered, stayed silent or hung up.
+    // device's answer: "480 bytes in 5.0 s, no line end", or "12 bytes in
+    // 0.1 s, mostly no text" (another kind's samples, a line end among them
+    // by chance); empty when it answered, stayed silent or hung up.
     std::string notThisKindText() const;
     // What the last opening of a packet device came to, for the Port pane:
     // why it was closed and that it is tried again; empty once one answered.

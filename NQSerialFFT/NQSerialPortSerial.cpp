@@ -28,6 +28,19 @@ std::mutex ttyAttrsMutex;
 std::map<int, struct termios> savedTTYAttrs;
 std::once_flag observerOnce;
 
+// The packet device speaks text; a line hit by noise on the air still is
+// mostly text, where another kind's samples are bytes of any value (a line
+// end among them only by chance).
+bool mostlyText(const char* bytes, size_t n)
+{
+    size_t text = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        text += (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\r' || c == '\n';
+    }
+    return text * 4 >= n * 3;
+}
+
 void printErrno(const char* format)
 {
     const int e = errno;
@@ -133,13 +146,14 @@ bool NQSerialPort::InitializeModem(int descriptor)
                     handshakeTimeoutMs.load() + handshakeReplyMs.load(), &end);
                 const bool endless = got > 0 && (end == platform::serial::ReplyEnd::Full ||
                                                  end == platform::serial::ReplyEnd::TimeUp);
-                if (endless) {
+                const bool binary = got > 0 && !mostlyText(reply.data(), static_cast<size_t>(got));
+                if (endless || binary) {
                     const double seconds =
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                     char sent[160];
-                    std::snprintf(sent, sizeof sent, "%d bytes in %.1f s, no line end",
-                                  static_cast<int>(got), seconds);
-                    std::printf("No reply line: %s.\n", sent);
+                    std::snprintf(sent, sizeof sent, "%d bytes in %.1f s, %s", static_cast<int>(got), seconds,
+                                  endless ? "no line end" : "mostly no text");
+                    std::printf("No answer of the packet device: %s.\n", sent);
                     {
                         std::lock_guard lock(portStatusMutex_);
                         notThisKind_ = sent;

@@ -255,48 +255,61 @@ TEST_F(NQSerialPortSerialTest, SilentDeviceIsNotReportedOpen)
 }
 
 // A device of another kind chosen as the wireless one (an adapter streaming
-// a byte a sample) never ends a reply line: the handshake gives up within its
-// bounds, says what the device sent, and asks neither a re-open (it would
-// only wait again) nor shows the battery alert.
-TEST_F(NQSerialPortSerialTest, ADeviceThatNeverEndsAReplyIsGivenUpOn)
+// a byte a sample) never ends a reply line, or ends one only by chance among
+// bytes of any value: the handshake gives up within its bounds, says what the
+// device sent, and asks neither a re-open (it would only wait again) nor
+// shows the battery alert.
+TEST_F(NQSerialPortSerialTest, ADeviceThatDoesNotAnswerAsThePacketDeviceIsGivenUpOn)
 {
-    FakeDevice dev(folder.path, "usbserial-0");
-    std::atomic<bool> streaming {true};
-    std::thread adapter([&] {
-        while (streaming) {
-            (void)!::write(dev.master, "\x80\x40", 2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    const struct {
+        std::string samples;  // sent over and over
+        std::string says;
+    } cases[] = {
+        {"\x80\x40", "no line end"},
+        {"\x80\x91\x0d\xb3\x0a", "mostly no text"},
+    };
     port.handshakeReplyMs = 300;
-    PortONActionX = 1;
-    const auto keptRetry = port.autoReONportHook;
-    int retry = 0;
-    port.autoReONportHook = [&](int request) { retry = request; };
-    const int fd = port.SerialOpenPort(dev.link.c_str());
-    streaming = false;
-    adapter.join();
-    port.autoReONportHook = keptRetry;
-    EXPECT_EQ(fd, -1);
-    EXPECT_EQ(retry, 0);
-    EXPECT_TRUE(alerts.empty());
-    EXPECT_EQ(openPort.load(), 0);
-    EXPECT_EQ(fileDescriptorBAK.load(), -1);
-    const std::string sent = port.notThisKindText();
-    EXPECT_TRUE(std::regex_match(sent, std::regex("[0-9]+ bytes in [0-9]+\\.[0-9] s, no line end"))) << sent;
-    EXPECT_EQ(port.portStatusText(), "The device did not answer as the wireless device: " + sent + ".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        FakeDevice dev(folder.path, "usbserial-0");
+        std::atomic<bool> streaming {true};
+        std::thread adapter([&] {
+            while (streaming) {
+                (void)!::write(dev.master, c.samples.data(), c.samples.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        PortONActionX = 1;
+        const auto keptRetry = port.autoReONportHook;
+        int retry = 0;
+        port.autoReONportHook = [&](int request) { retry = request; };
+        const int fd = port.SerialOpenPort(dev.link.c_str());
+        streaming = false;
+        adapter.join();
+        port.autoReONportHook = keptRetry;
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(retry, 0);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(openPort.load(), 0);
+        EXPECT_EQ(fileDescriptorBAK.load(), -1);
+        const std::string sent = port.notThisKindText();
+        EXPECT_TRUE(std::regex_match(sent, std::regex("[0-9]+ bytes in [0-9]+\\.[0-9] s, " + c.says))) << sent;
+        EXPECT_EQ(port.portStatusText(), "The device did not answer as the wireless device: " + sent + ".");
 
-    // The next open starts afresh: a device that answers leaves nothing said.
-    dev.send("VELM hello\r");
-    std::thread second([&dev] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        dev.send("ready\r");
-    });
-    const int answered = port.SerialOpenPort(dev.link.c_str());
-    second.join();
-    EXPECT_GE(answered, 0);
-    EXPECT_EQ(port.notThisKindText(), "");
-    port.mainCloseSerial(answered);
+        // The next open starts afresh: a device that answers, even through a
+        // little noise, leaves nothing said.
+        dev.send("VELM h\x8bllo\r");
+        std::thread second([&dev] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dev.send("ready\r");
+        });
+        const int answered = port.SerialOpenPort(dev.link.c_str());
+        second.join();
+        EXPECT_GE(answered, 0);
+        EXPECT_EQ(port.notThisKindText(), "");
+        port.mainCloseSerial(answered);
+        std::filesystem::remove(dev.link);
+    }
 }
 
 TEST_F(NQSerialPortSerialTest, CloseRestoresTheSavedAttributes)
