@@ -291,11 +291,12 @@ public:
     std::function<void()> fftInitHook;
     // Milliseconds the handshake waits for a reply to begin.
     std::atomic<int> handshakeTimeoutMs{3000};
-    // A reply ends with a line end within this many milliseconds more (and
-    // within kReadLimit bytes), or the device is not the packet device.
-    std::atomic<int> handshakeReplyMs{2000};
+    // A reply that has begun ends with a line end within this many
+    // milliseconds (and kReadLimit bytes), or the device is not the packet
+    // device: its lines take a tenth of that at the slowest line speed.
+    std::atomic<int> handshakeReplyMs{1000};
     // What the device on the last port opened sent in place of the packet
-    // device's answer: "480 bytes in 5.0 s, no line end", or "12 bytes in
+    // device's answer: "240 bytes in 1.0 s, no line end", or "12 bytes in
     // 0.1 s, mostly no text" (another kind's samples, a line end among them
     // by chance); empty when it answered, stayed silent or hung up.
     std::string notThisKindText() const;

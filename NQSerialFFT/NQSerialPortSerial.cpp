@@ -143,7 +143,7 @@ bool NQSerialPort::InitializeModem(int descriptor)
                 platform::serial::ReplyEnd end {};
                 const ssize_t got = platform::serial::readReply(
                     descriptor, reply.data(), kReadLimit, handshakeTimeoutMs.load(), kInterByteMs,
-                    handshakeTimeoutMs.load() + handshakeReplyMs.load(), &end);
+                    handshakeReplyMs.load(), &end);
                 const bool endless = got > 0 && (end == platform::serial::ReplyEnd::Full ||
                                                  end == platform::serial::ReplyEnd::TimeUp);
                 const bool binary = got > 0 && !mostlyText(reply.data(), static_cast<size_t>(got));

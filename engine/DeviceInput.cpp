@@ -59,8 +59,9 @@ namespace {
 constexpr int kReadLimit = kInputBufferBytes - 1;
 constexpr int kHandshakeFirstByteMs = 3000; // a silent device must not block for ever
 constexpr int kHandshakeInterByteMs = 1000; // the line's own inter-byte timeout
-// A device that streams without line ends (another kind) holds no reply longer.
-constexpr int kHandshakeReplyMs = kHandshakeFirstByteMs + 2000;
+// A device that streams without line ends (another kind) holds a reply no
+// longer once it has begun.
+constexpr int kHandshakeReplyMs = 1000;
 
 struct termios gOriginalTTYAttrs;
 bool haveOriginalAttrs = false;

@@ -533,7 +533,7 @@ ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs)
     return n;
 }
 
-ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int totalMs, ReplyEnd* end)
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs, ReplyEnd* end)
 {
     ReplyEnd why = ReplyEnd::Quiet;
     if (!end)
@@ -544,17 +544,17 @@ ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interBy
         return -1;
     }
     using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(totalMs < 0 ? 0 : totalMs);
+    clock::time_point deadline {}; // set by the first byte
     size_t len = 0;
     *end = ReplyEnd::Full;
     while (len + 1 < cap) {
         int waitMs = len == 0 ? firstByteMs : interByteMs;
-        // The wait is cut to what is left of the whole reply.
+        // After the first byte the wait is cut to what is left of the reply.
         bool cut = false;
-        if (totalMs >= 0) {
+        if (replyMs >= 0 && len > 0) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
             if (left <= 0) {
-                *end = len == 0 ? ReplyEnd::Quiet : ReplyEnd::TimeUp;
+                *end = ReplyEnd::TimeUp;
                 break;
             }
             cut = left < waitMs;
@@ -567,9 +567,11 @@ ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interBy
             return -1;
         }
         if (n == 0) {
-            *end = cut && len > 0 ? ReplyEnd::TimeUp : ReplyEnd::Quiet;
+            *end = cut ? ReplyEnd::TimeUp : ReplyEnd::Quiet;
             break;
         }
+        if (len == 0)
+            deadline = clock::now() + std::chrono::milliseconds(replyMs < 0 ? 0 : replyMs);
         len += static_cast<size_t>(n);
         char last = buffer[len - 1];
         if (last == '\n' || last == '\r') {

@@ -114,17 +114,17 @@ enum class ReplyEnd {
     LineEnd, // its last byte is a carriage return or a line feed
     Quiet,   // nothing more came within the wait (nothing at all: length 0)
     Full,    // the buffer filled without a line end
-    TimeUp,  // bytes kept coming without a line end until totalMs
+    TimeUp,  // bytes kept coming without a line end for replyMs
     Failed,  // a read failed
 };
 
 // Reads one reply: repeated reads until the last byte received is a carriage
 // return or a line feed. Waits firstByteMs for the first byte and
 // interByteMs between later ones; stops when the buffer (cap bytes, one kept
-// for the terminating NUL) is full, and, when totalMs is not negative, once
-// totalMs have passed since the call. Returns the length (0 when nothing
+// for the terminating NUL) is full, and, when replyMs is not negative,
+// replyMs after the first byte came. Returns the length (0 when nothing
 // came), or -1 with errno set; *end (when given) says why it stopped.
-ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int totalMs = -1,
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs = -1,
                   ReplyEnd* end = nullptr);
 
 // Writes all bytes (retrying short writes); returns the count or -1.

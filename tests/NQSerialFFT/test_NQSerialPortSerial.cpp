@@ -86,7 +86,7 @@ protected:
         offSerialByManualy = 0;
         fileDescriptorBAK = -1;
         port.handshakeTimeoutMs = 300;
-        port.handshakeReplyMs = 2000;
+        port.handshakeReplyMs = 1000;
         port.alertHook = [this](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
     }
 };

@@ -58,7 +58,7 @@ protected:
             storePortName(c, kNoPort);
         setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
         store.handshakeTimeoutMs = 3000;
-        store.handshakeReplyMs = 2000;
+        store.handshakeReplyMs = 1000;
     }
     void TearDown() override { pane.setoffSerialALL(); }
 };

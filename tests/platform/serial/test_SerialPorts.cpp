@@ -123,8 +123,8 @@ TEST_F(PtyPort, ReadsWaitNoLongerThanTheirTimeout)
 }
 
 // A device of another kind streams bytes that never end a line, faster than
-// the wait between bytes: the whole reply is bounded, and says so.
-TEST_F(PtyPort, AReplyWithoutEndStopsAtItsTotalTime)
+// the wait between bytes: a reply that has begun is bounded, and says so.
+TEST_F(PtyPort, AReplyWithoutEndStopsInItsTime)
 {
     fd_ = serial::openSerialPort(slave_.c_str(), 2400, nullptr);
     ASSERT_GE(fd_, 0);
