@@ -45,14 +45,24 @@ std::string notATerminal(const std::string& path, const struct stat& st)
     // its number, never opened.
     if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 2)
         return escapedText(nodeOf(path)) + ": a pseudo-terminal master";
+    // The kernel's device list says what a registered device is, without
+    // opening it: an open may reset an adapter or dial a Bluetooth port, and
+    // the list is read again and again while a device is awaited.
+    // Pseudo-terminals are not in it (nor is anything without /sys): asked.
+    char classLink[96];
+    std::snprintf(classLink, sizeof classLink, "/sys/dev/char/%u:%u/subsystem", major(st.st_rdev),
+                  minor(st.st_rdev));
+    std::error_code ec;
+    const auto deviceClass = std::filesystem::read_symlink(classLink, ec);
+    if (!ec)
+        return deviceClass.filename() == "tty" ? std::string() : escapedText(nodeOf(path)) + ": no terminal";
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1)
         return {};
     struct termios attrs {};
     const bool terminal = ::tcgetattr(fd, &attrs) == 0 || (errno != ENOTTY && errno != EINVAL);
     ::close(fd);
-    const std::string what = terminal ? "" : ": no terminal";
-    return what.empty() ? what : escapedText(nodeOf(path)) + what;
+    return terminal ? std::string() : escapedText(nodeOf(path)) + ": no terminal";
 }
 
 // What an entry named like a device is when it is none; empty for a
