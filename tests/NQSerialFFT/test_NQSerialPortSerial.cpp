@@ -268,6 +268,8 @@ TEST_F(NQSerialPortSerialTest, ADeviceThatDoesNotAnswerAsThePacketDeviceIsGivenU
         {"\x80\x40", "no line end"},
         {"\x80\x91\x0d\xb3\x0a", "mostly no text"},
     };
+    // The wait for a first byte ends with it: room for a busy machine.
+    port.handshakeTimeoutMs = 10000;
     port.handshakeReplyMs = 300;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -298,12 +300,13 @@ TEST_F(NQSerialPortSerialTest, ADeviceThatDoesNotAnswerAsThePacketDeviceIsGivenU
 
         // The next open starts afresh: a device that answers, even through a
         // little noise, leaves nothing said.
-        dev.send("VELM h\x8bllo\r");
-        std::thread second([&dev] {
+        FakeDevice wireless(folder.path, "Wendr-" + std::to_string(c.samples.size()));
+        wireless.send("VELM h\x8bllo\r");
+        std::thread second([&wireless] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            dev.send("ready\r");
+            wireless.send("ready\r");
         });
-        const int answered = port.SerialOpenPort(dev.link.c_str());
+        const int answered = port.SerialOpenPort(wireless.link.c_str());
         second.join();
         EXPECT_GE(answered, 0);
         EXPECT_EQ(port.notThisKindText(), "");

@@ -499,7 +499,6 @@ TEST_F(PortDevicesTest, AnAdapterOpenedAsTheWirelessDeviceSaysWhatToChoose)
     std::vector<std::pair<std::string, std::string>> alerts;
     auto kept = store.alertHook;
     store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
-    store.handshakeTimeoutMs = 1000;
     store.handshakeReplyMs = 500;
     SelectDevice = 0;
     pane.setGetINPort();

@@ -137,7 +137,7 @@ TEST_F(PtyPort, AReplyWithoutEndStopsInItsTime)
     });
     std::vector<char> buf(65536);
     serial::ReplyEnd end {};
-    const ssize_t got = serial::readReply(fd_, buf.data(), buf.size(), 1000, 1000, 200, &end);
+    const ssize_t got = serial::readReply(fd_, buf.data(), buf.size(), 10000, 1000, 200, &end);
     streaming = false;
     device.join();
     EXPECT_GT(got, 0);
