@@ -880,9 +880,13 @@ std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path
     if (sent.empty())
         return {};
     const std::string where = " in Window \u25B8 Preferences \u25B8 Device, then ON";
+    const char* port = which == PortChoice::Velm2   ? "2"
+                       : which == PortChoice::Velm3 ? "3"
+                       : which == PortChoice::Velm4 ? "4"
+                                                    : "1";
     const std::string choose =
         prefixKind(name) == PortPrefixKind::Adapter
-            ? "choose \"USB, one channel per port\" and " + name + " as Port 1" + where
+            ? "choose \"USB, one channel per port\" and " + name + " as Port " + port + where
             : "choose its kind (\"USB, one channel per port\" or \"Wired, two channels\") and its port" + where;
     return "it did not answer as the wireless device (" + sent + "); " + choose;
 }
