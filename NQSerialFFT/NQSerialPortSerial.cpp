@@ -2,7 +2,6 @@
 // commands, closing).
 #include "NQSerialFFT/NQSerialPort.h"
 
-#include "engine/PrintableText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/serial/SerialPorts.h"
 
@@ -53,7 +52,7 @@ std::string LogString(const char* s)
 {
     if (setNoPortAccess || !s)
         return {};
-    return engine::printableText(s);
+    return platform::serial::escapedText(s, true);
 }
 
 void NQSerialPort::initbitrevAndFFT()

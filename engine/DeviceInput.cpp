@@ -2,7 +2,6 @@
 
 #include "engine/ChannelAnalysis.h"
 #include "engine/Decoders.h"
-#include "engine/PrintableText.h"
 #include "platform/serial/SerialPorts.h"
 
 #include <algorithm>
@@ -566,7 +565,7 @@ const char* LogString(const char* s)
     buffer[0] = 0;
     if (setNoPortAccess || !s)
         return buffer;
-    const std::string text = printableText(s);
+    const std::string text = platform::serial::escapedText(s, true);
     const size_t keep = std::min(text.size(), sizeof buffer - 1);
     std::memcpy(buffer, text.data(), keep);
     buffer[keep] = 0;

@@ -1,6 +1,6 @@
 #include "engine/VectorLevel.h"
 
-#include "engine/PrintableText.h"
+#include "platform/serial/SerialPorts.h"
 
 #include <atomic>
 #include <cstdio>
@@ -86,7 +86,7 @@ bool applyValue(const char* value)
     if (!level) {
         std::fprintf(stderr,
                      "VELM4_SIMD=%s is not one of avx512, avx2, avx, none: using every vector unit the processor has (%s)\n",
-                     printableText(value).c_str(), vectorLevelName(cpuVectorLevel()));
+                     platform::serial::escapedText(value, true).c_str(), vectorLevelName(cpuVectorLevel()));
         cap.store(static_cast<int>(VectorLevel::AVX512));
         return false;
     }

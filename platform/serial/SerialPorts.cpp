@@ -250,7 +250,7 @@ int speedValue(speed_t s)
 
 } // namespace
 
-std::string escapedText(std::string_view text)
+std::string escapedText(std::string_view text, bool escapeNonAscii)
 {
     std::string out;
     out.reserve(text.size());
@@ -262,7 +262,7 @@ std::string escapedText(std::string_view text)
         case '\r': out += "\\r"; break;
         case 27: out += "\\e"; break;
         default:
-            if (c < 0x20 || c == 0x7f) {
+            if (c < 0x20 || c == 0x7f || (escapeNonAscii && c > 0x7f)) {
                 char octal[8];
                 std::snprintf(octal, sizeof octal, "\\%03o", c);
                 out += octal;

@@ -39,8 +39,9 @@ struct PassedOver {
 // The text with its control characters written out (tab as \t, line feed
 // as \n, carriage return as \r, escape as \e, any other as \ooo), so a
 // name shown to the user stays on its one line. Printable text comes back
-// as it was.
-std::string escapedText(std::string_view text);
+// as it was; with escapeNonAscii, bytes past ASCII are written out too
+// (\ooo), for logs of what a device or the environment sent.
+std::string escapedText(std::string_view text, bool escapeNonAscii = false);
 
 // The callout devices in a stable order (by name; the fallback ttys by kind
 // and number). Only nodes that answer as serial terminals are listed (a
