@@ -99,7 +99,7 @@ public:
 
     // ---- setters of the shared instance ----
     void setWindowAlphaValue(float v);
-    void setWindowColorValue();
+    void setWindowColorValue(const QColor& c);
     void setBackgroundColorWellA(const QColor& c);
     void setViewMode(int v) { viewA2DX = v; }
     int getViewMode() const { return viewA2DX; }
