@@ -28,7 +28,7 @@ extern std::atomic<int> setDemoNumberBarCA, setDemoNumberBarACount;   // channel
 extern std::atomic<int> setDemoNumberBarCB, setDemoNumberBarBCount;   // view/alpha request (0, 3)
 extern std::atomic<int> windowColorBraChangedX, setDemoNumberBraCCount; // window-colour request (0, 3)
 extern std::atomic<int> windowColorBarOX;          // drop pending requests at the next tick (0)
-extern std::atomic<int> windowColorBarDidChanged;  // take windowColor at the next opening (0)
+extern std::atomic<int> windowColorBarDidChanged;  // take the requested colour at the next opening (0)
 extern QColor bkColorB;                            // background left by a bar view
 extern std::atomic<int> needUpdateColorB;          // (0)
 extern std::atomic<int> Open2DBarGraph;            // open windows (0)
