@@ -368,7 +368,7 @@ TEST_F(GraphWindows, ASecondWindowStartsWithTheColoursOfANewOne)
 // kinds made before either window ticks each bring their own colour.
 TEST_F(GraphWindows, EachKindTakesOnlyTheColourAskedOfIt)
 {
-    velm4test::KeptValues keptHere{firstTimwRawwave, firstTimw2DBarGraph, windowColor, windowColorRawRequested,
+    velm4test::KeptValues keptHere{firstTimwRawwave, firstTimw2DBarGraph, windowColorRawRequested,
                                    windowColorBarRequested, windowColorRawChangedX, windowColorBraChangedX};
     setDemoNumberRawCCount = 3;
     setDemoNumberBraCCount = 3;
