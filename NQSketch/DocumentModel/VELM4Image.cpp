@@ -164,7 +164,7 @@ void VELM4Image::setImageFile(const QString& path)
 PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
 {
     auto d = VELM4Graphic::propertyListRepresentation();
-    if (!image_.isNull())
+    if (!image_.isNull() && !comparingWithRead())
         d["Image"] = imageValue(image_);
     d["FlippedHorizontally"] = PropertyList(flippedHorizontally_ ? "YES" : "NO");
     d["FlippedVertically"] = PropertyList(flippedVertically_ ? "YES" : "NO");

@@ -49,6 +49,8 @@ public:
                                         GraphicLoadReport* report = nullptr) override;
 
 protected:
+    // A decoded picture is read whole: it is written as our own encoding.
+    const char* keyReadWhole() const override { return image_.isNull() ? nullptr : "Image"; }
     friend class VELM4Graphic;
     VELM4Image() = default;
 

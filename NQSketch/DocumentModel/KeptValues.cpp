@@ -1,0 +1,108 @@
+#include "NQSketch/DocumentModel/KeptValues.h"
+
+namespace studio {
+
+namespace {
+
+QString joined(const QString& path, const std::string& key)
+{
+    const QString k = QString::fromStdString(key);
+    return path.isEmpty() ? k : path + QLatin1Char('.') + k;
+}
+
+} // namespace
+
+std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, const Dictionary& written,
+                                                      const char* readWhole)
+{
+    auto kept = std::make_shared<KeptValues>();
+    const auto note = [&](const std::string& key, const PropertyList* r, const PropertyList* w) {
+        if (readWhole && key == readWhole)
+            return;
+        if (r && w && *r == *w)
+            return;
+        Entry e;
+        if (r && w && r->dictionary() && w->dictionary()) {
+            e.inner = between(*r->dictionary(), *w->dictionary());
+            if (!e.inner)
+                return;
+        } else {
+            if (r)
+                e.read = *r;
+            if (w)
+                e.written = *w;
+        }
+        kept->entries_.emplace(key, std::move(e));
+    };
+    // Both sorted: one walk over the keys of either.
+    auto r = read.begin(), w = written.begin();
+    while (r != read.end() || w != written.end()) {
+        if (w == written.end() || (r != read.end() && r->first < w->first)) {
+            note(r->first, &r->second, nullptr);
+            ++r;
+        } else if (r == read.end() || w->first < r->first) {
+            note(w->first, nullptr, &w->second);
+            ++w;
+        } else {
+            note(r->first, &r->second, &w->second);
+            ++r;
+            ++w;
+        }
+    }
+    if (kept->entries_.empty())
+        return nullptr;
+    return kept;
+}
+
+void KeptValues::restoreInto(Dictionary& now, QStringList* lost, const QString& where) const
+{
+    restoreInto(now, lost, where, QString());
+}
+
+void KeptValues::restoreInto(Dictionary& now, QStringList* lost, const QString& where, const QString& path) const
+{
+    for (const auto& [key, e] : entries_) {
+        const auto n = now.find(key);
+        const QString at = joined(path, key);
+        if (e.inner) {
+            if (n != now.end() && n->second.dictionary())
+                e.inner->restoreInto(*n->second.dictionary(), lost, where, at);
+            else if (lost)
+                e.inner->nameAll(*lost, where, at);
+            continue;
+        }
+        const bool unchanged = n == now.end() ? !e.written : (e.written && *e.written == n->second);
+        if (unchanged) {
+            if (e.read)
+                now[key] = *e.read;
+            else if (n != now.end())
+                now.erase(n);
+        } else if (e.read && lost) {
+            *lost << QStringLiteral("%1 of %2, replaced by a change").arg(describe(at, *e.read), where);
+        }
+    }
+}
+
+void KeptValues::nameAll(QStringList& out, const QString& where) const { nameAll(out, where, QString()); }
+
+void KeptValues::nameAll(QStringList& out, const QString& where, const QString& path) const
+{
+    for (const auto& [key, e] : entries_) {
+        const QString at = joined(path, key);
+        if (e.inner)
+            e.inner->nameAll(out, where, at);
+        else if (e.read)
+            out << QStringLiteral("%1 of %2").arg(describe(at, *e.read), where);
+    }
+}
+
+QString KeptValues::describe(const QString& path, const PropertyList& value)
+{
+    QString text = QString::fromStdString(platform::foundation::propertyListText(value)).simplified();
+    constexpr int kShown = 48;
+    if (text.size() > kShown)
+        text = text.left(kShown - 3) + QStringLiteral("...");
+    return QStringLiteral("%1 = %2").arg(path, text);
+}
+
+} // namespace studio

@@ -1,0 +1,53 @@
+// What a reader did not take from a dictionary of a note's file, kept so that
+// the writer puts it back where nothing changed it: keys no reader knows,
+// values that read as something else than they stand ("2 2 2 2" as a colour,
+// a run's "Size = big"), nested at any depth. A save then gives back the
+// file's own values byte for byte; only where a change replaced one is it
+// lost, and named.
+#pragma once
+
+#include "platform/foundation/PropertyList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace studio {
+
+class KeptValues {
+public:
+    using PropertyList = platform::foundation::PropertyList;
+    using Dictionary = PropertyList::Dictionary;
+
+    // What `read` holds that `written` (the writer's dictionary right after
+    // the read) does not hold as it stands; null when nothing. The key
+    // `readWhole` (when given) is taken as read whatever its value.
+    static std::shared_ptr<const KeptValues> between(const Dictionary& read, const Dictionary& written,
+                                                     const char* readWhole = nullptr);
+
+    // Puts each value as read back into `now` (the writer's dictionary at a
+    // later save) where `now` still writes what was written after the read;
+    // a value as read that `now` replaced is named in *lost, as `where` says.
+    void restoreInto(Dictionary& now, QStringList* lost, const QString& where) const;
+    // Names each value as read that would go with the whole (a deleted graphic).
+    void nameAll(QStringList& out, const QString& where) const;
+
+    // "Key = value" on one line, cut short when long.
+    static QString describe(const QString& path, const PropertyList& value);
+
+private:
+    struct Entry {
+        std::optional<PropertyList> read, written; // none: the key was not there
+        // Both dictionaries: only what differs within them.
+        std::shared_ptr<const KeptValues> inner;
+    };
+    std::map<std::string, Entry> entries_;
+    void restoreInto(Dictionary& now, QStringList* lost, const QString& where, const QString& path) const;
+    void nameAll(QStringList& out, const QString& where, const QString& path) const;
+};
+
+} // namespace studio
