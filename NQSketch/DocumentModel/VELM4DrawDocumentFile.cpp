@@ -838,15 +838,15 @@ void VELM4DrawDocument::noteKeepingGraphics()
 
 QStringList VELM4DrawDocument::lostBySave() const
 {
+    // Only what the file holds: a graphic pasted since brings its own.
     QStringList lost;
     for (const KeepingGraphic& k : keeping_) {
         const GraphicPtr g = k.graphic.lock();
         if (!g || !containsGraphic(g.get()))
             lost << k.values;
-    }
-    for (const GraphicPtr& g : graphics_)
-        if (g && g->keepsValuesNoReaderReads())
+        else
             g->storedRepresentation(&lost);
+    }
     return lost;
 }
 

@@ -17,6 +17,8 @@ GraphicPtr VELM4Image::copy() const
     auto g = VELM4Graphic::copy();
     auto& i = static_cast<VELM4Image&>(*g);
     i.setImage(image_);
+    i.imageRead_ = imageRead_;
+    i.imageReadKey_ = imageReadKey_;
     i.setFlippedHorizontally(flippedHorizontally_);
     i.setFlippedVertically(flippedVertically_);
     return g;
@@ -165,7 +167,7 @@ PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
 {
     auto d = VELM4Graphic::propertyListRepresentation();
     if (!image_.isNull() && !comparingWithRead())
-        d["Image"] = imageValue(image_);
+        d["Image"] = imageRead_ && image_.cacheKey() == imageReadKey_ ? *imageRead_ : imageValue(image_);
     d["FlippedHorizontally"] = PropertyList(flippedHorizontally_ ? "YES" : "NO");
     d["FlippedVertically"] = PropertyList(flippedVertically_ ? "YES" : "NO");
     return d;
@@ -193,6 +195,13 @@ void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& 
             if (report)
                 report->pictureBytes += image->sizeInBytes();
             setImage(*image);
+            // Kept beside the decoded picture only while small: a note of the
+            // most pictures would hold them twice.
+            constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
+            if (const auto* bytes = it->second.data(); !bytes || bytes->size() <= kKeptPictureBytes) {
+                imageRead_ = std::make_shared<const PropertyList>(it->second);
+                imageReadKey_ = image_.cacheKey();
+            }
         } else if (tooLarge || overBudget) {
             if (report)
                 report->leftOut << (tooLarge ? QStringLiteral("an image too large to hold")

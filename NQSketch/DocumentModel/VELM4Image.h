@@ -56,6 +56,11 @@ protected:
 
 private:
     QImage image_, cached_;
+    // The picture's bytes as the file held them, written back while the
+    // picture is the one they gave (its cache key); up to a size, beyond
+    // which the same picture is written in our encoding.
+    std::shared_ptr<const platform::foundation::PropertyList> imageRead_;
+    qint64 imageReadKey_ = 0;
     bool cacheIsImage_ = false;
     bool flippedHorizontally_ = false, flippedVertically_ = false;
 };

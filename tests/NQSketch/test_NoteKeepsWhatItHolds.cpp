@@ -443,9 +443,11 @@ TEST_F(NoteKeeps, SaveNamesEachKeptValueAChangeOrDeletionLoses)
     d.removeGraphic(d.graphics()[1].get());
     d.undoManager().endUndoGrouping();
     const QStringList lost = d.lostBySave();
-    EXPECT_EQ(lost.join(QLatin1Char('\n')).toStdString(), "Glow = 1 of a deleted Circle\n"
-                                                         "Shadow = { Blur = 3; } of a deleted Circle\n"
-                                                         "FillColor = \"2 2 2 2\" of a Rectangle, replaced by a change");
+    // In the drawing's order, each value once.
+    EXPECT_EQ(lost.join(QLatin1Char('\n')).toStdString(),
+              "FillColor = \"2 2 2 2\" of a Rectangle, replaced by a change\n"
+              "Glow = 1 of a deleted Circle\n"
+              "Shadow = { Blur = 3; } of a deleted Circle");
     EXPECT_FALSE(brainNoteDocuments().saveDocument(doc)); // asked, and answered Cancel
     const auto asked = platform::appkit::recordedAlerts();
     ASSERT_EQ(asked.size(), 1u);
