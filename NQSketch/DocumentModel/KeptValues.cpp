@@ -29,8 +29,8 @@ std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, co
         } else {
             if (r)
                 e.read = *r;
-            if (w)
-                e.written = *w;
+            e.written = w != nullptr;
+            e.writtenDigest = w ? digest(*w) : 0;
         }
         kept->entries_.emplace(key, std::move(e));
     };
@@ -71,7 +71,7 @@ void KeptValues::restoreInto(Dictionary& now, QStringList* lost, const QString& 
                 e.inner->nameAll(*lost, where, at);
             continue;
         }
-        const bool unchanged = n == now.end() ? !e.written : (e.written && *e.written == n->second);
+        const bool unchanged = n == now.end() ? !e.written : (e.written && digest(n->second) == e.writtenDigest);
         if (unchanged) {
             if (e.read)
                 now[key] = *e.read;
@@ -94,6 +94,50 @@ void KeptValues::nameAll(QStringList& out, const QString& where, const QString& 
         else if (e.read)
             out << QStringLiteral("%1 of %2").arg(describe(at, *e.read), where);
     }
+}
+
+bool KeptValues::operator==(const KeptValues& other) const { return entries_ == other.entries_; }
+
+std::uint64_t KeptValues::digest(const PropertyList& value)
+{
+    // FNV-1a over each value's kind, size and bytes, in order.
+    std::uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const auto walk = [&](const auto& self, const PropertyList& v) -> void {
+        const auto kind = static_cast<unsigned char>(v.kind());
+        mix(&kind, 1);
+        if (const auto* t = v.text()) {
+            const std::size_t n = t->size();
+            mix(&n, sizeof n);
+            mix(t->data(), n);
+        } else if (const auto* d = v.data()) {
+            const std::size_t n = d->size();
+            mix(&n, sizeof n);
+            mix(d->data(), n);
+        } else if (const auto* a = v.array()) {
+            const std::size_t n = a->size();
+            mix(&n, sizeof n);
+            for (const PropertyList& e : *a)
+                self(self, e);
+        } else if (const auto* m = v.dictionary()) {
+            const std::size_t n = m->size();
+            mix(&n, sizeof n);
+            for (const auto& [k, e] : *m) {
+                const std::size_t kn = k.size();
+                mix(&kn, sizeof kn);
+                mix(k.data(), kn);
+                self(self, e);
+            }
+        }
+    };
+    walk(walk, value);
+    return h;
 }
 
 QString KeptValues::describe(const QString& path, const PropertyList& value)

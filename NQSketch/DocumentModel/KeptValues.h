@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,12 +39,24 @@ public:
 
     // "Key = value" on one line, cut short when long.
     static QString describe(const QString& path, const PropertyList& value);
+    // A digest of the whole value, kinds and bytes: what was written is
+    // kept only as this, the value as read whole.
+    static std::uint64_t digest(const PropertyList& value);
+
+    bool operator==(const KeptValues& other) const;
 
 private:
     struct Entry {
-        std::optional<PropertyList> read, written; // none: the key was not there
+        std::optional<PropertyList> read; // none: the key was not there
+        bool written = false;             // the writer wrote the key, with this digest
+        std::uint64_t writtenDigest = 0;
         // Both dictionaries: only what differs within them.
         std::shared_ptr<const KeptValues> inner;
+        bool operator==(const Entry& o) const
+        {
+            return read == o.read && written == o.written && writtenDigest == o.writtenDigest &&
+                   (inner == o.inner || (inner && o.inner && *inner == *o.inner));
+        }
     };
     std::map<std::string, Entry> entries_;
     void restoreInto(Dictionary& now, QStringList* lost, const QString& where, const QString& path) const;

@@ -334,6 +334,13 @@ PropertyList::Dictionary VELM4Graphic::propertyListRepresentation() const
 void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read)
 {
     notRead_ = KeptValues::between(read, representationToCompare(), keyReadWhole());
+    // Graphics of one note often keep the same (a writer's own number
+    // format): they share what they keep.
+    static std::shared_ptr<const KeptValues> last;
+    if (notRead_ && last && *notRead_ == *last)
+        notRead_ = last;
+    else if (notRead_)
+        last = notRead_;
 }
 
 PropertyList::Dictionary VELM4Graphic::representationToCompare() const
