@@ -12,8 +12,32 @@ QString joined(const QString& path, const std::string& key)
 
 } // namespace
 
+std::size_t KeptValues::cost(const PropertyList& value, std::size_t limit)
+{
+    constexpr std::size_t kNode = 64; // a value's own storage, as the reader's budget counts it
+    std::size_t sum = kNode;
+    if (const auto* t = value.text())
+        sum += t->size();
+    else if (const auto* d = value.data())
+        sum += d->size();
+    else if (const auto* a = value.array())
+        for (const PropertyList& e : *a) {
+            sum += cost(e, limit);
+            if (sum > limit)
+                break;
+        }
+    else if (const auto* m = value.dictionary())
+        for (const auto& [k, e] : *m) {
+            sum += kNode + k.size() + cost(e, limit);
+            if (sum > limit)
+                break;
+        }
+    return sum;
+}
+
 std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, const Dictionary& written,
-                                                      const char* readWhole)
+                                                      const char* readWhole, std::size_t* room,
+                                                      QStringList* tooLarge)
 {
     auto kept = std::make_shared<KeptValues>();
     const auto note = [&](const std::string& key, const PropertyList* r, const PropertyList* w) {
@@ -23,10 +47,19 @@ std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, co
             return;
         Entry e;
         if (r && w && r->dictionary() && w->dictionary()) {
-            e.inner = between(*r->dictionary(), *w->dictionary());
+            e.inner = between(*r->dictionary(), *w->dictionary(), nullptr, room, tooLarge);
             if (!e.inner)
                 return;
         } else {
+            if (r && room) {
+                const std::size_t c = cost(*r, *room);
+                if (c > *room) {
+                    if (tooLarge)
+                        *tooLarge << describe(QString::fromStdString(key), *r);
+                    return;
+                }
+                *room -= c;
+            }
             if (r)
                 e.read = *r;
             e.written = w != nullptr;
@@ -142,8 +175,19 @@ std::uint64_t KeptValues::digest(const PropertyList& value)
 
 QString KeptValues::describe(const QString& path, const PropertyList& value)
 {
-    QString text = QString::fromStdString(platform::foundation::propertyListText(value)).simplified();
     constexpr int kShown = 48;
+    // Only a short value is written out to be shown.
+    constexpr std::size_t kWritten = 1024;
+    if (cost(value, kWritten) > kWritten) {
+        if (const auto* t = value.text())
+            return QStringLiteral("%1 = \"%2...\"").arg(path, QString::fromUtf8(t->data(), qsizetype(std::min<std::size_t>(t->size(), kShown - 3))));
+        if (const auto* d = value.data())
+            return QStringLiteral("%1 = <%2 bytes>").arg(path).arg(qulonglong(d->size()));
+        if (const auto* a = value.array())
+            return QStringLiteral("%1 = (%2 values)").arg(path).arg(qulonglong(a->size()));
+        return QStringLiteral("%1 = {%2 keys}").arg(path).arg(qulonglong(value.dictionary()->size()));
+    }
+    QString text = QString::fromStdString(platform::foundation::propertyListText(value)).simplified();
     if (text.size() > kShown)
         text = text.left(kShown - 3) + QStringLiteral("...");
     return QStringLiteral("%1 = %2").arg(path, text);

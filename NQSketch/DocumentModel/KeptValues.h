@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,8 +28,14 @@ public:
     // What `read` holds that `written` (the writer's dictionary right after
     // the read) does not hold as it stands; null when nothing. The key
     // `readWhole` (when given) is taken as read whatever its value.
+    // What is kept costs memory beside what was read: a value as read that
+    // would take more than `room` (bytes, as a parsed tree costs them) is not
+    // kept but named in *tooLarge, and `room` goes down by what is kept.
     static std::shared_ptr<const KeptValues> between(const Dictionary& read, const Dictionary& written,
-                                                     const char* readWhole = nullptr);
+                                                     const char* readWhole = nullptr, std::size_t* room = nullptr,
+                                                     QStringList* tooLarge = nullptr);
+    // The memory of a value's tree, roughly; counting stops past `limit`.
+    static std::size_t cost(const PropertyList& value, std::size_t limit);
 
     // Puts each value as read back into `now` (the writer's dictionary at a
     // later save) where `now` still writes what was written after the read;

@@ -331,16 +331,28 @@ PropertyList::Dictionary VELM4Graphic::propertyListRepresentation() const
     return d;
 }
 
-void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read)
+void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read, GraphicLoadReport* report)
 {
-    notRead_ = KeptValues::between(read, representationToCompare(), keyReadWhole());
+    std::size_t room = kMaxKeptValueBytes - std::min(kMaxKeptValueBytes, report ? report->keptBytes : 0);
+    const std::size_t before = room;
+    QStringList tooLarge;
+    notRead_ = KeptValues::between(read, representationToCompare(), keyReadWhole(), &room, &tooLarge);
     // Graphics of one note often keep the same (a writer's own number
-    // format): they share what they keep.
+    // format): they share what they keep, which then costs nothing more.
     static std::shared_ptr<const KeptValues> last;
-    if (notRead_ && last && *notRead_ == *last)
+    if (notRead_ && last && *notRead_ == *last) {
         notRead_ = last;
-    else if (notRead_)
+        room = before;
+    } else if (notRead_) {
         last = notRead_;
+    }
+    if (report) {
+        for (qsizetype i = 0; i < tooLarge.size(); ++i)
+            report->leftOut << QStringLiteral("a value of %1 beyond the %2 MB a note keeps of what no reader reads")
+                                   .arg(keptWhere())
+                                   .arg(kMaxKeptValueBytes >> 20);
+        report->keptBytes += before - room;
+    }
 }
 
 PropertyList::Dictionary VELM4Graphic::representationToCompare() const

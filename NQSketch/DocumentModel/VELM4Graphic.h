@@ -74,7 +74,10 @@ struct GraphicLoadReport {
     long long runsInFirstFormat = 0; // runs past the formats a text or note keeps
     long long fontNamesDropped = 0;  // family names longer than a font's
     QSet<QString> fontFamilies;      // the families the note's texts use
+    std::size_t keptBytes = 0;       // values no reader reads, kept so far
 };
+// What a note keeps of the values no reader reads, beside what it read.
+inline constexpr std::size_t kMaxKeptValueBytes = std::size_t(64) << 20;
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {
 public:
@@ -162,7 +165,10 @@ public:
     // What the reader did not take of `read` (the dictionary it was just
     // loaded from) is kept: unknown keys and values that do not read as they
     // stand go back into storedRepresentation where nothing changed them.
-    void keepWhatWasNotRead(const platform::foundation::PropertyList::Dictionary& read);
+    // What the note's kept values may cost in all is counted in the report:
+    // a value beyond is named there as left out.
+    void keepWhatWasNotRead(const platform::foundation::PropertyList::Dictionary& read,
+                            GraphicLoadReport* report = nullptr);
     // The dictionary a note's file holds for it: propertyListRepresentation
     // with what was kept put back. A kept value a change replaced is named
     // in *lost.

@@ -62,7 +62,7 @@ GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyLis
             r.leftOut << why;
     if (r.leftOut.size() != leftOutBefore)
         return nullptr;
-    g->keepWhatWasNotRead(*d);
+    g->keepWhatWasNotRead(*d, &r);
     return g;
 }
 
