@@ -195,12 +195,17 @@ void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& 
             if (report)
                 report->pictureBytes += image->sizeInBytes();
             setImage(*image);
-            // Kept beside the decoded picture only while small: a note of the
-            // most pictures would hold them twice.
+            // Kept beside the decoded picture only while small, and within
+            // what a note keeps in all: a note of the most pictures would
+            // hold them twice. Beyond, the same picture is written anew.
             constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
-            if (const auto* bytes = it->second.data(); !bytes || bytes->size() <= kKeptPictureBytes) {
+            const std::size_t bytes = KeptValues::cost(it->second, kKeptPictureBytes);
+            const std::size_t kept = report ? report->keptBytes : 0;
+            if (bytes <= kKeptPictureBytes && kept + bytes <= kMaxKeptValueBytes) {
                 imageRead_ = std::make_shared<const PropertyList>(it->second);
                 imageReadKey_ = image_.cacheKey();
+                if (report)
+                    report->keptBytes += bytes;
             }
         } else if (tooLarge || overBudget) {
             if (report)
