@@ -413,6 +413,14 @@ TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
     EXPECT_EQ((*back.find("VELM4data")->array())[4], PropertyList("Bert"));
     EXPECT_EQ((*back.find("VELM4data")->array())[6], PropertyList("eyes closed"));
     close(doc);
+
+    // A graphics list that is no list cannot be kept beside the drawing: named.
+    (*note.dictionary())["VELM4graphicsList"] = PropertyList("junk");
+    doc = open(note);
+    ASSERT_EQ(openAlerts.size(), 1u);
+    EXPECT_EQ(openAlerts[0].message, QStringLiteral("Left out: a graphics list that is no list."));
+    EXPECT_FALSE(brainNoteDocuments().leftOutOf(doc).isEmpty());
+    close(doc);
 }
 
 // Only where a value cannot be kept is it named: the colour a change replaced
