@@ -209,11 +209,13 @@ platform::appkit::DocumentController& brainNoteDocuments()
             auto* doc = static_cast<VELM4DrawDocument*>(d);
             doc->setFilePath(path);
             doc->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+            doc->keptValuesSaved();
             if (QWidget* w = windowOf(doc))
                 w->setWindowTitle(doc->displayName());
         };
         t.window = [](void* d) { return windowOf(static_cast<VELM4DrawDocument*>(d)); };
         t.leftOut = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->leftOutWhenOpened(); };
+        t.lostBySave = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->lostBySave(); };
         t.print = [](void* d) { return static_cast<VELM4DrawDocument*>(d)->printShowingPrintPanel(true); };
         t.close = [](void* d) {
             auto* doc = static_cast<VELM4DrawDocument*>(d);

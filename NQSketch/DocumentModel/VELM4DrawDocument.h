@@ -278,6 +278,17 @@ public:
     // The brain-data copy: no graphics, all five backup files.
     platform::foundation::PropertyList::Dictionary drawDocumentDictionaryForGraphicsX() const;
     QByteArray drawDocumentDataForGraphicsX() const;
+    // What a save of this document over its file would lose of what the file
+    // held and no reader reads: values of graphics deleted since, values a
+    // change replaced. Each named; empty when the save keeps all.
+    QStringList lostBySave() const;
+    // The document was written: what the save lost is gone for good, and
+    // what it kept is kept for the next.
+    void keptValuesSaved();
+    // The top-level keys of a note's file no reader reads (records of a
+    // later version, say), taken out of `dict`.
+    static platform::foundation::PropertyList::Dictionary takeUnreadRecords(platform::foundation::PropertyList& dict);
+    const platform::foundation::PropertyList::Dictionary& unreadRecords() const { return unreadRecords_; }
     // Nothing for bytes that are no dictionary, with the code-1 error. What
     // the read left out to stay within its memory is added to *leftOut.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromData(
@@ -410,6 +421,27 @@ private:
     bool mayOpenPorts_ = false;
     QString filePath_;
     QString leftOutWhenOpened_;
+    // What the file held that no reader reads: records, kept as read and
+    // written back by a save; the graphics that kept values of their own
+    // (the names of those values, should the graphic go).
+    platform::foundation::PropertyList::Dictionary unreadRecords_;
+    struct KeepingGraphic {
+        std::weak_ptr<VELM4Graphic> graphic;
+        QStringList values;
+    };
+    std::vector<KeepingGraphic> keeping_;
+    void noteKeepingGraphics();
+    // The Data record's texts as the file held them and what the live texts
+    // were at the open: a save writes the file's where the live text is
+    // still that.
+    struct DataTextKept {
+        int field;
+        std::string read, liveAtOpen;
+    };
+    std::vector<DataTextKept> dataTexts_;
+    void keepDataTexts(const platform::foundation::PropertyList& dict);
+    void restoreDataTexts(platform::foundation::PropertyList::Array& record) const;
+    friend platform::foundation::PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument&, bool, bool);
     // The graphics of a graphics list; with `release` (the same list) each
     // entry is let go once read.
     static std::vector<GraphicPtr> graphicsFromList(const platform::foundation::PropertyList* list,

@@ -13,6 +13,7 @@
 #include "studio/mediastate/SoundSlotTable.h"
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/PeakMidiSetups.h"
@@ -78,10 +79,16 @@ const RecordCondition kRecordOrder[] = {
     {"VELM4BS", [] { return setBrainSwitchMixerSetupSaveX.load() != 0; }},
 };
 
+// Written straight into the bytes, and the tree freed before they are
+// handed on: a large note's tree is many times its text.
+QByteArray textBytes(const std::function<void(std::ostream&)>& write);
+
+} // namespace
+
 // The shared build of both dictionaries. The live `ploop` and `maxploop` are
 // never clipped: recording goes on where it was, the file holds the clipped
 // range. The transport flags come back to their values at the start.
-PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool documentSave, bool allBackupFiles)
+PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, bool documentSave, bool allBackupFiles)
 {
     PropertyList::Dictionary dict;
     const bool copyMode = copyModeA.load() != 0;
@@ -105,6 +112,7 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
         VELM4DrawDocument::saveLongMasage(DeviceConfig.load() + 1);
     const long start = range.start, end = range.end;
     dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
+    document.restoreDataTexts(*dict[kDataKey].array());
     ploopSyncX = ploopSyncXZ.load();
 
     if (!copyMode) {
@@ -123,6 +131,10 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
             if (r.wanted())
                 dict[r.key] = PropertyList(document.settingsRecord(r.key));
     }
+    // What the file held that no reader reads goes back as it was read.
+    if (documentSave && !copyMode)
+        for (const auto& [key, value] : document.unreadRecords_)
+            dict.emplace(key, value);
     if (documentSave) {
         pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
@@ -133,8 +145,8 @@ PropertyList::Dictionary buildDictionary(const VELM4DrawDocument& document, bool
     return dict;
 }
 
-// Written straight into the bytes, and the tree freed before they are
-// handed on: a large note's tree is many times its text.
+namespace {
+
 QByteArray textBytes(const std::function<void(std::ostream&)>& write)
 {
     struct Into : std::streambuf {
@@ -213,11 +225,11 @@ void VELM4DrawDocument::saveLongMasage(int layoutPlusOne)
 
 PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphics(const std::vector<GraphicPtr>& list) const
 {
-    PropertyList::Dictionary dict = buildDictionary(*this, true, false);
+    PropertyList::Dictionary dict = buildNoteDictionary(*this, true, false);
     PropertyList::Array graphics;
     graphics.reserve(list.size());
     for (const GraphicPtr& g : list)
-        graphics.emplace_back(g->propertyListRepresentation());
+        graphics.emplace_back(g->storedRepresentation());
     dict[kGraphicsKey] = PropertyList(std::move(graphics));
     return dict;
 }
@@ -234,18 +246,18 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<Grap
 {
     // The graphics' tree is many times their text: each is made and written
     // in turn, in the list's own place among the records.
-    PropertyList::Dictionary dict = buildDictionary(*this, true, false);
+    PropertyList::Dictionary dict = buildNoteDictionary(*this, true, false);
     dict.erase(kGraphicsKey);
     return textBytes([&](std::ostream& stream) {
         platform::foundation::writePropertyListWithArray(
             dict, kGraphicsKey, list.size(),
-            [&](std::size_t i) { return PropertyList(list[i]->propertyListRepresentation()); }, stream);
+            [&](std::size_t i) { return PropertyList(list[i]->storedRepresentation()); }, stream);
     });
 }
 
 PropertyList::Dictionary VELM4DrawDocument::drawDocumentDictionaryForGraphicsX() const
 {
-    return buildDictionary(*this, false, true);
+    return buildNoteDictionary(*this, false, true);
 }
 
 QByteArray VELM4DrawDocument::drawDocumentDataForGraphicsX() const
@@ -739,6 +751,113 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
     platform::appkit::showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});
+}
+
+namespace {
+
+// Every top-level key a reader of a note takes.
+bool readsRecord(const std::string& key)
+{
+    if (key == kVersionKey || key == kDataKey || key == kGraphicsKey)
+        return true;
+    for (int k = 0; k < 5; ++k)
+        if (key == channelKey(k))
+            return true;
+    for (const RecordCondition& r : kRecordOrder)
+        if (key == r.key)
+            return true;
+    return false;
+}
+
+// The Data record's texts a user writes (and the maximum time no reader
+// reads), with where the live ones stand.
+struct DataText {
+    int field;
+    HeaderItem item;
+};
+constexpr DataText kDataTexts[] = {{3, HeaderItem::MaxTime},
+                                   {4, HeaderItem::Name},
+                                   {6, HeaderItem::Info},
+                                   {7, HeaderItem::Comment1},
+                                   {8, HeaderItem::Comment2}};
+
+std::string liveDataText(int field)
+{
+    for (const DataText& t : kDataTexts)
+        if (t.field == field)
+            return TransportPanelTexts::sharedTransportPanelTexts().storedText(t.item);
+    return {};
+}
+
+} // namespace
+
+PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict)
+{
+    PropertyList::Dictionary unread;
+    PropertyList::Dictionary* d = dict.dictionary();
+    if (!d)
+        return unread;
+    for (auto it = d->begin(); it != d->end();) {
+        if (readsRecord(it->first)) {
+            ++it;
+            continue;
+        }
+        unread.emplace(it->first, std::move(it->second));
+        it = d->erase(it);
+    }
+    return unread;
+}
+
+void VELM4DrawDocument::keepDataTexts(const PropertyList& dict)
+{
+    dataTexts_.clear();
+    const PropertyList* record = dict.find(kDataKey);
+    const PropertyList::Array* a = record ? record->array() : nullptr;
+    if (!a)
+        return;
+    for (const DataText& t : kDataTexts)
+        if (std::size_t(t.field) < a->size())
+            if (const std::string* text = (*a)[std::size_t(t.field)].text())
+                dataTexts_.push_back({t.field, *text, liveDataText(t.field)});
+}
+
+void VELM4DrawDocument::restoreDataTexts(PropertyList::Array& record) const
+{
+    for (const DataTextKept& t : dataTexts_)
+        if (std::size_t(t.field) < record.size() && liveDataText(t.field) == t.liveAtOpen)
+            record[std::size_t(t.field)] = PropertyList(t.read);
+}
+
+void VELM4DrawDocument::noteKeepingGraphics()
+{
+    keeping_.clear();
+    for (const GraphicPtr& g : graphics_)
+        if (g && g->keepsValuesNoReaderReads())
+            keeping_.push_back({g, g->valuesNoReaderReads()});
+}
+
+QStringList VELM4DrawDocument::lostBySave() const
+{
+    // Only what the file holds: a graphic pasted since brings its own.
+    QStringList lost;
+    for (const KeepingGraphic& k : keeping_) {
+        const GraphicPtr g = k.graphic.lock();
+        if (!g || !containsGraphic(g.get()))
+            lost << k.values;
+        else
+            g->storedRepresentation(&lost);
+    }
+    return lost;
+}
+
+void VELM4DrawDocument::keptValuesSaved()
+{
+    for (const GraphicPtr& g : graphics_)
+        if (g && g->keepsValuesNoReaderReads())
+            g->storedRepresentationWritten();
+    noteKeepingGraphics();
+    // A live text written in place of the file's is the file's now.
+    std::erase_if(dataTexts_, [](const DataTextKept& t) { return liveDataText(t.field) != t.liveAtOpen; });
 }
 
 } // namespace studio

@@ -450,13 +450,19 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
     const bool previousMay = mayOpenPorts_;
     mayOpenPorts_ = allowPorts;
 
+    // What no reader reads is carried to the next save as it was read.
+    unreadRecords_ = takeUnreadRecords(*dict);
+    keepDataTexts(*dict);
     // The graphics come out of the tree, each entry let go once read.
     PropertyList graphicsPart{PropertyList::Dictionary{}};
     if (auto it = dict->dictionary()->find("VELM4graphicsList"); it != dict->dictionary()->end()) {
+        if (!it->second.array())
+            loaded.leftOut << QStringLiteral("a graphics list that is no list");
         (*graphicsPart.dictionary())[it->first] = std::move(it->second);
         dict->dictionary()->erase(it);
     }
     setGraphics(graphicsFromDrawDocumentDictionary(std::move(graphicsPart), &loaded));
+    noteKeepingGraphics();
     reportLeftOutGraphics(loaded.leftOut);
     leftOutWhenOpened_ = leftOutKinds(loaded.leftOut);
     const PropertyList* previous = doc;

@@ -47,6 +47,7 @@ void VELM4Graphic::copyAttributesTo(VELM4Graphic& g) const
     g.setStrokeColor(strokeColor_);
     g.setStrokeLineWidth(lineWidth_);
     g.setDrawsStroke(drawsStroke_);
+    g.notRead_ = notRead_;
 }
 
 GraphicPtr VELM4Graphic::copy() const
@@ -328,6 +329,72 @@ PropertyList::Dictionary VELM4Graphic::propertyListRepresentation() const
         d["StrokeColor"] = colorValue(strokeColor_);
     d["StrokeLineWidth"] = PropertyList(numberText(lineWidth_, 2));
     return d;
+}
+
+void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read, GraphicLoadReport* report)
+{
+    std::size_t room = kMaxKeptValueBytes - std::min(kMaxKeptValueBytes, report ? report->keptBytes : 0);
+    const std::size_t before = room;
+    QStringList tooLarge;
+    notRead_ = KeptValues::between(read, representationToCompare(), keyReadWhole(), &room, &tooLarge);
+    // Graphics of one note often keep the same (a writer's own number
+    // format): they share what they keep, which then costs nothing more.
+    static std::shared_ptr<const KeptValues> last;
+    if (notRead_ && last && *notRead_ == *last) {
+        notRead_ = last;
+        room = before;
+    } else if (notRead_) {
+        last = notRead_;
+    }
+    if (report) {
+        for (qsizetype i = 0; i < tooLarge.size(); ++i)
+            report->leftOut << QStringLiteral("a value of %1 beyond the %2 MB a note keeps of what no reader reads")
+                                   .arg(keptWhere())
+                                   .arg(kMaxKeptValueBytes >> 20);
+        report->keptBytes += before - room;
+    }
+}
+
+PropertyList::Dictionary VELM4Graphic::representationToCompare() const
+{
+    comparingWithRead_ = true;
+    PropertyList::Dictionary d = propertyListRepresentation();
+    comparingWithRead_ = false;
+    return d;
+}
+
+QString VELM4Graphic::keptWhere() const
+{
+    QString kind = graphicType();
+    if (kind.startsWith(QLatin1String("VELM4")))
+        kind = kind.mid(5);
+    return QStringLiteral("a %1").arg(kind);
+}
+
+PropertyList::Dictionary VELM4Graphic::storedRepresentation(QStringList* lost) const
+{
+    PropertyList::Dictionary d = propertyListRepresentation();
+    if (notRead_)
+        notRead_->restoreInto(d, lost, keptWhere());
+    return d;
+}
+
+QStringList VELM4Graphic::valuesNoReaderReads() const
+{
+    QStringList out;
+    if (notRead_)
+        notRead_->nameAll(out, QStringLiteral("a deleted %1").arg(keptWhere().mid(2)));
+    return out;
+}
+
+void VELM4Graphic::storedRepresentationWritten()
+{
+    if (!notRead_)
+        return;
+    const PropertyList::Dictionary now = representationToCompare();
+    PropertyList::Dictionary stored = now;
+    notRead_->restoreInto(stored, nullptr, QString());
+    notRead_ = KeptValues::between(stored, now, keyReadWhole());
 }
 
 void VELM4Graphic::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)

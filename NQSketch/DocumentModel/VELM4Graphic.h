@@ -5,6 +5,7 @@
 // is unchanged. Graphics live in std::shared_ptr (undo steps keep them).
 #pragma once
 
+#include "NQSketch/DocumentModel/KeptValues.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <QColor>
@@ -73,7 +74,10 @@ struct GraphicLoadReport {
     long long runsInFirstFormat = 0; // runs past the formats a text or note keeps
     long long fontNamesDropped = 0;  // family names longer than a font's
     QSet<QString> fontFamilies;      // the families the note's texts use
+    std::size_t keptBytes = 0;       // values no reader reads, kept so far
 };
+// What a note keeps of the values no reader reads, beside what it read.
+inline constexpr std::size_t kMaxKeptValueBytes = std::size_t(64) << 20;
 
 class VELM4Graphic : public std::enable_shared_from_this<VELM4Graphic> {
 public:
@@ -158,6 +162,23 @@ public:
     static GraphicPtr graphicOfClass(const QString& name);
     QString description() const;
 
+    // What the reader did not take of `read` (the dictionary it was just
+    // loaded from) is kept: unknown keys and values that do not read as they
+    // stand go back into storedRepresentation where nothing changed them.
+    // What the note's kept values may cost in all is counted in the report:
+    // a value beyond is named there as left out.
+    void keepWhatWasNotRead(const platform::foundation::PropertyList::Dictionary& read,
+                            GraphicLoadReport* report = nullptr);
+    // The dictionary a note's file holds for it: propertyListRepresentation
+    // with what was kept put back. A kept value a change replaced is named
+    // in *lost.
+    platform::foundation::PropertyList::Dictionary storedRepresentation(QStringList* lost = nullptr) const;
+    // Each kept value, named as lost with the graphic itself.
+    QStringList valuesNoReaderReads() const;
+    bool keepsValuesNoReaderReads() const { return notRead_ != nullptr; }
+    // storedRepresentation went into a file: what it lost is gone for good.
+    void storedRepresentationWritten();
+
     QRectF drawingBounds() const;
     // The outline, with the stroke width to draw it with; none for kinds
     // drawn otherwise.
@@ -221,6 +242,12 @@ public:
 protected:
     VELM4Graphic() = default;
     virtual void init();
+    // A key whose value a kind takes whole when it reads at all (a decoded
+    // picture): kept values leave it alone. None by default.
+    virtual const char* keyReadWhole() const { return nullptr; }
+    // True while the representation is made only to be compared with what
+    // was read: the key read whole may be left out of it (not encoded).
+    bool comparingWithRead() const { return comparingWithRead_; }
     // Copies the base attributes into a new graphic of the same kind.
     void copyAttributesTo(VELM4Graphic& g) const;
     // Registers an inverse on the document's undo manager (none without one).
@@ -251,6 +278,10 @@ private:
     QColor fillColor_, strokeColor_;
     bool drawsFill_ = false, drawsStroke_ = false;
     int creationKnob_ = NoKnob;
+    std::shared_ptr<const KeptValues> notRead_;
+    mutable bool comparingWithRead_ = false;
+    platform::foundation::PropertyList::Dictionary representationToCompare() const;
+    QString keptWhere() const;
 };
 
 // Square of the smaller side, origin kept: the natural size of boxes, circles

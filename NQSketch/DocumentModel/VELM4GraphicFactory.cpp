@@ -60,7 +60,10 @@ GraphicPtr VELM4Graphic::graphicWithPropertyListRepresentation(const PropertyLis
     if (r.leftOut.size() == leftOutBefore)
         if (const QString why = g->beyondDrawingLimits(); !why.isEmpty())
             r.leftOut << why;
-    return r.leftOut.size() == leftOutBefore ? g : nullptr;
+    if (r.leftOut.size() != leftOutBefore)
+        return nullptr;
+    g->keepWhatWasNotRead(*d, &r);
+    return g;
 }
 
 } // namespace studio

@@ -17,6 +17,8 @@ GraphicPtr VELM4Image::copy() const
     auto g = VELM4Graphic::copy();
     auto& i = static_cast<VELM4Image&>(*g);
     i.setImage(image_);
+    i.imageRead_ = imageRead_;
+    i.imageReadKey_ = imageReadKey_;
     i.setFlippedHorizontally(flippedHorizontally_);
     i.setFlippedVertically(flippedVertically_);
     return g;
@@ -164,8 +166,8 @@ void VELM4Image::setImageFile(const QString& path)
 PropertyList::Dictionary VELM4Image::propertyListRepresentation() const
 {
     auto d = VELM4Graphic::propertyListRepresentation();
-    if (!image_.isNull())
-        d["Image"] = imageValue(image_);
+    if (!image_.isNull() && !comparingWithRead())
+        d["Image"] = imageRead_ && image_.cacheKey() == imageReadKey_ ? *imageRead_ : imageValue(image_);
     d["FlippedHorizontally"] = PropertyList(flippedHorizontally_ ? "YES" : "NO");
     d["FlippedVertically"] = PropertyList(flippedVertically_ ? "YES" : "NO");
     return d;
@@ -193,6 +195,18 @@ void VELM4Image::loadPropertyListRepresentation(const PropertyList::Dictionary& 
             if (report)
                 report->pictureBytes += image->sizeInBytes();
             setImage(*image);
+            // Kept beside the decoded picture only while small, and within
+            // what a note keeps in all: a note of the most pictures would
+            // hold them twice. Beyond, the same picture is written anew.
+            constexpr std::size_t kKeptPictureBytes = std::size_t(8) << 20;
+            const std::size_t bytes = KeptValues::cost(it->second, kKeptPictureBytes);
+            const std::size_t kept = report ? report->keptBytes : 0;
+            if (bytes <= kKeptPictureBytes && kept + bytes <= kMaxKeptValueBytes) {
+                imageRead_ = std::make_shared<const PropertyList>(it->second);
+                imageReadKey_ = image_.cacheKey();
+                if (report)
+                    report->keptBytes += bytes;
+            }
         } else if (tooLarge || overBudget) {
             if (report)
                 report->leftOut << (tooLarge ? QStringLiteral("an image too large to hold")

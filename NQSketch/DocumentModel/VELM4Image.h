@@ -49,11 +49,18 @@ public:
                                         GraphicLoadReport* report = nullptr) override;
 
 protected:
+    // A decoded picture is read whole: it is written as our own encoding.
+    const char* keyReadWhole() const override { return image_.isNull() ? nullptr : "Image"; }
     friend class VELM4Graphic;
     VELM4Image() = default;
 
 private:
     QImage image_, cached_;
+    // The picture's bytes as the file held them, written back while the
+    // picture is the one they gave (its cache key); up to a size, beyond
+    // which the same picture is written in our encoding.
+    std::shared_ptr<const platform::foundation::PropertyList> imageRead_;
+    qint64 imageReadKey_ = 0;
     bool cacheIsImage_ = false;
     bool flippedHorizontally_ = false, flippedVertically_ = false;
 };

@@ -401,7 +401,9 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     editor_->setMaximumSize(QSize(int(std::max(maxS.width(), 10.0)), int(std::max(maxS.height(), 15.0))));
     editStartText_.reset(contents().clone());
     editStartBounds_ = b;
-    editChanged_ = editAlerted_ = false;
+    editChanged_ = false;
+    editCut_ = 0;
+    editAlert_ = 0;
     editor_->setDocument(&contents());
     contents_->setUndoRedoEnabled(true);
     if (QWidget* host = view->hostWidget())
@@ -443,17 +445,19 @@ void VELM4TextArea::keepWithinNoteCharacters()
     c.setPosition(std::max(0, lastEditEnd_ - cut));
     c.setPosition(std::min(lastEditEnd_, contents_->characterCount() - 1), QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    editCut_ += cut;
     const QString title = QStringLiteral("Not all of the text was kept.");
+    // One alert an edit, counting all that the edit lost so far.
     const QString message = QStringLiteral("A Brain Note holds at most %1 characters of text in all: the last %2 "
-                                           "typed or pasted were not kept.")
+                                           "typed or pasted %3 not kept.")
                                 .arg(kMaxTextCharacters)
-                                .arg(cut);
-    // Told once an edit: each further key past the limit is dropped quietly.
-    if (std::exchange(editAlerted_, true))
-        return;
+                                .arg(editCut_)
+                                .arg(editCut_ == 1 ? QStringLiteral("was") : QStringLiteral("were"));
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
-    platform::appkit::showAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
+    if (editAlert_ && platform::appkit::updateAlertSheet(editAlert_, message))
+        return;
+    editAlert_ = platform::appkit::showUpdatableAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
 }
 
 void VELM4TextArea::textDidChange()

@@ -87,7 +87,11 @@ private:
     // What an edit in place began with: its end is one undo step back to it.
     std::shared_ptr<QTextDocument> editStartText_;
     QRectF editStartBounds_;
-    bool editChanged_ = false, editAlerted_ = false;
+    bool editChanged_ = false;
+    // What this edit typed or pasted that was not kept, and the alert that
+    // counts it (0: none yet).
+    long long editCut_ = 0;
+    int editAlert_ = 0;
 };
 
 } // namespace studio

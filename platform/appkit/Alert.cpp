@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <map>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,10 @@ std::mutex mutex;
 std::vector<RecordedAlert> alerts;
 int recordMode = -1; // -1: not chosen yet, follow the environment
 int recordReply = AlertDefaultReturn;
+// Updatable sheets: shown boxes, and recorded ones by their place in `alerts`.
+int lastUpdatable = 0;
+std::map<int, QPointer<QMessageBox>> updatableBoxes;
+std::map<int, std::size_t> updatableRecorded;
 
 bool recording()
 {
@@ -74,8 +81,8 @@ int runAlertPanel(const QString& title, const QString& message, const QString& d
 
 namespace {
 
-void showAlert(QWidget* window, const QString& title, const QString& message, const QString& defaultButton,
-               const QString& alternateButton, std::function<void(int)> done)
+QMessageBox* showAlert(QWidget* window, const QString& title, const QString& message, const QString& defaultButton,
+                       const QString& alternateButton, std::function<void(int)> done)
 {
     int recorded = -2;
     {
@@ -92,7 +99,7 @@ void showAlert(QWidget* window, const QString& title, const QString& message, co
     if (recorded != -2) {
         if (done)
             done(recorded);
-        return;
+        return nullptr;
     }
     auto* box = new QMessageBox(window ? window->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -110,6 +117,7 @@ void showAlert(QWidget* window, const QString& title, const QString& message, co
             done(box->clickedButton() == def ? AlertDefaultReturn : AlertAlternateReturn);
     });
     box->show();
+    return box;
 }
 
 } // namespace
@@ -124,6 +132,36 @@ void showAlertSheet(QWidget* window, const QString& title, const QString& messag
                     std::function<void(int)> done)
 {
     showAlert(window, title, message, defaultButton, QString(), std::move(done));
+}
+
+int showUpdatableAlertSheet(QWidget* window, const QString& title, const QString& message)
+{
+    QMessageBox* box = showAlert(window, title, message, QStringLiteral("OK"), QString(), {});
+    std::lock_guard lock(mutex);
+    const int id = ++lastUpdatable;
+    if (box)
+        updatableBoxes[id] = box;
+    else if (!alerts.empty())
+        updatableRecorded[id] = alerts.size() - 1;
+    return id;
+}
+
+bool updateAlertSheet(int shown, const QString& message)
+{
+    std::lock_guard lock(mutex);
+    if (auto it = updatableBoxes.find(shown); it != updatableBoxes.end()) {
+        if (!it->second || !it->second->isVisible()) {
+            updatableBoxes.erase(it);
+            return false;
+        }
+        it->second->setInformativeText(message);
+        return true;
+    }
+    if (auto it = updatableRecorded.find(shown); it != updatableRecorded.end() && it->second < alerts.size()) {
+        alerts[it->second].message = message;
+        return true;
+    }
+    return false;
 }
 
 void setAlertRecordMode(bool on, int reply)
@@ -143,6 +181,7 @@ void clearRecordedAlerts()
 {
     std::lock_guard lock(mutex);
     alerts.clear();
+    updatableRecorded.clear();
 }
 
 } // namespace platform::appkit

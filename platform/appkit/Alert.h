@@ -32,6 +32,13 @@ void showAlertPanel(const QString& title, const QString& message, const QString&
 void showAlertSheet(QWidget* window, const QString& title, const QString& message,
                     const QString& defaultButton = QStringLiteral("OK"), std::function<void(int)> done = {});
 
+// A sheet whose message may change while it is shown (a count that grows):
+// updateAlertSheet changes the message of the sheet `shown` returned and
+// answers true, or false once that sheet is gone. In record mode the
+// recorded alert is changed, until the recorded alerts are cleared.
+int showUpdatableAlertSheet(QWidget* window, const QString& title, const QString& message);
+bool updateAlertSheet(int shown, const QString& message);
+
 struct RecordedAlert {
     QString title;
     QString message;

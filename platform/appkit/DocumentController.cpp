@@ -143,30 +143,49 @@ bool DocumentController::saveDocument(void* doc)
     if (path.isEmpty())
         return saveDocumentAs(doc);
     const auto it = std::find(docs_.begin(), docs_.end(), doc);
+    const QString name = path.section(QLatin1Char('/'), -1);
     if (const QString lacks = leftOut_[size_t(it - docs_.begin())]; !lacks.isEmpty()) {
         // Saving in place would drop from the file what the read left out.
-        const QString name = path.section(QLatin1Char('/'), -1);
-        const QString message =
-            QStringLiteral("\u201c%1\u201d opened without %2. Saving it over its file would lose them for good: save it "
-                           "under a new name to keep the original whole.")
-                .arg(name, lacks);
-        std::printf("%s\n", message.toUtf8().constData());
-        std::fflush(stdout);
-        const int answer = runAlertPanel(QStringLiteral("This %1 opened without part of its file").arg(type_.name),
-                                         message, QStringLiteral("Save As..."), QStringLiteral("Cancel"), QString());
-        if (answer != AlertDefaultReturn)
-            return false;
-        // The panel offers a name beside the original, not the original.
-        QString beside = path;
-        if (beside.endsWith(type_.suffix) && !type_.suffix.isEmpty())
-            beside.chop(type_.suffix.size());
-        return saveDocumentAsFrom(doc, withSuffix(beside + QStringLiteral(" copy")));
+        return askToSaveBeside(doc, path, QStringLiteral("This %1 opened without part of its file").arg(type_.name),
+                               QStringLiteral("\u201c%1\u201d opened without %2. Saving it over its file would lose "
+                                              "them for good: save it under a new name to keep the original whole.")
+                                   .arg(name, lacks));
+    }
+    if (const QStringList lost = type_.lostBySave ? type_.lostBySave(doc) : QStringList(); !lost.isEmpty()) {
+        // Each value named, however many: the alert counts what it says.
+        constexpr qsizetype kNamed = 12;
+        QStringList named = lost.mid(0, kNamed);
+        if (lost.size() > kNamed)
+            named << QStringLiteral("%1 more").arg(lost.size() - kNamed);
+        return askToSaveBeside(
+            doc, path, QStringLiteral("Saving this %1 would lose part of its file").arg(type_.name),
+            QStringLiteral("\u201c%1\u201d holds %2 %3 this program does not read, which the changes since it opened "
+                           "replace or delete: %4. Saving it over its file would lose them for good: save it under a new "
+                           "name to keep the original whole.")
+                .arg(name, QString::number(lost.size()),
+                     lost.size() == 1 ? QStringLiteral("value") : QStringLiteral("values"),
+                     named.join(QStringLiteral("; "))));
     }
     QString error;
     if (saveDocumentTo(doc, path, &error))
         return true;
     showFailure(error);
     return false;
+}
+
+bool DocumentController::askToSaveBeside(void* doc, const QString& path, const QString& title, const QString& message)
+{
+    std::printf("%s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+    const int answer =
+        runAlertPanel(title, message, QStringLiteral("Save As..."), QStringLiteral("Cancel"), QString());
+    if (answer != AlertDefaultReturn)
+        return false;
+    // The panel offers a name beside the original, not the original.
+    QString beside = path;
+    if (beside.endsWith(type_.suffix) && !type_.suffix.isEmpty())
+        beside.chop(type_.suffix.size());
+    return saveDocumentAsFrom(doc, withSuffix(beside + QStringLiteral(" copy")));
 }
 
 bool DocumentController::saveDocumentAs(void* doc) { return saveDocumentAsFrom(doc, fileOf(doc)); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/foundation/SafeWrite.h"
 
@@ -47,6 +48,10 @@ public:
         // document is never saved over that file without asking: Save asks
         // for a new name.
         std::function<QString(void* doc)> leftOut;
+        // What a save of the document over its file would lose of what that
+        // file held (each value named; empty: nothing). Save asks first, as
+        // for what the read left out.
+        std::function<QStringList(void* doc)> lostBySave;
     };
 
     explicit DocumentController(Type type);
@@ -105,6 +110,9 @@ private:
     QString withSuffix(QString path) const;
     // Prints and shows whatTheSaveLeft.
     void tellWhatTheSaveLeft(const QString& path, const foundation::WriteNotice& notice);
+    // Asks whether to save under a new name instead (then does); false when
+    // cancelled.
+    bool askToSaveBeside(void* doc, const QString& path, const QString& title, const QString& message);
     // Save As... with the panel at this name.
     bool saveDocumentAsFrom(void* doc, const QString& offered);
     Type type_;

@@ -503,7 +503,9 @@ TEST(GraphicLimits, ATextsRunsAreBoundByItsCharacters)
         {{textWithRuns(65536, 300000)},
          1,
          65536,
-         {QStringLiteral("234464 formatting runs beyond the characters of their text")}},
+         // Runs that do not read are kept for the save, but not 300000 of them.
+         {QStringLiteral("a value of a TextArea beyond the 64 MB a note keeps of what no reader reads"),
+          QStringLiteral("234464 formatting runs beyond the characters of their text")}},
         {{text(30000), text(30000), textWithRuns(6000, 300000)},
          2,
          1,

@@ -1114,11 +1114,13 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
         QTest::keyClicks(canvas.editorView(), QStringLiteral("abc"));
         EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
         canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // a paste of five: one fits
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("ij")); // then keys, none kept
     });
     EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abcd"));
+    // One alert for the edit, counting all it did not keep.
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most 65536 characters of text in all: the "
-                                                "last 4 typed or pasted were not kept."));
+                                                "last 6 typed or pasted were not kept."));
     click({300, 380});
     EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
     EXPECT_TRUE(reopensWhole(doc, 2u));

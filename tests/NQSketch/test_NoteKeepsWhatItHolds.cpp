@@ -1,0 +1,483 @@
+// A note keeps every value its file holds, also those no reader reads: open
+// and save give back the file's tree, or Save names each value it would lose
+// and asks first.
+#include "NQSketch/BrainNoteFiles.h"
+#include "NQSketch/BrainNoteWiring.h"
+#include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4Image.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
+#include "platform/appkit/Alert.h"
+
+#include "NQSerialFFT/BackupFiles.h"
+#include "NQSerialFFT/NQSerialPort.h"
+#include "NQSerialFFT/TransportPanelTexts.h"
+#include "NQSerialFFT/TypeTextHere.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace studio;
+using platform::foundation::PropertyList;
+
+namespace {
+
+PropertyList parsed(const std::string& text)
+{
+    auto p = platform::foundation::parsePropertyList(text);
+    EXPECT_TRUE(p) << text;
+    return p ? *p : PropertyList();
+}
+
+// The open and save of these cases leave the analyzer as they found it.
+class NoteKeeps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        setBackupFolderForTesting(dir_.path().toStdString());
+        opened_ = applicationisOpened.load();
+        ploop_ = ploop.load();
+        max_ = maxploop.load();
+        start_ = ploopStart.load();
+        applicationisOpened = 1; // the analyzer's start-up is not part of these cases
+        backupsMayShrink = true;
+        platform::appkit::setAlertRecordMode(true, platform::appkit::AlertAlternateReturn);
+        platform::appkit::clearRecordedAlerts();
+        for (HeaderItem item : kTexts)
+            texts_.push_back(TransportPanelTexts::sharedTransportPanelTexts().storedText(item));
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < std::size(kTexts); ++i)
+            TransportPanelTexts::sharedTransportPanelTexts().sendText(kTexts[i], texts_[i]);
+        platform::appkit::clearRecordedAlerts();
+        platform::appkit::setAlertRecordMode(false);
+        setBackupFolderForTesting("");
+        applicationisOpened = opened_;
+        ploop = ploop_;
+        maxploop = max_;
+        ploopStart = start_;
+    }
+    static constexpr HeaderItem kTexts[] = {HeaderItem::Name, HeaderItem::Info, HeaderItem::Comment1,
+                                            HeaderItem::Comment2, HeaderItem::MaxTime};
+
+    // A note as the program saves it, with every kind of graphic.
+    static PropertyList everyKind()
+    {
+        VELM4DrawDocument source;
+        std::vector<GraphicPtr> graphics;
+        const char* kinds[] = {"Rectangle", "Circle", "Line", "Image", "TextArea", "RawwaveWindow",
+                               "BargraphWindow", "WaterFallWindow", "WaterFallBSWindow"};
+        double x = 10;
+        for (const char* kind : kinds) {
+            GraphicPtr g = VELM4Graphic::graphicOfClass(QString::fromLatin1(kind));
+            g->setBounds(QRectF(x, 20, 40, 30));
+            g->setFillColor(QColor(0, 0, 255));
+            x += 50;
+            if (auto* image = dynamic_cast<VELM4Image*>(g.get())) {
+                QImage picture(4, 3, QImage::Format_ARGB32);
+                picture.fill(Qt::darkGreen);
+                image->setImage(picture);
+            } else if (auto* text = dynamic_cast<VELM4TextArea*>(g.get())) {
+                QTextDocument formatted;
+                QTextCursor c(&formatted);
+                QTextCharFormat blue;
+                blue.setForeground(QColor(0, 0, 255));
+                c.insertText(QStringLiteral("plain "));
+                c.insertText(QStringLiteral("blue"), blue);
+                text->setContents(formatted);
+            }
+            graphics.push_back(g);
+        }
+        return *VELM4DrawDocument::drawDocumentDictionaryFromData(source.drawDocumentDataForGraphics(graphics));
+    }
+
+    // Opens the note's text in a document of the note controller, as the
+    // File menu does; what the open said is kept in `openAlerts`.
+    void* open(const PropertyList& note)
+    {
+        const QString path = dir_.filePath(QStringLiteral("kept.brainnote"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray::fromStdString(platform::foundation::propertyListText(note)));
+        out.close();
+        platform::appkit::clearRecordedAlerts();
+        void* doc = brainNoteDocuments().openDocumentWithContentsOfFile(path);
+        openAlerts = platform::appkit::recordedAlerts();
+        platform::appkit::clearRecordedAlerts();
+        return doc;
+    }
+    static VELM4DrawDocument& document(void* doc) { return *static_cast<VELM4DrawDocument*>(doc); }
+    static PropertyList saved(void* doc)
+    {
+        return *VELM4DrawDocument::drawDocumentDictionaryFromData(
+            document(doc).drawDocumentDataForGraphics(document(doc).graphics()));
+    }
+    static void close(void* doc)
+    {
+        brainNoteDocuments().documentClosed(doc);
+        brainNoteDocuments().type().close(doc);
+    }
+    static PropertyList::Array& graphicsOf(PropertyList& note)
+    {
+        return *(*note.dictionary())["VELM4graphicsList"].array();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<platform::appkit::RecordedAlert> openAlerts;
+    std::vector<std::string> texts_;
+    int opened_ = 0, ploop_ = 0, max_ = 0, start_ = 0;
+};
+
+// Values of every kind and of no kind a reader expects, nested at random.
+class NoteValues {
+public:
+    explicit NoteValues(unsigned seed) : random_(seed) {}
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    PropertyList value(int depth)
+    {
+        switch (depth > 0 ? below(5) : below(2)) {
+        case 0: {
+            static const char* const texts[] = {"", "junk", "2 2 2 2", "-1", "big", "YES", "NO", "0", "1e999",
+                                                "{{1, 2}, {3, 4}}", "\"quoted\" %d", "\xC3\xBC\xE2\x82\xAC",
+                                                "Rectangle", "0.5 0.5 0.5 1", "4.9.3"};
+            return PropertyList(std::string(texts[below(int(std::size(texts)))]));
+        }
+        case 1: {
+            PropertyList::Data d(std::size_t(below(9)));
+            for (auto& b : d)
+                b = std::uint8_t(below(256));
+            return PropertyList(std::move(d));
+        }
+        case 2: {
+            PropertyList::Array a;
+            for (int i = below(4); i > 0; --i)
+                a.push_back(value(depth - 1));
+            return PropertyList(std::move(a));
+        }
+        default: {
+            PropertyList::Dictionary d;
+            for (int i = below(4); i > 0; --i)
+                d[key()] = value(depth - 1);
+            return PropertyList(std::move(d));
+        }
+        }
+    }
+    // Names a reader knows somewhere, and names none knows.
+    std::string key()
+    {
+        static const char* const keys[] = {"Shadow", "Blur", "Deep", "Keep", "Location", "Length", "Font",
+                                           "Size", "Color", "Runs", "String", "Bounds", "FillColor",
+                                           "StrokeLineWidth", "DrawsFill", "Image", "Text", "VELM4Later"};
+        return keys[below(int(std::size(keys)))];
+    }
+    // Adds, replaces or nests values in a graphic's dictionary (or a text's).
+    void change(PropertyList::Dictionary& d, int depth)
+    {
+        for (int i = 1 + below(3); i > 0; --i) {
+            std::string k;
+            if (below(2) || d.empty()) {
+                k = key();
+            } else {
+                auto it = d.begin();
+                std::advance(it, below(int(d.size())));
+                k = it->first;
+            }
+            if (k == "Class")
+                continue;
+            PropertyList& v = d[k];
+            PropertyList* element = v.array() && !v.array()->empty()
+                                        ? &(*v.array())[std::size_t(below(int(v.array()->size())))]
+                                        : nullptr;
+            if (v.dictionary() && depth > 0 && below(2))
+                change(*v.dictionary(), depth - 1);
+            else if (element && element->dictionary() && depth > 0 && below(2))
+                change(*element->dictionary(), depth - 1);
+            else
+                v = value(1 + below(4));
+        }
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// Where `a` and `b` differ, each path down their dictionaries to the first
+// value that is no dictionary in both.
+void differences(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b, const std::string& path,
+                 std::vector<std::string>& out)
+{
+    std::set<std::string> keys;
+    for (const auto& [k, v] : a)
+        keys.insert(k);
+    for (const auto& [k, v] : b)
+        keys.insert(k);
+    for (const std::string& k : keys) {
+        const auto x = a.find(k), y = b.find(k);
+        const std::string at = path.empty() ? k : path + "." + k;
+        if (x != a.end() && y != b.end() && x->second.dictionary() && y->second.dictionary())
+            differences(*x->second.dictionary(), *y->second.dictionary(), at, out);
+        else if (x == a.end() || y == b.end() || !(x->second == y->second))
+            out.push_back(at);
+    }
+}
+
+const PropertyList* at(const PropertyList::Dictionary& d, const std::string& path)
+{
+    const PropertyList::Dictionary* in = &d;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t dot = path.find('.', from);
+        const auto it = in->find(path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (it == in->end())
+            return nullptr;
+        if (dot == std::string::npos)
+            return &it->second;
+        in = it->second.dictionary();
+        if (!in)
+            return nullptr;
+        from = dot + 1;
+    }
+}
+
+} // namespace
+
+// Generated notes: records no reader knows, keys and values of wrong kinds and
+// unknown names beside and inside every kind of graphic. Opened and saved,
+// each graphic the open made and each record comes back as the file held it;
+// a graphic the open could not make is named in its alert, and Save asks.
+// Then a change to each kept value, or the deletion of its graphic, is named
+// by Save's question, each value once, and nothing else is.
+TEST_F(NoteKeeps, GeneratedNotesComeBackAsTheyWereOrSaveNamesWhatGoes)
+{
+    const PropertyList base = everyKind();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        NoteValues values(seed);
+        PropertyList note = base;
+        for (int i = values.below(3); i > 0; --i)
+            (*note.dictionary())["VELM4Future" + std::to_string(values.below(5))] = values.value(1 + values.below(5));
+        for (PropertyList& g : graphicsOf(note))
+            if (values.below(3))
+                values.change(*g.dictionary(), 3);
+
+        void* doc = open(note);
+        ASSERT_NE(doc, nullptr);
+        const PropertyList back = saved(doc);
+        // Each record no reader reads, as it was.
+        for (const auto& [key, value] : *note.dictionary())
+            if (key.rfind("VELM4Future", 0) == 0) {
+                ASSERT_TRUE(back.find(key)) << key;
+                EXPECT_EQ(*back.find(key), value) << key;
+            }
+        // Each graphic the open made, as it was, in order; the others named.
+        PropertyList::Array expected;
+        std::size_t notMade = 0;
+        for (const PropertyList& g : graphicsOf(note)) {
+            GraphicLoadReport alone;
+            if (VELM4Graphic::graphicWithPropertyListRepresentation(g, &alone))
+                expected.push_back(g);
+            else
+                ++notMade;
+        }
+        ASSERT_TRUE(back.find("VELM4graphicsList"));
+        EXPECT_EQ(*back.find("VELM4graphicsList"), PropertyList(expected));
+        if (notMade > 0) {
+            ASSERT_EQ(openAlerts.size(), 1u);
+            EXPECT_TRUE(openAlerts[0].title.startsWith(QStringLiteral("Some ")));
+            EXPECT_FALSE(brainNoteDocuments().leftOutOf(doc).isEmpty());
+        }
+
+        // A change replaces a kept value, a deletion takes its graphic's.
+        VELM4DrawDocument& d = document(doc);
+        const std::vector<GraphicPtr> held = d.graphics();
+        ASSERT_EQ(held.size(), expected.size());
+        std::vector<PropertyList::Dictionary> asWritten;
+        std::vector<int> acts;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            asWritten.push_back(
+                VELM4Graphic::graphicWithPropertyListRepresentation(expected[i])->propertyListRepresentation());
+            acts.push_back(values.below(3));
+            if (acts[i] == 1)
+                held[i]->setFillColor(QColor(255, 0, 0));
+        }
+        for (std::size_t i = held.size(); i-- > 0;)
+            if (acts[i] == 0)
+                d.removeGraphic(held[i].get());
+        // Lost: each value that did not read as it stood, of a deleted
+        // graphic, or where the graphic now writes other than it did.
+        const auto differs = [](const PropertyList* a, const PropertyList* b) {
+            return a && b ? !(*a == *b) : a != b;
+        };
+        std::vector<std::string> mustBeNamed;
+        std::vector<std::vector<std::string>> changedBy(held.size());
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            const PropertyList::Dictionary& read = *expected[i].dictionary();
+            const PropertyList::Dictionary now = held[i]->propertyListRepresentation();
+            std::vector<std::string> notAsWritten;
+            differences(read, asWritten[i], "", notAsWritten);
+            for (const std::string& p : notAsWritten)
+                if (at(read, p) && (acts[i] == 0 || differs(at(asWritten[i], p), at(now, p))))
+                    mustBeNamed.push_back(p);
+            differences(asWritten[i], now, "", changedBy[i]);
+        }
+        const QStringList lost = d.lostBySave();
+        ASSERT_EQ(std::size_t(lost.size()), mustBeNamed.size()) << lost.join(QLatin1Char('\n')).toStdString();
+        for (const std::string& p : mustBeNamed)
+            EXPECT_TRUE(std::any_of(lost.begin(), lost.end(),
+                                    [&](const QString& l) { return l.startsWith(QString::fromStdString(p + " = ")); }))
+                << p;
+        // Everything else goes into the file as it was read.
+        const PropertyList afterEdits = saved(doc);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            if (acts[i] == 0)
+                continue;
+            const PropertyList::Dictionary& now = *(*afterEdits.find("VELM4graphicsList")->array())[k++].dictionary();
+            std::vector<std::string> changed;
+            differences(*expected[i].dictionary(), now, "", changed);
+            for (const std::string& p : changed)
+                EXPECT_TRUE(std::any_of(changedBy[i].begin(), changedBy[i].end(), [&](const std::string& c) {
+                    return p == c || p.rfind(c + ".", 0) == 0 || c.rfind(p + ".", 0) == 0;
+                })) << i << " " << p;
+        }
+        // Save asks before it writes over the file while anything goes.
+        if (!lost.isEmpty() && brainNoteDocuments().leftOutOf(doc).isEmpty()) {
+            EXPECT_FALSE(brainNoteDocuments().saveDocument(doc));
+            const auto asked = platform::appkit::recordedAlerts();
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].title, QStringLiteral("Saving this Brain Note would lose part of its file"));
+            EXPECT_TRUE(asked[0].message.contains(QStringLiteral(" holds %1 value").arg(lost.size())));
+            platform::appkit::clearRecordedAlerts();
+        }
+        close(doc);
+    }
+}
+
+// The cases of the first report, and the Data record's texts, through a
+// save over the file and a new open.
+TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
+{
+    PropertyList note = everyKind();
+    PropertyList::Array& graphics = graphicsOf(note);
+    (*note.dictionary())["VELM4Future"] = parsed("{Keep = (me, \"please\");}");
+    (*graphics[0].dictionary())["Shadow"] = parsed("{Blur = 3; Deep = ((((a))));}");
+    (*graphics[0].dictionary())["FillColor"] = PropertyList("2 2 2 2");
+    PropertyList::Dictionary& text = *(*graphics[4].dictionary())["Text"].dictionary();
+    const PropertyList runs = text["Runs"];
+    PropertyList::Array odd = *runs.array();
+    (*odd[0].dictionary())["Size"] = PropertyList("big");
+    (*odd.back().dictionary())["Location"] = PropertyList("-1");
+    (*odd.back().dictionary())["Font"] = parsed("(x)");
+    text["Runs"] = PropertyList(odd);
+    PropertyList::Array& data = *(*note.dictionary())["VELM4data"].array();
+    const std::pair<int, const char*> words[] = {{3, "01:00:00"}, {4, "Anna 100%"}, {6, "eyes closed"},
+                                                 {7, "first"}, {8, "second"}};
+    for (const auto& [field, word] : words)
+        data[std::size_t(field)] = PropertyList(word);
+    PropertyList junkRuns = note;
+    (*(*graphicsOf(junkRuns)[4].dictionary())["Text"].dictionary())["Runs"] = PropertyList("junk");
+
+    for (const PropertyList* file : {&note, &junkRuns}) {
+        void* doc = open(*file);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(openAlerts.empty()) << openAlerts[0].message.toStdString();
+        // Saved over its file without a question, then opened anew.
+        ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+        EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+        QFile in(dir_.filePath(QStringLiteral("kept.brainnote")));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const PropertyList again = parsed(in.readAll().toStdString());
+        EXPECT_EQ(*again.find("VELM4Future"), *file->find("VELM4Future"));
+        EXPECT_EQ(*again.find("VELM4graphicsList"), *file->find("VELM4graphicsList"));
+        for (const auto& [field, word] : words)
+            EXPECT_EQ((*again.find("VELM4data")->array())[std::size_t(field)], PropertyList(word)) << field;
+        // The bytes each graphic had are the bytes it has.
+        for (std::size_t i = 0; i < graphics.size(); ++i)
+            EXPECT_EQ(platform::foundation::propertyListText((*again.find("VELM4graphicsList")->array())[i]),
+                      platform::foundation::propertyListText((*file->find("VELM4graphicsList")->array())[i]));
+        close(doc);
+    }
+
+    // A name typed since the open is the one saved; the others stay the file's.
+    void* doc = open(note);
+    TransportPanelTexts::sharedTransportPanelTexts().sendText(HeaderItem::Name, "Bert");
+    const PropertyList back = saved(doc);
+    EXPECT_EQ((*back.find("VELM4data")->array())[4], PropertyList("Bert"));
+    EXPECT_EQ((*back.find("VELM4data")->array())[6], PropertyList("eyes closed"));
+    close(doc);
+
+    // A graphics list that is no list cannot be kept beside the drawing: named.
+    (*note.dictionary())["VELM4graphicsList"] = PropertyList("junk");
+    doc = open(note);
+    ASSERT_EQ(openAlerts.size(), 1u);
+    EXPECT_EQ(openAlerts[0].message, QStringLiteral("Left out: a graphics list that is no list."));
+    EXPECT_FALSE(brainNoteDocuments().leftOutOf(doc).isEmpty());
+    close(doc);
+}
+
+// Only where a value cannot be kept is it named: the colour a change replaced
+// and the values of a deleted graphic, each in Save's question, which
+// answered Cancel writes nothing; a save elsewhere loses them for good and
+// the next save asks no more.
+TEST_F(NoteKeeps, SaveNamesEachKeptValueAChangeOrDeletionLoses)
+{
+    PropertyList note = everyKind();
+    PropertyList::Array& graphics = graphicsOf(note);
+    (*graphics[0].dictionary())["FillColor"] = PropertyList("2 2 2 2");
+    (*graphics[0].dictionary())["Shadow"] = PropertyList("soft");
+    (*graphics[1].dictionary())["Shadow"] = parsed("{Blur = 3;}");
+    (*graphics[1].dictionary())["Glow"] = PropertyList("1");
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    VELM4DrawDocument& d = document(doc);
+    const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
+    const auto bytesOnDisk = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOnDisk();
+    EXPECT_EQ(d.lostBySave(), QStringList());
+
+    d.graphics()[0]->setFillColor(QColor(255, 0, 0));
+    d.undoManager().endUndoGrouping(); // as the event loop would between the two
+    d.removeGraphic(d.graphics()[1].get());
+    d.undoManager().endUndoGrouping();
+    const QStringList lost = d.lostBySave();
+    // In the drawing's order, each value once.
+    EXPECT_EQ(lost.join(QLatin1Char('\n')).toStdString(),
+              "FillColor = \"2 2 2 2\" of a Rectangle, replaced by a change\n"
+              "Glow = 1 of a deleted Circle\n"
+              "Shadow = { Blur = 3; } of a deleted Circle");
+    EXPECT_FALSE(brainNoteDocuments().saveDocument(doc)); // asked, and answered Cancel
+    const auto asked = platform::appkit::recordedAlerts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("Save As..."), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(asked[0].message.contains(QStringLiteral("holds 3 values this program does not read")));
+    for (const QString& l : lost)
+        EXPECT_TRUE(asked[0].message.contains(l)) << l.toStdString();
+    EXPECT_EQ(bytesOnDisk(), before);
+
+    // Undoing the deletion brings its values back to the file.
+    d.undoManager().undo();
+    EXPECT_EQ(d.lostBySave().size(), 1);
+
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere.brainnote"));
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, elsewhere));
+    EXPECT_EQ(d.lostBySave(), QStringList());
+    const PropertyList written = parsed([&] {
+        QFile in(elsewhere);
+        return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+    }());
+    const PropertyList::Dictionary& first = *(*written.find("VELM4graphicsList")->array())[0].dictionary();
+    EXPECT_EQ(first.at("Shadow"), PropertyList("soft"));
+    EXPECT_NE(first.at("FillColor"), PropertyList("2 2 2 2"));
+    close(doc);
+}
