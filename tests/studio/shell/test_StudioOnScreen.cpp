@@ -21,6 +21,7 @@
 #include "../../support/HostPaths.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -674,6 +675,40 @@ TEST_F(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
     EXPECT_TRUE(QFile::exists(home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"));
     // Outputs are printed at the end, after four seconds of frames.
     EXPECT_TRUE(out.contains("studio.")) << out.toStdString();
+}
+
+// Every window of the Window menu opened in one run, each through its own
+// controller: no action a window's file names and no outlet is left without
+// its other side ("Could not connect ..."). Items that open no window (closing,
+// layouts, preference files, another program, switches) are left out.
+TEST_F(DialogsOnScreen, EveryWindowMenuItemOpensWithEveryActionConnected)
+{
+    QProcess list;
+    list.setProcessEnvironment(host.processEnvironment());
+    list.start(kHost, studioArguments({"--list-menus"}));
+    ASSERT_TRUE(list.waitForFinished(240000));
+    const QStringList items = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList notOpenings = {"Window/Close",          "Window/Screen Layout/",  "Window/Preferences/Load",
+                                     "Window/Preferences/Save", "Window/Hoverlune",      "Window/Audio Monitor/Play",
+                                     "Window/Send Brain",      "Window/Phone Auto"};
+    QStringList args;
+    for (const QString& item : items) {
+        if (!item.startsWith("Window/") ||
+            std::any_of(notOpenings.begin(), notOpenings.end(), [&](const QString& p) { return item.startsWith(p); }))
+            continue;
+        args << "--menu" << item + "@0.5";
+    }
+    ASSERT_GE(args.size(), 2 * 20) << items.join('\n').toStdString();
+    host.start(kHost, studioArguments(args + QStringList{"--seconds", "1.5"}));
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    QStringList unconnected;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("Could not connect the ") || line.startsWith("Failed to load "))
+            unconnected << line;
+    EXPECT_TRUE(unconnected.isEmpty()) << unconnected.join('\n').toStdString();
 }
 
 // A question nobody answers does not hold the run: --seconds ends it.
