@@ -223,10 +223,13 @@ void EventMonitor::report(QWidget* receiver, QEvent* event)
         return;
     // An event travelling up to the parent widgets is reported once. A new
     // event may reuse the address and time stamp of the last one (synthetic
-    // events do): only its arrival at a parent marks the same event.
+    // events do): only its arrival at a parent marks the same event. A mouse
+    // event reaches each parent as a copy of its own, so its address is not
+    // compared.
     const auto* input = static_cast<const QInputEvent*>(event);
-    if (event == last_ && input->timestamp() == lastStamp_ && event->type() == lastType_ && lastReceiver_ &&
-        receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
+    const bool copied = cls == fourCC("mous");
+    if ((copied || event == last_) && input->timestamp() == lastStamp_ && event->type() == lastType_ &&
+        lastReceiver_ && receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
         return;
     last_ = event;
     lastStamp_ = input->timestamp();

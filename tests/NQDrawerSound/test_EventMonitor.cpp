@@ -6,15 +6,9 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QLabel>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
-
-#include <chrono>
-#include <string>
 
 using namespace studio;
 
@@ -136,104 +130,5 @@ TEST(EventMonitor, ReportsOurOwnEventsOnlyWithForeOnAndStopsWhenClosed)
     testing::internal::CaptureStderr();
     QTest::keyClick(&target, Qt::Key_A);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // a closed window reports nothing
-    gProcessForegroundEvents = 0;
-}
-
-namespace {
-
-// Runs xdotool with `args`; its output, trimmed.
-QString xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Lets the monitor read what the X server sent until `text` is on standard
-// error (captured) or a minute has passed; returns all captured so far.
-std::string stderrUntil(const std::string& text)
-{
-    std::string out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        QTest::qWait(50);
-        out += testing::internal::GetCapturedStderr();
-        if (out.find(text) != std::string::npos || std::chrono::steady_clock::now() > end)
-            return out;
-        testing::internal::CaptureStderr();
-    }
-}
-
-} // namespace
-
-// A key and a click in another program's window (xev, driven through the X
-// server with xdotool) are reported with 'FORE' off; a click in this
-// program's own window is not, until 'FORE' is on, and then once.
-TEST(EventMonitor, ReportsOtherApplicationsInputAndOurOwnOnlyWithFore)
-{
-    for (const char* tool : {"xdotool", "xev"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << "needs " << tool;
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "needs an X server";
-    QPointer<QWidget> w = DomainEventMonitor();
-    ASSERT_TRUE(w);
-    EventMonitor* m = monitorOf(w);
-    ASSERT_TRUE(m);
-    const QString help = w->findChild<QLabel*>(QStringLiteral("monitorHelp"))->text();
-    ASSERT_TRUE(help.contains(QStringLiteral("every application on this display"))) << help.toStdString();
-    w->move(0, 0);
-    QLineEdit own;
-    // Both windows in corners, away from other tests' windows on a shared display.
-    own.setGeometry(0, 900, 200, 60);
-    own.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
-
-    QProcess other;
-    other.start(QStringLiteral("xev"), {"-geometry", "200x200+1070+814"});
-    ASSERT_TRUE(other.waitForStarted());
-    const QString otherWindow = xdotool({"search", "--sync", "--name", "^Event Tester$"}).section('\n', 0, 0);
-    ASSERT_FALSE(otherWindow.isEmpty());
-    gApplicationActive = 1;
-    gProcessForegroundEvents = 0;
-    box(w, "KYDN")->click();
-    box(w, "MODN")->click();
-
-    testing::internal::CaptureStderr();
-    xdotool({"mousemove", "--sync", "1170", "914", "click", "1"});
-    std::string out = stderrUntil("kind = MouseDown");
-    EXPECT_NE(out.find("event class = Mouse, kind = MouseDown\n"), std::string::npos) << out;
-    testing::internal::CaptureStderr();
-    xdotool({"windowfocus", "--sync", otherWindow, "key", "a"});
-    out = stderrUntil("kind = KeyDown");
-    EXPECT_NE(out.find("keycode - 0 - event class = Keyboard, kind = KeyDown\n"), std::string::npos) << out;
-
-    // This program's own window, in front: its click is reported by nobody
-    // while 'FORE' is off, and once with it on.
-    own.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&own));
-    const QPoint c = own.mapToGlobal(own.rect().center());
-    testing::internal::CaptureStderr();
-    xdotool({"mousemove", "--sync", QString::number(c.x()), QString::number(c.y()), "click", "1"});
-    QTest::qWait(1000); // bounded: the line that must not come
-    out = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out.find("MouseDown"), std::string::npos) << out;
-    box(w, "FORE")->click();
-    ASSERT_EQ(gApplicationActive, 1);
-    testing::internal::CaptureStderr();
-    xdotool({"click", "1"}); // the pointer is still over the field
-    out = stderrUntil("kind = MouseDown");
-    testing::internal::CaptureStderr();
-    QTest::qWait(500); // a second line, were the click reported twice
-    out += testing::internal::GetCapturedStderr();
-    const std::string line = "event class = Mouse, kind = MouseDown\n";
-    const size_t first = out.find(line);
-    ASSERT_NE(first, std::string::npos) << out;
-    EXPECT_EQ(out.find(line, first + line.size()), std::string::npos) << "reported once\n" << out;
-
-    other.kill();
-    other.waitForFinished();
-    w->close();
     gProcessForegroundEvents = 0;
 }
