@@ -1,5 +1,7 @@
 #include "NQDrawerSound/EventMonitor.h"
 
+#include "NQDrawerSound/DesktopInput.h"
+
 #include "platform/appkit/KeyCodes.h"
 #include "platform/appkit/Controls.h"
 
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -100,6 +103,24 @@ void EventMonitor::awakeFromNib()
     window_ = qobject_cast<QWidget*>(parent());
     if (qApp)
         qApp->installEventFilter(this);
+    // Other applications' events: every one of a ticked type while the
+    // window is open, whether this application is in front or not.
+    desktop_ = new DesktopInput(
+        [this](unsigned cls, int kind) { return window_ && window_->isVisible() && isReporting(cls, kind); },
+        [](const DesktopInput::Event& e) {
+            std::fprintf(stderr, "%s\n", eventMonitorLine(e.eventClass, e.kind, e.prefix).c_str());
+        },
+        this);
+    if (auto* help = window_ ? window_->findChild<QLabel*>(QStringLiteral("monitorHelp")) : nullptr) {
+        help->setWordWrap(true);
+        help->setText(desktop_->watching()
+                          ? QStringLiteral("Events are written to standard error: those of every application on "
+                                           "this display, this one's with \"This application too\".")
+                          : QStringLiteral("Events are written to standard error. Other applications' events "
+                                           "cannot be watched here (%1): only this application's are, with "
+                                           "\"This application too\".")
+                                .arg(desktop_->why()));
+    }
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         gApplicationActive = app->applicationState() == Qt::ApplicationActive ? 1 : gApplicationActive;
         connect(app, &QGuiApplication::applicationStateChanged, this,
@@ -202,10 +223,13 @@ void EventMonitor::report(QWidget* receiver, QEvent* event)
         return;
     // An event travelling up to the parent widgets is reported once. A new
     // event may reuse the address and time stamp of the last one (synthetic
-    // events do): only its arrival at a parent marks the same event.
+    // events do): only its arrival at a parent marks the same event. A mouse
+    // event reaches each parent as a copy of its own, so its address is not
+    // compared.
     const auto* input = static_cast<const QInputEvent*>(event);
-    if (event == last_ && input->timestamp() == lastStamp_ && event->type() == lastType_ && lastReceiver_ &&
-        receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
+    const bool copied = cls == fourCC("mous");
+    if ((copied || event == last_) && input->timestamp() == lastStamp_ && event->type() == lastType_ &&
+        lastReceiver_ && receiver != lastReceiver_ && receiver->isAncestorOf(lastReceiver_))
         return;
     last_ = event;
     lastStamp_ = input->timestamp();

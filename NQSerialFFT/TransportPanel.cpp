@@ -139,6 +139,11 @@ void TransportPanel::nibConnections(appkit::NibConnections& c)
              [&transport](QObject* s) { transport.changeTimeSlider(static_cast<float>(appkit::integerValue(s))); });
     c.action(QStringLiteral("changeStartTimeSlider"),
              [&transport](QObject* s) { transport.setStartTimeSlider(static_cast<float>(appkit::integerValue(s))); });
+    // The steppers add their change as whole seconds.
+    c.action(QStringLiteral("selectSetDatepicker"),
+             [this](QObject* s) { stepPosition(appkit::integerValue(s), lastStep_, false); });
+    c.action(QStringLiteral("selectSetDatepickerStart"),
+             [this](QObject* s) { stepPosition(appkit::integerValue(s), lastStartStep_, true); });
     for (int i = kFirstInput; i <= kLastInput; ++i)
         c.action(QLatin1String("send") + QLatin1String(kItemNames[i]) + QLatin1String("Text"),
                  [this](QObject* s) { sendHeaderText(s); });
@@ -190,13 +195,6 @@ void TransportPanel::awakeFromNib()
     for (const char* name : kOpenedDeviceFields)
         if (auto* w = findChild<QWidget*>(QLatin1String(name)))
             ui.openedDeviceFields.push_back(w);
-    // The steppers add their change as whole seconds.
-    if (ui.setSetDatepicker)
-        connect(ui.setSetDatepicker, &QSpinBox::valueChanged, this,
-                [this](int v) { stepPosition(v, lastStep_, false); });
-    if (ui.setSetDatepickerStart)
-        connect(ui.setSetDatepickerStart, &QSpinBox::valueChanged, this,
-                [this](int v) { stepPosition(v, lastStartStep_, true); });
     for (QProgressBar* bar : {ui.BatteryValue, ui.BatteryWarningValue})
         if (bar)
             bar->setRange(0, 2000); // 0..20 V

@@ -114,6 +114,18 @@ void connectControl(QObject* control, QObject* sender, QObject* target, std::fun
     }
 }
 
+QStringList& unconnected()
+{
+    static QStringList items;
+    return items;
+}
+
+void noteUnconnected(const QString& item)
+{
+    QMutexLocker lock(&registryMutex());
+    unconnected().append(item);
+}
+
 void failed(const QString& name)
 {
     std::printf("Failed to load %s.nib\n", name.toLocal8Bit().constData());
@@ -122,6 +134,12 @@ void failed(const QString& name)
 }
 
 } // namespace
+
+QStringList unconnectedNibItems()
+{
+    QMutexLocker lock(&registryMutex());
+    return unconnected();
+}
 
 void registerNibClass(const QString& className, NibFactory factory)
 {
@@ -206,10 +224,18 @@ QWidget* loadNibNamed(const QString& name, NibObject* owner, const QString& bund
 
     auto bindOutlets = [&](const NibConnections& c) {
         for (const auto& out : c.outlets()) {
-            if (out.name == QLatin1String("owner"))
-                out.bind(ownerObject, owner);
-            else if (QObject* target = findNamed(all, out.name))
-                out.bind(target, dynamic_cast<NibObject*>(target));
+            // A class in several nibs declares outlets some of them lack;
+            // an object of that name that does not fit is a fault.
+            QObject* target = out.name == QLatin1String("owner") ? ownerObject : findNamed(all, out.name);
+            NibObject* nib = out.name == QLatin1String("owner") ? owner : dynamic_cast<NibObject*>(target);
+            if (!target && !nib)
+                continue;
+            if (!out.bind(target, nib)) {
+                const QString item = QStringLiteral("outlet %1 in %2.nib").arg(out.name, name);
+                std::printf("Could not connect the %s\n", item.toLocal8Bit().constData());
+                std::fflush(stdout);
+                noteUnconnected(item);
+            }
         }
     };
     if (owner)
@@ -236,8 +262,10 @@ QWidget* loadNibNamed(const QString& name, NibObject* owner, const QString& bund
         }
         const NibConnections::Action* fn = conns ? conns->findAction(act) : nullptr;
         if (!fn) {
+            noteUnconnected(QStringLiteral("action %1 of %2 in %3.nib").arg(act, control->objectName(), name));
             std::printf("Could not connect the action %s of %s in %s.nib\n", act.toLocal8Bit().constData(),
                         control->objectName().toLocal8Bit().constData(), name.toLocal8Bit().constData());
+            std::fflush(stdout);
             continue;
         }
         connectControl(control, control, targetObject, *fn);

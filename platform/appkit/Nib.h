@@ -30,6 +30,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -101,6 +102,11 @@ void registerNibClass(const QString& className)
 // beeps (unless `reportFailure` is false) and returns nullptr.
 QWidget* loadNibNamed(const QString& name, NibObject* owner, const QString& bundle = QStringLiteral("velmstudio"),
                       bool reportFailure = true);
+
+// What the loads so far left unconnected, one item a line ("action A of C in
+// N.nib", "outlet O in N.nib"): a name in a .ui or a controller that the
+// other side does not have.
+QStringList unconnectedNibItems();
 
 // The system beep (does nothing without a QApplication).
 void beep();

@@ -250,15 +250,8 @@ void GLImage::wavednb()
             velmsolid::FeedSettings{static_cast<int>(inputWaveSpeed)});
         // The row clock is shared by every provider, so a new provider whose
         // frame brings no row still shows the history the earlier ones built.
-        if (!rowEntered && static_cast<int>(inputBrainCH) == 0) {
-            if (velmsolid::HistoryGrid* hp = feed_.grid('A')) {
-                const int g = velmsolid::griddb;
-                for (int k = 0; k < g && k < velmsolid::kHistoryColumns; ++k)
-                    for (int r = 0; r < 64; ++r)
-                        surf_->mesh(0).positdb[r][g - 1 - k] =
-                            static_cast<float>(std::max(0.0, (*hp)[r][k]));
-            }
-        }
+        if (!rowEntered && static_cast<int>(inputBrainCH) == 0)
+            velmsolid::showHistory(*surf_, feed_, 0, 1.0);
     } else if (surf_->wavingdb) {
         surf_->springStep();
     }

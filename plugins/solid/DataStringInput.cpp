@@ -21,13 +21,29 @@ void handDataStringToEngine(const QString& s)
         engine::getFromDataInput();
 }
 
+namespace {
+
+// The patches of a bundle share its engine: a text one of them handed over
+// last is in the store already, and another patch fed the same string must
+// not store its samples a second time.
+std::mutex handedMutex;
+bool engineHandedAny = false;
+QString engineHandedLast;
+
+} // namespace
+
 void DataStringInput::offer(const QString& s)
 {
     if (handedOver_ && s == last_)
         return;
-    handDataStringToEngine(s);
     last_ = s;
     handedOver_ = true;
+    std::lock_guard<std::mutex> lock(handedMutex);
+    if (engineHandedAny && s == engineHandedLast)
+        return;
+    handDataStringToEngine(s);
+    engineHandedLast = s;
+    engineHandedAny = true;
 }
 
 } // namespace velmsolid

@@ -11,7 +11,9 @@ namespace velmsolid {
 void handDataStringToEngine(const QString& s);
 
 // The patch runs every frame, but each text on its input is decoded once:
-// decoding it again would store the same samples twice.
+// decoding it again would store the same samples twice. That holds across
+// the patches of one bundle too: a text another patch handed over last is
+// not handed over again.
 class DataStringInput {
 public:
     // Hands s over unless it is the text handed over last.

@@ -42,6 +42,7 @@ void SolidScene::initPosition(FeedEngine& engine)
 {
     surface.clearMeshes();
     clearHistory(engine);
+    shownRows_ = historyRowsEntered;
 }
 
 void SolidScene::initGL(const SolidInputs& in)
@@ -85,7 +86,11 @@ void SolidScene::wavednb(FeedEngine& engine, int channel, const SolidInputs& in)
         fs.rowSpacing = static_cast<int>(in.updateSpeed);
         fs.gain = in.outputGain;
         fs.ploopX = ploopX;
-        getpositionBrain(surface, engine, channel, fs);
+        // The row clock and the history are the bundle's: when another patch
+        // entered the row due, this one shows the same history.
+        if (!getpositionBrain(surface, engine, channel, fs) && shownRows_ != historyRowsEntered)
+            showHistory(surface, engine, channel, fs.gain);
+        shownRows_ = historyRowsEntered;
     } else {
         surface.springStep();
     }

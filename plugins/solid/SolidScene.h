@@ -66,6 +66,11 @@ public:
     unsigned inputImageOutputX = 0;
     double inputDisplaySize = 0.0;
     int ploopX = 0;
+
+private:
+    // The bundle's rows entered (historyRowsEntered) when this scene's meshes
+    // last showed the history.
+    unsigned shownRows_ = 0;
 };
 
 } // namespace velmsolid

@@ -5,6 +5,7 @@
 namespace velmsolid {
 
 int ppointZ = 0;
+unsigned historyRowsEntered = 0;
 
 namespace {
 
@@ -23,6 +24,21 @@ constexpr FeedSource kSources[10] = {
     {3, {{'E', K::Spectrum, 4, 1}, {'D', K::Spectrum, 3, 0}, {'F', K::Coherence, 1, 2}}, {2, 3}},
 };
 
+// The history's rows 0..63 as the mesh's heights, newest row at the front,
+// lowest frequency in the last column.
+void copyHistory(const HistoryGrid& H, SpringMesh& mesh, double G)
+{
+    const int g = griddb;
+    for (int k = 0; k < g && k < kHistoryColumns; ++k)
+        for (int r = 0; r < 64; ++r)
+            mesh.positdb[r][g - 1 - k] = static_cast<float>(G * std::max(0.0, H[r][k]));
+}
+
+double heightGain(const FeedTarget& t, double gain, bool scaleSpectrum)
+{
+    return t.kind == K::Spectrum && scaleSpectrum ? gain : 1.0;
+}
+
 void feedTarget(const FeedTarget& t, SpringMesh& mesh, FeedEngine& engine, double gain,
                 bool scaleSpectrum)
 {
@@ -33,7 +49,7 @@ void feedTarget(const FeedTarget& t, SpringMesh& mesh, FeedEngine& engine, doubl
     const int g = griddb;
     const bool band512 = engine.fftp512Band() != 0;
     const int top = t.kind == K::Spectrum ? 64 : 63;
-    const double G = t.kind == K::Spectrum && scaleSpectrum ? gain : 1.0;
+    const double G = heightGain(t, gain, scaleSpectrum);
     for (int k = 0; k < g && k < kHistoryColumns; ++k) {
         for (int r = top; r >= 2; --r)
             H[r][k] = H[r - 1][k];
@@ -51,11 +67,8 @@ void feedTarget(const FeedTarget& t, SpringMesh& mesh, FeedEngine& engine, doubl
             H[0][k] = v;
             H[1][k] = v;
         }
-        for (int r = 0; r < 64; ++r) {
-            const double h = std::max(0.0, H[r][k]);
-            mesh.positdb[r][g - 1 - k] = static_cast<float>(G * h);
-        }
     }
+    copyHistory(H, mesh, G);
 }
 
 } // namespace
@@ -79,6 +92,7 @@ bool getpositionBrain(MeshSurface& surface, FeedEngine& engine, int source,
     if (now <= ppointZ + settings.rowSpacing + 1)
         return false;
     ppointZ = now;
+    ++historyRowsEntered;
     const FeedSource* src = feedSource(source);
     if (!src)
         return true;
@@ -101,6 +115,21 @@ bool getpositionBrain(MeshSurface& surface, FeedEngine& engine, int source,
             feedTarget(t, surface.mesh(t.mesh), engine, gain, true);
     }
     return true;
+}
+
+void showHistory(MeshSurface& surface, FeedEngine& engine, int source, double gain)
+{
+    const FeedSource* src = feedSource(source);
+    if (!src)
+        return;
+    const bool solid = surface.edition() == MeshSurface::Edition::Solid;
+    for (int n = 0; n < src->targetCount; ++n) {
+        const FeedTarget& t = src->targets[n];
+        HistoryGrid* hp = engine.grid(t.grid);
+        if (!hp || t.mesh >= surface.meshCount() || (!solid && t.mesh != 0))
+            continue;
+        copyHistory(*hp, surface.mesh(t.mesh), heightGain(t, std::max(gain, 0.1), solid));
+    }
 }
 
 void clearHistory(FeedEngine& engine)

@@ -57,6 +57,9 @@ const FeedSource* feedSource(int source);
 // bundle shares the history grids, so they share the clock that moves them.
 extern int ppointZ;
 
+// Rows entered into the history grids by every surface of the bundle.
+extern unsigned historyRowsEntered;
+
 struct FeedSettings {
     int rowSpacing = 2;   // S: rows at least S + 2 samples apart
     double gain = 1.0;    // spectrum height gain (solid edition only)
@@ -68,6 +71,12 @@ struct FeedSettings {
 // row was due (the clock moved).
 bool getpositionBrain(MeshSurface& surface, FeedEngine& engine, int source,
                       const FeedSettings& settings);
+
+// The history grids of `source` as they stand, copied into the meshes of
+// `surface` (heights scaled by `gain` in the solid edition) without entering
+// a row: a surface whose frame brings no row shows what another surface of
+// the bundle entered.
+void showHistory(MeshSurface& surface, FeedEngine& engine, int source, double gain);
 
 // Clears rows 0..63 of the nine history grids.
 void clearHistory(FeedEngine& engine);

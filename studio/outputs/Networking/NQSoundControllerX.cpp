@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QNetworkInterface>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QThread>
@@ -212,7 +213,11 @@ void NQSoundControllerX::setupIphoneConnection()
     for (int n = 1; n <= 8; ++n) // releases of 9..15 do nothing
         centre.addObserver(phoneReleaseNotification(n), [this, n] { releaseItem(n); }, this);
     centre.addObserver(kCloseNotification, [this] { closeXWindow(); }, this);
-    if (!setup())
+    if (setup())
+        return;
+    if (unpublished())
+        linkFailedToStart(); // the server is up: only publishing is tried again
+    else
         PeerDisconnected = 1; // the first watchdog tick tries once more
 }
 
@@ -238,12 +243,47 @@ bool NQSoundControllerX::setup()
         std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
         return fail("Failed creating server", PhoneServerFailed);
     }
-    const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
-    if (!_server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string()))
-        return fail("Failed advertising server", PhoneAdvertiseFailed);
-    startFailureAlerted_ = false;
+    // Publishing is how a phone finds the server, not what lets it in: a
+    // server that cannot be published stays up for a phone given its address.
+    if (!publish(alert))
+        return false;
     presentPicker(std::string());
     return true;
+}
+
+bool NQSoundControllerX::publish(bool alert)
+{
+    const auto type = TCPServer::bonjourTypeFromIdentifier("wivok");
+    if (_server && _server->enableBonjourWithDomain("local", type.value_or(std::string()), std::string())) {
+        unpublished_ = false;
+        startFailureAlerted_ = false;
+        return true;
+    }
+    if (alert)
+        _showAlert("Failed advertising server");
+    startFailureAlerted_ = startFailureAlerted_ || alert;
+    unpublished_ = _server != nullptr;
+    iPhoneConnect = PhoneAdvertiseFailed;
+    post(needsetIphoneAutoConnectionNotification);
+    return false;
+}
+
+bool NQSoundControllerX::unpublished() const
+{
+    return unpublished_ && _server && _server->listening();
+}
+
+QString NQSoundControllerX::addressHint() const
+{
+    QStringList addresses;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            addresses << a.toString();
+    if (addresses.isEmpty())
+        addresses << QStringLiteral("127.0.0.1");
+    return QStringLiteral("Not published: give the phone the address %1, port %2")
+        .arg(addresses.join(QStringLiteral(" or ")))
+        .arg(_server ? _server->port() : 0);
 }
 
 void NQSoundControllerX::presentPicker(const std::string&)
@@ -254,6 +294,7 @@ void NQSoundControllerX::presentPicker(const std::string&)
 
 void NQSoundControllerX::releaseServer()
 {
+    unpublished_ = false;
     if (!_server)
         return;
     // The server may be inside its own accept call: withdraw it now, free it
@@ -506,8 +547,12 @@ void NQSoundControllerX::needsetIphoneAutoConnection()
     std::printf("needsetIphoneAutoConnection %d\n", iPhoneAutoReconnect.load());
     std::fflush(stdout);
     showStatus();
-    if (displayHereHostName && !senderName.empty())
+    if (displayHereHostName && unpublished())
+        ak::setStringValue(displayHereHostName, addressHint());
+    else if (displayHereHostName && !senderName.empty())
         ak::setStringValue(displayHereHostName, QString::fromStdString(senderName));
+    else if (displayHereHostName)
+        ak::setStringValue(displayHereHostName, QStringLiteral("(not published yet)"));
 }
 
 void NQSoundControllerX::NSStringToCX2(const char* text)
@@ -529,12 +574,23 @@ void NQSoundControllerX::timerUpdate()
         return;
     checkDeadlines();
     const bool requested = PeerDisconnected != 0;
-    if (requested || (retryPending_ && nowMs() >= retryAtMs_)) {
-        const bool ok = setup();
+    if (!requested && retryPending_ && !unpublished() && _connection) {
+        // A phone took the unpublished server: nothing to publish now; its
+        // leaving restarts the link.
+        retryPending_ = false;
+        retryDelayMs_ = 300;
+    } else if (requested || (retryPending_ && nowMs() >= retryAtMs_)) {
+        // A server that is up but not published is only published again: a
+        // phone given its address may be connected or asking meanwhile.
+        const bool republish = !requested && unpublished();
+        const bool alert = iPhoneAutoReconnect.load() == 0 && !startFailureAlerted_;
+        const bool ok = republish ? publish(alert) : setup();
         PeerDisconnected = 0;
         if (ok) {
             retryPending_ = false;
             retryDelayMs_ = 300;
+            if (republish)
+                post(needsetIphoneAutoConnectionNotification);
         } else {
             linkFailedToStart(); // retried with back-off instead of left down
         }

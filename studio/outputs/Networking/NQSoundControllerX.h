@@ -188,6 +188,9 @@ public:
     QWidget* window() const { return movieWindow; }
     // Time before the next restart of a link whose start failed, ms (0: none pending).
     int retryDelayMs() const { return retryPending_ ? retryDelayMs_ : 0; }
+    // The server listens but could not be published (no service-discovery
+    // daemon): a phone reaches it only by address.
+    bool unpublished() const;
 
     // Frames that find more than this many bytes still queued are dropped whole.
     static constexpr qint64 kMaxQueuedBytes = 32 * static_cast<qint64>(kPhoneFrameSize);
@@ -211,6 +214,10 @@ private:
     void askAboutPeer();
     void hidePrompt();
     void linkFailedToStart();
+    // Publishes the held server; on failure says so (an alert when `alert`).
+    bool publish(bool alert);
+    // What the window shows while the server is not published.
+    QString addressHint() const;
     void controlConnections(platform::appkit::NibConnections& c);
     void fillPopups();
     void transport(int button, int code, const char* trace);
@@ -225,6 +232,7 @@ private:
     int peerTimeoutMs_ = 10000;
     qint64 silentDeadlineMs_ = 0; // allowed link without a frame yet; 0: none
     bool startFailureAlerted_ = false;
+    bool unpublished_ = false; // the held server's publishing failed
     qint64 lastLevel9Ms_ = -kLevelIntervalMs;
     QTimer* level9Timer_ = nullptr; // sends the latest held-back value
 

@@ -236,6 +236,44 @@ TEST(Nib, ActionsOfAGoneOwnerAreDropped)
     EXPECT_EQ(clicks, 1);
 }
 
+// An action the target lacks and an object that does not fit its outlet are
+// said and listed; an outlet whose object the nib does not hold is not (a
+// class in several nibs declares the outlets of all of them).
+TEST(Nib, NamesThatDoNotResolveAreReported)
+{
+    struct Case {
+        const char* owner;
+        std::vector<std::string> unconnected;
+    };
+    const Case cases[] = {
+        {"full", {"outlet popup in NibTest.nib"}},
+        {"checkA only",
+         {"outlet owner in NibTest.nib", "action popupChanged of popup in NibTest.nib", "action matrixChanged of matrix in NibTest.nib",
+          "action sliderChanged of slider in NibTest.nib", "action stepperChanged of stepper in NibTest.nib"}},
+    };
+    registerNibClass<TestPane>("TestPane");
+    registerNibClass("TestHelper", [](QWidget* p) -> QObject* { return new TestHelper(p); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        TestOwner full;
+        QObjectOwner partial;
+        int clicks = 0;
+        partial.clicks = &clicks;
+        NibObject* owner = std::string(c.owner) == "full" ? static_cast<NibObject*>(&full) : &partial;
+        const int before = static_cast<int>(unconnectedNibItems().size());
+        testing::internal::CaptureStdout();
+        std::unique_ptr<QWidget> top(loadNibNamed("NibTest", owner, "appkit_test"));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(top);
+        std::vector<std::string> listed;
+        for (const QString& item : unconnectedNibItems().mid(before)) {
+            listed.push_back(item.toStdString());
+            EXPECT_NE(out.find("Could not connect the " + item.toStdString() + "\n"), std::string::npos) << out;
+        }
+        EXPECT_EQ(listed, c.unconnected);
+    }
+}
+
 TEST(Nib, MissingNibIsReportedAndFails)
 {
     TestOwner owner;

@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -223,6 +224,44 @@ TEST_F(VelmSolidRender, DataStringsReachTheText)
     EXPECT_EQ(engine::bufferInputSizeXN.load(), 0);
     patch->setValueForInputKey("inputPortON", Value(false));
     frame();
+}
+
+// Patches of the bundle share its engine, its store and its history: two fed
+// one data string store each text once and show the same waterfall, as one
+// patch alone does.
+TEST_F(VelmSolidRender, TwoPatchesOnOneDataStringShowWhatOneShows)
+{
+    engine::SelectDevice = 0;
+    VelmSolidPlugIn second;
+    second.applyPortDefaults();
+    ASSERT_TRUE(patch->startExecution(&context));
+    ASSERT_TRUE(second.startExecution(&context));
+    const auto& a = patch->scene().surface.mesh(0).positdb;
+    const auto& b = second.scene().surface.mesh(0).positdb;
+    bool rose = false;
+    for (int batch = 0; batch < 8; ++batch) {
+        SCOPED_TRACE(batch);
+        // 30 records of a 10 Hz wave on CH1 at 120 samples a second.
+        std::string text;
+        for (int n = 0; n < 30; ++n) {
+            const int v = 512 + static_cast<int>(300 * std::sin(2 * M_PI * 10 * (batch * 30 + n) / 120.0));
+            text += std::to_string(v) + " 512 512 512\r";
+        }
+        const int before = engine::ploop;
+        for (VelmSolidPlugIn* p : {patch.get(), &second})
+            p->setValueForInputKey("inputVELM4DataString", Value(QString::fromStdString(text)));
+        frame();
+        EXPECT_TRUE(second.execute(&context, 0.0, {}));
+        frame(); // the same text again on the next frame
+        EXPECT_TRUE(second.execute(&context, 0.0, {}));
+        EXPECT_EQ(engine::ploop - before, 30) << "each record stored once";
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c) {
+                ASSERT_EQ(a[r][c], b[r][c]) << "row " << r << ", column " << c;
+                rose = rose || a[r][c] > 1.0f;
+            }
+    }
+    EXPECT_TRUE(rose) << "the wave raised the waterfall";
 }
 
 TEST_F(VelmSolidRender, Band512FlagAndFftSettingsFollowTheirPorts)

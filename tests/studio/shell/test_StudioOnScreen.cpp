@@ -21,6 +21,7 @@
 #include "../../support/HostPaths.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -782,6 +783,133 @@ TEST_F(DialogsOnScreen, PreferencesQuestionsAnsweredWhileTheRunGoesOn)
     EXPECT_TRUE(QFile::exists(home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"));
     // Outputs are printed at the end, after four seconds of frames.
     EXPECT_TRUE(out.contains("studio.")) << out.toStdString();
+}
+
+// Every window of the Window menu opened in one run, each through its own
+// controller: no action a window's file names and no outlet is left without
+// its other side ("Could not connect ..."). Items that open no window (closing,
+// layouts, preference files, another program, switches) are left out.
+TEST_F(DialogsOnScreen, EveryWindowMenuItemOpensWithEveryActionConnected)
+{
+    QProcess list;
+    list.setProcessEnvironment(host.processEnvironment());
+    list.start(kHost, studioArguments({"--list-menus"}));
+    ASSERT_TRUE(list.waitForFinished(240000));
+    const QStringList items = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList notOpenings = {"Window/Close",          "Window/Screen Layout/",  "Window/Preferences/Load",
+                                     "Window/Preferences/Save", "Window/Hoverlune",      "Window/Audio Monitor/Play",
+                                     "Window/Send Brain",      "Window/Phone Auto"};
+    QStringList args;
+    for (const QString& item : items) {
+        if (!item.startsWith("Window/") ||
+            std::any_of(notOpenings.begin(), notOpenings.end(), [&](const QString& p) { return item.startsWith(p); }))
+            continue;
+        args << "--menu" << item + "@0.5";
+    }
+    ASSERT_GE(args.size(), 2 * 20) << items.join('\n').toStdString();
+    host.start(kHost, studioArguments(args + QStringList{"--seconds", "1.5"}));
+    ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+    QStringList unconnected;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("Could not connect the ") || line.startsWith("Failed to load "))
+            unconnected << line;
+    EXPECT_TRUE(unconnected.isEmpty()) << unconnected.join('\n').toStdString();
+}
+
+// xdotool on the test's own X server; its output, trimmed.
+QString xdotoolOn(const QString& display, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The event monitor of a run on a display of its own, driven through the X
+// server as a person would: with "Key down" and "Mouse down" ticked and
+// "This application too" off, a click and a key in another program's window
+// (xev) print their lines, a click in the monitor's own window none; with it
+// ticked (by a click) and the program in front, its own click prints one line.
+TEST_F(DialogsOnScreen, EventMonitorReportsOtherProgramsInputAndItsOwnOnlyWhenAsked)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty())
+        GTEST_SKIP() << "needs xdotool and xev";
+    host.start(kHost, studioArguments({"--menu", "Window/Video Mixer@0.5", "--control", "Event Monitor/checkKYDN=1@1",
+                                       "--control", "Event Monitor/checkMODN=1@1.2", "--seconds", "600"}));
+    ASSERT_TRUE(host.waitForStarted());
+    QString err;
+    // Waits for a line, not for a time: the bound only stops a run that never prints it.
+    auto printed = [&](const QString& text, qsizetype after = 0) {
+        for (int tries = 0; tries < 1200 && host.state() == QProcess::Running; ++tries) {
+            host.waitForReadyRead(100);
+            err += QString::fromUtf8(host.readAllStandardError());
+            if (err.indexOf(text, after) >= 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(printed("commandID is MODN")) << err.toStdString();
+    const QString display = server->display();
+    const QString monitor = xdotoolOn(display, {"search", "--sync", "--name", "^Event Monitor$"}).section('\n', 0, 0);
+    ASSERT_FALSE(monitor.isEmpty());
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    other.setProcessEnvironment(env);
+    other.start(QStringLiteral("xev"), {"-geometry", "200x200+1070+814"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString otherWindow = xdotoolOn(display, {"search", "--sync", "--name", "^Event Tester$"}).section('\n', 0, 0);
+    ASSERT_FALSE(otherWindow.isEmpty());
+
+    qsizetype from = err.size();
+    xdotoolOn(display, {"mousemove", "--sync", "1170", "914", "click", "1"});
+    EXPECT_TRUE(printed("event class = Mouse, kind = MouseDown\n", from)) << err.mid(from).toStdString();
+    from = err.size();
+    xdotoolOn(display, {"windowfocus", "--sync", otherWindow, "key", "a"});
+    EXPECT_TRUE(printed("keycode - 0 - event class = Keyboard, kind = KeyDown\n", from)) << err.mid(from).toStdString();
+
+    // The monitor's own window, raised above the mixer's: its help text,
+    // then its "This application too" box (the grid's last cell).
+    xdotoolOn(display, {"windowraise", monitor});
+    const QString geometry = xdotoolOn(display, {"getwindowgeometry", "--shell", monitor});
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const QString& line : geometry.split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X=")) x = value.toInt();
+        if (line.startsWith("Y=")) y = value.toInt();
+        if (line.startsWith("WIDTH=")) width = value.toInt();
+        if (line.startsWith("HEIGHT=")) height = value.toInt();
+    }
+    ASSERT_GT(width, 0) << geometry.toStdString();
+    xdotoolOn(display, {"windowfocus", "--sync", monitor});
+    from = err.size();
+    xdotoolOn(display, {"mousemove", "--sync", QString::number(x + 20), QString::number(y + 12), "click", "1"});
+    xdotoolOn(display, {"mousemove", "--sync", QString::number(x + width / 2 + 10), QString::number(y + height - 22),
+                        "click", "1"});
+    ASSERT_TRUE(printed("commandID is FORE", from)) << err.mid(from).toStdString();
+    EXPECT_EQ(err.indexOf("MouseDown", from), -1) << "its own clicks, before 'FORE'\n" << err.mid(from).toStdString();
+    from = err.size();
+    xdotoolOn(display, {"mousemove", "--sync", QString::number(x + 20), QString::number(y + 12), "click", "1"});
+    const QString line = QStringLiteral("event class = Mouse, kind = MouseDown\n");
+    ASSERT_TRUE(printed(line, from)) << err.mid(from).toStdString();
+    for (int n = 0; n < 10; ++n) { // a second line would come within a second
+        host.waitForReadyRead(100);
+        err += QString::fromUtf8(host.readAllStandardError());
+    }
+    EXPECT_EQ(err.indexOf(line, err.indexOf(line, from) + line.size()), -1) << "reported once\n"
+                                                                              << err.mid(from).toStdString();
+    other.kill();
+    other.waitForFinished();
+    host.kill();
+    host.waitForFinished();
 }
 
 // A question nobody answers does not hold the run: --seconds ends it.

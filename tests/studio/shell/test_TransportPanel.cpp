@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegion>
+#include <QSpinBox>
 #include <QTest>
 
 #include <cstdlib>
@@ -89,6 +90,11 @@ TEST_F(TransportPanelTest, ButtonsDriveTheTransportAndShowItsState)
     ASSERT_EQ(label("displayHerecurrentTimePoint"), QStringLiteral(" 00:00:05.000"));
     control<QAbstractSlider>("setTimeSlider")->setValue(1200);
     EXPECT_EQ(ploop.load(), 1200);
+    // Each arrow of a stepper moves by one whole second, once.
+    control<QSpinBox>("setSetDatepicker")->stepUp();
+    EXPECT_EQ(ploop.load(), 1320);
+    control<QSpinBox>("setSetDatepickerStart")->stepUp();
+    EXPECT_EQ(ploopStart.load(), 120);
 
     control<QAbstractButton>("setRec")->click();
     EXPECT_EQ(setRecModeX.load(), 1);
