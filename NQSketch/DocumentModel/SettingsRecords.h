@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,34 @@ struct DataRecordKept {
 };
 extern DataRecordKept dataRecordKept;
 
+// A copy of `s` with control characters escaped ("\n", "\x1b"), so that a
+// value shown or logged cannot make lines or hide text.
+std::string printableText(const std::string& s);
+
+// What a read refused, left out or changed, gathered while a file is read so
+// that the user is told once, after it. One line on standard error each,
+// whether or not a gathering is open. Main thread only.
+class ReadNotes {
+public:
+    ReadNotes();
+    ~ReadNotes();
+    ReadNotes(const ReadNotes&) = delete;
+    ReadNotes& operator=(const ReadNotes&) = delete;
+
+    std::size_t count() const { return count_; }
+    // The first lines noted (the others are counted only).
+    const std::vector<std::string>& first() const { return first_; }
+
+    static void note(const std::string& line);
+
+private:
+    static constexpr std::size_t kKept = 12;
+    ReadNotes* outer_;
+    std::size_t count_ = 0;
+    std::vector<std::string> first_;
+    std::set<std::string> seen_; // a value checked twice is said once
+};
+
 // "%d" and "%f" as the "C" locale writes them, whatever the process locale.
 std::string recordInt(long long v);
 std::string recordFloat(double v);
@@ -72,7 +101,8 @@ public:
     int count() const { return count_; }
     // Fields 1 .. lastField() are read: min(count, known) - 1.
     int lastField() const;
-    // The element's text, or nullptr past the array's end or for a non-text.
+    // The element's text, or nullptr past the array's end or for a non-text
+    // (which is noted as refused).
     const std::string* element(int field, int setup) const;
     const std::string* at(std::size_t index) const;
 
@@ -97,6 +127,8 @@ public:
         return true;
     }
     bool readText(int field, int setup, std::string& var) const;
+    // The text of element `index` of field `field`; a non-text is noted.
+    const std::string* textAt(std::size_t index, int field) const;
 
     std::size_t indexOf(int field, int setup) const
     {

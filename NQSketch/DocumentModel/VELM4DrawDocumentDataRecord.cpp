@@ -69,6 +69,10 @@ const FrameField kFrames[6] = {
     {nullptr, &boundsPreference, [] { return OpenPreference; }},
 };
 
+// Said in a note when a frame is held on the screen.
+const char* const kFrameWindows[6] = {"Movie", "Raw Wave", "Bar Graph", "3D Waterfall", "BS Mix Waterfall",
+                                      "Preferences"};
+
 float* frameValue(const FrameField& f, int part)
 {
     // Stored width, height, x, y; NSRect order is x, y, width, height.
@@ -307,6 +311,30 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
             }
             break;
         }
+    }
+}
+
+void VELM4DrawDocument::holdFramesOnScreen()
+{
+    // Stored width, height, x, y (frameValue's parts 0..3).
+    const auto text = [](const platform::appkit::Rect& r) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%.0fx%.0f at %.0f,%.0f", double(r.width), double(r.height), double(r.x),
+                      double(r.y));
+        return std::string(buf);
+    };
+    for (int k = 0; k < 6; ++k) {
+        const FrameField& f = kFrames[k];
+        platform::appkit::Rect r{*frameValue(f, 2), *frameValue(f, 3), *frameValue(f, 0), *frameValue(f, 1)};
+        const platform::appkit::Rect held = platform::appkit::heldOnScreen(r, platform::appkit::OnScreen::Whole);
+        if (held == r)
+            continue;
+        ReadNotes::note(std::string("The ") + kFrameWindows[k] + " window's frame " + text(r) +
+                        " was held to the screen: " + text(held));
+        *frameValue(f, 0) = held.width;
+        *frameValue(f, 1) = held.height;
+        *frameValue(f, 2) = held.x;
+        *frameValue(f, 3) = held.y;
     }
 }
 
