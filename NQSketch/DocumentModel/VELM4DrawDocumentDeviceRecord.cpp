@@ -156,7 +156,7 @@ void VELM4DrawDocument::putVELM4Device()
     ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;
-    NQAppController::sharedNQAppController().showPanelX(3);
+    NQAppController::sharedNQAppController().showPanelOfLoad(3);
     ports.setDeviceSelect(SelectDevice);
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     if (!opening)
