@@ -52,6 +52,23 @@ bool looksLikeNumber(const std::string& t)
     return digit;
 }
 
+// The digits' own value within [lo, hi]: the conversion keeps only what
+// fits its integer, so a value far out of range could come back as one
+// within it.
+bool withinBounds(const std::string& t, long lo, long hi)
+{
+    const char* b = t.c_str();
+    const char* e = b + t.size();
+    while (b < e && *b == ' ')
+        ++b;
+    if (b < e && *b == '+')
+        ++b;
+    double d = 0;
+    if (std::from_chars(b, e, d).ec != std::errc())
+        return true; // not a plain number: the conversion's value stands
+    return d >= double(lo) - 1.0 && d <= double(hi) + 1.0;
+}
+
 } // namespace
 
 // Control characters and other bytes that are not printable come out as
@@ -167,7 +184,7 @@ bool SettingsRecordReader::intAtIndex(std::size_t index, int field, long& v, lon
     if (!t)
         return false;
     long value = engine::srtToLong(t->c_str());
-    if (!looksLikeNumber(*t) || value < lo || value > hi) {
+    if (!looksLikeNumber(*t) || value < lo || value > hi || !withinBounds(*t, lo, hi)) {
         refuse(field, *t);
         return false;
     }
@@ -287,13 +304,27 @@ void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field
         } else if (!r.floatAtIndex(index, field, f)) {
             return;
         }
+        if (f < flo_ || f > fhi_) {
+            r.refuse(field, *r.at(index));
+            return;
+        }
         if (kind_ == Kind::Float)
             static_cast<float*>(p_)[e] = float(f);
         else
             static_cast<std::atomic<float>*>(p_)[e] = float(f);
         return;
     }
-    case Kind::Double: r.floatAtIndex(index, field, static_cast<double*>(p_)[e]); return;
+    case Kind::Double: {
+        double f = 0;
+        if (!r.floatAtIndex(index, field, f))
+            return;
+        if (f < flo_ || f > fhi_) {
+            r.refuse(field, *r.at(index));
+            return;
+        }
+        static_cast<double*>(p_)[e] = f;
+        return;
+    }
     case Kind::Text:
         if (const std::string* t = r.textAt(index, field))
             static_cast<std::string*>(p_)[e] = *t;

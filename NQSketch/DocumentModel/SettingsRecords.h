@@ -138,10 +138,12 @@ public:
     bool intAtIndex(std::size_t index, int field, long& v, long lo, long hi) const;
     bool floatAtIndex(std::size_t index, int field, double& v) const;
 
+    // Notes the value of field `field` as refused.
+    void refuse(int field, const std::string& text) const;
+
 private:
     bool intAt(int field, int setup, long& v, long lo, long hi) const;
     bool floatAt(int field, int setup, double& v) const;
-    void refuse(int field, const std::string& text) const;
 
     std::string key_;
     int setups_;
@@ -204,6 +206,8 @@ public:
     RecordSlot& fromEverySetup() { everySetup_ = true; return *this; }
     // Opens a port or switches an output on: read only with permission.
     RecordSlot& opensPort() { opensPort_ = true; return *this; }
+    // A float read only within [lo, hi] (what the program can show).
+    RecordSlot& within(double lo, double hi) { flo_ = lo; fhi_ = hi; return *this; }
 
     const char* labelText() const { return label_ ? label_ : ""; }
     bool isArray() const { return n_ > 0; }
@@ -221,6 +225,7 @@ private:
     void* p_ = nullptr;
     std::size_t n_ = 0;
     long lo_ = kMin, hi_ = kMax;
+    double flo_ = -std::numeric_limits<double>::max(), fhi_ = std::numeric_limits<double>::max();
     const char* label_ = nullptr;
     int after_ = 0;
     const char* fixed_ = nullptr;
