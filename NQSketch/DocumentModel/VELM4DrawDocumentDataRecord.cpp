@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/utsname.h>
@@ -326,7 +327,14 @@ void VELM4DrawDocument::holdFramesOnScreen()
     for (int k = 0; k < 6; ++k) {
         const FrameField& f = kFrames[k];
         platform::appkit::Rect r{*frameValue(f, 2), *frameValue(f, 3), *frameValue(f, 0), *frameValue(f, 1)};
-        const platform::appkit::Rect held = platform::appkit::heldOnScreen(r, platform::appkit::OnScreen::Whole);
+        // A frame of no size is none this program saves: the default stands
+        // for it, as for a window that was never open.
+        const bool sized = std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0 && r.height > 0;
+        const platform::appkit::Rect asked =
+            sized ? r
+                  : platform::appkit::Rect{float(kDefaultFrame[2]), float(kDefaultFrame[3]), float(kDefaultFrame[0]),
+                                           float(kDefaultFrame[1])};
+        const platform::appkit::Rect held = platform::appkit::heldOnScreen(asked, platform::appkit::OnScreen::Whole);
         if (held == r)
             continue;
         ReadNotes::note(std::string("The ") + kFrameWindows[k] + " window's frame " + text(r) +
