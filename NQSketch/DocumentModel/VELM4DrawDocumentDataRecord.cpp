@@ -334,7 +334,13 @@ void VELM4DrawDocument::holdFramesOnScreen()
             sized ? r
                   : platform::appkit::Rect{float(kDefaultFrame[2]), float(kDefaultFrame[3]), float(kDefaultFrame[0]),
                                            float(kDefaultFrame[1])};
-        const platform::appkit::Rect held = platform::appkit::heldOnScreen(asked, platform::appkit::OnScreen::Whole);
+        // A window the user left partly past an edge comes back there; one
+        // that could not be reached, or is larger than the screen, comes
+        // back wholly on it.
+        using platform::appkit::OnScreen;
+        const platform::appkit::Rect reachable = platform::appkit::heldOnScreen(asked, OnScreen::Reachable);
+        const platform::appkit::Rect held =
+            reachable == asked ? asked : platform::appkit::heldOnScreen(asked, OnScreen::Whole);
         if (held == r)
             continue;
         ReadNotes::note(std::string("The ") + kFrameWindows[k] + " window's frame " + text(r) +
