@@ -157,6 +157,7 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
                        ? Authentication::findAuthenticationForRequest(request.url)
                        : nullptr;
         responseStatus_ = 0;
+        stagingFull_ = false;
         generation = ++generation_;
         previous = stream_;
         ++running_;
@@ -174,8 +175,7 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
         if (generation == generation_) responseStatus_ = status;
     };
     ev.onData = [this, generation](const char* data, size_t n) {
-        handleBytesAvailable(generation, data, n);
-        return true;
+        return handleBytesAvailable(generation, data, n);
     };
     ev.onProgress = [this, generation](int64_t now, int64_t total) {
         setProgress(generation, {true, false, now, total});
@@ -191,9 +191,16 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
         // Ended before the status of the end is set, so that the window's bar
         // never stays busy after it.
         setProgress(generation, {false, r.ok && r.status >= 200 && r.status < 300, last.received, last.expected});
+        bool full;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            full = stagingFull_;
+        }
         if (current) {
             if (r.ok)
                 handleStreamComplete(generation, r);
+            else if (full)
+                handleStagingFull();
             else
                 handleStreamError(r);
         }
@@ -207,17 +214,32 @@ bool GetExampleDelegate::fetch(HttpRequest request) {
     return true;
 }
 
-void GetExampleDelegate::handleBytesAvailable(uint64_t generation, const char* data, size_t n) {
+bool GetExampleDelegate::handleBytesAvailable(uint64_t generation, const char* data, size_t n) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (generation != generation_) return;
+        if (generation != generation_) return true;
     }
-    std::lock_guard<std::mutex> lock(stagingMutex);
-    int p = RecPointer.load();
-    for (size_t i = 0; i < n && p < kStagingEntries; ++i)
-        bufferAX[static_cast<size_t>(p++)] = engine::bitRev8MK(static_cast<uint8_t>(data[i]));
-    RecPointer = p; // bytes that find the staging full are dropped
-    std::printf("bytesRead= %d  RecPointer= %d\n", static_cast<int>(n), p);
+    size_t i = 0;
+    {
+        std::lock_guard<std::mutex> lock(stagingMutex);
+        int p = RecPointer.load();
+        for (; i < n && p < kStagingEntries; ++i)
+            bufferAX[static_cast<size_t>(p++)] = engine::bitRev8MK(static_cast<uint8_t>(data[i]));
+        RecPointer = p;
+        std::printf("bytesRead= %d  RecPointer= %d\n", static_cast<int>(n), p);
+    }
+    if (i == n) return true;
+    // Bytes that find the staging full are dropped; a body that goes on past
+    // it (however long, endless even) is not read on.
+    std::lock_guard<std::mutex> lock(mutex_);
+    stagingFull_ = true;
+    return false;
+}
+
+void GetExampleDelegate::handleStagingFull() {
+    setStatus("The file is larger than the " + std::to_string(kStagingEntries) +
+              " bytes a fetch can hold: only its first " + std::to_string(kStagingEntries) + " bytes were read.");
+    bufferToVELMbuffer();
 }
 
 void GetExampleDelegate::handleStreamComplete(uint64_t, const TransferResult& r) {

@@ -103,7 +103,9 @@ private:
     // progress_ of the fetch of this generation changed (not of a replaced one).
     void setProgress(uint64_t generation, const Progress& p);
     void fetchWithKeptCredentials(const std::string& url);
-    void handleBytesAvailable(uint64_t generation, const char* data, size_t n);
+    // False once the staging is full: the rest of the body cannot be kept.
+    bool handleBytesAvailable(uint64_t generation, const char* data, size_t n);
+    void handleStagingFull();
     void handleStreamComplete(uint64_t generation, const platform::net::TransferResult& r);
     void handleStreamError(const platform::net::TransferResult& r);
 
@@ -119,6 +121,7 @@ private:
     std::shared_ptr<Authentication> applied_; // credentials sent with request_
     std::shared_ptr<platform::net::Transfer> stream_;
     long responseStatus_ = 0;
+    bool stagingFull_ = false; // the fetch was stopped at the staging's end
     int automaticRefetches_ = 0;
 };
 

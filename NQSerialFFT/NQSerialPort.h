@@ -291,6 +291,15 @@ public:
     std::function<void()> fftInitHook;
     // Milliseconds the handshake waits for a reply to begin.
     std::atomic<int> handshakeTimeoutMs{3000};
+    // A reply that has begun ends with a line end within this many
+    // milliseconds (and kReadLimit bytes), or the device is not the packet
+    // device: its lines take a tenth of that at the slowest line speed.
+    std::atomic<int> handshakeReplyMs{1000};
+    // What the device on the last port opened sent in place of the packet
+    // device's answer: "240 bytes in 1.0 s, no line end", or "12 bytes in
+    // 0.1 s, mostly no text" (another kind's samples, a line end among them
+    // by chance); empty when it answered, stayed silent or hung up.
+    std::string notThisKindText() const;
     // What the last opening of a packet device came to, for the Port pane:
     // why it was closed and that it is tried again; empty once one answered.
     std::string portStatusText() const;
@@ -303,6 +312,7 @@ private:
     void setPortStatusText(std::string text);
     mutable std::mutex portStatusMutex_;
     std::string portStatus_;
+    std::string notThisKind_;
 
     void clearRange(long from, long to, bool onlyBuffer0);
     void refreshUploadMirror(long needed);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +27,19 @@ std::mutex ttyAttrsMutex;
 std::map<int, struct termios> savedTTYAttrs;
 std::once_flag observerOnce;
 
+// The packet device speaks text; a line hit by noise on the air still is
+// mostly text, where another kind's samples are bytes of any value (a line
+// end among them only by chance).
+bool mostlyText(const char* bytes, size_t n)
+{
+    size_t text = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        text += (c >= 0x20 && c < 0x7f) || c == '\t' || c == '\r' || c == '\n';
+    }
+    return text * 4 >= n * 3;
+}
+
 void printErrno(const char* format)
 {
     const int e = errno;
@@ -36,27 +50,9 @@ void printErrno(const char* format)
 
 std::string LogString(const char* s)
 {
-    std::string out;
     if (setNoPortAccess || !s)
-        return out;
-    for (; *s; ++s) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case 27: out += "\\e"; break;
-        default:
-            if (c >= 0x20 && c < 0x7f) {
-                out += static_cast<char>(c);
-            } else {
-                char octal[8];
-                std::snprintf(octal, sizeof octal, "\\%03o", c);
-                out += octal;
-            }
-        }
-    }
-    return out;
+        return {};
+    return platform::serial::escapedText(s, true);
 }
 
 void NQSerialPort::initbitrevAndFFT()
@@ -90,6 +86,10 @@ int NQSerialPort::OpenSerialPort(const char* path)
 int NQSerialPort::SerialOpenPort(const char* path)
 {
     setPortStatusText({});
+    {
+        std::lock_guard lock(portStatusMutex_);
+        notThisKind_.clear();
+    }
     // Reads of the line that was lost come before anything of this one.
     publishPendingReads();
     const int fd = OpenSerialPort(path);
@@ -113,6 +113,12 @@ std::string NQSerialPort::portStatusText() const
     return portStatus_;
 }
 
+std::string NQSerialPort::notThisKindText() const
+{
+    std::lock_guard lock(portStatusMutex_);
+    return notThisKind_;
+}
+
 void NQSerialPort::setPortStatusText(std::string text)
 {
     if (!text.empty())
@@ -127,11 +133,40 @@ bool NQSerialPort::InitializeModem(int descriptor)
     if (!setNoPortAccess) {
         fileDescriptorBAK = descriptor;
         if (SelectDevice == DevicePacket) {
+            // Replies are lines; a device of another kind streams bytes that
+            // may never end one. That must not hold the caller (the window
+            // thread) for longer than a few seconds.
             std::vector<char> reply(kRawTextSize);
             for (int line = 0; line < 2 && ok; ++line) {
-                const ssize_t got = platform::serial::readReply(descriptor, reply.data(), kReadLimit,
-                                                                handshakeTimeoutMs.load(), kInterByteMs);
-                if (got <= 0) {
+                const auto start = std::chrono::steady_clock::now();
+                platform::serial::ReplyEnd end {};
+                const ssize_t got = platform::serial::readReply(
+                    descriptor, reply.data(), kReadLimit, handshakeTimeoutMs.load(), kInterByteMs,
+                    handshakeReplyMs.load(), &end);
+                const bool endless = got > 0 && (end == platform::serial::ReplyEnd::Full ||
+                                                 end == platform::serial::ReplyEnd::TimeUp);
+                const bool binary = got > 0 && !mostlyText(reply.data(), static_cast<size_t>(got));
+                if (endless || binary) {
+                    const double seconds =
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    char sent[160];
+                    std::snprintf(sent, sizeof sent, "%d bytes in %.1f s, %s", static_cast<int>(got), seconds,
+                                  endless ? "no line end" : "mostly no text");
+                    std::printf("No answer of the packet device: %s.\n", sent);
+                    {
+                        std::lock_guard lock(portStatusMutex_);
+                        notThisKind_ = sent;
+                    }
+                    setPortStatusText(std::string("The device did not answer as the wireless device: ") + sent +
+                                      ".");
+                    // Opening it again would only wait again: the kind is to
+                    // be chosen, so no re-open is asked for, and no alert about
+                    // the battery: the status says what to choose.
+                    PortONActionX = 0;
+                    mainCloseSerial(descriptor);
+                    openPort = 0;
+                    ok = false;
+                } else if (got <= 0) {
                     // A hung-up line and a device that stays silent are both
                     // closed and opened again by the watchdog, and said so.
                     if (got < 0)

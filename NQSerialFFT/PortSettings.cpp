@@ -290,8 +290,9 @@ std::string PortSettings::outputStatus() const
 
 std::string PortSettings::deviceStatus() const
 {
-    const std::string name =
-        storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
+    // A stored name comes from a file too: shown on its one line.
+    const std::string name = platform::serial::escapedText(
+        storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1));
     if (openPort)
         return "Device " + name + " connected";
     {
@@ -324,6 +325,16 @@ std::string PortSettings::passedOver() const
 {
     std::lock_guard lock(stateMutex_);
     return passedOver_;
+}
+
+std::string PortSettings::portProblems() const
+{
+    std::lock_guard lock(stateMutex_);
+    std::string out;
+    for (int port = 2; port <= 4; ++port)
+        if (!openFlag(port) && !portProblem_[port - 2].empty())
+            out += (out.empty() ? "" : "; ") + portProblem_[port - 2];
+    return out;
 }
 
 namespace {
@@ -637,7 +648,9 @@ void PortSettings::setonSerialX(int)
         closeDescriptor(fileDescriptor.exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    const std::string cause = fd == -1 ? openFailure(path) : std::string();
+    const std::string cause =
+        fd == -1 ? whyNotOpened(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1, path)
+                 : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
     {
@@ -686,9 +699,22 @@ void PortSettings::openInput(int port)
         closeDescriptor(descriptorOf(port).exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    const std::string cause = fd == -1 ? openFailure(path) : std::string();
+    const std::string cause = fd == -1 ? whyNotOpened(which, path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
+    {
+        // Said in the status line too, where port 1's failure is said.
+        std::lock_guard lock(stateMutex_);
+        const std::string name = storedPortName(which);
+        const std::string why = !cause.empty()     ? cause
+                                : name == kNoPort  ? std::string("no device chosen for it")
+                                : path.empty()     ? std::string("it is not there")
+                                                   : std::string("it could not be initialized");
+        portProblem_[port - 2] = fd != -1 ? std::string()
+                                          : format("Port %d ", port) +
+                                                platform::serial::escapedText(name == kNoPort ? "" : name + " ") +
+                                                "not opened: " + why;
+    }
     if (fd == -1) {
         descriptorOf(port) = -1;
         openFlag(port) = 0;
@@ -715,10 +741,15 @@ void PortSettings::closeInput(int port, bool report)
     // The reader reads a closed port no more: what it gathered is recorded now.
     if (port == 1)
         NQSerialPort::sharedNQSerialPort().publishPendingReads();
-    if (report)
+    if (report) {
+        if (port > 1) {
+            std::lock_guard state(stateMutex_);
+            portProblem_[port - 2].clear();
+        }
         setInputStatus(port == 1 ? std::string("Port closed") : format("Port %d closed", port));
-    else
+    } else {
         changed();
+    }
 }
 
 void PortSettings::setoffSerialX(int) { closeInput(1, true); }
@@ -731,11 +762,18 @@ void PortSettings::setoffSerialALL()
 
 void PortSettings::offPortByManualy()
 {
+    // Switched off by hand before the ports close: closing them is what was
+    // asked for, no failure to alert about.
+    offSerialByManualy = 1;
+    onSerialByManualy = 0;
     for (int p = 1; p <= 4; ++p)
         if (openFlag(p))
             closeInput(p, true);
-    offSerialByManualy = 1;
-    onSerialByManualy = 0;
+    {
+        std::lock_guard state(stateMutex_);
+        for (auto& problem : portProblem_)
+            problem.clear();
+    }
     stopAwaitingDevice();
 }
 
@@ -759,9 +797,9 @@ void PortSettings::onSerialX()
 
 void PortSettings::offSerialX()
 {
-    setoffSerialX(1);
     offSerialByManualy = 1;
     onSerialByManualy = 0;
+    setoffSerialX(1);
     stopAwaitingDevice();
 }
 
@@ -821,6 +859,36 @@ void PortSettings::alertOpenProblem()
         return;
     const std::string name = storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
     port.alertHook("Device " + name + " not opened", problem + ".");
+}
+
+std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path)
+{
+    if (std::string cause = openFailure(path); !cause.empty())
+        return cause;
+    const std::string name = platform::serial::escapedText(storedPortName(which));
+    if (path.empty()) {
+        // A stored name (chosen before, or read from a file) that the listing
+        // passed over: why it was.
+        std::vector<platform::serial::PassedOver> skipped;
+        platform::serial::calloutDevices(&skipped);
+        for (const auto& p : skipped)
+            if (p.entry == "cu." + name || p.entry == name)
+                return platform::serial::passedOverText({p});
+        return {};
+    }
+    const std::string sent = NQSerialPort::sharedNQSerialPort().notThisKindText();
+    if (sent.empty())
+        return {};
+    const std::string where = " in Window \u25B8 Preferences \u25B8 Device, then ON";
+    const char* port = which == PortChoice::Velm2   ? "2"
+                       : which == PortChoice::Velm3 ? "3"
+                       : which == PortChoice::Velm4 ? "4"
+                                                    : "1";
+    const std::string choose =
+        prefixKind(name) == PortPrefixKind::Adapter
+            ? "choose \"USB, one channel per port\" and " + name + " as Port " + port + where
+            : "choose its kind (\"USB, one channel per port\" or \"Wired, two channels\") and its port" + where;
+    return "it did not answer as the wireless device (" + sent + "); " + choose;
 }
 
 // Why the open of path just failed on this thread, in words for the user;

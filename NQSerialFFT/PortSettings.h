@@ -155,6 +155,10 @@ public:
     // Entries of the device folder the last listing left out because they
     // are no devices ("cu.NAME passed over (a regular file, ...)").
     std::string passedOver() const;
+    // Why ports 2..4, asked for, are not open ("Port 2 usbserial-1 not
+    // opened: ..."), joined by "; "; empty while each is open or closed by
+    // hand.
+    std::string portProblems() const;
     // Shows openProblem() in an alert when there is one.
     void alertOpenProblem();
     // Detection without a device awaits one; switching the port off, or
@@ -195,6 +199,10 @@ private:
     void closeDescriptor(int fd, bool inputPort = true);
     void releaseParked(bool all);
     std::string pathOfChoice(PortChoice which, int index);
+    // Why the device just asked for was not opened, in words for the user
+    // (empty when nothing says why): the open's own failure, a stored name
+    // the listing passed over, a device that answered as another kind.
+    std::string whyNotOpened(PortChoice which, const std::string& path);
     void setInputStatus(const std::string& s);
     void setOutputStatus(const std::string& s);
     void changed();
@@ -209,6 +217,7 @@ private:
     std::string deviceAdvice_;
     std::string openProblem_;  // why port 1's last open failed (the open itself)
     std::string passedOver_;   // what the last listing left out
+    std::array<std::string, 3> portProblem_;  // ports 2..4: why the last open asked for failed
     std::vector<std::string> listed_;
     std::atomic<float> ratioDisplay_{0.3333f};
     std::atomic<int> cutoffDisplay_{40};

@@ -285,15 +285,14 @@ void wireBrainNoteWindows()
         panels.brainNoteFiles.open = openBrainNoteAt;
 
     // A scripted box's fill colour for the 3D waterfall (class 3) and the BS
-    // mix waterfall (class 4): the controller takes the shared window colour
-    // the graphic has just set.
+    // mix waterfall (class 4): that kind of window alone takes it.
     auto& windows = sketchWindowLinks();
     if (!windows.setWaterfallWindowColorValue)
-        windows.setWaterfallWindowColorValue = [](int windowClass, const QColor&) {
+        windows.setWaterfallWindowColorValue = [](int windowClass, const QColor& c) {
             if (windowClass == 3)
-                NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setWindowColorValue();
+                NQ2DSpectrumAppController::sharedNQ2DSpectrumAppController().setWindowColorValue(c);
             else if (windowClass == 4)
-                NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController().setWindowColorValue();
+                NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController().setWindowColorValue(c);
         };
 
     registerWindowOpener(QStringLiteral("DrawWindow"), openBrainNote);

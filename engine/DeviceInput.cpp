@@ -58,6 +58,9 @@ namespace {
 constexpr int kReadLimit = kInputBufferBytes - 1;
 constexpr int kHandshakeFirstByteMs = 3000; // a silent device must not block for ever
 constexpr int kHandshakeInterByteMs = 1000; // the line's own inter-byte timeout
+// A device that streams without line ends (another kind) holds a reply no
+// longer once it has begun.
+constexpr int kHandshakeReplyMs = 1000;
 
 struct termios gOriginalTTYAttrs;
 bool haveOriginalAttrs = false;
@@ -416,7 +419,7 @@ int SerialOpenPort(const char* path)
             for (int line = 0; line < 3; ++line) {
                 char reply[1024];
                 ssize_t n = platform::serial::readReply(fd, reply, sizeof reply, kHandshakeFirstByteMs,
-                                                        kHandshakeInterByteMs);
+                                                        kHandshakeInterByteMs, kHandshakeReplyMs);
                 if (n <= 0) {
                     if (n < 0)
                         printErrno("Error reading from modem - %s(%d).\n", errno);
@@ -559,37 +562,13 @@ void setFFTpoint(int index)
 const char* LogString(const char* s)
 {
     thread_local char buffer[4096];
-    size_t out = 0;
     buffer[0] = 0;
     if (setNoPortAccess || !s)
         return buffer;
-    auto put = [&](const char* piece) {
-        size_t len = std::strlen(piece);
-        if (out + len >= sizeof buffer)
-            return false;
-        std::memcpy(buffer + out, piece, len);
-        out += len;
-        buffer[out] = 0;
-        return true;
-    };
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-        char piece[8];
-        switch (*p) {
-        case '\t': std::strcpy(piece, "\\t"); break;
-        case '\n': std::strcpy(piece, "\\n"); break;
-        case '\r': std::strcpy(piece, "\\r"); break;
-        case 27: std::strcpy(piece, "\\e"); break;
-        default:
-            if (*p >= 32 && *p < 127) {
-                piece[0] = static_cast<char>(*p);
-                piece[1] = 0;
-            } else {
-                std::snprintf(piece, sizeof piece, "\\%03o", *p);
-            }
-        }
-        if (!put(piece))
-            break;
-    }
+    const std::string text = platform::serial::escapedText(s, true);
+    const size_t keep = std::min(text.size(), sizeof buffer - 1);
+    std::memcpy(buffer, text.data(), keep);
+    buffer[keep] = 0;
     return buffer;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/VectorLevel.h"
 
+#include "platform/serial/SerialPorts.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +86,7 @@ bool applyValue(const char* value)
     if (!level) {
         std::fprintf(stderr,
                      "VELM4_SIMD=%s is not one of avx512, avx2, avx, none: using every vector unit the processor has (%s)\n",
-                     value, vectorLevelName(cpuVectorLevel()));
+                     platform::serial::escapedText(value, true).c_str(), vectorLevelName(cpuVectorLevel()));
         cap.store(static_cast<int>(VectorLevel::AVX512));
         return false;
     }

@@ -5,6 +5,8 @@
 #include "host/ValueText.h"
 #include "host/WindowSnapshots.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -336,9 +338,24 @@ void HostWindow::refreshPorts()
         if (text.isEmpty()) return;
         patchStatus_ = new QLabel;
         patchStatus_->setObjectName(QStringLiteral("patchStatus"));
-        statusBar()->addPermanentWidget(patchStatus_);
+        // A long line (what to do about a device) wraps and is read whole,
+        // never cut at the window's edge: it takes the bar's width and as
+        // many lines as that width needs.
+        patchStatus_->setWordWrap(true);
+        patchStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        statusBar()->addPermanentWidget(patchStatus_, 1);
     }
     if (patchStatus_->text() != text) patchStatus_->setText(text);
+    // The label's own height for a width never goes below its minimum, so
+    // the lines are measured here; before it is laid out it has the bar's width.
+    const int width = patchStatus_->isVisible() ? patchStatus_->width() : statusBar()->width();
+    const QMargins m = patchStatus_->contentsMargins();
+    const int inner = std::max(1, width - m.left() - m.right() - 2 * patchStatus_->margin());
+    const int height = patchStatus_->fontMetrics()
+                           .boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, patchStatus_->text())
+                           .height() +
+                       m.top() + m.bottom() + 2 * patchStatus_->margin();
+    if (height != patchStatus_->height()) patchStatus_->setFixedHeight(height);
 }
 
 void HostWindow::frameRendered()

@@ -11,6 +11,7 @@
 #include "host/TimedActions.h"
 #include "host/WindowControls.h"
 #include "host/WindowSnapshots.h"
+#include "engine/VectorLevel.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/SafeWrite.h"
 
@@ -291,6 +292,17 @@ QString defaultComposition()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/analyzer.json");
 }
 
+// Each bundle carries its own analysis engine, and each would refuse a bad
+// VELM4_SIMD on its own: refuse it here once, and let the bundles see what
+// the refusal means (no cap).
+void sayVectorSettingOnce()
+{
+    const char* value = std::getenv("VELM4_SIMD");
+    if (!value || !*value || engine::parseVectorLevel(value)) return;
+    engine::vectorLevel(); // reads the setting and says why it is refused
+    unsetenv("VELM4_SIMD");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -487,6 +499,7 @@ int main(int argc, char** argv)
 
     const QString pluginFolder = parser.isSet(pluginsOpt) ? parser.value(pluginsOpt) : defaultPluginFolder();
     if (pluginFolder.isEmpty()) return fail("no plug-in folder beside this program: give one with --plugins");
+    sayVectorSettingOnce();
     velmhost::BundleLoader bundles;
     bundles.loadFolder(pluginFolder);
     for (const QString& problem : bundles.problems()) std::fprintf(stderr, "velmhost: %s\n", qPrintable(problem));

@@ -118,7 +118,7 @@ const std::vector<RecordSlot>& plainDataFields()
         f[29] = RecordSlot(selectBCHX);
         f[30] = RecordSlot(selectBXCHNXY, 0, 10);
         f[31] = RecordSlot(selectBXCHNX);
-        f[32] = RecordSlot(viewAX, 0, 1); // written from here; read with the view requests
+        f[32] = RecordSlot(viewAX, 0, 1);
         f[33] = RecordSlot(viewABarX, 0, 1);
         f[34] = RecordSlot(viewA2DX, 0, 1);
         f[35] = RecordSlot(viewA3DXX, 0, 1);
@@ -135,6 +135,40 @@ const std::vector<RecordSlot>& plainDataFields()
         return f;
     }();
     return table;
+}
+
+// The file's channel, alpha and view choices of a window kind are newer than
+// the requests that kind is left with at start-up (choice 0, "Normal View"),
+// which would otherwise undo them on the first ticks of its window; each
+// field drops only its own kind's request.
+void dropRequestsReplacedBy(int field)
+{
+    struct Pending {
+        std::atomic<int>* count;
+        std::atomic<int>* changed;
+    };
+    auto drop = [](Pending p) {
+        *p.count = 0;
+        if (p.changed)
+            *p.changed = 0;
+    };
+    const Pending rawChannel{&setDemoNumberRawACount, nullptr}, rawView{&setDemoNumberRawBCount, nullptr};
+    const Pending barChannel{&setDemoNumberBarACount, nullptr}, barView{&setDemoNumberBarBCount, nullptr};
+    const Pending waterfallDisplay{&setDemoNumber3DACount, &setDemoNumber3DCADidChanged};
+    const Pending waterfallView{&setDemoNumber3DBCount, &setDemoNumber3DCBDidChanged};
+    const Pending bsDisplay{&setDemoNumber3DBSACount, &setDemoNumber3DBSCADidChanged};
+    const Pending bsView{&setDemoNumber3DBSBCount, &setDemoNumber3DBSCBDidChanged};
+    switch (field) {
+    case 24: drop(rawChannel); break;
+    case 25: drop(barChannel); break;
+    case 26: drop(waterfallDisplay); break;
+    case 27: drop(bsDisplay); break;
+    case 28: case 32: drop(rawView); break;
+    case 29: case 33: drop(barView); break;
+    case 30: case 34: drop(waterfallView); break;
+    case 31: case 35: drop(bsView); break;
+    default: break;
+    }
 }
 
 // The most samples any brain-data key of the file holds: a recorded length
@@ -275,14 +309,6 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
                     movie(float(alpha));
             break;
         }
-        case 32:
-        case 33:
-            // The file's view mode is newer than the view request a graph
-            // window is left with at start-up ("Normal View"), which would
-            // otherwise undo it on the window's first ticks.
-            if (r.readInt(i, 0, i == 32 ? viewAX : viewABarX, 0, 1))
-                (i == 32 ? setDemoNumberRawBCount : setDemoNumberBarBCount) = 0;
-            break;
         case 47: r.readInt(i, 0, ploopSyncX, 0, 1); break;
         case 72:
             if (oldFrames)
@@ -309,6 +335,8 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
                     *frameValue(f, part) = float(oldFrames ? kDefaultFrame[part] : value);
             } else if (i != 3 && i != 5) {
                 plainDataFields()[std::size_t(i)].read(r, i, 0);
+                if (r.element(i, 0))
+                    dropRequestsReplacedBy(i);
             }
             break;
         }

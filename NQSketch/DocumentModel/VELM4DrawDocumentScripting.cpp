@@ -56,8 +56,8 @@ void printLine(const char* text)
     std::fflush(stdout);
 }
 
-// Tells the addressed window to re-read the shared colour after a fill
-// colour was set.
+// Gives the addressed kind of window the fill colour set last, and no other
+// kind.
 void refreshWindowColour(int windowClass)
 {
     switch (windowClass) {

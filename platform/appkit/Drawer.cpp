@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #ifdef VELM_HAVE_XCB
 #include <xcb/xcb.h>
@@ -283,31 +284,35 @@ void Drawer::fitWindow()
     const QRect avail = availableOf(window_);
     if (avail.isEmpty())
         return;
-    int need[4] = {0, 0, 0, 0};
-    for (Drawer* d : drawersOf(window_))
-        if (d == this || d->open_)
-            need[d->edge_] = std::max(need[d->edge_], d->extent());
     const QRect frame = window_->frameGeometry();
-    const auto shift = [](int lo, int hi, int availLo, int availHi) {
+    // What must be on the screen, tried in turn on each axis: the window with
+    // all its open drawers; else with the one opening now, at its contents'
+    // size (the others then lie over the window's edge, place); else the
+    // window alone. A drawer counts across its edge and along it: one longer
+    // than its window's edge (offsets past its ends) needs room there too.
+    QRect all = frame, mine = frame;
+    for (Drawer* d : drawersOf(window_))
+        if (d == this || d->open_) {
+            const QRect r = d->rectOn(d->edge_);
+            all |= r;
+            if (d == this)
+                mine |= r;
+        }
+    const auto shift = [](int lo, int hi, int availLo, int availHi) -> std::optional<int> {
         if (hi - lo > availHi - availLo)
-            return 0;
+            return std::nullopt;
         return lo < availLo ? availLo - lo : hi > availHi ? availHi - hi : 0;
     };
-    // All open drawers beside the window when they fit; else the one opening
-    // now, at its contents' size (the others then lie over the window's edge,
-    // place); else the window stays where it is.
-    const bool across = isSide(edge_);
-    const auto along = [&](Edge lo, Edge hi, int frameLo, int frameHi, int availLo, int availHi, bool mine) {
-        if (frameHi + need[hi] - (frameLo - need[lo]) <= availHi - availLo)
-            return shift(frameLo - need[lo], frameHi + need[hi], availLo, availHi);
-        if (!mine)
-            return shift(frameLo, frameHi, availLo, availHi);
-        const int own = extent();
-        return edge_ == lo ? shift(frameLo - own, frameHi, availLo, availHi)
-                           : shift(frameLo, frameHi + own, availLo, availHi);
+    const auto firstFit = [&](auto lo, auto hi, int availLo, int availHi) {
+        for (const QRect& r : {all, mine, frame})
+            if (const auto d = shift(lo(r), hi(r), availLo, availHi))
+                return *d;
+        return 0;
     };
-    const int dx = along(Left, Right, frame.left(), frame.right(), avail.left(), avail.right(), across);
-    const int dy = along(Top, Bottom, frame.top(), frame.bottom(), avail.top(), avail.bottom(), !across);
+    const int dx = firstFit([](const QRect& r) { return r.left(); }, [](const QRect& r) { return r.right(); },
+                            avail.left(), avail.right());
+    const int dy = firstFit([](const QRect& r) { return r.top(); }, [](const QRect& r) { return r.bottom(); },
+                            avail.top(), avail.bottom());
     if (dx != 0 || dy != 0)
         window_->move(window_->pos() + QPoint(dx, dy));
 }

@@ -415,7 +415,26 @@ struct TransferRunner {
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     }
 
+    // An announced length past any count: curl takes such a header as no
+    // length at all and calls the body whole wherever the connection ended,
+    // though no body can have been that long.
+    bool lengthPastCounting() const {
+        curl_off_t size = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        if (size >= 0 || !started) return false;
+        bool announced = false;
+        for (const auto& [name, value] : headers) {
+            if (iequals(name, "Transfer-Encoding")) return false; // the length does not count then
+            if (iequals(name, "Content-Length"))
+                announced = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+                    return std::isdigit(static_cast<unsigned char>(c));
+                });
+        }
+        return announced;
+    }
+
     TransferResult finish(CURLcode code, curl_slist* list) {
+        if (code == CURLE_OK && lengthPastCounting()) code = CURLE_PARTIAL_FILE;
         TransferResult r;
         r.curlCode = static_cast<int>(code);
         r.cancelled = transfer->isCancelled() || code == CURLE_ABORTED_BY_CALLBACK;

@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::serial {
@@ -27,13 +28,52 @@ std::string dirSetting; // empty: not set
 
 thread_local int lastOpenErrno = 0;
 
+// The node a path leads to (the path itself when it cannot be resolved).
+std::string nodeOf(const std::string& path)
+{
+    std::error_code ec;
+    std::string node = std::filesystem::canonical(path, ec).string();
+    return ec ? path : node;
+}
+
+// What a character device is when it is no serial terminal; empty for one
+// that is, and for one that cannot be asked (in use, closed to this user, a
+// line in trouble): opening it as a port says why.
+std::string notATerminal(const std::string& path, const struct stat& st)
+{
+    // The multiplexer makes a new pseudo-terminal at every open: known by
+    // its number, never opened.
+    if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 2)
+        return escapedText(nodeOf(path)) + ": a pseudo-terminal master";
+    // The kernel's device list says what a registered device is, without
+    // opening it: an open may reset an adapter or dial a Bluetooth port, and
+    // the list is read again and again while a device is awaited.
+    // Pseudo-terminals are not in it (nor is anything without /sys): asked.
+    char classLink[96];
+    std::snprintf(classLink, sizeof classLink, "/sys/dev/char/%u:%u/subsystem", major(st.st_rdev),
+                  minor(st.st_rdev));
+    std::error_code ec;
+    const auto deviceClass = std::filesystem::read_symlink(classLink, ec);
+    if (!ec)
+        return deviceClass.filename() == "tty" ? std::string() : escapedText(nodeOf(path)) + ": no terminal";
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return {};
+    struct termios attrs {};
+    const bool terminal = ::tcgetattr(fd, &attrs) == 0 || (errno != ENOTTY && errno != EINVAL);
+    ::close(fd);
+    return terminal ? std::string() : escapedText(nodeOf(path)) + ": no terminal";
+}
+
 // What an entry named like a device is when it is none; empty for a
-// character device, and for a link to nothing (listed: its open says why).
+// serial terminal, and for a link to nothing (listed: its open says why).
 std::string notADevice(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISCHR(st.st_mode))
+    if (::stat(path.c_str(), &st) != 0)
         return {};
+    if (S_ISCHR(st.st_mode))
+        return notATerminal(path, st);
     if (S_ISREG(st.st_mode))
         return "a regular file";
     if (S_ISDIR(st.st_mode))
@@ -54,7 +94,7 @@ std::vector<CalloutDevice> devicesOnly(std::vector<CalloutDevice> found, std::ve
     for (auto& d : found) {
         if (std::string what = notADevice(d.path); !what.empty()) {
             if (passedOver)
-                passedOver->push_back({d.path.substr(d.path.rfind('/') + 1), what});
+                passedOver->push_back({escapedText(d.path.substr(d.path.rfind('/') + 1)), what});
             continue;
         }
         out.push_back(std::move(d));
@@ -163,7 +203,7 @@ std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::ve
             if (std::string what = notADevice(dir + "/" + f.second); what.empty())
                 out.push_back({dir + "/" + f.second, "usbserial-" + std::to_string(out.size())});
             else if (passedOver)
-                passedOver->push_back({f.second, what});
+                passedOver->push_back({escapedText(f.second), what});
     }
     return out;
 }
@@ -209,6 +249,30 @@ int speedValue(speed_t s)
 }
 
 } // namespace
+
+std::string escapedText(std::string_view text, bool escapeNonAscii)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case 27: out += "\\e"; break;
+        default:
+            if (c < 0x20 || c == 0x7f || (escapeNonAscii && c > 0x7f)) {
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                out += octal;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out;
+}
 
 void printPortError(const char* format, const char* path)
 {
@@ -268,7 +332,7 @@ std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver)
     std::vector<CalloutDevice> named;
     for (const auto& e : entries)
         if (e.size() > 3 && e.rfind("cu.", 0) == 0)
-            named.push_back({dir + "/" + e, e.substr(3)});
+            named.push_back({dir + "/" + e, escapedText(e.substr(3))});
     // A file named like a device must not take a device's place in the list.
     std::vector<CalloutDevice> out = devicesOnly(std::move(named), passedOver);
     if (out.empty())
@@ -288,24 +352,25 @@ int lastOpenError() { return lastOpenErrno; }
 
 std::string openFailureText(const std::string& path, int error)
 {
-    std::error_code ec;
-    std::string node = std::filesystem::canonical(path, ec).string();
-    if (ec)
-        node = path;
+    const std::string node = nodeOf(path);
     const std::string reason = std::strerror(error);
-    switch (error) {
-    case ENOENT: {
-        const std::string target = missingLinkTarget(path);
-        if (target.empty())
-            return path + " is not there";
-        return path.substr(path.rfind('/') + 1) + " points to " + target + ", which is not there";
-    }
-    case EACCES:
-    case EPERM: return permissionText(node);
-    case ENOTTY: return node + " is not a serial port (" + reason + ")";
-    case EBUSY: return node + " is in use by another program (" + reason + ")";
-    default: return "cannot open " + node + ": " + reason;
-    }
+    const std::string words = [&]() -> std::string {
+        switch (error) {
+        case ENOENT: {
+            const std::string target = missingLinkTarget(path);
+            if (target.empty())
+                return path + " is not there";
+            return path.substr(path.rfind('/') + 1) + " points to " + target + ", which is not there";
+        }
+        case EACCES:
+        case EPERM: return permissionText(node);
+        case ENOTTY: return node + " is not a serial port (" + reason + ")";
+        case EBUSY: return node + " is in use by another program (" + reason + ")";
+        default: return "cannot open " + node + ": " + reason;
+        }
+    }();
+    // Names in the device folder are anybody's: shown on one line.
+    return escapedText(words);
 }
 
 std::string missingLinkTarget(const std::string& path)
@@ -324,11 +389,11 @@ std::string portName(std::string_view path)
     size_t slash = path.rfind('/');
     std::string base(slash == std::string_view::npos ? path : path.substr(slash + 1));
     if (base.rfind("cu.", 0) == 0)
-        return base.substr(3);
+        return escapedText(base.substr(3));
     for (const auto& d : calloutDevices())
         if (d.path == path)
             return d.name;
-    return base;
+    return escapedText(base);
 }
 
 int findCalloutDevice(int n, std::size_t maxPath, std::string& path)
@@ -478,25 +543,51 @@ ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs)
     return n;
 }
 
-ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs)
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs, ReplyEnd* end)
 {
+    ReplyEnd why = ReplyEnd::Quiet;
+    if (!end)
+        end = &why;
     if (cap == 0) {
+        *end = ReplyEnd::Failed;
         errno = EINVAL;
         return -1;
     }
+    using clock = std::chrono::steady_clock;
+    clock::time_point deadline {}; // set by the first byte
     size_t len = 0;
+    *end = ReplyEnd::Full;
     while (len + 1 < cap) {
-        ssize_t n = readTimeout(fd, buffer + len, cap - 1 - len, len == 0 ? firstByteMs : interByteMs);
+        int waitMs = len == 0 ? firstByteMs : interByteMs;
+        // After the first byte the wait is cut to what is left of the reply.
+        bool cut = false;
+        if (replyMs >= 0 && len > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+            if (left <= 0) {
+                *end = ReplyEnd::TimeUp;
+                break;
+            }
+            cut = left < waitMs;
+            waitMs = static_cast<int>(std::min<long long>(waitMs, left));
+        }
+        ssize_t n = readTimeout(fd, buffer + len, cap - 1 - len, waitMs);
         if (n < 0) {
             buffer[len] = 0;
+            *end = ReplyEnd::Failed;
             return -1;
         }
-        if (n == 0)
+        if (n == 0) {
+            *end = cut ? ReplyEnd::TimeUp : ReplyEnd::Quiet;
             break;
+        }
+        if (len == 0)
+            deadline = clock::now() + std::chrono::milliseconds(replyMs < 0 ? 0 : replyMs);
         len += static_cast<size_t>(n);
         char last = buffer[len - 1];
-        if (last == '\n' || last == '\r')
+        if (last == '\n' || last == '\r') {
+            *end = ReplyEnd::LineEnd;
             break;
+        }
     }
     buffer[len] = 0;
     return static_cast<ssize_t>(len);

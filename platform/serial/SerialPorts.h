@@ -25,19 +25,29 @@ void setDeviceDir(const std::string& dir);
 
 struct CalloutDevice {
     std::string path; // full path to open
-    std::string name; // the path without its folder and "cu." prefix
+    std::string name; // the path without its folder and "cu." prefix, escaped
 };
 
 // An entry named like a device that is none (a regular file, a folder, a
-// pipe...): it is left out of the listing.
+// pipe, a character device that is no terminal...): it is left out of the
+// listing.
 struct PassedOver {
-    std::string entry; // its name in the device folder ("cu.usbserial-file")
-    std::string what;  // "a regular file", "a folder"...
+    std::string entry; // its name in the device folder ("cu.usbserial-file"), escaped
+    std::string what;  // "a regular file", "a folder", "/dev/null: no terminal"...
 };
 
+// The text with its control characters written out (tab as \t, line feed
+// as \n, carriage return as \r, escape as \e, any other as \ooo), so a
+// name shown to the user stays on its one line. Printable text comes back
+// as it was; with escapeNonAscii, bytes past ASCII are written out too
+// (\ooo), for logs of what a device or the environment sent.
+std::string escapedText(std::string_view text, bool escapeNonAscii = false);
+
 // The callout devices in a stable order (by name; the fallback ttys by kind
-// and number). Only character devices are listed, and links to nothing (a
-// device unplugged); other entries go to *passedOver when it is given.
+// and number). Only nodes that answer as serial terminals are listed (a
+// pseudo-terminal's master side does not), and links to nothing (a device
+// unplugged) and nodes that cannot be asked (in use, closed to this user:
+// their open says why); other entries go to *passedOver when it is given.
 std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver = nullptr);
 
 // "cu.usbserial-file passed over (a regular file, not a serial device)",
@@ -100,12 +110,23 @@ void closeSerialPort(int fd, const struct termios* original, int timeoutMs = 200
 // in time, -1 with errno set on failure; a hung-up line is a failure (EIO).
 ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs);
 
+// How a reply read by readReply ended.
+enum class ReplyEnd {
+    LineEnd, // its last byte is a carriage return or a line feed
+    Quiet,   // nothing more came within the wait (nothing at all: length 0)
+    Full,    // the buffer filled without a line end
+    TimeUp,  // bytes kept coming without a line end for replyMs
+    Failed,  // a read failed
+};
+
 // Reads one reply: repeated reads until the last byte received is a carriage
 // return or a line feed. Waits firstByteMs for the first byte and
 // interByteMs between later ones; stops when the buffer (cap bytes, one kept
-// for the terminating NUL) is full. Returns the length (0 when nothing came),
-// or -1 with errno set.
-ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs);
+// for the terminating NUL) is full, and, when replyMs is not negative,
+// replyMs after the first byte came. Returns the length (0 when nothing
+// came), or -1 with errno set; *end (when given) says why it stopped.
+ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs = -1,
+                  ReplyEnd* end = nullptr);
 
 // Writes all bytes (retrying short writes); returns the count or -1.
 ssize_t writeAll(int fd, const void* data, size_t count);

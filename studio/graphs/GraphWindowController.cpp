@@ -171,8 +171,9 @@ void GraphWindowController::setWframe(const appkit::Rect& r)
 
 void GraphWindowController::setWindowAlphaValue(float a) { kind_.alpha = a; }
 
-void GraphWindowController::setWindowColorValue(const QColor&)
+void GraphWindowController::setWindowColorValue(const QColor& c)
 {
+    kind_.requestedColour = c;
     kind_.colourFlag = 1;
     kind_.colourCount = 3;
 }
@@ -274,9 +275,8 @@ void GraphWindowController::awakeFromNib()
     currentFX = 50;
     maxFX = kind_.startMaxF;
     setGainValue(kind_.gain);
-    beforeWindowColour();
-    if (kind_.colourAtOpening.load() && windowColor.isValid() && backgroundColorWell) {
-        backgroundColorWell->setColor(windowColor);
+    if (kind_.colourAtOpening.load() && kind_.requestedColour.isValid() && backgroundColorWell) {
+        backgroundColorWell->setColor(kind_.requestedColour);
         kind_.colourAtOpening = 0;
     }
     pushControls();
@@ -540,8 +540,8 @@ void GraphWindowController::timerUpdate()
         kind_.colourFlag = 0;
     }
     if (kind_.colourCount.load() > 0 || kind_.colourFlag.load()) {
-        if (windowColor.isValid() && backgroundColorWell) {
-            backgroundColorWell->setColor(windowColor);
+        if (kind_.requestedColour.isValid() && backgroundColorWell) {
+            backgroundColorWell->setColor(kind_.requestedColour);
             if (GraphViewControls* v = visibleView())
                 v->setBackgroundColor(backgroundColorWell->color());
         }

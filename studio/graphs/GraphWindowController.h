@@ -47,6 +47,7 @@ struct GraphWindowKind {
     std::atomic<float>& delta;
     std::atomic<int>&chanValue, &chanCount, &viewValue, &viewCount;
     std::atomic<int>&colourFlag, &colourCount, &dropFlag, &colourAtOpening;
+    QColor& requestedColour; // what the colour request of this kind applies
     QColor& bkColor;
     std::atomic<int>& bkFlag;
     std::atomic<int>& openCount;
@@ -83,7 +84,7 @@ public:
     // ---- requests (on the shared instance) ----
     void setWframe(const platform::appkit::Rect& r);
     void setWindowAlphaValue(float a);
-    void setWindowColorValue(const QColor& unused = QColor());
+    void setWindowColorValue(const QColor& c);
     void setViewMode(int m) { kind_.viewMode = m; }
     int getViewMode() const { return kind_.viewMode; }
     void setBackgroundColorWellA(const QColor& c);
@@ -138,7 +139,6 @@ protected:
     virtual int oneChannelMode() const = 0;
     virtual int restoredChannel() const { return kind_.channelChoice; }
     virtual int gainChannel() const { return CHmode; }
-    virtual void beforeWindowColour() {}
     virtual void pushExtras() {}
     virtual void afterFrame() {}
     virtual void refreshGains() {}

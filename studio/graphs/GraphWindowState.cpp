@@ -5,6 +5,7 @@
 namespace studio {
 
 QColor windowColor;
+QColor windowColorRawRequested, windowColorBarRequested, windowColor2DRequested, windowColor3DRequested;
 
 std::atomic<float> setWBarGain{10.0f};
 std::atomic<float> WBarAlphaValue{1.0f};

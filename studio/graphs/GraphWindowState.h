@@ -1,7 +1,7 @@
 // Process-wide state of the bar-graph and raw-wave windows: the requests other
 // parts of the program leave for them (a value with a flag or a count that the
 // next window tick applies), the colours and frames they keep, and the window
-// background colour shared with the waterfall windows. Scalars are atomic;
+// colour a script asked each kind of window to take. Scalars are atomic;
 // colours and frames belong to the thread that runs the windows.
 #pragma once
 
@@ -13,9 +13,12 @@
 
 namespace studio {
 
-// The window background colour of the graph and waterfall windows; invalid
-// while none was given.
+// The fill colour a script gave last; invalid while none was given.
 extern QColor windowColor;
+// The colour each kind of window was asked to take (raw wave, bar graph, 3D
+// waterfall, BS mix waterfall): a colour request applies its own kind's, so
+// one window's colour never reaches another kind. Invalid while none was asked.
+extern QColor windowColorRawRequested, windowColorBarRequested, windowColor2DRequested, windowColor3DRequested;
 
 // ---- bar graph ----
 extern std::atomic<float> setWBarGain;        // gain slider value (10.0)
@@ -25,7 +28,7 @@ extern std::atomic<int> setDemoNumberBarCA, setDemoNumberBarACount;   // channel
 extern std::atomic<int> setDemoNumberBarCB, setDemoNumberBarBCount;   // view/alpha request (0, 3)
 extern std::atomic<int> windowColorBraChangedX, setDemoNumberBraCCount; // window-colour request (0, 3)
 extern std::atomic<int> windowColorBarOX;          // drop pending requests at the next tick (0)
-extern std::atomic<int> windowColorBarDidChanged;  // take windowColor at the next opening (0)
+extern std::atomic<int> windowColorBarDidChanged;  // take the requested colour at the next opening (0)
 extern QColor bkColorB;                            // background left by a bar view
 extern std::atomic<int> needUpdateColorB;          // (0)
 extern std::atomic<int> Open2DBarGraph;            // open windows (0)

@@ -42,6 +42,7 @@ const GraphWindowKind& barKind()
                                       setDemoNumberBraCCount,
                                       windowColorBarOX,
                                       windowColorBarDidChanged,
+                                      windowColorBarRequested,
                                       bkColorB,
                                       needUpdateColorB,
                                       Open2DBarGraph,

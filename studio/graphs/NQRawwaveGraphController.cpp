@@ -48,6 +48,7 @@ const GraphWindowKind& rawKind()
                                       setDemoNumberRawCCount,
                                       windowColorRawNOX,
                                       windowColorRawDidChanged,
+                                      windowColorRawRequested,
                                       bkColorA,
                                       needUpdateColorA,
                                       OpenRawwave,
@@ -173,12 +174,6 @@ void NQRawwaveGraphController::changegridSlider(QObject*)
         v->setgridSlider(appkit::floatValue(gridSlider));
         v->update();
     }
-}
-
-void NQRawwaveGraphController::beforeWindowColour()
-{
-    if (firstTimwRawwave.load() == 0 && backgroundColorWell)
-        windowColor = backgroundColorWell->color();
 }
 
 void NQRawwaveGraphController::pushExtras()

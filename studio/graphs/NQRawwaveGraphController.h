@@ -32,7 +32,6 @@ public:
 protected:
     QStringList channelTitles(int deviceConfig) const override;
     int oneChannelMode() const override { return 2; }
-    void beforeWindowColour() override;
     void pushExtras() override;
     void afterFrame() override;
     void windowReadouts() override;

@@ -653,6 +653,7 @@ bool NQDownload::startJob(std::shared_ptr<Job> job, const std::string& url)
     job_ = job;
     expectedContentLength_ = -1;
     receivedContentLength_ = 0;
+    receivedSoFar_ = 0;
     setDownloading(true);
     return true;
 }
@@ -692,7 +693,11 @@ void NQDownload::downloadArchive(Archive a, QAbstractButton* own)
         if (b && b != own)
             b->setVisible(false);
     if (job_) {
+        const bool checking = job_->versionText;
         cancel();
+        if (checking)
+            setStatus(QStringLiteral("The version check was cancelled by the download button: the newest versions are "
+                                     "not shown. Press it again to download."));
         showButtons(true);
         return;
     }
@@ -761,6 +766,12 @@ void NQDownload::cancel()
         job_->abandoned = true;
         if (job_->transfer)
             job_->transfer->cancel();
+        // The status line said how far it had come: it says that it stopped.
+        if (!closed_)
+            setStatus(job_->versionText
+                          ? QStringLiteral("The version check was cancelled: the newest versions are not shown.")
+                          : QStringLiteral("Download cancelled after %1 bytes; nothing was saved.")
+                                .arg(static_cast<qlonglong>(receivedSoFar_)));
         job_.reset();
     }
     setDownloading(false);
@@ -810,6 +821,7 @@ void NQDownload::jobProgress(const std::shared_ptr<Job>& job, int64_t received)
 {
     if (job != job_)
         return;
+    receivedSoFar_ = received;
     // Bytes as they came over the wire, like the announced length, also
     // while they are decoded.
     if (!job->versionText)

@@ -153,6 +153,7 @@ private:
     int fromDownloadVersion_ = 0;
     int64_t receivedContentLength_ = 0;
     int64_t expectedContentLength_ = -1;
+    int64_t receivedSoFar_ = 0; // of the job in hand, whether or not its length is known
     std::array<std::string, 3> newVersions_;
     std::string savedPath_;
     std::string destinationOverride_;

@@ -10,6 +10,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/shell/StringHelpers.h"
 #include "NQSerialFFT/PortSettings.h"
+#include "platform/serial/SerialPorts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "engine/Decoders.h"
 #include "platform/appkit/MainThread.h"
@@ -343,18 +344,23 @@ QString VelmStudioPlugIn::statusMessage() const
 {
     const auto& pane = PortSettings::sharedPortSettings();
     const std::string status = pane.deviceStatus();
+    std::string line;
     // The first thing a new user reads: what to do about it.
     if (status == "No EEG device found") {
         const std::string advice = pane.deviceAdvice();
-        if (!advice.empty())
-            return QString::fromStdString(status + ": " + advice);
-        return QString::fromStdString(status) +
-               QStringLiteral(": connect one; it is opened when it appears (else Recorder \u25B8 Port ON)");
+        line = !advice.empty() ? status + ": " + advice
+                               : status + ": connect one; it is opened when it appears (else Recorder \u25B8 Port ON)";
+    } else {
+        line = status;
+        // A port of the device that did not open is said beside it.
+        if (const std::string ports = pane.portProblems(); !ports.empty())
+            line += (line.empty() ? "" : "; ") + ports;
+        // An entry named like a device that is none is said, not opened.
+        if (const std::string passed = pane.passedOver(); !line.empty() && !passed.empty())
+            line += "; " + passed;
     }
-    // A file named like a device in the device folder is said, not opened.
-    if (const std::string passed = pane.passedOver(); !status.empty() && !passed.empty())
-        return QString::fromStdString(status + "; " + passed);
-    return QString::fromStdString(status);
+    // One line whatever a device name holds.
+    return QString::fromStdString(platform::serial::escapedText(line));
 }
 
 bool VelmStudioPlugIn::saveFrontDocument(const QString& path, QString* error)

@@ -325,8 +325,8 @@ void NQ2DSpectrumAppController::awakeFromNib()
     }
     fillSpeedPopup(popup2);
     fillViewPopup(popup3);
-    if (windowColor2DDidChanged.load() && backgroundColorWell && windowColor.isValid()) {
-        backgroundColorWell->setColor(windowColor);
+    if (windowColor2DDidChanged.load() && backgroundColorWell && windowColor2DRequested.isValid()) {
+        backgroundColorWell->setColor(windowColor2DRequested);
         windowColor2DDidChanged = 0;
     }
     if (backgroundColorWell)
@@ -453,8 +453,9 @@ void NQ2DSpectrumAppController::setWindowAlphaValue(float v)
     appkit::setWindowAlpha(myParentWindow, v);
 }
 
-void NQ2DSpectrumAppController::setWindowColorValue()
+void NQ2DSpectrumAppController::setWindowColorValue(const QColor& c)
 {
+    windowColor2DRequested = c;
     windowColor2DChangedX = 1;
     setDemoNumber2DCCount = 3;
 }
@@ -494,12 +495,12 @@ void NQ2DSpectrumAppController::timerUpdateX()
     std::atomic<int> noValue{0};
     applyRequest(windowColor2DNOX, noValue, windowColor2DChangedX, setDemoNumber2DCCount, [this](int) {
         // An unset colour is never applied.
-        if (!windowColor.isValid())
+        if (!windowColor2DRequested.isValid())
             return;
         if (backgroundColorWell)
-            backgroundColorWell->setColor(windowColor);
+            backgroundColorWell->setColor(windowColor2DRequested);
         if (NQ2DSpectrumGLView* v = shownView())
-            v->setBackgroundColor(windowColor);
+            v->setBackgroundColor(windowColor2DRequested);
     });
     windowColor2DNOX = 0;
 

@@ -52,9 +52,9 @@ extern platform::appkit::Rect boundsWaterFall; // current window frame
 // Colour-well colour left by the window-less instance for the next opening.
 extern QColor bkColorC;
 extern std::atomic<int> needUpdateColorC;        // (0)
-extern std::atomic<int> windowColor2DDidChanged; // take windowColor at the next opening (0)
-// Requests: apply windowColor / a display index / a view choice on the next
-// three ticks; windowColor2DNOX 1 drops them at the next tick.
+extern std::atomic<int> windowColor2DDidChanged; // take windowColor2DRequested at the next opening (0)
+// Requests: apply windowColor2DRequested / a display index / a view choice on
+// the next three ticks; windowColor2DNOX 1 drops them at the next tick.
 extern std::atomic<int> windowColor2DChangedX, setDemoNumber2DCCount;                 // (0, 3)
 extern std::atomic<int> setDemoNumber3DCA, setDemoNumber3DCADidChanged, setDemoNumber3DACount; // (0, 0, 3)
 extern std::atomic<int> setDemoNumber3DCB, setDemoNumber3DCBDidChanged, setDemoNumber3DBCount; // (0, 0, 3)
@@ -99,7 +99,7 @@ public:
 
     // ---- setters of the shared instance ----
     void setWindowAlphaValue(float v);
-    void setWindowColorValue();
+    void setWindowColorValue(const QColor& c);
     void setBackgroundColorWellA(const QColor& c);
     void setViewMode(int v) { viewA2DX = v; }
     int getViewMode() const { return viewA2DX; }

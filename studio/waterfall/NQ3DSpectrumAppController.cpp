@@ -312,8 +312,8 @@ void NQ3DSpectrumAppController::awakeFromNib()
     }
     fillSpeedPopup(popup2);
     fillViewPopup(popup3);
-    if (windowColor3DDidChanged.load() && backgroundColorWell) {
-        backgroundColorWell->setColor(windowColor);
+    if (windowColor3DDidChanged.load() && backgroundColorWell && windowColor3DRequested.isValid()) {
+        backgroundColorWell->setColor(windowColor3DRequested);
         windowColor3DDidChanged = 0;
     }
     if (backgroundColorWell)
@@ -451,8 +451,9 @@ void NQ3DSpectrumAppController::setWframe(const appkit::Rect& r)
     setWframeCotrol3D = 1;
 }
 
-void NQ3DSpectrumAppController::setWindowColorValue()
+void NQ3DSpectrumAppController::setWindowColorValue(const QColor& c)
 {
+    windowColor3DRequested = c;
     windowColor3DChangedX = 1;
     setDemoNumber3DCCount = 3;
 }
@@ -508,9 +509,9 @@ void NQ3DSpectrumAppController::timerUpdateX(bool whole)
                  [this](int n) { setDemoNumberB(n); });
     std::atomic<int> noValue{0};
     applyRequest(windowColor3DNOX, noValue, windowColor3DChangedX, setDemoNumber3DCCount, [this](int) {
-        if (backgroundColorWell && windowColor.isValid()) {
-            backgroundColorWell->setColor(windowColor);
-            shownView().setBackgroundColor(windowColor);
+        if (backgroundColorWell && windowColor3DRequested.isValid()) {
+            backgroundColorWell->setColor(windowColor3DRequested);
+            shownView().setBackgroundColor(windowColor3DRequested);
         }
     });
     windowColor3DNOX = 0;

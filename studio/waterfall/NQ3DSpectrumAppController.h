@@ -98,7 +98,7 @@ public:
 
     // ---- setters of the shared instance ----
     void setWindowAlphaValue(float v) { W3DAlphaValue = v; }
-    void setWindowColorValue();
+    void setWindowColorValue(const QColor& c);
     void setBackgroundColorWellA(const QColor& c);
     void setViewMode(int v) { viewA3DXX = v; }
     int getViewMode() const { return viewA3DXX; }

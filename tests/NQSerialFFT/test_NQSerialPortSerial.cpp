@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -84,6 +86,7 @@ protected:
         offSerialByManualy = 0;
         fileDescriptorBAK = -1;
         port.handshakeTimeoutMs = 300;
+        port.handshakeReplyMs = 1000;
         port.alertHook = [this](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
     }
 };
@@ -109,9 +112,10 @@ TEST_F(NQSerialPortSerialTest, ListsCalloutDevicesByNumber)
     EXPECT_EQ(port.SerialGetPort(1, path), 0);
     EXPECT_EQ(path, "");
 
-    // Character devices (a regular file of such a name is no device).
-    for (const char* name : {"/cu.Wendr-A", "/cu.USA19-B", "/ttyS0"})
-        std::filesystem::create_symlink("/dev/null", folder.path + name);
+    // Serial terminals (a regular file of such a name is no device); a tty
+    // beside callout entries is not listed.
+    FakeDevice wireless(folder.path, "Wendr-A"), adapter(folder.path, "USA19-B");
+    std::filesystem::create_symlink(std::filesystem::read_symlink(wireless.link), folder.path + "/ttyS0");
     struct Case {
         int n;
         int result;
@@ -248,6 +252,67 @@ TEST_F(NQSerialPortSerialTest, SilentDeviceIsNotReportedOpen)
     EXPECT_GE(fd, 0);
     EXPECT_EQ(fileDescriptorBAK.load(), fd);
     port.mainCloseSerial(fd);
+}
+
+// A device of another kind chosen as the wireless one (an adapter streaming
+// a byte a sample) never ends a reply line, or ends one only by chance among
+// bytes of any value: the handshake gives up within its bounds, says what the
+// device sent, and asks neither a re-open (it would only wait again) nor
+// shows the battery alert.
+TEST_F(NQSerialPortSerialTest, ADeviceThatDoesNotAnswerAsThePacketDeviceIsGivenUpOn)
+{
+    const struct {
+        std::string samples;  // sent over and over
+        std::string says;
+    } cases[] = {
+        {"\x80\x40", "no line end"},
+        {"\x80\x91\x0d\xb3\x0a", "mostly no text"},
+    };
+    // The wait for a first byte ends with it: room for a busy machine.
+    port.handshakeTimeoutMs = 10000;
+    port.handshakeReplyMs = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        FakeDevice dev(folder.path, "usbserial-0");
+        std::atomic<bool> streaming {true};
+        std::thread adapter([&] {
+            while (streaming) {
+                (void)!::write(dev.master, c.samples.data(), c.samples.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        PortONActionX = 1;
+        const auto keptRetry = port.autoReONportHook;
+        int retry = 0;
+        port.autoReONportHook = [&](int request) { retry = request; };
+        const int fd = port.SerialOpenPort(dev.link.c_str());
+        streaming = false;
+        adapter.join();
+        port.autoReONportHook = keptRetry;
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(retry, 0);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(openPort.load(), 0);
+        EXPECT_EQ(fileDescriptorBAK.load(), -1);
+        const std::string sent = port.notThisKindText();
+        EXPECT_TRUE(std::regex_match(sent, std::regex("[0-9]+ bytes in [0-9]+\\.[0-9] s, " + c.says))) << sent;
+        EXPECT_EQ(port.portStatusText(), "The device did not answer as the wireless device: " + sent + ".");
+
+        // The next open starts afresh: a device that answers, even through a
+        // little noise, leaves nothing said.
+        FakeDevice wireless(folder.path, "Wendr-" + std::to_string(c.samples.size()));
+        wireless.send("VELM h\x8bllo\r");
+        std::thread second([&wireless] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            wireless.send("ready\r");
+        });
+        const int answered = port.SerialOpenPort(wireless.link.c_str());
+        second.join();
+        EXPECT_GE(answered, 0);
+        EXPECT_EQ(port.notThisKindText(), "");
+        port.mainCloseSerial(answered);
+        std::filesystem::remove(dev.link);
+    }
 }
 
 TEST_F(NQSerialPortSerialTest, CloseRestoresTheSavedAttributes)

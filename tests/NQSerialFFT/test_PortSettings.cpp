@@ -15,10 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace studio;
@@ -55,6 +58,7 @@ protected:
             storePortName(c, kNoPort);
         setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
         store.handshakeTimeoutMs = 3000;
+        store.handshakeReplyMs = 1000;
     }
     void TearDown() override { pane.setoffSerialALL(); }
 };
@@ -394,11 +398,15 @@ TEST_F(PortDevicesTest, AFileNamedLikeAnAdapterTakesNoPortAndIsNamed)
 TEST_F(PortDevicesTest, APortThatCannotBeOpenedSaysWhyWhereTheUserLooks)
 {
     velmtest::DeviceFolder folder;
-    ASSERT_EQ(::symlink("/dev/null", (folder.path + "/cu.usbserial-null").c_str()), 0);
+    // A pseudo-terminal not yet unlocked: a terminal that cannot be opened.
+    const int locked = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(locked, 0);
+    const std::string node = ::ptsname(locked);
+    ASSERT_EQ(::symlink(node.c_str(), (folder.path + "/cu.usbserial-null").c_str()), 0);
     std::vector<std::pair<std::string, std::string>> alerts;
     auto kept = store.alertHook;
     store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
-    const std::string why = "/dev/null is not a serial port (Inappropriate ioctl for device)";
+    const std::string why = "cannot open " + node + ": Input/output error";
 
     // Detection with the wireless kind opens no adapter and says what to do...
     SelectDevice = 0;
@@ -421,6 +429,123 @@ TEST_F(PortDevicesTest, APortThatCannotBeOpenedSaysWhyWhereTheUserLooks)
     EXPECT_EQ(pane.deviceStatus(), "Device usbserial-null not opened: " + why);
     store.alertHook = kept;
     pane.offPortByManualy();
+    ::close(locked);
+}
+
+// A device folder holding every kind of node: each adapter takes its port,
+// every other entry is passed over and named, on one line whatever its name
+// holds; a port that cannot take its choice says why.
+TEST_F(PortDevicesTest, EveryAdapterTakesItsPortAndEveryOtherNodeIsNamed)
+{
+    Devices d;
+    d.add("1", "usbserial-0");
+    d.add("1", "usbserial-1");
+    const std::string dir = d.folder.path + "/";
+    ASSERT_EQ(::symlink("/dev/null", (dir + "cu.usbserial-00").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/ptmx", (dir + "cu.usbserial-01").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir + "cu.usbserial-02").c_str(), 0600), 0);
+    std::ofstream(dir + "cu.usbserial-03") << "not a device\n";
+    std::filesystem::create_directory(dir + "cu.usbserial-04");
+    std::ofstream(dir + "cu.usbserial-\n05") << "not a device\n";
+    const std::string tty = d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/"));
+    ASSERT_EQ(::symlink(tty.c_str(), (dir + "cu.FAKE connected\nDevice FAKE").c_str()), 0);
+    const std::string ptmx = std::filesystem::canonical("/dev/ptmx").string();
+
+    SelectDevice = 1;
+    pane.setAutoPortON();
+    EXPECT_EQ(pane.listedNames(),
+              (std::vector<std::string>{"FAKE connected\\nDevice FAKE", "usbserial-0", "usbserial-1"}));
+    EXPECT_EQ(openPort.load(), 1);
+    EXPECT_EQ(openPort2.load(), 1);
+    EXPECT_EQ(storedPortName(PortChoice::Velm1), "usbserial-0");
+    EXPECT_EQ(storedPortName(PortChoice::Velm2), "usbserial-1");
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-0 connected");
+    EXPECT_EQ(pane.passedOver(),
+              "cu.usbserial-\\n05 passed over (a regular file, not a serial device); "
+              "cu.usbserial-00 passed over (/dev/null: no terminal, not a serial device); "
+              "cu.usbserial-01 passed over (" + ptmx + ": a pseudo-terminal master, not a serial device); "
+              "cu.usbserial-02 passed over (a named pipe, not a serial device); "
+              "cu.usbserial-03 passed over (a regular file, not a serial device); "
+              "cu.usbserial-04 passed over (a folder, not a serial device)");
+    EXPECT_EQ(pane.portProblems(), "");
+
+    // Port 2 given what it cannot open, by hand or from a file: said beside
+    // the device's status, until the ports are switched off by hand.
+    const struct {
+        std::string name, problem;
+    } choices[] = {
+        {"usbserial-00", "Port 2 usbserial-00 not opened: cu.usbserial-00 passed over (/dev/null: no terminal, not "
+                         "a serial device)"},
+        {"usbserial-9", "Port 2 usbserial-9 not opened: it is not there"},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        pane.choosePort(PortChoice::Velm2, 0, c.name);
+        pane.setonSerial2X(1);
+        EXPECT_EQ(openPort2.load(), 0);
+        EXPECT_EQ(pane.portProblems(), c.problem);
+    }
+    pane.offPortByManualy();
+    EXPECT_EQ(pane.portProblems(), "");
+}
+
+// The wireless kind chosen for an adapter that streams its samples: the
+// open gives up within its bounds, asks for no re-open, and the status and
+// the alert of ON say which device did not answer and what to choose.
+TEST_F(PortDevicesTest, AnAdapterOpenedAsTheWirelessDeviceSaysWhatToChoose)
+{
+    Devices d;
+    d.add("1", "usbserial-0");
+    std::vector<std::pair<std::string, std::string>> alerts;
+    auto kept = store.alertHook;
+    store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
+    store.handshakeReplyMs = 500;
+    SelectDevice = 0;
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Bvelm, 0, "usbserial-0");
+    PortONActionX = 1;
+    pane.onSerialX();
+    store.alertHook = kept;
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(autoReONportX.load(), 0);
+    const std::string status = pane.deviceStatus();
+    EXPECT_TRUE(std::regex_match(
+        status, std::regex("Device usbserial-0 not opened: it did not answer as the wireless device \\([0-9]+ bytes "
+                           "in [0-9.]+ s, (no line end|mostly no text)\\); choose \"USB, one channel per port\" and "
+                           "usbserial-0 as Port 1 in Window \u25B8 Preferences \u25B8 Device, then ON")))
+        << status;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Device usbserial-0 not opened");
+    EXPECT_EQ("Device usbserial-0 not opened: " + alerts[0].second, status + ".");
+    pane.offPortByManualy();
+}
+
+// Switching the ports off by hand is no failure: no closed-port alert.
+TEST_F(PortDevicesTest, PortOffByHandShowsNoAlert)
+{
+    Devices d;
+    d.add("1", "usbserial-0");
+    std::vector<std::string> alerts;
+    auto kept = store.alertHook;
+    store.alertHook = [&](const std::string& t, const std::string&) { alerts.push_back(t); };
+    const struct {
+        const char* why;
+        void (PortSettings::*off)();
+    } cases[] = {{"Recorder \u25B8 Port OFF", &PortSettings::offPortByManualy}, {"the OFF button", &PortSettings::offSerialX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SelectDevice = 1;
+        offSerialByManualy = 0;
+        pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
+        PortONActionX = 1;
+        pane.setonSerialX(1);
+        ASSERT_EQ(openPort.load(), 1);
+        (pane.*c.off)();
+        EXPECT_EQ(openPort.load(), 0);
+        EXPECT_EQ(offSerialByManualy.load(), 1);
+    }
+    store.alertHook = kept;
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(PortDevicesTest, PortOpensItsStoredDeviceOrFails)

@@ -81,11 +81,13 @@ QWidget* shownWindowWith(const char* objectName)
     return found;
 }
 
-// No view request of the window-less controllers is pending.
+// No channel or view request of the window-less controllers is pending.
 bool requestsSpent()
 {
     return setDemoNumberRawBCount.load() == 0 && setDemoNumberBarBCount.load() == 0 &&
-           setDemoNumber3DBSBCount.load() == 0 && setDemoNumber3DBSCBDidChanged.load() == 0;
+           setDemoNumberBarACount.load() == 0 && setDemoNumber3DBCount.load() == 0 &&
+           setDemoNumber3DCBDidChanged.load() == 0 && setDemoNumber3DBSBCount.load() == 0 &&
+           setDemoNumber3DBSCBDidChanged.load() == 0;
 }
 
 bool sameFrame(const Rect& a, const Rect& b)
@@ -205,15 +207,17 @@ TEST_F(SettingsThroughWindows, MovementOptionsComeBackToTheUnderwaterWindow)
     startUpMovementOptions();
 }
 
-// View modes of the raw-wave, bar-graph and BS mix windows, the movie
-// window's transparency from the display pane, and the frame of the
-// preferences window they were set in.
+// View modes of the raw-wave, bar-graph and both waterfall windows, the bar
+// graph's channel choice, the movie window's transparency from the display
+// pane, and the frame of the preferences window they were set in.
 TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
 {
-    viewAX = 0, viewABarX = 0, viewA3DXX = 0;
+    velm4test::KeptValues keptChoice(selectCHX);
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
     auto& app = NQAppController::sharedNQAppController();
     ASSERT_TRUE(app.showWindowAction("showNQRawwaveGraph"));
     ASSERT_TRUE(app.showWindowAction("showNQ2DBarGarph"));
+    ASSERT_TRUE(app.showWindowAction("showNQ2DSpectrum"));
     ASSERT_TRUE(app.showWindowAction("showFFTPanel"));
     QTest::qWait(50);
     // A program that has run a while: the window-less controllers' start-up
@@ -221,12 +225,15 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
     QWidget* raw = shownWindowWith("NQRawwaveGraphController");
     QWidget* bar = shownWindowWith("NQ2DBarGraphController");
+    QWidget* waterfall = shownWindowWith("NQ2DSpectrumAppController");
     QWidget* bsMix = shownWindowWith("NQ3DSpectrumAppController");
-    ASSERT_TRUE(raw && bar && bsMix);
+    ASSERT_TRUE(raw && bar && waterfall && bsMix);
     choose(child<QComboBox>(raw, "popup2"), 1);
+    choose(child<QComboBox>(bar, "popup"), 1);
     choose(child<QComboBox>(bar, "popup2"), 1);
+    choose(child<QComboBox>(waterfall, "popup3"), 1);
     choose(child<QComboBox>(bsMix, "popup3"), 1);
-    ASSERT_EQ(viewAX + viewABarX + viewA3DXX, 3);
+    ASSERT_EQ(viewAX + viewABarX + viewA2DX + viewA3DXX, 4);
 
     // The full preferences window, on its Display tab.
     WindowController::sharedWindowController()->setTabN(0);
@@ -247,11 +254,14 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
 
     forget = [] {
         velmtest::closeShownWindows(50);
-        viewAX = 0, viewABarX = 0, viewA3DXX = 0;
-        // A new process leaves each graph window a request for its normal
-        // view, spent by the first window's ticks.
+        viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
+        selectCHX = 0;
+        // A new process leaves each graph window a request for its first
+        // channel and its normal view, spent by the first window's ticks.
         setDemoNumberRawCB = 0, setDemoNumberRawBCount = 3;
         setDemoNumberBarCB = 0, setDemoNumberBarBCount = 3;
+        setDemoNumberBarCA = 0, setDemoNumberBarACount = 3;
+        setDemoNumber3DCB = 0, setDemoNumber3DBCount = 3;
 #if VELM4_HAVE_SOUND
         WQTAlphaValue = 1.0f;
 #endif
@@ -263,11 +273,14 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
     raw = shownWindowWith("NQRawwaveGraphController");
     bar = shownWindowWith("NQ2DBarGraphController");
+    waterfall = shownWindowWith("NQ2DSpectrumAppController");
     bsMix = shownWindowWith("NQ3DSpectrumAppController");
     prefs = shownWindowWith("WindowController");
-    ASSERT_TRUE(raw && bar && bsMix && prefs);
+    ASSERT_TRUE(raw && bar && waterfall && bsMix && prefs);
     EXPECT_EQ(child<QComboBox>(raw, "popup2")->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(bar, "popup")->currentIndex(), 1);
     EXPECT_EQ(child<QComboBox>(bar, "popup2")->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(waterfall, "popup3")->currentIndex(), 1);
     EXPECT_EQ(child<QComboBox>(bsMix, "popup3")->currentIndex(), 1);
     EXPECT_TRUE(sameFrame(platform::appkit::frameOf(prefs), prefsFrame));
 #if VELM4_HAVE_SOUND
@@ -280,7 +293,7 @@ TEST_F(SettingsThroughWindows, ViewModesTransparencyAndPreferencesFrameComeBack)
     EXPECT_EQ(child<QLabel>(prefs, "displayHereAlphaQTMovie")->text(), QStringLiteral("0.4"));
     WQTAlphaValue = 1.0f;
 #endif
-    viewAX = 0, viewABarX = 0, viewA3DXX = 0;
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
 }
 
 namespace {

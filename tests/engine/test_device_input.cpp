@@ -278,6 +278,8 @@ protected:
         for (Sim& s : sims_)
             velmtest::stopChild(s.pid);
         platform::serial::setDeviceDir("");
+        if (quietMaster_ >= 0)
+            close(quietMaster_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -309,7 +311,19 @@ protected:
     }
 
     // An entry that is listed but never opened.
-    void dummy(const std::string& name) { fs::create_symlink("/dev/null", dir_ + "/cu." + name); }
+    // A serial terminal that sends nothing: a pseudo-terminal of its own.
+    const std::string& quietTerminal()
+    {
+        if (quietMaster_ < 0) {
+            quietMaster_ = posix_openpt(O_RDWR | O_NOCTTY);
+            EXPECT_GE(quietMaster_, 0);
+            grantpt(quietMaster_);
+            unlockpt(quietMaster_);
+            quietSlave_ = ptsname(quietMaster_);
+        }
+        return quietSlave_;
+    }
+    void dummy(const std::string& name) { fs::create_symlink(quietTerminal(), dir_ + "/cu." + name); }
 
     // Polls like the 5 ms timer until done() or the time is up.
     template <class Done>
@@ -335,13 +349,15 @@ protected:
 
     std::string dir_;
     std::vector<Sim> sims_;
+    int quietMaster_ = -1;
+    std::string quietSlave_;
 };
 
 TEST_F(DeviceOnPty, ListsCalloutEntriesByName)
 {
     dummy("Bbbbb-1");
     dummy("Aaaaa-0");
-    fs::create_symlink("/dev/null", dir_ + "/ttyUSB0");
+    fs::create_symlink(quietTerminal(), dir_ + "/ttyUSB0");
     const auto devices = platform::serial::calloutDevices();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0].name, "Aaaaa-0");
@@ -358,7 +374,7 @@ TEST_F(DeviceOnPty, ListsCalloutEntriesByName)
     fs::remove(dir_ + "/cu.Aaaaa-0");
     fs::remove(dir_ + "/cu.Bbbbb-1");
     for (const char* name : {"/ttyACM3", "/rfcomm0", "/ttyUSBx"})
-        fs::create_symlink("/dev/null", dir_ + name); // character devices, as the ttys are
+        fs::create_symlink(quietTerminal(), dir_ + name);
     const auto fallback = platform::serial::calloutDevices();
     ASSERT_EQ(fallback.size(), 3u);
     EXPECT_EQ(fallback[0].path, dir_ + "/ttyUSB0");

@@ -195,6 +195,26 @@ TEST(PortPanel, APatchsStateLineStandsInTheStatusBar)
     plugIn->line = QStringLiteral("Device Wendr1 connected");
     window->statusBar()->showMessage(QStringLiteral("refused"), 5000);
     EXPECT_EQ(shown(), plugIn->line.toStdString());
+
+    // A line longer than the window is wide reads whole on more lines, inside
+    // the window, and a short one takes one line again.
+    plugIn->line = QStringLiteral("Device usbserial-0 not opened: permission denied on /dev/ttyUSB0 (crw-rw---- root "
+                                  "dialout): as root, usermod -aG dialout someone, then log in again; ")
+                       .repeated(3) + QStringLiteral("the end");
+    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("patchStatus"));
+    for (int frame = 0; frame < 3; ++frame)
+        shown();
+    ASSERT_TRUE(label);
+    const QRect inWindow(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << inWindow.right() << " " << window->width();
+    const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20),
+                                                         Qt::TextWordWrap, label->text());
+    EXPECT_LE(text.height(), label->contentsRect().height());
+    EXPECT_GT(text.height(), 2 * label->fontMetrics().height());
+    plugIn->line = QStringLiteral("Device Wendr1 connected");
+    for (int frame = 0; frame < 3; ++frame)
+        shown();
+    EXPECT_LT(label->height(), 2 * label->fontMetrics().height());
 }
 
 int main(int argc, char** argv)

@@ -25,6 +25,9 @@ Serves files of --root under these prefixes:
   /count/PREFIX         how many requests for paths under /PREFIX came in
   /authcount/PREFIX     how many of them carried an Authorization header
   /hangup/NAME          announces the whole file, sends half, hangs up
+  /announce/LENGTH/NAME announces Content-Length LENGTH as it stands, sends
+                        the file, hangs up (the body is short of a LENGTH
+                        larger than the file)
   /stall/NAME           announces the whole file, sends half, then sends
                         nothing more (the connection stays open)
   /attach/SUGGESTED/NAME  the file, with Content-Disposition naming the
@@ -211,6 +214,16 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif kind == "announce":
+            length, _, name = rest.partition("/")
+            data = self.file_bytes(name) or b""
+            self.send_response(200)
+            self.send_header("Content-Length", length)
+            self.end_headers()
+            self.wfile.write(data)
             self.wfile.flush()
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)

@@ -143,4 +143,48 @@ inline void expectDrawersOpenWithinAFrameOrTwo(const DrawerWindow& dw, const std
     }
 }
 
+// At its least size, flush with each edge and in each corner of the screen:
+// every drawer opened by its button lies whole on the screen, and so does
+// its window, moved aside where it had to make room (also along the
+// drawer's edge, for a drawer longer than its window's side).
+inline void expectDrawersWholeOnTheScreenAtEveryEdge(const DrawerWindow& dw)
+{
+    using platform::appkit::Drawer;
+    SCOPED_TRACE(dw.what);
+    QPointer<QWidget> window = dw.open();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    leastSize(window);
+    const QRect avail = window->screen()->availableGeometry();
+    const QSize frame = window->frameGeometry().size();
+    const int xs[] = {avail.left(), avail.center().x() - frame.width() / 2, avail.right() + 1 - frame.width()};
+    const int ys[] = {avail.top(), avail.center().y() - frame.height() / 2, avail.bottom() + 1 - frame.height()};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (i == 1 && j == 1)
+                continue; // the middle of the screen: no edge
+            for (const auto& [button, name] : dw.buttons) {
+                const QPoint at(xs[i], ys[j]);
+                window->move(at);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == at; }, 5000));
+                window->findChild<QAbstractButton*>(button)->click();
+                Drawer* d = nullptr;
+                for (int turns = 0; !((d = window->findChild<Drawer*>(name)) && drawerOnScreen(d)) && turns < 100000;
+                     ++turns)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                ASSERT_TRUE(d && drawerOnScreen(d)) << name;
+                QApplication::processEvents();
+                const QRect p = d->panel()->frameGeometry(), w = window->frameGeometry();
+                EXPECT_TRUE(avail.contains(p)) << name << " at " << p.x() << "," << p.y() << " " << p.width() << "x"
+                                               << p.height() << " of a window placed at " << at.x() << "," << at.y();
+                EXPECT_TRUE(avail.contains(w)) << name << ": its window at " << w.x() << "," << w.y() << " "
+                                               << w.width() << "x" << w.height();
+                d->close();
+                QApplication::processEvents();
+            }
+        }
+    window->close();
+    QApplication::processEvents();
+}
+
 } // namespace velmtest

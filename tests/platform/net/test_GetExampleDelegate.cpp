@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NQSerialFFT/NQSerialPort.h"
 #include "engine/Decoders.h"
 #include "tests/servers/ServerCounters.h"
@@ -240,6 +242,9 @@ TEST_F(AuthFetch, BodiesWithoutSamplesOrErrorsLeaveTheStore) {
         {"/public/none.dat", "Error occurred (3, 404).", false},
         {"/status/500", "Error occurred (3, 500).", false},
         {"/hangup/old.dat", "Error occurred (1, 18).", true}, // hung up half way through the body
+        // short of a length past any count: as partial as any other
+        {"/announce/9223372036854775808/old.dat", "Error occurred (1, 18).", true},
+        {"/announce/18446744073709551617/old.dat", "Error occurred (1, 18).", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.path);
@@ -253,6 +258,19 @@ TEST_F(AuthFetch, BodiesWithoutSamplesOrErrorsLeaveTheStore) {
     fetchAndWait("velm:secret@127.0.0.1:1/x.dat");
     EXPECT_EQ(d->statusText().rfind("Error occurred (1, 7). Tried http://127.0.0.1:1/x.dat: ", 0), 0u)
         << d->statusText();
+}
+
+// A body that goes on past what the staging holds (endless here) is read up
+// to the staging's end, then stopped, said and decoded as far as it came.
+TEST_F(AuthFetch, ABodyPastTheStagingStopsThere) {
+    testing::internal::CaptureStdout();
+    fetchAndWait(base() + "/endless/200");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(d->statusText(), "The file is larger than the 1076480 bytes a fetch can hold: only its first 1076480 "
+                               "bytes were read.");
+    EXPECT_EQ(sysmaxAX.load(), kStagingEntries);
+    EXPECT_EQ(maxploop.load(), (kStagingEntries - 4096) / 2);
+    EXPECT_LE(std::count(printed.begin(), printed.end(), '\n'), kStagingEntries / 1024) << "a line per byte or so";
 }
 
 TEST_F(AuthFetch, LargeFileGrowsTheStore) {

@@ -292,6 +292,33 @@ TEST_F(HttpTransfer, StallAndDecodingBeyondItsBoundFail) {
     EXPECT_EQ(c3.body, fileBytes());
 }
 
+// A body is whole only when as long as announced, also where the announced
+// length is past any count (curl reads such a length as none).
+TEST_F(HttpTransfer, ABodyShortOfItsAnnouncedLengthIsPartial) {
+    const std::string size = std::to_string(fileBytes().size());
+    struct Case {
+        std::string length;
+        bool whole;
+    } const cases[] = {{size, true},
+                       {"10000", false},
+                       {"9223372036854775807", false},
+                       {"9223372036854775808", false},
+                       {"18446744073709551617", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        HttpRequest rq;
+        rq.url = url("/announce/" + c.length + "/data.bin");
+        Collected got;
+        const TransferResult r = run(rq, got);
+        EXPECT_EQ(r.ok, c.whole) << r.error;
+        EXPECT_EQ(got.body, fileBytes());
+        if (!c.whole) {
+            EXPECT_EQ(r.curlCode, 18); // a partial file
+            EXPECT_FALSE(r.cancelled);
+        }
+    }
+}
+
 TEST_F(HttpTransfer, ExtraHeadersAndExplicitProxyReachTheServer) {
     HttpRequest rq;
     rq.url = "http://velm-relay.invalid/echo"; // resolved by the proxy only

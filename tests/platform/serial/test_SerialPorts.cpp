@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -107,8 +111,38 @@ TEST_F(PtyPort, ReadsWaitNoLongerThanTheirTimeout)
     // A reply never longer than the buffer, always terminated.
     device("0123456789abcdef");
     char small[8];
-    EXPECT_EQ(serial::readReply(fd_, small, sizeof small, 500, 100), 7);
+    serial::ReplyEnd end {};
+    EXPECT_EQ(serial::readReply(fd_, small, sizeof small, 500, 100, -1, &end), 7);
     EXPECT_STREQ(small, "0123456");
+    EXPECT_EQ(end, serial::ReplyEnd::Full);
+    EXPECT_EQ(serial::readReply(fd_, buf, sizeof buf, 500, 100, -1, &end), 9);
+    EXPECT_EQ(end, serial::ReplyEnd::Quiet);
+    device("sr 120\r");
+    EXPECT_EQ(serial::readReply(fd_, buf, sizeof buf, 500, 500, 2000, &end), 7);
+    EXPECT_EQ(end, serial::ReplyEnd::LineEnd);
+}
+
+// A device of another kind streams bytes that never end a line, faster than
+// the wait between bytes: a reply that has begun is bounded, and says so.
+TEST_F(PtyPort, AReplyWithoutEndStopsInItsTime)
+{
+    fd_ = serial::openSerialPort(slave_.c_str(), 2400, nullptr);
+    ASSERT_GE(fd_, 0);
+    std::atomic<bool> streaming {true};
+    std::thread device([&] {
+        while (streaming) {
+            (void)!write(master_, "\x55", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::vector<char> buf(65536);
+    serial::ReplyEnd end {};
+    const ssize_t got = serial::readReply(fd_, buf.data(), buf.size(), 10000, 1000, 200, &end);
+    streaming = false;
+    device.join();
+    EXPECT_GT(got, 0);
+    EXPECT_EQ(end, serial::ReplyEnd::TimeUp);
+    EXPECT_EQ(std::string(buf.data()).find_first_not_of('\x55'), std::string::npos);
 }
 
 TEST_F(PtyPort, HangUpIsAReadFailure)
@@ -226,9 +260,10 @@ TEST(OpenFailure, SaysWhatStoodInTheDevicesPlace)
     std::filesystem::remove_all(dir);
 }
 
-// Only character devices (and links to nothing, whose open says why) are
-// listed: a file named like a device takes no device's place, and is named.
-TEST(DeviceFolder, OnlyCharacterDevicesAreListedAndTheOthersNamed)
+// Only serial terminals (and links to nothing, whose open says why) are
+// listed: a file, a pipe or a character device named like a device takes no
+// device's place, and is named, on one line whatever its name holds.
+TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-listing-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -238,6 +273,12 @@ TEST(DeviceFolder, OnlyCharacterDevicesAreListedAndTheOthersNamed)
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string pty = ptsname(master);
+    // A pseudo-terminal not yet unlocked cannot be opened, so not asked: its
+    // open says why.
+    const int locked = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(locked, 0);
+    const std::string lockedPty = ptsname(locked);
+    const std::string ptmx = std::filesystem::canonical("/dev/ptmx").string();
     auto file = [&](const std::string& name) { close(open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600)); };
     const struct {
         const char* why;
@@ -248,15 +289,25 @@ TEST(DeviceFolder, OnlyCharacterDevicesAreListedAndTheOthersNamed)
     } cases[] = {
         {"callout names", {"cu.usbserial-file"}, {"cu.usbserial-dir"}, {"cu.usbserial-fifo"},
          {{"cu.usbserial-pty", pty}, {"cu.usbserial-null", "/dev/null"}, {"cu.usbserial-gone", "/dev/ttyUSB-gone"},
-          {"cu.usbserial-filelink", "FILE"}},
-         {"usbserial-gone", "usbserial-null", "usbserial-pty"},
+          {"cu.usbserial-filelink", "FILE"}, {"cu.usbserial-ptmx", "/dev/ptmx"}, {"cu.usbserial-locked", lockedPty}},
+         {"usbserial-gone", "usbserial-locked", "usbserial-pty"},
          "cu.usbserial-dir passed over (a folder, not a serial device); cu.usbserial-fifo passed over (a named "
          "pipe, not a serial device); cu.usbserial-file passed over (a regular file, not a serial device); "
-         "cu.usbserial-filelink passed over (a regular file, not a serial device)"},
+         "cu.usbserial-filelink passed over (a regular file, not a serial device); cu.usbserial-null passed over "
+         "(/dev/null: no terminal, not a serial device); cu.usbserial-ptmx passed over (" + ptmx +
+             ": a pseudo-terminal master, not a serial device)"},
+        {"the adapters beside a link to /dev/null", {}, {}, {},
+         {{"cu.usbserial-0", pty}, {"cu.usbserial-00", "/dev/null"}, {"cu.usbserial-1", pty}},
+         {"usbserial-0", "usbserial-1"}, "cu.usbserial-00 passed over (/dev/null: no terminal, not a serial device)"},
+        {"names holding control characters", {"cu.Wendr\a\x1b[2J"}, {}, {},
+         {{"cu.FAKE connected\nDevice FAKE", pty}, {"cu.usbserial-\t\r\x7f", pty}},
+         {"FAKE connected\\nDevice FAKE", "usbserial-\\t\\r\\177"},
+         "cu.Wendr\\007\\e[2J passed over (a regular file, not a serial device)"},
         {"only files named like devices: the tty names are listed instead", {"cu.usbserial-file", "ttyUSB0"}, {},
-         {}, {{"ttyUSB1", pty}}, {"usbserial-0"},
+         {}, {{"ttyUSB1", pty}, {"ttyACM0", "/dev/null"}, {"ttyACM1", "/dev/ptmx"}}, {"usbserial-0"},
          "cu.usbserial-file passed over (a regular file, not a serial device); ttyUSB0 passed over (a regular "
-         "file, not a serial device)"},
+         "file, not a serial device); ttyACM0 passed over (/dev/null: no terminal, not a serial device); ttyACM1 "
+         "passed over (" + ptmx + ": a pseudo-terminal master, not a serial device)"},
     };
     serial::setDeviceDir(dir);
     for (const auto& c : cases) {
@@ -283,8 +334,25 @@ TEST(DeviceFolder, OnlyCharacterDevicesAreListedAndTheOthersNamed)
         EXPECT_EQ(serial::passedOverText(passed), c.passedOver);
     }
     serial::setDeviceDir("");
+    close(locked);
     close(master);
     std::filesystem::remove_all(dir);
+}
+
+TEST(DeviceFolder, ANameIsShownOnItsOneLine)
+{
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"usbserial-0", "usbserial-0"},
+        {"FAKE connected\nDevice FAKE", "FAKE connected\\nDevice FAKE"},
+        {"a\tb\rc\x1b[31md", "a\\tb\\rc\\e[31md"},
+        {std::string("nul\0bell\a del\x7f", 14), "nul\\000bell\\007 del\\177"},
+        {"Wendr-\u00e9t\u00e9 \\n", "Wendr-\u00e9t\u00e9 \\n"},  // letters of any script, a backslash: kept
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serial::escapedText(c.name), c.shown);
+    EXPECT_EQ(serial::portName("/dev/cu.FAKE\nx"), "FAKE\\nx");
 }
 
 } // namespace

@@ -149,3 +149,16 @@ TEST_F(FirstWindowHost, AHostileSavedFileStillStartsAWindowThatAnswers)
 }
 
 } // namespace
+
+// Each bundle has its own analysis engine: a VELM4_SIMD none of them takes
+// is refused once for the whole run, its control characters escaped, and
+// the run goes on with every vector unit.
+TEST_F(FirstWindowHost, AVectorSettingNoneTakesIsRefusedOnceAndEscaped)
+{
+    env_.insert("VELM4_SIMD", "bad\x1b[2J\nx");
+    const velmtest::HostRun r = runHost(bundleArgs(kAnalyzer) + deviceArgs(1) + QStringList{"--no-window"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("VELM4_SIMD="), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("VELM4_SIMD=bad\\e[2J\\nx is not one of avx512, avx2, avx, none")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains('\x1b'));
+}

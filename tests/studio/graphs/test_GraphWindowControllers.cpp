@@ -362,6 +362,57 @@ TEST_F(GraphWindows, ASecondWindowStartsWithTheColoursOfANewOne)
     }
 }
 
+// A colour asked of one kind of window reaches that kind alone. In a run
+// whose start-up colour requests are still pending, the raw wave's own
+// colour does not come to a bar graph opened after it; and requests for both
+// kinds made before either window ticks each bring their own colour.
+TEST_F(GraphWindows, EachKindTakesOnlyTheColourAskedOfIt)
+{
+    velm4test::KeptValues keptHere{firstTimwRawwave, firstTimw2DBarGraph, windowColorRawRequested,
+                                   windowColorBarRequested, windowColorRawChangedX, windowColorBraChangedX};
+    setDemoNumberRawCCount = 3;
+    setDemoNumberBraCCount = 3;
+    firstTimwRawwave = firstTimw2DBarGraph = 0;
+    windowColorRawRequested = windowColorBarRequested = QColor();
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1;
+    };
+    const auto name = [](const QColor& c) { return c.name().toStdString(); };
+    const auto background = [](GraphWindowController* c) {
+        return dynamic_cast<const GraphView*>(c->visibleView())->backgroundColorValue();
+    };
+
+    auto* raw = openRaw();
+    ASSERT_NE(raw, nullptr);
+    auto* rawWell = raw->graphWindow()->findChild<appkit::ColorWell*>("backgroundColorWell");
+    const QColor rawOwn(0x80, 0x20, 0x20);
+    rawWell->setColor(rawOwn);
+    raw->changeBackgroundColor(rawWell);
+    auto* bar = openBar();
+    ASSERT_NE(bar, nullptr);
+    auto* barWell = bar->graphWindow()->findChild<appkit::ColorWell*>("backgroundColorWell");
+    const QColor barStart = barWell->color();
+    ASSERT_FALSE(near(barStart, rawOwn));
+    for (int tick = 0; tick < 4; ++tick) {
+        raw->timerUpdate();
+        bar->timerUpdate();
+    }
+    EXPECT_TRUE(near(barWell->color(), barStart)) << name(barWell->color());
+    EXPECT_TRUE(near(background(bar), barStart)) << name(background(bar));
+    EXPECT_TRUE(near(background(raw), rawOwn)) << name(background(raw));
+
+    const QColor forRaw(0x11, 0x22, 0x33), forBar(0x44, 0x55, 0x66);
+    NQRawwaveGraphController::sharedNQRawwaveGraphController().setWindowColorValue(forRaw);
+    NQ2DBarGraphController::sharedNQ2DBarGraphController().setWindowColorValue(forBar);
+    raw->timerUpdate();
+    bar->timerUpdate();
+    EXPECT_TRUE(near(rawWell->color(), forRaw)) << name(rawWell->color());
+    EXPECT_TRUE(near(background(raw), forRaw)) << name(background(raw));
+    EXPECT_TRUE(near(barWell->color(), forBar)) << name(barWell->color());
+    EXPECT_TRUE(near(background(bar), forBar)) << name(background(bar));
+}
+
 // Each bar graph window shown has a title of its own, whichever close and
 // open: the first free of "Bar Graph", "Bar Graph 2", ...; so a script or a
 // hand reaches each by its title.

@@ -333,6 +333,28 @@ TEST_F(UpdateWindow, PressingAgainCancelsAndRemovesThePartialFile)
     EXPECT_TRUE(d->controls().downloadCancelAUButton->isVisibleTo(d->window()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return folderEntries(dest.path()).empty(); }, 10000));
     EXPECT_TRUE(appkit::recordedAlerts().empty());
+    // The last word is the cancel, not how far it had come.
+    const QString said = appkit::stringValue(d->controls().statusField);
+    EXPECT_TRUE(said.startsWith("Download cancelled after ") && said.endsWith(" bytes; nothing was saved."))
+        << said.toStdString();
+}
+
+// A download button pressed while the versions are being checked stops the
+// check, as the window's buttons always did, and says so: the empty version
+// fields are not left to explain themselves.
+TEST_F(UpdateWindow, ADownloadPressDuringTheCheckSaysTheCheckStopped)
+{
+    NQDownload* d = open(base("/slow"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->busy());
+    d->downloadOrCancel();
+    EXPECT_FALSE(d->busy());
+    EXPECT_EQ(appkit::stringValue(d->controls().statusField),
+              "The version check was cancelled by the download button: the newest versions are not shown. Press it "
+              "again to download.");
+    EXPECT_EQ(appkit::stringValue(d->controls().newVELM4versionField), "");
+    EXPECT_TRUE(d->controls().downloadCancelQCButton->isVisibleTo(d->window()));
+    EXPECT_TRUE(folderEntries(dest.path()).empty());
 }
 
 TEST_F(UpdateWindow, ServerErrorReportsFailureAndSavesNothing)

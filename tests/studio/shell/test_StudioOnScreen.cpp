@@ -532,6 +532,114 @@ TEST_F(PreferencesInANewRun, TheBarGraphsGridColourComesBack)
     EXPECT_GT(redPixels(bar), redBefore / 2) << "the reopened bar graph's grid is not red";
 }
 
+// Share of a picture's pixels within a small distance of a colour.
+double shareNear(const QImage& image, const QColor& c)
+{
+    if (image.isNull()) return 0;
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - c.red()) <= 6 && std::abs(qGreen(p) - c.green()) <= 6 &&
+                std::abs(qBlue(p) - c.blue()) <= 6)
+                ++n;
+        }
+    return double(n) / (double(image.width()) * image.height());
+}
+
+// Every kind of window keeps its own settings: the raw wave, the bar graph
+// and both waterfalls, each set through its own controls to a colour, a
+// channel or display choice, a view and a size of its own, are saved; a new
+// run started as velmhost starts by itself (its composition loads the file
+// saved last) shows each as it was saved, in its own colour and in no other
+// kind's, and saving again writes each kind's values as the first run did.
+// The raw wave takes its colour before the bar graph opens, as in a run
+// that started without preferences.
+TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
+{
+    struct Kind {
+        QString title, menu;
+        QColor colour;
+        QStringList controls; // in order, each as --control "TITLE/..."
+        QSize size;
+        int colourField;  // first field of its background in the display colour record
+        int frameField;   // first field of its frame in the data record
+    };
+    const Kind kinds[] = {
+        {"Raw Wave", "Raw Wave", QColor(0x80, 0x20, 0x20), {"popup=CH 1 (L)", "popup2=Full View"}, {700, 500}, 13, 52},
+        {"Bar Graph", "Bar Graph", QColor(0x20, 0x30, 0x40), {"popup=LR 2D BarGarph:Mirror"}, {760, 520}, 9, 56},
+        {"Waterfall Window", "3D Waterfall", QColor(0x20, 0x60, 0x20), {"popup=CH 2 (R)", "popup3=Full View"},
+         {720, 560}, 1, 60},
+        {"WaterfallBS Window", "BS Mix Waterfall", QColor(0x60, 0x20, 0x60), {"popup=Coherence"}, {880, 640}, 5, 64},
+    };
+    // Channel and display choices, alpha choices and views of the four kinds.
+    const int choiceFields[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
+    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
+
+    QStringList first{composition};
+    first << plugins << "--menu" << "Window/Raw Wave@0.5" << "--control" << "Raw Wave/backgroundColorWell=#802020@0.8";
+    double at = 1.0;
+    const auto next = [&at] { return "@" + QString::number(at += 0.05); };
+    for (const Kind& k : kinds)
+        if (k.title != "Raw Wave") first << "--menu" << "Window/" + k.menu + next();
+    at = 2.0;
+    for (const Kind& k : kinds) {
+        if (k.title != "Raw Wave")
+            first << "--control" << k.title + "/backgroundColorWell=" + k.colour.name() + next();
+        for (const QString& c : k.controls) first << "--control" << k.title + "/" + c + next();
+        first << "--resize" << QStringLiteral("%1=%2x%3").arg(k.title).arg(k.size.width()).arg(k.size.height()) + next();
+    }
+    first << "--menu" << "Window/Preferences/Save Preferences@3" << "--control" << saveQuestion + "/OK@3.5"
+          << "--window-snapshots" << shots(1) << "--seconds" << "5";
+    QProcess one;
+    prepareHost(one, server->display(), home);
+    one.start(kHost, first);
+    ASSERT_TRUE(one.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+    const auto saved = readPreferences(prefsFile());
+    ASSERT_TRUE(saved) << "no preferences file after the first run";
+    ASSERT_TRUE(QFile::copy(prefsFile(), home.path() + "/first.plist"));
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.title.toStdString());
+        const QImage shot(shots(1) + "/" + k.title + ".png");
+        ASSERT_EQ(shot.size(), k.size);
+        ASSERT_GT(shareNear(shot, k.colour), 0.2) << "the first run did not show the window in its colour";
+        ASSERT_EQ(field(*saved, "VELM4DisplayColor", k.colourField + 3), QString::number(k.colour.redF(), 'f', 6).toStdString());
+    }
+
+    QProcess two;
+    prepareHost(two, server->display(), home);
+    two.start(kHost, QStringList{composition} + plugins +
+                         QStringList{"--window-snapshots", shots(2), "--menu", "Window/Preferences/Save Preferences@3",
+                                     "--control", saveQuestion + "/OK@3.5", "--seconds", "5"});
+    ASSERT_TRUE(two.waitForFinished(240000)) << "the second run did not end at --seconds";
+    ASSERT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+    ASSERT_TRUE(two.readAllStandardOutput().contains("Preferences loaded: "));
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.title.toStdString());
+        const QImage before(shots(1) + "/" + k.title + ".png"), after(shots(2) + "/" + k.title + ".png");
+        ASSERT_FALSE(after.isNull()) << "the file did not reopen the window";
+        EXPECT_EQ(after.size(), k.size);
+        EXPECT_GT(shareNear(after, k.colour), shareNear(before, k.colour) * 0.8) << "not in its own colour";
+        for (const Kind& other : kinds)
+            if (other.title != k.title)
+                EXPECT_LT(shareNear(after, other.colour), 0.005) << "in the colour of the " << other.title.toStdString();
+        const double changed = differingShare(before, after);
+        EXPECT_LT(changed, 0.02) << "differs from the saved window in " << changed * 100 << "% of its pixels";
+    }
+    const auto again = readPreferences(prefsFile());
+    ASSERT_TRUE(again);
+    for (int i = 1; i < 17; ++i)
+        EXPECT_EQ(field(*again, "VELM4DisplayColor", i), field(*saved, "VELM4DisplayColor", i)) << "colour field " << i;
+    for (int i : choiceFields)
+        EXPECT_EQ(field(*again, "VELM4data", i), field(*saved, "VELM4data", i)) << "choice field " << i;
+    for (const Kind& k : kinds)
+        for (int i = k.frameField; i < k.frameField + 4; ++i)
+            EXPECT_EQ(field(*again, "VELM4data", i), field(*saved, "VELM4data", i))
+                << k.title.toStdString() << " frame field " << i;
+}
+
 // The Device tab opens as the full window. Moved and resized there, its
 // frame is what Save Preferences keeps, and a new run that loads the file
 // reopens the preferences window at that frame. The window is moved on the

@@ -27,10 +27,12 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -137,28 +139,45 @@ TEST_F(Execution, PortOnWithoutADeviceSaysSoUntilItIsTurnedOff)
     EXPECT_EQ(p.statusMessage().toStdString(), "");
 }
 
-// A file named like a device in the device folder is named in the status
-// line, whether a device was found beside it or not.
-TEST_F(Execution, TheStatusLineNamesAFileNamedLikeADevice)
+// What is no device in the device folder is named in the status line,
+// whether a device was found beside it or not; a port that did not open is
+// said beside the device; and the line stays one line whatever a name holds.
+TEST_F(Execution, TheStatusLineNamesWhatIsNoDeviceAndEachPortThatFailed)
 {
     if (!velmtest::haveEegsim())
         GTEST_SKIP() << "eegsim not built";
     const std::string file = "cu.usbserial-file passed over (a regular file, not a serial device)";
+    // A pseudo-terminal not yet unlocked: a terminal that cannot be opened.
+    const int locked = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(locked, 0);
+    const std::string lockedNode = ::ptsname(locked);
     const struct {
-        const char* device; // an eegsim wireless unit of this name, or none
+        std::vector<std::pair<std::string, std::string>> devices; // eegsim kind, name
+        std::vector<std::pair<std::string, std::string>> links;   // entry, target
         std::string line;
     } cases[] = {
-        {nullptr, "No EEG device found: " + file},
-        {"Wendr-1", "Device Wendr-1 connected; " + file},
+        {{}, {}, "No EEG device found: " + file},
+        {{{"0", "Wendr-1"}}, {}, "Device Wendr-1 connected; " + file},
+        {{{"0", "Wendr-1\nDevice FAKE"}}, {}, "Device Wendr-1\\nDevice FAKE connected; " + file},
+        {{{"1", "usbserial-0"}, {"1", "usbserial-1"}},
+         {{"cu.usbserial-00", "/dev/null"}},
+         "Device usbserial-0 connected; cu.usbserial-00 passed over (/dev/null: no terminal, not a serial device); " +
+             file},
+        {{{"1", "usbserial-0"}},
+         {{"cu.usbserial-1", lockedNode}},
+         "Device usbserial-0 connected; Port 2 usbserial-1 not opened: cannot open " + lockedNode +
+             ": Input/output error; " + file},
     };
     resetVelmStudioNeighbours(); // the real detection
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         velmtest::DeviceFolder folder;
-        std::unique_ptr<velmtest::Eegsim> sim;
-        if (c.device)
-            sim = std::make_unique<velmtest::Eegsim>(
-                std::vector<std::string>{"--kind", "0", "--dir", folder.path, "--name", c.device});
+        std::vector<std::unique_ptr<velmtest::Eegsim>> sims;
+        for (const auto& [kind, name] : c.devices)
+            sims.push_back(std::make_unique<velmtest::Eegsim>(
+                std::vector<std::string>{"--kind", kind, "--dir", folder.path, "--name", name}));
+        for (const auto& [entry, target] : c.links)
+            ASSERT_EQ(::symlink(target.c_str(), (folder.path + "/" + entry).c_str()), 0);
         ::close(::open((folder.path + "/cu.usbserial-file").c_str(), O_CREAT | O_WRONLY, 0600));
         set("inputPortON", Value(true));
         run();
@@ -166,6 +185,7 @@ TEST_F(Execution, TheStatusLineNamesAFileNamedLikeADevice)
         set("inputPortON", Value(false));
         run();
     }
+    ::close(locked);
 }
 
 TEST_F(Execution, TransportAndSerialTextActOnChangesOnly)

@@ -784,8 +784,8 @@ TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
     setDemoNumber3DCCount = 0;
     controller->setDemoNumberAto3DBSC(6);
     controller->setDemoNumberBto3DBSC(3);
-    windowColor = QColor(10, 120, 30);
-    controller->setWindowColorValue();
+    const QColor asked(10, 120, 30);
+    controller->setWindowColorValue(asked);
     for (int tick = 1; tick <= 6; ++tick) {
         selectXCHNX = 0;
         selectX3CHNX = -1;
@@ -794,11 +794,11 @@ TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
         EXPECT_EQ(selectX3CHNX.load(), tick <= 5 ? 3 : -1) << "tick " << tick;
         EXPECT_EQ(setDemoNumber3DCCount.load(), std::max(0, 3 - tick)) << "tick " << tick;
     }
-    EXPECT_EQ(controller->shownView().backgroundColor, windowColor);
+    EXPECT_EQ(controller->shownView().backgroundColor, asked);
 
     controller->setDemoNumberAto3DBSC(7);
     controller->setDemoNumberBto3DBSC(4);
-    controller->setWindowColorValue();
+    controller->setWindowColorValue(QColor(200, 0, 0));
     windowColor3DNOX = 1;
     selectXCHNX = 0;
     selectX3CHNX = -1;
@@ -808,6 +808,7 @@ TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
     EXPECT_EQ(setDemoNumber3DCCount.load(), 0);
     EXPECT_EQ(windowColor3DNOX.load(), 0) << "cleared every tick";
     controller->selectX3(2);
+    windowColor3DRequested = QColor();
 }
 
 TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)

@@ -1,7 +1,7 @@
 // Every window with drawers, at its least size and at sizes around it: each
 // drawer button lies whole inside its window, and a click on it opens its
 // drawer on the screen within a frame or two of the window's picture, at the
-// width of the drawer's contents.
+// width of the drawer's contents, whole on the screen wherever the window stands.
 #include "NQSerialFFT/NQSerialPort.h"
 #include "platform/appkit/Drawer.h"
 #include "platform/appkit/Nib.h"
@@ -83,6 +83,12 @@ TEST_F(DrawerWindows, ADrawerOpensWithinAFrameOrTwoOfItsClickAtItsContentsWidth)
 {
     for (const DrawerWindow& dw : drawerWindows())
         velmtest::expectDrawersOpenWithinAFrameOrTwo(dw, [](bool running) { setPauseX = running ? 0 : 1; });
+}
+
+TEST_F(DrawerWindows, EveryDrawerIsWholeOnTheScreenAtEachScreenEdgeAndCorner)
+{
+    for (const DrawerWindow& dw : drawerWindows())
+        velmtest::expectDrawersWholeOnTheScreenAtEveryEdge(dw);
 }
 
 } // namespace

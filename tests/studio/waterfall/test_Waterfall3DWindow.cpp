@@ -333,14 +333,12 @@ TEST_F(Waterfall3DWindow, RequestsOfTheWindowlessInstanceReachTheWindow)
     EXPECT_EQ(popup->currentIndex(), 2);
 
     // The window colour, and a document read dropping the request.
-    windowColor = QColor(0, 160, 0);
-    shared().setWindowColorValue();
+    shared().setWindowColorValue(QColor(0, 160, 0));
     controller->timerUpdateX();
     EXPECT_EQ(well->color(), QColor(0, 160, 0));
     EXPECT_EQ(controller->shownView()->colormodeX, 0);
     EXPECT_FLOAT_EQ(NQ2DSpectrumGLView::getBackgroundColor(1), 160.0f / 255.0f);
-    windowColor = QColor(200, 0, 0);
-    shared().setWindowColorValue();
+    shared().setWindowColorValue(QColor(200, 0, 0));
     windowColor2DNOX = 1;
     controller->timerUpdateX();
     controller->timerUpdateX();
@@ -362,7 +360,7 @@ TEST_F(Waterfall3DWindow, RequestsOfTheWindowlessInstanceReachTheWindow)
     QApplication::processEvents();
     window = nullptr;
     EXPECT_EQ(viewA2DX.load(), 0);
-    windowColor = QColor();
+    windowColor2DRequested = QColor();
 }
 
 TEST_F(Waterfall3DWindow, ColourAnimationsStepOnTheWindowlessTimerOnly)
