@@ -1,6 +1,7 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 
 #include "engine/Decoders.h"
+#include "platform/serial/SerialPorts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -71,28 +72,6 @@ bool withinBounds(const std::string& t, long lo, long hi)
 
 } // namespace
 
-// Control characters and other bytes that are not printable come out as
-// escapes, so that a value cannot make lines or hide text.
-std::string printableText(const std::string& s)
-{
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\\')
-            out += "\\\\";
-        else if (c < 0x20 || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", unsigned(c));
-            out += buf;
-        } else
-            out += char(c);
-    }
-    return out;
-}
-
 ReadNotes::ReadNotes() : outer_(openNotes) { openNotes = this; }
 
 ReadNotes::~ReadNotes() { openNotes = outer_; }
@@ -102,7 +81,7 @@ void ReadNotes::note(const std::string& line)
     ReadNotes* n = openNotes;
     if (n && !n->seen_.insert(line).second)
         return;
-    std::fprintf(stderr, "%s\n", printableText(line).c_str());
+    std::fprintf(stderr, "%s\n", platform::serial::escapedText(line).c_str());
     if (n) {
         if (n->first_.size() < kKept)
             n->first_.push_back(line);

@@ -55,10 +55,6 @@ struct DataRecordKept {
 };
 extern DataRecordKept dataRecordKept;
 
-// A copy of `s` with control characters escaped ("\n", "\x1b"), so that a
-// value shown or logged cannot make lines or hide text.
-std::string printableText(const std::string& s);
-
 // What a read refused, left out or changed, gathered while a file is read so
 // that the user is told once, after it. One line on standard error each,
 // whether or not a gathering is open. Main thread only.

@@ -27,6 +27,7 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/serial/SerialPorts.h"
 
 namespace studio {
 
@@ -66,10 +67,10 @@ void tellWhatTheLoadChanged(const std::string& path, const ReadNotes& notes)
     if (notes.count() == 0)
         return;
     const std::size_t n = notes.count();
-    std::string text = printableText(path) + ": " + std::to_string(n) +
+    std::string text = platform::serial::escapedText(path) + ": " + std::to_string(n) +
         (n == 1 ? " value was" : " values were") + " changed or left out; the others were loaded.";
     for (const std::string& line : notes.first())
-        text += "\n- " + printableText(line);
+        text += "\n- " + platform::serial::escapedText(line);
     if (n > notes.first().size())
         text += "\n(and " + std::to_string(n - notes.first().size()) + " more, on standard error)";
     std::printf("Preferences loaded with changes: %zu\n", n);

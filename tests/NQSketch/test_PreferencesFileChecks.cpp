@@ -215,7 +215,7 @@ TEST_F(PreferencesFileChecks, AnyFileStartsWithWindowsOnTheScreenAndSaysOnceWhat
                      {"VELM4Device field 5: value \"7\" ignored", "no device kind this program knows"}});
     // A name that would make lines in the alert comes out escaped.
     cases.push_back({"control characters", [](auto& d) { (*d["VELM4Device"].array())[7] = PropertyList("2\nx\x1b"); },
-                     {"VELM4Device field 7: value \"2\\nx\\x1b\" ignored"}});
+                     {"VELM4Device field 7: value \"2\\nx\\e\" ignored"}});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
