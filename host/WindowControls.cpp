@@ -332,13 +332,21 @@ bool resizeWindow(const QString& spec, QString* said, QString* error)
         *error = QStringLiteral("\"%1\" has a fixed size, %2: a hand cannot resize it").arg(title, sizeText(least));
         return false;
     }
-    const QSize size = asked.expandedTo(least).boundedTo(most);
+    QSize size = asked.expandedTo(least).boundedTo(most);
     // The corner is dragged on the screen: a window that would leave it is
-    // first moved up and left, as far as needed and no further than its edge.
+    // first moved up and left, as far as needed and no further than its edge,
+    // and it grows no larger than the screen, as a window manager holds it
+    // (a window far larger takes memory and time for every frame it draws).
     const QRect inner = window->geometry(), frame = window->frameGeometry();
     QPoint at = frame.topLeft();
+    bool screenHeld = false;
     if (const QScreen* screen = window->screen()) {
         const QRect room = screen->availableGeometry();
+        const QSize roomInside = (room.size() - (frame.size() - inner.size())).expandedTo(QSize(1, 1));
+        if (size.width() > roomInside.width() || size.height() > roomInside.height()) {
+            size = size.boundedTo(roomInside).expandedTo(least);
+            screenHeld = true;
+        }
         const QSize decorated = size + frame.size() - inner.size();
         at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - decorated.width())));
         at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - decorated.height())));
@@ -349,7 +357,9 @@ bool resizeWindow(const QString& spec, QString* said, QString* error)
     QStringList why;
     if (size.width() > asked.width() || size.height() > asked.height())
         why << QStringLiteral("its least size is %1").arg(sizeText(least));
-    if (size.width() < asked.width() || size.height() < asked.height())
+    if (screenHeld)
+        why << QStringLiteral("held to the screen's %1").arg(sizeText(window->screen()->availableGeometry().size()));
+    else if (size.width() < asked.width() || size.height() < asked.height())
         why << QStringLiteral("its greatest size is %1").arg(sizeText(most));
     if (moved) why << QStringLiteral("moved to %1,%2 to stay on the screen").arg(at.x()).arg(at.y());
     *said = QStringLiteral("\"%1\" is %2").arg(title, sizeText(window->size()));

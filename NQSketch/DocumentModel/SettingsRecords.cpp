@@ -1,6 +1,7 @@
 #include "NQSketch/DocumentModel/SettingsRecords.h"
 
 #include "engine/Decoders.h"
+#include "platform/serial/SerialPorts.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,6 +35,60 @@ std::string recordFloat(double v)
     return std::string(buf, r.ptr);
 }
 
+namespace {
+
+ReadNotes* openNotes = nullptr;
+
+// Numbers as this program writes them ("%d", "%f"); anything else in a
+// number's place is not taken for 0.
+bool looksLikeNumber(const std::string& t)
+{
+    bool digit = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '-' && c != '+' && c != '.' && c != ' ' && c != 'e' && c != 'E')
+            return false;
+    }
+    return digit;
+}
+
+// The digits' own value within [lo, hi]: the conversion keeps only what
+// fits its integer, so a value far out of range could come back as one
+// within it.
+bool withinBounds(const std::string& t, long lo, long hi)
+{
+    const char* b = t.c_str();
+    const char* e = b + t.size();
+    while (b < e && *b == ' ')
+        ++b;
+    if (b < e && *b == '+')
+        ++b;
+    double d = 0;
+    if (std::from_chars(b, e, d).ec != std::errc())
+        return true; // not a plain number: the conversion's value stands
+    return d >= double(lo) - 1.0 && d <= double(hi) + 1.0;
+}
+
+} // namespace
+
+ReadNotes::ReadNotes() : outer_(openNotes) { openNotes = this; }
+
+ReadNotes::~ReadNotes() { openNotes = outer_; }
+
+void ReadNotes::note(const std::string& line)
+{
+    ReadNotes* n = openNotes;
+    if (n && !n->seen_.insert(line).second)
+        return;
+    std::fprintf(stderr, "%s\n", platform::serial::escapedText(line).c_str());
+    if (n) {
+        if (n->first_.size() < kKept)
+            n->first_.push_back(line);
+        ++n->count_;
+    }
+}
+
 PropertyList::Array writeSettingsRecord(int fields, int setups, const std::function<std::string(int, int)>& get)
 {
     PropertyList::Array out;
@@ -49,8 +104,23 @@ SettingsRecordReader::SettingsRecordReader(const char* key, int setups, int know
 {
     const PropertyList* rec = dictionary ? dictionary->find(key) : nullptr;
     array_ = rec ? rec->array() : nullptr;
-    if (const std::string* t = at(0))
-        count_ = std::max(0, engine::srtToLong(t->c_str()));
+    if (rec && !array_) {
+        ReadNotes::note(key_ + ": not a list of values, left out");
+        return;
+    }
+    if (!array_)
+        return;
+    const std::string* t = at(0);
+    if (!t || !looksLikeNumber(*t) || engine::srtToLong(t->c_str()) < 1) {
+        ReadNotes::note(key_ + ": no field count, left out");
+        return;
+    }
+    count_ = std::max(0, engine::srtToLong(t->c_str()));
+    // Fields past the array's end keep their values: said once for the record.
+    const std::size_t wanted = std::size_t(std::min(count_, known_)) * std::size_t(setups_);
+    if (array_->size() < wanted)
+        ReadNotes::note(key_ + ": cut short (" + recordInt((long long)array_->size()) + " of " +
+                        recordInt((long long)wanted) + " values), the rest kept as they were");
 }
 
 int SettingsRecordReader::lastField() const
@@ -74,16 +144,26 @@ const std::string* SettingsRecordReader::element(int field, int setup) const
 
 void SettingsRecordReader::refuse(int field, const std::string& text) const
 {
-    std::fprintf(stderr, "%s field %d: value \"%.40s\" ignored\n", key_.c_str(), field, text.c_str());
+    ReadNotes::note(key_ + " field " + recordInt(field) + ": value \"" + text.substr(0, 40) + "\" ignored");
+}
+
+const std::string* SettingsRecordReader::textAt(std::size_t index, int field) const
+{
+    if (!array_ || index >= array_->size())
+        return nullptr;
+    const std::string* t = (*array_)[index].text();
+    if (!t)
+        ReadNotes::note(key_ + " field " + recordInt(field) + ": not a single value, ignored");
+    return t;
 }
 
 bool SettingsRecordReader::intAtIndex(std::size_t index, int field, long& v, long lo, long hi) const
 {
-    const std::string* t = at(index);
+    const std::string* t = textAt(index, field);
     if (!t)
         return false;
     long value = engine::srtToLong(t->c_str());
-    if (value < lo || value > hi) {
+    if (!looksLikeNumber(*t) || value < lo || value > hi || !withinBounds(*t, lo, hi)) {
         refuse(field, *t);
         return false;
     }
@@ -93,11 +173,11 @@ bool SettingsRecordReader::intAtIndex(std::size_t index, int field, long& v, lon
 
 bool SettingsRecordReader::floatAtIndex(std::size_t index, int field, double& v) const
 {
-    const std::string* t = at(index);
+    const std::string* t = textAt(index, field);
     if (!t)
         return false;
     double value = engine::srtToFloat(t->c_str());
-    if (!std::isfinite(value)) {
+    if (!looksLikeNumber(*t) || !std::isfinite(value)) {
         refuse(field, *t);
         return false;
     }
@@ -121,7 +201,9 @@ bool SettingsRecordReader::floatAt(int field, int setup, double& v) const
 
 bool SettingsRecordReader::readText(int field, int setup, std::string& var) const
 {
-    const std::string* t = element(field, setup);
+    if (field < 0 || setup < 0)
+        return false;
+    const std::string* t = textAt(indexOf(field, setup), field);
     if (!t)
         return false;
     var = *t;
@@ -201,15 +283,29 @@ void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field
         } else if (!r.floatAtIndex(index, field, f)) {
             return;
         }
+        if (f < flo_ || f > fhi_) {
+            r.refuse(field, *r.at(index));
+            return;
+        }
         if (kind_ == Kind::Float)
             static_cast<float*>(p_)[e] = float(f);
         else
             static_cast<std::atomic<float>*>(p_)[e] = float(f);
         return;
     }
-    case Kind::Double: r.floatAtIndex(index, field, static_cast<double*>(p_)[e]); return;
+    case Kind::Double: {
+        double f = 0;
+        if (!r.floatAtIndex(index, field, f))
+            return;
+        if (f < flo_ || f > fhi_) {
+            r.refuse(field, *r.at(index));
+            return;
+        }
+        static_cast<double*>(p_)[e] = f;
+        return;
+    }
     case Kind::Text:
-        if (const std::string* t = r.at(index))
+        if (const std::string* t = r.textAt(index, field))
             static_cast<std::string*>(p_)[e] = *t;
         return;
     case Kind::None: return;

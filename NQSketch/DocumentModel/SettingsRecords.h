@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,30 @@ struct DataRecordKept {
 };
 extern DataRecordKept dataRecordKept;
 
+// What a read refused, left out or changed, gathered while a file is read so
+// that the user is told once, after it. One line on standard error each,
+// whether or not a gathering is open. Main thread only.
+class ReadNotes {
+public:
+    ReadNotes();
+    ~ReadNotes();
+    ReadNotes(const ReadNotes&) = delete;
+    ReadNotes& operator=(const ReadNotes&) = delete;
+
+    std::size_t count() const { return count_; }
+    // The first lines noted (the others are counted only).
+    const std::vector<std::string>& first() const { return first_; }
+
+    static void note(const std::string& line);
+
+private:
+    static constexpr std::size_t kKept = 12;
+    ReadNotes* outer_;
+    std::size_t count_ = 0;
+    std::vector<std::string> first_;
+    std::set<std::string> seen_; // a value checked twice is said once
+};
+
 // "%d" and "%f" as the "C" locale writes them, whatever the process locale.
 std::string recordInt(long long v);
 std::string recordFloat(double v);
@@ -72,7 +97,8 @@ public:
     int count() const { return count_; }
     // Fields 1 .. lastField() are read: min(count, known) - 1.
     int lastField() const;
-    // The element's text, or nullptr past the array's end or for a non-text.
+    // The element's text, or nullptr past the array's end or for a non-text
+    // (which is noted as refused).
     const std::string* element(int field, int setup) const;
     const std::string* at(std::size_t index) const;
 
@@ -97,6 +123,8 @@ public:
         return true;
     }
     bool readText(int field, int setup, std::string& var) const;
+    // The text of element `index` of field `field`; a non-text is noted.
+    const std::string* textAt(std::size_t index, int field) const;
 
     std::size_t indexOf(int field, int setup) const
     {
@@ -106,10 +134,12 @@ public:
     bool intAtIndex(std::size_t index, int field, long& v, long lo, long hi) const;
     bool floatAtIndex(std::size_t index, int field, double& v) const;
 
+    // Notes the value of field `field` as refused.
+    void refuse(int field, const std::string& text) const;
+
 private:
     bool intAt(int field, int setup, long& v, long lo, long hi) const;
     bool floatAt(int field, int setup, double& v) const;
-    void refuse(int field, const std::string& text) const;
 
     std::string key_;
     int setups_;
@@ -172,6 +202,8 @@ public:
     RecordSlot& fromEverySetup() { everySetup_ = true; return *this; }
     // Opens a port or switches an output on: read only with permission.
     RecordSlot& opensPort() { opensPort_ = true; return *this; }
+    // A float read only within [lo, hi] (what the program can show).
+    RecordSlot& within(double lo, double hi) { flo_ = lo; fhi_ = hi; return *this; }
 
     const char* labelText() const { return label_ ? label_ : ""; }
     bool isArray() const { return n_ > 0; }
@@ -189,6 +221,7 @@ private:
     void* p_ = nullptr;
     std::size_t n_ = 0;
     long lo_ = kMin, hi_ = kMax;
+    double flo_ = -std::numeric_limits<double>::max(), fhi_ = std::numeric_limits<double>::max();
     const char* label_ = nullptr;
     int after_ = 0;
     const char* fixed_ = nullptr;

@@ -369,6 +369,10 @@ public:
     void putDeviceBlock();
     // The Data record of `doc`; the windows it names wait for windowOpingseting.
     void readDataRecordForOpen(bool brainNote);
+    // The window frames the Data record gave, held on the screen: one a hand
+    // cannot reach, or larger than the screen, wholly on it (noted where one
+    // changed).
+    static void holdFramesOnScreen();
     // Transport after a file's settings were taken: at the recorded end in
     // recording mode, else stopped at the start and playing.
     static void resetTransportAfterOpen();

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/utsname.h>
@@ -68,6 +69,10 @@ const FrameField kFrames[6] = {
     {nullptr, &boundsWaterFallBS, [] { return Open3DWaterFallBS.load(); }},
     {nullptr, &boundsPreference, [] { return OpenPreference; }},
 };
+
+// Said in a note when a frame is held on the screen.
+const char* const kFrameWindows[6] = {"Movie", "Raw Wave", "Bar Graph", "3D Waterfall", "BS Mix Waterfall",
+                                      "Preferences"};
 
 float* frameValue(const FrameField& f, int part)
 {
@@ -335,6 +340,43 @@ void VELM4DrawDocument::readVELM4Data(bool brainNote)
             }
             break;
         }
+    }
+}
+
+void VELM4DrawDocument::holdFramesOnScreen()
+{
+    // Stored width, height, x, y (frameValue's parts 0..3).
+    const auto text = [](const platform::appkit::Rect& r) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "%.0fx%.0f at %.0f,%.0f", double(r.width), double(r.height), double(r.x),
+                      double(r.y));
+        return std::string(buf);
+    };
+    for (int k = 0; k < 6; ++k) {
+        const FrameField& f = kFrames[k];
+        platform::appkit::Rect r{*frameValue(f, 2), *frameValue(f, 3), *frameValue(f, 0), *frameValue(f, 1)};
+        // A frame of no size is none this program saves: the default stands
+        // for it, as for a window that was never open.
+        const bool sized = std::isfinite(r.width) && std::isfinite(r.height) && r.width > 0 && r.height > 0;
+        const platform::appkit::Rect asked =
+            sized ? r
+                  : platform::appkit::Rect{float(kDefaultFrame[2]), float(kDefaultFrame[3]), float(kDefaultFrame[0]),
+                                           float(kDefaultFrame[1])};
+        // A window the user left partly past an edge comes back there; one
+        // that could not be reached, or is larger than the screen, comes
+        // back wholly on it.
+        using platform::appkit::OnScreen;
+        const platform::appkit::Rect reachable = platform::appkit::heldOnScreen(asked, OnScreen::Reachable);
+        const platform::appkit::Rect held =
+            reachable == asked ? asked : platform::appkit::heldOnScreen(asked, OnScreen::Whole);
+        if (held == r)
+            continue;
+        ReadNotes::note(std::string("The ") + kFrameWindows[k] + " window's frame " + text(r) +
+                        " was held to the screen: " + text(held));
+        *frameValue(f, 0) = held.width;
+        *frameValue(f, 1) = held.height;
+        *frameValue(f, 2) = held.x;
+        *frameValue(f, 3) = held.y;
     }
 }
 

@@ -85,7 +85,8 @@ void VELM4DrawDocument::putVELM4Device()
     const bool oldFile = VELMversionNumber <= kOldDeviceVersion;
     const int last = oldFile ? kOldDeviceFields - 1 : r.lastField();
     const bool portFields = setDeviceportsetupX || setOpenPortRecordingActionX.load();
-    const bool opening = portFields && mayOpenPorts_;
+    bool opening = portFields && mayOpenPorts_;
+    bool kindRead = false;
     for (int i = 1; i <= last; ++i) {
         if (isPortField(i) && !portFields)
             continue;
@@ -98,7 +99,7 @@ void VELM4DrawDocument::putVELM4Device()
         case 2: r.readInt(i, 0, openPort2Z, 0, 1); break;
         case 3: r.readInt(i, 0, openPort3Z, 0, 1); break;
         case 4: r.readInt(i, 0, openPort4Z, 0, 1); break;
-        case 5: r.readInt(i, 0, SelectDevice, DevicePacket, DeviceNibble); break; // every kind the pane offers
+        case 5: kindRead = r.readInt(i, 0, SelectDevice, DevicePacket, DeviceNibble); break; // every kind the pane offers
         case 6: r.readInt(i, 0, SelectOutDevice, 0, 1); break;
         case 7:
             if (r.readInt(i, 0, DeviceConfig, 0, kLayouts))
@@ -133,6 +134,18 @@ void VELM4DrawDocument::putVELM4Device()
         }
     }
 
+    // Ports opened as a kind the file does not name are opened as whatever
+    // kind was chosen before: a wired adapter taken for the wireless unit
+    // waits for replies it never sends. The user chooses instead.
+    if (portFields && r.count() > 0 && !kindRead) {
+        static const char* const kinds[] = {"Wireless", "USB, one channel per port", "Wired, two channels"};
+        const int kind = SelectDevice.load();
+        ReadNotes::note(std::string("VELM4Device: no device kind this program knows; the kind stays \"") +
+                        (kind >= 0 && kind <= 2 ? kinds[kind] : "?") +
+                        "\" and the saved ports were not opened: choose the kind in Preferences > Device, then ON");
+        opening = false;
+    }
+
     PortSettings& ports = PortSettings::sharedPortSettings();
     ports.setsamplingF(samplingModeX.load());
     // The preset pane names the default file and shows its flags again. Its
@@ -143,7 +156,7 @@ void VELM4DrawDocument::putVELM4Device()
     ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;
-    NQAppController::sharedNQAppController().showPanelX(3);
+    NQAppController::sharedNQAppController().showPanelOfLoad(3);
     ports.setDeviceSelect(SelectDevice);
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     if (!opening)

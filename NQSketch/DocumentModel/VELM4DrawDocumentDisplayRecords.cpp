@@ -26,23 +26,30 @@ constexpr int kTableSetups = 12;
 // Fields 1 .. 56 of the Display record.
 const std::vector<RecordSlot>& displaySlots()
 {
+    // Switches, the pane's pop-up choices, colour components and the sizes
+    // the graph views draw by, each within what the pane offers: a file
+    // cannot make a view draw a grid of a billion lines.
+    const auto on = [](int& v) { return RecordSlot(v, 0, 1); };
+    const auto colour = [](float& v) { return RecordSlot(v).within(0, 1); };
+    const auto choice = [](int& v, long items) { return RecordSlot(v, 0, items - 1); };
     static const std::vector<RecordSlot> table = {
         {},
-        {DrawBothside}, {Draw2DBothside}, {ShowText}, {ShowTextBSMix}, {AlwaysUpdateBSX},
+        on(DrawBothside), on(Draw2DBothside), on(ShowText), on(ShowTextBSMix), on(AlwaysUpdateBSX),
         {rawwaveWindowing}, {autoGainRawData},
-        {PeakHoldColorX[0]}, {PeakHoldColorX[1]}, {PeakHoldColorX[2]}, {PeakHoldColorX[3]},
-        {GridColorX[0]}, {GridColorX[1]}, {GridColorX[2]}, {GridColorX[3]},
-        {GridColorY[0]}, {GridColorY[1]}, {GridColorY[2]}, {GridColorY[3]},
-        {UsePeakHoldColorX}, {PeakHoldSizeX}, {ShowPeakHoldX}, {PeakHoldSize2DBarX}, {ShowGrid2DBarX},
-        {GridSize2DBarX}, {AutoGainRawwaveX}, {PeakHoldModeX},
+        colour(PeakHoldColorX[0]), colour(PeakHoldColorX[1]), colour(PeakHoldColorX[2]), colour(PeakHoldColorX[3]),
+        colour(GridColorX[0]), colour(GridColorX[1]), colour(GridColorX[2]), colour(GridColorX[3]),
+        colour(GridColorY[0]), colour(GridColorY[1]), colour(GridColorY[2]), colour(GridColorY[3]),
+        on(UsePeakHoldColorX), {PeakHoldSizeX}, on(ShowPeakHoldX), RecordSlot(PeakHoldSize2DBarX).within(0, 100),
+        on(ShowGrid2DBarX), RecordSlot(GridSize2DBarX, 0, 100), {AutoGainRawwaveX}, {PeakHoldModeX},
         {ColorGainSliderX}, {ColorOffsetSliderX}, {ColorGainBSMixSliderX}, {ColorOffsetBSMixSliderX},
         {setPeakModeX}, {setBSPeakModeX}, {setFqTextModeX}, {setBSFqTextModeX}, {setMaterialX},
-        {setPeakWFModeX}, {setGridSize2DBarNumberX}, {setPeakHoldSize2DBarX}, {setAutoGainRawwaveX},
-        {setPeakHoldModeX}, {setColorGainAnimationX}, {setColorOffsetAnimationX},
-        {setColorGainBSMixAnimationX}, {setColorOffsetBSMixAnimationX}, {setPeakSizeX}, {setBSPeakSizeX},
+        {setPeakWFModeX}, choice(setGridSize2DBarNumberX, 4), choice(setPeakHoldSize2DBarX, 7),
+        choice(setAutoGainRawwaveX, 7), choice(setPeakHoldModeX, 6), choice(setColorGainAnimationX, 6),
+        choice(setColorOffsetAnimationX, 6), choice(setColorGainBSMixAnimationX, 6),
+        choice(setColorOffsetBSMixAnimationX, 6), {setPeakSizeX}, {setBSPeakSizeX},
         {setTopMaterialX}, {set2DMaterialX}, {setBSTopMaterialX}, {setBSMaterialX}, {setPeakWFSizeX},
         {setPeakWFMaterialX},
-        {ShowPeakLine}, {ShowHorizontalLine}, {setHorizontalLineModeX},
+        on(ShowPeakLine), on(ShowHorizontalLine), {setHorizontalLineModeX},
     };
     return table;
 }
@@ -102,7 +109,11 @@ void VELM4DrawDocument::putVELM4DisplayColor()
     SettingsRecordReader r("VELM4DisplayColor", 1, kDisplayColorFields);
     for (int i = 1; i <= r.lastField(); ++i) {
         float v = 0;
-        if (r.readFloat(i, 0, v))
+        if (!r.readFloat(i, 0, v))
+            continue;
+        if (v < 0 || v > 1) // a colour component
+            r.refuse(i, *r.element(i, 0));
+        else
             setBackgroundEntry((i - 1) / 4, 3 - (i - 1) % 4, v);
     }
 }

@@ -602,22 +602,22 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
         return openWindowNib(QString::fromLatin1(nib), nullptr, true) != nullptr;
     };
     ReopenFlags& f = reopenFlags;
-    // The preferences window an earlier load reopened is still open when
-    // no script closed it: this load brings that one back to the front at
-    // the saved frame rather than opening a second one beside it.
-    static QPointer<QWidget> reopenedPreferences;
-    if (f.preference > 0 && reopenedPreferences && reopenedPreferences->isVisible()) {
-        if (frames)
-            platform::appkit::setFrame(reopenedPreferences, boundsPreference);
-        platform::appkit::showWindow(reopenedPreferences);
-        if (flag == 0)
-            closeAllWindowX = 0; // spent by the reopening, as an opening spends it
-    } else if (f.preference > 0) {
-        if (frames)
-            setWindowFrameFor(QStringLiteral("Preferences"), boundsPreference);
-        reopenedPreferences = openWindowNib(QStringLiteral("Preferences"), nullptr, true);
-        if (!reopenedPreferences)
-            return false;
+    // A preferences window still shown (one an earlier load reopened, the
+    // Device tab this load's device record opened, the one whose Load
+    // button was pressed) is brought back at the saved frame rather than
+    // a second opened beside it: one preferences window however the load goes.
+    if (f.preference > 0) {
+        if (WindowController* shown = WindowController::shownPreferences()) {
+            shown->closeOtherPreferences();
+            shown->showAgain(0, frames ? &boundsPreference : nullptr);
+            if (flag == 0)
+                closeAllWindowX = 0; // spent by the reopening, as an opening spends it
+        } else {
+            if (frames)
+                setWindowFrameFor(QStringLiteral("Preferences"), boundsPreference);
+            if (!openWindowNib(QStringLiteral("Preferences"), nullptr, true))
+                return false;
+        }
     }
     if (!reopen(f.rawwave, "NQRawwaveGraph", &boundsRawwave))
         return false;

@@ -27,6 +27,7 @@
 
 #include "platform/appkit/Alert.h"
 #include "platform/foundation/RegularFile.h"
+#include "platform/serial/SerialPorts.h"
 
 namespace studio {
 
@@ -58,6 +59,25 @@ const PreferenceRecord kPreferenceRecords[] = {
     {"VELM4Sound", [] { return setSoundSetupSaveX.load() != 0; }},
     {"VELM4BS", [] { return setBrainSwitchMixerSetupSaveX.load() != 0; }},
 };
+
+// One alert for the whole load, which does not wait for its answer: the
+// window thread goes on drawing and answering.
+void tellWhatTheLoadChanged(const std::string& path, const ReadNotes& notes)
+{
+    if (notes.count() == 0)
+        return;
+    const std::size_t n = notes.count();
+    std::string text = platform::serial::escapedText(path) + ": " + std::to_string(n) +
+        (n == 1 ? " value was" : " values were") + " changed or left out; the others were loaded.";
+    for (const std::string& line : notes.first())
+        text += "\n- " + platform::serial::escapedText(line);
+    if (n > notes.first().size())
+        text += "\n(and " + std::to_string(n - notes.first().size()) + " more, on standard error)";
+    std::printf("Preferences loaded with changes: %zu\n", n);
+    std::fflush(stdout);
+    platform::appkit::showAlertPanel(QStringLiteral("The preferences were loaded with changes"),
+                                     QString::fromStdString(text), QStringLiteral("OK"), QString(), {});
+}
 
 } // namespace
 
@@ -144,10 +164,14 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
     // The user's own file: its ports and outputs are taken without asking.
     const bool previousMay = mayOpenPorts_;
     mayOpenPorts_ = true;
+    // Every value is checked as it is read; what was refused, left out or
+    // changed is said once, after the whole file.
+    ReadNotes notes;
 
     setRecModeX = setDeviceportsetupX ? 1 : 0;
     dataRecordKept = DataRecordKept{};
     readDataRecordForOpen(false);
+    holdFramesOnScreen();
     putDeviceBlock();
     const bool prefsOnly = setOpenPreferencesOnlyActionX.load() != 0;
     if (!setOpenBrainDataOnlyActionX.load())
@@ -173,6 +197,7 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
     mayOpenPorts_ = previousMay;
     std::printf("Preferences loaded: %s\n", path.c_str());
     std::fflush(stdout);
+    tellWhatTheLoadChanged(path, notes);
     return true;
 }
 

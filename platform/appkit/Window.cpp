@@ -48,19 +48,66 @@ Rect frameOf(const QWidget* w)
     return frameAt(w->pos(), w->size(), availableArea(w));
 }
 
-void setFrame(QWidget* w, const Rect& r)
+namespace {
+
+// A window a hand can still take: this much of its top edge stays on the area.
+constexpr float kReach = 24; // about a title bar
+
+float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+} // namespace
+
+Rect heldOnArea(const Rect& r, const QSize& area, OnScreen how)
+{
+    const float aw = float(std::max(area.width(), 1)), ah = float(std::max(area.height(), 1));
+    Rect h{finite(r.x), finite(r.y), finite(r.width), finite(r.height)};
+    if (!(h.width > 0 && h.height > 0)) {
+        // The window's own size is not known here: its corner is held.
+        h.x = std::clamp(h.x, 0.0f, aw);
+        h.y = std::clamp(h.y, 0.0f, ah);
+        return h;
+    }
+    h.width = std::min(h.width, aw);
+    h.height = std::min(h.height, ah);
+    const float w = h.width, ht = h.height;
+    if (how == OnScreen::Whole) {
+        h.x = std::clamp(h.x, 0.0f, aw - w);
+        h.y = std::clamp(h.y, 0.0f, ah - ht);
+    } else {
+        const float reachW = std::min(kReach, w), reachH = std::min(kReach, ht);
+        h.x = std::clamp(h.x, reachW - w, aw - reachW);
+        h.y = std::clamp(h.y, reachH - ht, ah - ht);
+    }
+    return h;
+}
+
+Rect heldOnScreen(const Rect& r, OnScreen how)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return r;
+    return heldOnArea(r, screen->availableGeometry().size(), how);
+}
+
+void setFrame(QWidget* w, const Rect& asked)
 {
     if (!w)
         return;
     const KeepCurrentContext keep; // a shown GL view repaints as it resizes
-    Rect placed = r;
-    if (!(r.width > 0 && r.height > 0)) {
+    const QRect area = availableArea(w);
+    Rect placed = asked;
+    if (!(asked.width > 0 && asked.height > 0)) {
         placed.width = float(w->width());
         placed.height = float(w->height());
     }
-    if (r.width > 0 && r.height > 0)
-        w->resize(int(std::lround(r.width)), int(std::lround(r.height)));
-    w->move(topLeftOf(placed, availableArea(w)));
+    // As a window manager would: a window larger than the screen takes
+    // memory and time for every frame it draws, and one far off it is lost.
+    if (!area.isEmpty())
+        placed = heldOnArea(placed, area.size(), OnScreen::Reachable);
+    const QSize size(int(std::lround(placed.width)), int(std::lround(placed.height)));
+    if (size != w->size())
+        w->resize(size);
+    w->move(topLeftOf(placed, area));
 }
 
 int windowNumber(QWidget* w)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 namespace platform::appkit {
@@ -22,8 +23,23 @@ struct Rect {
 QPoint topLeftOf(const Rect& r, const QRect& area);
 Rect frameAt(const QPoint& topLeft, const QSize& size, const QRect& area);
 
+// How far a frame from a file or a command may leave the screen's available
+// area, as a window manager holds it. Either way a window is never larger
+// than the area.
+enum class OnScreen {
+    Whole,     // wholly on the area, moved no further than needed
+    Reachable, // its top edge on the area and part of its width, so a hand can take it
+};
+// `r` held within an area of `area` points (frames count from the area's
+// bottom-left corner). Values that are not finite count as 0; a size of 0 or
+// less stays as it is (it means "keep the window's size").
+Rect heldOnArea(const Rect& r, const QSize& area, OnScreen how);
+// The same on the primary screen's available area (r itself without one).
+Rect heldOnScreen(const Rect& r, OnScreen how);
+
 // A window's frame on its screen, and a frame applied to it (a frame without
-// a size keeps the window's size).
+// a size keeps the window's size). The frame is held reachable on the
+// window's screen first.
 Rect frameOf(const QWidget* window);
 void setFrame(QWidget* window, const Rect& r);
 

@@ -505,6 +505,9 @@ public:
 
     // The preferences window on tab n (0..8; others open like tab 0).
     void showPanelX(int n);
+    // A loaded file's tab: shown in the preferences window already shown,
+    // if there is one, rather than in a second window beside it.
+    void showPanelOfLoad(int n);
     void showPanel();
     void setControlPanelAction() { showPanelX(1); }
     void setPreSetAction() { showPanelX(2); }

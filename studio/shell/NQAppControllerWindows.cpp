@@ -210,6 +210,16 @@ void NQAppController::showPanelX(int n)
     loadWindowNib("Preferences");
 }
 
+void NQAppController::showPanelOfLoad(int n)
+{
+    if (WindowController* shown = WindowController::shownPreferences()) {
+        shown->closeOtherPreferences();
+        shown->showAgain(n, nullptr);
+    } else {
+        showPanelX(n);
+    }
+}
+
 void NQAppController::showPanel()
 {
     std::printf("showPanel \n");

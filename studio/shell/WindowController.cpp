@@ -21,7 +21,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace studio {
 
@@ -81,7 +83,63 @@ int identifierOf(QWidget* page)
 
 const char* const closeNotification = "PreferenceCloseWindowNotification";
 
+bool isStripTab(int tab) { return tab == 1 || tab == 2 || tab == 6; }
+
+// Every preferences window's controller, in the order they opened.
+std::vector<QPointer<WindowController>>& openedControllers()
+{
+    static std::vector<QPointer<WindowController>> opened;
+    return opened;
+}
+
 } // namespace
+
+WindowController* WindowController::shownPreferences()
+{
+    auto& opened = openedControllers();
+    opened.erase(std::remove_if(opened.begin(), opened.end(), [](const auto& c) { return !c; }), opened.end());
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+        if ((*it)->pWindow && (*it)->pWindow->isVisible())
+            return *it;
+    return nullptr;
+}
+
+void WindowController::closeOtherPreferences()
+{
+    // Copied first: a closing window's controller may leave the list.
+    const std::vector<QPointer<WindowController>> opened = openedControllers();
+    for (const QPointer<WindowController>& c : opened)
+        if (c && c != this && c->pWindow && c->pWindow->isVisible())
+            c->closeTheWindow(c->pWindow);
+}
+
+void WindowController::showAgain(int tab, const Rect* frame)
+{
+    if (!pWindow)
+        return;
+    if (multipleNibTabView && tab >= 1 && tab <= 8) {
+        for (int i = 0; i < multipleNibTabView->count(); ++i) {
+            if (identifierOf(multipleNibTabView->widget(i)) != tab)
+                continue;
+            if (multipleNibTabView->currentIndex() == i)
+                tabViewDidSelectTabViewItem(i);
+            else
+                multipleNibTabView->setCurrentIndex(i);
+            break;
+        }
+    }
+    const bool becomesFull = strip_ && (frame || (tab >= 1 && tab <= 8 && !isStripTab(tab)));
+    if (becomesFull) {
+        strip_ = false;
+        platform::appkit::setStatusLevel(pWindow, false);
+        pWindow->setWindowTitle(QStringLiteral("Preferences"));
+    }
+    if (frame)
+        platform::appkit::setFrame(pWindow, *frame);
+    else if (becomesFull)
+        platform::appkit::setFrame(pWindow, boundsPreference);
+    platform::appkit::showWindow(pWindow);
+}
 
 void registerShellNibClasses()
 {
@@ -159,7 +217,8 @@ void WindowController::awakeFromNib()
 {
     // The control panel, preset and internet tabs open as strips of their
     // own size; every other tab opens as the full window.
-    strip_ = TabNX == 1 || TabNX == 2 || TabNX == 6;
+    strip_ = isStripTab(TabNX);
+    openedControllers().push_back(this);
     // The nib makes this controller the delegate of the window and tab view.
     watchWindow(pWindow);
     if (multipleNibTabView)

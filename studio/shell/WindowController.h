@@ -52,6 +52,16 @@ public:
     // Unset: the script runner's gate is off and nothing runs.
     static std::function<int(const std::string& script)> scriptRunner;
 
+    // The preferences window shown last that is still shown, or null.
+    static WindowController* shownPreferences();
+    // A load shows what it brings in this window rather than in another:
+    // the tab (1..8, else the one shown stays), and as the full window at
+    // `frame` when one is given (a strip becomes the full window too when
+    // the tab is not one of the strips).
+    void showAgain(int tab, const platform::appkit::Rect* frame);
+    // Closes every other preferences window shown (a load leaves one).
+    void closeOtherPreferences();
+
     void initAllRect();
     void setTabN(int n);
     void setWframe(const platform::appkit::Rect& r);

@@ -353,11 +353,12 @@ TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOw
 }
 
 // Save and Load Preferences leave the PreSet tab open (closing it is a
-// script's work, and no script runs). A load reopens the preferences window
-// the file had open, titled "Control Panel" after its close-all; a later
-// load, while that one is open, brings it back to the front at the saved
-// frame rather than opening a second "Control Panel" beside it. Closed, it
-// is opened again.
+// script's work, and no script runs). A load shows the preferences window
+// the file had open in the one already shown: the PreSet strip becomes the
+// full "Preferences" window at the saved frame, and a later load brings that
+// one back to the front at the saved frame rather than opening a second
+// beside it. Closed, it is opened again, titled "Control Panel" after the
+// load's close-all.
 TEST_F(SettingsThroughWindows, LoadingAgainOpensNoSecondControlPanel)
 {
     velm4test::KeptValues kept(firstTimeOpenPreference, closeAllWindowX, boundsPreference);
@@ -368,8 +369,8 @@ TEST_F(SettingsThroughWindows, LoadingAgainOpensNoSecondControlPanel)
     WindowController::sharedWindowController()->setTabN(2);
     ASSERT_TRUE(openWindowNib(QStringLiteral("Preferences"), nullptr, true));
     saveAndLoad();
-    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
-    QPointer<QWidget> panel = velmtest::shownWindow(QStringLiteral("Control Panel"));
+    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Preferences");
+    QPointer<QWidget> panel = velmtest::shownWindow(QStringLiteral("Preferences"));
     ASSERT_TRUE(panel);
     EXPECT_TRUE(sameFrame(platform::appkit::frameOf(panel), saved));
 
@@ -380,8 +381,8 @@ TEST_F(SettingsThroughWindows, LoadingAgainOpensNoSecondControlPanel)
         QTest::qWait(20);
         ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
         QTest::qWait(50);
-        EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
-        EXPECT_EQ(velmtest::shownWindow(QStringLiteral("Control Panel")), panel.data());
+        EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Preferences");
+        EXPECT_EQ(velmtest::shownWindow(QStringLiteral("Preferences")), panel.data());
         EXPECT_TRUE(sameFrame(platform::appkit::frameOf(panel), saved));
         EXPECT_EQ(closeAllWindowX, 0);
     }
@@ -389,7 +390,7 @@ TEST_F(SettingsThroughWindows, LoadingAgainOpensNoSecondControlPanel)
     QTest::qWait(50);
     ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
     QTest::qWait(50);
-    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel, PreSet");
+    EXPECT_EQ(titlesOfWindowsWith("WindowController"), "Control Panel");
 }
 
 // The Data record says whether the recording was paused when the note was

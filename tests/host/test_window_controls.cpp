@@ -576,6 +576,17 @@ TEST_F(WindowControls, ResizeIsHeldWithinTheWindowsLimitsAndTheScreen)
     EXPECT_LT(window.frameGeometry().left(), before.x());
     EXPECT_EQ(window.frameGeometry().right(), room.right());
     EXPECT_EQ(window.frameGeometry().bottom(), room.bottom());
+    // Without a greatest size of its own, a window grows no larger than the
+    // screen (far larger it would take gigabytes and stop answering).
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize decoration = window.frameGeometry().size() - window.geometry().size();
+    ASSERT_TRUE(velmhost::resizeWindow("Bar Graph=8192x8192", &said, &error)) << error.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("held to the screen's %1x%2").arg(room.width()).arg(room.height())))
+        << said.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.size() == room.size() - decoration; }, 5000))
+        << window.width() << "x" << window.height();
+    ASSERT_TRUE(velmtest::settleGeometry(&window));
+    EXPECT_TRUE(room.contains(window.frameGeometry()));
 
     QWidget fixed;
     fixed.setWindowTitle("About");

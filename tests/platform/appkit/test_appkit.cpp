@@ -33,6 +33,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <limits>
+
 #include <GL/gl.h>
 
 #include <atomic>
@@ -422,6 +424,48 @@ TEST(WindowFrames, ConvertToTopLeftAndBack)
     setFrame(&window, Rect{50, 60, 0, 0});
     (void)QTest::qWaitFor([&] { return frameOf(&window) == (Rect{50, 60, 300, 200}); }, 60000);
     ASSERT_EQ(frameOf(&window), (Rect{50, 60, 300, 200}));
+}
+
+// A frame from a file or a command is held as a window manager holds it:
+// never larger than the area; wholly on it, or (reachable) with its top
+// edge and part of its width on it, so that a hand can take it.
+TEST(WindowFrames, AreHeldOnTheScreen)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const QSize area(1280, 1000);
+    struct Case {
+        Rect frame;
+        Rect whole, reachable;
+    };
+    const Case cases[] = {
+        // On the area: as it is.
+        {{30, 40, 300, 200}, {30, 40, 300, 200}, {30, 40, 300, 200}},
+        // Wider and taller than the area.
+        {{400, 552, 100000, 100000}, {0, 0, 1280, 1000}, {400, 0, 1280, 1000}},
+        // Far off each way.
+        {{100000, 100000, 400, 300}, {880, 700, 400, 300}, {1256, 700, 400, 300}},
+        {{-100000, -100000, 400, 300}, {0, 0, 400, 300}, {-376, -276, 400, 300}},
+        // Hanging below the bottom edge with its top on the area stays reachable.
+        {{0, -116, 790, 143}, {0, 0, 790, 143}, {0, -116, 790, 143}},
+        // Not numbers: 0.
+        {{nan, inf, 300, 200}, {0, 0, 300, 200}, {0, 0, 300, 200}},
+        // Without a size the window keeps its own: only the corner is held.
+        {{-50, 5000, 0, 0}, {0, 1000, 0, 0}, {0, 1000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.x << "," << c.frame.y << " " << c.frame.width << "x" << c.frame.height);
+        EXPECT_EQ(heldOnArea(c.frame, area, OnScreen::Whole), c.whole);
+        EXPECT_EQ(heldOnArea(c.frame, area, OnScreen::Reachable), c.reachable);
+    }
+
+    // A window given such a frame stays on its screen at the screen's size.
+    QWidget window;
+    const QRect room = window.screen()->availableGeometry();
+    setFrame(&window, Rect{100000, -100000, 100000, 100000});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), room.size());
+    EXPECT_TRUE(room.intersects(window.geometry()));
 }
 
 TEST(WindowController, AlphaAndStatusLevel)

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace {
@@ -91,6 +93,59 @@ TEST_F(FirstWindowHost, ADeviceChosenOnceComesBackAtTheNextStart)
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
     EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0);
+}
+
+// A saved file that holds what no save writes (windows far off any screen
+// and a hundred thousand points wide, a device kind out of range that asks
+// for port 1, a bar graph grid of 1e14 lines) still starts a window that
+// draws and answers: each window on the screen at a size it holds, one
+// preferences window, the changes said once.
+TEST_F(FirstWindowHost, AHostileSavedFileStillStartsAWindowThatAnswers)
+{
+    const auto record = [](std::vector<std::string> v) {
+        std::string t = "(";
+        for (std::size_t i = 0; i < v.size(); ++i)
+            t += (i ? ", \"" : "\"") + v[i] + "\"";
+        return t + ")";
+    };
+    std::vector<std::string> data(77, "0");
+    data[0] = "77";
+    data[5] = "4.9.3";
+    data[19] = data[20] = data[21] = "1"; // preferences, raw wave, bar graph open
+    for (int i = 48; i < 72; ++i)
+        data[std::size_t(i)] = (i / 2) % 2 ? "100000" : "-100000";
+    std::vector<std::string> device(27, "0");
+    device[0] = "27";
+    device[1] = "1"; // port 1 was open
+    device[5] = "7"; // no kind this program has
+    std::vector<std::string> display(57, "99999999999999");
+    display[0] = "57";
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("home/config/VELM4")));
+    QFile file(dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString("{ VELM4 = 493; VELM4data = " + record(data) + "; VELM4Device = " +
+                                         record(device) + "; VELM4Display = " + record(display) + "; }"));
+    file.close();
+    env_.insert("VELM4_RECORD_ALERTS", "1");
+
+    const QString shots = dir_.filePath("shots");
+    const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(4) +
+                                   QStringList{"--menu", "Window/Preferences/Analyze@1", "--control",
+                                               "Preferences/multipleNibTabView=Display@2", "--window-snapshots", shots});
+    EXPECT_TRUE(out.contains("Preferences loaded with changes")) << out.toStdString();
+    const QStringList pictures = QDir(shots).entryList({"*.png"});
+    EXPECT_TRUE(pictures.contains("velmhost — analyzer.json.png")) << pictures.join(", ").toStdString();
+    EXPECT_TRUE(pictures.contains("Raw Wave.png")) << pictures.join(", ").toStdString();
+    EXPECT_TRUE(pictures.contains("Bar Graph.png")) << pictures.join(", ").toStdString();
+    EXPECT_EQ(pictures.filter("Preferences").size() + pictures.filter("Control Panel").size(), 1)
+        << pictures.join(", ").toStdString();
+    // The test's screen is far smaller than the saved 100000 points.
+    for (const QString& name : pictures) {
+        const QImage shot(QDir(shots).filePath(name));
+        EXPECT_FALSE(shot.isNull()) << name.toStdString();
+        EXPECT_LE(shot.width(), 4096) << name.toStdString();
+        EXPECT_LE(shot.height(), 4096) << name.toStdString();
+    }
 }
 
 } // namespace

@@ -293,13 +293,16 @@ TEST_F(NetworkWindowsHost, RelayPasswordWithoutAKeyringLastsOneRunAndIsNeverSent
     EXPECT_GE(asked, 1);
     EXPECT_EQ(std::stoi(ask("/authcount/basic/")), asked);
 
+    // The load shows the saved preferences window in the PreSet strip its
+    // menu item opened, which becomes the one full "Preferences" window.
+    const QString q = QStringLiteral("Preferences/");
     const QString next = run("Window/Preferences/Load Preferences",
-                             {load + "@0.8", p + "multipleNibTabView=Internet@1.6", p + "plainHTTP=1@1.8",
-                              p + "setDownLoadStart=1@2.0"},
+                             {load + "@0.8", q + "multipleNibTabView=Internet@1.6", q + "plainHTTP=1@1.8",
+                              q + "setDownLoadStart=1@2.0"},
                              4.0);
     ASSERT_TRUE(next.contains("Preferences loaded: ")) << next.toStdString();
     EXPECT_TRUE(next.contains("No password is known for velm")) << next.toStdString();
     EXPECT_GT(std::stoi(ask("/count/basic/")), asked);
     EXPECT_EQ(std::stoi(ask("/authcount/basic/")), asked) << "the next run sent an Authorization header";
-    EXPECT_TRUE(QFile::exists(shots() + "/Control Panel.png"));
+    EXPECT_TRUE(QFile::exists(shots() + "/Preferences.png"));
 }

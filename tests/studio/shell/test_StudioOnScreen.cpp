@@ -352,33 +352,34 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
                                          "--control", "Preferences/setDeviceportsetup@1", "--menu",
                                          "Window/Preferences/Load Preferences@1.5", "--control",
                                          loadQuestion + "/OK@2", "--control",
-                                         "Control Panel/multipleNibTabView=Display@2.5", "--control",
-                                         "Control Panel/multipleNibTabView=Brain peak MIDI@2.6", "--control",
-                                         "Control Panel/multipleNibTabView=Brain rhythm MIDI@2.7", "--control",
-                                         "Control Panel/multipleNibTabView=Internet@2.8", "--control",
-                                         "Control Panel/multipleNibTabView=Analyze@3", "--menu",
+                                         "Preferences/multipleNibTabView=Display@2.5", "--control",
+                                         "Preferences/multipleNibTabView=Brain peak MIDI@2.6", "--control",
+                                         "Preferences/multipleNibTabView=Brain rhythm MIDI@2.7", "--control",
+                                         "Preferences/multipleNibTabView=Internet@2.8", "--control",
+                                         "Preferences/multipleNibTabView=Analyze@3", "--menu",
                                          "Window/Preferences/Save Preferences@3.5", "--control",
                                          saveQuestion + "/OK@4", "--window-snapshots", shots(2), "--seconds", "6"}));
     ASSERT_TRUE(second.waitForStarted());
-    // The reopened preferences window on the server, at the saved frame;
-    // waited for, not timed: the bound only stops a run that never shows it.
+    // The PreSet strip whose Load was pressed becomes the one preferences
+    // window, at the saved frame; waited for, not timed: the bound only stops
+    // a run that never shows it.
     std::map<QString, QRect> seen;
     for (bool shown = false; !shown && second.state() != QProcess::NotRunning;) {
         if (second.waitForFinished(100)) break;
         seen = windowsOnServer(server->display());
-        shown = seen.count("Control Panel") && seen["Control Panel"] == fullWindow;
+        shown = seen.count("Preferences") && seen["Preferences"] == fullWindow;
     }
     ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(240000))
         << "the second run did not end at --seconds";
     const QString out = QString::fromUtf8(second.readAllStandardOutput());
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(out.contains("Preferences loaded: ")) << out.toStdString();
-    const QRect at = seen.count("Control Panel") ? seen["Control Panel"] : QRect();
+    const QRect at = seen.count("Preferences") ? seen["Preferences"] : QRect();
     EXPECT_EQ(at, fullWindow) << "on the server " << at.x() << "," << at.y() << " " << at.width() << "x"
                               << at.height();
 
     // The tab chosen after the load shows its whole pane.
-    const QImage prefs(shots(2) + "/Control Panel.png");
+    const QImage prefs(shots(2) + "/Preferences.png");
     EXPECT_EQ(prefs.size(), fullWindow.size());
     EXPECT_GT(darkPixelsBelow(prefs, 60, 40), 1000) << "the Analyze pane is not shown";
     // The windows the file had open. Closing the others is a script's work,
@@ -391,8 +392,10 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     const double changed =
         differingShare(QImage(shots(1) + "/Bar Graph.png"), QImage(shots(2) + "/Bar Graph.png"));
     EXPECT_LT(changed, 0.02) << "the bar graph differs from its Full View in " << changed * 100 << "% of its pixels";
-    // The device's port settings were loaded on the Device tab.
-    EXPECT_TRUE(QFile::exists(shots(2) + "/Device.png"));
+    // The device's port settings were loaded on the Device tab of that
+    // window: no second preferences window beside it.
+    for (const char* other : {"/Device.png", "/Control Panel.png", "/PreSet.png", "/Preferences 2.png"})
+        EXPECT_FALSE(QFile::exists(shots(2) + other)) << other;
 
     // Saved again, the file holds what the first run saved (but the date).
     auto again = readPreferences(prefsFile());
@@ -403,11 +406,13 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
         (*file->dictionary()->at("VELM4data").array())[1] = platform::foundation::PropertyList("date");
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
     EXPECT_EQ(field(*again, "VELM4data", 33), "1");
-    // The open counts of the preferences and raw-wave windows take in the
-    // windows the second run had open before its load, which stay; opening
-    // the two MIDI tabs set up their players, which the file records.
+    // The open count of the raw-wave windows takes in the one the second run
+    // had open before its load, which stays; one preferences window is open;
+    // opening the two MIDI tabs set up their players, which the file records.
+    EXPECT_EQ(field(*again, "VELM4data", 19), "1");
     for (int i : {19, 20}) {
-        EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
+        if (i == 20)
+            EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
         for (auto* file : {&*again, &*before})
             (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("open count");
     }
@@ -710,7 +715,8 @@ TEST_F(PreferencesInANewRun, AFullSizeTabComesBackAtItsFrame)
     for (int tries = 0; tries < 1200 && second.state() == QProcess::Running && at != given; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto now = windowsOnServer(server->display());
-        if (now.count("Control Panel")) at = now.at("Control Panel");
+        // The PreSet strip Load Preferences opened becomes the one full window.
+        if (now.count("Preferences")) at = now.at("Preferences");
     }
     second.kill();
     second.waitForFinished();
