@@ -217,7 +217,7 @@ void MidiPortControl::showMidiState()
             if (port < popupMIDIport->count())
                 popupMIDIport->setCurrentIndex(port);
         }
-        popupMIDIport->setPlaceholderText(problem);
+        popupMIDIport->setPlaceholderText(problem.isEmpty() ? QString() : QString::fromUtf8(kPortsWhileMidiOff));
         popupMIDIport->setToolTip(problem);
     }
     if (QAbstractButton* on = outputSwitch()) {
