@@ -5,6 +5,7 @@
 
 #include "platform/midi/MidiBackend.h"
 #include "tests/support/JackFiles.h"
+#include "tests/support/OwnMountNamespace.h"
 #include "tests/support/TempPath.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 
 #include <fcntl.h>
 #include <jack/jack.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -121,13 +120,7 @@ inline void stopChild(pid_t& pid, int& fd, std::chrono::seconds grace = std::chr
 // a user, a container) the shared one serves, and false says so.
 inline bool privateJackWorld()
 {
-    static const bool done = [] {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return false;
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return false;
-        return ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
-    }();
+    static const bool done = mountOwnSharedMemory();
     return done;
 }
 
