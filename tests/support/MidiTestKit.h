@@ -134,7 +134,8 @@ public:
         : name_(std::move(name))
     {
         shared_ = !privateJackWorld();
-        registryWasThere_ = ::access("/dev/shm/jack-shm-registry", F_OK) == 0;
+        if (shared_ && ::access("/dev/shm/jack-shm-registry", F_OK) != 0)
+            removeJackRegistryAtExit();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
@@ -199,7 +200,7 @@ public:
         stopChild(pid_, fd_, stopGrace_);
         ::unlink(log_.c_str());
         if (shared_)
-            removeJackServerFiles(name_, registryWasThere_);
+            removeJackServerFiles(name_);
     }
     // Whether the server has its socket for clients, seen without opening one.
     bool listening() const
@@ -260,7 +261,6 @@ private:
     int fd_ = -1;
     bool running_ = false;
     bool shared_ = false;           // in the machine's /dev/shm
-    bool registryWasThere_ = true;  // the servers' registry, before this one
     std::chrono::seconds stopGrace_{20};
 };
 
