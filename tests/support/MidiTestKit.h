@@ -227,6 +227,7 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
+    const std::string& name() const { return name_; }
     // How long the server's end waits for it after a SIGTERM before killing it.
     void setStopGrace(std::chrono::seconds grace) { stopGrace_ = grace; }
     pid_t pid() const { return pid_; }

@@ -455,7 +455,7 @@ TEST_F(PortControl, MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
     const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
-    const std::string name = "velm-test-" + std::to_string(::getpid()); // the fixture's server
+    const std::string name = jack_.name();
     std::unique_ptr<velmtest::JackServer> server;
     std::unique_ptr<velmtest::MidiListener> b;
     for (int restart = 1; restart <= 10; ++restart) {
