@@ -81,6 +81,32 @@ TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
     EXPECT_EQ(SetMIDI::sharedSetMIDI()->midiPortReturn(-1), 0);
 }
 
+// A restart from either tab builds again the engine both share, which
+// forgets the first setups' ports: the setups of both tabs find their stored
+// ports again by name (the destinations A, "DLSMusicDevice:1", "VELM").
+TEST_F(PortControl, ARestartFromEitherTabFindsEveryTabsPortsByName)
+{
+    MIDIportXstr[0] = "VELM";
+    MIDIportXstr[1] = "DLSMusicDevice:1";
+    MIDIportEXstr[0] = "DLSMusicDevice:1";
+    MIDIportEXstr[1] = "VELM";
+    struct Case {
+        const char* tab;
+        MidiPortControl* control;
+    } cases[] = {{"brain peak", SetMIDI::sharedSetMIDI()}, {"brain rhythm", SetMIDIband::sharedSetMIDIband()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ::testing::internal::CaptureStdout();
+        c.control->sendsetMIDIRestart();
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(findPortCountE.load(), 3);
+        EXPECT_EQ(MIDIportX[0].load(), 2);
+        EXPECT_EQ(MIDIportX[1].load(), 1);
+        EXPECT_EQ(MIDIportEX[0].load(), 1);
+        EXPECT_EQ(MIDIportEX[1].load(), 2);
+    }
+}
+
 TEST_F(PortControl, PopupsListDestinationsAndSetups)
 {
     if (!velmtest::haveDisplay())
