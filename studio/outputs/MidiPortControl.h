@@ -76,6 +76,8 @@ public:
     // built again (as by the restart) on the server that runs now.
     void sendMidiBackON();
 
+    // Builds again the engine both tabs share; then the setups of every tab
+    // find their stored ports by name in the new listing.
     void sendsetMIDIRestart();
     void setGetOutMIDIPort();
     void convertPortNameToInt();
