@@ -489,10 +489,14 @@ TEST_F(PortControl, MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
         a_.reset();
         dls_.reset();
         b.reset();
-        if (server)
+        // The ended server's object goes before the next one of its name
+        // starts: where the tests share /dev/shm it removes its files by name.
+        if (server) {
             server->kill();
-        else
+            server.reset();
+        } else {
             jack_.kill();
+        }
         ASSERT_TRUE(waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; }));
         server = std::make_unique<velmtest::JackServer>(name);
         ASSERT_TRUE(server->running()) << server->log();
