@@ -8,12 +8,46 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace studio {
 
+namespace {
+
+// The setup tables of each tab, for a restart that either tab runs: it
+// builds the one engine both share, which forgets the ports of the first
+// setups of both, so both tabs' stored port names are found again.
+std::vector<MidiPortControl::Tables>& tabsTables()
+{
+    static std::vector<MidiPortControl::Tables> tables;
+    return tables;
+}
+
+// Every setup's stored port name becomes its index in the listing names
+// (count destinations): the first that bears the name, else the last
+// destination.
+void portNamesToIndexes(const MidiPortControl::Tables& t, const std::vector<std::string>& names, int count)
+{
+    for (int s = 0; s < kMidiSetups; ++s) {
+        const std::string& stored = (*t.portName)[size_t(s)];
+        int index = count > 0 ? count - 1 : 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (strCompX(names[k].c_str(), stored.c_str())) {
+                index = int(k);
+                break;
+            }
+        (*t.port)[size_t(s)] = index;
+    }
+}
+
+} // namespace
+
 MidiPortControl::MidiPortControl(Tables tables, Differences differences) : t_(std::move(tables)), d_(differences)
 {
+    auto& all = tabsTables();
+    if (std::none_of(all.begin(), all.end(), [this](const Tables& t) { return t.port == t_.port; }))
+        all.push_back(t_);
 }
 
 MidiPortControl::~MidiPortControl() = default;
@@ -177,6 +211,10 @@ void MidiPortControl::sendsetMIDIRestart()
     setCoreMIDI();
     setGetOutMIDIPort();
     convertPortNameToInt();
+    const std::vector<std::string> names = strMIDIport();
+    for (const Tables& other : tabsTables())
+        if (other.port != t_.port)
+            portNamesToIndexes(other, names, findPortCountE.load());
     setMIDIport(midiPortReturn(t_.current->load()));
 }
 
@@ -217,7 +255,7 @@ void MidiPortControl::showMidiState()
             if (port < popupMIDIport->count())
                 popupMIDIport->setCurrentIndex(port);
         }
-        popupMIDIport->setPlaceholderText(problem);
+        popupMIDIport->setPlaceholderText(problem.isEmpty() ? QString() : QString::fromUtf8(kPortsWhileMidiOff));
         popupMIDIport->setToolTip(problem);
     }
     if (QAbstractButton* on = outputSwitch()) {
@@ -239,18 +277,7 @@ void MidiPortControl::watchMidiState(QObject* owner)
 void MidiPortControl::convertPortNameToInt()
 {
     setGetOutMIDIPort();
-    const std::vector<std::string> names = strMIDIport();
-    const int count = findPortCountE.load();
-    for (int s = 0; s < kMidiSetups; ++s) {
-        const std::string& stored = (*t_.portName)[size_t(s)];
-        int index = count > 0 ? count - 1 : 0;
-        for (size_t k = 0; k < names.size(); ++k)
-            if (strCompX(names[k].c_str(), stored.c_str())) {
-                index = int(k);
-                break;
-            }
-        (*t_.port)[size_t(s)] = index;
-    }
+    portNamesToIndexes(t_, strMIDIport(), findPortCountE.load());
 }
 
 void MidiPortControl::setGetSetup()

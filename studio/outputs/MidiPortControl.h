@@ -20,6 +20,12 @@ class QObject;
 
 namespace studio {
 
+// What the port pop-up shows in place of a port while MIDI is off. The
+// reason is longer than any port name and would set the pop-up's width (a
+// pane first opened then would leave its view): it is said whole beside the
+// pop-up, in the port display, and in the pop-up's tool tip.
+inline constexpr const char* kPortsWhileMidiOff = "MIDI is off";
+
 class MidiPortControl {
 public:
     struct Tables {
@@ -70,6 +76,8 @@ public:
     // built again (as by the restart) on the server that runs now.
     void sendMidiBackON();
 
+    // Builds again the engine both tabs share; then the setups of every tab
+    // find their stored ports by name in the new listing.
     void sendsetMIDIRestart();
     void setGetOutMIDIPort();
     void convertPortNameToInt();
@@ -88,10 +96,11 @@ public:
     virtual void setMIDIport(int port);
 
     // Whether MIDI is off and why, on the tab: while it is, the port pop-up
-    // lists no port and says why in place of one, the port display says it
-    // too and the output switch cannot be used; once MIDI is back the ports
-    // listed last, the setup's port and the switch come back. The tab's
-    // pane calls it every 200 ms from its own timer (owner: the pane).
+    // lists no port and says so in place of one (why in its tool tip), the
+    // port display says why and the output switch cannot be used; once MIDI
+    // is back the ports listed last, the setup's port and the switch come
+    // back. The tab's pane calls it every 200 ms from its own timer (owner:
+    // the pane).
     void showMidiState();
     void watchMidiState(QObject* owner);
 

@@ -1536,7 +1536,7 @@ TEST_F(Canvas, BrainDataCopiesOncePerReload)
 TEST(CanvasClipboardPeer, CopiesABoxAndHoldsTheClipboard)
 {
     if (!qEnvironmentVariableIsSet("VELM4_CLIPBOARD_PEER"))
-        GTEST_SKIP() << "run by CanvasClipboard.ACopyInAnotherProcessPastesHere";
+        GTEST_SKIP() << "run by Canvas.ACopyInAnotherProcessPastesHere";
     VELM4DrawDocument doc;
     VELM4GraphicView canvas;
     canvas.setDrawDocument(&doc);

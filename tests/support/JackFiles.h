@@ -1,10 +1,12 @@
 // What JACK leaves in the machine's /dev/shm, for tests that run where they
 // may not mount a /dev/shm of their own (a user, a container): the files of
-// a test's own server by its name, and the clients' metadata database once
-// no server of this user runs (a server removes it itself when it ends).
+// a test's own server by its name, the clients' metadata database once no
+// server of this user runs (a server removes it itself when it ends), and
+// the servers' registry the tests made, as their process ends.
 // A user's own running server keeps all of its files.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include <dirent.h>
@@ -49,11 +51,26 @@ inline void removeStaleJackDatabase()
     ::rmdir(db.c_str());
 }
 
+// The servers' registry that a test's server made, once the process ends
+// and no server of anyone runs. Not before: the JACK library keeps the
+// registry it found first for the life of the process, and one made again
+// for the process's next server is one it never reads (it would find no
+// server running).
+inline void removeJackRegistryAtExit()
+{
+    static pid_t owner = 0;
+    if (owner != 0)
+        return;
+    owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() == owner && !jackServersRunning().ofAnyone)
+            ::unlink("/dev/shm/jack-shm-registry");
+    });
+}
+
 // After a test's server named `server` has ended: its semaphores and
-// sockets, each named after it and the user; the database as above; and the
-// servers' registry when it was not there before this server and no server
-// of anyone runs.
-inline void removeJackServerFiles(const std::string& server, bool registryWasThere)
+// sockets, each named after it and the user, and the database as above.
+inline void removeJackServerFiles(const std::string& server)
 {
     const std::string uid = std::to_string(::getuid());
     const std::string semaphores = "jack_sem." + uid + "_" + server + "_", sockets = "jack_" + server + "_" + uid + "_";
@@ -66,8 +83,6 @@ inline void removeJackServerFiles(const std::string& server, bool registryWasThe
         ::closedir(d);
     }
     removeStaleJackDatabase();
-    if (!registryWasThere && !jackServersRunning().ofAnyone)
-        ::unlink("/dev/shm/jack-shm-registry");
 }
 
 } // namespace velmtest

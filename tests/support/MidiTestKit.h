@@ -5,6 +5,7 @@
 
 #include "platform/midi/MidiBackend.h"
 #include "tests/support/JackFiles.h"
+#include "tests/support/OwnMountNamespace.h"
 #include "tests/support/TempPath.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 
 #include <fcntl.h>
 #include <jack/jack.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -121,13 +120,7 @@ inline void stopChild(pid_t& pid, int& fd, std::chrono::seconds grace = std::chr
 // a user, a container) the shared one serves, and false says so.
 inline bool privateJackWorld()
 {
-    static const bool done = [] {
-        if (::unshare(CLONE_NEWNS) != 0)
-            return false;
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return false;
-        return ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
-    }();
+    static const bool done = mountOwnSharedMemory();
     return done;
 }
 
@@ -141,7 +134,8 @@ public:
         : name_(std::move(name))
     {
         shared_ = !privateJackWorld();
-        registryWasThere_ = ::access("/dev/shm/jack-shm-registry", F_OK) == 0;
+        if (shared_ && ::access("/dev/shm/jack-shm-registry", F_OK) != 0)
+            removeJackRegistryAtExit();
         ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         ::setenv("JACK_NO_START_SERVER", "1", 1);
@@ -206,7 +200,7 @@ public:
         stopChild(pid_, fd_, stopGrace_);
         ::unlink(log_.c_str());
         if (shared_)
-            removeJackServerFiles(name_, registryWasThere_);
+            removeJackServerFiles(name_);
     }
     // Whether the server has its socket for clients, seen without opening one.
     bool listening() const
@@ -233,6 +227,7 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
     bool running() const { return running_; }
+    const std::string& name() const { return name_; }
     // How long the server's end waits for it after a SIGTERM before killing it.
     void setStopGrace(std::chrono::seconds grace) { stopGrace_ = grace; }
     pid_t pid() const { return pid_; }
@@ -267,7 +262,6 @@ private:
     int fd_ = -1;
     bool running_ = false;
     bool shared_ = false;           // in the machine's /dev/shm
-    bool registryWasThere_ = true;  // the servers' registry, before this one
     std::chrono::seconds stopGrace_{20};
 };
 

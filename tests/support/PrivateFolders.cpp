@@ -8,6 +8,7 @@
 // other libraries keep there goes when the process ends); where it may not,
 // the JACK clients' database is removed at its end once no server runs.
 #include "tests/support/JackFiles.h"
+#include "tests/support/OwnMountNamespace.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -20,8 +21,6 @@
 #include <string>
 #include <system_error>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,14 +55,6 @@ void removeRoot()
     std::filesystem::remove_all(root, ec);
     if (!sharedMemoryOfItsOwn)
         velmtest::removeStaleJackDatabase();
-}
-
-// A /dev/shm of this process and its children, in a mount namespace of
-// their own, while the process has no other thread yet.
-bool mountOwnSharedMemory()
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-           && ::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "size=512m") == 0;
 }
 
 // What the desktop session offers through the user's folders keeps working
@@ -115,7 +106,7 @@ void usePrivateFolders()
     }
     std::memcpy(root, templ.c_str(), templ.size() + 1);
     owner = ::getpid();
-    sharedMemoryOfItsOwn = mountOwnSharedMemory();
+    sharedMemoryOfItsOwn = velmtest::mountOwnSharedMemory();
     std::atexit(removeRoot);
     const std::string home = templ + "/home";
     if (::mkdir(home.c_str(), 0700) != 0 || ::mkdir((templ + "/run").c_str(), 0700) != 0 || !makeFolders(home)) {

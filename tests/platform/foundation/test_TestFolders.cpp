@@ -3,6 +3,7 @@
 // backups and Qt's own settings of its tests land in folders of its own,
 // which are gone when it ends.
 #include "platform/foundation/Paths.h"
+#include "tests/support/OwnMountNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,4 +100,42 @@ TEST(TestFolders, AProgramStartedWithTheUsersFoldersLeavesThemAlone)
     const std::string home = said.substr(at + 13, said.find('\n', at) - at - 13);
     EXPECT_NE(home, user.string());
     EXPECT_FALSE(fs::exists(fs::path(home).parent_path())) << home;
+}
+
+// In a chroot whose root is a plain folder (a fresh Debian made with
+// debootstrap) a mount namespace of the process's own cannot be made
+// private, and once made the kernel names the program by its path outside
+// the chroot, so the tests that start their own program again could not.
+// There the process keeps the namespace it has, and the machine's /dev/shm.
+TEST(TestFolders, InAChrootWhoseRootIsNoMountPointTheProcessKeepsItsMountNamespace)
+{
+    const fs::path root = fs::temp_directory_path() / ("velm4-chroot-" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Only system calls between fork and _exit.
+        const int self = ::open("/proc/self", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        char before[64] = {}, after[64] = {};
+        if (self < 0 || ::readlinkat(self, "ns/mnt", before, sizeof before - 1) <= 0)
+            ::_exit(3);
+        if (::chroot(root.c_str()) != 0 || ::chdir("/") != 0)
+            ::_exit(77);
+        if (velmtest::rootIsAMountPoint())
+            ::_exit(4);
+        if (velmtest::mountOwnSharedMemory())
+            ::_exit(5);
+        if (::readlinkat(self, "ns/mnt", after, sizeof after - 1) <= 0 || std::strcmp(before, after) != 0)
+            ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    fs::remove(root);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no right to chroot here";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the chroot's root counts as a mount point";
+    EXPECT_NE(WEXITSTATUS(status), 5) << "a /dev/shm of its own was mounted in the chroot";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the process left its mount namespace";
 }

@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "tests/studio/outputs/ProbeMidiTest.h"
 
@@ -77,6 +79,32 @@ TEST_F(PortControl, DestinationNamesAndStoredNamesBecomeIndexes)
     MIDIportX[9] = 5;
     EXPECT_EQ(SetMIDI::sharedSetMIDI()->midiPortReturn(9), 0) << "a stored port past the list sends to 0";
     EXPECT_EQ(SetMIDI::sharedSetMIDI()->midiPortReturn(-1), 0);
+}
+
+// A restart from either tab builds again the engine both share, which
+// forgets the first setups' ports: the setups of both tabs find their stored
+// ports again by name (the destinations A, "DLSMusicDevice:1", "VELM").
+TEST_F(PortControl, ARestartFromEitherTabFindsEveryTabsPortsByName)
+{
+    MIDIportXstr[0] = "VELM";
+    MIDIportXstr[1] = "DLSMusicDevice:1";
+    MIDIportEXstr[0] = "DLSMusicDevice:1";
+    MIDIportEXstr[1] = "VELM";
+    struct Case {
+        const char* tab;
+        MidiPortControl* control;
+    } cases[] = {{"brain peak", SetMIDI::sharedSetMIDI()}, {"brain rhythm", SetMIDIband::sharedSetMIDIband()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ::testing::internal::CaptureStdout();
+        c.control->sendsetMIDIRestart();
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(findPortCountE.load(), 3);
+        EXPECT_EQ(MIDIportX[0].load(), 2);
+        EXPECT_EQ(MIDIportX[1].load(), 1);
+        EXPECT_EQ(MIDIportEX[0].load(), 1);
+        EXPECT_EQ(MIDIportEX[1].load(), 2);
+    }
 }
 
 TEST_F(PortControl, PopupsListDestinationsAndSetups)
@@ -239,7 +267,8 @@ TEST_F(PortControl, AServerThatStopsAnsweringLeavesMidiOffAndTheCallerFree)
     EXPECT_NE(printed.find(kMidiServerStalled), std::string::npos) << printed;
     // Said in place of a port, never listed as one that could be chosen.
     EXPECT_EQ(ports.count(), 0);
-    EXPECT_EQ(ports.placeholderText().toStdString(), kMidiServerStalled);
+    EXPECT_EQ(ports.placeholderText().toStdString(), kPortsWhileMidiOff);
+    EXPECT_EQ(ports.toolTip().toStdString(), kMidiServerStalled);
     MidiOutOn(60, 64, 0, 0, 0, 0); // goes nowhere, holds nothing
     releaseAllMidiNotes();
 
@@ -284,8 +313,8 @@ struct Pane {
     std::string display() const { return view->findChild<QLabel*>("displayHereMIDIoutPort")->text().toStdString(); }
     bool saysOff() const
     {
-        return ports()->count() == 0 && ports()->placeholderText() == kMidiServerGone && !on()->isEnabled() &&
-               display() == kMidiServerGone;
+        return ports()->count() == 0 && ports()->placeholderText() == kPortsWhileMidiOff &&
+               ports()->toolTip() == kMidiServerGone && !on()->isEnabled() && display() == kMidiServerGone;
     }
     // MIDI runs on a server where a destination named name is listed.
     bool lists(const char* destination) const
@@ -381,6 +410,102 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
         bringBackAndPlayTo(way, peakView, panes, *b);
     }
     // The client leaves this server before it ends.
+    disposeMidiClient();
+    b.reset();
+    delete peakView;
+    delete bandView;
+}
+
+// A pane first opened after its server ended needs no more width than one
+// opened while MIDI ran: the port pop-up says MIDI is off in place of a port
+// and the reason is said whole beside it, in as many lines as it takes, so
+// the preferences' scroller shows the pane without a sideways scroll bar.
+TEST_F(PortControl, APaneFirstOpenedAfterItsServerEndedReadsWhole)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    QApplication app(velmtest::argc, velmtest::argv);
+    const char* const nibs[] = {"SetMIDI", "SetMIDIband"};
+    std::map<std::string, int> widthWhileOn;
+    ::testing::internal::CaptureStdout();
+    for (const char* nib : nibs) {
+        std::unique_ptr<QWidget> view(platform::appkit::loadNibNamed(QString::fromLatin1(nib), nullptr));
+        ASSERT_NE(view, nullptr) << nib;
+        widthWhileOn[nib] = view->minimumSizeHint().width();
+    }
+    ::testing::internal::GetCapturedStdout();
+    a_.reset();
+    dls_.reset();
+    jack_.kill();
+    ASSERT_TRUE(waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; }));
+
+    for (const char* nib : nibs) {
+        SCOPED_TRACE(nib);
+        ::testing::internal::CaptureStdout();
+        QScrollArea scroller;
+        scroller.setWidgetResizable(true);
+        scroller.setWidget(platform::appkit::loadNibNamed(QString::fromLatin1(nib), nullptr));
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_NE(scroller.widget(), nullptr);
+        const Pane pane{nib, scroller.widget()};
+        EXPECT_TRUE(waitFor([&] { return pane.saysOff(); }));
+        EXPECT_LE(pane.view->minimumSizeHint().width(), widthWhileOn[nib]);
+        // Shown as wide as the pane needed with MIDI on.
+        scroller.resize(widthWhileOn[nib] + scroller.verticalScrollBar()->sizeHint().width() +
+                            2 * scroller.frameWidth(),
+                        400);
+        scroller.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(scroller.horizontalScrollBar()->isVisible());
+        EXPECT_LE(pane.ports()->geometry().right(), pane.view->width());
+        auto* why = pane.view->findChild<QLabel*>("displayHereMIDIoutPort");
+        EXPECT_LE(why->mapTo(pane.view, QPoint(why->width(), 0)).x(), pane.view->width());
+        EXPECT_GE(why->height(), why->heightForWidth(why->width())) << "the reason is cut";
+    }
+}
+
+// A user restarts the one server they have, under its own name, again and
+// again: after each start MIDI Out ON brings MIDI back and a note is heard.
+// The JACK library drops every client of the process at each new server, so
+// each restart must build on a clean slate, however many came before.
+TEST_F(PortControl, MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
+{
+    if (!velmtest::haveDisplay())
+        GTEST_SKIP() << "needs a display";
+    QApplication app(velmtest::argc, velmtest::argv);
+    ::testing::internal::CaptureStdout();
+    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    wireMidiOutputs();
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(band, nullptr);
+    const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
+    const std::string name = jack_.name();
+    std::unique_ptr<velmtest::JackServer> server;
+    std::unique_ptr<velmtest::MidiListener> b;
+    for (int restart = 1; restart <= 10; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        a_.reset();
+        dls_.reset();
+        b.reset();
+        // The ended server's object goes before the next one of its name
+        // starts: where the tests share /dev/shm it removes its files by name.
+        if (server) {
+            server->kill();
+            server.reset();
+        } else {
+            jack_.kill();
+        }
+        ASSERT_TRUE(waitFor([] { return std::string(midiServerProblem()) == kMidiServerGone; }));
+        server = std::make_unique<velmtest::JackServer>(name);
+        ASSERT_TRUE(server->running()) << server->log();
+        b = std::make_unique<velmtest::MidiListener>("--virtual", "B");
+        ASSERT_TRUE(b->ready());
+        ASSERT_NO_FATAL_FAILURE(bringBackAndPlayTo(kWaysBack[0], peakView, panes, *b));
+        if (HasFailure())
+            break;
+    }
     disposeMidiClient();
     b.reset();
     delete peakView;
