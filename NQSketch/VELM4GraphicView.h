@@ -111,6 +111,10 @@ public:
 
     // ---- keys ----
     void moveSelectedGraphicsByPoint(QPointF d);
+    // Graphics of the document moved by d as one change (a nudge, its undo
+    // or redo), within area before and after; everything: the whole drawing,
+    // whose kept picture then moves with it, the knobs hidden as by a nudge.
+    void drawingMoved(const QRectF& area, QPointF d, bool everything);
     void hideKnobsMomentarily();
     // Redraws where the selected graphics are.
     void invalidateSelection();

@@ -479,20 +479,12 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         // A move of the whole drawing moves the picture kept of it.
         const bool asMany = selection_.size() == document_->graphics().size();
         bool whole = false;
-        QString why;
-        {
-            std::optional<KeepingPictureAsIs> scrolled;
-            if (asMany)
-                scrolled.emplace(this);
-            why = document_->moveGraphicsWithinNote(selection_, d, &whole);
-        }
+        const QString why = document_->moveGraphicsWithinNote(selection_, d, &whole);
         if (!why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
             return;
         }
-        if (whole)
-            scrollKept(d);
-        else if (asMany)
+        if (asMany && !whole)
             forgetKeptPicture(); // moved as many, not found to be all
         hideKnobsWithoutRedraw();
         nameStep(QStringLiteral("Nudge"));
@@ -508,6 +500,22 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     hideKnobsMomentarily();
     VELM4Graphic::moveGraphicsBy(std::move(moved), d);
     nameStep(QStringLiteral("Nudge"));
+}
+
+void VELM4GraphicView::drawingMoved(const QRectF& area, QPointF d, bool everything)
+{
+    if (!everything) {
+        setNeedsDisplayInRect(area);
+        return;
+    }
+    {
+        const KeepingPictureAsIs scrolled(this);
+        setNeedsDisplayInRect(area);
+    }
+    scrollKept(d);
+    // Shown from the kept picture, which has no knobs: an undo of a nudge
+    // shows as quickly as the nudge did.
+    hideKnobsWithoutRedraw();
 }
 
 void VELM4GraphicView::hideKnobsMomentarily()

@@ -19,7 +19,10 @@ QPageLayout defaultPrintInfo()
 
 } // namespace
 
-VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo()) {}
+VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo())
+{
+    undo_.setBytesLimit(kUndoBytesLimit);
+}
 
 VELM4DrawDocument::~VELM4DrawDocument()
 {
