@@ -6,6 +6,9 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace studio {
 
 void VELM4DrawDocument::registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact)
@@ -20,12 +23,40 @@ void VELM4DrawDocument::registerMoveBack(const MovedList& list, QPointF by, std:
 void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact)
 {
     const std::vector<GraphicPtr>& moved = *list;
-    // As the step left them: each held here and not under a drag. Else (a
-    // change made without its own step meanwhile) each is set on its own.
-    bool held = true;
-    for (const GraphicPtr& g : moved)
-        held = held && g && g->document_ == this && !g->manipulating_ && containsGraphic(g.get());
-    if (!held) {
+    // One walk, as the nudge made: each is moved as it is checked and what
+    // it draws gathered (thousands of graphics are a cache miss each).
+    std::vector<ExactPlace> back;
+    auto next = exact.begin();
+    double l = std::numeric_limits<double>::max(), t = l, r = -l, b = -l;
+    std::size_t i = 0;
+    for (; i < moved.size(); ++i) {
+        VELM4Graphic* g = moved[i].get();
+        // As the step left them: each held here and not under a drag.
+        if (!g || g->document_ != this || g->manipulating_ || !containsGraphic(g))
+            break;
+        const QRectF at = g->bounds_, drawn = g->drawingBounds();
+        l = std::min(l, drawn.left());
+        r = std::max(r, drawn.right());
+        t = std::min(t, drawn.top());
+        b = std::max(b, drawn.bottom());
+        QRectF to = at.translated(by);
+        if (next != exact.end() && next->index == i)
+            to.moveTopLeft((next++)->at);
+        g->bounds_ = to;
+        if (to.x() - by.x() != at.x() || to.y() - by.y() != at.y())
+            back.push_back({i, at.topLeft()});
+    }
+    if (i < moved.size()) {
+        // Changed meanwhile without a step of its own: those moved go back,
+        // and each is set as it would be alone.
+        auto undone = back.begin();
+        for (std::size_t k = 0; k < i; ++k) {
+            VELM4Graphic& g = *moved[k];
+            if (undone != back.end() && undone->index == k)
+                g.bounds_.moveTopLeft((undone++)->at);
+            else
+                g.bounds_.translate(-by);
+        }
         std::vector<QRectF> placed;
         placed.reserve(moved.size());
         for (const GraphicPtr& g : moved)
@@ -36,23 +67,9 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
         VELM4Graphic::placeGraphics(moved, placed);
         return;
     }
-    std::vector<ExactPlace> back;
-    auto next = exact.begin();
-    QRectF area;
-    for (std::size_t i = 0; i < moved.size(); ++i) {
-        VELM4Graphic& g = *moved[i];
-        const QRectF at = g.bounds_;
-        area |= g.drawingBounds();
-        QRectF to = at.translated(by);
-        if (next != exact.end() && next->index == i)
-            to.moveTopLeft((next++)->at);
-        g.bounds_ = to;
-        area |= g.drawingBounds();
-        if (to.x() - by.x() != at.x() || to.y() - by.y() != at.y())
-            back.push_back({i, at.topLeft()});
-    }
     registerMoveBack(list, by, std::move(back));
-    announceMove(area, by, moved.size() == graphics_.size());
+    const QRectF drawn = moved.empty() ? QRectF() : QRectF(QPointF(l, t), QPointF(r, b));
+    announceMove(drawn | drawn.translated(by), by, moved.size() == graphics_.size());
 }
 
 void VELM4DrawDocument::announceMove(const QRectF& area, QPointF by, bool everything)
