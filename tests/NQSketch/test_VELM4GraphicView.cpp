@@ -13,6 +13,7 @@
 #include "NQSketch/VELM4InspectorController.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/RulerView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <cstring>
+#include <set>
 #include <functional>
 #include <QBackingStore>
 #include <QPainter>
@@ -359,6 +361,69 @@ TEST_F(Canvas, SelectionUndo)
     doc.undoManager().endUndoGrouping();
     doc.undoManager().undo();
     EXPECT_EQ(canvas.selectedGraphics().size(), 2u);
+}
+
+// Select All, a clear and a paste's selection of thousands are each one
+// change: one step that undo and redo take back whole, in the selection's
+// order, and one notice of the change; what the document does not hold is
+// not selected.
+TEST_F(Canvas, SelectingThousandsIsOneStepAndOneNotice)
+{
+    std::vector<GraphicPtr> list;
+    for (int i = 0; i < 3000; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({double(i % 300), double(i / 300 * 25), 20, 20});
+        list.push_back(g);
+    }
+    doc.insertGraphics(list, 0);
+    auto& um = doc.undoManager();
+    um.setGroupsByEvent(false);
+    um.removeAllActions();
+    int notices = 0;
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.addObserver("VELM4GraphicViewSelectionDidChange", [&] { ++notices; }, &notices);
+    const auto ids = [&](const std::vector<GraphicPtr>& v) {
+        std::vector<const VELM4Graphic*> out;
+        for (const GraphicPtr& g : v)
+            out.push_back(g.get());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<const VELM4Graphic*> selectedAfter;
+    };
+    const auto inOrder = ids(list);
+    const std::vector<const VELM4Graphic*> reversed(inOrder.rbegin(), inOrder.rend());
+    const Case cases[] = {
+        {"select all", [&] { canvas.selectAll(); }, inOrder},
+        {"clear", [&] { canvas.clearSelection(); }, {}},
+        {"select a list, held or not", [&] {
+             auto stranger = VELM4Graphic::make<VELM4Rectangle>();
+             std::vector<GraphicPtr> some(list.rbegin(), list.rend());
+             some.insert(some.begin() + 5, stranger);
+             canvas.selectGraphics(some);
+         }, reversed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = ids(canvas.selectedGraphics());
+        notices = 0;
+        c.act();
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(ids(canvas.selectedGraphics()), c.selectedAfter);
+        EXPECT_EQ(um.undoGroupCount(), 1);
+        EXPECT_EQ(um.undoActionName(), QStringLiteral("Selection Change"));
+        um.undo();
+        const auto undone = ids(canvas.selectedGraphics());
+        EXPECT_EQ(std::set<const VELM4Graphic*>(undone.begin(), undone.end()),
+                  std::set<const VELM4Graphic*>(before.begin(), before.end()));
+        um.redo();
+        EXPECT_EQ(ids(canvas.selectedGraphics()), c.selectedAfter);
+        um.removeAllActions();
+    }
+    center.removeObserversOf(&notices);
+    canvas.clearSelection();
 }
 
 // Thousands selected and pasted: the keys undo and redo the paste whole,
