@@ -399,11 +399,13 @@ private:
         QPointF at;
     };
     // A move's undo step: the list moved (shared by the steps moving the
-    // same graphics), the offset, and the places the offset alone misses.
-    void registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact);
+    // same graphics), the offset, the places the offset alone misses and
+    // where the graphics draw after the move.
+    void registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact, const QRectF& drawn);
     // Moves the list back by `by` (the step's offset negated), as the step
-    // left it, and registers the opposite move the same way.
-    void moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact);
+    // left it (drawing within `drawn`), and registers the opposite move the
+    // same way.
+    void moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact, const QRectF& drawn);
     void announceMove(const QRectF& area, QPointF by, bool everything);
     std::vector<GraphicPtr> graphics_;
     // How often each graphic stands in the list.

@@ -512,7 +512,7 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
     if (!list || *list != graphics)
         list = std::make_shared<const std::vector<GraphicPtr>>(graphics);
     lastMoved_ = list;
-    registerMoveBack(list, by, std::move(exact));
+    registerMoveBack(list, by, std::move(exact), drawn.translated(by));
     announceMove(drawn | drawn.translated(by), by, everything);
     return {};
 }

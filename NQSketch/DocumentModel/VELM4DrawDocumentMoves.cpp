@@ -6,39 +6,34 @@
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <algorithm>
-#include <limits>
 
 namespace studio {
 
-void VELM4DrawDocument::registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact)
+void VELM4DrawDocument::registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact,
+                                         const QRectF& drawn)
 {
     exact.shrink_to_fit();
     const std::size_t own = platform::appkit::UndoManager::kActionBytes + exact.capacity() * sizeof(ExactPlace);
     const std::size_t shared = sizeof(*list) + list->capacity() * sizeof(GraphicPtr);
-    undo_.registerUndo([this, list, by, exact = std::move(exact)] { moveListBy(list, -by, exact); }, own, list,
-                       shared);
+    undo_.registerUndo([this, list, by, exact = std::move(exact), drawn] { moveListBy(list, -by, exact, drawn); },
+                       own, list, shared);
 }
 
-void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact)
+void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact,
+                                   const QRectF& drawn)
 {
     const std::vector<GraphicPtr>& moved = *list;
-    // One walk, as the nudge made: each is moved as it is checked and what
-    // it draws gathered (thousands of graphics are a cache miss each).
+    // One walk, each moved as it is checked (thousands of graphics are a
+    // cache miss each); where they draw the step knows.
     std::vector<ExactPlace> back;
     auto next = exact.begin();
-    double l = std::numeric_limits<double>::max(), t = l, r = -l, b = -l;
     std::size_t i = 0;
     for (; i < moved.size(); ++i) {
         VELM4Graphic* g = moved[i].get();
         // As the step left them: each held here and not under a drag.
         if (!g || g->document_ != this || g->manipulating_ || !containsGraphic(g))
             break;
-        const QRectF at = g->bounds_, drawn = g->drawingBounds();
-        l = std::min(l, drawn.left());
-        r = std::max(r, drawn.right());
-        t = std::min(t, drawn.top());
-        b = std::max(b, drawn.bottom());
+        const QRectF at = g->bounds_;
         QRectF to = at.translated(by);
         if (next != exact.end() && next->index == i)
             to.moveTopLeft((next++)->at);
@@ -67,8 +62,7 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
         VELM4Graphic::placeGraphics(moved, placed);
         return;
     }
-    registerMoveBack(list, by, std::move(back));
-    const QRectF drawn = moved.empty() ? QRectF() : QRectF(QPointF(l, t), QPointF(r, b));
+    registerMoveBack(list, by, std::move(back), drawn.translated(by));
     announceMove(drawn | drawn.translated(by), by, moved.size() == graphics_.size());
 }
 
