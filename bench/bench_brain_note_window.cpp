@@ -11,7 +11,8 @@
 // ("key_ms": the key's handling alone; "repaint_ms": the repaint alone; the
 // first nudge, 100 ms after Select All, and the later ones, each with its
 // repaint: "first_ms", "later_ms"), and the repaint when the knobs come back
-// ("knobs_back_ms").
+// ("knobs_back_ms"). BM_NudgesAndUndos presses the keys of 300 nudges and 250
+// undos and redos at the rate of a held key, with the memory they cost.
 #include "bench/support/PeakMemory.h"
 #include "bench/support/WindowRun.h"
 #include "NQSketch/BrainNoteWiring.h"
