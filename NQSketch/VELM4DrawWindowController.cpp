@@ -389,6 +389,12 @@ void VELM4DrawWindowController::invalidateRect(const QRectF& r)
         graphicView_->setNeedsDisplayInRect(r);
 }
 
+void VELM4DrawWindowController::graphicsMovedBy(const QRectF& area, QPointF by, bool everything)
+{
+    if (graphicView_)
+        graphicView_->drawingMoved(area, by, everything);
+}
+
 VELM4GraphicView* VELM4DrawWindowController::graphicView() const
 {
     return graphicView_.data();

@@ -64,6 +64,7 @@ public:
 
     void invalidateGraphic(VELM4Graphic* g) override;
     void invalidateRect(const QRectF& r) override;
+    void graphicsMovedBy(const QRectF& area, QPointF by, bool everything) override;
     void setUpGraphicView() override;
     void endEditing() override;
     QSizeF documentSize() const;

@@ -198,9 +198,9 @@ void VELM4GraphicView::scrollKept(QPointF d)
     kept_.stale &= all;
     kept_.stale |= QRegion(all) - all.translated(dx, dy);
     // An outline reaching past the canvas is cut to it before it is drawn,
-    // which draws its curves otherwise, and the cut's curves are not the
-    // same moved: one seen that was cut and is no longer, or the other way,
-    // or a curved one cut, is drawn again.
+    // and the cut moved is not the cut made where it now is (its edges'
+    // shading differs along the whole of a long line): one seen that is cut
+    // there or here is drawn again.
     const QRectF canvas = QRectF(rect());
     nearEdgeMoved_ += QPointF(std::abs(d.x()), std::abs(d.y()));
     if (!nearEdgeKnown_ || nearEdgeMoved_.x() > kEdgeBand || nearEdgeMoved_.y() > kEdgeBand) {
@@ -244,7 +244,7 @@ void VELM4GraphicView::scrollKept(QPointF d)
                            cutNow != VELM4Graphic::outlineReachesPast(e.outline, canvas.adjusted(1e-3, 1e-3, -1e-3, -1e-3)) ||
                            cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(-1e-3, -1e-3, 1e-3, 1e-3)) ||
                            cutThen != VELM4Graphic::outlineReachesPast(e.outline, canvas.translated(d).adjusted(1e-3, 1e-3, -1e-3, -1e-3));
-        if (cutNow != cutThen || (e.curved && (cutNow || cutThen)) || close) {
+        if (cutNow || cutThen || close) {
             keepStale(e.drawn);
             keepStale(was);
         }
@@ -298,22 +298,32 @@ bool VELM4GraphicView::refreshKept(const KeptSurface& surface, const QRegion* wi
     const QRegion redraw = within ? kept_.stale & *within : kept_.stale;
     // Drawn on a piece of its own with no clip of the painter's, as the
     // graphics are drawn on the surface, and only the stale pixels taken.
+    // The piece keeps the picture's origin: an outline's points go to the
+    // rasterizer's fixed point rounded toward zero, so a point moved across
+    // the origin rounds the other way and shades the edges otherwise.
     const QRect piece = redraw.isEmpty() ? QRect() : redraw.boundingRect();
     QImage scratch;
     QImage* into = &kept_.image;
     if (redraw != QRegion(kept_.image.rect())) {
-        scratch = QImage(piece.isEmpty() ? QSize(1, 1) : piece.size(), surface.format);
+        scratch = QImage(piece.isEmpty() ? QSize(1, 1) : QSize(piece.right() + 1, piece.bottom() + 1), surface.format);
         into = &scratch;
     }
     into->setDotsPerMeterX(int(std::lround(logicalDpiX() / 0.0254)));
     into->setDotsPerMeterY(int(std::lround(logicalDpiY() / 0.0254)));
-    into->fill(Qt::white);
+    if (into == &scratch && !piece.isEmpty()) {
+        // Only the piece is drawn on and taken.
+        const auto white = QColor(Qt::white).rgba();
+        for (int y = piece.top(); y <= piece.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(scratch.scanLine(y)) + piece.x(), piece.width(), white);
+    } else {
+        into->fill(Qt::white);
+    }
     QPainter q(into);
     q.setRenderHint(QPainter::Antialiasing);
     q.setFont(font());
     q.setPen(palette().color(foregroundRole()));
     q.setBackground(palette().brush(backgroundRole()));
-    q.setWorldTransform(into == &kept_.image ? toKept : toKept * QTransform::fromTranslate(-piece.x(), -piece.y()));
+    q.setWorldTransform(toKept);
     QRegion logical;
     QRectF bounds;
     if (!piece.isEmpty()) {
@@ -334,8 +344,8 @@ bool VELM4GraphicView::refreshKept(const KeptSurface& surface, const QRegion* wi
     if (into == &scratch && !piece.isEmpty())
         for (const QRect& r : redraw)
             for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(kept_.image.scanLine(y) + r.x() * 4,
-                            scratch.constScanLine(y - piece.y()) + (r.x() - piece.x()) * 4, std::size_t(r.width()) * 4);
+                std::memcpy(kept_.image.scanLine(y) + r.x() * 4, scratch.constScanLine(y) + r.x() * 4,
+                            std::size_t(r.width()) * 4);
     kept_.stale -= redraw;
     return true;
 }

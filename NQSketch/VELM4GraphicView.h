@@ -78,6 +78,10 @@ public:
     void selectGraphic(VELM4Graphic* g);
     void deselectGraphic(VELM4Graphic* g);
     void clearSelection();
+    // Many at once, as selecting or deselecting each in turn would, as one
+    // change: one inverse, one redraw, one notification.
+    void selectGraphics(const std::vector<GraphicPtr>& list);
+    void deselectGraphics(const std::vector<GraphicPtr>& list);
     bool graphicIsSelected(const VELM4Graphic* g) const;
     const std::vector<GraphicPtr>& selectedGraphics() const { return selection_; }
     std::vector<GraphicPtr> orderedSelectedGraphics() const;
@@ -111,6 +115,10 @@ public:
 
     // ---- keys ----
     void moveSelectedGraphicsByPoint(QPointF d);
+    // Graphics of the document moved by d as one change (a nudge, its undo
+    // or redo), within area before and after; everything: the whole drawing,
+    // whose kept picture then moves with it, the knobs hidden as by a nudge.
+    void drawingMoved(const QRectF& area, QPointF d, bool everything);
     void hideKnobsMomentarily();
     // Redraws where the selected graphics are.
     void invalidateSelection();
@@ -204,6 +212,10 @@ private:
     void showNotMade(const QString& title, const QString& why);
     bool standardKey(QKeyEvent* e);
     void hideKnobsWithoutRedraw();
+    // Redraws where they are: each, or for many one rectangle around them.
+    void invalidateAll(const std::vector<GraphicPtr>& list);
+    // What an undo step keeping the list holds.
+    static std::size_t listBytes(const std::vector<GraphicPtr>& list);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
     // By position in list: graphics drawing nothing one would see in r.

@@ -194,8 +194,7 @@ void VELM4GraphicView::pasteFrom(const QMimeData* data, const void* board, long 
             g->moveBy(delta * number);
     // On top, in their order, as one step; selected from the last one up.
     document_->insertGraphics(pasted, 0);
-    for (auto it = pasted.rbegin(); it != pasted.rend(); ++it)
-        selectGraphic(it->get());
+    selectGraphics(std::vector<GraphicPtr>(pasted.rbegin(), pasted.rend()));
     pasteCascadeDelta_ = delta;
     pasteCascadeNumber_ = number + 1;
     nameStep(QStringLiteral("Paste"));

@@ -92,20 +92,106 @@ void VELM4GraphicView::clearSelection()
 {
     if (selection_.empty())
         return;
-    const auto old = selection_;
-    QPointer<QWidget> self(this);
-    const KeepingPictureAsIs knobsOnly(this);
-    for (const GraphicPtr& g : old) {
-        if (document_)
-            document_->undoManager().registerUndo([self, this, g] {
+    // Its undo selects them again from the last one up, as one inverse a
+    // graphic would.
+    auto old = std::make_shared<std::vector<GraphicPtr>>(selection_.rbegin(), selection_.rend());
+    if (document_) {
+        QPointer<QWidget> self(this);
+        document_->undoManager().registerUndo(
+            [self, this, old] {
                 if (self)
-                    selectGraphic(g.get());
-            });
-        setNeedsDisplayInRect(g->drawingBounds());
+                    selectGraphics(*old);
+            },
+            listBytes(*old));
+        nameStep(QStringLiteral("Selection Change"));
     }
-    nameStep(QStringLiteral("Selection Change"));
     selection_.clear();
     selectedSet_.clear();
+    {
+        const KeepingPictureAsIs knobsOnly(this);
+        invalidateAll(*old);
+    }
+    selectionDidChange();
+}
+
+std::size_t VELM4GraphicView::listBytes(const std::vector<GraphicPtr>& list)
+{
+    return platform::appkit::UndoManager::kActionBytes + list.capacity() * sizeof(GraphicPtr);
+}
+
+void VELM4GraphicView::invalidateAll(const std::vector<GraphicPtr>& list)
+{
+    // Many graphics are redrawn in one rectangle: a region of thousands costs
+    // more to build than the drawing it spares.
+    constexpr std::size_t kSeparateAreas = 16;
+    if (list.size() <= kSeparateAreas) {
+        for (const GraphicPtr& g : list)
+            setNeedsDisplayInRect(g->drawingBounds());
+        return;
+    }
+    QRectF area;
+    for (const GraphicPtr& g : list)
+        area |= g->drawingBounds();
+    setNeedsDisplayInRect(area);
+}
+
+void VELM4GraphicView::selectGraphics(const std::vector<GraphicPtr>& list)
+{
+    // What the document does not hold is not selected (one at a time, it
+    // would go from the selection as it came).
+    auto added = std::make_shared<std::vector<GraphicPtr>>();
+    for (const GraphicPtr& g : list)
+        if (g && (!document_ || document_->containsGraphic(g.get())) && selectedSet_.insert(g.get()).second) {
+            selection_.push_back(g);
+            added->push_back(g);
+        }
+    if (added->empty())
+        return;
+    added->shrink_to_fit();
+    if (document_) {
+        QPointer<QWidget> self(this);
+        document_->undoManager().registerUndo(
+            [self, this, added] {
+                if (self)
+                    deselectGraphics(*added);
+            },
+            listBytes(*added));
+        nameStep(QStringLiteral("Selection Change"));
+    }
+    {
+        const KeepingPictureAsIs knobsOnly(this);
+        invalidateAll(*added);
+    }
+    selectionDidChange();
+}
+
+void VELM4GraphicView::deselectGraphics(const std::vector<GraphicPtr>& list)
+{
+    std::unordered_set<const VELM4Graphic*> dropped;
+    auto removed = std::make_shared<std::vector<GraphicPtr>>();
+    for (const GraphicPtr& g : list)
+        if (g && selectedSet_.erase(g.get()) != 0 && dropped.insert(g.get()).second)
+            removed->push_back(g);
+    if (removed->empty())
+        return;
+    removed->shrink_to_fit();
+    selection_.erase(std::remove_if(selection_.begin(), selection_.end(),
+                                    [&](const GraphicPtr& g) { return dropped.count(g.get()) != 0; }),
+                     selection_.end());
+    if (document_) {
+        QPointer<QWidget> self(this);
+        document_->undoManager().registerUndo(
+            [self, this, removed] {
+                if (self)
+                    selectGraphics(*removed);
+            },
+            listBytes(*removed));
+        nameStep(QStringLiteral("Selection Change"));
+    }
+    {
+        const KeepingPictureAsIs knobsOnly(this);
+        invalidateAll(*removed);
+    }
     selectionDidChange();
 }
 
@@ -128,8 +214,8 @@ std::vector<GraphicPtr> VELM4GraphicView::orderedSelectedGraphics() const
 
 void VELM4GraphicView::selectAll()
 {
-    for (const GraphicPtr& g : std::vector<GraphicPtr>(graphics()))
-        selectGraphic(g.get());
+    // Front-most first, as one change: one inverse, one redraw, one notice.
+    selectGraphics(std::vector<GraphicPtr>(graphics()));
 }
 
 GraphicPtr VELM4GraphicView::graphicUnderPoint(QPointF p) const
@@ -479,20 +565,12 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
         // A move of the whole drawing moves the picture kept of it.
         const bool asMany = selection_.size() == document_->graphics().size();
         bool whole = false;
-        QString why;
-        {
-            std::optional<KeepingPictureAsIs> scrolled;
-            if (asMany)
-                scrolled.emplace(this);
-            why = document_->moveGraphicsWithinNote(selection_, d, &whole);
-        }
+        const QString why = document_->moveGraphicsWithinNote(selection_, d, &whole);
         if (!why.isEmpty()) {
             showNotMade(QStringLiteral("The graphics were not moved."), why);
             return;
         }
-        if (whole)
-            scrollKept(d);
-        else if (asMany)
+        if (asMany && !whole)
             forgetKeptPicture(); // moved as many, not found to be all
         hideKnobsWithoutRedraw();
         nameStep(QStringLiteral("Nudge"));
@@ -510,6 +588,22 @@ void VELM4GraphicView::moveSelectedGraphicsByPoint(QPointF d)
     nameStep(QStringLiteral("Nudge"));
 }
 
+void VELM4GraphicView::drawingMoved(const QRectF& area, QPointF d, bool everything)
+{
+    if (!everything) {
+        setNeedsDisplayInRect(area);
+        return;
+    }
+    {
+        const KeepingPictureAsIs scrolled(this);
+        setNeedsDisplayInRect(area);
+    }
+    scrollKept(d);
+    // Shown from the kept picture, which has no knobs: an undo of a nudge
+    // shows as quickly as the nudge did.
+    hideKnobsWithoutRedraw();
+}
+
 void VELM4GraphicView::hideKnobsMomentarily()
 {
     hideKnobsWithoutRedraw();
@@ -524,19 +618,8 @@ void VELM4GraphicView::hideKnobsWithoutRedraw()
 
 void VELM4GraphicView::invalidateSelection()
 {
-    // Many graphics are redrawn in one rectangle: a region of thousands costs
-    // more to build than the drawing it spares.
-    constexpr std::size_t kSeparateAreas = 16;
     const KeepingPictureAsIs knobsOnly(this);
-    if (selection_.size() <= kSeparateAreas) {
-        for (auto& g : selection_)
-            setNeedsDisplayInRect(g->drawingBounds());
-        return;
-    }
-    QRectF area;
-    for (auto& g : selection_)
-        area |= g->drawingBounds();
-    setNeedsDisplayInRect(area);
+    invalidateAll(selection_);
 }
 
 QString VELM4GraphicView::whyNoteCannotHold(const std::vector<const VELM4Graphic*>& changed) const

@@ -59,6 +59,7 @@ struct Window : VELM4DrawDocumentWindow {
     VELM4GraphicView* canvas = nullptr;
     void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
     void invalidateRect(const QRectF& r) override { canvas->setNeedsDisplayInRect(r); }
+    void graphicsMovedBy(const QRectF& r, QPointF by, bool everything) override { canvas->drawingMoved(r, by, everything); }
 };
 
 // A note in a canvas, as its window holds it.

@@ -11,7 +11,8 @@
 // ("key_ms": the key's handling alone; "repaint_ms": the repaint alone; the
 // first nudge, 100 ms after Select All, and the later ones, each with its
 // repaint: "first_ms", "later_ms"), and the repaint when the knobs come back
-// ("knobs_back_ms").
+// ("knobs_back_ms"). BM_NudgesAndUndos presses the keys of 300 nudges and 250
+// undos and redos at the rate of a held key, with the memory they cost.
 #include "bench/support/PeakMemory.h"
 #include "bench/support/WindowRun.h"
 #include "NQSketch/BrainNoteWiring.h"
@@ -36,7 +37,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <string>
 
@@ -303,6 +306,130 @@ void BM_Nudge(benchmark::State& state)
 }
 
 BENCHMARK(BM_Nudge)->Arg(Boxes)->Arg(Texts)->Arg(Pictures)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// When each key posted to the canvas shows: a key counts as shown at the
+// end of the first repaint after its handling.
+struct KeyToScreen : QObject {
+    QWidget* canvas = nullptr;
+    QElapsedTimer clock;
+    std::deque<double> posted, handled; // post times, in ms of clock
+    std::vector<double> latencies;
+    double lastShownMs = 0;
+    int keys = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != canvas)
+            return false;
+        if (e->type() == QEvent::KeyPress && !posted.empty()) {
+            handled.push_back(posted.front());
+            posted.pop_front();
+        } else if (e->type() == QEvent::Paint && !handled.empty()) {
+            // The repaint runs here, so that its end is known.
+            static_cast<QObject*>(canvas)->event(e);
+            lastShownMs = double(clock.nsecsElapsed()) / 1e6;
+            for (double at : handled)
+                latencies.push_back(lastShownMs - at);
+            handled.clear();
+            return true;
+        }
+        return false;
+    }
+    void post(Qt::Key k, Qt::KeyboardModifiers mods)
+    {
+        posted.push_back(double(clock.nsecsElapsed()) / 1e6);
+        ++keys;
+        QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, k, mods));
+    }
+};
+
+// 300 nudges of everything selected at each limit, then 250 undos, keys
+// posted every 33 ms (a held key's repeat) as a user presses them, then 250
+// redos. Reports the peak memory of the whole run ("peak_MB"), what the undo
+// history holds after the nudges and after the undos ("undo_MB_nudged",
+// "undo_MB_undone", by its own count), how long each key took to show (the
+// end of the repaint after it) for the nudges, undos and redos (mean and
+// worst: "nudge_shown_ms", "undo_shown_ms", "redo_shown_ms", "..._worst_ms"),
+// and how late the last undo showed after its key ("undo_lag_ms").
+void BM_NudgesAndUndos(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    const int count = limit(kind);
+    QTemporaryDir dir;
+    const QString path = writeNote(dir, kind, count);
+    for (auto _ : state) {
+        resetPeakMemory();
+        auto& docs = brainNoteDocuments();
+        void* doc = nullptr;
+        VELM4GraphicView* canvas = openCanvas(path, doc, state);
+        if (!canvas)
+            return;
+        auto& undo = static_cast<VELM4DrawDocument*>(doc)->undoManager();
+        QApplication::processEvents();
+        key(canvas, QKeySequence::SelectAll);
+        runEventLoop(600); // the picture without knobs is kept meanwhile
+        KeyToScreen keys;
+        keys.canvas = canvas;
+        keys.clock.start();
+        canvas->installEventFilter(&keys);
+        // The keys of one kind at the repeat rate; the run waits for the last to show.
+        const auto press = [&](int times, Qt::Key k, Qt::KeyboardModifiers mods) {
+            keys.latencies.clear();
+            const double start = double(keys.clock.nsecsElapsed()) / 1e6;
+            int sent = 0;
+            QTimer repeat;
+            repeat.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&repeat, &QTimer::timeout, [&] {
+                if (sent < times) {
+                    keys.post(k, mods);
+                    ++sent;
+                }
+            });
+            repeat.start(33);
+            QElapsedTimer limit;
+            limit.start();
+            while ((sent < times || int(keys.latencies.size()) < times) && limit.elapsed() < 300000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            repeat.stop();
+            const double due = start + 33.0 * times;
+            return keys.lastShownMs - due;
+        };
+        const auto mean = [](const std::vector<double>& v) {
+            double sum = 0;
+            for (double x : v)
+                sum += x;
+            return v.empty() ? 0 : sum / double(v.size());
+        };
+        const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+        press(300, Qt::Key_Right, Qt::NoModifier);
+        state.counters["nudge_shown_ms"] = mean(keys.latencies);
+        state.counters["nudge_shown_worst_ms"] = worst(keys.latencies);
+        runEventLoop(50);
+        state.counters["undo_MB_nudged"] = double(undo.bytesHeld()) / (1024.0 * 1024.0);
+        const double lag = press(250, Qt::Key_Z, Qt::ControlModifier);
+        state.counters["undo_shown_ms"] = mean(keys.latencies);
+        state.counters["undo_shown_worst_ms"] = worst(keys.latencies);
+        state.counters["undo_lag_ms"] = lag;
+        runEventLoop(50);
+        state.counters["undo_MB_undone"] = double(undo.bytesHeld()) / (1024.0 * 1024.0);
+        press(250, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        state.counters["redo_shown_ms"] = mean(keys.latencies);
+        state.counters["redo_shown_worst_ms"] = worst(keys.latencies);
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes();
+        state.counters["graphics"] = double(static_cast<VELM4DrawDocument*>(doc)->graphics().size());
+        canvas->removeEventFilter(&keys);
+        static_cast<VELM4DrawDocument*>(doc)->updateChangeCount(VELM4DrawDocument::ChangeCleared);
+        docs.type().close(doc);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        releaseFreedMemory();
+        state.ResumeTiming();
+    }
+    static const char* const kinds[] = {"40000 boxes", "65536 one-character texts"};
+    state.SetLabel(std::string(kinds[kind]) + ", everything selected");
+}
+
+BENCHMARK(BM_NudgesAndUndos)->Arg(Boxes)->Arg(Texts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

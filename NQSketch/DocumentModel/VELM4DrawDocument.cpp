@@ -19,7 +19,10 @@ QPageLayout defaultPrintInfo()
 
 } // namespace
 
-VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo()) {}
+VELM4DrawDocument::VELM4DrawDocument() : printInfo_(defaultPrintInfo())
+{
+    undo_.setBytesLimit(kUndoBytesLimit);
+}
 
 VELM4DrawDocument::~VELM4DrawDocument()
 {
@@ -176,7 +179,9 @@ void VELM4DrawDocument::removeGraphicsAt(int index, int count)
         dropMember(g.get());
         invalidateGraphic(g.get());
     }
-    undo_.registerUndo([this, removed, index] { insertGraphics(removed, index); });
+    // The graphics it keeps are counted at what an inverse is taken to hold.
+    const std::size_t bytes = (removed.capacity() + 1) * platform::appkit::UndoManager::kActionBytes;
+    undo_.registerUndo([this, removed, index] { insertGraphics(removed, index); }, bytes);
 }
 
 void VELM4DrawDocument::removeGraphicAtIndex(int index)

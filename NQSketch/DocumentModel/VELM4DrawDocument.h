@@ -37,6 +37,14 @@ public:
     virtual void invalidateGraphic(VELM4Graphic* g) = 0;
     // An area of canvas space to redraw (many graphics changed at once).
     virtual void invalidateRect(const QRectF& r) = 0;
+    // Graphics moved by `by` as one change, within `area` before and after;
+    // `everything`: they are the whole drawing.
+    virtual void graphicsMovedBy(const QRectF& area, QPointF by, bool everything)
+    {
+        (void)by;
+        (void)everything;
+        invalidateRect(area);
+    }
     virtual void setUpGraphicView() {}
     // Ends any text edit on the window's canvas (before the document goes).
     virtual void endEditing() {}
@@ -391,10 +399,29 @@ public:
     // Prints "%s = %s\n" to standard output.
     static void printNSString(const char* label, const std::string& text);
 
+    // What the undo history may hold before its oldest steps go.
+    static constexpr std::size_t kUndoBytesLimit = std::size_t(128) << 20;
+
 private:
     platform::appkit::UndoManager undo_;
     // The list the last many-graphic move's undo step keeps, for the next.
     std::weak_ptr<const std::vector<GraphicPtr>> lastMoved_;
+    using MovedList = std::shared_ptr<const std::vector<GraphicPtr>>;
+    // Where a graphic of a moved list was (by its index in the list) when
+    // the opposite move would not take it back there to the bit.
+    struct ExactPlace {
+        std::size_t index;
+        QPointF at;
+    };
+    // A move's undo step: the list moved (shared by the steps moving the
+    // same graphics), the offset, the places the offset alone misses and
+    // where the graphics draw after the move.
+    void registerMoveBack(const MovedList& list, QPointF by, std::vector<ExactPlace> exact, const QRectF& drawn);
+    // Moves the list back by `by` (the step's offset negated), as the step
+    // left it (drawing within `drawn`), and registers the opposite move the
+    // same way.
+    void moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact, const QRectF& drawn);
+    void announceMove(const QRectF& area, QPointF by, bool everything);
     std::vector<GraphicPtr> graphics_;
     // How often each graphic stands in the list.
     std::unordered_map<const VELM4Graphic*, int> members_;

@@ -490,9 +490,9 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
     GraphicBudget budget;
     bool fits = everything;
     // A move that the opposite move undoes to the bit (whole coordinates,
-    // mostly) is undone so: the step keeps no places of its own. Kept,
-    // thousands of them were fresh memory to fault in at every key.
-    bool reversible = true;
+    // mostly) is undone so: the step keeps only the places it would miss.
+    // Kept, thousands of them were fresh memory to fault in at every key.
+    std::vector<ExactPlace> exact;
     const auto putBack = [&] {
         for (std::size_t i = 0; i < was.size(); ++i)
             graphics[i]->bounds_ = was[i];
@@ -506,7 +506,8 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
         extent.add(at, drawn);
         was.push_back(at);
         g->bounds_ = at.translated(by);
-        reversible = reversible && g->bounds_.x() - by.x() == at.x() && g->bounds_.y() - by.y() == at.y();
+        if (g->bounds_.x() - by.x() != at.x() || g->bounds_.y() - by.y() != at.y())
+            exact.push_back({was.size() - 1, at.topLeft()});
         fits = fits && budget.admit(drawn.translated(by));
     }
     // The test whyCannotHoldMoved makes first; what it leaves open, it answers.
@@ -523,13 +524,8 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
     if (!list || *list != graphics)
         list = std::make_shared<const std::vector<GraphicPtr>>(graphics);
     lastMoved_ = list;
-    if (reversible)
-        undo_.registerUndo([list, by] { VELM4Graphic::moveGraphicsBy(*list, -by); });
-    else
-        undo_.registerUndo([list, was = std::move(was)] { VELM4Graphic::placeGraphics(*list, was); });
-    invalidateRect(drawn | drawn.translated(by));
-    platform::foundation::NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
-    moveByX = 1;
+    registerMoveBack(list, by, std::move(exact), drawn.translated(by));
+    announceMove(drawn | drawn.translated(by), by, everything);
     return {};
 }
 

@@ -63,7 +63,7 @@ platform::appkit::UndoManager* VELM4Graphic::undoManager() const
     return document_ ? &document_->undoManager() : nullptr;
 }
 
-void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inverse)
+void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inverse, std::size_t bytes)
 {
     auto* um = undoManager();
     if (!um)
@@ -71,7 +71,7 @@ void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inver
     std::shared_ptr<VELM4Graphic> self = weak_from_this().lock();
     if (!self)
         return;
-    um->registerUndo([self, inverse] { inverse(*self); });
+    um->registerUndo([self, inverse] { inverse(*self); }, platform::appkit::UndoManager::kActionBytes + bytes);
 }
 
 void VELM4Graphic::didChange()
@@ -253,8 +253,10 @@ void VELM4Graphic::placeGraphics(std::vector<GraphicPtr> graphics, const std::ve
             if (together[i])
                 moved.push_back(graphics[i]);
     }
+    const std::size_t bytes = platform::appkit::UndoManager::kActionBytes + moved.capacity() * sizeof(GraphicPtr) +
+                              was.capacity() * sizeof(QRectF);
     doc->undoManager().registerUndo(
-        [moved = std::move(moved), was = std::move(was)] { placeGraphics(moved, was); });
+        [moved = std::move(moved), was = std::move(was)] { placeGraphics(moved, was); }, bytes);
     if (count <= kSeparateAreas) {
         for (const QRectF& r : areas)
             doc->invalidateRect(r);

@@ -250,13 +250,14 @@ protected:
     bool comparingWithRead() const { return comparingWithRead_; }
     // Copies the base attributes into a new graphic of the same kind.
     void copyAttributesTo(VELM4Graphic& g) const;
-    // Registers an inverse on the document's undo manager (none without one).
+    // Registers an inverse on the document's undo manager (none without one),
+    // with what it holds when that is more than a few values.
     template <class F>
-    void registerUndo(F inverse)
+    void registerUndo(F inverse, std::size_t bytes = 0)
     {
-        registerUndoFunction([inverse](VELM4Graphic& g) { inverse(g); });
+        registerUndoFunction([inverse](VELM4Graphic& g) { inverse(g); }, bytes);
     }
-    void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse);
+    void registerUndoFunction(std::function<void(VELM4Graphic&)> inverse, std::size_t bytes = 0);
     static void snapToGrid(QPointF& p, VELM4GraphicHost* view);
     // Scripted bounds are held to what the note opens, as every other change.
     void setScriptedBounds(const QRectF& r, const QString& title);

@@ -28,7 +28,8 @@ void VELM4Image::setImage(const QImage& image)
 {
     if (image.cacheKey() == image_.cacheKey() && image.isNull() == image_.isNull())
         return;
-    registerUndo([old = image_](VELM4Graphic& g) { static_cast<VELM4Image&>(g).setImage(old); });
+    registerUndo([old = image_](VELM4Graphic& g) { static_cast<VELM4Image&>(g).setImage(old); },
+                 std::size_t(image_.sizeInBytes()));
     image_ = image;
     VELM4_clearCachedImage();
     didChange();

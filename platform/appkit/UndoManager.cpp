@@ -18,16 +18,26 @@ std::vector<UndoManager::Group>& UndoManager::targetStack()
 
 void UndoManager::registerUndo(std::function<void()> inverse)
 {
+    registerUndo(std::move(inverse), kActionBytes);
+}
+
+void UndoManager::registerUndo(std::function<void()> inverse, std::size_t bytes, std::shared_ptr<const void> shared,
+                               std::size_t sharedBytes)
+{
     if (disabled_ > 0 || !inverse)
         return;
+    Action action{std::move(inverse), bytes, std::move(shared)};
     if (level_ == 0) {
         if (!groupsByEvent_ || undoing_ || redoing_) {
             // Outside a group an inverse is a step of its own.
             Group g;
-            g.actions.push_back(std::move(inverse));
-            if (!undoing_ && !redoing_)
+            add(action, sharedBytes);
+            g.actions.push_back(std::move(action));
+            if (!undoing_ && !redoing_) {
+                release(redo_);
                 redo_.clear();
-            targetStack().push_back(std::move(g));
+            }
+            pushGroup(std::move(g));
             return;
         }
         beginUndoGrouping();
@@ -47,7 +57,67 @@ void UndoManager::registerUndo(std::function<void()> inverse)
             });
         }
     }
-    open_.actions.push_back(std::move(inverse));
+    add(action, sharedBytes);
+    open_.actions.push_back(std::move(action));
+}
+
+void UndoManager::add(Action& a, std::size_t sharedBytes)
+{
+    bytes_ += a.bytes;
+    if (a.shared) {
+        Shared& s = shared_[a.shared.get()];
+        if (s.steps++ == 0) {
+            s.bytes = sharedBytes;
+            bytes_ += sharedBytes;
+        }
+    }
+}
+
+void UndoManager::release(Group& g)
+{
+    for (Action& a : g.actions) {
+        bytes_ -= a.bytes;
+        if (a.shared) {
+            auto it = shared_.find(a.shared.get());
+            if (it != shared_.end() && --it->second.steps == 0) {
+                bytes_ -= it->second.bytes;
+                shared_.erase(it);
+            }
+        }
+    }
+}
+
+void UndoManager::release(std::vector<Group>& groups)
+{
+    for (Group& g : groups)
+        release(g);
+}
+
+void UndoManager::pushGroup(Group g)
+{
+    targetStack().push_back(std::move(g));
+    trim();
+}
+
+void UndoManager::setBytesLimit(std::size_t limit)
+{
+    limit_ = limit;
+    trim();
+}
+
+void UndoManager::trim()
+{
+    if (limit_ == 0)
+        return;
+    // The oldest undo steps first, then the farthest redo steps.
+    const auto drop = [this](std::vector<Group>& from) {
+        std::size_t n = 0;
+        while (bytes_ > limit_ && n + 1 < from.size())
+            release(from[n++]);
+        from.erase(from.begin(), from.begin() + std::ptrdiff_t(n));
+    };
+    drop(undo_);
+    drop(redo_);
 }
 
 void UndoManager::setActionName(const QString& name)
@@ -88,9 +158,11 @@ void UndoManager::closeGroup()
 {
     if (open_.actions.empty())
         return;
-    if (!undoing_ && !redoing_)
+    if (!undoing_ && !redoing_) {
+        release(redo_);
         redo_.clear();
-    targetStack().push_back(std::move(open_));
+    }
+    pushGroup(std::move(open_));
     open_ = Group{};
 }
 
@@ -118,7 +190,8 @@ void UndoManager::runGroup(std::vector<Group>& from, bool undoing)
     eventGroup_ = false;
     beginUndoGrouping();
     for (auto it = g.actions.rbegin(); it != g.actions.rend(); ++it)
-        (*it)();
+        it->run();
+    release(g); // run: what it held is no longer counted
     open_.name = g.name;
     endUndoGrouping();
     open_ = std::move(savedOpen);
@@ -145,6 +218,9 @@ void UndoManager::redo()
 
 void UndoManager::removeAllActions()
 {
+    release(undo_);
+    release(redo_);
+    release(open_);
     undo_.clear();
     redo_.clear();
     open_ = Group{};

@@ -6,8 +6,10 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::appkit {
@@ -23,6 +25,12 @@ public:
     // the first registration opens a group that closes when control returns to
     // the event loop; without an event loop, call endUndoGrouping().
     void registerUndo(std::function<void()> inverse);
+    // The same, telling what the inverse holds: its own bytes, and a payload
+    // it shares with other steps (counted once however many keep it).
+    void registerUndo(std::function<void()> inverse, std::size_t bytes, std::shared_ptr<const void> shared = {},
+                      std::size_t sharedBytes = 0);
+    // What an inverse registered without its size is taken to hold.
+    static constexpr std::size_t kActionBytes = 96;
 
     // Names the step of the open group (else of the last closed one).
     void setActionName(const QString& name);
@@ -55,13 +63,29 @@ public:
     int undoActionCount() const;
     int undoGroupCount() const;
     int redoGroupCount() const { return static_cast<int>(redo_.size()); }
+    // Bytes held by the undo and redo steps, by what their registrations told.
+    std::size_t bytesHeld() const { return bytes_; }
+    // Past this many bytes held the oldest steps go (the newest undo and
+    // redo steps stay whatever they hold); 0: no limit.
+    void setBytesLimit(std::size_t limit);
+    std::size_t bytesLimit() const { return limit_; }
 
 private:
+    struct Action {
+        std::function<void()> run;
+        std::size_t bytes = 0;
+        std::shared_ptr<const void> shared;
+    };
     struct Group {
-        std::vector<std::function<void()>> actions;
+        std::vector<Action> actions;
         QString name;
     };
     void closeGroup();
+    void add(Action& a, std::size_t sharedBytes);
+    void release(Group& g);
+    void release(std::vector<Group>& groups);
+    void pushGroup(Group g);
+    void trim();
     std::vector<Group>& targetStack();
     void runGroup(std::vector<Group>& from, bool undoing);
 
@@ -74,6 +98,12 @@ private:
     int disabled_ = 0;
     int generation_ = 0; // ends a pending event group after removeAllActions
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::size_t bytes_ = 0, limit_ = 0;
+    struct Shared {
+        int steps = 0;
+        std::size_t bytes = 0;
+    };
+    std::unordered_map<const void*, Shared> shared_;
 };
 
 } // namespace platform::appkit

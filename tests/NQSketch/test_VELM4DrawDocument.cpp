@@ -286,3 +286,66 @@ TEST(VELM4DrawDocument, StringTablesShowTheKeyWithoutAnEntry)
     EXPECT_EQ(localizedString("UndoStrings", "No Such Step"), QStringLiteral("No Such Step"));
     EXPECT_EQ(localizedString("NoSuchTable", "Key"), QStringLiteral("Key"));
 }
+
+// Nudges of every graphic at the note's limit, whole and fractional places:
+// the undo history keeps the moved list once and next to nothing a step
+// (fractional places: those few the opposite offset would not give back to
+// the bit), far from a place per graphic a step; undo and redo put each
+// graphic back to the bit.
+TEST(VELM4DrawDocument, NudgesOfThousandsKeepTheirListOnceAndUndoToTheBit)
+{
+    struct Case {
+        const char* name;
+        double x0, step; // places x0 + i % 200 * step, 3 + i / 200 * step
+        std::size_t stepBytes; // what a step may hold besides the list
+    };
+    // A place per graphic a step would be kMaxGraphics * 32 bytes (2 MB).
+    const Case cases[] = {{"whole places", 0, 5, 1024}, {"fractional places", 0.1, 2.3, 64 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VELM4DrawDocument doc;
+        auto& um = doc.undoManager();
+        um.setGroupsByEvent(false);
+        std::vector<GraphicPtr> list;
+        std::vector<QRectF> start;
+        for (int i = 0; i < kMaxGraphics; ++i) {
+            list.push_back(box({c.x0 + i % 200 * c.step, 3 + i / 200 * c.step, 4, 4}, Qt::red));
+            start.push_back(list.back()->storedBounds());
+        }
+        doc.insertGraphics(list, 0);
+        um.removeAllActions();
+        // Right and down by a point or a grid step, and back up and left.
+        const QPointF offsets[] = {{1, 0}, {0, 1}, {8, 0}, {0, 8}, {-1, 0}, {0, -1}};
+        std::vector<std::vector<QRectF>> after; // the places after each nudge
+        const auto places = [&] {
+            std::vector<QRectF> v;
+            for (const GraphicPtr& g : list)
+                v.push_back(g->storedBounds());
+            return v;
+        };
+        const std::size_t listBytes = list.size() * sizeof(GraphicPtr);
+        std::size_t firstStep = 0;
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_TRUE(doc.moveGraphicsWithinNote(list, offsets[i % 6]).isEmpty());
+            if (i == 0)
+                firstStep = um.bytesHeld();
+            if (i % 50 == 49)
+                after.push_back(places());
+        }
+        EXPECT_GE(firstStep, listBytes);
+        EXPECT_LT(firstStep, listBytes + c.stepBytes * 8);
+        EXPECT_LT(um.bytesHeld(), firstStep + 300 * c.stepBytes);
+        for (int i = 0; i < 250; ++i)
+            um.undo();
+        EXPECT_EQ(places(), after[0]);
+        EXPECT_LT(um.bytesHeld(), firstStep + 300 * c.stepBytes);
+        for (int i = 0; i < 250; ++i)
+            um.redo();
+        EXPECT_EQ(places(), after[5]);
+        while (um.canUndo())
+            um.undo();
+        EXPECT_EQ(places(), start);
+        um.removeAllActions();
+        EXPECT_EQ(um.bytesHeld(), 0u);
+    }
+}

@@ -13,6 +13,7 @@
 #include "NQSketch/VELM4InspectorController.h"
 #include "platform/appkit/Alert.h"
 #include "platform/appkit/RulerView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "studio/shell/NQAppController.h"
 #include "studio/analysis/NQFFT.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <QBackingStore>
 #include <QPainter>
@@ -45,6 +48,7 @@ struct Window : VELM4DrawDocumentWindow {
     VELM4GraphicView* canvas = nullptr;
     void invalidateGraphic(VELM4Graphic* g) override { canvas->invalidateGraphic(g); }
     void invalidateRect(const QRectF& r) override { canvas->setNeedsDisplayInRect(r); }
+    void graphicsMovedBy(const QRectF& r, QPointF by, bool everything) override { canvas->drawingMoved(r, by, everything); }
 };
 
 struct CountingCanvas : VELM4GraphicView {
@@ -357,6 +361,69 @@ TEST_F(Canvas, SelectionUndo)
     doc.undoManager().endUndoGrouping();
     doc.undoManager().undo();
     EXPECT_EQ(canvas.selectedGraphics().size(), 2u);
+}
+
+// Select All, a clear and a paste's selection of thousands are each one
+// change: one step that undo and redo take back whole, in the selection's
+// order, and one notice of the change; what the document does not hold is
+// not selected.
+TEST_F(Canvas, SelectingThousandsIsOneStepAndOneNotice)
+{
+    std::vector<GraphicPtr> list;
+    for (int i = 0; i < 3000; ++i) {
+        auto g = VELM4Graphic::make<VELM4Rectangle>();
+        g->setBounds({double(i % 300), double(i / 300 * 25), 20, 20});
+        list.push_back(g);
+    }
+    doc.insertGraphics(list, 0);
+    auto& um = doc.undoManager();
+    um.setGroupsByEvent(false);
+    um.removeAllActions();
+    int notices = 0;
+    auto& center = platform::foundation::NotificationCenter::defaultCenter();
+    center.addObserver("VELM4GraphicViewSelectionDidChange", [&] { ++notices; }, &notices);
+    const auto ids = [&](const std::vector<GraphicPtr>& v) {
+        std::vector<const VELM4Graphic*> out;
+        for (const GraphicPtr& g : v)
+            out.push_back(g.get());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<const VELM4Graphic*> selectedAfter;
+    };
+    const auto inOrder = ids(list);
+    const std::vector<const VELM4Graphic*> reversed(inOrder.rbegin(), inOrder.rend());
+    const Case cases[] = {
+        {"select all", [&] { canvas.selectAll(); }, inOrder},
+        {"clear", [&] { canvas.clearSelection(); }, {}},
+        {"select a list, held or not", [&] {
+             auto stranger = VELM4Graphic::make<VELM4Rectangle>();
+             std::vector<GraphicPtr> some(list.rbegin(), list.rend());
+             some.insert(some.begin() + 5, stranger);
+             canvas.selectGraphics(some);
+         }, reversed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = ids(canvas.selectedGraphics());
+        notices = 0;
+        c.act();
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(ids(canvas.selectedGraphics()), c.selectedAfter);
+        EXPECT_EQ(um.undoGroupCount(), 1);
+        EXPECT_EQ(um.undoActionName(), QStringLiteral("Selection Change"));
+        um.undo();
+        const auto undone = ids(canvas.selectedGraphics());
+        EXPECT_EQ(std::set<const VELM4Graphic*>(undone.begin(), undone.end()),
+                  std::set<const VELM4Graphic*>(before.begin(), before.end()));
+        um.redo();
+        EXPECT_EQ(ids(canvas.selectedGraphics()), c.selectedAfter);
+        um.removeAllActions();
+    }
+    center.removeObserversOf(&notices);
+    canvas.clearSelection();
 }
 
 // Thousands selected and pasted: the keys undo and redo the paste whole,
@@ -725,6 +792,47 @@ std::vector<GraphicPtr> mixedDrawing()
     return list;
 }
 
+// Every kind across each edge of a 400 x 400 canvas and its corners, off
+// the whole pixels, lines of both diagonals and of several widths among them:
+// a nudge takes each further across, or back inside.
+std::vector<GraphicPtr> acrossTheEdges()
+{
+    static const char* const kinds[] = {"Rectangle", "Circle", "Line", "TextArea", "Image", "RawwaveWindow",
+                                        "BargraphWindow", "WaterFallWindow", "WaterFallBSWindow"};
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 60, 90, 220));
+    std::vector<GraphicPtr> list;
+    for (int k = 0; k < 9; ++k) {
+        const double along = 6.25 + k * 43.3, grow = k * 1.5;
+        const QRectF places[] = {{-12.5 - grow, along, 30 + grow, 22},  {385.75, along + 9, 35, 20 + grow},
+                                 {along + 11, -9.75, 26, 30 + grow},    {along, 388.5, 28 + grow, 25},
+                                 {-8.25 + k * 2, -11.5, 24 + grow, 19}, {390.5 - k * 2, 392.25, 30, 21 + grow}};
+        int i = 0;
+        for (const QRectF& at : places) {
+            GraphicPtr g = VELM4Graphic::graphicOfClass(QString::fromLatin1(kinds[k]));
+            g->setBounds(at);
+            g->setFillColor(QColor::fromHsv((k * 40 + i * 60) % 360, 180, 230, 160));
+            g->setStrokeLineWidth(float(1 + (k + i) % 4 * 3));
+            if (auto line = std::dynamic_pointer_cast<VELM4Line>(g))
+                line->setStartsAtLowerLeft(i % 2 == 1);
+            else if (auto text = std::dynamic_pointer_cast<VELM4TextArea>(g))
+                text->setContents(QStringLiteral("Wq"));
+            else if (auto image = std::dynamic_pointer_cast<VELM4Image>(g))
+                image->setImage(picture);
+            list.push_back(g);
+            ++i;
+        }
+    }
+    // Long lines across the whole canvas, steep and flat.
+    for (const QRectF& at : {QRectF(-30.5, 40.25, 460, 300), QRectF(120.75, -25.5, 90, 450), QRectF(-20, 200.5, 440, 3)}) {
+        auto line = VELM4Graphic::make<VELM4Line>();
+        line->setBounds(at);
+        line->setStrokeLineWidth(3);
+        list.push_back(line);
+    }
+    return list;
+}
+
 int differingPixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -830,8 +938,9 @@ TEST_F(Canvas, ShowsEachGraphicDrawnInTurnToThePixel)
 
 // What the window shows after each step, to the pixel, against the whole
 // drawing drawn again from nothing: nudges of everything selected (whole
-// pixels and not), of a part, undo, an edit, knobs back, at the scales given
-// (another process each, as a screen's scale is chosen at the start).
+// pixels and not), of a part, undo, redo, an edit, knobs back, at the scales
+// given (another process each, as a screen's scale is chosen at the start);
+// a crowded drawing, and every kind across the canvas's edges.
 TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
 {
     const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
@@ -854,7 +963,7 @@ TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
             EXPECT_TRUE(child->exitCode() == 0 && out.contains("[  PASSED  ] 1 test")) << out.toStdString();
         }
     };
-    const std::vector<GraphicPtr> list = mixedDrawing();
+    std::vector<GraphicPtr> list = mixedDrawing();
     doc.setGraphics(list);
     canvas.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
@@ -907,7 +1016,16 @@ TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
         {"the knobs back", knobsBack},
         {"a nudge after the knobs came back", [&] { key(Qt::Key_Left); }},
         {"undo", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"redo", [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
         {"undo again, knobs hidden", [&] { key(Qt::Key_Right); key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"undos and redos of nudges past the band kept near the edges", [&] {
+             for (int i = 0; i < 40; ++i)
+                 key(i % 3 ? Qt::Key_Right : Qt::Key_Down);
+             for (int i = 0; i < 25; ++i)
+                 key(Qt::Key_Z, Qt::ControlModifier);
+             for (int i = 0; i < 10; ++i)
+                 key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
         {"an edit", [&] { list[40]->setFillColor(Qt::darkMagenta); list[3]->setBounds({100.5, 100.25, 50, 40}); }},
         {"a nudge after the edit", [&] { key(Qt::Key_Down); }},
         {"every third selected, nudged", [&] {
@@ -925,14 +1043,26 @@ TEST_F(Canvas, ShowsWhatAFullRedrawShowsAfterNudgesUndoAndEdits)
          }},
         {"the knobs back at last", knobsBack},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        const int before = &step == &steps[0] ? 0 : canvas.paints; // the first: the window's first repaint
-        step.act();
-        settled(before);
-        const QImage shown = onScreen(), whole = redrawn();
-        ASSERT_EQ(shown.size(), whole.size()) << scale.toStdString();
-        EXPECT_EQ(differingPixels(shown, whole), 0) << scale.toStdString();
+    for (const char* drawing : {"crowded", "across the edges"}) {
+        SCOPED_TRACE(drawing);
+        const bool first = std::strcmp(drawing, "crowded") == 0;
+        if (!first) {
+            knobsBack();
+            canvas.clearSelection();
+            list = acrossTheEdges();
+            doc.setGraphics(list);
+            doc.undoManager().removeAllActions();
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            // The first: the window's first repaint.
+            const int before = first && &step == &steps[0] ? 0 : canvas.paints;
+            step.act();
+            settled(before);
+            const QImage shown = onScreen(), whole = redrawn();
+            ASSERT_EQ(shown.size(), whole.size()) << scale.toStdString();
+            EXPECT_EQ(differingPixels(shown, whole), 0) << scale.toStdString();
+        }
     }
     canvas.clearSelection();
     doc.setGraphics({});

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 using platform::appkit::UndoManager;
@@ -110,4 +111,84 @@ TEST(UndoManager, DisabledRegistrationIsDropped)
     a.set(4);
     um.enableUndoRegistration();
     EXPECT_FALSE(um.canUndo());
+}
+
+namespace {
+
+// A move of a shared list of places by an offset, whose undo registers the
+// opposite move keeping the same list, as the drawing's nudges do.
+struct Places {
+    UndoManager& um;
+    std::shared_ptr<std::vector<int>> at;
+    static constexpr std::size_t kStepBytes = 40;
+    std::size_t listBytes() const { return at->capacity() * sizeof(int); }
+    void moveBy(int by)
+    {
+        for (int& x : *at)
+            x += by;
+        um.registerUndo([this, by] { moveBy(-by); }, kStepBytes, at, listBytes());
+    }
+};
+
+} // namespace
+
+TEST(UndoManager, BytesHeldCountASharedPayloadOnceAndGoWithTheirSteps)
+{
+    UndoManager um;
+    um.setGroupsByEvent(false);
+    Places p{um, std::make_shared<std::vector<int>>(1000, 0)};
+    const std::size_t list = p.listBytes();
+    for (int i = 0; i < 300; ++i)
+        p.moveBy(1);
+    EXPECT_EQ(um.bytesHeld(), list + 300 * Places::kStepBytes);
+    // Undone steps become redo steps holding the same.
+    for (int i = 0; i < 250; ++i)
+        um.undo();
+    EXPECT_EQ((*p.at)[0], 50);
+    EXPECT_EQ(um.bytesHeld(), list + 300 * Places::kStepBytes);
+    // A new change drops the redo steps and what only they held.
+    Value v{um};
+    v.set(1);
+    EXPECT_EQ(um.bytesHeld(), list + 50 * Places::kStepBytes + UndoManager::kActionBytes);
+    while (um.canUndo())
+        um.undo();
+    EXPECT_EQ((*p.at)[0], 0);
+    EXPECT_EQ(v.v, 0);
+    um.removeAllActions();
+    EXPECT_EQ(um.bytesHeld(), 0u);
+}
+
+TEST(UndoManager, PastItsLimitTheOldestStepsGoAndTheNewestStays)
+{
+    UndoManager um;
+    um.setGroupsByEvent(false);
+    Value a{um};
+    for (int i = 1; i <= 10; ++i)
+        a.set(i);
+    um.setBytesLimit(4 * UndoManager::kActionBytes);
+    EXPECT_EQ(um.undoGroupCount(), 4);
+    EXPECT_LE(um.bytesHeld(), um.bytesLimit());
+    while (um.canUndo())
+        um.undo();
+    EXPECT_EQ(a.v, 6); // the four newest steps undone, the older ones gone
+    EXPECT_EQ(um.redoGroupCount(), 4);
+    while (um.canRedo())
+        um.redo();
+    EXPECT_EQ(a.v, 10);
+
+    // A step bigger than the limit stays while it is the newest, in a group
+    // as alone.
+    Places p{um, std::make_shared<std::vector<int>>(1000, 0)};
+    um.beginUndoGrouping();
+    a.set(11);
+    p.moveBy(2);
+    um.endUndoGrouping();
+    EXPECT_EQ(um.undoGroupCount(), 1);
+    um.undo();
+    EXPECT_EQ(a.v, 10);
+    EXPECT_EQ((*p.at)[0], 0);
+    EXPECT_EQ(um.redoGroupCount(), 1);
+    um.redo();
+    EXPECT_EQ((*p.at)[0], 2);
+    EXPECT_EQ(a.v, 11);
 }
