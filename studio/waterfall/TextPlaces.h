@@ -102,6 +102,10 @@ void noteMarkBox(const TextPlace& p);
 // asked to stand (window pixels, y up): the texts drawn over the scene keep off them
 // where they can.
 std::vector<TextPlace> heldMarkPlaces();
+// Where the first and last digit of each frequency axis held so far, asked
+// for within the view, stand: the texts drawn over the scene make room for
+// them.
+std::vector<TextPlace> heldAxisEnds();
 
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency
