@@ -575,8 +575,8 @@ bool isLegendText(const LaidText& l)
     return l.kind == HeldText::Plain && l.anchor.series < 0 && (l.anchor.fromX != l.anchor.toX || l.anchor.fromY != l.anchor.toY);
 }
 
-// The least contrast a text shows with the ground it stands on: nine in
-// ten of the ground's pixels stand out from its ink at least this much.
+// The least contrast a text shows with each ground it stands on (an eighth
+// of the pixels around its ink or more; a mark's speck is no ground).
 constexpr float kLeastContrast = 1.9f;
 
 // The texts of a frame where they finally stand, with the frame's pixels
@@ -685,11 +685,34 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame)
                 apart.push_back(contrastOf(ink, luminanceOf(qRed(q), qGreen(q), qBlue(q))));
         if (apart.size() < 4)
             continue;
-        const auto tenth = apart.begin() + ptrdiff_t(apart.size() / 10);
-        std::nth_element(apart.begin(), tenth, apart.end());
-        EXPECT_GE(*tenth, kLeastContrast) << name(*p) << " in (" << r << ", " << g << ", " << b
+        const auto ground = apart.begin() + ptrdiff_t(apart.size() / 8);
+        std::nth_element(apart.begin(), ground, apart.end());
+        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " in (" << r << ", " << g << ", " << b
                                           << ") does not read on its ground";
     }
+}
+
+// The ink of texts drawn alone, where each was written, in the current
+// context: one byte a pixel, rows upward.
+std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_FOG})
+        glDisable(cap);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    for (const LaidText& t : texts)
+        if (t.shown && t.font) {
+            glWindowPos2f(t.x, t.y);
+            bitmapText(t.font, t.text.c_str());
+        }
+    std::vector<GLubyte> ink(size_t(w) * size_t(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, ink.data());
+    glPopAttrib();
+    return ink;
 }
 
 // The decorations' boxes as they are.
@@ -854,8 +877,8 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
 // not be drawn on ground of its own colour. In the window as it opens and at
-// a larger size, linear and 512 bands, most of each digit's box is of
-// another colour than its ink.
+// a larger size, linear and 512 bands, most of each digit's box around its
+// ink is of another colour than the ink.
 TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
 {
     setPauseX = 1;
@@ -868,24 +891,33 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
         for (const QSize size : {opened, QSize(1250, 950)}) {
             resizeWindowTo(window, size);
             const QImage frame = grabbedFrame(wf);
-            const int h = frame.height();
+            const int w = frame.width(), h = frame.height();
             int digits = 0;
+            NQ2DSpectrumGLView* view = wf->shownView();
+            view->makeCurrent();
             for (const LaidText& t : lastTextLayout()) {
                 if (!t.shown || t.kind != HeldText::Plain || t.anchor.series < 0 || t.text.empty() ||
                     t.text.find_first_not_of("0123456789") != std::string::npos)
                     continue;
                 ++digits;
-                int same = 0;
-                const std::vector<QRgb> under = pixelsUnder(frame, t);
-                const int all = int(under.size());
-                for (const QRgb p : under)
-                    same += nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
+                // The ground: the box's pixels beside the digit's own ink.
+                const std::vector<GLubyte> ink = inkOf({t}, w, h);
+                int same = 0, all = 0;
+                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
+                        if (x < 0 || x >= w || y < 0 || y >= h || ink[size_t(y) * size_t(w) + size_t(x)] >= 128)
+                            continue;
+                        ++all;
+                        same += nearColour(frame.pixel(x, h - 1 - y), int(t.colour[0] * 255), int(t.colour[1] * 255),
+                                           int(t.colour[2] * 255), 40);
+                    }
                 ASSERT_GT(all, 0) << t.text;
                 EXPECT_LT(double(same) / all, 0.5)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
                     << frame.width() << " x " << h << " view" << (band512 ? ", 512 bands: " : ", linear: ") << same
-                    << " of its " << all << " pixels are of its colour";
+                    << " of the " << all << " pixels around its ink are of its colour";
             }
+            view->doneCurrent();
             EXPECT_GE(digits, 2);
         }
     }
@@ -991,29 +1023,6 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
 // ground, but for the texts' ink). The peak marks
 // stay on in both frames: they leave their colour to what is drawn after.
 namespace {
-
-// The ink of texts drawn alone, where each was written, in the current
-// context: one byte a pixel, rows upward.
-std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    for (const GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_FOG})
-        glDisable(cap);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    for (const LaidText& t : texts)
-        if (t.shown && t.font) {
-            glWindowPos2f(t.x, t.y);
-            bitmapText(t.font, t.text.c_str());
-        }
-    std::vector<GLubyte> ink(size_t(w) * size_t(h));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, ink.data());
-    glPopAttrib();
-    return ink;
-}
 
 } // namespace
 
