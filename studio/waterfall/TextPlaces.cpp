@@ -449,9 +449,9 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
-// Fills a text's box, a pixel wider each side, with the window's
+// Fills a text's box, `margin` pixels wider each side, with the window's
 // background. Pixels only.
-void clearGroundUnder(const TextPlace& box, const GLint* viewport)
+void clearGroundUnder(const TextPlace& box, const GLint* viewport, GLint margin = 1)
 {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
@@ -461,9 +461,10 @@ void clearGroundUnder(const TextPlace& box, const GLint* viewport)
     glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - 1, y0 = static_cast<GLint>(std::floor(box.bottom)) - 1;
-    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]), static_cast<GLint>(std::ceil(box.right)) + 1 - x0,
-              static_cast<GLint>(std::ceil(box.top)) + 1 - y0);
+    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - margin,
+                y0 = static_cast<GLint>(std::floor(box.bottom)) - margin;
+    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]),
+              static_cast<GLint>(std::ceil(box.right)) + margin - x0, static_cast<GLint>(std::ceil(box.top)) + margin - y0);
     glClearColor(background[0], background[1], background[2], background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     glPopAttrib();
@@ -1442,8 +1443,20 @@ std::vector<TextPlace> endTextPlaces()
             clearGroundUnder(d.box, viewport);
     for (const Drawn& d : toDraw)
         clearAxisLinesUnder(d.box, viewport);
-    // The ground under each text, read before any is written: a text whose
-    // colour would not stand out from it is written in black or white.
+    // A level, legend or title over the scene's marks (the time lines'
+    // cubes stand dense at the surfaces' ends, an axis's marker at its
+    // corner) is read on cleared ground, beside what it labels, with a
+    // letter's room about it clear of the marks (a cube touching a "0"
+    // reads as part of it); digits and names keep their axis's colours.
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        if ((n.kind == HeldText::Level || n.anchor.series < 0) &&
+            std::any_of(marks.begin(), marks.end(), [&](const TextPlace& m) { return d.box.touches(m, 3.0f); }))
+            clearGroundUnder(d.box, viewport, 3);
+    }
+    // The ground under each text, read once every clearing is done and
+    // before any text is written: a text whose colour would not stand out
+    // from it is darkened or lightened.
     std::vector<TextPlace> boxes;
     for (const Drawn& d : toDraw)
         boxes.push_back(d.box);
@@ -1452,20 +1465,8 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        // A level, legend or title over the scene's marks (the time lines'
-        // cubes stand dense at the surfaces' ends) is read on cleared ground,
-        // beside what it labels; digits and names keep their axis's colours.
-        const bool overMarks = (n.kind == HeldText::Level || n.anchor.series < 0) &&
-                               std::any_of(marks.begin(), marks.end(),
-                                           [&](const TextPlace& m) { return d.box.touches(m, 1.0f); });
-        if (ground.makeReadable(colours.size(), c)) {
+        if (ground.makeReadable(colours.size(), c))
             clearGroundUnder(d.box, viewport);
-        } else if (overMarks) {
-            // Its colour was fitted to the scene there: now it stands on
-            // the background.
-            clearGroundUnder(d.box, viewport);
-            Ground::readableOnBackground(c);
-        }
         colours.push_back(c);
         std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
     }
