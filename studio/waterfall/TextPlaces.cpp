@@ -47,8 +47,9 @@ bool isLegend(const HeldName& n)
 
 bool open = false;
 std::vector<TextPlace> boards, noted;
-// The scene's marks: a level, legend or title over one clears its ground.
-std::vector<TextPlace> marks;
+// The scene's marks: a level, legend or title over one clears its ground;
+// of the open set and of the last one closed.
+std::vector<TextPlace> marks, lastMarks;
 // The axis lines the digits stand on, as four corners in window pixels.
 std::vector<std::array<float, 8>> axisLines;
 // Where the lines were left out under the texts written so far.
@@ -1494,6 +1495,7 @@ std::vector<TextPlace> endTextPlaces()
     lastSurfaces = std::move(surfaces);
     surfaces.clear();
     noted.clear();
+    lastMarks = std::move(marks);
     marks.clear();
     held.clear();
     nextSeries = 0;
@@ -1504,5 +1506,7 @@ std::vector<TextPlace> endTextPlaces()
 const std::vector<LaidText>& lastTextLayout() { return laid; }
 
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
+
+const std::vector<TextPlace>& lastMarkPlaces() { return lastMarks; }
 
 } // namespace studio

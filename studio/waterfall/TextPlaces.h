@@ -156,6 +156,8 @@ std::vector<TextPlace> endTextPlaces();
 // The texts of the last set closed, written or left out (window pixels,
 // y up).
 const std::vector<LaidText>& lastTextLayout();
+// The marks of the scene noted in that set (window pixels, y up).
+const std::vector<TextPlace>& lastMarkPlaces();
 // The window areas of the surfaces noted in that set (convex outlines, y up).
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces();
 

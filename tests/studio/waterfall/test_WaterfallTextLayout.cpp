@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QRectF>
 #include <QTest>
 
@@ -510,6 +511,16 @@ std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppContro
     return {texts, QSizeF(view->width(), view->height())};
 }
 
+// The colour a view clears its frame to (its background).
+QRgb clearColourOf(QOpenGLWidget* view)
+{
+    view->makeCurrent();
+    GLfloat clear[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    view->doneCurrent();
+    return qRgb(int(std::lround(clear[0] * 255)), int(std::lround(clear[1] * 255)), int(std::lround(clear[2] * 255)));
+}
+
 // The shown view's frame once the camera has come to rest (its pixels, top
 // row first).
 QImage grabbedFrame(NQ2DSpectrumAppController* controller)
@@ -586,7 +597,7 @@ constexpr float kLeastContrast = 1.9f;
 // lines, and off the band names' rows; the ends of a frequency axis in the view never under an
 // overlay (the overlays make room); every text readable on each ground it
 // stands on.
-void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame)
+void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background)
 {
     constexpr float kSlack = 2.5f;
     std::vector<const LaidText*> scene;
@@ -672,6 +683,27 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame)
                 EXPECT_FALSE(o->box.adjusted(-4.5, -4.5, 4.5, 4.5).intersects(asked))
                     << "\"" << p->text << "\", an end of its frequency axis, is under " << where(*o);
         }
+    // A level, legend, title or unit by a mark of the scene (an axis's
+    // marker, a time line's cube) has a letter's room beside it free of the
+    // mark: every pixel there is of its ink or of the window's background.
+    for (const LaidText* p : scene) {
+        if (!p->shown || !(p->kind == HeldText::Level || p->anchor.series < 0) ||
+            std::none_of(lastMarkPlaces().begin(), lastMarkPlaces().end(),
+                         [&](const TextPlace& m) { return p->box.touches(m, 3.0f); }))
+            continue;
+        const int r = int(std::lround(p->colour[0] * 255)), g = int(std::lround(p->colour[1] * 255)),
+                  b = int(std::lround(p->colour[2] * 255));
+        // (Beside it along its row: a neighbour's ink may stand right over or under it.)
+        int marked = 0;
+        for (int x = int(std::floor(p->box.left)) - 2; x < int(std::ceil(p->box.right)) + 2; ++x)
+            for (int y = int(std::ceil(p->box.bottom)); y < int(p->box.top); ++y)
+                if (x >= 0 && x < frame.width() && y >= 0 && y < int(h)) {
+                    const QRgb q = frame.pixel(x, int(h) - 1 - y);
+                    marked += !nearColour(q, r, g, b, 8) &&
+                              !nearColour(q, qRed(background), qGreen(background), qBlue(background), 8);
+                }
+        EXPECT_EQ(marked, 0) << name(*p) << " by a mark of the scene: " << marked << " pixels about it are neither its ink nor the background";
+    }
     // Readable on its ground: the pixels of its box not of its ink.
     for (const LaidText* p : scene) {
         if (!p->shown || p->text.find_first_not_of(' ') == std::string::npos)
@@ -808,7 +840,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                                  bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
                                                        : lastSurfacePlaces(),
                                                  namesKept);
-                    expectFinalPlaces(texts, picture);
+                    QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
+                                              : static_cast<QOpenGLWidget*>(wf->shownView());
+                    expectFinalPlaces(texts, picture, clearColourOf(gl));
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
