@@ -686,23 +686,27 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
     // A level, legend, title or unit by a mark of the scene (an axis's
     // marker, a time line's cube) has a letter's room beside it free of the
     // mark: every pixel there is of its ink or of the window's background.
+    // So has a time of a row (the time lines cross their columns).
     for (const LaidText* p : scene) {
-        if (!p->shown || !(p->kind == HeldText::Level || p->anchor.series < 0) ||
-            std::none_of(lastMarkPlaces().begin(), lastMarkPlaces().end(),
-                         [&](const TextPlace& m) { return p->box.touches(m, 3.0f); }))
+        const bool time = p->anchor.series >= 0 && p->text.find_first_of(":.") != std::string::npos &&
+                          p->text.find_first_not_of("-0123456789:.") == std::string::npos;
+        if (!p->shown || (!time && (!(p->kind == HeldText::Level || p->anchor.series < 0) ||
+                                    std::none_of(lastMarkPlaces().begin(), lastMarkPlaces().end(),
+                                                 [&](const TextPlace& m) { return p->box.touches(m, 3.0f); }))))
             continue;
         const int r = int(std::lround(p->colour[0] * 255)), g = int(std::lround(p->colour[1] * 255)),
                   b = int(std::lround(p->colour[2] * 255));
         // (Beside it along its row: a neighbour's ink may stand right over or under it.)
         int marked = 0;
-        for (int x = int(std::floor(p->box.left)) - 2; x < int(std::ceil(p->box.right)) + 2; ++x)
+        const int room = time ? 1 : 2;
+        for (int x = int(std::floor(p->box.left)) - room; x < int(std::ceil(p->box.right)) + room; ++x)
             for (int y = int(std::ceil(p->box.bottom)); y < int(p->box.top); ++y)
                 if (x >= 0 && x < frame.width() && y >= 0 && y < int(h)) {
                     const QRgb q = frame.pixel(x, int(h) - 1 - y);
                     marked += !nearColour(q, r, g, b, 8) &&
                               !nearColour(q, qRed(background), qGreen(background), qBlue(background), 8);
                 }
-        EXPECT_EQ(marked, 0) << name(*p) << " by a mark of the scene: " << marked << " pixels about it are neither its ink nor the background";
+        EXPECT_EQ(marked, 0) << name(*p) << (time ? "" : " by a mark of the scene") << ": " << marked << " pixels about it are neither its ink nor the background";
     }
     // Readable on its ground: the pixels of its box not of its ink.
     for (const LaidText* p : scene) {
