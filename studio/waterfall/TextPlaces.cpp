@@ -614,17 +614,18 @@ struct Ground {
         // Every ground it stands on: all but a speck of the pixels under it
         // stand out from its colour (a text half on a white board and half
         // on blue reads on both).
-        std::sort(lums.begin(), lums.end());
+        // (One pass a try: most texts read as they are.)
         const auto reads = [&](float l) {
             const float lo = (l + 0.05f) / kReadable - 0.05f, hi = (l + 0.05f) * kReadable - 0.05f;
-            const auto from = std::upper_bound(lums.begin(), lums.end(), lo);
-            const auto to = std::lower_bound(lums.begin(), lums.end(), hi);
-            return to <= from || static_cast<float>(to - from) <= kSpeck * static_cast<float>(lums.size());
+            const auto unread = std::count_if(lums.begin(), lums.end(), [&](float g) { return g > lo && g < hi; });
+            return static_cast<float>(unread) <= kSpeck * static_cast<float>(lums.size());
         };
         if (reads(luminance(colour[0], colour[1], colour[2])))
             return false;
         // Toward the ink on its own side of the ground where both read.
-        const bool lighter = luminance(colour[0], colour[1], colour[2]) >= lums[lums.size() / 2];
+        const auto middle = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() / 2);
+        std::nth_element(lums.begin(), middle, lums.end());
+        const bool lighter = luminance(colour[0], colour[1], colour[2]) >= *middle;
         if (towardInk(colour, reads, lighter))
             return false;
         // A mixed ground may suit no colour: the text is written on the
