@@ -1088,8 +1088,8 @@ std::vector<TextPlace> endTextPlaces()
         return std::any_of(surfaces.begin(), surfaces.end(), [&](const auto& a) { return overlaps(b, a); }) ||
                std::any_of(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) { return b.touches(t, beside); });
     };
-    // The band names written so far.
-    std::vector<TextPlace> nameTexts;
+    // The band names and the peak lines' legends written so far.
+    std::vector<TextPlace> nameTexts, legendTexts;
     // Whether a level (or a peak line's legend) at `box` stands nearer the
     // line of another level of its scale (another legend's line) than its
     // own, by more than at `asked`: there it would read as that one's.
@@ -1238,11 +1238,17 @@ std::vector<TextPlace> endTextPlaces()
                     if ((onLine || legendText) &&
                         nearerAnother(begin, at.front(), boxAt(lead.font, lead.name.c_str(), lead.x, lead.y)))
                         continue;
-                    // A legend among the band names reads as one of them.
-                    if (legendText && std::any_of(nameTexts.begin(), nameTexts.end(), [&](const TextPlace& t) {
-                            return sharedHeight(t, at.front()) > 0.5f * (at.front().top - at.front().bottom) &&
-                                   at.front().touches(t, kRowGap);
-                        }))
+                    // A legend among the band names reads as one of them;
+                    // beside another legend on its row, as one legend of two
+                    // lines' ("Gamma 29..40Hz ACnoise 50..60Hz").
+                    const auto onRowOf = [&](const TextPlace& t, float apart) {
+                        return sharedHeight(t, at.front()) > 0.5f * (at.front().top - at.front().bottom) &&
+                               at.front().touches(t, apart);
+                    };
+                    if (legendText &&
+                        (std::any_of(nameTexts.begin(), nameTexts.end(), [&](const TextPlace& t) { return onRowOf(t, kRowGap); }) ||
+                         std::any_of(legendTexts.begin(), legendTexts.end(),
+                                     [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); })))
                         continue;
                     if (offRow && (ox != 0 || oy != 0) &&
                         std::any_of(at.begin(), at.end(),
@@ -1338,6 +1344,8 @@ std::vector<TextPlace> endTextPlaces()
                 levelTexts.push_back(l.box);
             else if (n.kind == HeldText::BandName && n.anchor.series >= 0)
                 nameTexts.push_back(l.box);
+            else if (isLegend(n))
+                legendTexts.push_back(l.box);
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
@@ -1416,6 +1424,7 @@ std::vector<TextPlace> endTextPlaces()
         axisTexts.clear();
         levelTexts.clear();
         nameTexts.clear();
+        legendTexts.clear();
         laid.clear();
         writtenAt.clear();
         toDraw.clear();

@@ -594,7 +594,7 @@ constexpr float kLeastContrast = 1.9f;
 // (top row first): a level moved no nearer another level's line than its
 // own (beyond where it was asked for), a scale's levels on rows of their own
 // in the scale's order; each peak line's legend likewise with the other
-// lines, and off the band names' rows; the ends of a frequency axis in the view never under an
+// lines, off the band names' rows and off another legend's row; the ends of a frequency axis in the view never under an
 // overlay (the overlays make room); every text readable on each ground it
 // stands on.
 void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background)
@@ -650,6 +650,10 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
                 if (isLegendText(*q))
                     EXPECT_FALSE(nearerThanAsked(a.fromX, a.fromY, a.toX, a.toY, b.fromX, b.fromY, b.toX, b.toY))
                         << name(*p) << " stands nearer the line of \"" << q->asked << "\" than its own";
+                if (isLegendText(*q) && q->shown && q > p &&
+                    sharedHeight(p->box, q->box) > 0.5f * (p->box.top - p->box.bottom))
+                    EXPECT_FALSE(p->box.touches(q->box, 3.0f * a.lineHeight - kSlack))
+                        << name(*p) << " and " << name(*q) << " share a row";
                 if (q->shown && q->kind == HeldText::BandName && q->anchor.series >= 0 &&
                     sharedHeight(p->box, q->box) > 0.5f * (p->box.top - p->box.bottom))
                     EXPECT_FALSE(p->box.touches(q->box, 12.0f - kSlack)) << name(*p) << " stands among the band names, by "
