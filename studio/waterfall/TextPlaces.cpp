@@ -1242,7 +1242,7 @@ std::vector<TextPlace> endTextPlaces()
                     // beside another legend on its row, as one legend of two
                     // lines' ("Gamma 29..40Hz ACnoise 50..60Hz").
                     const auto onRowOf = [&](const TextPlace& t, float apart) {
-                        return sharedHeight(t, at.front()) > 0.5f * (at.front().top - at.front().bottom) &&
+                        return sharedHeight(t, at.front()) > 0.25f * (at.front().top - at.front().bottom) &&
                                at.front().touches(t, apart);
                     };
                     if (legendText &&

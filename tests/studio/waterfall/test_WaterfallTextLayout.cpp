@@ -651,11 +651,11 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
                     EXPECT_FALSE(nearerThanAsked(a.fromX, a.fromY, a.toX, a.toY, b.fromX, b.fromY, b.toX, b.toY))
                         << name(*p) << " stands nearer the line of \"" << q->asked << "\" than its own";
                 if (isLegendText(*q) && q->shown && q > p &&
-                    sharedHeight(p->box, q->box) > 0.5f * (p->box.top - p->box.bottom))
+                    sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
                     EXPECT_FALSE(p->box.touches(q->box, 3.0f * a.lineHeight - kSlack))
                         << name(*p) << " and " << name(*q) << " share a row";
                 if (q->shown && q->kind == HeldText::BandName && q->anchor.series >= 0 &&
-                    sharedHeight(p->box, q->box) > 0.5f * (p->box.top - p->box.bottom))
+                    sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
                     EXPECT_FALSE(p->box.touches(q->box, 12.0f - kSlack)) << name(*p) << " stands among the band names, by "
                                                                          << name(*q);
             }
