@@ -4,6 +4,7 @@
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/SolidLists.h"
 
 #include <GL/gl.h>
@@ -47,6 +48,8 @@ void drawSolidSphereWithColor(int row, int lineMode, int textureMode, float PCol
     glTranslatef(0.0f, static_cast<float>(row), 0.0f);
     solidCube(size);
     glTranslatef(0.0f, static_cast<float>(-row), 0.0f);
+    // A level or legend written over the marker reads on cleared ground.
+    noteMarkPlace(0.0f, static_cast<float>(row), 0.0f, static_cast<float>(0.5 * size));
     izzzz = static_cast<float>(row);
 }
 

@@ -113,13 +113,15 @@ void drawSQflat(int kind, int, int textureMode, float XPA, float YPA, float ZPA,
     case 13:
         setMaterial(2);
         sirel_CtextureNX(static_cast<int>(ColorOffsetBSMixSliderX + 100.0f), ramp);
-        // Each row of times in the order of the rows it marks.
-        beginTextSeries(1.0f, 0.0f, 0.0f, true);
+        // Each row of times in the order of the rows it marks, on the
+        // window's background: the time lines and their cubes cross the
+        // columns.
+        beginTextSeries(1.0f, 0.0f, 0.0f, true, true);
         for (int n = 0; n <= 8; ++n)
             printTimeRec(8.0f * n, 2.0f, n);
         endTextSeries();
         sirel_CtextureNX(static_cast<int>(ColorOffsetBSMixSliderX + 30.0f), ramp);
-        beginTextSeries(1.0f, 0.0f, 0.0f, true);
+        beginTextSeries(1.0f, 0.0f, 0.0f, true, true);
         for (int n = 0; n <= 8; ++n)
             printTimeXRec(8.0f * n, 69.0f, n);
         endTextSeries();

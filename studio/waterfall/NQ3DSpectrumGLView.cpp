@@ -354,7 +354,10 @@ void NQ3DSpectrumGLView::drawContent()
     std::vector<QRectF> marks;
     for (const TextPlace& m : heldMarkPlaces())
         marks.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
-    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks));
+    std::vector<QRectF> ends;
+    for (const TextPlace& m : heldAxisEnds())
+        ends.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends));
     // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
         noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,

@@ -261,6 +261,42 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         return std::any_of(sceneMarks.begin(), sceneMarks.end(),
                            [&](const QRectF& m) { return m.adjusted(-4, -2, 4, 2).intersects(r); });
     };
+    // Whether a box stands over an end of a frequency axis: the overlays
+    // make room for those, the axis's last marks.
+    const auto onEnds = [&](const QRectF& r) {
+        return std::any_of(sceneEnds.begin(), sceneEnds.end(),
+                           [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
+    };
+    // A box over an axis's end moves off it: up or down by whole `line`s,
+    // or along its row, to the nearest place in the view clear of the ends
+    // and of the overlay texts written before it (of the other marks too
+    // where there is such a place). It stays where none is clear.
+    // `reserved`: the places of texts written after it.
+    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {}) {
+        if (!onEnds(asked) || line <= 0)
+            return asked;
+        const auto clearOf = [&](const QRectF& c, bool marks) {
+            const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
+            return !onEnds(c) && !(marks && onMarks(c)) && std::none_of(reserved.begin(), reserved.end(), hits) &&
+                   std::none_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
+        };
+        std::vector<QPointF> steps;
+        for (int k = 1; k <= 40; ++k)
+            for (const float side : {-1.0f, 1.0f}) {
+                steps.emplace_back(0, side * static_cast<float>(k) * line);
+                steps.emplace_back(side * static_cast<float>(k) * 2 * line, 0);
+            }
+        std::stable_sort(steps.begin(), steps.end(), [](const QPointF& a, const QPointF& b) {
+            return std::hypot(a.x(), a.y()) < std::hypot(b.x(), b.y());
+        });
+        for (const bool marks : {true, false})
+            for (const QPointF& d : steps) {
+                const QRectF c = asked.translated(d);
+                if (c.left() >= 0 && c.top() >= 0 && c.right() <= W && c.bottom() <= H && clearOf(c, marks))
+                    return c;
+            }
+        return asked;
+    };
     // A caption labels its surface, not a point: where it would cover the
     // scene's digits, times or band letters it stands further along its
     // row, up to `along` either way (under its surface still), or a line or
@@ -288,6 +324,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 }
         if (!clear(r))
             r = asked;
+        r = offEnds(r, static_cast<float>(asked.height()) + 1.0f);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A peak line that would run into one already written takes the rows
@@ -304,6 +341,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 break;
             r.translate(0, r.height() + 2);
         }
+        r = offEnds(r, static_cast<float>(r.height()) + 2.0f);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
@@ -351,7 +389,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         if (heart)
             y = std::min(y, legendY - 8 * step - 2);
         // The column stands as a whole, its rows in order.
-        const QRectF column = keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H);
+        const QRectF column = offEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step);
         y = static_cast<float>(column.y());
         for (int i = kGamma; i <= kEye; ++i, y += step)
             put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
@@ -400,9 +438,27 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     if (one == 0 && two == 0) {
         if (shape != 0 && !(shape >= 6 && shape <= 11))
             putLine(peak[1], W - 400, 10);
-        float y = legendY;
+        // The legend's lines move as a block.
+        float widest = 0;
+        for (const Slot* row : legendRows)
+            widest = std::max(widest, frameWidth(*row));
+        const QRectF block = keptInView(QRectF(W / 4 - 100, legendY, widest, legendHeight), W, H);
+        // Clear of where the captions and the band column ask to stand.
+        std::vector<QRectF> reserved;
+        if (heart) {
+            for (const auto& [slot, x] : {std::pair{&captions[kLeft], W / 4 - 20}, std::pair{&captions[kRight], 3 * W / 4 - 20},
+                                          std::pair{&captions[kCoherence], W / 2 - 20}})
+                if (*slot)
+                    reserved.push_back(keptInView(QRectF(x, H - 20, frameWidth(*slot), frameHeight(*slot)), W, H));
+            if (W > 800)
+                reserved.push_back(keptInView(
+                    QRectF(W - 133.0f, std::min(H / 2 + 100, legendY - 8 * step - 2), 133.0f, 8 * step - 1), W, H));
+        }
+        const QRectF moved = offEnds(block, step, reserved);
+        const float dx = static_cast<float>(moved.x() - block.x()), dy = static_cast<float>(moved.y() - block.y());
+        float y = legendY + dy;
         for (const Slot* row : legendRows) {
-            put(*row, W / 4 - 100, y);
+            put(*row, W / 4 - 100 + dx, y);
             y += frameHeight(*row) + 1.0f;
         }
     }
@@ -527,10 +583,12 @@ void buildTexts(NQ3DSpectrumGLView& view)
 
 } // namespace
 
-std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks)
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks,
+                                      std::vector<QRectF> sceneEnds)
 {
     buildTexts(view);
     view.overlays->sceneMarks = std::move(sceneMarks);
+    view.overlays->sceneEnds = std::move(sceneEnds);
     std::vector<QRectF> rects;
     for (const auto& t :
          view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))

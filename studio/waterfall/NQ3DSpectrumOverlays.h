@@ -86,6 +86,9 @@ public:
     // the view's top-left corner): the captions and peak lines keep off them
     // where they can.
     std::vector<QRectF> sceneMarks;
+    // The first and last digit of each frequency axis among them: the
+    // captions, legend and peak lines move off them.
+    std::vector<QRectF> sceneEnds;
 
     std::array<Slot, 10> BS, BSN;
     std::array<Slot, 4> peak;
@@ -99,6 +102,7 @@ public:
 void drawBSMixOverlays(NQ3DSpectrumGLView& view);
 // The builders of the view's display, and where the pass will write their
 // texts (the scene's texts keep off them).
-std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks = {});
+std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks = {},
+                                      std::vector<QRectF> sceneEnds = {});
 
 } // namespace studio

@@ -47,8 +47,9 @@ bool isLegend(const HeldName& n)
 
 bool open = false;
 std::vector<TextPlace> boards, noted;
-// The scene's marks: a level, legend or title over one clears its ground.
-std::vector<TextPlace> marks;
+// The scene's marks: a level, legend or title over one clears its ground;
+// of the open set and of the last one closed.
+std::vector<TextPlace> marks, lastMarks;
 // The axis lines the digits stand on, as four corners in window pixels.
 std::vector<std::array<float, 8>> axisLines;
 // Where the lines were left out under the texts written so far.
@@ -95,6 +96,8 @@ constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
 constexpr float kReadable = 2.0f;
+// The share of a text's ground it need not stand out from (a mark's speck).
+constexpr float kSpeck = 0.05f;
 
 // The ink box of a text of `font` whose baseline starts at (x, y): capitals
 // and digits reach about 0.6 of the font's line height above the baseline,
@@ -143,6 +146,21 @@ bool inside(const TextPlace& p, const TextPlace& view)
 }
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
+
+// How far a box stands from the segment (x0, y0)..(x1, y1).
+float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
+{
+    float nearest = INFINITY;
+    for (int i = 0; i <= 32; ++i) {
+        const float x = x0 + (x1 - x0) * static_cast<float>(i) / 32, y = y0 + (y1 - y0) * static_cast<float>(i) / 32;
+        nearest = std::min(nearest, std::hypot(std::max({b.left - x, 0.0f, x - b.right}),
+                                               std::max({b.bottom - y, 0.0f, y - b.top})));
+    }
+    return nearest;
+}
+
+// How much of their height two boxes share.
+float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 
 // Whether a box and a convex outline share some area: no edge of either
 // parts them.
@@ -432,9 +450,9 @@ void clearAxisLinesUnder(const TextPlace& box, const GLint* viewport)
     glPopAttrib();
 }
 
-// Fills a text's box, a pixel wider each side, with the window's
+// Fills a text's box, `margin` pixels wider each side, with the window's
 // background. Pixels only.
-void clearGroundUnder(const TextPlace& box, const GLint* viewport)
+void clearGroundUnder(const TextPlace& box, const GLint* viewport, GLint margin = 1)
 {
     GLint mode = GL_RENDER;
     glGetIntegerv(GL_RENDER_MODE, &mode);
@@ -444,9 +462,10 @@ void clearGroundUnder(const TextPlace& box, const GLint* viewport)
     glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
     glPushAttrib(GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - 1, y0 = static_cast<GLint>(std::floor(box.bottom)) - 1;
-    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]), static_cast<GLint>(std::ceil(box.right)) + 1 - x0,
-              static_cast<GLint>(std::ceil(box.top)) + 1 - y0);
+    const GLint x0 = static_cast<GLint>(std::floor(box.left)) - margin,
+                y0 = static_cast<GLint>(std::floor(box.bottom)) - margin;
+    glScissor(std::max(x0, viewport[0]), std::max(y0, viewport[1]),
+              static_cast<GLint>(std::ceil(box.right)) + margin - x0, static_cast<GLint>(std::ceil(box.top)) + margin - y0);
     glClearColor(background[0], background[1], background[2], background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     glPopAttrib();
@@ -592,33 +611,48 @@ struct Ground {
                     &store()[s.from + (static_cast<size_t>(y - s.at.b) * width + static_cast<size_t>(x - s.at.l)) * 4];
                 lums.push_back(luminance(p));
             }
-        // Most of the ground: its quartiles.
-        const auto lower = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() / 4);
-        const auto upper = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() * 3 / 4);
-        std::nth_element(lums.begin(), upper, lums.end());
-        std::nth_element(lums.begin(), lower, upper);
-        const float low = *lower, high = *upper;
-        const auto least = [&](float l) { return std::min(contrast(l, low), contrast(l, high)); };
-        if (least(luminance(colour[0], colour[1], colour[2])) >= kReadable)
+        // Every ground it stands on: all but a speck of the pixels under it
+        // stand out from its colour (a text half on a white board and half
+        // on blue reads on both).
+        // (One pass a try: most texts read as they are.)
+        const auto reads = [&](float l) {
+            const float lo = (l + 0.05f) / kReadable - 0.05f, hi = (l + 0.05f) * kReadable - 0.05f;
+            const auto unread = std::count_if(lums.begin(), lums.end(), [&](float g) { return g > lo && g < hi; });
+            return static_cast<float>(unread) <= kSpeck * static_cast<float>(lums.size());
+        };
+        if (reads(luminance(colour[0], colour[1], colour[2])))
             return false;
-        if (towardInk(colour, least))
+        // Toward the ink on its own side of the ground where both read.
+        const auto middle = lums.begin() + static_cast<std::ptrdiff_t>(lums.size() / 2);
+        std::nth_element(lums.begin(), middle, lums.end());
+        const bool lighter = luminance(colour[0], colour[1], colour[2]) >= *middle;
+        if (towardInk(colour, reads, lighter))
             return false;
         // A mixed ground may suit no colour: the text is written on the
         // window's background there, as the clock times are.
-        GLfloat background[4] = {0, 0, 0, 1};
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
-        const float ground = luminance(background[0], background[1], background[2]);
-        towardInk(colour, [&](float l) { return contrast(l, ground); });
+        readableOnBackground(colour);
         return true;
     }
 
-    // Mixes the colour with black or white, whichever stands out more, by
-    // the least share that makes it readable; false where even the ink
-    // itself is not.
-    template <typename Contrast> static bool towardInk(std::array<float, 4>& colour, Contrast against)
+    // Makes a colour readable on the window's background.
+    static void readableOnBackground(std::array<float, 4>& colour)
     {
-        const float ink = against(0.0f) >= against(1.0f) ? 0.0f : 1.0f;
-        if (against(ink) < kReadable)
+        GLfloat background[4] = {0, 0, 0, 1};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, background);
+        const float ground = luminance(background[0], background[1], background[2]);
+        const float l = luminance(colour[0], colour[1], colour[2]);
+        if (contrast(l, ground) < kReadable)
+            towardInk(colour, [&](float m) { return contrast(m, ground) >= kReadable; }, l >= ground);
+    }
+
+    // Mixes the colour with black or white, whichever reads (white where
+    // both do and `lighter`), by the least share that makes it readable;
+    // false where neither ink does.
+    template <typename Reads> static bool towardInk(std::array<float, 4>& colour, Reads reads, bool lighter)
+    {
+        const bool black = reads(0.0f), white = reads(1.0f);
+        const float ink = black && white ? (lighter ? 1.0f : 0.0f) : (black ? 0.0f : 1.0f);
+        if (!reads(ink))
             return false;
         const auto mixed = [&](float t) {
             std::array<float, 4> c = colour;
@@ -630,7 +664,7 @@ struct Ground {
         for (int step = 0; step < 12; ++step) {
             const float t = 0.5f * (lo + hi);
             const auto c = mixed(t);
-            (against(luminance(c[0], c[1], c[2])) >= kReadable ? hi : lo) = t;
+            (reads(luminance(c[0], c[1], c[2])) ? hi : lo) = t;
         }
         colour = mixed(hi);
         return true;
@@ -729,6 +763,38 @@ std::vector<TextPlace> heldMarkPlaces()
     for (const HeldName& n : held)
         if (n.kind != HeldText::Level && n.anchor.series >= 0)
             places.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    return places;
+}
+
+std::vector<TextPlace> heldAxisEnds()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+                         static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    const size_t count = static_cast<size_t>(nextSeries + 1);
+    std::vector<bool> frequency(count, false);
+    for (const HeldName& n : held)
+        if (n.kind == HeldText::BandName && n.anchor.series >= 0 && static_cast<size_t>(n.anchor.series) < count)
+            frequency[static_cast<size_t>(n.anchor.series)] = true;
+    std::vector<const HeldName*> first(count, nullptr), last(count, nullptr);
+    for (const HeldName& n : held) {
+        const int s = n.anchor.series;
+        if (n.kind != HeldText::Plain || s < 0 || static_cast<size_t>(s) >= count || !frequency[static_cast<size_t>(s)] ||
+            !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view))
+            continue;
+        const HeldName*& f = first[static_cast<size_t>(s)];
+        const HeldName*& l = last[static_cast<size_t>(s)];
+        if (!f || n.anchor.order < f->anchor.order)
+            f = &n;
+        if (!l || n.anchor.order > l->anchor.order)
+            l = &n;
+    }
+    std::vector<TextPlace> places;
+    for (size_t s = 0; s < count; ++s)
+        for (const HeldName* n : {first[s], last[s]})
+            if (n)
+                places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
     return places;
 }
 
@@ -1012,6 +1078,7 @@ std::vector<TextPlace> endTextPlaces()
     struct Written {
         int series;
         float askedX, askedY, x, y;
+        TextPlace box;
     };
     std::vector<Written> levelsWritten;
     // Over a surface, or beside a level on its row (within three of the
@@ -1020,6 +1087,32 @@ std::vector<TextPlace> endTextPlaces()
         const float beside = 3.0f * lineHeight;
         return std::any_of(surfaces.begin(), surfaces.end(), [&](const auto& a) { return overlaps(b, a); }) ||
                std::any_of(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) { return b.touches(t, beside); });
+    };
+    // The band names and the peak lines' legends written so far.
+    std::vector<TextPlace> nameTexts, legendTexts;
+    // Whether a level (or a peak line's legend) at `box` stands nearer the
+    // line of another level of its scale (another legend's line) than its
+    // own, by more than at `asked`: there it would read as that one's.
+    const auto nearerAnother = [&](size_t at, const TextPlace& box, const TextPlace& asked) {
+        const HeldName& n = held[at];
+        const bool level = n.kind == HeldText::Level;
+        const auto lineOf = [&](const TextAnchor& a) {
+            return level ? std::array<float, 4>{a.lineX0, a.lineY0, a.lineX1, a.lineY1}
+                         : std::array<float, 4>{a.fromX, a.fromY, a.toX, a.toY};
+        };
+        const auto own = lineOf(n.anchor);
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (&m == &n || (level ? !(m.kind == HeldText::Level && m.anchor.onLine &&
+                                       m.anchor.series == n.anchor.series && std::abs(m.y - n.y) > 2.5f)
+                                   : !isLegend(m)))
+                return false;
+            const auto other = lineOf(m.anchor);
+            const float now = apartFrom(box, own[0], own[1], own[2], own[3]) -
+                              apartFrom(box, other[0], other[1], other[2], other[3]);
+            const float was = apartFrom(asked, own[0], own[1], own[2], own[3]) -
+                              apartFrom(asked, other[0], other[1], other[2], other[3]);
+            return now > std::max(was, 0.0f) + 0.5f;
+        });
     };
     // Whether an axis's end with no room on its row waits for the band
     // names before it takes the rows past it on their side.
@@ -1039,6 +1132,7 @@ std::vector<TextPlace> endTextPlaces()
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
         const bool levelText = lead.kind == HeldText::Level;
+        const bool legendText = isLegend(lead);
         const bool axisText = (lead.kind == HeldText::Plain && lead.anchor.series >= 0) || lead.unit;
         const float rowGap = kRowGap;
         const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
@@ -1136,6 +1230,26 @@ std::vector<TextPlace> endTextPlaces()
                     std::vector<TextPlace> at;
                     for (const TextPlace& w : wanted)
                         at.push_back(moved(w, ox, oy));
+                    // Two levels of a scale on one row read as one text ("0 %  50 %").
+                    if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), [&](const Written& w) {
+                            return w.series == lead.anchor.series && sharedHeight(w.box, at.front()) > 0.5f;
+                        }))
+                        continue;
+                    if ((onLine || legendText) &&
+                        nearerAnother(begin, at.front(), boxAt(lead.font, lead.name.c_str(), lead.x, lead.y)))
+                        continue;
+                    // A legend among the band names reads as one of them;
+                    // beside another legend on its row, as one legend of two
+                    // lines' ("Gamma 29..40Hz ACnoise 50..60Hz").
+                    const auto onRowOf = [&](const TextPlace& t, float apart) {
+                        return sharedHeight(t, at.front()) > 0.25f * (at.front().top - at.front().bottom) &&
+                               at.front().touches(t, apart);
+                    };
+                    if (legendText &&
+                        (std::any_of(nameTexts.begin(), nameTexts.end(), [&](const TextPlace& t) { return onRowOf(t, kRowGap); }) ||
+                         std::any_of(legendTexts.begin(), legendTexts.end(),
+                                     [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); })))
+                        continue;
                     if (offRow && (ox != 0 || oy != 0) &&
                         std::any_of(at.begin(), at.end(),
                                     [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); }))
@@ -1199,7 +1313,7 @@ std::vector<TextPlace> endTextPlaces()
         if (onLine && f.placed && scaleEnd[scale] < 0)
             scaleEnd[scale] = f.end;
         if (onLine && f.placed)
-            levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy});
+            levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy, f.boxes.front()});
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);
@@ -1228,6 +1342,10 @@ std::vector<TextPlace> endTextPlaces()
                 axisTexts.push_back(l.box);
             else if (n.kind == HeldText::Level)
                 levelTexts.push_back(l.box);
+            else if (n.kind == HeldText::BandName && n.anchor.series >= 0)
+                nameTexts.push_back(l.box);
+            else if (isLegend(n))
+                legendTexts.push_back(l.box);
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
@@ -1305,6 +1423,8 @@ std::vector<TextPlace> endTextPlaces()
         taken = noted;
         axisTexts.clear();
         levelTexts.clear();
+        nameTexts.clear();
+        legendTexts.clear();
         laid.clear();
         writtenAt.clear();
         toDraw.clear();
@@ -1334,8 +1454,20 @@ std::vector<TextPlace> endTextPlaces()
             clearGroundUnder(d.box, viewport);
     for (const Drawn& d : toDraw)
         clearAxisLinesUnder(d.box, viewport);
-    // The ground under each text, read before any is written: a text whose
-    // colour would not stand out from it is written in black or white.
+    // A level, legend or title over the scene's marks (the time lines'
+    // cubes stand dense at the surfaces' ends, an axis's marker at its
+    // corner) is read on cleared ground, beside what it labels, with a
+    // letter's room about it clear of the marks (a cube touching a "0"
+    // reads as part of it); digits and names keep their axis's colours.
+    for (const Drawn& d : toDraw) {
+        const HeldName& n = held[d.held];
+        if ((n.kind == HeldText::Level || n.anchor.series < 0) &&
+            std::any_of(marks.begin(), marks.end(), [&](const TextPlace& m) { return d.box.touches(m, 3.0f); }))
+            clearGroundUnder(d.box, viewport, 3);
+    }
+    // The ground under each text, read once every clearing is done and
+    // before any text is written: a text whose colour would not stand out
+    // from it is darkened or lightened.
     std::vector<TextPlace> boxes;
     for (const Drawn& d : toDraw)
         boxes.push_back(d.box);
@@ -1344,13 +1476,7 @@ std::vector<TextPlace> endTextPlaces()
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        // A level, legend or title over the scene's marks (the time lines'
-        // cubes stand dense at the surfaces' ends) is read on cleared ground,
-        // beside what it labels; digits and names keep their axis's colours.
-        const bool overMarks = (n.kind == HeldText::Level || n.anchor.series < 0) &&
-                               std::any_of(marks.begin(), marks.end(),
-                                           [&](const TextPlace& m) { return d.box.touches(m, 1.0f); });
-        if (ground.makeReadable(colours.size(), c) || overMarks)
+        if (ground.makeReadable(colours.size(), c))
             clearGroundUnder(d.box, viewport);
         colours.push_back(c);
         std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
@@ -1379,6 +1505,7 @@ std::vector<TextPlace> endTextPlaces()
     lastSurfaces = std::move(surfaces);
     surfaces.clear();
     noted.clear();
+    lastMarks = std::move(marks);
     marks.clear();
     held.clear();
     nextSeries = 0;
@@ -1389,5 +1516,7 @@ std::vector<TextPlace> endTextPlaces()
 const std::vector<LaidText>& lastTextLayout() { return laid; }
 
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
+
+const std::vector<TextPlace>& lastMarkPlaces() { return lastMarks; }
 
 } // namespace studio

@@ -102,6 +102,10 @@ void noteMarkBox(const TextPlace& p);
 // asked to stand (window pixels, y up): the texts drawn over the scene keep off them
 // where they can.
 std::vector<TextPlace> heldMarkPlaces();
+// Where the first and last digit of each frequency axis held so far, asked
+// for within the view, stand: the texts drawn over the scene make room for
+// them.
+std::vector<TextPlace> heldAxisEnds();
 
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency
@@ -152,6 +156,8 @@ std::vector<TextPlace> endTextPlaces();
 // The texts of the last set closed, written or left out (window pixels,
 // y up).
 const std::vector<LaidText>& lastTextLayout();
+// The marks of the scene noted in that set (window pixels, y up).
+const std::vector<TextPlace>& lastMarkPlaces();
 // The window areas of the surfaces noted in that set (convex outlines, y up).
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces();
 

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QRectF>
 #include <QTest>
 
@@ -158,10 +159,13 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
-            // ends of an axis with its place inside the view is counted.
+            // ends of an axis with its place inside the view is counted, and
+            // a unit wherever it was asked for (it may stand before its
+            // axis's first digit instead).
+            const bool unit = t.scene->kind == HeldText::BandName && t.scene->anchor.series < 0;
             if (t.scene->hidden)
                 ;
-            else if (!t.scene->anchor.thinnable && !t.scene->outside)
+            else if (!t.scene->anchor.thinnable && (!t.scene->outside || unit))
                 ++crowded[t.text];
             continue;
         }
@@ -386,11 +390,13 @@ void tickBox(QWidget* window, const char* name, bool on)
 }
 
 // The window sizes: as it opens, the sizes users report, its least size and
-// a dozen seeded sizes between that and 1600 x 1200.
+// a dozen seeded sizes between that and 1600 x 1200 (from kNamedSizes on).
+constexpr size_t kNamedSizes = 7;
 std::vector<QSize> layoutSizesFrom(QWidget* window)
 {
     const QSize least = window->minimumSize().expandedTo(QSize(1, 1));
-    std::vector<QSize> sizes{window->size(), QSize(480, 640), QSize(600, 450), QSize(1250, 950), least};
+    std::vector<QSize> sizes{window->size(), QSize(480, 640), QSize(600, 450), QSize(1250, 950), least,
+                             QSize(700, 500), QSize(900, 700)};
     std::mt19937 seeded(101);
     for (int i = 0; i < 12; ++i)
         sizes.emplace_back(std::uniform_int_distribution<int>(least.width(), 1600)(seeded),
@@ -473,11 +479,14 @@ QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
 // corner, and the view's size.
 // (The camera glides to a new display's or preset's pose over ten frames.)
 std::pair<std::vector<ShownText>, QSizeF> bsMixFrame(QWidget* window, NQ3DSpectrumAppController* controller,
-                                                     int frames)
+                                                     int frames, QImage* picture = nullptr)
 {
     auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    QImage last;
     for (int i = 0; i < frames; ++i)
-        gl->grabFramebuffer();
+        last = gl->grabFramebuffer();
+    if (picture)
+        *picture = last.convertToFormat(QImage::Format_RGB32);
     const NQ3DSpectrumGLView& view = controller->shownView();
     std::vector<ShownText> texts;
     for (const auto& t : view.textLayout())
@@ -485,17 +494,31 @@ std::pair<std::vector<ShownText>, QSizeF> bsMixFrame(QWidget* window, NQ3DSpectr
     return {texts, QSizeF(view.viewWidth, view.viewHeight)};
 }
 
-std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppController* controller, int frames)
+std::pair<std::vector<ShownText>, QSizeF> waterfall3DFrame(NQ2DSpectrumAppController* controller, int frames,
+                                                           QImage* picture = nullptr)
 {
     NQ2DSpectrumGLView* view = controller->shownView();
+    QImage last;
     for (int i = 0; i < frames; ++i)
-        view->grabFramebuffer();
+        last = view->grabFramebuffer();
+    if (picture)
+        *picture = last.convertToFormat(QImage::Format_RGB32);
     std::vector<ShownText> texts;
     const double h = view->height();
     for (const LaidText& t : lastTextLayout())
         texts.push_back({QRectF(QPointF(t.box.left, h - t.box.top), QPointF(t.box.right, h - t.box.bottom)), t.text,
                          &t});
     return {texts, QSizeF(view->width(), view->height())};
+}
+
+// The colour a view clears its frame to (its background).
+QRgb clearColourOf(QOpenGLWidget* view)
+{
+    view->makeCurrent();
+    GLfloat clear[4] = {0, 0, 0, 1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    view->doneCurrent();
+    return qRgb(int(std::lround(clear[0] * 255)), int(std::lround(clear[1] * 255)), int(std::lround(clear[2] * 255)));
 }
 
 // The shown view's frame once the camera has come to rest (its pixels, top
@@ -525,6 +548,211 @@ std::vector<QRgb> pixelsUnder(const QImage& frame, const LaidText& t)
 bool nearColour(QRgb p, int r, int g, int b, int by)
 {
     return std::abs(qRed(p) - r) <= by && std::abs(qGreen(p) - g) <= by && std::abs(qBlue(p) - b) <= by;
+}
+
+// Relative luminance of a colour (components 0..255), and how much the
+// lighter of two stands out from the darker.
+float luminanceOf(int r, int g, int b)
+{
+    const auto lin = [](int v) {
+        const float c = float(v) / 255.0f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+}
+
+float contrastOf(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
+
+// How far a box (window pixels, y up) stands from a segment.
+float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
+{
+    float nearest = INFINITY;
+    for (int i = 0; i <= 32; ++i) {
+        const float x = x0 + (x1 - x0) * float(i) / 32, y = y0 + (y1 - y0) * float(i) / 32;
+        nearest = std::min(nearest, std::hypot(std::max({b.left - x, 0.0f, x - b.right}),
+                                               std::max({b.bottom - y, 0.0f, y - b.top})));
+    }
+    return nearest;
+}
+
+// How much two boxes share of their height.
+float sharedHeight(const TextPlace& a, const TextPlace& b)
+{
+    return std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+}
+
+bool isLegendText(const LaidText& l)
+{
+    return l.kind == HeldText::Plain && l.anchor.series < 0 && (l.anchor.fromX != l.anchor.toX || l.anchor.fromY != l.anchor.toY);
+}
+
+// The least contrast a text shows with each ground it stands on (an eighth
+// of the pixels around its ink or more; a mark's speck is no ground).
+constexpr float kLeastContrast = 1.9f;
+
+// The texts of a frame where they finally stand, with the frame's pixels
+// (top row first): a level moved no nearer another level's line than its
+// own (beyond where it was asked for), a scale's levels on rows of their own
+// in the scale's order; each peak line's legend likewise with the other
+// lines, off the band names' rows and off another legend's row; the ends of a frequency axis in the view never under an
+// overlay (the overlays make room); every text readable on each ground it
+// stands on.
+void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background)
+{
+    constexpr float kSlack = 2.5f;
+    std::vector<const LaidText*> scene;
+    std::vector<const ShownText*> overlays;
+    for (const ShownText& t : texts) {
+        if (t.scene)
+            scene.push_back(t.scene);
+        else
+            overlays.push_back(&t);
+    }
+    const double h = frame.height();
+    const auto name = [&](const LaidText& l) {
+        return "\"" + l.text + "\" at (" + std::to_string(int(l.box.left)) + ", " + std::to_string(int(h - l.box.top)) +
+               ")";
+    };
+    for (const LaidText* p : scene) {
+        if (!p->shown)
+            continue;
+        const TextAnchor& a = p->anchor;
+        // Nearer another's line than its own by more than where it was
+        // asked for.
+        const auto nearerThanAsked = [&](float x0, float y0, float x1, float y1, float ox0, float oy0, float ox1,
+                                         float oy1) {
+            const float now = apartFrom(p->box, x0, y0, x1, y1) - apartFrom(p->box, ox0, oy0, ox1, oy1);
+            const float asked = apartFrom(p->askedBox, x0, y0, x1, y1) - apartFrom(p->askedBox, ox0, oy0, ox1, oy1);
+            return now > std::max(asked, 0.0f) + 1.0f;
+        };
+        if (p->kind == HeldText::Level && a.onLine) {
+            for (const LaidText* q : scene) {
+                if (q == p || q->kind != HeldText::Level || q->anchor.series != a.series)
+                    continue;
+                const TextAnchor& b = q->anchor;
+                if (b.onLine && std::abs(b.y - a.y) > kSlack)
+                    EXPECT_FALSE(nearerThanAsked(a.lineX0, a.lineY0, a.lineX1, a.lineY1, b.lineX0, b.lineY0, b.lineX1,
+                                                 b.lineY1))
+                        << name(*p) << " stands nearer the line of \"" << q->text << "\" than its own";
+                if (!q->shown || q->anchor.order <= a.order)
+                    continue;
+                EXPECT_LE(sharedHeight(p->box, q->box), 0.5f) << name(*p) << " and " << name(*q) << " share a row";
+                if (std::abs(b.y - a.y) > kSlack)
+                    EXPECT_GT((q->y - p->y) * (b.y - a.y), 0.0f)
+                        << name(*p) << " and " << name(*q) << " stand out of their scale's order";
+            }
+        }
+        if (isLegendText(*p)) {
+            for (const LaidText* q : scene) {
+                if (q == p)
+                    continue;
+                const TextAnchor& b = q->anchor;
+                if (isLegendText(*q))
+                    EXPECT_FALSE(nearerThanAsked(a.fromX, a.fromY, a.toX, a.toY, b.fromX, b.fromY, b.toX, b.toY))
+                        << name(*p) << " stands nearer the line of \"" << q->asked << "\" than its own";
+                if (isLegendText(*q) && q->shown && q > p &&
+                    sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
+                    EXPECT_FALSE(p->box.touches(q->box, 3.0f * a.lineHeight - kSlack))
+                        << name(*p) << " and " << name(*q) << " share a row";
+                if (q->shown && q->kind == HeldText::BandName && q->anchor.series >= 0 &&
+                    sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
+                    EXPECT_FALSE(p->box.touches(q->box, 12.0f - kSlack)) << name(*p) << " stands among the band names, by "
+                                                                         << name(*q);
+            }
+        }
+    }
+    // A frequency axis: the series that holds band names. Its first and last
+    // digit asked for within the view are not under an overlay.
+    std::map<int, std::pair<const LaidText*, const LaidText*>> ends;
+    for (const LaidText* p : scene)
+        if (p->kind == HeldText::BandName && p->anchor.series >= 0)
+            ends[p->anchor.series];
+    for (const LaidText* p : scene) {
+        auto at = ends.find(p->anchor.series);
+        if (at == ends.end() || p->kind != HeldText::Plain || p->outside)
+            continue;
+        auto& [first, last] = at->second;
+        if (!first || p->anchor.order < first->anchor.order)
+            first = p;
+        if (!last || p->anchor.order > last->anchor.order)
+            last = p;
+    }
+    for (const auto& [series, end] : ends)
+        for (const LaidText* p : {end.first, end.second}) {
+            if (!p || p->shown)
+                continue;
+            const TextPlace& b = p->askedBox;
+            const QRectF asked(QPointF(b.left, h - b.top), QPointF(b.right, h - b.bottom));
+            for (const ShownText* o : overlays)
+                EXPECT_FALSE(o->box.adjusted(-4.5, -4.5, 4.5, 4.5).intersects(asked))
+                    << "\"" << p->text << "\", an end of its frequency axis, is under " << where(*o);
+        }
+    // A level, legend, title or unit by a mark of the scene (an axis's
+    // marker, a time line's cube) has a letter's room beside it free of the
+    // mark: every pixel there is of its ink or of the window's background.
+    // So has a time of a row (the time lines cross their columns).
+    for (const LaidText* p : scene) {
+        const bool time = p->anchor.series >= 0 && p->text.find_first_of(":.") != std::string::npos &&
+                          p->text.find_first_not_of("-0123456789:.") == std::string::npos;
+        if (!p->shown || (!time && (!(p->kind == HeldText::Level || p->anchor.series < 0) ||
+                                    std::none_of(lastMarkPlaces().begin(), lastMarkPlaces().end(),
+                                                 [&](const TextPlace& m) { return p->box.touches(m, 3.0f); }))))
+            continue;
+        const int r = int(std::lround(p->colour[0] * 255)), g = int(std::lround(p->colour[1] * 255)),
+                  b = int(std::lround(p->colour[2] * 255));
+        // (Beside it along its row: a neighbour's ink may stand right over or under it.)
+        int marked = 0;
+        const int room = time ? 1 : 2;
+        for (int x = int(std::floor(p->box.left)) - room; x < int(std::ceil(p->box.right)) + room; ++x)
+            for (int y = int(std::ceil(p->box.bottom)); y < int(p->box.top); ++y)
+                if (x >= 0 && x < frame.width() && y >= 0 && y < int(h)) {
+                    const QRgb q = frame.pixel(x, int(h) - 1 - y);
+                    marked += !nearColour(q, r, g, b, 8) &&
+                              !nearColour(q, qRed(background), qGreen(background), qBlue(background), 8);
+                }
+        EXPECT_EQ(marked, 0) << name(*p) << (time ? "" : " by a mark of the scene") << ": " << marked << " pixels about it are neither its ink nor the background";
+    }
+    // Readable on its ground: the pixels of its box not of its ink.
+    for (const LaidText* p : scene) {
+        if (!p->shown || p->text.find_first_not_of(' ') == std::string::npos)
+            continue;
+        const int r = int(std::lround(p->colour[0] * 255)), g = int(std::lround(p->colour[1] * 255)),
+                  b = int(std::lround(p->colour[2] * 255));
+        const float ink = luminanceOf(r, g, b);
+        std::vector<float> apart;
+        for (const QRgb q : pixelsUnder(frame, *p))
+            if (!nearColour(q, r, g, b, 8))
+                apart.push_back(contrastOf(ink, luminanceOf(qRed(q), qGreen(q), qBlue(q))));
+        if (apart.size() < 4)
+            continue;
+        const auto ground = apart.begin() + ptrdiff_t(apart.size() / 8);
+        std::nth_element(apart.begin(), ground, apart.end());
+        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " in (" << r << ", " << g << ", " << b
+                                          << ") does not read on its ground";
+    }
+}
+
+// The ink of texts drawn alone, where each was written, in the current
+// context: one byte a pixel, rows upward.
+std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (const GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_FOG})
+        glDisable(cap);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    for (const LaidText& t : texts)
+        if (t.shown && t.font) {
+            glWindowPos2f(t.x, t.y);
+            bitmapText(t.font, t.text.c_str());
+        }
+    std::vector<GLubyte> ink(size_t(w) * size_t(h));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, ink.data());
+    glPopAttrib();
+    return ink;
 }
 
 // The decorations' boxes as they are.
@@ -575,14 +803,14 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
             // rows).
             const bool switchInfo = bsMix && std::atoi(c.display + 6) >= 4;
             for (size_t s = 0; s < sizes.size(); ++s) {
-                if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != 5)
+                if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != kNamedSizes)
                     continue;
                 resizeWindowTo(window, sizes[s]);
                 // At the named sizes the decorations as they are, each of
                 // time lines, power marks and power peaks on, and all on;
                 // at the seeded sizes, and in the taller face, all on.
                 std::vector<std::vector<const char*>> toggles;
-                if (s < 5 && points == 0) {
+                if (s < kNamedSizes && points == 0) {
                     toggles.push_back({});
                     for (size_t d = 0; d < 3; ++d)
                         toggles.push_back({kDecorations[d]});
@@ -598,8 +826,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                         tickBox(window, d, true);
                         named += std::string(" ") + d;
                     }
+                    QImage picture;
                     const auto [texts, view] =
-                        bsMix ? bsMixFrame(window, bs, frames) : waterfall3DFrame(wf, frames);
+                        bsMix ? bsMixFrame(window, bs, frames, &picture) : waterfall3DFrame(wf, frames, &picture);
                     frames = 1;
                     SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") +
                                  (points > 0 ? std::to_string(int(points)) + " pt face, " : std::string()) +
@@ -614,11 +843,14 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     // The 3D waterfall's band names at the window's size and the
                     // sizes users report (at its least size and the seeded
                     // ones they are counted).
-                    const bool namesKept = !bsMix && s < 4;
+                    const bool namesKept = !bsMix && (s < 4 || (s > 4 && s < kNamedSizes));
                     expectLabelsKeepTheirAnchors(texts, view, roomy,
                                                  bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
                                                        : lastSurfacePlaces(),
                                                  namesKept);
+                    QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
+                                              : static_cast<QOpenGLWidget*>(wf->shownView());
+                    expectFinalPlaces(texts, picture, clearColourOf(gl));
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
@@ -687,8 +919,8 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
 // not be drawn on ground of its own colour. In the window as it opens and at
-// a larger size, linear and 512 bands, most of each digit's box is of
-// another colour than its ink.
+// a larger size, linear and 512 bands, most of each digit's box around its
+// ink is of another colour than the ink.
 TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
 {
     setPauseX = 1;
@@ -701,42 +933,38 @@ TEST(WaterfallTextLayout, FrequencyDigitsStandOutFromTheirAxisLine)
         for (const QSize size : {opened, QSize(1250, 950)}) {
             resizeWindowTo(window, size);
             const QImage frame = grabbedFrame(wf);
-            const int h = frame.height();
+            const int w = frame.width(), h = frame.height();
             int digits = 0;
+            NQ2DSpectrumGLView* view = wf->shownView();
+            view->makeCurrent();
             for (const LaidText& t : lastTextLayout()) {
                 if (!t.shown || t.kind != HeldText::Plain || t.anchor.series < 0 || t.text.empty() ||
                     t.text.find_first_not_of("0123456789") != std::string::npos)
                     continue;
                 ++digits;
-                int same = 0;
-                const std::vector<QRgb> under = pixelsUnder(frame, t);
-                const int all = int(under.size());
-                for (const QRgb p : under)
-                    same += nearColour(p, int(t.colour[0] * 255), int(t.colour[1] * 255), int(t.colour[2] * 255), 40);
+                // The ground: the box's pixels beside the digit's own ink.
+                const std::vector<GLubyte> ink = inkOf({t}, w, h);
+                int same = 0, all = 0;
+                for (int x = int(std::ceil(t.box.left)); x < int(t.box.right); ++x)
+                    for (int y = int(std::ceil(t.box.bottom)); y < int(t.box.top); ++y) {
+                        if (x < 0 || x >= w || y < 0 || y >= h || ink[size_t(y) * size_t(w) + size_t(x)] >= 128)
+                            continue;
+                        ++all;
+                        same += nearColour(frame.pixel(x, h - 1 - y), int(t.colour[0] * 255), int(t.colour[1] * 255),
+                                           int(t.colour[2] * 255), 40);
+                    }
                 ASSERT_GT(all, 0) << t.text;
                 EXPECT_LT(double(same) / all, 0.5)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
                     << frame.width() << " x " << h << " view" << (band512 ? ", 512 bands: " : ", linear: ") << same
-                    << " of its " << all << " pixels are of its colour";
+                    << " of the " << all << " pixels around its ink are of its colour";
             }
+            view->doneCurrent();
             EXPECT_GE(digits, 2);
         }
     }
     closeWaterfall3D(window, decorationsOf(window), opened);
 }
-
-// Relative luminance of a colour (components 0..255), and how much the
-// lighter of two stands out from the darker.
-float luminanceOf(int r, int g, int b)
-{
-    const auto lin = [](int v) {
-        const float c = float(v) / 255.0f;
-        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-    };
-    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
-}
-
-float contrastOf(float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); }
 
 // A text takes its colour from the colour map or the light at its place, and
 // the peak lines' boards are light: the legends' scale and title and the
@@ -837,29 +1065,6 @@ TEST(WaterfallTextLayout, ClockTimesStandOnClearGround)
 // ground, but for the texts' ink). The peak marks
 // stay on in both frames: they leave their colour to what is drawn after.
 namespace {
-
-// The ink of texts drawn alone, where each was written, in the current
-// context: one byte a pixel, rows upward.
-std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    for (const GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_TEXTURE_2D, GL_SCISSOR_TEST, GL_FOG})
-        glDisable(cap);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    for (const LaidText& t : texts)
-        if (t.shown && t.font) {
-            glWindowPos2f(t.x, t.y);
-            bitmapText(t.font, t.text.c_str());
-        }
-    std::vector<GLubyte> ink(size_t(w) * size_t(h));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, ink.data());
-    glPopAttrib();
-    return ink;
-}
 
 } // namespace
 
