@@ -12,6 +12,7 @@
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "tests/support/PumpEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,7 @@ using namespace studio;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using velmtest::pumpUntil;
 
 // Browses on a worker thread while the main loop keeps serving the link.
 bool advertised(uint16_t port)

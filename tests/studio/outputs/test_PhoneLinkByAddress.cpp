@@ -7,6 +7,7 @@
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "tests/support/PumpEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,7 @@ using namespace studio;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 8000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using velmtest::pumpUntil;
 
 class PhoneLinkByAddress : public ::testing::Test {
 protected:
