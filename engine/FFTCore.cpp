@@ -344,8 +344,11 @@ constexpr int kAVX512 = static_cast<int>(VectorLevel::AVX512);
 
 const Plan& plan()
 {
-    static const Plan p;
-    return p;
+    // Never destroyed: worker threads (the MIDI engines' ticks) transform
+    // until their own exit handlers stop them, which may run after the exit
+    // handler that would free these tables.
+    static const Plan* const p = new Plan;
+    return *p;
 }
 
 int log2Of(int n)
