@@ -35,9 +35,9 @@ int setACNumber = 1;
 int setGain1Number = 5, setGain2Number = 5, setGain3Number = 5, setGain4Number = 5;
 double DCoffsetA = 0, DCoffsetB = 0, DCoffsetD = 0, DCoffsetE = 0;
 
-std::atomic<TableHandle> wind;
-std::atomic<TableHandle> revs;
-std::atomic<TableHandle> sine;
+TableSlot wind;
+TableSlot revs;
+TableSlot sine;
 
 alignas(16) ComplexBin complexDataA[kMaxFFTPoints];
 alignas(16) ComplexBin complexDataB[kMaxFFTPoints];
