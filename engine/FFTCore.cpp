@@ -35,9 +35,9 @@ int setACNumber = 1;
 int setGain1Number = 5, setGain2Number = 5, setGain3Number = 5, setGain4Number = 5;
 double DCoffsetA = 0, DCoffsetB = 0, DCoffsetD = 0, DCoffsetE = 0;
 
-std::atomic<TableHandle> wind;
-std::atomic<TableHandle> revs;
-std::atomic<TableHandle> sine;
+TableSlot wind;
+TableSlot revs;
+TableSlot sine;
 
 alignas(16) ComplexBin complexDataA[kMaxFFTPoints];
 alignas(16) ComplexBin complexDataB[kMaxFFTPoints];
@@ -344,8 +344,11 @@ constexpr int kAVX512 = static_cast<int>(VectorLevel::AVX512);
 
 const Plan& plan()
 {
-    static const Plan p;
-    return p;
+    // Never destroyed: worker threads (the MIDI engines' ticks) transform
+    // until their own exit handlers stop them, which may run after the exit
+    // handler that would free these tables.
+    static const Plan* const p = new Plan;
+    return *p;
 }
 
 int log2Of(int n)

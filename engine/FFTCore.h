@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -19,6 +20,32 @@ namespace engine {
 // snapshot with load() and keeps it alive while it reads.
 using Table = std::vector<int32_t>;
 using TableHandle = std::shared_ptr<const Table>;
+
+// Where a current table is published. A lock rather than
+// std::atomic<TableHandle>: the standard library's load lets go of its
+// internal lock without ordering its read of the pointer before a store's
+// write, which ThreadSanitizer rightly reports when a pane rebuilds the
+// tables while a MIDI tick or the analysis loads them.
+class TableSlot {
+public:
+    TableHandle load() const
+    {
+        std::lock_guard lock(mutex_);
+        return handle_;
+    }
+    void store(TableHandle handle)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            handle_.swap(handle);
+        }
+        // The table replaced (now in handle) is freed here, outside the lock.
+    }
+
+private:
+    mutable std::mutex mutex_;
+    TableHandle handle_;
+};
 
 // ---- settings -------------------------------------------------------------
 extern int fftp;          // FFT size, 128..8192 (512)
@@ -35,9 +62,9 @@ extern int setGain1Number, setGain2Number, setGain3Number, setGain4Number; // 0.
 extern double DCoffsetA, DCoffsetB, DCoffsetD, DCoffsetE; // bin 0 of the last magnitude step
 
 // ---- tables ---------------------------------------------------------------
-extern std::atomic<TableHandle> wind; // fftp window values scaled by 32767, then the gain entry
-extern std::atomic<TableHandle> revs; // bit-reversal pairs for fftp points
-extern std::atomic<TableHandle> sine; // sine table for fftp points
+extern TableSlot wind; // fftp window values scaled by 32767, then the gain entry
+extern TableSlot revs; // bit-reversal pairs for fftp points
+extern TableSlot sine; // sine table for fftp points
 
 // Window table of n points for a letter: n values then the gain entry;
 // null for an unknown letter.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <string>
@@ -120,6 +121,38 @@ TEST(RealFFT, PacksDCAndNyquistAndMatchesDFTAtEverySize)
             ASSERT_EQ(mag[2 * k + 1], 0.0);
         }
     }
+}
+
+// A worker stopped by an exit handler (as the MIDI engines' tick threads
+// are) transforms until that handler has run. The handler is registered
+// before the first transform ever made, so the exit handlers registered by
+// what that transform set up have already run when it transforms again.
+TEST(RealFFT, StillWorksWhileTheProcessExits)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: nothing transformed in it yet
+    EXPECT_EXIT(
+        {
+            static const auto transformMatches = [] {
+                constexpr int n = 512;
+                std::vector<double> d(n);
+                std::vector<std::complex<double>> x(n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = d[i] = std::sin(i * 0.37) * 100 + (i % 7);
+                const auto want = naiveDFT(x);
+                RealFFT(d.data(), n / 2, 1);
+                for (int k = 1; k < n / 2; ++k)
+                    if (std::abs(d[2 * k] - want[k].real()) > 1e-6 || std::abs(d[2 * k + 1] - want[k].imag()) > 1e-6)
+                        return false;
+                return true;
+            };
+            std::atexit([] { std::_Exit(transformMatches() ? 0 : 3); });
+            if (!transformMatches())
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Every vector path the processor has against the plain one, for the real
