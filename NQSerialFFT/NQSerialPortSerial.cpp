@@ -89,6 +89,7 @@ int NQSerialPort::SerialOpenPort(const char* path)
     {
         std::lock_guard lock(portStatusMutex_);
         notThisKind_.clear();
+        unanswered_.clear();
     }
     // Reads of the line that was lost come before anything of this one.
     publishPendingReads();
@@ -111,6 +112,12 @@ std::string NQSerialPort::portStatusText() const
 {
     std::lock_guard lock(portStatusMutex_);
     return portStatus_;
+}
+
+std::string NQSerialPort::unansweredText() const
+{
+    std::lock_guard lock(portStatusMutex_);
+    return unanswered_;
 }
 
 std::string NQSerialPort::notThisKindText() const
@@ -177,6 +184,13 @@ bool NQSerialPort::InitializeModem(int descriptor)
                     std::snprintf(silent, sizeof silent,
                                   "The device sent nothing for %g s: it is closed and opened again in a moment.",
                                   handshakeTimeoutMs.load() / 1000.0);
+                    char nothing[64];
+                    std::snprintf(nothing, sizeof nothing, "sent nothing in %g s",
+                                  handshakeTimeoutMs.load() / 1000.0);
+                    {
+                        std::lock_guard lock(portStatusMutex_);
+                        unanswered_ = got < 0 ? "hung up while it was opened" : nothing;
+                    }
                     setPortStatusText(got < 0 ? "The device hung up while it was opened: it is closed and opened "
                                                 "again in a moment."
                                               : silent);
