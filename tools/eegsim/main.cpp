@@ -96,7 +96,7 @@ const char* const usageText =
                "  --adapter MODE    no EEG device but an adapter that misbehaves, from each open of\n"
                "                    the terminal on: silent (sends nothing), endless (text without a\n"
                "                    line end, without pause), echo (sends back what it is sent),\n"
-               "                    setup-then-silent (two reply lines, then nothing), never-reads\n"
+               "                    setup-then-silent (three reply lines, then nothing), never-reads\n"
                "                    (takes nothing off the line: what is written fills it up),\n"
                "                    close-mid-setup (one reply line, then hangs up and ends),\n"
                "                    dribble (a letter every 100 ms, a line end every 40)\n"
@@ -368,6 +368,8 @@ int runAdapter(const Options& o, int master, int slave, const std::string& link)
                     return 0;
                 }
                 offer(master, "OK READY\r");
+                pauseMs(50);
+                offer(master, "OK 120\r");
             }
         }
         if (!open) {
