@@ -322,8 +322,7 @@ void pauseMs(long ms)
 // for nobody).
 void offer(int master, const std::string& bytes)
 {
-    if (::write(master, bytes.data(), bytes.size()) < 0) {
-    }
+    (void)!::write(master, bytes.data(), bytes.size());
 }
 
 // --adapter MODE: from each open of the terminal on, misbehaves as told
