@@ -325,30 +325,33 @@ void offer(int master, const std::string& bytes)
     (void)!::write(master, bytes.data(), bytes.size());
 }
 
-// --adapter MODE: from each open of the terminal on, misbehaves as told
-// until killed (close-mid-setup: until its hang-up).
-int runAdapter(const Options& o, int master, int slave, const std::string& link)
+// --adapter never-reads: the line from the reader to here is filled up
+// before anyone opens it, so its writes find no room.
+void fillTheLine(int slave)
 {
-    termios idleAttrs;
-    tcgetattr(slave, &idleAttrs);
-    const speed_t idle = cfgetospeed(&idleAttrs);
-    const std::string& mode = o.adapter;
-    if (mode == "never-reads") {
-        // The line from the reader to here fills up: its writes find no room.
-        fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
-        const std::string block(4096, 'x');
-        long filled = 0;
-        // The terminal moves what was written on to its far end a moment
-        // later: full once a pause leaves no room either.
-        for (long round = 1; round > 0;) {
-            round = 0;
-            for (ssize_t w; (w = ::write(slave, block.data(), block.size())) > 0;)
-                round += w;
-            filled += round;
-            pauseMs(50);
-        }
-        std::fprintf(stderr, "eegsim: the line to the adapter holds %ld bytes nobody takes\n", filled);
+    const int flags = fcntl(slave, F_GETFL);
+    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    long filled = 0;
+    // The terminal moves what was written on to its far end a moment
+    // later: full once a pause leaves no room either.
+    for (long round = 1; round > 0;) {
+        round = 0;
+        for (ssize_t w; (w = ::write(slave, block.data(), block.size())) > 0;)
+            round += w;
+        filled += round;
+        pauseMs(50);
     }
+    fcntl(slave, F_SETFL, flags);
+    std::fprintf(stderr, "eegsim: the line to the adapter holds %ld bytes nobody takes\n", filled);
+}
+
+// --adapter MODE: from each open of the terminal on (a reader holding it at
+// another speed than idle), misbehaves as told until killed (close-mid-setup:
+// until its hang-up).
+int runAdapter(const Options& o, int master, int slave, speed_t idle, const std::string& link)
+{
+    const std::string& mode = o.adapter;
     bool open = false;
     long sent = 0;
     while (!stopRequested) {
@@ -456,11 +459,17 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // An adapter is ready before its terminal is named: a reader may open it
+    // at once.
+    const speed_t idle = cfgetospeed(&raw);
+    if (o.adapter == "never-reads")
+        fillTheLine(slave);
+
     std::printf("%s\n", slavePath.c_str());
     std::fflush(stdout);
 
     if (!o.adapter.empty())
-        return runAdapter(o, master, slave, link);
+        return runAdapter(o, master, slave, idle, link);
 
     DeviceSignal signal(channels, 0.5, static_cast<uint32_t>(::getpid()));
     Device device(o, signal);
