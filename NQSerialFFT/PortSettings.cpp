@@ -899,8 +899,10 @@ std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path
     // chosen as what it is.
     if (kind == PortPrefixKind::Wireless || kind == PortPrefixKind::WirelessOld)
         return {};
-    return "it " + unanswered + " as the wireless device and is opened again in a moment; if it is no wireless "
-           "unit, " + choose;
+    // Only port 1 is opened again by the watchdog.
+    return "it " + unanswered + " as the wireless device" +
+           (std::string(port) == "1" ? " and is opened again in a moment" : "") + "; if it is no wireless unit, " +
+           choose;
 }
 
 // Why the open of path just failed on this thread, in words for the user;

@@ -611,6 +611,20 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
         pane.offPortByManualy();
         pane.setoffSerialALL();
     }
+
+    // A port past the first says the same beside the device's status; the
+    // watchdog opens only port 1 again.
+    velmtest::DeviceFolder folder;
+    velmtest::Eegsim adapter({"--adapter", "silent", "--dir", folder.path, "--name", "usbserial-0"});
+    SelectDevice = DevicePacket;
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm2, 0, "usbserial-0");
+    pane.setonSerial2X(1);
+    EXPECT_EQ(openPort2.load(), 0);
+    EXPECT_EQ(pane.portProblems(), "Port 2 usbserial-0 not opened: it sent nothing in 0.3 s as the wireless device; if "
+                                   "it is no wireless unit, choose \"USB, one channel per port\" and usbserial-0 as "
+                                   "Port 2 in Window \u25B8 Preferences \u25B8 Device, then ON");
+    pane.offPortByManualy();
 }
 
 // Switching the ports off by hand is no failure: no closed-port alert.
