@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -571,12 +572,14 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
         return afterOpen;
     };
     // Waits no longer than the liveness bound for the start: one that hangs
-    // cannot be stopped, so the program ends with the case named.
-    auto startWithin = [&](int kind, const std::string& what) {
+    // cannot be stopped, so the program ends with the case named (and the
+    // simulator it started).
+    auto startWithin = [&](int kind, const std::string& what, pid_t simulator) {
         auto done = std::async(std::launch::async, start, kind);
         if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             std::fprintf(stderr, "%s: the start did not come back within 30 s\n", what.c_str());
             std::fflush(stderr);
+            ::kill(simulator, SIGTERM);
             std::_Exit(1);
         }
         return done.get();
@@ -588,7 +591,7 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
             velmtest::DeviceFolder folder;
             velmtest::Eegsim adapter({"--adapter", a.mode, "--dir", folder.path, "--name", "usbserial-0"});
             ASSERT_FALSE(adapter.ttyPath.empty());
-            const std::string afterOpen = startWithin(kind, what);
+            const std::string afterOpen = startWithin(kind, what, adapter.pid);
             EXPECT_TRUE(std::regex_match(afterOpen, std::regex(kind == DevicePacket ? a.asWireless : connected)))
                 << afterOpen;
             const std::string afterDetection = pane.deviceStatus();
@@ -605,7 +608,7 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
         // A device of the kind, on a line that behaves, connects as before.
         Devices d;
         d.add(std::to_string(kind), "usbserial-0");
-        startWithin(kind, "kind " + std::to_string(kind) + ", a device of the kind");
+        startWithin(kind, "kind " + std::to_string(kind) + ", a device of the kind", d.sims.back()->pid);
         EXPECT_EQ(openPort.load(), 1) << "kind " << kind;
         EXPECT_EQ(pane.deviceStatus(), connected) << "kind " << kind;
         pane.offPortByManualy();

@@ -576,6 +576,7 @@ TEST_F(DeviceOnPty, EveryKindOnEveryMisbehavingAdapterGivesTheStartBack)
             if (done.wait_for(30s) != std::future_status::ready) {
                 std::fprintf(stderr, "%s on adapter %s: the start did not come back within 30 s\n", k.name, a.mode);
                 std::fflush(stderr);
+                ::kill(sims_.back().pid, SIGTERM);
                 std::_Exit(1);
             }
             const int open = std::string(k.kind) == "0" ? a.openAsWireless : a.openAsAdapter;
