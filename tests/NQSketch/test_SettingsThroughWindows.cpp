@@ -311,45 +311,78 @@ std::string titlesOfWindowsWith(const char* objectName)
 
 } // namespace
 
-// A graph window reopened by Load Preferences while one of its kind is open
-// takes a title of its own, as one opened from the Window menu does, and the
-// titles stay apart as windows close and open.
-TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOwn)
+// A load brings a graph window the file holds back onto the one of its kind
+// already open: no second window, the one shown at the saved frame and in the
+// saved view, however often the file is loaded. Windows opened from the Window menu beside it
+// still take titles of their own, and a freed title is taken again.
+TEST_F(SettingsThroughWindows, ALoadBringsAGraphWindowBackOntoTheOneOpen)
 {
     struct Kind {
         const char* opener;
         const char* controller;
         const char* title;
+        const char* viewPopup; // item 1: the full view
     };
     const Kind kinds[] = {
-        {"showNQRawwaveGraph", "NQRawwaveGraphController", "Raw Wave"},
-        {"showNQ2DBarGarph", "NQ2DBarGraphController", "Bar Graph"},
-        {"showNQ2DSpectrum", "NQ2DSpectrumAppController", "Waterfall Window"},
-        {"showFFTPanel", "NQ3DSpectrumAppController", "WaterfallBS Window"},
+        {"showNQRawwaveGraph", "NQRawwaveGraphController", "Raw Wave", "popup2"},
+        {"showNQ2DBarGarph", "NQ2DBarGraphController", "Bar Graph", "popup2"},
+        {"showNQ2DSpectrum", "NQ2DSpectrumAppController", "Waterfall Window", "popup3"},
+        {"showFFTPanel", "NQ3DSpectrumAppController", "WaterfallBS Window", "popup3"},
     };
+    const Rect saved{90, 110, 760, 470}, moved{300, 200, 700, 480};
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
     auto& app = NQAppController::sharedNQAppController();
+    // A program that has run a while: the start-up view requests are spent.
+    for (const Kind& k : kinds)
+        ASSERT_TRUE(app.showWindowAction(k.opener));
+    ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
+    velmtest::closeShownWindows(50);
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.title);
         const std::string t = k.title;
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        // The new process has one open already when the file is loaded.
-        forget = [&app, &k] {
-            velmtest::closeShownWindows(50);
-            app.showWindowAction(k.opener);
+        QTest::qWait(20);
+        QWidget* open = shownWindowWith(k.controller);
+        ASSERT_TRUE(open);
+        choose(child<QComboBox>(open, k.viewPopup), 1);
+        platform::appkit::setFrame(open, saved);
+        QTest::qWait(50);
+        // Moved and back in the normal view after the save, and still open
+        // when the file is loaded.
+        forget = [&] {
+            if (QWidget* w = shownWindowWith(k.controller)) {
+                choose(child<QComboBox>(w, k.viewPopup), 0);
+                platform::appkit::setFrame(w, moved);
+            }
+            QTest::qWait(20);
         };
         saveAndLoad();
         forget = [] {};
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
+        VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+        for (int again = 0; again < 3; ++again) {
+            SCOPED_TRACE(again);
+            if (again > 0) {
+                ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+                QTest::qWait(50);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
+            EXPECT_EQ(titlesOfWindowsWith(k.controller), t);
+            QWidget* shown = shownWindowWith(k.controller);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(sameFrame(platform::appkit::frameOf(shown), saved));
+            EXPECT_EQ(child<QComboBox>(shown, k.viewPopup)->currentIndex(), 1);
+        }
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == QString::fromLatin1(k.title))
                 w->close();
         QTest::qWait(50);
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
         velmtest::closeShownWindows(50);
     }
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
 }
 
 // Save and Load Preferences leave the PreSet tab open (closing it is a
