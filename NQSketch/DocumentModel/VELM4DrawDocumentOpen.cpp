@@ -43,9 +43,6 @@
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
-#include <QApplication>
-#include <QWidget>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -372,6 +369,9 @@ void VELM4DrawDocument::restoreSettingsRecords(bool prefsOnly)
 void VELM4DrawDocument::readDataRecordForOpen(bool brainNote)
 {
     const ReopenFlags live = liveWindowCounts();
+    // A count the file lacks or holds refused reopens nothing: the windows
+    // open now are not the file's to open again beside themselves.
+    setLiveWindowCounts(ReopenFlags{});
     readVELM4Data(brainNote);
     reopenFlags = liveWindowCounts();
     setLiveWindowCounts(live);
@@ -580,29 +580,6 @@ void VELM4DrawDocument::SoundOpenFromFileAction()
     if (RowsCountA[0] > 0)
         setSoundSetupSaveX = 1;
     reopenSoundWindows();
-}
-
-void VELM4DrawDocument::closeGraphWindowsToReopen(const PropertyList& dict)
-{
-    // Whether windowOpingseting will reopen anything, as it decides.
-    int version = VELMversionNumber;
-    SettingsRecordReader r("VELM4data", 1, kDataFields, &dict);
-    if (const std::string* v = r.lastField() >= 5 ? r.element(5, 0) : nullptr)
-        version = int(engine::srtToLong(v->c_str()));
-    if (version <= 40301 || (applicationisOpened.load() != 1 && !VELM4DrawAppDelegate::analyzerStarted()))
-        return;
-    // Data record fields of the open counts.
-    static const struct {
-        int field;
-        const char* nib;
-    } kinds[] = {{20, "NQRawwaveGraph"}, {21, "NQ2DBarGraph"}, {22, "NQ2DSpectrum"}, {23, "NQ3DSpectrum"}};
-    for (const auto& k : kinds) {
-        if (dataElement(dict, k.field) <= 0)
-            continue;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->property("nibName").toString() == QLatin1String(k.nib))
-                w->close();
-    }
 }
 
 bool VELM4DrawDocument::windowOpingseting(int flag)

@@ -10,6 +10,7 @@
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/PropertyList.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/graphs/NQunderwaterGLView.h"
@@ -19,6 +20,7 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowController.h"
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
@@ -33,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -383,6 +386,46 @@ TEST_F(SettingsThroughWindows, ALoadBringsAGraphWindowBackOntoTheOneOpen)
         velmtest::closeShownWindows(50);
     }
     viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
+}
+
+// A file that does not say a graph window was open (its count 0, refused, or
+// its Data record cut before it) leaves the window open now as it is, with
+// no second one beside it.
+TEST_F(SettingsThroughWindows, AFileWithoutTheWindowLeavesTheOpenOneAlone)
+{
+    auto& app = NQAppController::sharedNQAppController();
+    VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+    ASSERT_TRUE(app.showWindowAction("showNQRawwaveGraph"));
+    QTest::qWait(20);
+    ASSERT_TRUE(shared.saveDataForAllPreference(QStringLiteral("windows.plist")));
+    const std::optional<std::string> path = preferenceFilePath(QStringLiteral("windows.plist"));
+    ASSERT_TRUE(path);
+    QFile file(QString::fromStdString(*path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<PropertyList> savedDict = platform::foundation::parsePropertyList(file.readAll().toStdString());
+    file.close();
+    ASSERT_TRUE(savedDict);
+    const struct {
+        const char* name;
+        const char* count; // field 20, the raw-wave windows; nullptr: the record cut before it
+    } cases[] = {{"none open", "0"}, {"refused", "many"}, {"cut short", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyList dict = *savedDict;
+        PropertyList::Array& data = *(*dict.dictionary())["VELM4data"].array();
+        if (c.count) {
+            data[20] = PropertyList(std::string(c.count));
+        } else {
+            data.resize(20);
+            data[0] = PropertyList(std::string("20"));
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(platform::foundation::propertyListText(dict)));
+        file.close();
+        ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+        QTest::qWait(50);
+        EXPECT_EQ(titlesOfWindowsWith("NQRawwaveGraphController"), "Raw Wave");
+    }
 }
 
 // Save and Load Preferences leave the PreSet tab open (closing it is a
