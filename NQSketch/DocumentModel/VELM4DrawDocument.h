@@ -371,6 +371,9 @@ public:
     // The feature windows the last opened file had open (0: others closed
     // first). False when a window failed to load.
     static bool windowOpingseting(int flag);
+    // Closes the shown graph windows of the kinds `dict` will reopen, before
+    // its settings are taken (a window's closing writes some of them).
+    static void closeGraphWindowsToReopen(const platform::foundation::PropertyList& dict);
     // The settings records of `doc` by the load flags (all with prefsOnly).
     void restoreSettingsRecords(bool prefsOnly);
     // Device, Publish, OutputPort and SLOutputPort records by the load flags.
