@@ -28,6 +28,8 @@ QRectF VELM4GraphicHost::centerScanRect(const QRectF& r) const
     return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
 }
 
+std::atomic<std::uint64_t> VELM4Graphic::changes_{1};
+
 VELM4Graphic::~VELM4Graphic() = default;
 
 void VELM4Graphic::init()
@@ -86,6 +88,7 @@ void VELM4Graphic::setBounds(const QRectF& r)
 {
     if (r == bounds_)
         return;
+    countChange();
     if (manipulating_) {
         bounds_ = r;
         return;
@@ -143,6 +146,7 @@ void VELM4Graphic::setDrawsStroke(bool on)
     if (on == drawsStroke_)
         return;
     registerUndo([old = drawsStroke_](VELM4Graphic& g) { g.setDrawsStroke(old); });
+    countChange();
     drawsStroke_ = on;
     didChange();
 }
@@ -163,6 +167,7 @@ void VELM4Graphic::setStrokeLineWidth(float w)
     const float stored = on ? std::min(w, float(kMaxStrokeLineWidth)) : 0.0f;
     if (stored != lineWidth_) {
         registerUndo([old = lineWidth_](VELM4Graphic& g) { g.setStrokeLineWidth(old); });
+        countChange();
         lineWidth_ = stored;
         didChange();
     }
@@ -183,6 +188,7 @@ void VELM4Graphic::stopBoundsManipulation()
     manipulating_ = false;
     if (bounds_ != origBounds_) {
         const QRectF final = bounds_;
+        countChange();
         bounds_ = origBounds_;
         setBounds(final);
     }
@@ -228,6 +234,7 @@ void VELM4Graphic::placeGraphics(std::vector<GraphicPtr> graphics, const std::ve
             continue;
         }
         const QRectF before = g->drawingBounds();
+        countChange();
         was.push_back(g->bounds_);
         g->bounds_ = placed[i];
         const QRectF after = g->drawingBounds();

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -180,6 +182,27 @@ public:
     void storedRepresentationWritten();
 
     QRectF drawingBounds() const;
+    // Asks memory for what a walk over thousands of graphics reads of this
+    // one (its document, place and stroke), some graphics ahead of the walk:
+    // one at a time, each graphic was a wait of its own.
+    static void prefetchForWalk(const VELM4Graphic* g) noexcept
+    {
+#if defined(__GNUC__)
+        if (!g)
+            return;
+        __builtin_prefetch(g, 1);
+        __builtin_prefetch(&g->bounds_, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&g->bounds_ + 1) - 1, 1);
+        __builtin_prefetch(&g->lineWidth_, 1);
+#else
+        (void)g;
+#endif
+    }
+    static constexpr std::size_t kWalkAhead = 12;
+    // Counts every change of any graphic's drawing bounds (bounds, stroke
+    // width, stroke on or off): what is kept of them is as old as the count.
+    static std::uint64_t changeCount() { return changes_.load(std::memory_order_relaxed); }
+    static void countChange() { changes_.fetch_add(1, std::memory_order_relaxed); }
     // The outline, with the stroke width to draw it with; none for kinds
     // drawn otherwise.
     virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
@@ -279,6 +302,7 @@ private:
     QColor fillColor_, strokeColor_;
     bool drawsFill_ = false, drawsStroke_ = false;
     int creationKnob_ = NoKnob;
+    static std::atomic<std::uint64_t> changes_;
     std::shared_ptr<const KeptValues> notRead_;
     mutable bool comparingWithRead_ = false;
     platform::foundation::PropertyList::Dictionary representationToCompare() const;
