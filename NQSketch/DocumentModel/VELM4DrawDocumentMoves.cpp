@@ -41,6 +41,7 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
         if (next != exact.end() && next->index == i)
             to.moveTopLeft((next++)->at);
         g->bounds_ = to;
+        ++g->ownChanges_;
         if (kept)
             (*kept)[i] = g->drawingBounds();
         if (to.x() - by.x() != at.x() || to.y() - by.y() != at.y())
@@ -57,6 +58,7 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
                 g.bounds_.moveTopLeft((undone++)->at);
             else
                 g.bounds_.translate(-by);
+            ++g.ownChanges_;
         }
         std::vector<QRectF> placed;
         placed.reserve(moved.size());

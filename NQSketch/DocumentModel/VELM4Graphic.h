@@ -77,6 +77,14 @@ struct GraphicLoadReport {
     long long fontNamesDropped = 0;  // family names longer than a font's
     QSet<QString> fontFamilies;      // the families the note's texts use
     std::size_t keptBytes = 0;       // values no reader reads, kept so far
+    // Which read this is: what one read found of its graphics is not
+    // taken for another's.
+    std::uint64_t serial = nextSerial();
+    static std::uint64_t nextSerial()
+    {
+        static std::atomic<std::uint64_t> count{0};
+        return ++count;
+    }
 };
 // What a note keeps of the values no reader reads, beside what it read.
 inline constexpr std::size_t kMaxKeptValueBytes = std::size_t(64) << 20;
@@ -296,6 +304,10 @@ private:
     const VELM4DrawDocument* heldBy_ = nullptr;
     int heldTimes_ = 0;
     bool manipulating_ = false; // beside what a move reads
+    // Counts its own changes (beside what a move writes); keptAt_: the
+    // count when what it keeps of its file was last found.
+    std::uint32_t ownChanges_ = 0;
+    std::uint32_t keptAt_ = 0;
     QRectF bounds_;
     QRectF origBounds_;
     float lineWidth_ = 0;
