@@ -152,10 +152,10 @@ std::shared_ptr<const std::vector<QRectF>> VELM4DrawDocument::drawingBoundsOfGra
 
 std::vector<QRectF>* VELM4DrawDocument::drawingBoundsToKeep(const std::vector<GraphicPtr>& moved)
 {
-    // Kept up to date only where the move goes over the list in its order
-    // and nobody reads them meanwhile.
+    // Kept up to date only where the move goes over the list in its order,
+    // each graphic once, and nobody reads them meanwhile.
     std::vector<QRectF>* kept = nullptr;
-    if (drawn_ && drawn_.use_count() == 1 && snapshot_ && drawnOf_ == snapshot_ &&
+    if (drawn_ && drawn_.use_count() == 1 && snapshot_ && drawnOf_ == snapshot_ && members_.size() == graphics_.size() &&
         drawnAt_ == VELM4Graphic::changeCount() && moved.size() == graphics_.size() && drawn_->size() == moved.size() &&
         moved == graphics_)
         kept = drawn_.get();
