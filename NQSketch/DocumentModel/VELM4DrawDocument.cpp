@@ -133,7 +133,7 @@ std::shared_ptr<const std::vector<GraphicPtr>> VELM4DrawDocument::graphicsSnapsh
 std::shared_ptr<const std::vector<QRectF>> VELM4DrawDocument::drawingBoundsOfGraphics() const
 {
     const auto list = graphicsSnapshot();
-    if (!drawn_ || drawnOf_ != list || drawnAt_ != VELM4Graphic::changeCount()) {
+    if (!drawn_ || drawnOf_.lock() != list || drawnAt_ != VELM4Graphic::changeCount()) {
         // Made anew: one who still reads the old one keeps it as it was.
         auto drawn = std::make_shared<std::vector<QRectF>>();
         drawn->reserve(list->size());
@@ -155,7 +155,7 @@ std::vector<QRectF>* VELM4DrawDocument::drawingBoundsToKeep(const std::vector<Gr
     // Kept up to date only where the move goes over the list in its order,
     // each graphic once, and nobody reads them meanwhile.
     std::vector<QRectF>* kept = nullptr;
-    if (drawn_ && drawn_.use_count() == 1 && snapshot_ && drawnOf_ == snapshot_ && members_.size() == graphics_.size() &&
+    if (drawn_ && drawn_.use_count() == 1 && snapshot_ && drawnOf_.lock() == snapshot_ && members_.size() == graphics_.size() &&
         drawnAt_ == VELM4Graphic::changeCount() && moved.size() == graphics_.size() && drawn_->size() == moved.size() &&
         moved == graphics_)
         kept = drawn_.get();

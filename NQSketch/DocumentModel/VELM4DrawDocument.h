@@ -434,7 +434,7 @@ private:
     // drawingBoundsOfGraphics, as of the snapshot and the graphics' change
     // count it was made at.
     mutable std::shared_ptr<std::vector<QRectF>> drawn_;
-    mutable std::shared_ptr<const std::vector<GraphicPtr>> drawnOf_;
+    mutable std::weak_ptr<const std::vector<GraphicPtr>> drawnOf_; // not kept alive by it
     mutable std::uint64_t drawnAt_ = 0;
     void listChanged() { snapshot_.reset(); }
     // Before a move of `moved` sets their bounds by itself: the kept drawing

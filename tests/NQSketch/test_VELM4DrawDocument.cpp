@@ -368,7 +368,7 @@ TEST(VELM4DrawDocument, WhereGraphicsDrawIsKeptThroughEveryChange)
     list[3]->setDrawsStroke(true);
     list[3]->setStrokeLineWidth(3);
     doc.insertGraphics(list, 0);
-    const std::vector<GraphicPtr> some(list.begin(), list.begin() + 20);
+    std::vector<GraphicPtr> some(list.begin(), list.begin() + 20);
     auto extra = box({300, 300, 5, 5}, Qt::blue);
     struct Step {
         const char* name;
@@ -424,4 +424,13 @@ TEST(VELM4DrawDocument, WhereGraphicsDrawIsKeptThroughEveryChange)
         s.run();
         check();
     }
+    // What is kept of the list does not keep a graphic the list let go.
+    std::weak_ptr<VELM4Graphic> gone = doc.graphics().front();
+    list.clear();
+    some.clear();
+    extra.reset();
+    doc.drawingBoundsOfGraphics();
+    doc.removeGraphicAtIndex(0);
+    um.removeAllActions();
+    EXPECT_TRUE(gone.expired());
 }
