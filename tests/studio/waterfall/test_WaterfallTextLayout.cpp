@@ -133,12 +133,14 @@ bool partlyInside(const TextPlace& b, const std::vector<std::pair<float, float>>
 // With `roomy` (as the window opens, and large sizes) no text that stands alone
 // (a peak line's legend, a title) is left out. With `namesKept` (the sizes
 // users report) no band name whose place is in the view is left out: its
-// axis takes a second or third row, or its short form, first. `surfaces`:
+// axis takes a second or third row, or its short form, first. With
+// `unitKept` (every named size) no frequency axis's unit is left out while a
+// digit of its axis shows. `surfaces`:
 // where the 3D waterfall's surfaces stand, up to their top level lines
 // (window pixels, y up).
 void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy,
                                   const std::vector<std::vector<std::pair<float, float>>>& surfaces = {},
-                                  bool namesKept = false)
+                                  bool namesKept = false, bool unitKept = false)
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
@@ -157,6 +159,15 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
             ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
+        if (t.scene && !t.scene->shown && unitKept && t.scene->kind == HeldText::BandName &&
+            t.scene->anchor.series < 0) {
+            const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+                return o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                       o.scene->anchor.series >= 0 && o.scene->anchor.series == t.scene->anchor.unitOf;
+            });
+            if (digit != texts.end())
+                ADD_FAILURE() << "the unit \"" << t.text << "\" is left out while " << where(*digit) << " shows";
+        }
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted, and
@@ -847,7 +858,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     expectLabelsKeepTheirAnchors(texts, view, roomy,
                                                  bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
                                                        : lastSurfacePlaces(),
-                                                 namesKept);
+                                                 namesKept, s < kNamedSizes);
                     QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl));
