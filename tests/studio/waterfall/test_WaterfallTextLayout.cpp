@@ -1270,3 +1270,94 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     }
     closeWaterfall3D(window, decorationsOf(window), opened);
 }
+
+// The BS mix "2 sets" display at its least size: the levels and times of the
+// far-left surface stand by its posts and time-line cubes (the time lines,
+// time spheres and power marks), which came through beside the "0" of
+// "0 %". With those on, no pixel next to the strokes of a level, name,
+// title, unit or time is a post's (where the frame without them shows the
+// window's ground there), and every pixel of each text's ink is its colour.
+TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
+{
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    QWidget* window = openBSMix(bs);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const char* const posts[] = {"setTimeline", "setTimesphere", "setPowerflatmark5"};
+    std::map<std::string, bool> was;
+    for (const char* d : posts)
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    pressButton(window, "ViewX_3");
+    for (const QSize size : {window->minimumSize(), QSize(700, 500)}) {
+        resizeWindowTo(window, size);
+        auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+        const QRgb ground = clearColourOf(gl);
+        QImage frames[2];
+        std::vector<LaidText> layouts[2];
+        for (const int on : {0, 1}) {
+            for (const char* d : posts)
+                tickBox(window, d, on != 0);
+            (void)bsMixFrame(window, bs, 12, &frames[on]);
+            layouts[on] = lastTextLayout();
+        }
+        const QImage& frame = frames[1];
+        ASSERT_FALSE(frame.isNull());
+        const int w = frame.width(), h = frame.height();
+        gl->makeCurrent();
+        const std::vector<GLubyte> inks[2] = {inkOf(layouts[0], w, h), inkOf(layouts[1], w, h)};
+        int texts = 0;
+        for (const LaidText& t : layouts[1]) {
+            // Digits and band names keep their axis's colours over the scene.
+            const bool digit = t.anchor.series >= 0 && t.kind == HeldText::Plain &&
+                               t.text.find_first_not_of("0123456789") == std::string::npos;
+            if (!t.shown || !t.font || digit || (t.kind == HeldText::BandName && t.anchor.series >= 0) ||
+                t.text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            ++texts;
+            const std::vector<GLubyte> ink = inkOf({t}, w, h);
+            const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
+                      b = int(std::lround(t.colour[2] * 255));
+            int inked = 0, covered = 0, marked = 0;
+            QPoint first(-1, -1);
+            for (int y = std::max(0, int(std::floor(t.box.bottom)) - 1); y < std::min(h, int(std::ceil(t.box.top)) + 1); ++y)
+                for (int x = std::max(0, int(std::floor(t.box.left)) - 1); x < std::min(w, int(std::ceil(t.box.right)) + 1);
+                     ++x) {
+                    const size_t at = size_t(y) * size_t(w) + size_t(x);
+                    const QRgb p = frame.pixel(x, h - 1 - y);
+                    if (ink[at] >= 128) {
+                        ++inked;
+                        covered += !nearColour(p, r, g, b, 3);
+                        continue;
+                    }
+                    bool next = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                                            ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
+                    const QRgb without = frames[0].pixel(x, h - 1 - y);
+                    if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without ||
+                        without != ground)
+                        continue;
+                    if (marked++ == 0)
+                        first = QPoint(x, h - 1 - y);
+                }
+            const std::string where = "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " +
+                                      std::to_string(int(h - t.box.top)) + ") of the " + std::to_string(w) + " x " +
+                                      std::to_string(h) + " view: ";
+            EXPECT_EQ(covered, 0) << where << covered << " of its " << inked << " ink pixels are covered";
+            EXPECT_EQ(marked, 0) << where << marked << " pixels next to its strokes are a post's, the first at ("
+                                 << first.x() << ", " << first.y() << ")";
+        }
+        gl->doneCurrent();
+        EXPECT_GE(texts, 10);
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
