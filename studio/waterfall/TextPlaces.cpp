@@ -95,7 +95,7 @@ constexpr float kEndOn = 1.0f;
 constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
 // are thin).
-constexpr float kReadable = 2.0f;
+constexpr float kReadable = 3.1f;
 // The share of a text's ground it need not stand out from (a mark's speck).
 constexpr float kSpeck = 0.05f;
 
@@ -1481,16 +1481,40 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<TextPlace> boxes;
     for (const Drawn& d : toDraw)
         boxes.push_back(d.box);
-    const Ground ground(boxes, viewport);
     std::vector<std::array<float, 4>> colours;
-    for (const Drawn& d : toDraw) {
-        const HeldName& n = held[d.held];
-        std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        if (ground.makeReadable(colours.size(), c))
-            clearGroundUnder(d.box, viewport);
-        colours.push_back(c);
-        std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
+    // Where a text's ground suits no colour it is cleared: a pixel about it
+    // may be a neighbour's ground, read already, so each text by a clearing
+    // has its ground read again (and its own box alone cleared then).
+    std::vector<TextPlace> cleared;
+    {
+        const Ground ground(boxes, viewport);
+        for (const Drawn& d : toDraw) {
+            const HeldName& n = held[d.held];
+            std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+            if (ground.makeReadable(colours.size(), c))
+                cleared.push_back({d.box.left - 1, d.box.bottom - 1, d.box.right + 1, d.box.top + 1});
+            colours.push_back(c);
+        }
     }
+    for (const TextPlace& c : cleared)
+        clearGroundUnder({c.left + 1, c.bottom + 1, c.right - 1, c.top - 1}, viewport);
+    if (!cleared.empty()) {
+        const Ground again(boxes, viewport);
+        for (size_t i = 0; i < toDraw.size(); ++i) {
+            const TextPlace& b = toDraw[i].box;
+            if (std::none_of(cleared.begin(), cleared.end(), [&](const TextPlace& c) {
+                    return c.left < b.right + 1 && b.left - 1 < c.right && c.bottom < b.top + 1 && b.bottom - 1 < c.top;
+                }))
+                continue;
+            const HeldName& n = held[toDraw[i].held];
+            std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+            if (again.makeReadable(i, c))
+                clearGroundUnder(b, viewport, 0);
+            colours[i] = c;
+        }
+    }
+    for (size_t i = 0; i < toDraw.size(); ++i)
+        std::copy(colours[i].begin(), colours[i].end(), std::begin(laid[toDraw[i].laid].colour));
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         // Each text is marked in a feedback record of the frame.

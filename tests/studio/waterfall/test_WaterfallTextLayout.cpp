@@ -599,7 +599,7 @@ bool isLegendText(const LaidText& l)
 
 // The least contrast a text shows with each ground it stands on (an eighth
 // of the pixels around its ink or more; a mark's speck is no ground).
-constexpr float kLeastContrast = 1.9f;
+constexpr float kLeastContrast = 3.0f;
 
 // The texts of a frame where they finally stand, with the frame's pixels
 // (top row first): a level moved no nearer another level's line than its
@@ -738,7 +738,7 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             continue;
         const auto ground = apart.begin() + ptrdiff_t(apart.size() / 8);
         std::nth_element(apart.begin(), ground, apart.end());
-        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " in (" << r << ", " << g << ", " << b
+        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " reads at " << *ground << " in (" << r << ", " << g << ", " << b
                                           << ") does not read on its ground";
     }
 }
