@@ -1013,7 +1013,7 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
                     continue;
                 ++texts;
                 std::nth_element(ground.begin(), ground.begin() + ptrdiff_t(ground.size() / 2), ground.end());
-                EXPECT_GE(contrastOf(luminanceOf(r, g, b), ground[ground.size() / 2]), 1.9f)
+                EXPECT_GE(contrastOf(luminanceOf(r, g, b), ground[ground.size() / 2]), kLeastContrast)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
                     << frame.width() << " x " << h << " view" << (all ? ", every decoration on" : "");
             }
