@@ -94,7 +94,8 @@ constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
 constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
-// are thin).
+// are thin): 3:1, a little over, so that the colour still reaches it once
+// written in whole bytes.
 constexpr float kReadable = 3.1f;
 // The share of a text's ground it need not stand out from (a mark's speck).
 constexpr float kSpeck = 0.05f;
