@@ -4,6 +4,7 @@
 #include "studio/glkit/ColourMapEditions.h"
 #include "studio/glkit/MaterialPresets.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumDecorations.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 #include "studio/waterfall/NQ3DSpectrumMesh.h"
@@ -15,8 +16,11 @@ namespace studio {
 
 namespace {
 
+// A post or a time line's cube; a level or time written over it reads on
+// cleared ground (a speck of it by a "0" reads as part of the digit).
 void post(float dx, float dy, double edge)
 {
+    noteMarkPlace(dx, dy, 0.0f, static_cast<float>(0.5 * edge));
     glTranslatef(dx, dy, 0.0f);
     solidCube(edge);
     glTranslatef(-dx, -dy, 0.0f);

@@ -94,8 +94,9 @@ constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
 constexpr size_t kGroundReads = 4;
 // The least contrast of a text's colour with its ground (the bitmap fonts
-// are thin).
-constexpr float kReadable = 2.0f;
+// are thin): 3:1, a little over, so that the colour still reaches it once
+// written in whole bytes.
+constexpr float kReadable = 3.1f;
 // The share of a text's ground it need not stand out from (a mark's speck).
 constexpr float kSpeck = 0.05f;
 
@@ -228,9 +229,11 @@ std::vector<std::pair<float, float>> outlineOf(std::vector<std::pair<float, floa
 // it (a name keeps to its own row or the one past it, never on theirs), or
 // the names from a digit of a frequency axis (`digits`), which may take the
 // row past its own on their side (a middle one only with `rowsNow`).
+// A unit (`unit`) may also stand up to half a line toward its digits: the
+// digits are taller than it, so it stays beside them on their row.
 std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText kind, float towardX = 0,
                                                 float towardY = 0, bool digits = false, bool rowsNow = false,
-                                                bool endsNow = true)
+                                                bool endsNow = true, bool unit = false)
 {
     float ux = a.ux, uy = a.uy;
     if (ux == 0 && uy == 0) {
@@ -295,7 +298,7 @@ std::vector<std::pair<float, float>> offsetsFor(const TextAnchor& a, HeldText ki
     std::vector<std::pair<float, float>> out;
     std::vector<float> far;
     for (float c : acrossSteps) {
-        if (c * toward > 0 && !digits)
+        if (c * toward > 0 && !digits && !(unit && std::abs(c) <= 0.5f * a.lineHeight + 0.01f))
             continue;
         for (float s : alongSteps) {
             out.emplace_back(s * ux + c * nx, s * uy + c * ny);
@@ -900,8 +903,16 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     if (n.unit) {
         // At most a line off it, on the band names' side: on the other it
         // would stand among the levels.
-        n.unitOf = series.id;
+        n.unitOf = a.unitOf = series.id;
         a.across = a.lineHeight;
+        // Its span on past the axis's end reaches at least three lines: in
+        // a small window the last digit alone is wider than the rows it is
+        // asked within.
+        const float spanLength = std::hypot(a.toX - a.fromX, a.toY - a.fromY);
+        if (s.set && spanLength > 0.01f && spanLength < 3.0f * a.lineHeight) {
+            a.toX = a.fromX + a.ux * 3.0f * a.lineHeight;
+            a.toY = a.fromY + a.uy * 3.0f * a.lineHeight;
+        }
         // Before the first digit it ends at its span's start where the axis
         // runs to the left.
         if (alt.set && p.at(alt.x0, alt.y0, 0, a.altFromX, a.altFromY) && p.at(alt.x1, alt.y1, 0, a.altToX, a.altToY)) {
@@ -1174,7 +1185,7 @@ std::vector<TextPlace> endTextPlaces()
         const bool onLine = levelText && lead.anchor.onLine;
         auto offsets = onLine ? levelPlaces(lead.anchor, wanted.front(), ends)
                               : offsetsFor(lead.anchor, lead.kind, towardX, towardY, lead.secondRow, secondRowNow,
-                                           !endsWait || secondRowNow);
+                                           !endsWait || secondRowNow, lead.unit);
         if (lead.unit && lead.anchor.hasAlt) {
             // Then on past the first digit, on the same side of the axis.
             TextAnchor b = lead.anchor;
@@ -1187,7 +1198,7 @@ std::vector<TextPlace> endTextPlaces()
                 b.ux = (b.toX - b.fromX) / l;
                 b.uy = (b.toY - b.fromY) / l;
             }
-            for (const auto& [ox, oy] : offsetsFor(b, lead.kind, towardX, towardY))
+            for (const auto& [ox, oy] : offsetsFor(b, lead.kind, towardX, towardY, false, false, true, true))
                 offsets.emplace_back(b.x - lead.anchor.x + ox, b.y - lead.anchor.y + oy);
         }
         if (lead.kind == HeldText::Plain && lead.anchor.series < 0 && lead.anchor.ux == 0 && lead.anchor.uy == 0 &&
@@ -1471,16 +1482,40 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<TextPlace> boxes;
     for (const Drawn& d : toDraw)
         boxes.push_back(d.box);
-    const Ground ground(boxes, viewport);
     std::vector<std::array<float, 4>> colours;
-    for (const Drawn& d : toDraw) {
-        const HeldName& n = held[d.held];
-        std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
-        if (ground.makeReadable(colours.size(), c))
-            clearGroundUnder(d.box, viewport);
-        colours.push_back(c);
-        std::copy(c.begin(), c.end(), std::begin(laid[d.laid].colour));
+    // Where a text's ground suits no colour it is cleared: a pixel about it
+    // may be a neighbour's ground, read already, so each text by a clearing
+    // has its ground read again (and its own box alone cleared then).
+    std::vector<TextPlace> cleared;
+    {
+        const Ground ground(boxes, viewport);
+        for (const Drawn& d : toDraw) {
+            const HeldName& n = held[d.held];
+            std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+            if (ground.makeReadable(colours.size(), c))
+                cleared.push_back({d.box.left - 1, d.box.bottom - 1, d.box.right + 1, d.box.top + 1});
+            colours.push_back(c);
+        }
     }
+    for (const TextPlace& c : cleared)
+        clearGroundUnder({c.left + 1, c.bottom + 1, c.right - 1, c.top - 1}, viewport);
+    if (!cleared.empty()) {
+        const Ground again(boxes, viewport);
+        for (size_t i = 0; i < toDraw.size(); ++i) {
+            const TextPlace& b = toDraw[i].box;
+            if (std::none_of(cleared.begin(), cleared.end(), [&](const TextPlace& c) {
+                    return c.left < b.right + 1 && b.left - 1 < c.right && c.bottom < b.top + 1 && b.bottom - 1 < c.top;
+                }))
+                continue;
+            const HeldName& n = held[toDraw[i].held];
+            std::array<float, 4> c{n.colour[0], n.colour[1], n.colour[2], n.colour[3]};
+            if (again.makeReadable(i, c))
+                clearGroundUnder(b, viewport, 0);
+            colours[i] = c;
+        }
+    }
+    for (size_t i = 0; i < toDraw.size(); ++i)
+        std::copy(colours[i].begin(), colours[i].end(), std::begin(laid[toDraw[i].laid].colour));
     for (const Drawn& d : toDraw) {
         const HeldName& n = held[d.held];
         // Each text is marked in a feedback record of the frame.

@@ -50,6 +50,7 @@ struct TextAnchor {
     // The unit of a frequency axis: the span where it may stand instead
     // when the axis's end is crowded, just before the first digit.
     bool hasAlt = false;
+    int unitOf = -1; // a unit: the series of its axis's digits
     float altFromX = 0, altFromY = 0, altToX = 0, altToY = 0;
 };
 

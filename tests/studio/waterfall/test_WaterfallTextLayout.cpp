@@ -133,12 +133,14 @@ bool partlyInside(const TextPlace& b, const std::vector<std::pair<float, float>>
 // With `roomy` (as the window opens, and large sizes) no text that stands alone
 // (a peak line's legend, a title) is left out. With `namesKept` (the sizes
 // users report) no band name whose place is in the view is left out: its
-// axis takes a second or third row, or its short form, first. `surfaces`:
+// axis takes a second or third row, or its short form, first. With
+// `unitKept` (every named size) no frequency axis's unit is left out while a
+// digit of its axis shows. `surfaces`:
 // where the 3D waterfall's surfaces stand, up to their top level lines
 // (window pixels, y up).
 void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSizeF& view, bool roomy,
                                   const std::vector<std::vector<std::pair<float, float>>>& surfaces = {},
-                                  bool namesKept = false)
+                                  bool namesKept = false, bool unitKept = false)
 {
     constexpr float kSlack = 2.5f;
     const QRectF inside = QRectF(QPointF(0, 0), view).adjusted(-0.5, -0.5, 0.5, 0.5);
@@ -157,6 +159,15 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
             ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
+        if (t.scene && !t.scene->shown && unitKept && t.scene->kind == HeldText::BandName &&
+            t.scene->anchor.series < 0) {
+            const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+                return o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                       o.scene->anchor.series >= 0 && o.scene->anchor.series == t.scene->anchor.unitOf;
+            });
+            if (digit != texts.end())
+                ADD_FAILURE() << "the unit \"" << t.text << "\" is left out while " << where(*digit) << " shows";
+        }
         if (t.scene && !t.scene->shown) {
             // Left out, and the layout says so; one that is not between the
             // ends of an axis with its place inside the view is counted, and
@@ -588,7 +599,7 @@ bool isLegendText(const LaidText& l)
 
 // The least contrast a text shows with each ground it stands on (an eighth
 // of the pixels around its ink or more; a mark's speck is no ground).
-constexpr float kLeastContrast = 1.9f;
+constexpr float kLeastContrast = 3.0f;
 
 // The texts of a frame where they finally stand, with the frame's pixels
 // (top row first): a level moved no nearer another level's line than its
@@ -727,7 +738,7 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             continue;
         const auto ground = apart.begin() + ptrdiff_t(apart.size() / 8);
         std::nth_element(apart.begin(), ground, apart.end());
-        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " in (" << r << ", " << g << ", " << b
+        EXPECT_GE(*ground, kLeastContrast) << name(*p) << " reads at " << *ground << " in (" << r << ", " << g << ", " << b
                                           << ") does not read on its ground";
     }
 }
@@ -847,7 +858,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     expectLabelsKeepTheirAnchors(texts, view, roomy,
                                                  bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
                                                        : lastSurfacePlaces(),
-                                                 namesKept);
+                                                 namesKept, s < kNamedSizes);
                     QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl));
@@ -1002,7 +1013,7 @@ TEST(WaterfallTextLayout, TextsStandOutFromTheirGround)
                     continue;
                 ++texts;
                 std::nth_element(ground.begin(), ground.begin() + ptrdiff_t(ground.size() / 2), ground.end());
-                EXPECT_GE(contrastOf(luminanceOf(r, g, b), ground[ground.size() / 2]), 1.9f)
+                EXPECT_GE(contrastOf(luminanceOf(r, g, b), ground[ground.size() / 2]), kLeastContrast)
                     << "\"" << t.text << "\" at (" << int(t.box.left) << ", " << int(h - t.box.top) << ") of the "
                     << frame.width() << " x " << h << " view" << (all ? ", every decoration on" : "");
             }
@@ -1258,4 +1269,95 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
         }
     }
     closeWaterfall3D(window, decorationsOf(window), opened);
+}
+
+// The BS mix "2 sets" display at its least size: the levels and times of the
+// far-left surface stand by its posts and time-line cubes (the time lines,
+// time spheres and power marks), which came through beside the "0" of
+// "0 %". With those on, no pixel next to the strokes of a level, name,
+// title, unit or time is a post's (where the frame without them shows the
+// window's ground there), and every pixel of each text's ink is its colour.
+TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
+{
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    QWidget* window = openBSMix(bs);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const char* const posts[] = {"setTimeline", "setTimesphere", "setPowerflatmark5"};
+    std::map<std::string, bool> was;
+    for (const char* d : posts)
+        was[d] = window->findChild<QAbstractButton*>(d)->isChecked();
+    pressButton(window, "ViewX_3");
+    for (const QSize size : {window->minimumSize(), QSize(700, 500)}) {
+        resizeWindowTo(window, size);
+        auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+        const QRgb ground = clearColourOf(gl);
+        QImage frames[2];
+        std::vector<LaidText> layouts[2];
+        for (const int on : {0, 1}) {
+            for (const char* d : posts)
+                tickBox(window, d, on != 0);
+            (void)bsMixFrame(window, bs, 12, &frames[on]);
+            layouts[on] = lastTextLayout();
+        }
+        const QImage& frame = frames[1];
+        ASSERT_FALSE(frame.isNull());
+        const int w = frame.width(), h = frame.height();
+        gl->makeCurrent();
+        const std::vector<GLubyte> inks[2] = {inkOf(layouts[0], w, h), inkOf(layouts[1], w, h)};
+        int texts = 0;
+        for (const LaidText& t : layouts[1]) {
+            // Digits and band names keep their axis's colours over the scene.
+            const bool digit = t.anchor.series >= 0 && t.kind == HeldText::Plain &&
+                               t.text.find_first_not_of("0123456789") == std::string::npos;
+            if (!t.shown || !t.font || digit || (t.kind == HeldText::BandName && t.anchor.series >= 0) ||
+                t.text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            ++texts;
+            const std::vector<GLubyte> ink = inkOf({t}, w, h);
+            const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
+                      b = int(std::lround(t.colour[2] * 255));
+            int inked = 0, covered = 0, marked = 0;
+            QPoint first(-1, -1);
+            for (int y = std::max(0, int(std::floor(t.box.bottom)) - 1); y < std::min(h, int(std::ceil(t.box.top)) + 1); ++y)
+                for (int x = std::max(0, int(std::floor(t.box.left)) - 1); x < std::min(w, int(std::ceil(t.box.right)) + 1);
+                     ++x) {
+                    const size_t at = size_t(y) * size_t(w) + size_t(x);
+                    const QRgb p = frame.pixel(x, h - 1 - y);
+                    if (ink[at] >= 128) {
+                        ++inked;
+                        covered += !nearColour(p, r, g, b, 3);
+                        continue;
+                    }
+                    bool next = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                                            ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
+                    const QRgb without = frames[0].pixel(x, h - 1 - y);
+                    if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without ||
+                        without != ground)
+                        continue;
+                    if (marked++ == 0)
+                        first = QPoint(x, h - 1 - y);
+                }
+            const std::string where = "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " +
+                                      std::to_string(int(h - t.box.top)) + ") of the " + std::to_string(w) + " x " +
+                                      std::to_string(h) + " view: ";
+            EXPECT_EQ(covered, 0) << where << covered << " of its " << inked << " ink pixels are covered";
+            EXPECT_EQ(marked, 0) << where << marked << " pixels next to its strokes are a post's, the first at ("
+                                 << first.x() << ", " << first.y() << ")";
+        }
+        gl->doneCurrent();
+        EXPECT_GE(texts, 10);
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
 }
