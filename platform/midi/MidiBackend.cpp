@@ -12,6 +12,9 @@
 
 #include <fcntl.h>
 #include <jack/jack.h>
+#include <jack/thread.h>
+#include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform::midi {
@@ -22,13 +25,124 @@ std::atomic<uint64_t> clientsDropped{0};
 
 void quietJack(const char*) {}
 
+// The threads libjack runs for its clients, by kernel thread id. Never
+// destroyed: they may end while the process exits.
+std::mutex& jackThreadsLock()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::set<pid_t>& jackThreads()
+{
+    static auto* t = new std::set<pid_t>;
+    return *t;
+}
+
+struct JackThreadStart {
+    void* (*routine)(void*);
+    void* arg;
+};
+
+void* runJackThread(void* p)
+{
+    const JackThreadStart start = *static_cast<JackThreadStart*>(p);
+    delete static_cast<JackThreadStart*>(p);
+    // Also left when the library cancels the thread (the stack unwinds).
+    struct Listed {
+        pid_t tid = pid_t(::syscall(SYS_gettid));
+        Listed()
+        {
+            std::lock_guard lock(jackThreadsLock());
+            jackThreads().insert(tid);
+        }
+        ~Listed()
+        {
+            std::lock_guard lock(jackThreadsLock());
+            jackThreads().erase(tid);
+        }
+    } listed;
+    return start.routine(start.arg);
+}
+
+int createJackThread(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* arg)
+{
+    auto* start = new JackThreadStart{routine, arg};
+    const int rc = ::pthread_create(thread, attributes, runJackThread, start);
+    if (rc != 0)
+        delete start;
+    return rc;
+}
+
+// True when the thread has ended, or sleeps on a futex (a lock, a condition,
+// a semaphore) and has not been woken: it runs none of its own code until
+// something wakes it.
+bool endedOrAsleepOnFutex(pid_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    FILE* stat = std::fopen((task + "/stat").c_str(), "re");
+    if (!stat)
+        return true;
+    char text[512] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    // "tid (name) state ...": the name may hold anything but the last ')'.
+    const char* close = std::strrchr(text, ')');
+    if (n == 0 || !close || close[1] != ' ')
+        return true;
+    const char state = close[2];
+    if (state == 'Z' || state == 'X')
+        return true;
+    if (state != 'S')
+        return false;
+    FILE* call = std::fopen((task + "/syscall").c_str(), "re");
+    if (!call)
+        return true; // no such detail here: asleep will do
+    long number = -1;
+    const bool read = std::fscanf(call, "%ld", &number) == 1;
+    std::fclose(call);
+    return read && number == SYS_futex;
+}
+
+// libjack cancels the threads of the clients it deletes asynchronously, at
+// whatever instruction they are. A client's thread that heard its server end
+// reports it with strerror, which holds the C library's locale lock meanwhile:
+// cancelled there, the lock is never given back, and every later locale
+// change waits for it for good (the process's exit among them). So the
+// deletion waits until each of the library's threads has ended or sleeps on
+// a futex, where a cancel takes nothing with it; a stalled machine is
+// waited for up to a second.
+void letJackThreadsSettle()
+{
+    const pid_t self = pid_t(::syscall(SYS_gettid));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        std::set<pid_t> threads;
+        {
+            std::lock_guard lock(jackThreadsLock());
+            threads = jackThreads();
+        }
+        bool settled = true;
+        for (pid_t tid : threads)
+            if (tid != self && !endedOrAsleepOnFutex(tid)) {
+                settled = false;
+                break;
+            }
+        if (settled || std::chrono::steady_clock::now() >= end)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // libjack deletes every client the process holds when a client is opened
 // after their server ended (or after any of them heard it end), and says so
-// only here: whatever the process kept of those clients is gone then.
+// only here, just before: whatever the process kept of those clients is gone
+// then.
 void jackError(const char* text)
 {
-    if (text && std::strstr(text, "clients are still allocated"))
+    if (text && std::strstr(text, "clients are still allocated")) {
         clientsDropped.fetch_add(1);
+        letJackThreadsSettle();
+    }
 }
 
 // libjack prints its connection attempts on standard error; a missing
@@ -39,6 +153,7 @@ void quietenJack()
     std::call_once(quiet, [] {
         jack_set_error_function(jackError);
         jack_set_info_function(quietJack);
+        jack_set_thread_creator(createJackThread);
     });
 }
 

@@ -104,6 +104,41 @@ TEST(MidiBackend, AServerEndingWhileTheProcessExitsIsHeardSafely)
         EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no watch, 3: the end never heard";
 }
 
+namespace {
+
+// A watch's call that takes its time: the library's thread is still busy
+// with its server's end while a client opens.
+std::atomic<bool> slowCallBegun{false}, slowCallDone{false};
+void slowlyHearServerGone(void*)
+{
+    slowCallBegun = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    slowCallDone = true;
+}
+
+} // namespace
+
+// A client opened after its server ended makes the JACK library delete the
+// clients of that server and cancel their threads wherever they are. One
+// cancelled while it reported the end could leave the C library's locale
+// lock taken, and the process would then hang at exit: the threads that
+// still handle the end finish first.
+TEST(MidiBackend, ClientsOfAnEndedServerGoOnceTheirThreadsAreDone)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    ASSERT_NE(openJackWatch(slowlyHearServerGone, nullptr), nullptr);
+    const uint64_t epoch = jackClientsEpoch();
+    jack.kill();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!slowCallBegun.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(slowCallBegun.load()) << "the end was never heard";
+    EXPECT_FALSE(jackServerRunning()); // opens a client: the old ones go
+    EXPECT_NE(jackClientsEpoch(), epoch) << "the ended server's clients were not deleted";
+    EXPECT_TRUE(slowCallDone.load()) << "a thread of the library was cancelled while it handled the end";
+}
+
 // A JACK server waits on a SIGTERM for its clients to answer, for good when
 // one never does (a process stopped, or hung): the test's server still ends,
 // and the test goes on.
