@@ -22,6 +22,9 @@ namespace platform::midi {
 namespace {
 
 std::atomic<uint64_t> clientsDropped{0};
+// JackClientsUse: in the process, and on this thread.
+std::atomic<int> clientsInUse{0};
+thread_local int clientsInUseHere = 0;
 
 void quietJack(const char*) {}
 
@@ -109,19 +112,20 @@ bool endedOrAsleepOnFutex(pid_t tid)
 // cancelled there, the lock is never given back, and every later locale
 // change waits for it for good (the process's exit among them). So the
 // deletion waits until each of the library's threads has ended or sleeps on
-// a futex, where a cancel takes nothing with it; a stalled machine is
-// waited for up to a second.
-void letJackThreadsSettle()
+// a futex, where a cancel takes nothing with it, and until the uses of the
+// clients on other threads have seen the count move and let go; a stalled
+// machine is waited for up to a second.
+void letJackClientsGo()
 {
     const pid_t self = pid_t(::syscall(SYS_gettid));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (;;) {
+        bool settled = clientsInUse.load() == clientsInUseHere;
         std::set<pid_t> threads;
-        {
+        if (settled) {
             std::lock_guard lock(jackThreadsLock());
             threads = jackThreads();
         }
-        bool settled = true;
         for (pid_t tid : threads)
             if (tid != self && !endedOrAsleepOnFutex(tid)) {
                 settled = false;
@@ -141,7 +145,7 @@ void jackError(const char* text)
 {
     if (text && std::strstr(text, "clients are still allocated")) {
         clientsDropped.fetch_add(1);
-        letJackThreadsSettle();
+        letJackClientsGo();
     }
 }
 
@@ -186,6 +190,18 @@ uint64_t jackClientsEpoch()
     return clientsDropped.load();
 }
 
+JackClientsUse::JackClientsUse()
+{
+    ++clientsInUseHere;
+    clientsInUse.fetch_add(1); // before the caller looks at the count
+}
+
+JackClientsUse::~JackClientsUse()
+{
+    clientsInUse.fetch_sub(1);
+    --clientsInUseHere;
+}
+
 bool jackServerRunning()
 {
     quietenJack();
@@ -214,30 +230,38 @@ bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string
 {
     quietenJack();
     jack_status_t status{};
+    JackClientsUse use;
     jack_client_t* c = jack_client_open("VELM MIDI cycles", JackNoStartServer, &status);
     if (!c)
         return false;
+    const uint64_t epoch = clientsDropped.load(); // after the open: it may delete others, never c
+    const auto kept = [epoch] { return clientsDropped.load() == epoch; };
     using std::chrono::steady_clock;
     const auto end = steady_clock::now() + std::chrono::microseconds(static_cast<long>(maxSeconds * 1e6));
     // A connection request returns before the server switches to the graph
     // that holds it; the connection counts of a port are the running graph's.
     for (const std::string& name : connectedPorts) {
-        jack_port_t* port = jack_port_by_name(c, name.c_str());
-        while (port && jack_port_connected(port) == 0 && steady_clock::now() < end)
+        jack_port_t* port = kept() ? jack_port_by_name(c, name.c_str()) : nullptr;
+        while (port && kept() && jack_port_connected(port) == 0 && steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    waitJackCyclesOn(c, cycles, end);
+    if (kept())
+        waitJackCyclesOn(c, cycles, end);
+    if (!kept())
+        return false; // deleted with the others: its server ended
     jack_client_close(c);
     return true;
 }
 
 void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end)
 {
+    const uint64_t epoch = clientsDropped.load();
     // The frame time at the start of the server's latest cycle: it moves
     // only when a cycle begins.
     const jack_nframes_t start = jack_last_frame_time(client);
     const jack_nframes_t frames = jack_nframes_t(cycles) * jack_get_buffer_size(client);
-    while (jack_last_frame_time(client) - start < frames && std::chrono::steady_clock::now() < end)
+    while (clientsDropped.load() == epoch && jack_last_frame_time(client) - start < frames &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
@@ -281,6 +305,7 @@ void closeJackWatch(jack_client_t* client)
 {
     if (!client)
         return;
+    JackClientsUse use;
     const bool alive = watchAlive(client);
     {
         std::lock_guard lock(watchesLock());
@@ -290,7 +315,11 @@ void closeJackWatch(jack_client_t* client)
         jack_client_close(client);
 }
 
-uint32_t jackCycleFrame(jack_client_t* client) { return watchAlive(client) ? jack_last_frame_time(client) : 0; }
+uint32_t jackCycleFrame(jack_client_t* client)
+{
+    JackClientsUse use;
+    return watchAlive(client) ? jack_last_frame_time(client) : 0;
+}
 
 namespace {
 bool alsaSequencerOpens(const char* seqDevice)
