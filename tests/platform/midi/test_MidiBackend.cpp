@@ -139,6 +139,45 @@ TEST(MidiBackend, ClientsOfAnEndedServerGoOnceTheirThreadsAreDone)
     EXPECT_TRUE(slowCallDone.load()) << "a thread of the library was cancelled while it handled the end";
 }
 
+// A thread that reads a client when its server ends holds a JackClientsUse:
+// a client opened elsewhere meanwhile deletes the ended server's clients
+// only once that use is over, and the reader, seeing the count move first,
+// touches the client no more.
+TEST(MidiBackend, ClientsOfAnEndedServerAreNotDeletedUnderAUse)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    jack_client_t* watch = openJackWatch();
+    ASSERT_NE(watch, nullptr);
+    std::atomic<bool> reading{false}, sawTheCountMove{false}, letGo{false};
+    std::thread reader([&] {
+        JackClientsUse use;
+        const uint64_t epoch = jackClientsEpoch();
+        reading = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (jackClientsEpoch() != epoch) {
+                sawTheCountMove = true;
+                break;
+            }
+            (void)jackCycleFrame(watch);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        // Still in use a while after it saw the move: the deletion waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        letGo = true;
+    });
+    while (!reading.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the end is heard
+    EXPECT_FALSE(jackServerRunning()); // opens a client: the old ones go
+    const bool deletedAfterTheUse = letGo.load();
+    reader.join();
+    EXPECT_TRUE(sawTheCountMove.load());
+    EXPECT_TRUE(deletedAfterTheUse) << "the clients were deleted while a thread used them";
+}
+
 // A JACK server waits on a SIGTERM for its clients to answer, for good when
 // one never does (a process stopped, or hung): the test's server still ends,
 // and the test goes on.
