@@ -230,23 +230,27 @@ bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string
 {
     quietenJack();
     jack_status_t status{};
-    JackClientsUse use;
     jack_client_t* c = jack_client_open("VELM MIDI cycles", JackNoStartServer, &status);
     if (!c)
         return false;
     const uint64_t epoch = clientsDropped.load(); // after the open: it may delete others, never c
     const auto kept = [epoch] { return clientsDropped.load() == epoch; };
-    using std::chrono::steady_clock;
-    const auto end = steady_clock::now() + std::chrono::microseconds(static_cast<long>(maxSeconds * 1e6));
-    // A connection request returns before the server switches to the graph
-    // that holds it; the connection counts of a port are the running graph's.
-    for (const std::string& name : connectedPorts) {
-        jack_port_t* port = kept() ? jack_port_by_name(c, name.c_str()) : nullptr;
-        while (port && kept() && jack_port_connected(port) == 0 && steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    {
+        JackClientsUse use;
+        using std::chrono::steady_clock;
+        const auto end = steady_clock::now() + std::chrono::microseconds(static_cast<long>(maxSeconds * 1e6));
+        // A connection request returns before the server switches to the graph
+        // that holds it; the connection counts of a port are the running graph's.
+        for (const std::string& name : connectedPorts) {
+            jack_port_t* port = kept() ? jack_port_by_name(c, name.c_str()) : nullptr;
+            while (port && kept() && jack_port_connected(port) == 0 && steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (kept())
+            waitJackCyclesOn(c, cycles, end);
     }
-    if (kept())
-        waitJackCyclesOn(c, cycles, end);
+    // Closing waits for the library's lock, which a deletion holds while it
+    // waits for the uses: none is held here.
     if (!kept())
         return false; // deleted with the others: its server ended
     jack_client_close(c);
@@ -305,7 +309,6 @@ void closeJackWatch(jack_client_t* client)
 {
     if (!client)
         return;
-    JackClientsUse use;
     const bool alive = watchAlive(client);
     {
         std::lock_guard lock(watchesLock());

@@ -47,7 +47,8 @@ uint64_t jackClientsEpoch();
 // A use of JACK clients opened earlier, on this thread: while one lasts, a
 // client's open on another thread holds back the library's deletion (up to
 // a second), having moved the count first. Made before the count is looked
-// at; a use whose count moved touches nothing and ends soon.
+// at; a use whose count moved touches nothing and ends soon. No client is
+// opened or closed under one: both wait for the lock that a deletion holds.
 class JackClientsUse {
 public:
     JackClientsUse();

@@ -176,7 +176,6 @@ bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* by
 
 MidiClient::~MidiClient()
 {
-    JackClientsUse use;
     if (dropped()) {
         abandon();
         return;
@@ -189,7 +188,14 @@ MidiClient::~MidiClient()
     for (const auto& in : inputs_)
         ins.push_back(in.get());
     closeInputPorts(ins);
+    // Their server may have ended meanwhile, and its clients gone with it.
+    if (dropped()) {
+        abandon();
+        return;
+    }
     // RtMidi closes its ports in its destructors; keep any failure inside.
+    // Closing a client waits for the library's lock, which a deletion holds
+    // while it waits for the uses: no use is held here.
     guarded("closing MIDI ports", [&] {
         dests_.clear();
         inputs_.clear();
