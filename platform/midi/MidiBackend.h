@@ -34,7 +34,8 @@ double jackPeriodSeconds();
 // in the server's own cycles, not in time: a loaded server runs them late.
 bool waitJackCycles(int cycles, double maxSeconds, const std::vector<std::string>& connectedPorts = {});
 // Returns once the server has begun `cycles` more process cycles, read on an
-// open client of the caller's, or at end.
+// open client of the caller's, or at end, or once the library deletes the
+// clients (the caller holds a JackClientsUse).
 void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clock::time_point end);
 
 // How many times the JACK library has deleted every client of the process:
@@ -42,6 +43,19 @@ void waitJackCyclesOn(jack_client_t* client, int cycles, std::chrono::steady_clo
 // them heard it end). A client, port or RtMidi object opened before the
 // count last moved is gone: it may be neither used nor closed.
 uint64_t jackClientsEpoch();
+
+// A use of JACK clients opened earlier, on this thread: while one lasts, a
+// client's open on another thread holds back the library's deletion (up to
+// a second), having moved the count first. Made before the count is looked
+// at; a use whose count moved touches nothing and ends soon. No client is
+// opened or closed under one: both wait for the lock that a deletion holds.
+class JackClientsUse {
+public:
+    JackClientsUse();
+    ~JackClientsUse();
+    JackClientsUse(const JackClientsUse&) = delete;
+    JackClientsUse& operator=(const JackClientsUse&) = delete;
+};
 
 // A client of the running JACK server that only watches its cycles (no
 // process thread); null without a server. jackCycleFrame reads the frame

@@ -139,21 +139,28 @@ bool MidiClient::sendPaced(RtMidiOut& out, Burst& burst, const unsigned char* by
     constexpr auto kStall = std::chrono::seconds(2);
     const JackOutputHead* head = backend_ == Backend::Jack ? jackOutputOf(out) : nullptr;
     if (head && head->client && head->ring) {
+        // The caller holds a JackClientsUse: the waits end once the clients are deleted.
         const auto drained = [head] { return jack_ringbuffer_read_space(head->ring) == 0; };
         const jack_nframes_t frame = jack_last_frame_time(head->client);
         if (drained() && frame != burst.frame)
             burst = {0, frame, false};
         const auto deadline = std::chrono::steady_clock::now() + kStall;
         if (burst.count >= kBurst && !burst.stalled) {
-            if (waitFor(drained, deadline)) {
+            if (waitFor([&] { return dropped() || drained(); }, deadline) && !dropped()) {
                 const jack_nframes_t taken = jack_last_frame_time(head->client);
-                if (waitFor([&] { return jack_last_frame_time(head->client) != taken; }, deadline))
+                if (waitFor([&] { return dropped() || jack_last_frame_time(head->client) != taken; }, deadline) &&
+                    !dropped())
                     burst = {0, jack_last_frame_time(head->client), false};
             }
             burst.stalled = burst.count >= kBurst;
         }
+        if (dropped())
+            return false;
         const auto fits = [&] { return jack_ringbuffer_write_space(head->ring) >= sizeof(int) + n; };
-        if (!fits() && (burst.stalled || !waitFor(fits, deadline))) {
+        const bool fitsNow = fits() || (!burst.stalled && waitFor([&] { return dropped() || fits(); }, deadline));
+        if (dropped())
+            return false;
+        if (!fitsNow) {
             burst.stalled = true;
             refused_.fetch_add(1);
             logOnce("MIDI dropped", "a MIDI server does not take the messages sent to it: some are lost");
@@ -181,7 +188,14 @@ MidiClient::~MidiClient()
     for (const auto& in : inputs_)
         ins.push_back(in.get());
     closeInputPorts(ins);
+    // Their server may have ended meanwhile, and its clients gone with it.
+    if (dropped()) {
+        abandon();
+        return;
+    }
     // RtMidi closes its ports in its destructors; keep any failure inside.
+    // Closing a client waits for the library's lock, which a deletion holds
+    // while it waits for the uses: no use is held here.
     guarded("closing MIDI ports", [&] {
         dests_.clear();
         inputs_.clear();
@@ -195,7 +209,7 @@ MidiClient::~MidiClient()
 
 namespace {
 
-void leaveGraph(const std::vector<jack_client_t*>& clients)
+void leaveGraph(const std::vector<jack_client_t*>& clients, uint64_t epoch)
 {
     // libjack's notification thread walks an active client's ports after
     // any change of the server's graph (another port or client coming or
@@ -210,6 +224,8 @@ void leaveGraph(const std::vector<jack_client_t*>& clients)
         return;
     // A stalled server is not waited for long.
     waitJackCyclesOn(clients.front(), 2, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    if (jackClientsEpoch() != epoch)
+        return;
     for (jack_client_t* client : clients)
         jack_deactivate(client);
 }
@@ -223,6 +239,7 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     // the client out of the graph first ends its process thread. What its
     // ring still holds goes out before: once the ring is empty and two
     // cycles have begun, the cycle that took the last message is over.
+    JackClientsUse use;
     if (backend_ != Backend::Jack || dropped())
         return;
     std::vector<JackOutputHead*> heads;
@@ -235,11 +252,13 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (const JackOutputHead* head : heads)
         if (head->port && head->ring)
-            waitFor([head] { return jack_ringbuffer_read_space(head->ring) == 0; }, deadline);
+            waitFor([&] { return dropped() || jack_ringbuffer_read_space(head->ring) == 0; }, deadline);
     std::vector<jack_client_t*> clients;
     for (const JackOutputHead* head : heads)
         clients.push_back(head->client);
-    leaveGraph(clients);
+    leaveGraph(clients, epoch_);
+    if (dropped())
+        return;
     // RtMidi's own close would wait a second for a cycle to drain the port,
     // which no longer comes: the port goes here, and its close then finds none.
     for (JackOutputHead* head : heads)
@@ -251,13 +270,14 @@ void MidiClient::closeOutputPorts(const std::vector<RtMidiOut*>& outs)
 
 void MidiClient::closeInputPorts(const std::vector<RtMidiIn*>& ins)
 {
+    JackClientsUse use;
     if (backend_ != Backend::Jack || dropped())
         return;
     std::vector<jack_client_t*> clients;
     for (RtMidiIn* in : ins)
         if (const JackInputHead* head = in ? jackInputOf(*in) : nullptr; head && head->client && head->port)
             clients.push_back(head->client);
-    leaveGraph(clients); // RtMidi's close then unregisters the port
+    leaveGraph(clients, epoch_); // RtMidi's close then unregisters the port
 }
 
 void MidiClient::waitOutCycles(const std::vector<std::string>& connected) const
@@ -345,6 +365,7 @@ bool MidiClient::openVirtualSource(const std::string& name)
 bool MidiClient::sendFromVirtualSource(const unsigned char* bytes, size_t n)
 {
     std::lock_guard lock(virtualSourceLock_);
+    JackClientsUse use;
     if (!virtualSource_ || dropped())
         return false;
     return sendPaced(*virtualSource_, virtualSourceBurst_, bytes, n);
@@ -532,15 +553,16 @@ size_t MidiClient::destinationCount() const { return dests_.size(); }
 
 bool MidiClient::send(size_t index, const unsigned char* bytes, size_t n)
 {
-    if (index >= dests_.size() || dropped())
+    if (index >= dests_.size())
         return false;
     Destination& d = dests_[index];
     if (d.own)
-        return true; // our own destination drops what it receives
+        return !dropped(); // our own destination drops what it receives
     if (!d.out)
         return false;
     std::lock_guard lock(*d.lock);
-    return sendPaced(*d.out, d.burst, bytes, n);
+    JackClientsUse use;
+    return !dropped() && sendPaced(*d.out, d.burst, bytes, n);
 }
 
 std::vector<std::string> MidiClient::listDevices()

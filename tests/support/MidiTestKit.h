@@ -164,9 +164,15 @@ public:
             // crash on a loaded machine); one knock per start is the least.
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             bool ended = pid_ <= 0;
+            bool crippled = false;
             while (!ended && std::chrono::steady_clock::now() < end) {
                 if (listening() && platform::midi::jackServerRunning()) {
-                    running_ = true;
+                    // A server whose message thread did not begin within
+                    // its second (a starved machine) says so before it
+                    // listens, runs on, and crashes at its first message
+                    // from its process thread: it gets another try.
+                    crippled = log().find("Cannot create message buffer") != std::string::npos;
+                    running_ = !crippled;
                     break;
                 }
                 int status = 0;
@@ -179,7 +185,7 @@ public:
             }
             if (!running_) {
                 stopChild(pid_, fd_);
-                if (!ended)
+                if (!ended && !crippled)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
             }

@@ -104,6 +104,80 @@ TEST(MidiBackend, AServerEndingWhileTheProcessExitsIsHeardSafely)
         EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no watch, 3: the end never heard";
 }
 
+namespace {
+
+// A watch's call that takes its time: the library's thread is still busy
+// with its server's end while a client opens.
+std::atomic<bool> slowCallBegun{false}, slowCallDone{false};
+void slowlyHearServerGone(void*)
+{
+    slowCallBegun = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    slowCallDone = true;
+}
+
+} // namespace
+
+// A client opened after its server ended makes the JACK library delete the
+// clients of that server and cancel their threads wherever they are. One
+// cancelled while it reported the end could leave the C library's locale
+// lock taken, and the process would then hang at exit: the threads that
+// still handle the end finish first.
+TEST(MidiBackend, ClientsOfAnEndedServerGoOnceTheirThreadsAreDone)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    ASSERT_NE(openJackWatch(slowlyHearServerGone, nullptr), nullptr);
+    const uint64_t epoch = jackClientsEpoch();
+    jack.kill();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!slowCallBegun.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(slowCallBegun.load()) << "the end was never heard";
+    EXPECT_FALSE(jackServerRunning()); // opens a client: the old ones go
+    EXPECT_NE(jackClientsEpoch(), epoch) << "the ended server's clients were not deleted";
+    EXPECT_TRUE(slowCallDone.load()) << "a thread of the library was cancelled while it handled the end";
+}
+
+// A thread that reads a client when its server ends holds a JackClientsUse:
+// a client opened elsewhere meanwhile deletes the ended server's clients
+// only once that use is over, and the reader, seeing the count move first,
+// touches the client no more.
+TEST(MidiBackend, ClientsOfAnEndedServerAreNotDeletedUnderAUse)
+{
+    velmtest::JackServer jack;
+    ASSERT_TRUE(jack.running()) << jack.log();
+    jack_client_t* watch = openJackWatch();
+    ASSERT_NE(watch, nullptr);
+    std::atomic<bool> reading{false}, sawTheCountMove{false}, letGo{false};
+    std::thread reader([&] {
+        JackClientsUse use;
+        const uint64_t epoch = jackClientsEpoch();
+        reading = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (jackClientsEpoch() != epoch) {
+                sawTheCountMove = true;
+                break;
+            }
+            (void)jackCycleFrame(watch);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        // Still in use a while after it saw the move: the deletion waits.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        letGo = true;
+    });
+    while (!reading.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the end is heard
+    EXPECT_FALSE(jackServerRunning()); // opens a client: the old ones go
+    const bool deletedAfterTheUse = letGo.load();
+    reader.join();
+    EXPECT_TRUE(sawTheCountMove.load());
+    EXPECT_TRUE(deletedAfterTheUse) << "the clients were deleted while a thread used them";
+}
+
 // A JACK server waits on a SIGTERM for its clients to answer, for good when
 // one never does (a process stopped, or hung): the test's server still ends,
 // and the test goes on.

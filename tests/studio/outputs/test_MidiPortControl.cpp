@@ -468,9 +468,7 @@ TEST_F(PortControl, APaneFirstOpenedAfterItsServerEndedReadsWhole)
 // again: after each start MIDI Out ON brings MIDI back and a note is heard.
 // The JACK library drops every client of the process at each new server, so
 // each restart must build on a clean slate, however many came before.
-// Off until its process's end is mended: once in a two-core run of the whole
-// suite the test passed in 8 s and its process then did not end within 120 s.
-TEST_F(PortControl, DISABLED_MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
+TEST_F(PortControl, MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
 {
     if (!velmtest::haveDisplay())
         GTEST_SKIP() << "needs a display";
