@@ -8,6 +8,8 @@
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
+#include "studio/shell/SetDisplay.h"
+#include "tests/support/KeptValues.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
@@ -22,6 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+
+namespace platform::foundation {
+// Failures show the value as the file would hold it.
+void PrintTo(const PropertyList& v, std::ostream* os) { *os << propertyListText(v); }
+} // namespace platform::foundation
 
 using namespace studio;
 using platform::foundation::PropertyList;
@@ -479,5 +487,125 @@ TEST_F(NoteKeeps, SaveNamesEachKeptValueAChangeOrDeletionLoses)
     const PropertyList::Dictionary& first = *(*written.find("VELM4graphicsList")->array())[0].dictionary();
     EXPECT_EQ(first.at("Shadow"), PropertyList("soft"));
     EXPECT_NE(first.at("FillColor"), PropertyList("2 2 2 2"));
+    close(doc);
+}
+
+namespace {
+
+// The Data record's fields that say what wrote the file (version, recorded
+// length and its maximum, the writing machine), where the transport stood
+// and the texts the transport panel keeps: always written afresh.
+bool writersField(const std::string& key, std::size_t i)
+{
+    static const std::set<std::size_t> fields{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 73, 74};
+    return key == "VELM4data" && fields.count(i);
+}
+
+// Values of kinds no record reader takes, in place of a record's element,
+// after its last, or as the whole record.
+void garbleRecords(PropertyList& note, NoteValues& values)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : *note.dictionary())
+        if (value.array() && (key == "VELM4data" || key.rfind("VELM4Display", 0) == 0 || key == "VELM4Device" ||
+                              key == "VELM4Analyze" || key == "VELM4Internet" || key == "VELM4Publish"))
+            keys.push_back(key);
+    for (int n = 1 + values.below(4); n > 0; --n) {
+        PropertyList& record = (*note.dictionary())[keys[std::size_t(values.below(int(keys.size())))]];
+        PropertyList::Array& a = *record.array();
+        switch (values.below(4)) {
+        case 0: // an element of another kind or spelling
+        case 1: {
+            PropertyList v = values.value(1 + values.below(3));
+            if (values.below(2))
+                v = PropertyList(std::string(values.below(2) ? "tab\there\n\x01" : "junk") + "\xC3\xBC");
+            // The file's version decides how its records read: kept as it is.
+            const std::size_t at = 1 + std::size_t(values.below(int(a.size()) - 1));
+            if (&record != &(*note.dictionary())["VELM4data"] || at != 5)
+                a[at] = v;
+            break;
+        }
+        case 2: // a later version's fields past the count
+            for (int i = 1 + values.below(3); i > 0; --i)
+                a.push_back(values.value(values.below(3)));
+            a[0] = PropertyList(std::to_string(a.size()));
+            break;
+        default: // fields past the count, the count as it was
+            a.push_back(values.value(2));
+            break;
+        }
+    }
+    if (values.below(3) == 0)
+        (*note.dictionary())["VELM4Internet"] = values.value(2 + values.below(2));
+}
+
+} // namespace
+
+// Generated notes whose settings records hold what no record reader takes:
+// elements of other kinds and spellings, control characters, fields past
+// the count, a record that is no array. Opened and saved, each record comes
+// back as the file held it, but the fields that say what wrote the file;
+// one of those that could not be kept is named. A change to a setting whose
+// element did not read names it; a record no save flag asks for stays.
+TEST_F(NoteKeeps, SettingsRecordsComeBackAsTheFileHeldThem)
+{
+    velm4test::KeptValues flags(setDisplaySaveX, setInternetSaveX);
+    setDisplaySaveX = 1;
+    setInternetSaveX = 1;
+    const PropertyList base = everyKind();
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        NoteValues values(seed);
+        PropertyList note = base;
+        garbleRecords(note, values);
+        void* doc = open(note);
+        ASSERT_NE(doc, nullptr);
+        const PropertyList back = saved(doc);
+        std::vector<std::string> named;
+        for (const auto& [key, value] : *note.dictionary()) {
+            if (key == "VELM4" || key == "VELM4graphicsList" || key.rfind("VELM4dataCH", 0) == 0)
+                continue;
+            const PropertyList* again = back.find(key);
+            ASSERT_TRUE(again) << key;
+            if (!value.array() || !again->array()) {
+                EXPECT_EQ(*again, value) << key;
+                continue;
+            }
+            const PropertyList::Array &a = *value.array(), &b = *again->array();
+            ASSERT_EQ(b.size(), a.size()) << key;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (!writersField(key, i))
+                    EXPECT_EQ(b[i], a[i]) << key << "[" << i << "]";
+                else if (!a[i].text())
+                    named.push_back(key + "[" + std::to_string(i) + "] = ");
+            }
+        }
+        const QStringList lost = document(doc).lostBySave();
+        EXPECT_EQ(std::size_t(lost.size()), named.size()) << lost.join(QLatin1Char('\n')).toStdString();
+        for (const std::string& n : named)
+            EXPECT_TRUE(std::any_of(lost.begin(), lost.end(),
+                                    [&](const QString& l) { return l.startsWith(QString::fromStdString(n)); }))
+                << n;
+        close(doc);
+    }
+
+    // A setting changed since the open replaces what its element held:
+    // named when that was no text; a record no flag saves stays whole.
+    PropertyList note = base;
+    (*(*note.dictionary())["VELM4Display"].array())[1] = parsed("{Keep = (1, 2);}");
+    (*(*note.dictionary())["VELM4Display"].array())[2] = PropertyList("junk");
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    velm4test::KeptValues both(DrawBothside, Draw2DBothside);
+    DrawBothside = DrawBothside ? 0 : 1;
+    Draw2DBothside = Draw2DBothside ? 0 : 1;
+    setInternetSaveX = 0;
+    const QStringList lost = document(doc).lostBySave();
+    ASSERT_EQ(lost.size(), 1) << lost.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lost[0], QStringLiteral("VELM4Display[1] = { Keep = ( 1, 2 ); } of the settings, replaced by a change"));
+    const PropertyList back = saved(doc);
+    EXPECT_EQ((*back.find("VELM4Display")->array())[1], PropertyList(std::to_string(DrawBothside)));
+    EXPECT_EQ((*back.find("VELM4Display")->array())[2], PropertyList(std::to_string(Draw2DBothside)));
+    EXPECT_EQ(*back.find("VELM4Internet"), *note.find("VELM4Internet"));
     close(doc);
 }
