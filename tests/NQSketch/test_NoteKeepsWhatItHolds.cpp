@@ -9,6 +9,7 @@
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
 #include "studio/shell/SetDisplay.h"
+#include "tests/support/HostPaths.h"
 #include "tests/support/KeptValues.h"
 
 #include "NQSerialFFT/BackupFiles.h"
@@ -16,7 +17,9 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -608,4 +611,124 @@ TEST_F(NoteKeeps, SettingsRecordsComeBackAsTheFileHeldThem)
     EXPECT_EQ((*back.find("VELM4Display")->array())[2], PropertyList(std::to_string(Draw2DBothside)));
     EXPECT_EQ(*back.find("VELM4Internet"), *note.find("VELM4Internet"));
     close(doc);
+}
+
+namespace {
+
+// Keys no reader knows, with values of every kind, in a dictionary and in
+// the dictionaries it holds, also those inside arrays (a text's runs).
+void addUnknownKeys(PropertyList::Dictionary& d, NoteValues& values, int depth)
+{
+    for (auto& [key, value] : d) {
+        if (depth > 0 && value.dictionary() && values.below(2))
+            addUnknownKeys(*value.dictionary(), values, depth - 1);
+        else if (depth > 0 && value.array())
+            for (PropertyList& e : *value.array())
+                if (e.dictionary() && values.below(2))
+                    addUnknownKeys(*e.dictionary(), values, depth - 1);
+    }
+    for (int i = values.below(3); i > 0; --i)
+        d["VELM4Later" + std::to_string(values.below(9))] = values.value(values.below(4));
+}
+
+// velmhost on the studio composition, its home in `home`: opens the note,
+// saves it over its file with Brain Note > Save, ends; its standard output.
+QString openAndSaveInANewProcess(const QString& note, const QString& home)
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
+    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
+    QDir(home).mkpath(QStringLiteral("devices"));
+    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
+    host.setProcessEnvironment(env);
+    host.start(velmtest::kBin + QStringLiteral("velmhost"),
+               {velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--no-window"),
+                QStringLiteral("--set"), QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note,
+                QStringLiteral("--menu"), QStringLiteral("Brain Note/Save@1"), QStringLiteral("--seconds"),
+                QStringLiteral("1.5")});
+    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    return QString::fromUtf8(host.readAllStandardOutput());
+}
+
+PropertyList fileTree(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? parsed(in.readAll().toStdString()) : PropertyList();
+}
+
+// Each path where the two notes differ, but the fields only a writer fills.
+std::vector<std::string> differencesOfNotes(const PropertyList& a, const PropertyList& b)
+{
+    std::vector<std::string> out;
+    differences(*a.dictionary(), *b.dictionary(), "", out);
+    std::vector<std::string> kept;
+    for (const std::string& p : out) {
+        if (p == "VELM4" || p.rfind("VELM4dataCH", 0) == 0)
+            continue;
+        const PropertyList *x = a.find(p), *y = b.find(p);
+        if (x && y && x->array() && y->array() && x->array()->size() == y->array()->size()) {
+            for (std::size_t i = 0; i < x->array()->size(); ++i)
+                if (!((*x->array())[i] == (*y->array())[i]) && !writersField(p, i))
+                    kept.push_back(p + "[" + std::to_string(i) + "]");
+            continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
+}
+
+} // namespace
+
+// Generated notes, each opened and saved over its file by velmhost, a
+// process that never held it: the file comes back as it was (but what only
+// a writer fills), or the run named what the save would lose and left the
+// file as it was. A second new process opens the saved note and saves it
+// again: the same tree.
+TEST_F(NoteKeeps, GeneratedNotesSavedInANewProcessComeBackAsTheyWere)
+{
+    velm4test::KeptValues flags(setDisplaySaveX, setInternetSaveX);
+    setDisplaySaveX = 1;
+    setInternetSaveX = 1;
+    const PropertyList base = everyKind();
+    for (unsigned seed = 101; seed <= 103; ++seed) {
+        SCOPED_TRACE(seed);
+        NoteValues values(seed);
+        PropertyList note = base;
+        (*note.dictionary())["VELM4Future"] = values.value(3);
+        for (PropertyList& g : graphicsOf(note))
+            if (seed == 103)
+                values.change(*g.dictionary(), 3);
+            else
+                addUnknownKeys(*g.dictionary(), values, 3);
+        garbleRecords(note, values);
+        const QString path = dir_.filePath(QStringLiteral("n%1.brainnote").arg(seed));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray::fromStdString(platform::foundation::propertyListText(note));
+        out.write(bytes);
+        out.close();
+
+        const QString printed = openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+        ASSERT_TRUE(printed.contains(QStringLiteral("Brain Note opened: ") + path)) << printed.toStdString();
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        if (in.readAll() == bytes) {
+            // Not written: the run said why, before the file was touched.
+            EXPECT_TRUE(printed.contains(QStringLiteral("Saving it over its file would lose them")))
+                << printed.toStdString();
+            continue;
+        }
+        const PropertyList first = fileTree(path);
+        for (const std::string& p : differencesOfNotes(note, first))
+            ADD_FAILURE() << "not as the file held it: " << p;
+        if (seed != 101)
+            continue;
+        openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+        for (const std::string& p : differencesOfNotes(first, fileTree(path)))
+            ADD_FAILURE() << "not as the first save wrote it: " << p;
+    }
 }
