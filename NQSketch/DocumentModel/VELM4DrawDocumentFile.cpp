@@ -979,7 +979,6 @@ void VELM4DrawDocument::restoreRecords(PropertyList::Dictionary& dict, QStringLi
                 continue;
             if (i < now->size() && KeptValues::digest((*now)[i]) == k.written[i])
                 (*now)[i] = r;
-
             else if (!r.text() && !(i < now->size() && (*now)[i] == r))
                 replaced(recordPlace(k.key, i), r);
         }
@@ -1036,6 +1035,8 @@ void VELM4DrawDocument::keptValuesSaved()
         if (wantedAtSave(k.key))
             records[k.key] = PropertyList(fresh[k.key] = freshRecord(*this, k.key));
     restoreRecords(records, nullptr);
+    // A record the save left out (an older file's no flag asks for) is gone.
+    std::erase_if(keptRecords_, [&](const KeptRecord& k) { return !records.count(k.key); });
     for (KeptRecord& k : keptRecords_) {
         k.read = records[k.key];
         k.elements = true;

@@ -597,6 +597,7 @@ TEST_F(NoteKeeps, SettingsRecordsComeBackAsTheFileHeldThem)
     PropertyList note = base;
     (*(*note.dictionary())["VELM4Display"].array())[1] = parsed("{Keep = (1, 2);}");
     (*(*note.dictionary())["VELM4Display"].array())[2] = PropertyList("junk");
+    (*note.dictionary())["VELM4Display"].array()->push_back(PropertyList("a later field"));
     void* doc = open(note);
     ASSERT_NE(doc, nullptr);
     velm4test::KeptValues both(DrawBothside, Draw2DBothside);
@@ -610,6 +611,22 @@ TEST_F(NoteKeeps, SettingsRecordsComeBackAsTheFileHeldThem)
     EXPECT_EQ((*back.find("VELM4Display")->array())[1], PropertyList(std::to_string(DrawBothside)));
     EXPECT_EQ((*back.find("VELM4Display")->array())[2], PropertyList(std::to_string(Draw2DBothside)));
     EXPECT_EQ(*back.find("VELM4Internet"), *note.find("VELM4Internet"));
+    // Saved, what the change replaced is gone for good; the rest stays kept
+    // for the next save.
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, dir_.filePath(QStringLiteral("elsewhere.brainnote"))));
+    EXPECT_EQ(document(doc).lostBySave(), QStringList());
+    const PropertyList next = saved(doc);
+    EXPECT_EQ(*next.find("VELM4Internet"), *note.find("VELM4Internet"));
+    EXPECT_EQ(next.find("VELM4Display")->array()->back(), PropertyList("a later field"));
+    close(doc);
+
+    // A note of an older version is saved in this version's layout.
+    PropertyList older = base;
+    (*(*older.dictionary())["VELM4data"].array())[5] = PropertyList("4.9.2");
+    (*older.dictionary())["VELM4Display"].array()->push_back(PropertyList("a later field"));
+    doc = open(older);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(saved(doc).find("VELM4Display")->array()->size(), base.find("VELM4Display")->array()->size());
     close(doc);
 }
 
