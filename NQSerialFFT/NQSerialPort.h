@@ -300,6 +300,10 @@ public:
     // 0.1 s, mostly no text" (another kind's samples, a line end among them
     // by chance); empty when it answered, stayed silent or hung up.
     std::string notThisKindText() const;
+    // How the device on the last port opened failed the packet device's
+    // answer when it sent no reply at all: "sent nothing in 3 s", "hung up
+    // while it was opened"; empty when it answered or sent something else.
+    std::string unansweredText() const;
     // What the last opening of a packet device came to, for the Port pane:
     // why it was closed and that it is tried again; empty once one answered.
     std::string portStatusText() const;
@@ -313,6 +317,7 @@ private:
     mutable std::mutex portStatusMutex_;
     std::string portStatus_;
     std::string notThisKind_;
+    std::string unanswered_;
 
     void clearRange(long from, long to, bool onlyBuffer0);
     void refreshUploadMirror(long needed);

@@ -159,54 +159,7 @@ std::string terminatedText(const std::string& text, bool returnChar, bool newLin
 
 bool writeWithin(int fd, const char* data, size_t size, int timeoutMs)
 {
-    if (fd < 0) {
-        errno = EBADF;
-        return false;
-    }
-    if (size == 0)
-        return true;
-    // Non-blocking for the write, so a line held by flow control costs a
-    // bounded wait instead of a stuck thread.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1)
-        return false;
-    if (!(flags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-    bool ok = true;
-    int error = 0;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n == -1 && errno == EINTR)
-            continue;
-        if (n == -1 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            ok = false;
-            error = errno;
-            break;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            ok = false;
-            error = ETIMEDOUT;
-            break;
-        }
-        struct pollfd p {fd, POLLOUT, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) == -1 && errno != EINTR) {
-            ok = false;
-            error = errno;
-            break;
-        }
-    }
-    if (!(flags & O_NONBLOCK))
-        ::fcntl(fd, F_SETFL, flags);
-    if (!ok)
-        errno = error;
-    return ok;
+    return platform::serial::writeAll(fd, data, size, timeoutMs) == static_cast<ssize_t>(size);
 }
 
 int NQSerialPort::SerialOpenOutPort(const char* path) { return OpenSerialOutPort(path); }

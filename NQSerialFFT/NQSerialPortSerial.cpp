@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/serial/SerialPorts.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr size_t kPathSize = 1024;
 constexpr int kInterByteMs = 1000;  // the line's own 1 s between bytes
+constexpr int kCommandWriteMs = 1000; // room for a command on a line held up
+// The command port whose last command found no room in time; -1 for none.
+std::atomic<int> stalledCommandPort {-1};
 
 // The attributes each port had before we opened it, by descriptor: several
 // input ports are open at once and each gets its own back.
@@ -89,6 +93,7 @@ int NQSerialPort::SerialOpenPort(const char* path)
     {
         std::lock_guard lock(portStatusMutex_);
         notThisKind_.clear();
+        unanswered_.clear();
     }
     // Reads of the line that was lost come before anything of this one.
     publishPendingReads();
@@ -113,6 +118,12 @@ std::string NQSerialPort::portStatusText() const
     return portStatus_;
 }
 
+std::string NQSerialPort::unansweredText() const
+{
+    std::lock_guard lock(portStatusMutex_);
+    return unanswered_;
+}
+
 std::string NQSerialPort::notThisKindText() const
 {
     std::lock_guard lock(portStatusMutex_);
@@ -132,6 +143,7 @@ bool NQSerialPort::InitializeModem(int descriptor)
     bool ok = true;
     if (!setNoPortAccess) {
         fileDescriptorBAK = descriptor;
+        stalledCommandPort = -1;
         if (SelectDevice == DevicePacket) {
             // Replies are lines; a device of another kind streams bytes that
             // may never end one. That must not hold the caller (the window
@@ -177,6 +189,13 @@ bool NQSerialPort::InitializeModem(int descriptor)
                     std::snprintf(silent, sizeof silent,
                                   "The device sent nothing for %g s: it is closed and opened again in a moment.",
                                   handshakeTimeoutMs.load() / 1000.0);
+                    char nothing[64];
+                    std::snprintf(nothing, sizeof nothing, "sent nothing in %g s",
+                                  handshakeTimeoutMs.load() / 1000.0);
+                    {
+                        std::lock_guard lock(portStatusMutex_);
+                        unanswered_ = got < 0 ? "hung up while it was opened" : nothing;
+                    }
                     setPortStatusText(got < 0 ? "The device hung up while it was opened: it is closed and opened "
                                                 "again in a moment."
                                               : silent);
@@ -259,16 +278,27 @@ void NQSerialPort::showModemportclosed()
 
 namespace {
 
-// Writes a command to the command port; -1 with errno set when there is none.
-ssize_t writeCommand(const std::string& command)
+// Writes a command to the command port; -1 with errno set when there is none
+// or the line took it not in time. A line that took one command not in time
+// is given no more time for the next ones: each would hold its caller (the
+// window thread, for the rate and the filter) for as long again.
+ssize_t writeCommand(const char* command, size_t size)
 {
     const int fd = fileDescriptorBAK;
     if (fd < 0) {
         errno = EBADF;
         return -1;
     }
-    return platform::serial::writeAll(fd, command.data(), command.size());
+    const ssize_t n =
+        platform::serial::writeAll(fd, command, size, stalledCommandPort == fd ? 0 : kCommandWriteMs);
+    if (n >= 0)
+        stalledCommandPort = -1;
+    else if (errno == ETIMEDOUT)
+        stalledCommandPort = fd;
+    return n;
 }
+
+ssize_t writeCommand(const std::string& command) { return writeCommand(command.data(), command.size()); }
 
 // A settings command on the command port under its lock, its outcome logged.
 void writeLoggedCommand(std::mutex& commandMutex, const char* command)
@@ -341,9 +371,7 @@ void NQSerialPort::putCHtoCurrentPort(const char* ch)
     if (!ch || setNoPortAccess)
         return;
     std::lock_guard lock(commandMutex_);
-    const int fd = fileDescriptorBAK;
-    if (fd >= 0)
-        (void)platform::serial::writeAll(fd, ch, 1);
+    (void)writeCommand(ch, 1);
 }
 
 } // namespace studio

@@ -855,7 +855,9 @@ void PortSettings::alertOpenProblem()
 {
     const std::string problem = openProblem();
     auto& port = NQSerialPort::sharedNQSerialPort();
-    if (problem.empty() || !port.alertHook)
+    // A device that sent nothing has had its closed-port alert already; the
+    // status line says the rest.
+    if (problem.empty() || !port.alertHook || !port.unansweredText().empty())
         return;
     const std::string name = storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
     port.alertHook("Device " + name + " not opened", problem + ".");
@@ -877,18 +879,30 @@ std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path
         return {};
     }
     const std::string sent = NQSerialPort::sharedNQSerialPort().notThisKindText();
-    if (sent.empty())
+    const std::string unanswered = NQSerialPort::sharedNQSerialPort().unansweredText();
+    if (sent.empty() && unanswered.empty())
         return {};
     const std::string where = " in Window \u25B8 Preferences \u25B8 Device, then ON";
     const char* port = which == PortChoice::Velm2   ? "2"
                        : which == PortChoice::Velm3 ? "3"
                        : which == PortChoice::Velm4 ? "4"
                                                     : "1";
+    const PortPrefixKind kind = prefixKind(name);
     const std::string choose =
-        prefixKind(name) == PortPrefixKind::Adapter
+        kind == PortPrefixKind::Adapter
             ? "choose \"USB, one channel per port\" and " + name + " as Port " + port + where
             : "choose its kind (\"USB, one channel per port\" or \"Wired, two channels\") and its port" + where;
-    return "it did not answer as the wireless device (" + sent + "); " + choose;
+    if (!sent.empty())
+        return "it did not answer as the wireless device (" + sent + "); " + choose;
+    // Nothing at all: a wireless unit switched off does that too, and is
+    // said to be reconnecting; anything else may be another kind, to be
+    // chosen as what it is.
+    if (kind == PortPrefixKind::Wireless || kind == PortPrefixKind::WirelessOld)
+        return {};
+    // Only port 1 is opened again by the watchdog.
+    return "it " + unanswered + " as the wireless device" +
+           (std::string(port) == "1" ? " and is opened again in a moment" : "") + "; if it is no wireless unit, " +
+           choose;
 }
 
 // Why the open of path just failed on this thread, in words for the user;

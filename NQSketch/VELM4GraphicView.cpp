@@ -452,8 +452,31 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
         VELM4DrawGridWithSettingsInRect(p, gridSpacing_, gridColor(), r);
     drawBrainGraph(p);
 
-    const auto list = graphics(); // a copy: drawing may call out
+    // Held, not copied (drawing may call out): thousands of references
+    // taken and let go at every repaint cost more than the repaint of a
+    // small area. Where each draws is kept beside the list, so that only
+    // the graphics in the area are read.
+    static const std::vector<GraphicPtr> none;
+    std::shared_ptr<const std::vector<QRectF>> places;
+    std::shared_ptr<const std::vector<GraphicPtr>> held;
+    if (document_) {
+        places = document_->drawingBoundsOfGraphics();
+        held = document_->graphicsSnapshot();
+    }
+    const std::vector<GraphicPtr>& list = held ? *held : none;
     const int n = int(list.size());
+    if (!places || places->size() != list.size()) {
+        auto own = std::make_shared<std::vector<QRectF>>();
+        own->reserve(list.size());
+        for (const GraphicPtr& g : list)
+            own->push_back(g->drawingBounds());
+        places = std::move(own);
+    }
+    // Which may keep a drawn copy: those drawn since the list was new.
+    if (mayKeepDrawnOf_.lock() != held || mayKeepDrawn_.size() != list.size()) {
+        mayKeepDrawn_.assign(list.size(), 1);
+        mayKeepDrawnOf_ = held;
+    }
     announceState_ = 0;
     announceLast_ = 0;
     const bool key = isActiveWindow();
@@ -464,7 +487,7 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
         const std::size_t at = std::size_t(n - 1 - k);
         VELM4Graphic* g = list[at].get();
         const bool selected = drawnAsSelected(g);
-        const QRectF db = g->drawingBounds();
+        const QRectF& db = (*places)[at];
         if (db.intersects(r) && (!exposed_ || exposed_->intersects(db.toAlignedRect().adjusted(-1, -1, 1, 1)))) {
             if (!hidden.empty() && hidden[at]) {
                 // Knobs in front cover every pixel it would draw.
@@ -476,8 +499,10 @@ void VELM4GraphicView::drawRect(QPainter& p, const QRectF& r)
                 g->drawInView(p, this, selected);
                 p.restore();
             }
-        } else if (!db.intersects(shown)) {
+            mayKeepDrawn_[at] = 1;
+        } else if (mayKeepDrawn_[at] && !db.intersects(shown)) {
             g->releaseDrawingCache(); // scrolled away: its drawn copy goes
+            mayKeepDrawn_[at] = 0;
         }
         if (num_ > 0 && links.setBrainSWrect)
             links.setBrainSWrect(g->storedBounds(), k, num_ - 1);

@@ -218,6 +218,10 @@ private:
     static std::size_t listBytes(const std::vector<GraphicPtr>& list);
     // The one local file the data names, else an empty text.
     static QString singleLocalFile(const QMimeData* data);
+    // By position in the list it was made for: 0 where the graphic drew
+    // nothing since it last let its drawn copy go.
+    std::vector<char> mayKeepDrawn_;
+    std::weak_ptr<const std::vector<GraphicPtr>> mayKeepDrawnOf_;
     // By position in list: graphics drawing nothing one would see in r.
     std::vector<bool> hiddenUnderKnobs(const QPainter& p, const std::vector<GraphicPtr>& list, const QRectF& r) const;
     void announce(VELM4Graphic* g, int k, bool selected);

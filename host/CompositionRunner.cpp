@@ -295,12 +295,22 @@ void CompositionRunner::feedInputs(PatchInstance& p)
     }
 }
 
+void CompositionRunner::skipTo(long frame)
+{
+    if (frame <= frame_) return;
+    frame_ = frame;
+    skipped_ = true;
+}
+
 void CompositionRunner::applyToggles()
 {
     for (Toggle& t : toggles_) {
         // Counted from the frame number so that the count is exact.
         const long count = long(std::floor(double(frame_) * t.rate / kFrameRate + 1e-9));
-        if ((count - t.lastCount) % 2 != 0) {
+        const long due = count - t.lastCount;
+        // A frame that stands for several left out still shows a change when
+        // any toggle fell due, or the patches it feeds would stop executing.
+        if (due % 2 != 0 || (due != 0 && skipped_)) {
             PatchInstance* p = patch(t.port.patch);
             p->plugIn->setValueForInputKey(t.port.key, !p->plugIn->inputBool(t.port.key));
         }
@@ -506,6 +516,7 @@ bool CompositionRunner::renderFrame()
     }
 
     applyToggles();
+    skipped_ = false;
     const double time = double(frame_) / kFrameRate;
     bool imagesDrawn = false;
     for (PatchInstance* p : order_) {
@@ -532,6 +543,7 @@ bool CompositionRunner::renderFrame()
         glFinish();  // the view samples this texture from another context
     }
     ++frame_;
+    ++rendered_;
     return true;
 }
 

@@ -4,7 +4,8 @@
 // renders frames into an offscreen framebuffer of its own OpenGL context
 // (shared with the window's view, which only shows the result).
 //
-// Frame k has the time k / 60 s. Processor patches execute on the first
+// Frame k has the time k / 60 s; a run that follows the wall clock leaves
+// out the frames it fell behind (skipTo). Processor patches execute on the first
 // frame and whenever an input changed; consumer and provider patches on
 // every frame, drawing into the frame. Patches execute in connection order
 // (a patch after those that feed it), otherwise in file order.
@@ -82,7 +83,13 @@ public:
     // Whether the last frame changed the picture: a consumer or provider
     // executed, a shown image is new, the frame was resized or cleared.
     bool frameChanged() const { return changed_; }
+    // The number of the next frame: the frames rendered plus those left out.
     long frameCount() const { return frame_; }
+    long framesRendered() const { return rendered_; }
+    // The next frame is `frame` (time frame / kFrameRate): those between are
+    // left out, for a run whose time follows the wall clock. Nothing when
+    // `frame` is not past frameCount().
+    void skipTo(long frame);
     // The texture of the last frame (in the shared context group), and its
     // size (the frame size until the next frame applies a new one).
     unsigned frameTexture() const;
@@ -151,6 +158,8 @@ private:
     platform::qc::QCPlugInContext plugInContext_;
     QSize size_{640, 480};
     long frame_ = 0;
+    long rendered_ = 0;
+    bool skipped_ = false;  // frames were left out before the next one
     bool stopped_ = false;
     bool drawing_ = false;        // this frame is bound and cleared
     bool patchesDrew_ = false;    // a patch executed into this frame

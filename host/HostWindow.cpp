@@ -370,7 +370,7 @@ void HostWindow::frameRendered()
         presentPending_ = false;
         lastPresent_.start();
     }
-    if (runner_->frameCount() % 6 == 0) refreshPorts();
+    if (runner_->framesRendered() % 6 == 0) refreshPorts();
 }
 
 void HostWindow::showSettings(QTreeWidgetItem* item)

@@ -360,8 +360,15 @@ int main(int argc, char** argv)
                                                 "composition (velmstudio with its picture, in a window)."),
                                  QStringLiteral("[composition]"));
     const QCommandLineOption pluginsOpt("plugins", "Folder of plug-in bundles.", "DIR");
-    const QCommandLineOption secondsOpt("seconds", "Run S seconds of frames, then end.", "S");
-    const QCommandLineOption framesOpt("frames", "Run N frames, then end.", "N");
+    const QCommandLineOption secondsOpt("seconds",
+                                        "Run S seconds by the wall clock, then end. As in a window, composition "
+                                        "time follows the wall clock: frames the run falls behind are left out.",
+                                        "S");
+    const QCommandLineOption framesOpt("frames",
+                                       "Run N frames, then end: frame k at composition time k/60, none left out "
+                                       "(frames slower than 1/60 s make composition time fall behind the wall "
+                                       "clock), so that a run acts at the same frames every time.",
+                                       "N");
     const QCommandLineOption setOpt("set",
                                     "Set an input: id.key=value (repeatable); id.key=value@S sets it at "
                                     "composition time S seconds, after the patches' first start.",
@@ -745,16 +752,24 @@ int main(int argc, char** argv)
     // A dialog opened inside a frame stops the frames; the run still ends
     // once the frames it misses make up --frames/--seconds.
     // Frame n begins n / kFrameRate seconds after the first, by the wall
-    // clock: each tick sets the clock to the next frame's time (at once when
-    // that has passed), so composition time neither runs ahead of the wall
-    // clock nor falls behind it for longer than the program is held up.
+    // clock: each tick sets the clock to the next frame's time, so composition
+    // time never runs ahead of the wall clock. In a window and with --seconds
+    // it does not fall behind either: a frame that comes late takes the time
+    // of the latest frame due, leaving out those between (a slow window of a
+    // patch would otherwise hold every timed action back). --frames renders
+    // every frame, at once when its time has passed.
     QTimer clock;
     clock.setTimerType(Qt::PreciseTimer);
     clock.setInterval(int(1000 / velmhost::CompositionRunner::kFrameRate));
     QElapsedTimer sinceFirstFrame;
     qsizetype reported = 0;
     bool rendering = false, tickQueued = false, ended = false;
-    long framesMissed = 0;
+    const bool followWallClock = !parser.isSet(framesOpt);
+    long framesMissed = 0;  // with --frames: due while a frame waited in a dialog
+    // The latest frame whose time has come by the wall clock.
+    auto frameDue = [&] {
+        return long(double(sinceFirstFrame.nsecsElapsed()) * velmhost::CompositionRunner::kFrameRate / 1e9);
+    };
     auto clockToNextFrame = [&] {
         clock.start(velmhost::CompositionRunner::msUntilFrame(runner.frameCount() + framesMissed,
                                                               sinceFirstFrame.nsecsElapsed()));
@@ -771,10 +786,21 @@ int main(int argc, char** argv)
         if (ended) return;
         if (!sinceFirstFrame.isValid()) sinceFirstFrame.start();
         if (rendering) {
-            if (frames > 0 && runner.frameCount() + ++framesMissed >= frames) endRun();
-            else clockToNextFrame();
+            if (followWallClock) {
+                // The frame under way skips those its dialog holds up.
+                if (frames > 0 && frameDue() >= frames) endRun();
+                else
+                    clock.start(velmhost::CompositionRunner::msUntilFrame(frameDue() + 1,
+                                                                          sinceFirstFrame.nsecsElapsed()));
+            } else if (frames > 0 && runner.frameCount() + ++framesMissed >= frames) {
+                endRun();
+            } else {
+                clockToNextFrame();
+            }
             return;
         }
+        // The run's last frame is its last: later times are past its end.
+        if (followWallClock) runner.skipTo(frames > 0 ? std::min(frameDue(), frames - 1) : frameDue());
         timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
         if (ended) return;
         rendering = true;

@@ -51,6 +51,8 @@ public:
     static std::uint64_t digest(const PropertyList& value);
 
     bool operator==(const KeptValues& other) const;
+    // Whether it keeps anything of the key.
+    bool keeps(const std::string& key) const { return entries_.count(key) != 0; }
 
 private:
     struct Entry {

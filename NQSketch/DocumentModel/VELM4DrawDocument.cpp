@@ -103,6 +103,7 @@ QSizeF VELM4DrawDocument::defaultDocumentSize()
 
 void VELM4DrawDocument::setGraphics(const std::vector<GraphicPtr>& list)
 {
+    listChanged();
     // The list given may be our own: keep it while emptying.
     const std::vector<GraphicPtr> keep = list;
     for (int i = int(graphics_.size()) - 1; i >= 0; --i)
@@ -122,6 +123,56 @@ void VELM4DrawDocument::setGraphics(const std::vector<GraphicPtr>& list)
     graphics_.erase(std::remove(graphics_.begin(), graphics_.end(), nullptr), graphics_.end());
 }
 
+std::shared_ptr<const std::vector<GraphicPtr>> VELM4DrawDocument::graphicsSnapshot() const
+{
+    if (!snapshot_)
+        snapshot_ = std::make_shared<const std::vector<GraphicPtr>>(graphics_);
+    return snapshot_;
+}
+
+std::shared_ptr<const std::vector<QRectF>> VELM4DrawDocument::drawingBoundsOfGraphics() const
+{
+    const auto list = graphicsSnapshot();
+    if (!drawn_ || drawnOf_.lock() != list || drawnAt_ != VELM4Graphic::changeCount()) {
+        // Made anew: one who still reads the old one keeps it as it was.
+        auto drawn = std::make_shared<std::vector<QRectF>>();
+        drawn->reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if (i + VELM4Graphic::kWalkAhead < list->size())
+                VELM4Graphic::prefetchForWalk((*list)[i + VELM4Graphic::kWalkAhead].get());
+            const VELM4Graphic* g = (*list)[i].get();
+            drawn->push_back(g ? g->drawingBounds() : QRectF());
+        }
+        drawn_ = std::move(drawn);
+        drawnOf_ = list;
+        drawnAt_ = VELM4Graphic::changeCount();
+    }
+    return drawn_;
+}
+
+std::vector<QRectF>* VELM4DrawDocument::drawingBoundsToKeep(const std::vector<GraphicPtr>& moved)
+{
+    // Kept up to date only where the move goes over the list in its order,
+    // each graphic once, and nobody reads them meanwhile.
+    std::vector<QRectF>* kept = nullptr;
+    if (drawn_ && drawn_.use_count() == 1 && snapshot_ && drawnOf_.lock() == snapshot_ && members_.size() == graphics_.size() &&
+        drawnAt_ == VELM4Graphic::changeCount() && moved.size() == graphics_.size() && drawn_->size() == moved.size() &&
+        moved == graphics_)
+        kept = drawn_.get();
+    else
+        drawn_.reset();
+    VELM4Graphic::countChange();
+    return kept;
+}
+
+void VELM4DrawDocument::drawingBoundsKept(std::vector<QRectF>* kept)
+{
+    if (kept && drawn_.get() == kept)
+        drawnAt_ = VELM4Graphic::changeCount();
+    else
+        drawn_.reset();
+}
+
 void VELM4DrawDocument::invalidateGraphic(VELM4Graphic* g)
 {
     for (auto* w : windows_)
@@ -136,6 +187,7 @@ void VELM4DrawDocument::invalidateRect(const QRectF& r)
 
 void VELM4DrawDocument::insertGraphic(const GraphicPtr& g, int index)
 {
+    listChanged();
     if (!g)
         return;
     index = std::clamp(index, 0, int(graphics_.size()));
@@ -148,6 +200,7 @@ void VELM4DrawDocument::insertGraphic(const GraphicPtr& g, int index)
 
 void VELM4DrawDocument::insertGraphics(const std::vector<GraphicPtr>& list, int index)
 {
+    listChanged();
     std::vector<GraphicPtr> added;
     added.reserve(list.size());
     for (const GraphicPtr& g : list)
@@ -168,6 +221,7 @@ void VELM4DrawDocument::insertGraphics(const std::vector<GraphicPtr>& list, int 
 
 void VELM4DrawDocument::removeGraphicsAt(int index, int count)
 {
+    listChanged();
     index = std::clamp(index, 0, int(graphics_.size()));
     count = std::clamp(count, 0, int(graphics_.size()) - index);
     if (count == 0)
@@ -186,6 +240,7 @@ void VELM4DrawDocument::removeGraphicsAt(int index, int count)
 
 void VELM4DrawDocument::removeGraphicAtIndex(int index)
 {
+    listChanged();
     if (index < 0 || index >= int(graphics_.size()))
         return;
     GraphicPtr g = graphics_[std::size_t(index)];
@@ -212,6 +267,7 @@ void VELM4DrawDocument::removeGraphic(VELM4Graphic* g)
 
 void VELM4DrawDocument::moveGraphic(VELM4Graphic* graphic, int newIndex)
 {
+    listChanged();
     const int old = indexOfGraphic(graphic);
     if (old < 0 || old == newIndex)
         return;

@@ -129,6 +129,13 @@ public:
 
     // ---- graphics list ----
     const std::vector<GraphicPtr>& graphics() const { return graphics_; }
+    // The list as it stands, shared until it changes: a repaint holds it
+    // while it draws without taking a reference to each of thousands.
+    std::shared_ptr<const std::vector<GraphicPtr>> graphicsSnapshot() const;
+    // The drawing bounds of each graphic of graphicsSnapshot(), in its
+    // order: a repaint of a small area finds what it must draw without
+    // reading each graphic. Moves of the whole list keep it as they go.
+    std::shared_ptr<const std::vector<QRectF>> drawingBoundsOfGraphics() const;
     void setGraphics(const std::vector<GraphicPtr>& list);
     void invalidateGraphic(VELM4Graphic* g);
     void invalidateRect(const QRectF& r);
@@ -372,6 +379,9 @@ public:
     // The feature windows the last opened file had open (0: others closed
     // first). False when a window failed to load.
     static bool windowOpingseting(int flag);
+    // Closes the shown graph windows of the kinds `dict` will reopen, before
+    // its settings are taken (a window's closing writes some of them).
+    static void closeGraphWindowsToReopen(const platform::foundation::PropertyList& dict);
     // The settings records of `doc` by the load flags (all with prefsOnly).
     void restoreSettingsRecords(bool prefsOnly);
     // Device, Publish, OutputPort and SLOutputPort records by the load flags.
@@ -424,6 +434,19 @@ private:
     void moveListBy(const MovedList& list, QPointF by, const std::vector<ExactPlace>& exact, const QRectF& drawn);
     void announceMove(const QRectF& area, QPointF by, bool everything);
     std::vector<GraphicPtr> graphics_;
+    mutable std::shared_ptr<const std::vector<GraphicPtr>> snapshot_;
+    // drawingBoundsOfGraphics, as of the snapshot and the graphics' change
+    // count it was made at.
+    mutable std::shared_ptr<std::vector<QRectF>> drawn_;
+    mutable std::weak_ptr<const std::vector<GraphicPtr>> drawnOf_; // not kept alive by it
+    mutable std::uint64_t drawnAt_ = 0;
+    void listChanged() { snapshot_.reset(); }
+    // Before a move of `moved` sets their bounds by itself: the kept drawing
+    // bounds that the move may keep up to date as it goes (null: it is
+    // dropped, and made again when asked).
+    std::vector<QRectF>* drawingBoundsToKeep(const std::vector<GraphicPtr>& moved);
+    // After it: the kept bounds are those of the graphics' current count.
+    void drawingBoundsKept(std::vector<QRectF>* kept);
     // How often each graphic stands in the list.
     std::unordered_map<const VELM4Graphic*, int> members_;
     static const VELM4DrawDocument* kHeldByMany() { return reinterpret_cast<const VELM4DrawDocument*>(1); }

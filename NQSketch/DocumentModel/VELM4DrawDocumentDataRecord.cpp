@@ -25,6 +25,9 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "studio/waterfall/NQ3DSpectrumLabels.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -240,6 +243,33 @@ std::string VELM4DrawDocument::getVELM4Data(int field) const
     if (field > 0 && field < kDataFields)
         return plainDataFields()[std::size_t(field)].text();
     return "0";
+}
+
+void VELM4DrawDocument::closeGraphWindowsToReopen(const PropertyList& dict)
+{
+    // Whether windowOpingseting will reopen anything, as it decides.
+    int version = VELMversionNumber;
+    SettingsRecordReader r("VELM4data", 1, kPreferenceDataFields, &dict);
+    if (const std::string* v = r.lastField() >= 5 ? r.element(5, 0) : nullptr)
+        version = int(engine::srtToLong(v->c_str()));
+    if (version <= 40301 || (applicationisOpened.load() != 1 && !VELM4DrawAppDelegate::analyzerStarted()))
+        return;
+    // Data record fields of the open counts, read as the record reads them
+    // (a value it refuses reopens nothing of the file's).
+    static const struct {
+        int field;
+        const char* nib;
+    } kinds[] = {{20, "NQRawwaveGraph"}, {21, "NQ2DBarGraph"}, {22, "NQ2DSpectrum"}, {23, "NQ3DSpectrum"}};
+    for (const auto& k : kinds) {
+        std::atomic<int> count{0};
+        if (k.field <= r.lastField())
+            RecordSlot(count, 0, 1000).read(r, k.field, 0);
+        if (count.load() <= 0)
+            continue;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->property("nibName").toString() == QLatin1String(k.nib))
+                w->close();
+    }
 }
 
 void VELM4DrawDocument::readVELM4Data(bool brainNote)

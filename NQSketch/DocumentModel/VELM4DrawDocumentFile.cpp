@@ -497,11 +497,19 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
     // mostly) is undone so: the step keeps only the places it would miss.
     // Kept, thousands of them were fresh memory to fault in at every key.
     std::vector<ExactPlace> exact;
+    // Where they draw, kept for the repaints, is kept up to date on the way.
+    std::vector<QRectF>* kept = drawingBoundsToKeep(graphics);
     const auto putBack = [&] {
-        for (std::size_t i = 0; i < was.size(); ++i)
+        for (std::size_t i = 0; i < was.size(); ++i) {
             graphics[i]->bounds_ = was[i];
+            ++graphics[i]->ownChanges_;
+        }
+        drawingBoundsKept(nullptr);
     };
-    for (const GraphicPtr& g : graphics) {
+    for (std::size_t i = 0; i < graphics.size(); ++i) {
+        if (i + VELM4Graphic::kWalkAhead < graphics.size())
+            VELM4Graphic::prefetchForWalk(graphics[i + VELM4Graphic::kWalkAhead].get());
+        const GraphicPtr& g = graphics[i];
         if (!g || g->document_ != this || g->manipulating_ || !containsGraphic(g.get())) {
             putBack();
             return longWay();
@@ -510,6 +518,9 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
         extent.add(at, drawn);
         was.push_back(at);
         g->bounds_ = at.translated(by);
+        ++g->ownChanges_;
+        if (kept)
+            (*kept)[was.size() - 1] = g->drawingBounds();
         if (g->bounds_.x() - by.x() != at.x() || g->bounds_.y() - by.y() != at.y())
             exact.push_back({was.size() - 1, at.topLeft()});
         fits = fits && budget.admit(drawn.translated(by));
@@ -519,6 +530,7 @@ QString VELM4DrawDocument::moveGraphicsWithinNote(const std::vector<GraphicPtr>&
         putBack();
         return longWay();
     }
+    drawingBoundsKept(kept);
     const QRectF drawn = extent.drawn();
     // Distinct, each held, as many as the list: all of it.
     if (movedAll)
@@ -996,9 +1008,20 @@ void VELM4DrawDocument::restoreRecords(PropertyList::Dictionary& dict, QStringLi
 void VELM4DrawDocument::noteKeepingGraphics()
 {
     keeping_.clear();
+    // Graphics of a kind that keep the very same values (shared) name them
+    // the same: named once.
+    const KeptValues* last = nullptr;
+    QString lastKind;
+    QStringList lastValues;
     for (const GraphicPtr& g : graphics_)
-        if (g && g->keepsValuesNoReaderReads())
-            keeping_.push_back({g, g->valuesNoReaderReads()});
+        if (g && g->keepsValuesNoReaderReads()) {
+            if (g->notRead_.get() != last || g->graphicType() != lastKind) {
+                last = g->notRead_.get();
+                lastKind = g->graphicType();
+                lastValues = g->valuesNoReaderReads();
+            }
+            keeping_.push_back({g, lastValues});
+        }
 }
 
 QStringList VELM4DrawDocument::lostBySave() const

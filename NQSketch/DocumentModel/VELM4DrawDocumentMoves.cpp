@@ -28,7 +28,10 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
     std::vector<ExactPlace> back;
     auto next = exact.begin();
     std::size_t i = 0;
+    std::vector<QRectF>* kept = drawingBoundsToKeep(moved);
     for (; i < moved.size(); ++i) {
+        if (i + VELM4Graphic::kWalkAhead < moved.size())
+            VELM4Graphic::prefetchForWalk(moved[i + VELM4Graphic::kWalkAhead].get());
         VELM4Graphic* g = moved[i].get();
         // As the step left them: each held here and not under a drag.
         if (!g || g->document_ != this || g->manipulating_ || !containsGraphic(g))
@@ -38,9 +41,13 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
         if (next != exact.end() && next->index == i)
             to.moveTopLeft((next++)->at);
         g->bounds_ = to;
+        ++g->ownChanges_;
+        if (kept)
+            (*kept)[i] = g->drawingBounds();
         if (to.x() - by.x() != at.x() || to.y() - by.y() != at.y())
             back.push_back({i, at.topLeft()});
     }
+    drawingBoundsKept(i < moved.size() ? nullptr : kept);
     if (i < moved.size()) {
         // Changed meanwhile without a step of its own: those moved go back,
         // and each is set as it would be alone.
@@ -51,6 +58,7 @@ void VELM4DrawDocument::moveListBy(const MovedList& list, QPointF by, const std:
                 g.bounds_.moveTopLeft((undone++)->at);
             else
                 g.bounds_.translate(-by);
+            ++g.ownChanges_;
         }
         std::vector<QRectF> placed;
         placed.reserve(moved.size());

@@ -369,6 +369,9 @@ void VELM4DrawDocument::restoreSettingsRecords(bool prefsOnly)
 void VELM4DrawDocument::readDataRecordForOpen(bool brainNote)
 {
     const ReopenFlags live = liveWindowCounts();
+    // A count the file lacks or holds refused reopens nothing: the windows
+    // open now are not the file's to open again beside themselves.
+    setLiveWindowCounts(ReopenFlags{});
     readVELM4Data(brainNote);
     reopenFlags = liveWindowCounts();
     setLiveWindowCounts(live);

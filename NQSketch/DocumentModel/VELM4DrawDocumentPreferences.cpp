@@ -170,6 +170,12 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
 
     setRecModeX = setDeviceportsetupX ? 1 : 0;
     dataRecordKept = DataRecordKept{};
+    // The load closes the feature windows before it reopens the file's (a
+    // script that does not run): a graph window of a kind the file holds that
+    // is shown already gives way to the file's, so that one window of each
+    // kind comes back at its saved frame and with its saved settings, as at
+    // a new start, not a second beside it.
+    closeGraphWindowsToReopen(*dict);
     readDataRecordForOpen(false);
     holdFramesOnScreen();
     putDeviceBlock();

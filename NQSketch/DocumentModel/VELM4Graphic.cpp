@@ -28,6 +28,8 @@ QRectF VELM4GraphicHost::centerScanRect(const QRectF& r) const
     return QRectF(std::round(r.x()), std::round(r.y()), std::round(r.width()), std::round(r.height()));
 }
 
+std::atomic<std::uint64_t> VELM4Graphic::changes_{1};
+
 VELM4Graphic::~VELM4Graphic() = default;
 
 void VELM4Graphic::init()
@@ -76,6 +78,7 @@ void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inver
 
 void VELM4Graphic::didChange()
 {
+    ++ownChanges_;
     if (document_)
         document_->invalidateGraphic(this);
     NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
@@ -86,6 +89,8 @@ void VELM4Graphic::setBounds(const QRectF& r)
 {
     if (r == bounds_)
         return;
+    countChange();
+    ++ownChanges_;
     if (manipulating_) {
         bounds_ = r;
         return;
@@ -143,6 +148,7 @@ void VELM4Graphic::setDrawsStroke(bool on)
     if (on == drawsStroke_)
         return;
     registerUndo([old = drawsStroke_](VELM4Graphic& g) { g.setDrawsStroke(old); });
+    countChange();
     drawsStroke_ = on;
     didChange();
 }
@@ -163,6 +169,7 @@ void VELM4Graphic::setStrokeLineWidth(float w)
     const float stored = on ? std::min(w, float(kMaxStrokeLineWidth)) : 0.0f;
     if (stored != lineWidth_) {
         registerUndo([old = lineWidth_](VELM4Graphic& g) { g.setStrokeLineWidth(old); });
+        countChange();
         lineWidth_ = stored;
         didChange();
     }
@@ -183,6 +190,7 @@ void VELM4Graphic::stopBoundsManipulation()
     manipulating_ = false;
     if (bounds_ != origBounds_) {
         const QRectF final = bounds_;
+        countChange();
         bounds_ = origBounds_;
         setBounds(final);
     }
@@ -228,6 +236,8 @@ void VELM4Graphic::placeGraphics(std::vector<GraphicPtr> graphics, const std::ve
             continue;
         }
         const QRectF before = g->drawingBounds();
+        countChange();
+        ++g->ownChanges_;
         was.push_back(g->bounds_);
         g->bounds_ = placed[i];
         const QRectF after = g->drawingBounds();
@@ -333,8 +343,56 @@ PropertyList::Dictionary VELM4Graphic::propertyListRepresentation() const
     return d;
 }
 
+namespace {
+
+// Whether two dictionaries hold the same but for one key.
+bool sameBut(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b, const std::string& key)
+{
+    auto i = a.begin(), j = b.begin();
+    for (;;) {
+        if (i != a.end() && i->first == key) {
+            ++i;
+            continue;
+        }
+        if (j != b.end() && j->first == key) {
+            ++j;
+            continue;
+        }
+        if (i == a.end() || j == b.end())
+            return i == a.end() && j == b.end();
+        if (i->first != j->first || !(i->second == j->second))
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+} // namespace
+
 void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read, GraphicLoadReport* report)
 {
+    // The graphics of a note are often alike but for their place: a graphic
+    // of the kind just kept, read from the same values but its bounds (read
+    // back as they stand, both), keeps what that one kept, found without
+    // making and comparing what the writer makes of it.
+    struct LastKept {
+        std::uint64_t report = 0;
+        QString kind;
+        PropertyList::Dictionary read;
+        std::shared_ptr<const KeptValues> kept;
+    };
+    thread_local LastKept lastKept;
+    static const std::string kBounds = "Bounds";
+    const auto boundsReadBack = [&] {
+        const auto b = read.find(kBounds);
+        return b != read.end() && b->second.text() && *b->second.text() == rectText(bounds_);
+    };
+    const bool alike = report && !keyReadWhole() && boundsReadBack();
+    keptAt_ = ownChanges_;
+    if (alike && lastKept.report == report->serial && lastKept.kind == graphicType() && sameBut(read, lastKept.read, kBounds)) {
+        notRead_ = lastKept.kept;
+        return;
+    }
     std::size_t room = kMaxKeptValueBytes - std::min(kMaxKeptValueBytes, report ? report->keptBytes : 0);
     const std::size_t before = room;
     QStringList tooLarge;
@@ -348,6 +406,10 @@ void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read, Grap
     } else if (notRead_) {
         last = notRead_;
     }
+    if (alike && tooLarge.isEmpty() && (!notRead_ || !notRead_->keeps(kBounds)))
+        lastKept = {report->serial, graphicType(), read, notRead_};
+    else
+        lastKept = {};
     if (report) {
         for (qsizetype i = 0; i < tooLarge.size(); ++i)
             report->leftOut << QStringLiteral("a value of %1 beyond the %2 MB a note keeps of what no reader reads")
@@ -391,8 +453,11 @@ QStringList VELM4Graphic::valuesNoReaderReads() const
 
 void VELM4Graphic::storedRepresentationWritten()
 {
-    if (!notRead_)
+    // Unchanged since it was found, what it keeps is what the file holds
+    // now: found again, it would come out the same.
+    if (!notRead_ || keptAt_ == ownChanges_)
         return;
+    keptAt_ = ownChanges_;
     const PropertyList::Dictionary now = representationToCompare();
     PropertyList::Dictionary stored = now;
     notRead_->restoreInto(stored, nullptr, QString());

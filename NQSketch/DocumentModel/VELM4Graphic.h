@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +77,14 @@ struct GraphicLoadReport {
     long long fontNamesDropped = 0;  // family names longer than a font's
     QSet<QString> fontFamilies;      // the families the note's texts use
     std::size_t keptBytes = 0;       // values no reader reads, kept so far
+    // Which read this is: what one read found of its graphics is not
+    // taken for another's.
+    std::uint64_t serial = nextSerial();
+    static std::uint64_t nextSerial()
+    {
+        static std::atomic<std::uint64_t> count{0};
+        return ++count;
+    }
 };
 // What a note keeps of the values no reader reads, beside what it read.
 inline constexpr std::size_t kMaxKeptValueBytes = std::size_t(64) << 20;
@@ -180,6 +190,27 @@ public:
     void storedRepresentationWritten();
 
     QRectF drawingBounds() const;
+    // Asks memory for what a walk over thousands of graphics reads of this
+    // one (its document, place and stroke), some graphics ahead of the walk:
+    // one at a time, each graphic was a wait of its own.
+    static void prefetchForWalk(const VELM4Graphic* g) noexcept
+    {
+#if defined(__GNUC__)
+        if (!g)
+            return;
+        __builtin_prefetch(g, 1);
+        __builtin_prefetch(&g->bounds_, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&g->bounds_ + 1) - 1, 1);
+        __builtin_prefetch(&g->lineWidth_, 1);
+#else
+        (void)g;
+#endif
+    }
+    static constexpr std::size_t kWalkAhead = 12;
+    // Counts every change of any graphic's drawing bounds (bounds, stroke
+    // width, stroke on or off): what is kept of them is as old as the count.
+    static std::uint64_t changeCount() { return changes_.load(std::memory_order_relaxed); }
+    static void countChange() { changes_.fetch_add(1, std::memory_order_relaxed); }
     // The outline, with the stroke width to draw it with; none for kinds
     // drawn otherwise.
     virtual std::optional<QPainterPath> bezierPath() const { return std::nullopt; }
@@ -273,12 +304,17 @@ private:
     const VELM4DrawDocument* heldBy_ = nullptr;
     int heldTimes_ = 0;
     bool manipulating_ = false; // beside what a move reads
+    // Counts its own changes (beside what a move writes); keptAt_: the
+    // count when what it keeps of its file was last found.
+    std::uint32_t ownChanges_ = 0;
+    std::uint32_t keptAt_ = 0;
     QRectF bounds_;
     QRectF origBounds_;
     float lineWidth_ = 0;
     QColor fillColor_, strokeColor_;
     bool drawsFill_ = false, drawsStroke_ = false;
     int creationKnob_ = NoKnob;
+    static std::atomic<std::uint64_t> changes_;
     std::shared_ptr<const KeptValues> notRead_;
     mutable bool comparingWithRead_ = false;
     platform::foundation::PropertyList::Dictionary representationToCompare() const;

@@ -361,14 +361,39 @@ bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b, bool window)
         return true;
     }
     if (drawn_.size() != size || drawnWithin_ != within) {
-        fillScratch();
-        drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        drawn_.fill(Qt::transparent);
+        // Texts of a note are often alike: a picture made lately of the same
+        // pieces at the same size and place within the pixel is that one
+        // (shared, not copied), and a text coming back into view after a
+        // move finds it without laying itself out again.
+        struct Made {
+            QByteArray kept;
+            QSizeF size;
+            QPointF within;
+            QPainter::RenderHints hints;
+            QImage picture;
+        };
+        constexpr std::size_t kMade = 32;
+        thread_local std::vector<Made> made;
+        const auto same = [&](const Made& m) {
+            return m.size == b.size() && m.within == within && m.hints == p.renderHints() && m.kept == kept_;
+        };
+        const auto found = std::find_if(made.rbegin(), made.rend(), same);
+        if (found != made.rend()) {
+            drawn_ = found->picture;
+        } else {
+            fillScratch();
+            drawn_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            drawn_.fill(Qt::transparent);
+            QPainter into(&drawn_);
+            into.setRenderHints(p.renderHints());
+            into.translate(within);
+            scratch.drawContents(&into, QRectF(QPointF(0, 0), b.size()));
+            into.end();
+            if (made.size() >= kMade)
+                made.erase(made.begin());
+            made.push_back({kept_, b.size(), within, p.renderHints(), drawn_});
+        }
         drawnWithin_ = within;
-        QPainter into(&drawn_);
-        into.setRenderHints(p.renderHints());
-        into.translate(within);
-        scratch.drawContents(&into, QRectF(QPointF(0, 0), b.size()));
     }
     p.save();
     p.resetTransform();

@@ -593,22 +593,54 @@ ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interBy
     return static_cast<ssize_t>(len);
 }
 
-ssize_t writeAll(int fd, const void* data, size_t count)
+ssize_t writeAll(int fd, const void* data, size_t count, int timeoutMs)
 {
     if (fd < 0) {
         errno = EBADF;
         return -1;
     }
+    if (count == 0)
+        return 0;
+    // Non-blocking for the write alone: every read of a port polls first and
+    // takes "nothing there" as nothing, so the flag does no harm to a reader
+    // meanwhile.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1)
+        return -1;
+    if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
+    int error = 0;
     while (done < count) {
-        ssize_t n = ::write(fd, p + done, count - done);
-        if (n == -1) {
-            if (errno == EINTR)
-                continue;
-            return -1;
+        const ssize_t n = ::write(fd, p + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
         }
-        done += static_cast<size_t>(n);
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n == -1 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error = errno;
+            break;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            error = ETIMEDOUT;
+            break;
+        }
+        struct pollfd w {fd, POLLOUT, 0};
+        if (::poll(&w, 1, static_cast<int>(left.count())) == -1 && errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags);
+    if (error != 0) {
+        errno = error;
+        return -1;
     }
     return static_cast<ssize_t>(done);
 }

@@ -128,7 +128,11 @@ enum class ReplyEnd {
 ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs = -1,
                   ReplyEnd* end = nullptr);
 
-// Writes all bytes (retrying short writes); returns the count or -1.
-ssize_t writeAll(int fd, const void* data, size_t count);
+// Writes all bytes (retrying short writes), waiting no longer than timeoutMs
+// for room: a line held by flow control, or a pseudo-terminal whose other end
+// never reads, fills up and would hold a blocking write for ever. Returns the
+// count, or -1 with errno set (ETIMEDOUT when the room did not come in time;
+// part of the bytes may then have gone).
+ssize_t writeAll(int fd, const void* data, size_t count, int timeoutMs = 1000);
 
 } // namespace platform::serial

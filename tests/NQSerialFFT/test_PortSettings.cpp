@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -517,6 +522,111 @@ TEST_F(PortDevicesTest, AnAdapterOpenedAsTheWirelessDeviceSaysWhatToChoose)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].first, "Device usbserial-0 not opened");
     EXPECT_EQ("Device usbserial-0 not opened: " + alerts[0].second, status + ".");
+    pane.offPortByManualy();
+}
+
+// A saved device kind on an adapter that answers as no kind: whatever the
+// kind and whatever the adapter does, the start (the saved port opened as a
+// loaded device record does, then Port ON's detection) comes back within a
+// bounded time, the status names the device and, where it did not answer as
+// the kind, what to choose; a device of the kind still connects afterwards.
+TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysWhatToChoose)
+{
+    store.handshakeTimeoutMs = 300;
+    store.handshakeReplyMs = 300;
+    const std::string choose = "choose \"USB, one channel per port\" and usbserial-0 as Port 1 in Window \u25B8 "
+                               "Preferences \u25B8 Device, then ON";
+    const std::string connected = "Device usbserial-0 connected";
+    const std::string silent = "Device usbserial-0 not opened: it sent nothing in 0\\.3 s as the wireless device and "
+                               "is opened again in a moment; if it is no wireless unit, " + choose;
+    const std::string endless = "Device usbserial-0 not opened: it did not answer as the wireless device \\([0-9]+ "
+                                "bytes in [0-9.]+ s, no line end\\); " + choose;
+    // What the status says after the saved port was opened as the wireless
+    // device; the other kinds wait for no answer and take the adapter as it is.
+    const struct {
+        const char* mode;
+        std::string asWireless;
+    } adapters[] = {
+        {"silent", silent},
+        {"endless", endless},
+        {"echo", silent},
+        {"setup-then-silent", connected},
+        // Its commands find no room: given up on after their bound, the port open.
+        {"never-reads", connected},
+        {"close-mid-setup", "Device usbserial-0 not opened: it hung up while it was opened as the wireless device "
+                            "and is opened again in a moment; if it is no wireless unit, " + choose},
+        {"dribble", endless},
+    };
+    auto start = [&](int kind) {
+        // A loaded device record: its kind and port, the port opened...
+        SelectDevice = kind;
+        DeviceConfig = 1;
+        setBvelmPNumber = setVelm1PNumber = 0;
+        pane.setGetINPort();
+        storePortName(kind == 0 ? PortChoice::Bvelm : PortChoice::Velm1, "usbserial-0");
+        pane.setonSerialX(1);
+        onSerialByManualy = 1;
+        const std::string afterOpen = pane.deviceStatus();
+        // ...then the composition's Port ON.
+        pane.setAutoPortON();
+        return afterOpen;
+    };
+    // Waits no longer than the liveness bound for the start: one that hangs
+    // cannot be stopped, so the program ends with the case named (and the
+    // simulator it started).
+    auto startWithin = [&](int kind, const std::string& what, pid_t simulator) {
+        auto done = std::async(std::launch::async, start, kind);
+        if (done.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "%s: the start did not come back within 30 s\n", what.c_str());
+            std::fflush(stderr);
+            ::kill(simulator, SIGTERM);
+            std::_Exit(1);
+        }
+        return done.get();
+    };
+    for (int kind = DevicePacket; kind <= DeviceNibble; ++kind) {
+        for (const auto& a : adapters) {
+            const std::string what = "kind " + std::to_string(kind) + ", adapter " + a.mode;
+            SCOPED_TRACE(what);
+            velmtest::DeviceFolder folder;
+            velmtest::Eegsim adapter({"--adapter", a.mode, "--dir", folder.path, "--name", "usbserial-0"});
+            ASSERT_FALSE(adapter.ttyPath.empty());
+            const std::string afterOpen = startWithin(kind, what, adapter.pid);
+            EXPECT_TRUE(std::regex_match(afterOpen, std::regex(kind == DevicePacket ? a.asWireless : connected)))
+                << afterOpen;
+            const std::string afterDetection = pane.deviceStatus();
+            if (openPort) {
+                EXPECT_EQ(afterDetection, connected);
+            } else if (!pane.listedNames().empty()) {
+                // Detection opens no adapter as the wireless kind: it says what to choose.
+                EXPECT_EQ(afterDetection, "No EEG device found");
+                EXPECT_EQ(pane.deviceAdvice(), "usbserial-0 is a USB adapter; " + choose);
+            }
+            pane.offPortByManualy();
+            pane.setoffSerialALL();
+        }
+        // A device of the kind, on a line that behaves, connects as before.
+        Devices d;
+        d.add(std::to_string(kind), "usbserial-0");
+        startWithin(kind, "kind " + std::to_string(kind) + ", a device of the kind", d.sims.back()->pid);
+        EXPECT_EQ(openPort.load(), 1) << "kind " << kind;
+        EXPECT_EQ(pane.deviceStatus(), connected) << "kind " << kind;
+        pane.offPortByManualy();
+        pane.setoffSerialALL();
+    }
+
+    // A port past the first says the same beside the device's status; the
+    // watchdog opens only port 1 again.
+    velmtest::DeviceFolder folder;
+    velmtest::Eegsim adapter({"--adapter", "silent", "--dir", folder.path, "--name", "usbserial-0"});
+    SelectDevice = DevicePacket;
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm2, 0, "usbserial-0");
+    pane.setonSerial2X(1);
+    EXPECT_EQ(openPort2.load(), 0);
+    EXPECT_EQ(pane.portProblems(), "Port 2 usbserial-0 not opened: it sent nothing in 0.3 s as the wireless device; if "
+                                   "it is no wireless unit, choose \"USB, one channel per port\" and usbserial-0 as "
+                                   "Port 2 in Window \u25B8 Preferences \u25B8 Device, then ON");
     pane.offPortByManualy();
 }
 

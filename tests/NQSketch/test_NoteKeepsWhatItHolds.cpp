@@ -493,6 +493,74 @@ TEST_F(NoteKeeps, SaveNamesEachKeptValueAChangeOrDeletionLoses)
     close(doc);
 }
 
+// Graphics alike but for their place are found to keep the same once for
+// them all: each still keeps its own values, the one whose bounds do not
+// read back as written keeps that text, and one unlike its neighbours in a
+// single value keeps its own. Moved, only the bounds text is named lost,
+// once; what the others keep survives the save, as does what a graphic moved
+// and moved back keeps.
+TEST_F(NoteKeeps, GraphicsAlikeButForTheirPlaceEachKeepTheirOwn)
+{
+    const auto text = [](const std::string& bounds, const std::string& blur, const std::string& string) {
+        return "{Class = TextArea; Bounds = \"" + bounds + "\"; DrawsFill = NO; DrawsStroke = NO; Shadow = {Blur = " +
+               blur + ";}; Text = {String = " + string +
+               "; Runs = ({Location = 0; Length = 1; Font = Sans; Size = 12; Bold = NO; Italic = NO; "
+               "Color = \"0 0 0 1\";});};}";
+    };
+    const auto box = [](const std::string& bounds, const std::string& blur) {
+        return "{Class = Rectangle; Bounds = \"" + bounds + "\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; "
+               "StrokeLineWidth = 1; Shadow = {Blur = " + blur + ";};}";
+    };
+    std::vector<std::string> graphics = {
+        text("{{20, 20}, {10, 15}}", "3", "W"),   text("{{40, 20}, {10, 15}}", "3", "W"),
+        text("{{60, 20}, {10, 15}}", "3", "W"),   text("{{80,20},{10,15}}", "3", "W"), // bounds kept as text
+        text("{{100, 20}, {10, 15}}", "3", "W"),  text("{{120, 20}, {10, 15}}", "4", "W"),
+        text("{{140, 20}, {10, 15}}", "3", "W"),  text("{{160, 20}, {10, 15}}", "3", "I"),
+        box("{{180, 20}, {10, 15}}", "3"),        box("{{200, 20}, {10, 15}}", "3"),
+        box("{{220, 20}, {10, 15}}", "5"),        text("{{240, 20}, {10, 15}}", "3", "W"),
+    };
+    // Enough that a move of them all goes over them in one walk.
+    for (int x = 260; graphics.size() < 24; x += 20)
+        graphics.push_back(text("{{" + std::to_string(x) + ", 20}, {10, 15}}", "3", "W"));
+    std::string all = "{VELM4 = 493; VELM4graphicsList = (";
+    for (const std::string& g : graphics)
+        all += g + ",";
+    all += ");}";
+    const PropertyList note = parsed(all);
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(openAlerts.empty());
+    VELM4DrawDocument& d = document(doc);
+    ASSERT_EQ(d.graphics().size(), graphics.size());
+    const PropertyList back = saved(doc);
+    const PropertyList::Array& was = *note.find("VELM4graphicsList")->array();
+    const PropertyList::Array& now = *back.find("VELM4graphicsList")->array();
+    ASSERT_EQ(now.size(), was.size());
+    for (std::size_t i = 0; i < was.size(); ++i)
+        EXPECT_EQ(platform::foundation::propertyListText(now[i]), platform::foundation::propertyListText(was[i])) << i;
+    EXPECT_EQ(d.lostBySave(), QStringList());
+
+    // Every graphic moved right and back: all is as the file held it.
+    const std::vector<GraphicPtr> list = d.graphics();
+    d.moveGraphicsWithinNote(list, QPointF(1, 0));
+    d.moveGraphicsWithinNote(list, QPointF(-1, 0));
+    EXPECT_EQ(d.lostBySave(), QStringList());
+    // The one whose bounds are kept as text, moved: its bounds text goes,
+    // named once; the next save names nothing.
+    d.graphics()[3]->moveBy(QPointF(2, 0));
+    d.graphics()[5]->moveBy(QPointF(2, 0));
+    EXPECT_EQ(d.lostBySave().join(QLatin1Char('\n')).toStdString(),
+              "Bounds = \"{{80,20},{10,15}}\" of a TextArea, replaced by a change");
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere.brainnote"));
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, elsewhere));
+    EXPECT_EQ(d.lostBySave(), QStringList());
+    const PropertyList written = saved(doc);
+    const PropertyList::Array& after = *written.find("VELM4graphicsList")->array();
+    for (std::size_t i = 0; i < was.size(); ++i)
+        EXPECT_EQ(after[i].find("Shadow") ? *after[i].find("Shadow") : PropertyList(),
+                  *was[i].find("Shadow")) << i;
+    close(doc);
+}
 namespace {
 
 // The Data record's fields that say what wrote the file (version, recorded

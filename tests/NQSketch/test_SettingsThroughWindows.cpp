@@ -10,6 +10,7 @@
 #include "platform/appkit/ColorWell.h"
 #include "platform/appkit/Nib.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/PropertyList.h"
 #include "studio/graphs/GraphWindowState.h"
 #include "studio/graphs/GraphWindowsWiring.h"
 #include "studio/graphs/NQunderwaterGLView.h"
@@ -19,6 +20,7 @@
 #include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "studio/shell/VELM4DrawAppDelegate.h"
+#include "studio/shell/VelmStudioPlugIn.h"
 #include "studio/shell/WindowController.h"
 #include "studio/shell/WindowOpeners.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
@@ -33,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -311,44 +314,117 @@ std::string titlesOfWindowsWith(const char* objectName)
 
 } // namespace
 
-// A graph window reopened by Load Preferences while one of its kind is open
-// takes a title of its own, as one opened from the Window menu does, and the
-// titles stay apart as windows close and open.
-TEST_F(SettingsThroughWindows, AGraphWindowReopenedBesideAnotherHasATitleOfItsOwn)
+// A load brings a graph window the file holds back onto the one of its kind
+// already open: no second window, the one shown at the saved frame and in the
+// saved view, however often the file is loaded. Windows opened from the Window menu beside it
+// still take titles of their own, and a freed title is taken again.
+TEST_F(SettingsThroughWindows, ALoadBringsAGraphWindowBackOntoTheOneOpen)
 {
     struct Kind {
         const char* opener;
         const char* controller;
         const char* title;
+        const char* viewPopup; // item 1: the full view
     };
     const Kind kinds[] = {
-        {"showNQRawwaveGraph", "NQRawwaveGraphController", "Raw Wave"},
-        {"showNQ2DBarGarph", "NQ2DBarGraphController", "Bar Graph"},
-        {"showNQ2DSpectrum", "NQ2DSpectrumAppController", "Waterfall Window"},
-        {"showFFTPanel", "NQ3DSpectrumAppController", "WaterfallBS Window"},
+        {"showNQRawwaveGraph", "NQRawwaveGraphController", "Raw Wave", "popup2"},
+        {"showNQ2DBarGarph", "NQ2DBarGraphController", "Bar Graph", "popup2"},
+        {"showNQ2DSpectrum", "NQ2DSpectrumAppController", "Waterfall Window", "popup3"},
+        {"showFFTPanel", "NQ3DSpectrumAppController", "WaterfallBS Window", "popup3"},
     };
+    const Rect saved{90, 110, 760, 470}, moved{300, 200, 700, 480};
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
     auto& app = NQAppController::sharedNQAppController();
+    // A program that has run a while: the start-up view requests are spent.
+    for (const Kind& k : kinds)
+        ASSERT_TRUE(app.showWindowAction(k.opener));
+    ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
+    velmtest::closeShownWindows(50);
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.title);
         const std::string t = k.title;
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        // The new process has one open already when the file is loaded.
-        forget = [&app, &k] {
-            velmtest::closeShownWindows(50);
-            app.showWindowAction(k.opener);
+        QTest::qWait(20);
+        QWidget* open = shownWindowWith(k.controller);
+        ASSERT_TRUE(open);
+        choose(child<QComboBox>(open, k.viewPopup), 1);
+        platform::appkit::setFrame(open, saved);
+        QTest::qWait(50);
+        // Moved and back in the normal view after the save, and still open
+        // when the file is loaded.
+        forget = [&] {
+            if (QWidget* w = shownWindowWith(k.controller)) {
+                choose(child<QComboBox>(w, k.viewPopup), 0);
+                platform::appkit::setFrame(w, moved);
+            }
+            QTest::qWait(20);
         };
         saveAndLoad();
         forget = [] {};
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
+        VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+        for (int again = 0; again < 3; ++again) {
+            SCOPED_TRACE(again);
+            if (again > 0) {
+                ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+                QTest::qWait(50);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([] { return requestsSpent(); }, 10000));
+            EXPECT_EQ(titlesOfWindowsWith(k.controller), t);
+            QWidget* shown = shownWindowWith(k.controller);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(sameFrame(platform::appkit::frameOf(shown), saved));
+            EXPECT_EQ(child<QComboBox>(shown, k.viewPopup)->currentIndex(), 1);
+        }
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == QString::fromLatin1(k.title))
                 w->close();
         QTest::qWait(50);
         ASSERT_TRUE(app.showWindowAction(k.opener));
-        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2, " + t + " 3");
+        EXPECT_EQ(titlesOfWindowsWith(k.controller), t + ", " + t + " 2");
         velmtest::closeShownWindows(50);
+    }
+    viewAX = 0, viewABarX = 0, viewA2DX = 0, viewA3DXX = 0;
+}
+
+// A file that does not say a graph window was open (its count 0, refused, or
+// its Data record cut before it) leaves the window open now as it is, with
+// no second one beside it.
+TEST_F(SettingsThroughWindows, AFileWithoutTheWindowLeavesTheOpenOneAlone)
+{
+    auto& app = NQAppController::sharedNQAppController();
+    VELM4DrawDocument& shared = VELM4DrawDocument::sharedVELM4DrawDocument();
+    ASSERT_TRUE(app.showWindowAction("showNQRawwaveGraph"));
+    QTest::qWait(20);
+    ASSERT_TRUE(shared.saveDataForAllPreference(QStringLiteral("windows.plist")));
+    const std::optional<std::string> path = preferenceFilePath(QStringLiteral("windows.plist"));
+    ASSERT_TRUE(path);
+    QFile file(QString::fromStdString(*path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<PropertyList> savedDict = platform::foundation::parsePropertyList(file.readAll().toStdString());
+    file.close();
+    ASSERT_TRUE(savedDict);
+    const struct {
+        const char* name;
+        const char* count; // field 20, the raw-wave windows; nullptr: the record cut before it
+    } cases[] = {{"none open", "0"}, {"refused", "many"}, {"cut short", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertyList dict = *savedDict;
+        PropertyList::Array& data = *(*dict.dictionary())["VELM4data"].array();
+        if (c.count) {
+            data[20] = PropertyList(std::string(c.count));
+        } else {
+            data.resize(20);
+            data[0] = PropertyList(std::string("20"));
+        }
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(platform::foundation::propertyListText(dict)));
+        file.close();
+        ASSERT_TRUE(shared.openDataForAllPreference(QStringLiteral("windows.plist")));
+        QTest::qWait(50);
+        EXPECT_EQ(titlesOfWindowsWith("NQRawwaveGraphController"), "Raw Wave");
     }
 }
 

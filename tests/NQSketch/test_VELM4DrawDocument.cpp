@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <functional>
+
 using namespace studio;
 
 namespace {
@@ -348,4 +350,87 @@ TEST(VELM4DrawDocument, NudgesOfThousandsKeepTheirListOnceAndUndoToTheBit)
         um.removeAllActions();
         EXPECT_EQ(um.bytesHeld(), 0u);
     }
+}
+
+// The drawing bounds a repaint reads from the document, kept beside its list
+// and kept up to date by moves of everything as they go, are each graphic's
+// own after every kind of change: moves of all, of some, undone and redone,
+// at whole and fractional offsets, drags, stroke changes and list changes;
+// a copy taken before a change stays as it was.
+TEST(VELM4DrawDocument, WhereGraphicsDrawIsKeptThroughEveryChange)
+{
+    VELM4DrawDocument doc;
+    auto& um = doc.undoManager();
+    um.setGroupsByEvent(false);
+    std::vector<GraphicPtr> list;
+    for (int i = 0; i < 40; ++i)
+        list.push_back(box({double(5 + i % 8 * 20), double(5 + i / 8 * 20), 6, 6}, Qt::red));
+    list[3]->setDrawsStroke(true);
+    list[3]->setStrokeLineWidth(3);
+    doc.insertGraphics(list, 0);
+    std::vector<GraphicPtr> some(list.begin(), list.begin() + 20);
+    auto extra = box({300, 300, 5, 5}, Qt::blue);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"all right", [&] { doc.moveGraphicsWithinNote(doc.graphics(), {1, 0}); }},
+        {"all down, fractional", [&] { doc.moveGraphicsWithinNote(doc.graphics(), {0, 0.3}); }},
+        {"undo", [&] { um.undo(); }},
+        {"undo again", [&] { um.undo(); }},
+        {"redo", [&] { um.redo(); }},
+        {"all, in another order", [&] {
+             std::vector<GraphicPtr> reversed(doc.graphics().rbegin(), doc.graphics().rend());
+             doc.moveGraphicsWithinNote(reversed, {2, 2});
+         }},
+        {"some", [&] { doc.moveGraphicsWithinNote(some, {-1, 0}); }},
+        {"undo some", [&] { um.undo(); }},
+        {"a wider stroke", [&] { list[5]->setStrokeLineWidth(12); }},
+        {"no stroke", [&] { list[3]->setDrawsStroke(false); }},
+        {"all after a stroke change", [&] { doc.moveGraphicsWithinNote(doc.graphics(), {0, 1}); }},
+        {"a drag", [&] {
+             list[7]->startBoundsManipulation();
+             list[7]->setBounds(list[7]->storedBounds().translated(9, 9));
+         }},
+        {"the drag's end", [&] { list[7]->stopBoundsManipulation(); }},
+        {"one resized", [&] { list[8]->setBounds({1, 1, 30, 30}); }},
+        {"inserted", [&] { doc.insertGraphic(extra, 4); }},
+        {"all with the new one", [&] { doc.moveGraphicsWithinNote(doc.graphics(), {1, 1}); }},
+        {"removed", [&] { doc.removeGraphicAtIndex(0); }},
+        {"reordered", [&] { doc.moveGraphic(list[9].get(), 0); }},
+        {"undo all", [&] {
+             while (um.canUndo())
+                 um.undo();
+         }},
+    };
+    const auto check = [&] {
+        const auto kept = doc.drawingBoundsOfGraphics();
+        ASSERT_EQ(*doc.graphicsSnapshot(), doc.graphics());
+        ASSERT_EQ(kept->size(), doc.graphics().size());
+        for (std::size_t i = 0; i < kept->size(); ++i)
+            EXPECT_EQ((*kept)[i], doc.graphics()[i]->drawingBounds()) << i;
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        {
+            const auto held = doc.drawingBoundsOfGraphics();
+            const std::vector<QRectF> before = *held;
+            s.run();
+            EXPECT_EQ(*held, before); // one reading it while the change came
+        }
+        check();
+        // Not held while the change comes: kept up to date in place.
+        s.run();
+        check();
+    }
+    // What is kept of the list does not keep a graphic the list let go.
+    std::weak_ptr<VELM4Graphic> gone = doc.graphics().front();
+    list.clear();
+    some.clear();
+    extra.reset();
+    doc.drawingBoundsOfGraphics();
+    doc.removeGraphicAtIndex(0);
+    um.removeAllActions();
+    EXPECT_TRUE(gone.expired());
 }

@@ -1754,3 +1754,52 @@ TEST(CanvasRulers, ToggleAndEchoAMoveOnBothRulers)
     EXPECT_TRUE(scroll.verticalRuler()->rulerlines().empty());
     EXPECT_EQ(g->storedBounds(), QRectF(30, 20, 20, 20));
 }
+
+// Texts read from a file are drawn from pictures that texts alike share: a
+// text is drawn as it is drawn alone from its own document, whatever text
+// of the same size, or the same text at another place within the pixel, was
+// drawn before it.
+TEST_F(Canvas, TextsAlikeShareTheirPictureAndEachIsDrawnAsAlone)
+{
+    const auto text = [](double x, double y, const char* string, const char* size) {
+        return "{Class = TextArea; Bounds = \"{{" + std::to_string(x) + ", " + std::to_string(y) +
+               "}, {12, 16}}\"; DrawsFill = NO; Text = {String = " + string +
+               "; Runs = ({Location = 0; Length = 1; Font = Sans; Size = " + size +
+               "; Bold = NO; Italic = NO; Color = \"0 0 0 1\";});};}";
+    };
+    const std::vector<std::string> texts = {text(20, 20, "W", "12"),   text(60, 20, "W", "12"),
+                                            text(100, 20, "I", "12"),  text(140, 20, "W", "9"),
+                                            text(180.5, 20.25, "W", "12"), text(220, 20, "W", "12")};
+    // own: drawn from their own documents, no picture kept.
+    const auto render = [](const std::vector<std::string>& graphics, bool own) {
+        std::string note = "{VELM4 = 493; VELM4graphicsList = (";
+        for (const std::string& g : graphics)
+            note += g + ",";
+        note += ");}";
+        VELM4DrawDocument doc;
+        auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(QByteArray::fromStdString(note));
+        EXPECT_TRUE(dict);
+        doc.setGraphics(VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict));
+        EXPECT_EQ(doc.graphics().size(), graphics.size());
+        if (own)
+            for (const GraphicPtr& g : doc.graphics())
+                static_cast<VELM4TextArea&>(*g).contents();
+        VELM4GraphicView canvas;
+        canvas.setDrawDocument(&doc);
+        canvas.resize(300, 60);
+        QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&img);
+        return img;
+    };
+    const QImage together = render(texts, false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const QImage alone = render({texts[i]}, true);
+        const QRect area(int(18 + 40 * i), 16, 40, 24);
+        EXPECT_EQ(together.copy(area), alone.copy(area));
+        // Something of the text is drawn.
+        QImage white(area.size(), alone.format());
+        white.fill(Qt::white);
+        EXPECT_NE(alone.copy(area), white);
+    }
+}

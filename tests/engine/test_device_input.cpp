@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -548,6 +550,53 @@ TEST_F(DeviceOnPty, SilentDeviceFailsTheHandshake)
     EXPECT_EQ(engine::fileDescriptor, -1);
     EXPECT_EQ(engine::fileDescriptorBAK, -1);
     close(master);
+}
+
+// The engine opens a device of either kind by its name; an adapter that
+// answers as no device, whatever it does, gives the start back within a
+// bounded time without a crash, and a device of the kind still connects.
+TEST_F(DeviceOnPty, EveryKindOnEveryMisbehavingAdapterGivesTheStartBack)
+{
+    const struct {
+        const char* mode;
+        int openAsWireless; // the engine takes any reply lines it gets
+        int openAsAdapter;  // -1: the hang-up may come before the open's first reads or after
+    } adapters[] = {{"silent", 0, 1},      {"endless", 1, 1},         {"echo", 0, 1}, {"setup-then-silent", 1, 1},
+                    {"never-reads", 1, 1}, {"close-mid-setup", 0, -1}, {"dribble", 1, 1}};
+    const struct {
+        const char* name;
+        const char* kind;
+    } kinds[] = {{"Wendr-x", "0"}, {"usbserial-x", "1"}};
+    for (const auto& k : kinds) {
+        for (const auto& a : adapters) {
+            SCOPED_TRACE(std::string(k.name) + " on adapter " + a.mode);
+            resetEngine();
+            start({"--adapter", a.mode, "--name", k.name});
+            auto done = std::async(std::launch::async, [] { engine::setAutoPortON(); });
+            if (done.wait_for(30s) != std::future_status::ready) {
+                std::fprintf(stderr, "%s on adapter %s: the start did not come back within 30 s\n", k.name, a.mode);
+                std::fflush(stderr);
+                ::kill(sims_.back().pid, SIGTERM);
+                std::_Exit(1);
+            }
+            const int open = std::string(k.kind) == "0" ? a.openAsWireless : a.openAsAdapter;
+            if (open >= 0) {
+                EXPECT_EQ(engine::openPort, open);
+            }
+            // Reading what it sends, or its hang-up, is no crash either.
+            pollUntil([] { return false; }, 100ms);
+            engine::CloseSerial();
+            velmtest::stopChild(sims_.back().pid);
+            fs::remove(dir_ + "/cu." + k.name);
+        }
+        resetEngine();
+        start({"--kind", k.kind, "--name", k.name});
+        engine::setAutoPortON();
+        EXPECT_EQ(engine::openPort, 1) << k.name;
+        EXPECT_TRUE(pollUntil([] { return engine::ploop > 30; }, 4000ms)) << k.name;
+        engine::CloseSerial();
+        velmtest::stopChild(sims_.back().pid);
+    }
 }
 
 } // namespace

@@ -174,6 +174,40 @@ TEST_F(HostRunner, ToggleAtThirtyPerSecondExecutesProcessorEveryOtherFrame)
     for (size_t i = 1; i < proc->flagChanged.size(); ++i) EXPECT_TRUE(proc->flagChanged[i]);
 }
 
+// A run that follows the wall clock leaves frames out: the next frame has the
+// time it jumped to, and a toggle that fell due in the frames left out still
+// changes the input, however many fell due (two toggles at 30 a second in a
+// jump of four frames would otherwise cancel out and the patch stand still).
+TEST_F(HostRunner, FramesLeftOutKeepTimeAndToggles)
+{
+    Recorder* proc = add("p", ExecutionMode::Processor);
+    QString error;
+    ASSERT_TRUE(runner.addToggle({"p", "inputFlag"}, 30, &error));
+    const struct {
+        long skipTo;      // before the frame; 0: none
+        double time;      // of the frame
+        bool executes;    // the toggle changed the input
+    } steps[] = {
+        {0, 0.0, true},          // the first frame
+        {4, 4 / 60.0, true},     // 2 toggles due
+        {8, 8 / 60.0, true},     // 2 more
+        {0, 9 / 60.0, false},    // none due
+        {3, 10 / 60.0, true},    // no jump back: the next frame, one due
+        {13, 13 / 60.0, true},   // one due in the frames left out
+    };
+    size_t executions = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.time * 60);
+        if (s.skipTo) runner.skipTo(s.skipTo);
+        ASSERT_TRUE(runner.renderFrame());
+        executions += s.executes;
+        ASSERT_EQ(proc->times.size(), executions);
+        if (s.executes) EXPECT_DOUBLE_EQ(proc->times.back(), s.time);
+    }
+    EXPECT_EQ(runner.framesRendered(), long(std::size(steps)));
+    EXPECT_EQ(runner.frameCount(), 14);
+}
+
 TEST_F(HostRunner, SetFromTextUsesPortTypeAndMenu)
 {
     add("p", ExecutionMode::Processor);

@@ -518,13 +518,15 @@ TEST(VelmhostQuit, QuitEndsTheRunWithPatchWindowsOpen)
     QTemporaryDir dir;
     const QString saved = dir.filePath("saved.json");
     const HostRun r = velmhost({kFixtures + "menus.json", "--seconds", "30", "--print-outputs", "--save", saved,
-                                "--menu", "Test/Open Window", "--menu", "File/Quit@0.5"});
+                                "--menu", "Test/Open Window", "--menu", "File/Quit@0.5", "--print-action-times"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    // 30 s would be 1800 frames; the quit comes after about 30.
+    // 30 s would be 1800 frames; the quit comes at 0.5 s, after about 30 (fewer
+    // on a loaded machine, where frames that come late are left out).
+    EXPECT_TRUE(r.out.contains("velmhost: at 0.500 s (")) << r.out.toStdString();
     const qsizetype at = r.out.indexOf("p.outputExecutions = ");
     ASSERT_GE(at, 0) << r.out.toStdString();
     const int executions = r.out.mid(at + 21).section('\n', 0, 0).toInt();
-    EXPECT_GT(executions, 20);
+    EXPECT_GT(executions, 0);
     EXPECT_LT(executions, 600);
     EXPECT_TRUE(QFile::exists(saved));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -196,9 +197,59 @@ TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
     for (std::vector<std::string> bad : {std::vector<std::string>{"--kind", "3", "--name", "x"},
                                          {"--kind", "0", "--name", "../escape"},
                                          {"--kind", "0", "--name", "x", "--channels", "10"},
-                                         {"--kind", "0"}}) {
+                                         {"--kind", "0"},
+                                         {"--adapter", "sometimes", "--name", "x"}}) {
         EXPECT_TRUE(start(bad).empty());
         EXPECT_EQ(exitCode(60000ms), 2);
+    }
+}
+
+// Each misbehaving adapter does what the analyzer's tests take it to do,
+// from the moment the terminal is opened at a device's speed.
+TEST_F(EegsimProcess, AdaptersMisbehaveEachInTheirWayOnceOpened)
+{
+    const struct {
+        const char* mode;
+        std::regex received; // in the first 600 ms after the open, with "SR 120\r" sent
+        bool hungUp, takesNothing;
+    } cases[] = {
+        {"silent", std::regex(""), false, false},
+        {"endless", std::regex("[A-Z]{100,}"), false, false},
+        {"echo", std::regex("SR 120\r"), false, false},
+        {"setup-then-silent", std::regex("OK VELM\rOK READY\rOK 120\r"), false, false},
+        {"never-reads", std::regex("OK VELM\rOK READY\rOK 120\r"), false, true},
+        {"close-mid-setup", std::regex("OK VELM\r"), true, false},
+        {"dribble", std::regex("[a-z]{2,9}"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_FALSE(start({"--adapter", c.mode, "--name", "usbserial-0"}).empty());
+        const std::string link = dir_ + "/cu.usbserial-0";
+        termios original;
+        const int fd = platform::serial::openSerialPort(link.c_str(), 2400, &original);
+        ASSERT_GE(fd, 0);
+        const ssize_t wrote = platform::serial::writeAll(fd, "SR 120\r", 7, 0);
+        const int error = errno;
+        EXPECT_EQ(wrote < 0, c.takesNothing);
+        if (c.takesNothing) {
+            EXPECT_EQ(error, ETIMEDOUT);
+        }
+        std::string got;
+        bool failed = false;
+        char buf[4096];
+        for (const auto end = std::chrono::steady_clock::now() + 600ms;
+             std::chrono::steady_clock::now() < end && !failed;) {
+            const ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 20);
+            failed = n < 0;
+            if (n > 0)
+                got.append(buf, static_cast<size_t>(n));
+        }
+        platform::serial::closeSerialPort(fd, &original);
+        EXPECT_EQ(failed, c.hungUp);
+        if (std::string(c.mode) == "endless") // keeps coming: only its start is looked at
+            got = got.substr(0, 100);
+        EXPECT_TRUE(std::regex_match(got, c.received)) << platform::serial::escapedText(got.substr(0, 200));
+        velmtest::stopChild(pid_);
     }
 }
 

@@ -3,11 +3,14 @@
 //   eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]
 //          [--channels "10:40,11:5;20:30"] [--battery 6.0] [--seconds S]
 //          [--garble P] [--hangup-after S] [--silent-for S]
+//   eegsim --adapter MODE --dir DIR --name NAME
 //
 // Links DIR/cu.NAME to the pseudo-terminal, prints the terminal's path on one
 // line and streams samples in real time until killed or S seconds passed; the
 // link is removed on exit. Kind 0 answers "SR %d\r" (both firmwares), "FR %.4f\r"
-// and "BL\r" (new firmware).
+// and "BL\r" (new firmware). With --adapter, no device at all but a serial
+// adapter that misbehaves in one way (the --help text lists them), to try
+// what the analyzer does with a device that answers as no kind it knows.
 #include "tools/eegsim/DeviceSignal.h"
 
 #include <algorithm>
@@ -50,12 +53,18 @@ struct Options {
     double garble = 0;
     double hangupAfter = -1;
     double silentFor = 0;
+    std::string adapter; // empty: a device of --kind
 };
+
+// The ways an adapter can fail to answer, as --adapter names them.
+const char* const adapterModes[] = {"silent", "endless", "echo", "setup-then-silent", "never-reads",
+                                    "close-mid-setup", "dribble"};
 
 const char* const usageText =
     "usage: eegsim --kind 0|1|2 [--firmware new|old] --dir DIR --name NAME [--rate 120]\n"
     "              [--channels \"10:40,11:5;20:30\"] [--battery 6.0] [--seconds S]\n"
     "              [--garble P] [--hangup-after S] [--silent-for S]\n"
+    "       eegsim --adapter MODE --dir DIR --name NAME\n"
     "       eegsim --help | --version\n";
 
 [[noreturn]] void usage(const char* message)
@@ -84,6 +93,13 @@ const char* const usageText =
                "  --hangup-after S  hang the line up after S seconds\n"
                "  --silent-for S    send and answer nothing for the first S seconds, as a device\n"
                "                    switched on late (--seconds and --hangup-after count from then)\n"
+               "  --adapter MODE    no EEG device but an adapter that misbehaves, from each open of\n"
+               "                    the terminal on: silent (sends nothing), endless (text without a\n"
+               "                    line end, without pause), echo (sends back what it is sent),\n"
+               "                    setup-then-silent (three reply lines, then nothing), never-reads\n"
+               "                    (takes nothing off the line: what is written fills it up),\n"
+               "                    close-mid-setup (one reply line, then hangs up and ends),\n"
+               "                    dribble (a letter every 100 ms, a line end every 40)\n"
                "  --help            print this help and exit\n"
                "  --version         print the version and exit\n\n"
                "Prints the terminal's path on one line and streams samples in real time;\n"
@@ -117,7 +133,7 @@ Options parse(int argc, char** argv)
         }
         static const char* const valued[] = {"--kind",     "--firmware", "--dir",    "--name",   "--rate",
                                              "--channels", "--battery",  "--seconds", "--garble", "--hangup-after",
-                                             "--silent-for"};
+                                             "--silent-for", "--adapter"};
         if (std::none_of(std::begin(valued), std::end(valued), [&](const char* v) { return a == v; }))
             usage(("unknown option " + a).c_str());
         if (i + 1 >= argc)
@@ -157,6 +173,12 @@ Options parse(int argc, char** argv)
             o.silentFor = number(v, "--silent-for");
             if (o.silentFor < 0)
                 usage("--silent-for must not be negative");
+        } else if (a == "--adapter") {
+            if (std::none_of(std::begin(adapterModes), std::end(adapterModes),
+                             [&](const char* m) { return std::strcmp(v, m) == 0; }))
+                usage("--adapter must be silent, endless, echo, setup-then-silent, never-reads, close-mid-setup "
+                      "or dribble");
+            o.adapter = v;
         } else {
             usage(("unknown option " + a).c_str());
         }
@@ -282,6 +304,105 @@ void letReaderTake(int master, int slave, std::string& rest)
     }
 }
 
+// A reader has the terminal open while it holds it at a speed of its own
+// (a device's 2400 or 9600 bit/s); a close gives the attributes found back.
+bool readerHasIt(int slave, speed_t idle)
+{
+    termios t;
+    return tcgetattr(slave, &t) == 0 && cfgetospeed(&t) != idle;
+}
+
+void pauseMs(long ms)
+{
+    timespec pause{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+}
+
+// Writes what fits now; what does not is dropped (an adapter's wire waits
+// for nobody).
+void offer(int master, const std::string& bytes)
+{
+    (void)!::write(master, bytes.data(), bytes.size());
+}
+
+// --adapter never-reads: the line from the reader to here is filled up
+// before anyone opens it, so its writes find no room.
+void fillTheLine(int slave)
+{
+    const int flags = fcntl(slave, F_GETFL);
+    fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    long filled = 0;
+    // The terminal moves what was written on to its far end a moment
+    // later: full once a pause leaves no room either.
+    for (long round = 1; round > 0;) {
+        round = 0;
+        for (ssize_t w; (w = ::write(slave, block.data(), block.size())) > 0;)
+            round += w;
+        filled += round;
+        pauseMs(50);
+    }
+    fcntl(slave, F_SETFL, flags);
+    std::fprintf(stderr, "eegsim: the line to the adapter holds %ld bytes nobody takes\n", filled);
+}
+
+// --adapter MODE: from each open of the terminal on (a reader holding it at
+// another speed than idle), misbehaves as told until killed (close-mid-setup:
+// until its hang-up).
+int runAdapter(const Options& o, int master, int slave, speed_t idle, const std::string& link)
+{
+    const std::string& mode = o.adapter;
+    bool open = false;
+    long sent = 0;
+    while (!stopRequested) {
+        const bool nowOpen = readerHasIt(slave, idle);
+        if (nowOpen != open) {
+            open = nowOpen;
+            std::fprintf(stderr, "eegsim: %s\n", open ? "opened" : "closed");
+            if (open && (mode == "setup-then-silent" || mode == "never-reads" || mode == "close-mid-setup")) {
+                offer(master, "OK VELM\r");
+                pauseMs(50);
+                if (mode == "close-mid-setup") {
+                    ::unlink(link.c_str());
+                    ::close(slave);
+                    ::close(master);
+                    std::fprintf(stderr, "eegsim: hung up\n");
+                    return 0;
+                }
+                offer(master, "OK READY\r");
+                pauseMs(50);
+                offer(master, "OK 120\r");
+            }
+        }
+        if (!open) {
+            // What comes before an open is for no reader.
+            tcflush(slave, TCIFLUSH);
+        }
+        char in[256];
+        ssize_t n = 0;
+        if (mode != "never-reads")
+            while ((n = ::read(master, in, sizeof in)) > 0)
+                if (mode == "echo")
+                    offer(master, std::string(in, static_cast<size_t>(n)));
+        if (open && mode == "endless") {
+            std::string text(256, ' ');
+            for (char& c : text)
+                c = static_cast<char>('A' + sent++ % 26);
+            offer(master, text);
+        }
+        if (open && mode == "dribble") {
+            offer(master, ++sent % 40 == 0 ? std::string("\r") : std::string(1, static_cast<char>('a' + sent % 26)));
+            pauseMs(100);
+            continue;
+        }
+        pauseMs(2);
+    }
+    ::unlink(link.c_str());
+    ::close(slave);
+    ::close(master);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -338,8 +459,17 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // An adapter is ready before its terminal is named: a reader may open it
+    // at once.
+    const speed_t idle = cfgetospeed(&raw);
+    if (o.adapter == "never-reads")
+        fillTheLine(slave);
+
     std::printf("%s\n", slavePath.c_str());
     std::fflush(stdout);
+
+    if (!o.adapter.empty())
+        return runAdapter(o, master, slave, idle, link);
 
     DeviceSignal signal(channels, 0.5, static_cast<uint32_t>(::getpid()));
     Device device(o, signal);

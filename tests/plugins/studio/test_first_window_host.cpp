@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <map>
 #include <vector>
@@ -146,6 +147,31 @@ TEST_F(FirstWindowHost, AHostileSavedFileStillStartsAWindowThatAnswers)
         EXPECT_LE(shot.width(), 4096) << name.toStdString();
         EXPECT_LE(shot.height(), 4096) << name.toStdString();
     }
+}
+
+// With the 3D waterfall open, a frame of the program takes longer than 1/60 s
+// on a software renderer: timed items still act at their time by the wall
+// clock velmhost reports, not when as many frames have been drawn (they came
+// at 8.8 s and 16.7 s). The bound is a frame late plus ample room for a
+// loaded machine.
+TEST_F(FirstWindowHost, TimedItemsActOnTimeWithTheWaterfallOpen)
+{
+    startDevice("Wendr1", {});
+    const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) +
+                                   QStringList{"--print-action-times", "--menu", "Window/3D Waterfall@0.5",
+                                               "--control", "Waterfall Window/toggleBottom@3", "--control",
+                                               "Waterfall Window/toggleBottom@5"});
+    const QRegularExpression said(
+        R"(velmhost: at (\d+\.\d{3}) s \((\d+\.\d{3}) s of wall time since the first frame began\): --control)");
+    int acted = 0;
+    for (auto m = said.globalMatch(QString::fromUtf8(out)); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        const double at = one.captured(1).toDouble(), wall = one.captured(2).toDouble();
+        ++acted;
+        EXPECT_GE(wall, at - 1.0 / 60) << one.captured(0).toStdString();
+        EXPECT_LE(wall, at + 1.5) << one.captured(0).toStdString();
+    }
+    EXPECT_EQ(acted, 2) << out.toStdString();
 }
 
 } // namespace

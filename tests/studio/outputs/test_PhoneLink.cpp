@@ -12,6 +12,7 @@
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/outputs/RhythmMidiSetups.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "tests/support/PhoneLinkWindow.h"
 #include "tests/support/PumpEvents.h"
 
 #include <gtest/gtest.h>
@@ -117,12 +118,7 @@ protected:
     // The link's window, with or without a daemon to advertise on.
     void load()
     {
-        window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
-        ASSERT_NE(window, nullptr);
-        for (QObject* o : window->children())
-            if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
-                link = c;
-        ASSERT_NE(link, nullptr);
+        loadPhoneLinkWindow(window, link);
     }
     // The window, once its server is advertised.
     void open()

@@ -7,6 +7,7 @@
 #include "studio/outputs/Networking/NQSoundControllerX.h"
 #include "studio/outputs/Networking/PhoneLinkPeers.h"
 #include "studio/shell/VelmStudioPlugIn.h"
+#include "tests/support/PhoneLinkWindow.h"
 #include "tests/support/PumpEvents.h"
 
 #include <gtest/gtest.h>
@@ -49,12 +50,7 @@ protected:
     }
     void load()
     {
-        window = platform::appkit::loadNibNamed(QStringLiteral("NQDrawerSoundX"), nullptr);
-        ASSERT_NE(window, nullptr);
-        for (QObject* o : window->children())
-            if (auto* c = dynamic_cast<NQSoundControllerX*>(o))
-                link = c;
-        ASSERT_NE(link, nullptr);
+        loadPhoneLinkWindow(window, link);
     }
     QString field(const char* name) { return window->findChild<QLabel*>(name)->text(); }
 

@@ -384,12 +384,11 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
     const QImage prefs(shots(2) + "/Preferences.png");
     EXPECT_EQ(prefs.size(), fullWindow.size());
     EXPECT_GT(darkPixelsBelow(prefs, 60, 40), 1000) << "the Analyze pane is not shown";
-    // The windows the file had open. Closing the others is a script's work,
-    // and no script runs: the raw-wave window open before the load stays,
-    // and the file's opens beside it. The bar graph is in Full View as the
-    // first run left it.
+    // The windows the file had open. The raw-wave window open before the
+    // load gives way to the file's: one raw-wave window, not a second beside
+    // it. The bar graph is in Full View as the first run left it.
     EXPECT_TRUE(QFile::exists(shots(2) + "/Raw Wave.png"));
-    EXPECT_TRUE(QFile::exists(shots(2) + "/Raw Wave 2.png"));
+    EXPECT_FALSE(QFile::exists(shots(2) + "/Raw Wave 2.png"));
     EXPECT_FALSE(QFile::exists(shots(2) + "/Bar Graph 2.png"));
     const double changed =
         differingShare(QImage(shots(1) + "/Bar Graph.png"), QImage(shots(2) + "/Bar Graph.png"));
@@ -408,16 +407,14 @@ TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
         (*file->dictionary()->at("VELM4data").array())[1] = platform::foundation::PropertyList("date");
     EXPECT_EQ(field(*again, "VELM4Device", 5), "2");
     EXPECT_EQ(field(*again, "VELM4data", 33), "1");
-    // The open count of the raw-wave windows takes in the one the second run
-    // had open before its load, which stays; one preferences window is open;
-    // opening the two MIDI tabs set up their players, which the file records.
+    // One raw-wave window and one preferences window are open, as in the
+    // first run; opening the two MIDI tabs set up their players, which the
+    // file records.
     EXPECT_EQ(field(*again, "VELM4data", 19), "1");
-    for (int i : {19, 20}) {
-        if (i == 20)
-            EXPECT_GT(std::stoi(field(*again, "VELM4data", i)), std::stoi(field(*before, "VELM4data", i))) << i;
-        for (auto* file : {&*again, &*before})
-            (*file->dictionary()->at("VELM4data").array())[i] = platform::foundation::PropertyList("open count");
-    }
+    EXPECT_EQ(field(*again, "VELM4data", 20), "1");
+    EXPECT_EQ(field(*before, "VELM4data", 20), "1");
+    for (auto* file : {&*again, &*before})
+        (*file->dictionary()->at("VELM4data").array())[19] = platform::foundation::PropertyList("open count");
     for (int i : {16, 17}) {
         EXPECT_EQ(field(*again, "VELM4data", i), "1") << i;
         for (auto* file : {&*again, &*before})
