@@ -561,6 +561,7 @@ TEST_F(NoteKeeps, GraphicsAlikeButForTheirPlaceEachKeepTheirOwn)
                   *was[i].find("Shadow")) << i;
     close(doc);
 }
+
 namespace {
 
 // The Data record's fields that say what wrote the file (version, recorded
