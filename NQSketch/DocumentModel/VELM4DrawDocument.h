@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -495,6 +496,24 @@ private:
     std::vector<DataTextKept> dataTexts_;
     void keepDataTexts(const platform::foundation::PropertyList& dict);
     void restoreDataTexts(platform::foundation::PropertyList::Array& record) const;
+    // The settings records (and the Data record) as the file held them, with
+    // what the writer wrote of each right after the open: a save writes the
+    // file's value where the writer still writes that, so an element that
+    // did not read as it stands, a record no save flag asks for and the
+    // fields of a later version past the count go back as they were.
+    struct KeptRecord {
+        std::string key;
+        platform::foundation::PropertyList read;
+        std::uint64_t writtenWhole = 0;       // digest of the writer's record after the open
+        std::vector<std::uint64_t> written;   // and of each of its elements
+        bool elements = true;                 // false for a file older than this writer
+    };
+    std::vector<KeptRecord> keptRecords_;
+    // Values at keys only the writer fills (version, brain data) that were
+    // of no kind it reads: a save cannot keep them.
+    QStringList notKeptAtWritersKeys_;
+    void keepRecords(const platform::foundation::PropertyList& dict, int version);
+    void restoreRecords(platform::foundation::PropertyList::Dictionary& dict, QStringList* lost) const;
     friend platform::foundation::PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument&, bool, bool);
     // The graphics of a graphics list; with `release` (the same list) each
     // entry is let go once read.

@@ -2,6 +2,7 @@
 // the samples of the five record buffers, the chosen settings records and the
 // drawing, stored as old-style text.
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "engine/Decoders.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/SketchVariables.h"
 #include "NQSketch/DocumentModel/SettingsRecords.h"
@@ -28,6 +29,7 @@
 #include <QSet>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <streambuf>
 
@@ -132,9 +134,11 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
                 dict[r.key] = PropertyList(document.settingsRecord(r.key));
     }
     // What the file held that no reader reads goes back as it was read.
-    if (documentSave && !copyMode)
+    if (documentSave && !copyMode) {
         for (const auto& [key, value] : document.unreadRecords_)
             dict.emplace(key, value);
+        document.restoreRecords(dict, nullptr);
+    }
     if (documentSave) {
         pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
@@ -836,6 +840,171 @@ void VELM4DrawDocument::restoreDataTexts(PropertyList::Array& record) const
             record[std::size_t(t.field)] = PropertyList(t.read);
 }
 
+namespace {
+
+// Elements at the head of a record that hold its field count: field 0 in
+// every setup.
+std::size_t countElements(const std::string& key)
+{
+    if (key == "VELM4brainPeakMIDI" || key == "VELM4brainRhythmeMIDI")
+        return 129;
+    if (key == "VELM4DisplayWaterfall" || key == "VELM4DisplayBS" || key == "VELM4Publish" ||
+        key == "VELM4OutputPort" || key == "VELM4Sound")
+        return 12;
+    if (key == "VELM4SLOutputPort")
+        return 2;
+    if (key == "VELM4BS")
+        return 72;
+    return 1;
+}
+
+// Data record fields that say what the writer is and what it wrote beside
+// them (version, recorded length, maximum, the writing machine), the
+// transport's place and state at the save, and the texts kept by their own
+// rule: always the writer's.
+bool writersField(const std::string& key, std::size_t i)
+{
+    if (key != kDataKey)
+        return false;
+    switch (i) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
+    case 73: case 74:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool wantedAtSave(const std::string& key)
+{
+    if (key == kDataKey)
+        return true;
+    for (const RecordCondition& r : kRecordOrder)
+        if (key == r.key)
+            return r.wanted();
+    return false;
+}
+
+// A count as the writer writes it: decimal digits alone.
+std::optional<long> plainCount(const PropertyList& v)
+{
+    const std::string* t = v.text();
+    if (!t || t->empty() || t->size() > 9 || !std::all_of(t->begin(), t->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stol(*t);
+}
+
+PropertyList::Array freshRecord(const VELM4DrawDocument& document, const std::string& key)
+{
+    if (key == "VELM4Sound" && firsttimeNQSoundController == 0) {
+        initSoundSlotTable();
+        firsttimeNQSoundController = 1;
+    }
+    return document.settingsRecord(key);
+}
+
+QString recordPlace(const std::string& key, std::size_t i)
+{
+    return QStringLiteral("%1[%2]").arg(QString::fromStdString(key)).arg(qulonglong(i));
+}
+
+} // namespace
+
+void VELM4DrawDocument::keepRecords(const PropertyList& dict, int version)
+{
+    keptRecords_.clear();
+    notKeptAtWritersKeys_.clear();
+    const PropertyList::Dictionary* d = dict.dictionary();
+    if (!d)
+        return;
+    // An older file's records are written in this writer's layout.
+    const bool elements = version >= engine::srtToLong(VELMversionTextStr.c_str());
+    const auto keep = [&](const std::string& key, const PropertyList& read) {
+        KeptRecord k;
+        k.key = key;
+        k.read = read;
+        const PropertyList::Array fresh = freshRecord(*this, key);
+        k.writtenWhole = KeptValues::digest(PropertyList(fresh));
+        k.written.reserve(fresh.size());
+        for (const PropertyList& e : fresh)
+            k.written.push_back(KeptValues::digest(e));
+        k.elements = elements;
+        if (const PropertyList::Array* a = read.array(); a && key == kDataKey)
+            for (std::size_t i = 0; i < a->size() && i < fresh.size(); ++i)
+                if (writersField(key, i) && !(*a)[i].text())
+                    notKeptAtWritersKeys_ << QStringLiteral("%1 of the settings").arg(KeptValues::describe(recordPlace(key, i), (*a)[i]));
+        keptRecords_.push_back(std::move(k));
+    };
+    for (const auto& [key, value] : *d) {
+        if (key == kDataKey)
+            keep(key, value);
+        else if (std::any_of(std::begin(kRecordOrder), std::end(kRecordOrder),
+                             [&](const RecordCondition& r) { return key == r.key; }))
+            keep(key, value);
+        else if (key == kVersionKey && !value.text())
+            notKeptAtWritersKeys_ << QStringLiteral("%1 of the note").arg(KeptValues::describe(QString::fromStdString(key), value));
+        else if (key.rfind("VELM4dataCH", 0) == 0 && readsRecord(key) && !value.data())
+            notKeptAtWritersKeys_ << QStringLiteral("%1 of the note").arg(KeptValues::describe(QString::fromStdString(key), value));
+    }
+}
+
+void VELM4DrawDocument::restoreRecords(PropertyList::Dictionary& dict, QStringList* lost) const
+{
+    const QString where = QStringLiteral("the settings");
+    const auto replaced = [&](const QString& place, const PropertyList& v) {
+        if (lost)
+            *lost << QStringLiteral("%1 of %2, replaced by a change").arg(KeptValues::describe(place, v), where);
+    };
+    for (const KeptRecord& k : keptRecords_) {
+        if (!k.elements)
+            continue;
+        auto it = dict.find(k.key);
+        if (it == dict.end()) {
+            // No save flag asks for it: the file's record stays as it was.
+            dict.emplace(k.key, k.read);
+            continue;
+        }
+        if (KeptValues::digest(it->second) == k.writtenWhole && k.key != kDataKey) {
+            it->second = k.read;
+            continue;
+        }
+        PropertyList::Array* now = it->second.array();
+        const PropertyList::Array* read = k.read.array();
+        if (!read || !now) {
+            if (!(it->second == k.read))
+                replaced(QString::fromStdString(k.key), k.read);
+            continue;
+        }
+        const std::size_t counts = std::min(countElements(k.key), read->size());
+        const std::size_t common = std::min(read->size(), k.written.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const PropertyList& r = (*read)[i];
+            if (i < counts) {
+                // A larger count (a later version's fields past ours) goes
+                // back; readers read the fields they know of it.
+                const auto fileCount = plainCount(r);
+                if (i < now->size() && fileCount && *fileCount >= engine::srtToLong((*now)[i].text() ? (*now)[i].text()->c_str() : ""))
+                    (*now)[i] = r;
+                continue;
+            }
+            if (writersField(k.key, i))
+                continue;
+            if (i < now->size() && KeptValues::digest((*now)[i]) == k.written[i])
+                (*now)[i] = r;
+            else if (!r.text() && !(i < now->size() && (*now)[i] == r))
+                replaced(recordPlace(k.key, i), r);
+        }
+        // Fields past what this writer writes: kept in their places.
+        if (read->size() > k.written.size()) {
+            if (now->size() == k.written.size())
+                now->insert(now->end(), read->begin() + std::ptrdiff_t(k.written.size()), read->end());
+            else
+                for (std::size_t i = k.written.size(); i < read->size(); ++i)
+                    replaced(recordPlace(k.key, i), (*read)[i]);
+        }
+    }
+}
+
 void VELM4DrawDocument::noteKeepingGraphics()
 {
     keeping_.clear();
@@ -858,7 +1027,14 @@ void VELM4DrawDocument::noteKeepingGraphics()
 QStringList VELM4DrawDocument::lostBySave() const
 {
     // Only what the file holds: a graphic pasted since brings its own.
-    QStringList lost;
+    QStringList lost = notKeptAtWritersKeys_;
+    if (!keptRecords_.empty()) {
+        PropertyList::Dictionary records;
+        for (const KeptRecord& k : keptRecords_)
+            if (wantedAtSave(k.key))
+                records[k.key] = PropertyList(freshRecord(*this, k.key));
+        restoreRecords(records, &lost);
+    }
     for (const KeepingGraphic& k : keeping_) {
         const GraphicPtr g = k.graphic.lock();
         if (!g || !containsGraphic(g.get()))
@@ -875,6 +1051,26 @@ void VELM4DrawDocument::keptValuesSaved()
         if (g && g->keepsValuesNoReaderReads())
             g->storedRepresentationWritten();
     noteKeepingGraphics();
+    // The records as the save wrote them are the file's now.
+    std::map<std::string, PropertyList::Array> fresh;
+    PropertyList::Dictionary records;
+    for (const KeptRecord& k : keptRecords_)
+        if (wantedAtSave(k.key))
+            records[k.key] = PropertyList(fresh[k.key] = freshRecord(*this, k.key));
+    restoreRecords(records, nullptr);
+    // A record the save left out (an older file's no flag asks for) is gone.
+    std::erase_if(keptRecords_, [&](const KeptRecord& k) { return !records.count(k.key); });
+    for (KeptRecord& k : keptRecords_) {
+        k.read = records[k.key];
+        k.elements = true;
+        if (const auto f = fresh.find(k.key); f != fresh.end()) {
+            k.writtenWhole = KeptValues::digest(PropertyList(f->second));
+            k.written.clear();
+            for (const PropertyList& e : f->second)
+                k.written.push_back(KeptValues::digest(e));
+        }
+    }
+    notKeptAtWritersKeys_.clear();
     // A live text written in place of the file's is the file's now.
     std::erase_if(dataTexts_, [](const DataTextKept& t) { return liveDataText(t.field) != t.liveAtOpen; });
 }

@@ -552,6 +552,9 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
         transport.setPlay(1);
     }
 
+    // What the writer writes now of each record beside what the file held.
+    keepRecords(*dict, fileVersion(*dict));
+
     openFromBrainNote = 1;
     maxploopZ = maxploop.load();
     tlongE = 2;

@@ -666,7 +666,7 @@ void NQ3DSpectrumAppController::setshowDisplayall(int r)
     if (r < 0 || r > 11)
         return;
     for (int t = 0; t < 12; ++t)
-        setToggle(t, displayModeX[r][t].load());
+        showToggle(t, displayModeX[r][t].load());
 }
 
 void NQ3DSpectrumAppController::setAllBSButton(int s)
@@ -705,6 +705,16 @@ void NQ3DSpectrumAppController::setshowBSinfo(int v)
 {
     appkit::setIntegerValue(setshowBSinfoBox, v);
     shownView().setBSinfo(v);
+}
+
+void NQ3DSpectrumAppController::showToggle(int t, int v)
+{
+    if (t < 0 || t > 11)
+        return;
+    appkit::setIntegerValue(toggleBoxes[static_cast<size_t>(t)], v);
+    toggleX[static_cast<size_t>(t)] = v;
+    if (t == 0)
+        shownView().requestRedisplay();
 }
 
 void NQ3DSpectrumAppController::setToggle(int t, int v)

@@ -134,6 +134,9 @@ public:
     void setshowBS(int k, int v); // k 1..8
     void setshowBSinfo(int v);
     void setToggle(int t, int v); // the twelve toggle setters, t 0..11
+    // Shows a display's own toggle in its box, writing nothing back: the
+    // table's other displays keep theirs.
+    void showToggle(int t, int v);
     void select2(QObject* sender);
     void setSpeedPopupMenu(int item);
     void select3(QObject* sender);

@@ -550,7 +550,7 @@ void NQ3DSpectrumGLView::setdisplayState(int d)
         return;
     auto& shared = NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController();
     for (int t = 0; t < 12; ++t)
-        shared.setToggle(t, displayModeX[d][t].load());
+        shared.showToggle(t, displayModeX[d][t].load());
 }
 
 void NQ3DSpectrumGLView::didplayMode(int t, int s)

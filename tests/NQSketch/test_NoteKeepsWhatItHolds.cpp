@@ -8,13 +8,18 @@
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
+#include "studio/shell/SetDisplay.h"
+#include "tests/support/HostPaths.h"
+#include "tests/support/KeptValues.h"
 
 #include "NQSerialFFT/BackupFiles.h"
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,6 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
+
+namespace platform::foundation {
+// Failures show the value as the file would hold it.
+void PrintTo(const PropertyList& v, std::ostream* os) { *os << propertyListText(v); }
+} // namespace platform::foundation
 
 using namespace studio;
 using platform::foundation::PropertyList;
@@ -549,4 +560,261 @@ TEST_F(NoteKeeps, GraphicsAlikeButForTheirPlaceEachKeepTheirOwn)
         EXPECT_EQ(after[i].find("Shadow") ? *after[i].find("Shadow") : PropertyList(),
                   *was[i].find("Shadow")) << i;
     close(doc);
+}
+
+namespace {
+
+// The Data record's fields that say what wrote the file (version, recorded
+// length and its maximum, the writing machine), where the transport stood
+// and the texts the transport panel keeps: always written afresh.
+bool writersField(const std::string& key, std::size_t i)
+{
+    static const std::set<std::size_t> fields{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 73, 74};
+    return key == "VELM4data" && fields.count(i);
+}
+
+// Values of kinds no record reader takes, in place of a record's element,
+// after its last, or as the whole record.
+void garbleRecords(PropertyList& note, NoteValues& values)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : *note.dictionary())
+        if (value.array() && (key == "VELM4data" || key.rfind("VELM4Display", 0) == 0 || key == "VELM4Device" ||
+                              key == "VELM4Analyze" || key == "VELM4Internet" || key == "VELM4Publish"))
+            keys.push_back(key);
+    for (int n = 1 + values.below(4); n > 0; --n) {
+        PropertyList& record = (*note.dictionary())[keys[std::size_t(values.below(int(keys.size())))]];
+        PropertyList::Array& a = *record.array();
+        switch (values.below(4)) {
+        case 0: // an element of another kind or spelling
+        case 1: {
+            PropertyList v = values.value(1 + values.below(3));
+            if (values.below(2))
+                v = PropertyList(std::string(values.below(2) ? "tab\there\n\x01" : "junk") + "\xC3\xBC");
+            // The file's version decides how its records read: kept as it is.
+            const std::size_t at = 1 + std::size_t(values.below(int(a.size()) - 1));
+            if (&record != &(*note.dictionary())["VELM4data"] || at != 5)
+                a[at] = v;
+            break;
+        }
+        case 2: // a later version's fields past the count
+            for (int i = 1 + values.below(3); i > 0; --i)
+                a.push_back(values.value(values.below(3)));
+            a[0] = PropertyList(std::to_string(a.size()));
+            break;
+        default: // fields past the count, the count as it was
+            a.push_back(values.value(2));
+            break;
+        }
+    }
+    if (values.below(3) == 0)
+        (*note.dictionary())["VELM4Internet"] = values.value(2 + values.below(2));
+}
+
+} // namespace
+
+// Generated notes whose settings records hold what no record reader takes:
+// elements of other kinds and spellings, control characters, fields past
+// the count, a record that is no array. Opened and saved, each record comes
+// back as the file held it, but the fields that say what wrote the file;
+// one of those that could not be kept is named. A change to a setting whose
+// element did not read names it; a record no save flag asks for stays.
+TEST_F(NoteKeeps, SettingsRecordsComeBackAsTheFileHeldThem)
+{
+    velm4test::KeptValues flags(setDisplaySaveX, setInternetSaveX);
+    setDisplaySaveX = 1;
+    setInternetSaveX = 1;
+    const PropertyList base = everyKind();
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        NoteValues values(seed);
+        PropertyList note = base;
+        garbleRecords(note, values);
+        void* doc = open(note);
+        ASSERT_NE(doc, nullptr);
+        const PropertyList back = saved(doc);
+        std::vector<std::string> named;
+        for (const auto& [key, value] : *note.dictionary()) {
+            if (key == "VELM4" || key == "VELM4graphicsList" || key.rfind("VELM4dataCH", 0) == 0)
+                continue;
+            const PropertyList* again = back.find(key);
+            ASSERT_TRUE(again) << key;
+            if (!value.array() || !again->array()) {
+                EXPECT_EQ(*again, value) << key;
+                continue;
+            }
+            const PropertyList::Array &a = *value.array(), &b = *again->array();
+            ASSERT_EQ(b.size(), a.size()) << key;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                if (!writersField(key, i))
+                    EXPECT_EQ(b[i], a[i]) << key << "[" << i << "]";
+                else if (!a[i].text())
+                    named.push_back(key + "[" + std::to_string(i) + "] = ");
+            }
+        }
+        const QStringList lost = document(doc).lostBySave();
+        EXPECT_EQ(std::size_t(lost.size()), named.size()) << lost.join(QLatin1Char('\n')).toStdString();
+        for (const std::string& n : named)
+            EXPECT_TRUE(std::any_of(lost.begin(), lost.end(),
+                                    [&](const QString& l) { return l.startsWith(QString::fromStdString(n)); }))
+                << n;
+        close(doc);
+    }
+
+    // A setting changed since the open replaces what its element held:
+    // named when that was no text; a record no flag saves stays whole.
+    PropertyList note = base;
+    (*(*note.dictionary())["VELM4Display"].array())[1] = parsed("{Keep = (1, 2);}");
+    (*(*note.dictionary())["VELM4Display"].array())[2] = PropertyList("junk");
+    (*note.dictionary())["VELM4Display"].array()->push_back(PropertyList("a later field"));
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    velm4test::KeptValues both(DrawBothside, Draw2DBothside);
+    DrawBothside = DrawBothside ? 0 : 1;
+    Draw2DBothside = Draw2DBothside ? 0 : 1;
+    setInternetSaveX = 0;
+    const QStringList lost = document(doc).lostBySave();
+    ASSERT_EQ(lost.size(), 1) << lost.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lost[0], QStringLiteral("VELM4Display[1] = { Keep = ( 1, 2 ); } of the settings, replaced by a change"));
+    const PropertyList back = saved(doc);
+    EXPECT_EQ((*back.find("VELM4Display")->array())[1], PropertyList(std::to_string(DrawBothside)));
+    EXPECT_EQ((*back.find("VELM4Display")->array())[2], PropertyList(std::to_string(Draw2DBothside)));
+    EXPECT_EQ(*back.find("VELM4Internet"), *note.find("VELM4Internet"));
+    // Saved, what the change replaced is gone for good; the rest stays kept
+    // for the next save.
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, dir_.filePath(QStringLiteral("elsewhere.brainnote"))));
+    EXPECT_EQ(document(doc).lostBySave(), QStringList());
+    const PropertyList next = saved(doc);
+    EXPECT_EQ(*next.find("VELM4Internet"), *note.find("VELM4Internet"));
+    EXPECT_EQ(next.find("VELM4Display")->array()->back(), PropertyList("a later field"));
+    close(doc);
+
+    // A note of an older version is saved in this version's layout.
+    PropertyList older = base;
+    (*(*older.dictionary())["VELM4data"].array())[5] = PropertyList("4.9.2");
+    (*older.dictionary())["VELM4Display"].array()->push_back(PropertyList("a later field"));
+    doc = open(older);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(saved(doc).find("VELM4Display")->array()->size(), base.find("VELM4Display")->array()->size());
+    close(doc);
+}
+
+namespace {
+
+// Keys no reader knows, with values of every kind, in a dictionary and in
+// the dictionaries it holds, also those inside arrays (a text's runs).
+void addUnknownKeys(PropertyList::Dictionary& d, NoteValues& values, int depth)
+{
+    for (auto& [key, value] : d) {
+        if (depth > 0 && value.dictionary() && values.below(2))
+            addUnknownKeys(*value.dictionary(), values, depth - 1);
+        else if (depth > 0 && value.array())
+            for (PropertyList& e : *value.array())
+                if (e.dictionary() && values.below(2))
+                    addUnknownKeys(*e.dictionary(), values, depth - 1);
+    }
+    for (int i = values.below(3); i > 0; --i)
+        d["VELM4Later" + std::to_string(values.below(9))] = values.value(values.below(4));
+}
+
+// velmhost on the studio composition, its home in `home`: opens the note,
+// saves it over its file with Brain Note > Save, ends; its standard output.
+QString openAndSaveInANewProcess(const QString& note, const QString& home)
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
+    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
+    QDir(home).mkpath(QStringLiteral("devices"));
+    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
+    host.setProcessEnvironment(env);
+    host.start(velmtest::kBin + QStringLiteral("velmhost"),
+               {velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--no-window"),
+                QStringLiteral("--set"), QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note,
+                QStringLiteral("--menu"), QStringLiteral("Brain Note/Save@1"), QStringLiteral("--seconds"),
+                QStringLiteral("1.5")});
+    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    return QString::fromUtf8(host.readAllStandardOutput());
+}
+
+PropertyList fileTree(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? parsed(in.readAll().toStdString()) : PropertyList();
+}
+
+// Each path where the two notes differ, but the fields only a writer fills.
+std::vector<std::string> differencesOfNotes(const PropertyList& a, const PropertyList& b)
+{
+    std::vector<std::string> out;
+    differences(*a.dictionary(), *b.dictionary(), "", out);
+    std::vector<std::string> kept;
+    for (const std::string& p : out) {
+        if (p == "VELM4" || p.rfind("VELM4dataCH", 0) == 0)
+            continue;
+        const PropertyList *x = a.find(p), *y = b.find(p);
+        if (x && y && x->array() && y->array() && x->array()->size() == y->array()->size()) {
+            for (std::size_t i = 0; i < x->array()->size(); ++i)
+                if (!((*x->array())[i] == (*y->array())[i]) && !writersField(p, i))
+                    kept.push_back(p + "[" + std::to_string(i) + "]");
+            continue;
+        }
+        kept.push_back(p);
+    }
+    return kept;
+}
+
+} // namespace
+
+// Generated notes, each opened and saved over its file by velmhost, a
+// process that never held it: the file comes back as it was (but what only
+// a writer fills), or the run named what the save would lose and left the
+// file as it was. A second new process opens the saved note and saves it
+// again: the same tree.
+TEST_F(NoteKeeps, GeneratedNotesSavedInANewProcessComeBackAsTheyWere)
+{
+    velm4test::KeptValues flags(setDisplaySaveX, setInternetSaveX);
+    setDisplaySaveX = 1;
+    setInternetSaveX = 1;
+    const PropertyList base = everyKind();
+    for (unsigned seed = 101; seed <= 103; ++seed) {
+        SCOPED_TRACE(seed);
+        NoteValues values(seed);
+        PropertyList note = base;
+        (*note.dictionary())["VELM4Future"] = values.value(3);
+        for (PropertyList& g : graphicsOf(note))
+            if (seed == 103)
+                values.change(*g.dictionary(), 3);
+            else
+                addUnknownKeys(*g.dictionary(), values, 3);
+        garbleRecords(note, values);
+        const QString path = dir_.filePath(QStringLiteral("n%1.brainnote").arg(seed));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = QByteArray::fromStdString(platform::foundation::propertyListText(note));
+        out.write(bytes);
+        out.close();
+
+        const QString printed = openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+        ASSERT_TRUE(printed.contains(QStringLiteral("Brain Note opened: ") + path)) << printed.toStdString();
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        if (in.readAll() == bytes) {
+            // Not written: the run said why, before the file was touched.
+            EXPECT_TRUE(printed.contains(QStringLiteral("Saving it over its file would lose them")))
+                << printed.toStdString();
+            continue;
+        }
+        const PropertyList first = fileTree(path);
+        for (const std::string& p : differencesOfNotes(note, first))
+            ADD_FAILURE() << "not as the file held it: " << p;
+        if (seed != 101)
+            continue;
+        openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+        for (const std::string& p : differencesOfNotes(first, fileTree(path)))
+            ADD_FAILURE() << "not as the first save wrote it: " << p;
+    }
 }

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
+#include <array>
 #include <optional>
 #include <string>
 #include <ostream>
@@ -636,6 +638,133 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
         for (int i = k.frameField; i < k.frameField + 4; ++i)
             EXPECT_EQ(field(*again, "VELM4data", i), field(*saved, "VELM4data", i))
                 << k.title.toStdString() << " frame field " << i;
+}
+
+// A preferences file of generated values for every field each graph window
+// kind owns (its background colour, its channel and view choices, its frame
+// on the screen, the waterfalls' display tables per display, the grid and
+// peak colours) is loaded at the start of a run, as velmhost loads it by
+// itself, and saved: the file holds each value as generated. A new run on
+// that file saves the same again. Both runs show each window in its own
+// colour and in no other kind's.
+TEST_F(PreferencesInANewRun, GeneratedPreferencesComeBackFieldForField)
+{
+    struct Kind {
+        QString title;
+        int colourField, frameField;
+    };
+    const Kind kinds[] = {
+        {"Raw Wave", 13, 52}, {"Bar Graph", 9, 56}, {"Waterfall Window", 1, 60}, {"WaterfallBS Window", 5, 64}};
+    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
+    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
+    using platform::foundation::PropertyList;
+    std::mt19937 random(20261217);
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const auto component = [&](int k) { return QString::number(k / 255.0, 'f', 6).toStdString(); };
+    // Records of `fields` fields, `setups` setups each, every element "0";
+    // the count in field 0. A record shorter than the reader knows leaves
+    // the fields past it as they are.
+    const auto record = [](int fields, int setups) {
+        PropertyList::Array r(size_t(fields * setups), PropertyList(std::string("0")));
+        for (int s = 0; s < setups; ++s) r[size_t(s)] = PropertyList(std::to_string(fields));
+        return r;
+    };
+    PropertyList::Array data = record(68, 1), display = record(20, 1), colour = record(17, 1);
+    data[1] = PropertyList(std::string("Thu 17/12/2026 05:00:00 PM"));
+    data[5] = PropertyList(std::string("4.9.3"));
+    data[10] = PropertyList(std::string("432000"));
+    data[12] = PropertyList(std::string("1"));
+    for (int i = 40; i <= 43; ++i) data[size_t(i)] = PropertyList(std::string("1.000000")); // gains, opacities
+    for (int i = 48; i < 52; ++i) data[size_t(i)] = PropertyList(std::to_string(std::array<int, 4>{655, 552, 400, 400}[size_t(i - 48)]));
+    std::vector<QColor> colours;
+    std::vector<QSize> sizes;
+    while (colours.size() < 4) {
+        const QColor c(32 + below(192), 32 + below(192), 32 + below(192));
+        bool apart = true;
+        for (const QColor& o : colours)
+            apart = apart && std::abs(c.red() - o.red()) + std::abs(c.green() - o.green()) +
+                                     std::abs(c.blue() - o.blue()) > 90;
+        if (apart) colours.push_back(c);
+    }
+    for (size_t n = 0; n < 4; ++n) {
+        const Kind& k = kinds[n];
+        const QColor& c = colours[n];
+        // Alpha, blue, green, red.
+        const std::string parts[] = {"1.000000", component(c.blue()), component(c.green()), component(c.red())};
+        for (size_t p = 0; p < 4; ++p) colour[size_t(k.colourField) + p] = PropertyList(parts[p]);
+        const int w = 640 + below(200), h = 460 + below(160);
+        const int x = below(kScreenW - w), y = below(kScreenH - h - 40);
+        sizes.push_back(QSize(w, h));
+        for (size_t p = 0; p < 4; ++p)
+            data[size_t(k.frameField) + p] = PropertyList(std::to_string(std::array<int, 4>{w, h, x, y}[p]));
+        data[20 + n] = PropertyList(std::string("1"));
+    }
+    for (int i = 32; i <= 35; ++i) data[size_t(i)] = PropertyList(std::to_string(below(2)));
+    data[26] = PropertyList(std::to_string(below(12)));
+    data[30] = PropertyList(std::to_string(below(11)));
+    for (int i = 1; i <= 7; ++i) display[size_t(i)] = PropertyList(std::to_string(below(2)));
+    for (int i = 8; i <= 19; ++i)
+        display[size_t(i)] = PropertyList(i % 4 == 3 ? std::string("1.000000") : component(below(256)));
+    PropertyList::Dictionary prefs{{"VELM4", PropertyList(std::string("493"))},
+                                   {"VELM4data", PropertyList(data)},
+                                   {"VELM4Display", PropertyList(display)},
+                                   {"VELM4DisplayColor", PropertyList(colour)}};
+    for (const char* table : {"VELM4DisplayWaterfall", "VELM4DisplayBS"}) {
+        PropertyList::Array t = record(13, 12);
+        for (size_t i = 12; i < t.size(); ++i) t[i] = PropertyList(std::to_string(below(2)));
+        prefs[table] = PropertyList(t);
+    }
+    const PropertyList generated{prefs};
+    const PropertyList* file = &generated;
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/VELM4"));
+    const std::string text = platform::foundation::propertyListText(*file);
+    {
+        QFile out(prefsFile());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.data(), qint64(text.size()));
+    }
+
+    // Each record of a window kind, field for field, as generated.
+    const auto sameFields = [&](const platform::foundation::PropertyList& saved, const char* run) {
+        for (const char* record : {"VELM4DisplayColor", "VELM4Display", "VELM4DisplayWaterfall", "VELM4DisplayBS"}) {
+            const auto* a = generated.find(record);
+            if (!a || !a->array()) continue;
+            for (size_t i = 1; i < a->array()->size(); ++i)
+                EXPECT_EQ(field(saved, record, i), field(generated, record, i)) << run << " " << record << " " << i;
+        }
+        for (int i : {20, 21, 22, 23, 26, 30, 32, 33, 34, 35})
+            EXPECT_EQ(field(saved, "VELM4data", size_t(i)), field(generated, "VELM4data", size_t(i)))
+                << run << " VELM4data " << i;
+        for (const Kind& k : kinds)
+            for (int i = k.frameField; i < k.frameField + 4; ++i)
+                EXPECT_EQ(field(saved, "VELM4data", size_t(i)), field(generated, "VELM4data", size_t(i)))
+                    << run << " " << k.title.toStdString() << " frame field " << i;
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QProcess host;
+        prepareHost(host, server->display(), home);
+        host.start(kHost, QStringList{composition} + plugins +
+                              QStringList{"--window-snapshots", shots(run), "--menu",
+                                          "Window/Preferences/Save Preferences@2.5", "--control",
+                                          saveQuestion + "/OK@3", "--seconds", "3.5"});
+        ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
+        ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+        ASSERT_TRUE(host.readAllStandardOutput().contains("Preferences loaded: "));
+        const auto saved = readPreferences(prefsFile());
+        ASSERT_TRUE(saved);
+        sameFields(*saved, run == 1 ? "loaded at the start and saved" : "saved again by a new run");
+        for (size_t n = 0; n < 4; ++n) {
+            const QImage shot(shots(run) + "/" + kinds[n].title + ".png");
+            ASSERT_FALSE(shot.isNull()) << kinds[n].title.toStdString() << " did not open";
+            EXPECT_EQ(shot.size(), sizes[n]) << kinds[n].title.toStdString();
+            EXPECT_GT(shareNear(shot, colours[n]), 0.1) << kinds[n].title.toStdString() << " not in its own colour";
+            for (size_t m = 0; m < 4; ++m)
+                if (m != n)
+                    EXPECT_LT(shareNear(shot, colours[m]), 0.005)
+                        << kinds[n].title.toStdString() << " in the colour of the " << kinds[m].title.toStdString();
+        }
+    }
 }
 
 // The Device tab opens as the full window. Moved and resized there, its
