@@ -323,6 +323,24 @@ struct Pane {
     }
 };
 
+// Both MIDI panes as the preferences open them, with the outputs wired;
+// what the opening printed is kept for the tests that read it.
+struct BothPanes {
+    QWidget* peakView;
+    SetMIDI* peak;
+    QWidget* bandView;
+    SetMIDIband* band;
+    std::string printed;
+};
+BothPanes openBothPanes()
+{
+    ::testing::internal::CaptureStdout();
+    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
+    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
+    wireMidiOutputs();
+    return {peakView, peak, bandView, band, ::testing::internal::GetCapturedStdout()};
+}
+
 // A way a user brings MIDI back: the MIDI menu's MIDI Out ON, or a pane's Reset MIDI.
 struct Way {
     const char* name;
@@ -362,11 +380,7 @@ TEST_F(PortControl, AServerThatEndsLeavesMidiOffUntilBroughtBackOnAServerAgain)
     if (!velmtest::haveDisplay())
         GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
-    ::testing::internal::CaptureStdout();
-    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
-    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
-    wireMidiOutputs();
-    ::testing::internal::GetCapturedStdout();
+    const auto [peakView, peak, bandView, band, printed] = openBothPanes();
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
     const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
@@ -473,11 +487,7 @@ TEST_F(PortControl, MidiOutOnBringsMidiBackAfterEachOfTenServerRestarts)
     if (!velmtest::haveDisplay())
         GTEST_SKIP() << "needs a display";
     QApplication app(velmtest::argc, velmtest::argv);
-    ::testing::internal::CaptureStdout();
-    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
-    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
-    wireMidiOutputs();
-    ::testing::internal::GetCapturedStdout();
+    const auto [peakView, peak, bandView, band, printed] = openBothPanes();
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
     const Pane panes[] = {{"brain peak", peakView}, {"brain rhythm", bandView}};
@@ -528,11 +538,7 @@ TEST_P(PortControlWithNoServerAtStart, MidiComesUpOnceAServerRuns)
     ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     QApplication app(velmtest::argc, velmtest::argv);
-    ::testing::internal::CaptureStdout();
-    auto [peakView, peak] = velmtest::loadPaneNib<SetMIDI>("SetMIDI");
-    auto [bandView, band] = velmtest::loadPaneNib<SetMIDIband>("SetMIDIband");
-    wireMidiOutputs();
-    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const auto [peakView, peak, bandView, band, printed] = openBothPanes();
     ASSERT_NE(peak, nullptr);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(runMIDI.load(), 1) << "the panes' first opening starts MIDI";
