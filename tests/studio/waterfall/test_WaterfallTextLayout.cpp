@@ -766,6 +766,56 @@ std::vector<GLubyte> inkOf(const std::vector<LaidText>& texts, int w, int h)
     return ink;
 }
 
+// A text's pixels in a frame with a scene's marks on (frames[1]) against
+// the same frame without them (frames[0]): ink pixels not in the text's
+// colour, and pixels next to its strokes that are a mark's (where the frame
+// without the marks shows the window's ground: a mark there takes another
+// shade from the colour the marks leave). `margin` widens the box read.
+struct BesideStrokes {
+    int inked = 0, covered = 0, marked = 0;
+    QPoint first{-1, -1};
+};
+BesideStrokes marksBesideStrokes(const LaidText& t, const QImage (&frames)[2], const std::vector<GLubyte> (&inks)[2],
+                                 QRgb ground, int margin)
+{
+    const QImage& frame = frames[1];
+    const int w = frame.width(), h = frame.height();
+    const std::vector<GLubyte> ink = inkOf({t}, w, h);
+    const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
+              b = int(std::lround(t.colour[2] * 255));
+    BesideStrokes m;
+    for (int y = std::max(0, int(std::floor(t.box.bottom)) - margin); y < std::min(h, int(std::ceil(t.box.top)) + margin);
+         ++y)
+        for (int x = std::max(0, int(std::floor(t.box.left)) - margin);
+             x < std::min(w, int(std::ceil(t.box.right)) + margin); ++x) {
+            const size_t at = size_t(y) * size_t(w) + size_t(x);
+            const QRgb p = frame.pixel(x, h - 1 - y);
+            if (ink[at] >= 128) {
+                ++m.inked;
+                m.covered += !nearColour(p, r, g, b, 3);
+                continue;
+            }
+            bool next = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
+                                    ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
+            const QRgb without = frames[0].pixel(x, h - 1 - y);
+            if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without || without != ground)
+                continue;
+            if (m.marked++ == 0)
+                m.first = QPoint(x, h - 1 - y);
+        }
+    return m;
+}
+
+// Where a text stands, for a failure's message.
+std::string placeOf(const LaidText& t, int w, int h)
+{
+    return "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " + std::to_string(int(h - t.box.top)) +
+           ") of the " + std::to_string(w) + " x " + std::to_string(h) + " view: ";
+}
+
 // The decorations' boxes as they are.
 std::map<std::string, bool> decorationsOf(QWidget* window)
 {
@@ -1123,49 +1173,17 @@ TEST(WaterfallTextLayout, EveryTextShownIsReadWhole)
             if (!t.shown || !t.font || t.text.find_first_not_of(' ') == std::string::npos)
                 continue;
             ++texts;
-            const std::vector<GLubyte> ink = inkOf({t}, w, h);
-            const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
-                      b = int(std::lround(t.colour[2] * 255));
-            int inked = 0, covered = 0, marked = 0;
-            QPoint first(-1, -1);
-            for (int y = std::max(0, int(std::floor(t.box.bottom))); y < std::min(h, int(std::ceil(t.box.top))); ++y)
-                for (int x = std::max(0, int(std::floor(t.box.left))); x < std::min(w, int(std::ceil(t.box.right)));
-                     ++x) {
-                    const size_t at = size_t(y) * size_t(w) + size_t(x);
-                    const QRgb p = frame.pixel(x, h - 1 - y);
-                    if (ink[at] >= 128) {
-                        ++inked;
-                        covered += std::abs(qRed(p) - r) > 3 || std::abs(qGreen(p) - g) > 3 || std::abs(qBlue(p) - b) > 3;
-                        continue;
-                    }
-                    // The letters' room: the pixels next to their strokes.
-                    bool next = false;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
-                                            ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
-                    // Where the frame without the spheres shows the window's
-                    // ground (a mark of the scene there takes another shade
-                    // from the colour the spheres leave).
-                    const QRgb without = frames[0].pixel(x, h - 1 - y);
-                    if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without ||
-                        without != ground)
-                        continue;
-                    if (marked++ == 0)
-                        first = QPoint(x, h - 1 - y);
-                }
-            const std::string where = "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " +
-                                      std::to_string(int(h - t.box.top)) + ") of the " + std::to_string(w) + " x " +
-                                      std::to_string(h) + " view: ";
-            EXPECT_GT(inked, 0) << where << "no ink";
-            EXPECT_EQ(covered, 0) << where << covered << " of its " << inked << " ink pixels are covered";
+            const BesideStrokes m = marksBesideStrokes(t, frames, inks, ground, 0);
+            const std::string where = placeOf(t, w, h);
+            EXPECT_GT(m.inked, 0) << where << "no ink";
+            EXPECT_EQ(m.covered, 0) << where << m.covered << " of its " << m.inked << " ink pixels are covered";
             // A frequency digit keeps its place on its axis, by whose ends
             // the time lines' spheres stand (a sphere may touch the end digit
             // in a small window).
             const bool digit = t.anchor.series >= 0 && t.text.find_first_not_of("0123456789") == std::string::npos;
             if (!digit)
-                EXPECT_EQ(marked, 0) << where << marked << " pixels next to its strokes are a sphere's, the first at ("
-                                 << first.x() << ", " << first.y() << ")";
+                EXPECT_EQ(m.marked, 0) << where << m.marked << " pixels next to its strokes are a sphere's, the first at ("
+                                   << m.first.x() << ", " << m.first.y() << ")";
         }
         view->doneCurrent();
         EXPECT_GE(texts, 20);
@@ -1315,39 +1333,11 @@ TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
                 t.text.find_first_not_of(' ') == std::string::npos)
                 continue;
             ++texts;
-            const std::vector<GLubyte> ink = inkOf({t}, w, h);
-            const int r = int(std::lround(t.colour[0] * 255)), g = int(std::lround(t.colour[1] * 255)),
-                      b = int(std::lround(t.colour[2] * 255));
-            int inked = 0, covered = 0, marked = 0;
-            QPoint first(-1, -1);
-            for (int y = std::max(0, int(std::floor(t.box.bottom)) - 1); y < std::min(h, int(std::ceil(t.box.top)) + 1); ++y)
-                for (int x = std::max(0, int(std::floor(t.box.left)) - 1); x < std::min(w, int(std::ceil(t.box.right)) + 1);
-                     ++x) {
-                    const size_t at = size_t(y) * size_t(w) + size_t(x);
-                    const QRgb p = frame.pixel(x, h - 1 - y);
-                    if (ink[at] >= 128) {
-                        ++inked;
-                        covered += !nearColour(p, r, g, b, 3);
-                        continue;
-                    }
-                    bool next = false;
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            next = next || (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h &&
-                                            ink[size_t(y + dy) * size_t(w) + size_t(x + dx)] >= 128);
-                    const QRgb without = frames[0].pixel(x, h - 1 - y);
-                    if (!next || inks[0][at] >= 128 || inks[1][at] >= 128 || p == ground || p == without ||
-                        without != ground)
-                        continue;
-                    if (marked++ == 0)
-                        first = QPoint(x, h - 1 - y);
-                }
-            const std::string where = "\"" + t.text + "\" at (" + std::to_string(int(t.box.left)) + ", " +
-                                      std::to_string(int(h - t.box.top)) + ") of the " + std::to_string(w) + " x " +
-                                      std::to_string(h) + " view: ";
-            EXPECT_EQ(covered, 0) << where << covered << " of its " << inked << " ink pixels are covered";
-            EXPECT_EQ(marked, 0) << where << marked << " pixels next to its strokes are a post's, the first at ("
-                                 << first.x() << ", " << first.y() << ")";
+            const BesideStrokes m = marksBesideStrokes(t, frames, inks, ground, 1);
+            const std::string where = placeOf(t, w, h);
+            EXPECT_EQ(m.covered, 0) << where << m.covered << " of its " << m.inked << " ink pixels are covered";
+            EXPECT_EQ(m.marked, 0) << where << m.marked << " pixels next to its strokes are a post's, the first at ("
+                                   << m.first.x() << ", " << m.first.y() << ")";
         }
         gl->doneCurrent();
         EXPECT_GE(texts, 10);
