@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -415,12 +416,24 @@ TEST_F(NQSerialPortDecodingTest, ABatchNoDecoderTookIsDecodedBeforeTheNextTakesI
 {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    auto savedHook = store.doSomethingSlowHook;
-    store.doSomethingSlowHook = nullptr;  // no observer, no server thread: nobody takes a batch
     // A port opened earlier in this process left the store's one observer,
-    // which decodes each batch as it is posted; it is put back afterwards.
+    // which decodes each batch as it is posted. It and the hook are put back
+    // however the case ends, and the observer holds the store itself, never
+    // this fixture: it outlives the case and hears every later port's batches.
     auto& center = platform::foundation::NotificationCenter::defaultCenter();
-    const bool observed = center.observerCount("needUpdateDataBuffer") > 0;
+    struct PutBack {
+        NQSerialPort* store;
+        std::function<void()> hook;
+        bool observed;
+        ~PutBack()
+        {
+            store->doSomethingSlowHook = hook;
+            if (observed)
+                platform::foundation::NotificationCenter::defaultCenter().addObserver(
+                    "needUpdateDataBuffer", [s = store] { s->needUpdateDataBuffer(); }, store);
+        }
+    } putBack {&store, store.doSomethingSlowHook, center.observerCount("needUpdateDataBuffer") > 0};
+    store.doSomethingSlowHook = nullptr;  // no observer, no server thread: nobody takes a batch
     center.removeObserversOf(&store);
     ASSERT_EQ(center.observerCount("needUpdateDataBuffer"), 0);
     for (const std::string* line : {&kLineA, &kLineB})
@@ -434,9 +447,6 @@ TEST_F(NQSerialPortDecodingTest, ABatchNoDecoderTookIsDecodedBeforeTheNextTakesI
     EXPECT_EQ(ploop.load(), 16);
     expectSample({7, 2, 1022, 0, -1024});
     expectSample({8, -2, 1024, 1020, 2});
-    store.doSomethingSlowHook = savedHook;
-    if (observed)
-        center.addObserver("needUpdateDataBuffer", [this] { store.needUpdateDataBuffer(); }, &store);
     close(fds[0]);
     close(fds[1]);
 }
