@@ -935,7 +935,10 @@ void VELM4DrawDocument::keepRecords(const PropertyList& dict, int version)
                     notKeptAtWritersKeys_ << QStringLiteral("%1 of the settings").arg(KeptValues::describe(recordPlace(key, i), (*a)[i]));
         keptRecords_.push_back(std::move(k));
     };
-    for (const auto& [key, value] : *d) {
+    for (const auto& entry : *d) {
+        // Named, not bound: a lambda below reads the key.
+        const std::string& key = entry.first;
+        const PropertyList& value = entry.second;
         if (key == kDataKey)
             keep(key, value);
         else if (std::any_of(std::begin(kRecordOrder), std::end(kRecordOrder),
