@@ -77,11 +77,7 @@ bool saveFrontBrainNoteAs(const QString& path, QString* error)
     void* document = docs.currentDocument();
     if (!document)
         document = docs.newDocument();
-    if (!document || !docs.saveDocumentTo(document, path, error))
-        return false;
-    std::printf("Brain Note saved: %s\n", path.toLocal8Bit().constData());
-    std::fflush(stdout);
-    return true;
+    return document && docs.saveDocumentTo(document, path, error);
 }
 
 bool openBrainNoteAt(const QString& path, QString* error)

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -512,6 +513,18 @@ private:
     // Values at keys only the writer fills (version, brain data) that were
     // of no kind it reads: a save cannot keep them.
     QStringList notKeptAtWritersKeys_;
+    // The brain data of channels 1-4 as the file held it, and a digest of its
+    // channel 0: a channel whose save flag is off goes back as the file held
+    // it while the recording saved is still the file's.
+    std::map<int, platform::foundation::PropertyList> keptChannels_;
+    std::uint64_t recordingOfFile_ = 0;
+    // What a save's build wrote of them, the file's once the save is done.
+    struct WrittenChannels {
+        std::uint64_t recording = 0;
+        std::map<int, platform::foundation::PropertyList> channels;
+    };
+    mutable std::optional<WrittenChannels> channelsWritten_;
+    void keepChannels(platform::foundation::PropertyList& dict);
     void keepRecords(const platform::foundation::PropertyList& dict, int version);
     void restoreRecords(platform::foundation::PropertyList::Dictionary& dict, QStringList* lost) const;
     friend platform::foundation::PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument&, bool, bool);

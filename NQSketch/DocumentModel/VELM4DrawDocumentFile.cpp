@@ -52,6 +52,11 @@ constexpr int kCurrentDrawDocumentVersion = 493;
 
 std::string channelKey(int k) { return "VELM4dataCH" + std::to_string(k); }
 
+std::uint64_t recordingDigest(const PropertyList* channel0)
+{
+    return KeptValues::digest(channel0 && channel0->data() ? *channel0 : PropertyList(PropertyList::Data{}));
+}
+
 const std::atomic<int>* channelSaveFlag(int k)
 {
     static const std::atomic<int>* flags[] = {nullptr, &setBrainDataCH1SaveX, &setBrainDataCH2SaveX,
@@ -137,9 +142,23 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
     if (documentSave && !copyMode) {
         for (const auto& [key, value] : document.unreadRecords_)
             dict.emplace(key, value);
+        // A channel the flag leaves out is the file's own recording, not the
+        // live one: it goes back while the recording saved is still the file's.
+        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_)
+            for (const auto& [k, data] : document.keptChannels_)
+                if (channelSaveFlag(k)->load() == 0)
+                    dict.emplace(channelKey(k), data);
         document.restoreRecords(dict, nullptr);
     }
     if (documentSave) {
+        // What the file holds of the brain data once this is written.
+        VELM4DrawDocument::WrittenChannels written;
+        const auto ch0 = dict.find(channelKey(0));
+        written.recording = recordingDigest(ch0 == dict.end() ? nullptr : &ch0->second);
+        for (int k = 1; k < 5; ++k)
+            if (const auto it = dict.find(channelKey(k)); it != dict.end() && it->second.data())
+                written.channels.emplace(k, it->second);
+        document.channelsWritten_ = std::move(written);
         pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
         setPauseX = pauseAtStart;
@@ -803,6 +822,31 @@ std::string liveDataText(int field)
 
 } // namespace
 
+namespace {
+
+PropertyList liveChannel(int k)
+{
+    const VELM4DrawDocument::SavedSampleRange range = VELM4DrawDocument::savedSampleRange(true);
+    return PropertyList(
+        NQSerialPort::sharedNQSerialPort().getDataFromBuffer(k, range.start, range.end).value_or(PropertyList::Data{}));
+}
+
+} // namespace
+
+void VELM4DrawDocument::keepChannels(PropertyList& dict)
+{
+    keptChannels_.clear();
+    channelsWritten_.reset();
+    recordingOfFile_ = recordingDigest(dict.find(channelKey(0)));
+    PropertyList::Dictionary* d = dict.dictionary();
+    if (!d)
+        return;
+    // Taken out of the tree, which is let go right after: no second copy.
+    for (int k = 1; k < 5; ++k)
+        if (const auto it = d->find(channelKey(k)); it != d->end() && it->second.data())
+            keptChannels_.emplace(k, std::move(it->second));
+}
+
 PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict)
 {
     PropertyList::Dictionary unread;
@@ -1038,6 +1082,15 @@ QStringList VELM4DrawDocument::lostBySave() const
                 records[k.key] = PropertyList(freshRecord(*this, k.key));
         restoreRecords(records, &lost);
     }
+    // A channel the flag leaves out, whose recording a new one replaced.
+    if (!keptChannels_.empty() && copyModeA.load() == 0) {
+        const PropertyList recording = liveChannel(0);
+        if (recordingDigest(&recording) != recordingOfFile_)
+            for (const auto& [k, data] : keptChannels_)
+                if (channelSaveFlag(k)->load() == 0)
+                    lost << QStringLiteral("%1 of the note, replaced by a new recording")
+                                .arg(KeptValues::describe(QString::fromStdString(channelKey(k)), data));
+    }
     for (const KeepingGraphic& k : keeping_) {
         const GraphicPtr g = k.graphic.lock();
         if (!g || !containsGraphic(g.get()))
@@ -1074,6 +1127,12 @@ void VELM4DrawDocument::keptValuesSaved()
         }
     }
     notKeptAtWritersKeys_.clear();
+    // The channels as the save wrote them are the file's now.
+    if (channelsWritten_) {
+        keptChannels_ = std::move(channelsWritten_->channels);
+        recordingOfFile_ = channelsWritten_->recording;
+        channelsWritten_.reset();
+    }
     // A live text written in place of the file's is the file's now.
     std::erase_if(dataTexts_, [](const DataTextKept& t) { return liveDataText(t.field) != t.liveAtOpen; });
 }

@@ -554,6 +554,7 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
 
     // What the writer writes now of each record beside what the file held.
     keepRecords(*dict, fileVersion(*dict));
+    keepChannels(*dict);
 
     openFromBrainNote = 1;
     maxploopZ = maxploop.load();

@@ -278,6 +278,9 @@ bool DocumentController::saveDocumentTo(void* doc, const QString& path, QString*
             leftOut_[at].clear();
         files_[at] = path;
     }
+    // Every save says where it went, whichever way it came.
+    std::printf("%s saved: %s\n", type_.name.toUtf8().constData(), path.toLocal8Bit().constData());
+    std::fflush(stdout);
     if (type_.saved)
         type_.saved(doc, path);
     return true;

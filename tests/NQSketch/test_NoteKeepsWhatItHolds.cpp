@@ -562,6 +562,101 @@ TEST_F(NoteKeeps, GraphicsAlikeButForTheirPlaceEachKeepTheirOwn)
     close(doc);
 }
 
+// The channels of the file whose save flag is off go back as the file held
+// them: the flag chooses what of the live recording is written, not whether
+// the file's own recording is thrown away. Only a new recording in place of
+// the file's loses them, named in Save's question first.
+TEST_F(NoteKeeps, ChannelDataTheFileHoldsSurvivesASaveWithItsFlagOff)
+{
+    velm4test::KeptValues kept(setBrainDataCH1SaveX, setBrainDataCH2SaveX, setBrainDataCH3SaveX, setBrainDataCH4SaveX,
+                               setBrainDataCH1X, setBrainDataCH2X, setBrainDataCH3X, setBrainDataCH4X, DeviceConfig,
+                               ploopMaxRec, ploopRecorded);
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    constexpr long kSamples = 200;
+    store.initMalloc(1000);
+    maxploop = 1000;
+    for (int k = 0; k < 5; ++k)
+        for (long i = 0; i < kSamples; ++i)
+            store.putIntToBuffer(k, i, int32_t(k * 1000000 + i));
+    ploopStart = 0;
+    ploop = int(kSamples);
+    ploopMaxRec = int(kSamples);
+    setRecordedEnd(kSamples);
+    for (auto* f : {&setBrainDataCH1SaveX, &setBrainDataCH2SaveX, &setBrainDataCH3SaveX, &setBrainDataCH4SaveX})
+        *f = 1;
+    PropertyList holds = everyKind();
+    // The file's channel 3 is like no live buffer; the open leaves buffer 3
+    // as it was (no channel doubles into it on this layout).
+    const PropertyList files(PropertyList::Data(kSamples * 4, 0x5a));
+    (*holds.dictionary())["VELM4dataCH3"] = files;
+    PropertyList lacks = holds;
+    lacks.dictionary()->erase("VELM4dataCH3");
+    setBrainDataCH3X = 0;
+    DeviceConfig = 2;
+    const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
+    const auto onDisk = [&](const QString& path) {
+        QFile in(path);
+        return parsed(in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string());
+    };
+    const auto live = [&](int k) { return PropertyList(*store.getDataFromBuffer(k, 0, kSamples)); };
+    // After the open, which may set the flags by the file's layout.
+    const auto saveFlags = [](bool ch3) {
+        for (auto* f : {&setBrainDataCH1SaveX, &setBrainDataCH2SaveX, &setBrainDataCH4SaveX})
+            *f = 1;
+        setBrainDataCH3SaveX = ch3 ? 1 : 0;
+    };
+
+    const struct {
+        bool flag, fileHolds;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << ", the file holds CH3 " << c.fileHolds);
+        void* doc = open(c.fileHolds ? holds : lacks);
+        ASSERT_NE(doc, nullptr);
+        saveFlags(c.flag);
+        ASSERT_NE(live(3), files);
+        EXPECT_EQ(document(doc).lostBySave(), QStringList());
+        // Saved over its file twice: the second save starts from the first's file.
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+            EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+            const PropertyList again = onDisk(file);
+            EXPECT_EQ(*again.find("VELM4dataCH0"), *holds.find("VELM4dataCH0"));
+            const PropertyList* ch3 = again.find("VELM4dataCH3");
+            if (c.flag)
+                EXPECT_EQ(ch3 ? *ch3 : PropertyList(), live(3)) << save;
+            else if (c.fileHolds)
+                EXPECT_EQ(ch3 ? *ch3 : PropertyList(), files) << save;
+            else
+                EXPECT_FALSE(ch3) << save;
+        }
+        close(doc);
+    }
+
+    // A new recording over the file's: its channel 3 cannot go with it.
+    // Named, and Cancel writes nothing; saved elsewhere, it is gone and the
+    // next save asks no more.
+    void* doc = open(holds);
+    ASSERT_NE(doc, nullptr);
+    saveFlags(false);
+    const PropertyList before = onDisk(file);
+    store.putIntToBuffer(0, 5, 777);
+    const QStringList lost = document(doc).lostBySave();
+    ASSERT_EQ(lost.size(), 1) << lost.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost[0].startsWith(QStringLiteral("VELM4dataCH3 = <5a5a5a5a")));
+    EXPECT_TRUE(lost[0].endsWith(QStringLiteral(" of the note, replaced by a new recording")));
+    EXPECT_FALSE(brainNoteDocuments().saveDocument(doc));
+    const auto asked = platform::appkit::recordedAlerts();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].message.contains(lost[0]));
+    EXPECT_EQ(onDisk(file), before);
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere.brainnote"));
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, elsewhere));
+    EXPECT_FALSE(onDisk(elsewhere).find("VELM4dataCH3"));
+    EXPECT_EQ(document(doc).lostBySave(), QStringList());
+    close(doc);
+}
+
 namespace {
 
 // The Data record's fields that say what wrote the file (version, recorded

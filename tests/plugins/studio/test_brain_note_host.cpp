@@ -362,6 +362,8 @@ TEST_F(BrainNoteHost, ANoteOpenedThroughALinkIsSavedIntoTheFileItLeadsTo)
                                       "Tools/boxTool@0.8", "--control", "link/graphicView=drag:200,200,380,320@1.2",
                                       "--menu", "Brain Note/Save@2"});
     EXPECT_TRUE(printed.contains("Brain Note opened: " + link)) << printed.right(2000).toStdString();
+    // The menu's Save over the note's own file says so, as every other save does.
+    EXPECT_TRUE(printed.contains("Brain Note saved: " + link)) << printed.right(2000).toStdString();
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
     EXPECT_EQ(QDir(dir_.filePath("notes")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"link.brainnote"});
