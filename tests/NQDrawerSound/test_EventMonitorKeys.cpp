@@ -1,7 +1,8 @@
-// The event monitor on the X display: keys pressed in another X client (a
-// plain window of this test) and in the program's own window, both typed by
-// xdotool through the server, are reported with the same codes; modifier
-// changes give one line each, with the monitor's modifier values.
+// The event monitor on an X server of the test's own (keys_test_main): keys
+// pressed in another X client (a plain window of this test) and in the
+// program's own window, both typed by xdotool through the server, are
+// reported with the same codes; modifier changes give one line each, with
+// the monitor's modifier values.
 #include "NQDrawerSound/EventMonitor.h"
 #include "tests/support/PumpEvents.h"
 
