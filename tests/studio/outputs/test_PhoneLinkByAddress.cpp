@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -173,6 +174,31 @@ TEST_F(PhoneLinkByAddress, ASecondWaitingPhoneGetsItsOwnFullWait)
     EXPECT_TRUE(pumpUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }, 3 * wait))
         << "its own wait ends too";
     EXPECT_EQ(link->waitingPeers(), 0);
+}
+
+// Only a port another program took while a phone was connected moves the
+// link: the system chooses a new one, and the window says which.
+TEST_F(PhoneLinkByAddress, APortTakenMeanwhileMovesTheLinkAndTheWindowSaysWhere)
+{
+    std::ofstream(phoneLinkPeersPath()) << "127.0.0.1\n";
+    forgetSessionPhonePeers();
+    ASSERT_NO_FATAL_FAILURE(load());
+    ASSERT_TRUE(pumpUntil([&] { return PeerDisconnected == 0 && link->unpublished(); }));
+    const uint16_t port = shownPort();
+    QTcpSocket phone;
+    phone.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(pumpUntil([] { return iPhoneConnect == PhoneConnectionStarted; }));
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, port)) << other.errorString().toStdString();
+    phone.disconnectFromHost();
+    ASSERT_TRUE(pumpUntil([] { return iPhoneConnect == PhonePeerDisconnected; }));
+    ASSERT_TRUE(pumpUntil([&] { return link->server() && link->server()->listening(); }));
+    const uint16_t moved = link->server()->port();
+    EXPECT_NE(moved, port);
+    EXPECT_EQ(shownPort(), moved);
+    QTcpSocket again;
+    again.connectToHost(QStringLiteral("127.0.0.1"), moved);
+    EXPECT_TRUE(pumpUntil([] { return iPhoneConnect == PhoneConnectionStarted; }));
 }
 
 } // namespace
