@@ -861,7 +861,7 @@ TEST(KeyCodes, KeysymsGiveTheCodeOfTheirQtKey)
         {0xFF7F, Qt::Key_NumLock, false, 71},  {0x6C6, 0x424, false, 0},             {0x6E6, 0x424, false, 0},
         {0x6A3, 0x401, false, 50},             {0x6AE, 0x40E, false, 31},            {0x7F9, 0x3A9, false, 9},
         {0x7F3, 0x3A3, false, 1},              {0x7D2, 0x3A3, false, 1},             {0xE9, Qt::Key_Eacute, false, -1},
-        {0x10005D0, 0x5D0, false, -1},
+        {0xFE20, Qt::Key_Backtab, false, 48},  {0x10005D0, 0x5D0, false, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(macKeyCodeForKeysym(c.keysym), c.code) << std::hex << c.keysym;
