@@ -108,7 +108,8 @@ void EventMonitor::awakeFromNib()
     desktop_ = new DesktopInput(
         [this](unsigned cls, int kind) { return window_ && window_->isVisible() && isReporting(cls, kind); },
         [](const DesktopInput::Event& e) {
-            std::fprintf(stderr, "%s\n", eventMonitorLine(e.eventClass, e.kind, e.prefix).c_str());
+            if (!e.own || (gApplicationActive && gProcessForegroundEvents))
+                std::fprintf(stderr, "%s\n", eventMonitorLine(e.eventClass, e.kind, e.prefix).c_str());
         },
         this);
     if (auto* help = window_ ? window_->findChild<QLabel*>(QStringLiteral("monitorHelp")) : nullptr) {
@@ -176,9 +177,29 @@ void EventMonitor::report(QWidget* receiver, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         cls = fourCC("keyb");
         if (isModifierKey(k->key())) {
+            // The keyboard's own state says these where it can be watched.
+            if (desktop_ && desktop_->reportsModifiers())
+                return;
+            // Otherwise the change this key makes: Qt may give the state
+            // from before it. Caps Lock's state is not known here.
+            const Qt::KeyboardModifiers held = k->modifiers();
+            Qt::KeyboardModifiers bit = Qt::NoModifier;
+            switch (k->key()) {
+            case Qt::Key_Shift: bit = Qt::ShiftModifier; break;
+            case Qt::Key_Control: bit = Qt::ControlModifier; break;
+            case Qt::Key_Alt: bit = Qt::AltModifier; break;
+            case Qt::Key_Meta: bit = Qt::MetaModifier; break;
+            default: break;
+            }
+            const Qt::KeyboardModifiers after = event->type() == QEvent::KeyPress ? held | bit : held & ~bit;
+            const int mods = platform::appkit::macModifiers(after & Qt::ShiftModifier, after & Qt::ControlModifier,
+                                                            after & Qt::AltModifier, after & Qt::MetaModifier, false);
+            if (mods == lastModifiers_)
+                return;
+            lastModifiers_ = mods;
             kind = 4;
             char m[32];
-            std::snprintf(m, sizeof m, "0x%x - ", static_cast<unsigned>(k->modifiers()));
+            std::snprintf(m, sizeof m, "0x%x - ", static_cast<unsigned>(mods));
             prefix = m;
         } else {
             kind = event->type() == QEvent::KeyRelease ? 3 : (k->isAutoRepeat() ? 2 : 1);

@@ -154,6 +154,7 @@ void NQSoundControllerX::nibConnections(ak::NibConnections& c)
     c.outlet("displayHeresoundName", displayHeresoundName);
     c.outlet("displayHereHostName", displayHereHostName);
     c.outlet("displayHereConnectionName", displayHereConnectionName);
+    c.outlet("displayHereAddress", displayHereAddress);
     c.outlet("peerPrompt", peerPrompt);
     c.outlet("peerPromptText", peerPromptText);
     c.action("allowPeer", [this](QObject*) { allowPeer(); });
@@ -239,10 +240,21 @@ bool NQSoundControllerX::setup()
         post(needsetIphoneAutoConnectionNotification);
         return false;
     };
-    if (!_server->start(&error)) {
+    // The port stays the window's: a phone set up by address finds the link
+    // again after every session. Only when another program took it meanwhile
+    // does the system choose anew, and the window shows the new one.
+    bool started = _server->start(&error, linkPort_);
+    if (!started && linkPort_ != 0 && (started = _server->start(&error))) {
+        std::printf("Phone link: port %u was taken; the link listens on port %u now\n", unsigned(linkPort_),
+                    unsigned(_server->port()));
+        std::fflush(stdout);
+    }
+    if (!started) {
         std::fprintf(stderr, "Failed creating server: %s\n", error.description().c_str());
         return fail("Failed creating server", PhoneServerFailed);
     }
+    linkPort_ = _server->port();
+    showAddress();
     // Publishing is how a phone finds the server, not what lets it in: a
     // server that cannot be published stays up for a phone given its address.
     if (!publish(alert))
@@ -273,7 +285,7 @@ bool NQSoundControllerX::unpublished() const
     return unpublished_ && _server && _server->listening();
 }
 
-QString NQSoundControllerX::addressHint() const
+QString NQSoundControllerX::linkAddress() const
 {
     QStringList addresses;
     for (const QHostAddress& a : QNetworkInterface::allAddresses())
@@ -281,9 +293,18 @@ QString NQSoundControllerX::addressHint() const
             addresses << a.toString();
     if (addresses.isEmpty())
         addresses << QStringLiteral("127.0.0.1");
-    return QStringLiteral("Not published: give the phone the address %1, port %2")
-        .arg(addresses.join(QStringLiteral(" or ")))
-        .arg(_server ? _server->port() : 0);
+    return QStringLiteral("%1, port %2").arg(addresses.join(QStringLiteral(" or "))).arg(linkPort_);
+}
+
+QString NQSoundControllerX::addressHint() const
+{
+    return QStringLiteral("Not published: give the phone the address ") + linkAddress();
+}
+
+void NQSoundControllerX::showAddress()
+{
+    if (displayHereAddress && linkPort_ != 0)
+        ak::setStringValue(displayHereAddress, linkAddress());
 }
 
 void NQSoundControllerX::presentPicker(const std::string&)
@@ -342,7 +363,7 @@ void NQSoundControllerX::didAcceptConnectionForServer(TCPServer* server, std::un
     s->setReadBufferSize(4096);
     connect(s, &QTcpSocket::readyRead, this, [this, s] { readWaitingPeer(s); });
     connect(s, &QTcpSocket::disconnected, this, [this, s] { dropWaitingPeer(s); });
-    pending_.push_back({std::move(connection), address, nowMs() + peerTimeoutMs_, PhoneFrameReassembler()});
+    pending_.push_back({std::move(connection), address, 0, PhoneFrameReassembler()});
     if (pending_.size() == 1)
         askAboutPeer();
     if (s->bytesAvailable() > 0)
@@ -422,7 +443,7 @@ void NQSoundControllerX::checkDeadlines()
 {
     const qint64 now = nowMs();
     for (size_t i = 0; i < pending_.size();)
-        if (now >= pending_[i].deadlineMs) {
+        if (pending_[i].deadlineMs != 0 && now >= pending_[i].deadlineMs) {
             std::printf("Phone link: %s was not confirmed in time\n", pending_[i].address.c_str());
             std::fflush(stdout);
             dropWaitingPeer(pending_[i].socket.get());
@@ -488,6 +509,9 @@ void NQSoundControllerX::askAboutPeer()
 {
     if (pending_.empty())
         return;
+    // Each phone's wait runs from when it is asked about, not while the one
+    // before it is.
+    pending_.front().deadlineMs = nowMs() + peerTimeoutMs_;
     const std::string& address = pending_.front().address;
     std::printf("Phone link: %s asks to connect\n", address.c_str());
     std::fflush(stdout);

@@ -171,10 +171,13 @@ public:
     bool peerTrusted() const { return trusted_; }
     // The address the prompt asks about (empty while none is shown).
     std::string promptedPeer() const { return pending_.empty() ? std::string() : pending_.front().address; }
+    // The port the link listens on for the life of the window (0 before its first start).
+    uint16_t linkPort() const { return linkPort_; }
     // Unconfirmed connections waiting at the prompt, one per address.
     int waitingPeers() const { return static_cast<int>(pending_.size()); }
     static constexpr int kMaxWaitingPeers = 4;
-    // How long a connection may wait at the prompt, or an allowed one may
+    // How long a connection may wait at the prompt once it is asked about
+    // (those behind it wait their turn first), or an allowed one may
     // stay silent before its first frame, before it is dropped (ms). The
     // setting "PhoneLinkPeerTimeout" (seconds) of the defaults file; 10 s.
     int peerTimeoutMs() const { return peerTimeoutMs_; }
@@ -202,7 +205,7 @@ private:
     struct WaitingPeer {
         std::unique_ptr<QTcpSocket> socket;
         std::string address;
-        qint64 deadlineMs = 0;
+        qint64 deadlineMs = 0; // 0 until it is asked about
         PhoneFrameReassembler reassembler; // their frames are dropped, their alignment kept
     };
     void takeTrusted(std::unique_ptr<QTcpSocket> connection, PhoneFrameReassembler reassembler);
@@ -216,8 +219,11 @@ private:
     void linkFailedToStart();
     // Publishes the held server; on failure says so (an alert when `alert`).
     bool publish(bool alert);
+    // "A, port P": where a phone reaches the link.
+    QString linkAddress() const;
     // What the window shows while the server is not published.
     QString addressHint() const;
+    void showAddress();
     void controlConnections(platform::appkit::NibConnections& c);
     void fillPopups();
     void transport(int button, int code, const char* trace);
@@ -233,6 +239,7 @@ private:
     qint64 silentDeadlineMs_ = 0; // allowed link without a frame yet; 0: none
     bool startFailureAlerted_ = false;
     bool unpublished_ = false; // the held server's publishing failed
+    uint16_t linkPort_ = 0;    // chosen by the system at the first start
     qint64 lastLevel9Ms_ = -kLevelIntervalMs;
     QTimer* level9Timer_ = nullptr; // sends the latest held-back value
 
@@ -244,6 +251,7 @@ private:
     QObject* displayHeresoundName = nullptr;
     QObject* displayHereHostName = nullptr;
     QObject* displayHereConnectionName = nullptr;
+    QObject* displayHereAddress = nullptr; // linkAddress()
     // The window's controls; the movie view stays unconnected (no movie here).
     std::array<QAbstractButton*, 5> transport_{}; // beginning, end, play, back, forward
     QObject* movieViewObject = nullptr;

@@ -23,13 +23,13 @@ TCPServer::~TCPServer()
     stop();
 }
 
-bool TCPServer::start(TCPServerError* error)
+bool TCPServer::start(TCPServerError* error, uint16_t port)
 {
     if (ipv4socket_)
         return true;
     auto server = std::make_unique<QTcpServer>();
     // On Unix QTcpServer sets SO_REUSEADDR on the listening socket itself.
-    if (!server->listen(QHostAddress::AnyIPv4, 0)) {
+    if (!server->listen(QHostAddress::AnyIPv4, port)) {
         if (error)
             error->code = server->serverError() == QAbstractSocket::AddressInUseError ||
                                   server->serverError() == QAbstractSocket::SocketAccessError

@@ -51,7 +51,9 @@ public:
     TCPServer(const TCPServer&) = delete;
     TCPServer& operator=(const TCPServer&) = delete;
 
-    bool start(TCPServerError* error = nullptr);
+    // `port` 0: the system chooses one. A link restarted after its phone
+    // left asks for the port it had, so a phone set up by address finds it.
+    bool start(TCPServerError* error = nullptr, uint16_t port = 0);
     bool stop();
     bool enableBonjourWithDomain(const std::string& domain, const std::string& protocol, const std::string& name);
     void disableBonjour();

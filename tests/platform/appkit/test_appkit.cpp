@@ -845,6 +845,30 @@ TEST(KeyCodes, MacVirtualKeyCodes)
     EXPECT_EQ(macKeyCode(&keypad5), 87);
 }
 
+// An X key symbol gets the code its Qt key gets, whichever level typed it:
+// both cases of a letter, the keypad with Num Lock on and off.
+TEST(KeyCodes, KeysymsGiveTheCodeOfTheirQtKey)
+{
+    const struct {
+        unsigned keysym;
+        int qtKey;
+        bool keypad;
+        int code;
+    } cases[] = {
+        {0x61, Qt::Key_A, false, 0},           {0x41, Qt::Key_A, false, 0},          {0x21, Qt::Key_Exclam, false, 18},
+        {0xFFB1, Qt::Key_1, true, 83},         {0xFF9C, Qt::Key_End, true, 119},     {0xFF8D, Qt::Key_Enter, true, 76},
+        {0xFFC2, Qt::Key_F5, false, 96},       {0xFFCF, Qt::Key_F18, false, 79},     {0xFF63, Qt::Key_Insert, false, 114},
+        {0xFF7F, Qt::Key_NumLock, false, 71},  {0x6C6, 0x424, false, 0},             {0x6E6, 0x424, false, 0},
+        {0x6A3, 0x401, false, 50},             {0x6AE, 0x40E, false, 31},            {0x7F9, 0x3A9, false, 9},
+        {0x7F3, 0x3A3, false, 1},              {0x7D2, 0x3A3, false, 1},             {0xE9, Qt::Key_Eacute, false, -1},
+        {0xFE20, Qt::Key_Backtab, false, 48},  {0x10005D0, 0x5D0, false, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(macKeyCodeForKeysym(c.keysym), c.code) << std::hex << c.keysym;
+        EXPECT_EQ(macKeyCodeForQtKey(c.qtKey, c.keypad), c.code) << std::hex << c.keysym;
+    }
+}
+
 } // namespace
 
 // A panel with a saved frame comes back where the user left it: the frame is

@@ -1007,6 +1007,27 @@ TEST_F(DialogsOnScreen, EventMonitorReportsOtherProgramsInputAndItsOwnOnlyWhenAs
     from = err.size();
     xdotoolOn(display, {"windowfocus", "--sync", otherWindow, "key", "a"});
     EXPECT_TRUE(printed("keycode - 0 - event class = Keyboard, kind = KeyDown\n", from)) << err.mid(from).toStdString();
+    // Keys beyond the Latin letters have the codes the program's own windows
+    // give them: the keypad, Insert, a letter of a second layout group.
+    const bool russian = !QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty();
+    if (russian) {
+        QProcess layouts;
+        layouts.setProcessEnvironment(env);
+        layouts.start(QStringLiteral("setxkbmap"), {"-layout", "us,ru"});
+        layouts.waitForFinished(60000);
+    }
+    const struct {
+        const char* keysym;
+        int code;
+    } keys[] = {{"KP_1", 83}, {"Insert", 114}, {"Cyrillic_ya", 6}};
+    for (const auto& k : keys) {
+        if (k.code == 6 && !russian)
+            continue; // a symbol of no layout would be typed on a key remapped for the moment
+        from = err.size();
+        xdotoolOn(display, {"windowfocus", "--sync", otherWindow, "key", k.keysym});
+        EXPECT_TRUE(printed(QStringLiteral("keycode - %1 - event class = Keyboard, kind = KeyDown\n").arg(k.code), from))
+            << k.keysym << "\n" << err.mid(from).toStdString();
+    }
 
     // The monitor's own window, raised above the mixer's: its help text,
     // then its "This application too" box (the grid's last cell).
