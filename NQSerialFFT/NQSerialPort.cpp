@@ -63,6 +63,15 @@ int bufferInputSizeXN = 0;
 int bufferInputPointXN = 0;
 uint8_t bufferInputZ[kRawTextSize];
 int bufferInputZN = 0;
+engine::RawTextStream rawDeviceText;
+
+void postRawDeviceText(const uint8_t* bytes, int n)
+{
+    n = std::clamp(n, 0, kRawTextSize);
+    std::memcpy(bufferInputX, bytes, static_cast<size_t>(n));
+    bufferInputSizeXN = n;
+    rawDeviceText.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
 
 std::mutex uploadMirrorMutex;
 uint8_t bufferLX[1000];

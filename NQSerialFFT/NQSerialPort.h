@@ -14,6 +14,8 @@
 // device commands) and decodes the three device protocols into the store.
 #pragma once
 
+#include "engine/RawTextStream.h"
+
 #include <chrono>
 #include <atomic>
 #include <cstdint>
@@ -124,6 +126,12 @@ extern int bufferInputSizeXN;
 extern int bufferInputPointXN;
 extern uint8_t bufferInputZ[kRawTextSize];  // the patch's data-string input
 extern int bufferInputZN;
+
+// Every text decoded, in order, for the patch's data-string output.
+extern engine::RawTextStream rawDeviceText;
+// Text made of samples (devices without text of their own) becomes the last
+// batch (bufferInputX) and joins rawDeviceText. bufferInputMutex held.
+void postRawDeviceText(const uint8_t* bytes, int n);
 
 // Upload mirrors of CH1 and CH2 (byte-mirror format); lock uploadMirrorMutex.
 extern std::mutex uploadMirrorMutex;

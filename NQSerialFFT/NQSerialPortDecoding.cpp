@@ -218,6 +218,9 @@ void NQSerialPort::printNumberSTR(const uint8_t* batch, int count)
     if (setNoPortAccess || count <= 0)
         return;
     std::lock_guard lock(decodeMutex_);
+    // What is decoded is what the data-string output publishes, in the
+    // order decoded: a patch fed by it stores the samples stored here.
+    rawDeviceText.append(reinterpret_cast<const char*>(batch), static_cast<size_t>(count));
 
     // A read ends wherever the device happened to be: the unfinished line or
     // record of the last batch is the start of this one.

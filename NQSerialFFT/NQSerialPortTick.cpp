@@ -105,8 +105,8 @@ void NQSerialPort::gatherSampleLines(long from, long to)
         return;
     {
         std::lock_guard text(bufferInputMutex);
-        std::memcpy(bufferInputX, sampleLines_.data(), sampleLines_.size());
-        bufferInputSizeXN = static_cast<int>(sampleLines_.size());
+        postRawDeviceText(reinterpret_cast<const uint8_t*>(sampleLines_.data()),
+                          static_cast<int>(sampleLines_.size()));
     }
     sampleLines_.clear();
 }

@@ -47,6 +47,7 @@ char bufferInputX[kInputBufferBytes];
 std::atomic<int> bufferInputSizeXN{0};
 char bufferInputZ[kInputBufferBytes];
 std::atomic<int> bufferInputZN{0};
+RawTextStream rawDeviceText;
 
 int localCount = 0;
 int ploopRock = 0;
@@ -167,6 +168,7 @@ bool readAndDecode(int descriptor, int port)
             std::memcpy(bufferInputX, bufferBluetooth, static_cast<size_t>(packetListSizeBluetooth));
             bufferInputSizeXN = packetListSizeBluetooth;
         }
+        rawDeviceText.append(bufferBluetooth, static_cast<size_t>(packetListSizeBluetooth));
         printNumberSTR(bufferBluetooth, packetListSizeBluetooth);
         bufferBluetoothPoint = 0;
         k = 0;

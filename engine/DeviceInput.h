@@ -11,6 +11,7 @@
 
 #include "engine/EngineStore.h"
 #include "engine/FFTCore.h"
+#include "engine/RawTextStream.h"
 
 #include <atomic>
 #include <cstddef>
@@ -52,6 +53,9 @@ extern char bufferInputX[kInputBufferBytes];
 extern std::atomic<int> bufferInputSizeXN;
 extern char bufferInputZ[kInputBufferBytes];
 extern std::atomic<int> bufferInputZN; // 0: the patch may hand over the next text
+
+// Every batch read, in order, for the patches that publish the device text.
+extern RawTextStream rawDeviceText;
 
 // Copy of the last batch.
 std::string bufferInputText();

@@ -77,6 +77,24 @@ GLImage::create(const QColorSpace& colorSpace, unsigned pixelsWide, unsigned pix
 
 GLImage::~GLImage() = default;
 
+velmsolid::FeedEngine& GLImage::bundleEngine()
+{
+    static velmsolid::EngineFeed engine;
+    return engine;
+}
+
+void GLImage::useWaterfall(std::shared_ptr<velmsolid::OwnHistoryFeed> waterfall)
+{
+    waterfall_ = std::move(waterfall);
+}
+
+const std::shared_ptr<velmsolid::OwnHistoryFeed>& GLImage::waterfall()
+{
+    if (!waterfall_)
+        waterfall_ = std::make_shared<velmsolid::OwnHistoryFeed>(bundleEngine());
+    return waterfall_;
+}
+
 void GLImage::putDataToGraphA(int side, const double values[kImageValues])
 {
     if (!values)
@@ -226,7 +244,7 @@ void GLImage::drawRow(int k, int side, double P, bool strip)
 void GLImage::initPosition()
 {
     surf_->clearMeshes();
-    velmsolid::clearHistory(feed_);
+    velmsolid::clearHistory(*waterfall());
 }
 
 void GLImage::initGL()
@@ -245,13 +263,14 @@ void GLImage::initGL()
 void GLImage::wavednb()
 {
     if (inputWaveMode > 9.0) {
+        velmsolid::OwnHistoryFeed& feed = *waterfall();
         const bool rowEntered = velmsolid::getpositionBrain(
-            *surf_, feed_, static_cast<int>(inputBrainCH),
+            *surf_, feed, static_cast<int>(inputBrainCH),
             velmsolid::FeedSettings{static_cast<int>(inputWaveSpeed)});
-        // The row clock is shared by every provider, so a new provider whose
+        // The patch's providers share its row clock, so a new provider whose
         // frame brings no row still shows the history the earlier ones built.
         if (!rowEntered && static_cast<int>(inputBrainCH) == 0)
-            velmsolid::showHistory(*surf_, feed_, 0, 1.0);
+            velmsolid::showHistory(*surf_, feed, 0, 1.0);
     } else if (surf_->wavingdb) {
         surf_->springStep();
     }

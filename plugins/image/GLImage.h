@@ -57,6 +57,14 @@ public:
     double value(int side, int k) const { return side == 0 ? left_[k] : right_[k]; }
     // The mesh of graph mode 3; null in the other modes.
     velmsolid::MeshSurface* surface() { return surf_.get(); }
+    // The waterfall (history and row clock) that graph mode 3 feeds: the
+    // patch hands every provider it makes its own one, so that the rows go
+    // on from provider to provider. A provider given none has a fresh one.
+    void useWaterfall(std::shared_ptr<velmsolid::OwnHistoryFeed> waterfall);
+    const std::shared_ptr<velmsolid::OwnHistoryFeed>& waterfall();
+
+    // The bundle's engine as the waterfall feed sees it.
+    static velmsolid::FeedEngine& bundleEngine();
 
     // Surface settings of graph mode 3.
     double inputX = 0, inputY = 0, inputZ = 0;
@@ -85,7 +93,7 @@ private:
     double left_[kImageValues] = {};
     double right_[kImageValues] = {};
     std::unique_ptr<velmsolid::MeshSurface> surf_;
-    velmsolid::EngineFeed feed_;
+    std::shared_ptr<velmsolid::OwnHistoryFeed> waterfall_;
 };
 
 // Scale step of the mesh image's draw entry for a display-size index.

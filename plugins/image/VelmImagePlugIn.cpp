@@ -144,7 +144,9 @@ QString timeText(int n, int rate)
     return QString::fromLatin1(buf);
 }
 
-VelmImagePlugIn::VelmImagePlugIn() : QCTextPlugIn(QStringLiteral("velmimage"))
+VelmImagePlugIn::VelmImagePlugIn()
+    : QCTextPlugIn(QStringLiteral("velmimage")), publisher_(engine::rawDeviceText),
+      waterfall_(std::make_shared<velmsolid::OwnHistoryFeed>(GLImage::bundleEngine()))
 {
     addPorts(portSpecs());
     setText(QStringLiteral("Bonjour"));
@@ -268,19 +270,25 @@ bool VelmImagePlugIn::execute(platform::qc::QCPlugInContext* context, double, co
 
     // Data string.
     if (portOn) {
-        // One consistent copy of the last batch, read as a C string.
-        const std::string batch = engine::bufferInputText();
-        const QString s = QString::fromLocal8Bit(batch.c_str());
-        setOutputString(QStringLiteral("outputString"), s);
-        setText(s);
+        // Every batch read since the last publication, in order: a reader
+        // executed once per publication sees every sample.
+        const std::optional<std::string> published = publisher_.next();
+        if (published || !publishedDeviceText_) {
+            const std::string bytes = published.value_or(std::string());
+            const QString s = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            setOutputString(QStringLiteral("outputString"), s);
+            setText(velmsolid::dataStringText(s));
+            publishedDeviceText_ = true;
+        }
     } else if (engine::bufferInputZN == 0) {
+        publishedDeviceText_ = false;
         const QString s = inputString(QStringLiteral("inputVELM4DataString"));
         // A text is decoded once, and not while this bundle's own port feeds
         // the shared sample store: either would store the same samples twice.
         if (engine::openPort == 0)
             dataStringInput_.offer(s);
         setOutputString(QStringLiteral("outputString"), s);
-        setText(s);
+        setText(velmsolid::dataStringText(s));
     }
 
     // Image.
@@ -302,6 +310,7 @@ bool VelmImagePlugIn::execute(platform::qc::QCPlugInContext* context, double, co
                                                      1, rightValues);
     if (!image)
         return false;
+    image->useWaterfall(waterfall_);
     setOutputImage(QStringLiteral("outputVELM4Image"), image);
     return true;
 }

@@ -7,9 +7,13 @@
 #include "platform/qc/QCTextPlugIn.h"
 #include "plugins/solid/DataStringInput.h"
 #include "plugins/solid/EngineSettings.h"
+#include "plugins/solid/WaterfallFeed.h"
+
+#include "engine/RawTextStream.h"
 
 #include <QString>
 
+#include <memory>
 
 namespace velmimage {
 
@@ -56,6 +60,11 @@ public:
 private:
     velmsolid::EngineSettings settings_;
     velmsolid::DataStringInput dataStringInput_;
+    // Every batch the port reads goes out once, in order.
+    engine::DataStringPublisher publisher_;
+    bool publishedDeviceText_ = false;
+    // The history and row clock of this patch's brain-wave images.
+    std::shared_ptr<velmsolid::OwnHistoryFeed> waterfall_;
 };
 
 } // namespace velmimage

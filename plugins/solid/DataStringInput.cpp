@@ -15,10 +15,16 @@ void handDataStringToEngine(const QString& s)
         engine::bufferInputZ[0] = 0;
         return;
     }
-    const QByteArray bytes = s.toLocal8Bit();
+    const QByteArray bytes = dataStringText(s).toLocal8Bit();
     // The engine takes a text below its buffer size and drops a longer one.
     if (engine::putDataInputText(bytes.constData(), static_cast<size_t>(bytes.size())))
         engine::getFromDataInput();
+}
+
+QString dataStringText(const QString& s)
+{
+    const qsizetype end = s.indexOf(QChar(0));
+    return end < 0 ? s : s.left(end);
 }
 
 namespace {

@@ -38,11 +38,17 @@ float solidScaleStep(int displaySize)
     }
 }
 
+OwnHistoryFeed& SolidScene::waterfall(FeedEngine& engine)
+{
+    if (!waterfall_ || &waterfall_->engine() != &engine)
+        waterfall_ = std::make_unique<OwnHistoryFeed>(engine);
+    return *waterfall_;
+}
+
 void SolidScene::initPosition(FeedEngine& engine)
 {
     surface.clearMeshes();
-    clearHistory(engine);
-    shownRows_ = historyRowsEntered;
+    clearHistory(waterfall(engine));
 }
 
 void SolidScene::initGL(const SolidInputs& in)
@@ -86,11 +92,9 @@ void SolidScene::wavednb(FeedEngine& engine, int channel, const SolidInputs& in)
         fs.rowSpacing = static_cast<int>(in.updateSpeed);
         fs.gain = in.outputGain;
         fs.ploopX = ploopX;
-        // The row clock and the history are the bundle's: when another patch
-        // entered the row due, this one shows the same history.
-        if (!getpositionBrain(surface, engine, channel, fs) && shownRows_ != historyRowsEntered)
-            showHistory(surface, engine, channel, fs.gain);
-        shownRows_ = historyRowsEntered;
+        // The scene's own history and clock: other patches of the bundle,
+        // whatever channel they show, neither take its rows nor move them.
+        getpositionBrain(surface, waterfall(engine), channel, fs);
     } else {
         surface.springStep();
     }

@@ -8,6 +8,8 @@
 #include "plugins/solid/SpringMesh.h"
 #include "plugins/solid/WaterfallFeed.h"
 
+#include <memory>
+
 namespace velmsolid {
 
 // What one Set Brain Channel value analyses, where it moves and which meshes
@@ -48,7 +50,7 @@ class SolidScene {
 public:
     SolidScene() : surface(MeshSurface::Edition::Solid, 3) {}
 
-    // Zeroes meshes A, B, C and rows 0..63 of the history grids.
+    // Zeroes meshes A, B, C and rows 0..63 of this scene's history grids.
     void initPosition(FeedEngine& engine);
     // GL set-up of the first start (colour tables, sizes, shading, shape).
     void initGL(const SolidInputs& in);
@@ -67,10 +69,11 @@ public:
     double inputDisplaySize = 0.0;
     int ploopX = 0;
 
+    // This scene's waterfall over `engine` (its history and row clock).
+    OwnHistoryFeed& waterfall(FeedEngine& engine);
+
 private:
-    // The bundle's rows entered (historyRowsEntered) when this scene's meshes
-    // last showed the history.
-    unsigned shownRows_ = 0;
+    std::unique_ptr<OwnHistoryFeed> waterfall_;
 };
 
 } // namespace velmsolid

@@ -177,7 +177,7 @@ bool VelmSolidPlugIn::execute(platform::qc::QCPlugInContext* context, double, co
     } else if (engine::bufferInputZN == 0) {
         const QString s = inputString(QStringLiteral("inputVELM4DataString"));
         dataStringInput_.offer(s);
-        setText(s);
+        setText(dataStringText(s));
     }
 
     scene_->imageOutputChanged(inputIndex(QStringLiteral("inputImageOutput")));

@@ -4,10 +4,27 @@
 
 namespace velmsolid {
 
-int ppointZ = 0;
-unsigned historyRowsEntered = 0;
-
 namespace {
+
+// The engine's grid that a 512-band row builder writes for a spectrum buffer
+// or a coherence pair.
+char spectrumGridLetter(int buffer)
+{
+    return buffer >= 0 && buffer <= 7 ? "ABCDEFGH"[buffer] : 0;
+}
+
+char coherenceGridLetter(int pair)
+{
+    return pair >= 0 && pair <= 4 ? "CFGHI"[pair] : 0;
+}
+
+void takeOver(FeedEngine& from, HistoryGrid* to, char letter, int row, int column)
+{
+    HistoryGrid* src = letter ? from.grid(letter) : nullptr;
+    if (!src || !to || row < 0 || row >= kHistoryRows || column < 0 || column >= kHistoryColumns)
+        return;
+    (*to)[row][column] = (*src)[row][column];
+}
 
 using K = FeedKind;
 
@@ -73,6 +90,30 @@ void feedTarget(const FeedTarget& t, SpringMesh& mesh, FeedEngine& engine, doubl
 
 } // namespace
 
+OwnHistoryFeed::OwnHistoryFeed(FeedEngine& engine)
+    : engine_(engine), grids_(std::make_unique<HistoryGrid[]>(9))
+{
+}
+
+HistoryGrid* OwnHistoryFeed::grid(char letter)
+{
+    return letter >= 'A' && letter <= 'I' ? &grids_[letter - 'A'] : nullptr;
+}
+
+void OwnHistoryFeed::putToM512BandComplexData(int row, int column, int buffer)
+{
+    engine_.putToM512BandComplexData(row, column, buffer);
+    const char letter = spectrumGridLetter(buffer);
+    takeOver(engine_, letter ? grid(letter) : nullptr, letter, row, column);
+}
+
+void OwnHistoryFeed::putToM512BandCoherenceData(int row, int column, int column2, int pair)
+{
+    engine_.putToM512BandCoherenceData(row, column, column2, pair);
+    const char letter = coherenceGridLetter(pair);
+    takeOver(engine_, letter ? grid(letter) : nullptr, letter, row, column2);
+}
+
 const FeedSource* feedSource(int source)
 {
     return source >= 0 && source < 10 ? &kSources[source] : nullptr;
@@ -84,15 +125,15 @@ bool getpositionBrain(MeshSurface& surface, FeedEngine& engine, int source,
     const bool solid = surface.edition() == MeshSurface::Edition::Solid;
     const double gain = std::max(settings.gain, 0.1);
     const int now = engine.ploop();
+    int& ppointZ = engine.ppointZ;
     // A rewind restarts the clock. Any step back counts, not only one to the
-    // first samples: the clock is shared, and a jump back past them would
-    // otherwise stall the waterfall until the index caught up again.
+    // first samples: a jump back past them would otherwise stall the
+    // waterfall until the index caught up again.
     if (now <= 9 || now < ppointZ)
         ppointZ = 0;
     if (now <= ppointZ + settings.rowSpacing + 1)
         return false;
     ppointZ = now;
-    ++historyRowsEntered;
     const FeedSource* src = feedSource(source);
     if (!src)
         return true;

@@ -6,6 +6,8 @@
 
 #include "plugins/solid/SpringMesh.h"
 
+#include <memory>
+
 namespace velmsolid {
 
 inline constexpr int kHistoryRows = 128;
@@ -30,6 +32,37 @@ public:
     virtual void putToM512BandCoherenceData(int row, int column, int column2, int pair) = 0;
     // getAndfftA / B / D / E for channel 0..3 (CH1..CH4).
     virtual void analyse(int channel, int sampleIndex, int coherenceFlag) = 0;
+
+    // Sample index of the last row entered into these grids: the clock
+    // belongs with the history it moves.
+    int ppointZ = 0;
+};
+
+// One patch instance's waterfall over the bundle's engine: its own history
+// grids and row clock, so that patches of one bundle never move each other's
+// rows whatever channels they show. The engine's grids still receive the
+// 512-band rows its builders make; each value is taken over from there.
+class OwnHistoryFeed final : public FeedEngine {
+public:
+    explicit OwnHistoryFeed(FeedEngine& engine);
+    FeedEngine& engine() { return engine_; }
+
+    int ploop() override { return engine_.ploop(); }
+    int fftp() override { return engine_.fftp(); }
+    int fftp512Band() override { return engine_.fftp512Band(); }
+    HistoryGrid* grid(char letter) override;
+    double spectrumBin(int buffer, int k) override { return engine_.spectrumBin(buffer, k); }
+    double coherence(int pair, double n, int k) override { return engine_.coherence(pair, n, k); }
+    void putToM512BandComplexData(int row, int column, int buffer) override;
+    void putToM512BandCoherenceData(int row, int column, int column2, int pair) override;
+    void analyse(int channel, int sampleIndex, int coherenceFlag) override
+    {
+        engine_.analyse(channel, sampleIndex, coherenceFlag);
+    }
+
+private:
+    FeedEngine& engine_;
+    std::unique_ptr<HistoryGrid[]> grids_; // 'A'..'I'
 };
 
 enum class FeedKind { Spectrum, Coherence };
@@ -53,29 +86,21 @@ struct FeedSource {
 // Source 0..9; nullptr for any other value.
 const FeedSource* feedSource(int source);
 
-// Sample index of the last row entered. Process-wide: every surface of the
-// bundle shares the history grids, so they share the clock that moves them.
-extern int ppointZ;
-
-// Rows entered into the history grids by every surface of the bundle.
-extern unsigned historyRowsEntered;
-
 struct FeedSettings {
     int rowSpacing = 2;   // S: rows at least S + 2 samples apart
     double gain = 1.0;    // spectrum height gain (solid edition only)
     int ploopX = 0;       // sample index the draw step analysed at
 };
 
-// One call of the feed for `source` into the meshes of `surface`. The image
-// edition analyses CH1 itself and does not scale heights. Returns true when a
-// row was due (the clock moved).
+// One call of the feed for `source` into the meshes of `surface`, with the
+// grids and row clock of `engine`. The image edition analyses CH1 itself and
+// does not scale heights. Returns true when a row was due (the clock moved).
 bool getpositionBrain(MeshSurface& surface, FeedEngine& engine, int source,
                       const FeedSettings& settings);
 
 // The history grids of `source` as they stand, copied into the meshes of
 // `surface` (heights scaled by `gain` in the solid edition) without entering
-// a row: a surface whose frame brings no row shows what another surface of
-// the bundle entered.
+// a row: a new surface over a history shows it before its first row.
 void showHistory(MeshSurface& surface, FeedEngine& engine, int source, double gain);
 
 // Clears rows 0..63 of the nine history grids.

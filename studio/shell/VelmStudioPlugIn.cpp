@@ -273,7 +273,7 @@ std::optional<std::string> preferenceFilePath(const QString& name)
 // ---------------------------------------------------------------------------
 
 VelmStudioPlugIn::VelmStudioPlugIn()
-    : QCTextPlugIn(QStringLiteral("velmstudio"))
+    : QCTextPlugIn(QStringLiteral("velmstudio")), publisher_(rawDeviceText)
 {
     setText(QStringLiteral("Bonjour"));
     addPorts(portSpecs());
@@ -577,7 +577,9 @@ bool VelmStudioPlugIn::execute(platform::qc::QCPlugInContext*, double, const QVa
         const QString in = inputString(QStringLiteral("inputVELM4DataString"));
         NSStringToCX2(in);
         setOutputString(QStringLiteral("outputString"), in);
-        setText(in);
+        const qsizetype end = in.indexOf(QChar(0)); // a numbered publication's C text
+        setText(end < 0 ? in : in.left(end));
+        publishedDeviceText_ = false;
     }
     return true;
 }
@@ -592,16 +594,17 @@ void VelmStudioPlugIn::needUpdateQCDataBuffer()
 
 void VelmStudioPlugIn::copyRawDeviceText()
 {
-    std::string raw;
-    {
-        std::lock_guard lock(bufferInputMutex);
-        const int n = std::clamp(bufferInputSizeXN, 0, kRawTextSize);
-        raw.assign(reinterpret_cast<const char*>(bufferInputX), static_cast<std::size_t>(n));
-    }
-    raw.resize(::strnlen(raw.c_str(), raw.size())); // the C text ends at its first zero byte
-    const QString s = QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
-    setOutputString(QStringLiteral("outputString"), s);
-    setText(s);
+    // Every batch read since the last publication, in order, so that a patch
+    // fed by the string sees every sample however seldom frames come.
+    const std::optional<std::string> published = publisher_.next();
+    if (!published && publishedDeviceText_)
+        return; // nothing new: the output keeps the last publication
+    const std::string raw = published.value_or(std::string());
+    setOutputString(QStringLiteral("outputString"),
+                    QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size())));
+    const std::string_view text = engine::dataStringText(raw); // the C text
+    setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    publishedDeviceText_ = true;
 }
 
 void VelmStudioPlugIn::updateOutputs(unsigned mode, unsigned src)

@@ -4,6 +4,7 @@
 // detection and a copy of its last band outputs.
 #pragma once
 
+#include "engine/RawTextStream.h"
 #include "platform/appkit/Nib.h"
 #include "platform/qc/QCTextPlugIn.h"
 
@@ -113,7 +114,8 @@ public:
     // Observer of "needUpdateQCDataBuffer": the raw device text reaches the
     // string outputs while "Port ON" is set.
     void needUpdateQCDataBuffer();
-    // The raw device text to "outputString" and the settings text.
+    // Every batch read since the last publication to "outputString" and the
+    // settings text; nothing when none came.
     void copyRawDeviceText();
     // Adds (1) or removes (other values) the String input "argument1".
     void updateName(int n);
@@ -144,6 +146,8 @@ private:
     double LVBSZ = 0, HVBSZ = 0, LFBSZ = 0, HFBSZ = 0;
     bool AutoPlayZ = false, LoopModeZ = false;
     int observerToken_ = 0;
+    engine::DataStringPublisher publisher_;
+    bool publishedDeviceText_ = false;
 };
 
 } // namespace studio

@@ -393,25 +393,32 @@ TEST_F(VelmImageRender, OtherModesDrawNothingAndMissingColoursMakeNoImage)
     EXPECT_FALSE(GLImage::create(QColorSpace(QColorSpace::SRgb), 0, 256, &c, &c, &c, &c, 2, 0, v, 1, v));
 }
 
-TEST_F(VelmImageRender, MeshImageShowsTheSharedWaterfall)
+TEST_F(VelmImageRender, MeshImagesShowTheWaterfallOfTheirPatch)
 {
     const double v[kImageValues] = {};
-    // A history row in the shared grid; every provider shows it, whether or
-    // not its frame brings a new row.
+    // The patch hands each provider it makes its own waterfall: a provider
+    // shows the rows entered before, whether or not its frame brings a new
+    // row; the providers of another patch show that patch's rows.
     engine::ploop = 0;
+    auto waterfall = std::make_shared<velmsolid::OwnHistoryFeed>(GLImage::bundleEngine());
     auto first = make(3, v, v);
     ASSERT_TRUE(first);
+    first->useWaterfall(waterfall);
     EXPECT_EQ(first->inputDisplaySize, 3.0);
     EXPECT_EQ(first->inputWaveMode, 10.0);
     render(*first);
     EXPECT_EQ(firstTimeinitGL, 0);
     EXPECT_EQ(velmsolid::griddb, 64);
     for (int k = 0; k < 64; ++k)
-        engine::complexDataA2[5][k] = 3.0;
+        (*waterfall->grid('A'))[5][k] = 3.0;
     auto second = make(3, v, v);
+    second->useWaterfall(waterfall);
     render(*second);
     EXPECT_FLOAT_EQ(second->surface()->mesh(0).positdb[5][63], 3.0f);
     EXPECT_FLOAT_EQ(second->surface()->mesh(0).positdb[5][0], 3.0f);
+    auto other = make(3, v, v); // a waterfall of its own
+    render(*other);
+    EXPECT_FLOAT_EQ(other->surface()->mesh(0).positdb[5][63], 0.0f);
 }
 
 // ---- the patch -----------------------------------------------------------------
@@ -477,6 +484,33 @@ TEST_F(VelmImageRender, EachInputTextIsDecodedOnce)
     patch.setValueForInputKey("inputVELM4DataString", Value(QString("202 200 200 200\r")));
     ASSERT_TRUE(patch.execute(&context, 0.0, {}));
     EXPECT_EQ(engine::ploop, before + 3);
+}
+
+TEST_F(VelmImageRender, NumberedPublicationsAreDecodedOnceEachEvenWhenTheirTextRepeats)
+{
+    // A publishing patch numbers its publications after the text's zero
+    // byte: the same device text again (a flat signal) is a new publication
+    // and is decoded; the same publication seen again is not.
+    VelmImagePlugIn patch;
+    patch.applyPortDefaults();
+    ASSERT_TRUE(patch.startExecution(&context));
+    const std::string rec = "200 200 200 200\r";
+    struct Step { std::string input; int decoded; };
+    const Step steps[] = {
+        {engine::dataStringPublication(rec, 1), 1}, {engine::dataStringPublication(rec, 1), 0},
+        {engine::dataStringPublication(rec, 2), 1}, {engine::dataStringPublication(rec + rec, 3), 2},
+        {rec, 1}, {rec, 0}, // a text nobody numbered: once per distinct text
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(::testing::Message() << st.input.size());
+        const QString in = QString::fromLocal8Bit(st.input.data(), static_cast<qsizetype>(st.input.size()));
+        patch.setValueForInputKey("inputVELM4DataString", Value(in));
+        const int before = engine::ploop;
+        ASSERT_TRUE(patch.execute(&context, 0.0, {}));
+        EXPECT_EQ(engine::ploop, before + st.decoded);
+        EXPECT_EQ(std::get<QString>(patch.valueForOutputKey("outputString")), in); // passed on whole
+        EXPECT_EQ(patch.text(), QString::fromStdString(std::string(engine::dataStringText(st.input))));
+    }
 }
 
 } // namespace

@@ -72,7 +72,6 @@ TEST(ChannelPlan, EachChannelAnalysesMovesAndDraws)
 TEST(SolidSceneLogic, ImageOutputModeSwitchesBetweenFeedAndSprings)
 {
     griddb = 64;
-    ppointZ = 0;
     FakeFeedEngine eng;
     auto scene = std::make_unique<SolidScene>();
     SolidInputs in;
@@ -106,7 +105,6 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OffscreenGLTest::SetUp());
         griddb = 64;
-        ppointZ = 0;
     }
 
     // One frame as the patch draws it: projection selected, colour set.

@@ -16,7 +16,6 @@ protected:
     void SetUp() override
     {
         griddb = 64;
-        ppointZ = 0;
     }
     bool feed(int ploop, int source, int spacing = 2, double gain = 1.0)
     {
@@ -44,28 +43,79 @@ TEST_F(FeedTest, RowClock)
         {104, true, 104},
         {5, true, 5},      // rewind to 9 or below
         {200, true, 200},
-        {150, true, 150},  // any step back restarts the shared clock
+        {150, true, 150},  // any step back restarts the clock
     };
     for (const Step& s : steps) {
         EXPECT_EQ(feed(s.ploop, 0), s.row) << "ploop " << s.ploop;
-        EXPECT_EQ(ppointZ, s.clockAfter) << "ploop " << s.ploop;
+        EXPECT_EQ(eng.ppointZ, s.clockAfter) << "ploop " << s.ploop;
     }
 }
 
-TEST_F(FeedTest, ClockIsSharedByEverySurfaceOfTheBundle)
+TEST_F(FeedTest, EachPatchHasItsOwnClockAndHistoryOverTheBundlesEngine)
 {
-    // A new image provider per frame must not restart the clock.
-    ASSERT_TRUE(feed(50, 0));
+    // Two patches of one bundle over one engine, on different channels and
+    // on the same one: each enters every row due on its own clock, into its
+    // own grids, whatever the other did in the same frame.
+    struct Case { int sourceA, sourceB; const char* gridA; const char* gridB; };
+    const Case cases[] = {{0, 1, "A", "B"}, {1, 0, "B", "A"}, {0, 0, "A", "A"}, {4, 5, "A", "D"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sourceA << "/" << c.sourceB);
+        FakeFeedEngine bundle;
+        OwnHistoryFeed a(bundle), b(bundle);
+        auto meshesA = std::make_unique<MeshSurface>(MeshSurface::Edition::Solid, 3);
+        auto meshesB = std::make_unique<MeshSurface>(MeshSurface::Edition::Solid, 3);
+        int rows = 0;
+        for (int at = 10; at <= 40; at += 5) {
+            bundle.ploopValue = at;
+            bundle.spectrumOffset = at; // each row names its sample index
+            FeedSettings fs;
+            fs.ploopX = at;
+            EXPECT_TRUE(getpositionBrain(*meshesA, a, c.sourceA, fs)) << at;
+            EXPECT_TRUE(getpositionBrain(*meshesB, b, c.sourceB, fs)) << at;
+            ++rows;
+        }
+        EXPECT_EQ(a.ppointZ, 40);
+        EXPECT_EQ(b.ppointZ, 40);
+        // Row r of each history is the row of sample 40 - 5 (r - 1); nothing
+        // entered twice, nothing skipped.
+        for (auto [feed, letter] : {std::pair{&a, c.gridA[0]}, std::pair{&b, c.gridB[0]}}) {
+            const HistoryGrid& H = *feed->grid(letter);
+            const int buffer = letter == 'A' ? 0 : letter == 'B' ? 1 : 3;
+            EXPECT_EQ(H[0][0], 100.0 * buffer + 40) << letter;
+            for (int r = 2; r <= rows; ++r)
+                EXPECT_EQ(H[r][0], 100.0 * buffer + 40 - 5 * (r - 1)) << letter << " row " << r;
+        }
+        // The bundle's grids are not the patches' history.
+        EXPECT_EQ(bundle.grids[0][0][0], 0.0);
+        EXPECT_EQ(meshesA->mesh(0).positdb[0][63], static_cast<float>(a.grid(c.gridA[0])[0][0][0]));
+        EXPECT_EQ(meshesB->mesh(0).positdb[0][63], static_cast<float>(b.grid(c.gridB[0])[0][0][0]));
+    }
+}
+
+TEST_F(FeedTest, NewSurfacesOverOneHistoryKeepItsClock)
+{
+    // The image patch makes a provider with a new mesh each frame: the rows
+    // go on at the clock of the patch's history, and a provider whose frame
+    // brings no row shows the history as it stands.
+    OwnHistoryFeed history(eng);
+    eng.ploopValue = 50;
+    ASSERT_TRUE(getpositionBrain(*image, history, 0, FeedSettings{}));
     for (int frame = 0; frame < 3; ++frame) {
         auto fresh = std::make_unique<MeshSurface>(MeshSurface::Edition::Image, 1);
         eng.ploopValue = 51 + frame;
-        EXPECT_FALSE(getpositionBrain(*fresh, eng, 0, FeedSettings{}));
+        EXPECT_FALSE(getpositionBrain(*fresh, history, 0, FeedSettings{}));
+        showHistory(*fresh, history, 0, 1.0);
+        EXPECT_EQ(fresh->mesh(0).positdb[0][0], 63.0f);
     }
     eng.ploopValue = 54;
     auto fresh = std::make_unique<MeshSurface>(MeshSurface::Edition::Image, 1);
-    EXPECT_TRUE(getpositionBrain(*fresh, eng, 0, FeedSettings{}));
-    EXPECT_EQ(fresh->mesh(0).positdb[0][63], 0.0f + 0.0f); // CH1 bin 0 = 0
-    EXPECT_EQ(fresh->mesh(0).positdb[0][0], 63.0f);         // bin 63 in column 0
+    EXPECT_TRUE(getpositionBrain(*fresh, history, 0, FeedSettings{}));
+    EXPECT_EQ(fresh->mesh(0).positdb[0][63], 0.0f); // CH1 bin 0 = 0
+    EXPECT_EQ(fresh->mesh(0).positdb[0][0], 63.0f); // bin 63 in column 0
+    EXPECT_EQ(fresh->mesh(0).positdb[2][0], 63.0f); // the row before
+    // Another patch's history starts its own clock.
+    OwnHistoryFeed other(eng);
+    EXPECT_TRUE(getpositionBrain(*fresh, other, 0, FeedSettings{}));
 }
 
 TEST_F(FeedTest, ColumnOrderAndHistoryRows)
@@ -97,7 +147,7 @@ TEST_F(FeedTest, HistoryMovesUpToRow64ForSpectraAnd63ForCoherence)
     feed(10, 0);
     EXPECT_EQ(eng.grids[0][64][0], 63.0);
     EXPECT_EQ(eng.grids[0][65][0], 65.0);
-    ppointZ = 0;
+    eng.ppointZ = 0;
     feed(10, 6);
     EXPECT_EQ(eng.grids[2][63][0], 62.0);
     EXPECT_EQ(eng.grids[2][64][0], 64.0);
@@ -115,7 +165,7 @@ TEST_F(FeedTest, GainScalesSpectraOnlyAndNegativesGiveZero)
     EXPECT_EQ(eng.grids[1][0][20], 110.0); // history unscaled
 
     eng.coherenceValue = 100.0;
-    ppointZ = 0;
+    eng.ppointZ = 0;
     feed(10, 6, 2, 3.0);
     const auto& c = solid->mesh(2).positdb;
     EXPECT_EQ(c[0][63], 5.0f); // 100 percent -> 5, never scaled
@@ -149,7 +199,6 @@ TEST_F(FeedTest, SourcesFeedTheirTargets)
         // Run it: the meshes named get the grid's values, the others stay 0.
         FakeFeedEngine e;
         auto surf = std::make_unique<MeshSurface>(MeshSurface::Edition::Solid, 3);
-        ppointZ = 0;
         e.ploopValue = 30;
         FeedSettings fs;
         fs.ploopX = 30;
@@ -162,9 +211,9 @@ TEST_F(FeedTest, SourcesFeedTheirTargets)
     }
     EXPECT_EQ(feedSource(10), nullptr);
     // A source without targets still moves the clock.
-    ppointZ = 0;
+    eng.ppointZ = 0;
     EXPECT_TRUE(feed(40, 12));
-    EXPECT_EQ(ppointZ, 40);
+    EXPECT_EQ(eng.ppointZ, 40);
 }
 
 TEST_F(FeedTest, Band512RowsComeFromTheRowBuilders)
@@ -174,9 +223,23 @@ TEST_F(FeedTest, Band512RowsComeFromTheRowBuilders)
     EXPECT_EQ(eng.grids['F' - 'A'][0][5], 2005.0);
     EXPECT_EQ(eng.grids['F' - 'A'][1][5], 2005.0);
     EXPECT_EQ(solid->mesh(2).positdb[1][63 - 5], 2005.0f);
-    ppointZ = 0;
+    eng.ppointZ = 0;
     feed(10, 2);
     EXPECT_EQ(solid->mesh(0).positdb[0][63 - 7], 1007.0f);
+
+    // A patch's own history takes the builders' values over from the
+    // engine's grids, where the builders write them.
+    OwnHistoryFeed own(eng);
+    auto meshes = std::make_unique<MeshSurface>(MeshSurface::Edition::Solid, 3);
+    eng.ploopValue = 30;
+    for (int source : {7, 2}) {
+        SCOPED_TRACE(source);
+        own.ppointZ = 0;
+        ASSERT_TRUE(getpositionBrain(*meshes, own, source, FeedSettings{}));
+    }
+    EXPECT_EQ((*own.grid('F'))[1][5], 2005.0);
+    EXPECT_EQ((*own.grid('D'))[0][7], 1007.0);
+    EXPECT_EQ(meshes->mesh(2).positdb[1][63 - 5], 2005.0f);
 }
 
 TEST_F(FeedTest, ImageEditionAnalysesCh1AndFillsItsOneMesh)

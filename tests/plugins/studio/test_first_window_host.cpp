@@ -188,3 +188,44 @@ TEST_F(FirstWindowHost, AVectorSettingNoneTakesIsRefusedOnceAndEscaped)
     EXPECT_TRUE(r.err.contains("VELM4_SIMD=bad\\e[2J\\nx is not one of avx512, avx2, avx, none")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains('\x1b'));
 }
+
+// velmstudio's data string carries every batch it decodes, once each, however
+// seldom frames come (its four windows open slow them down) and however
+// alike the batches are (a flat signal): a velmimage patch on it counts the
+// samples velmstudio counts and finds each channel's peak.
+TEST_F(FirstWindowHost, APatchOnTheDataStringCountsEverySampleTheStudioCounts)
+{
+    struct Case {
+        const char* channels;
+        bool windows;
+    };
+    const Case cases[] = {{"12:40;18:40", true}, {"0:0;0:0", false}};
+    const QString composition = dir_.filePath("string.json");
+    QFile f(composition);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"patches":[
+        {"id":"studio","bundle":"velmstudio","inputs":{"inputPortON":true}},
+        {"id":"img","bundle":"velmimage","inputs":{"inputPortON":false,"inputFFTpoint":2}}],
+        "connections":[{"from":"studio.outputString","to":"img.inputVELM4DataString"}],
+        "toggle":{"studio.inputUpdate":30,"img.inputUpdate":30}})");
+    f.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        TearDown(); // the device of the case before
+        startDevice("Wendr-string", {"--channels", c.channels});
+        QStringList args = bundleArgs(composition) + deviceArgs(6) + QStringList{"--print-outputs", "--no-window"};
+        if (c.windows)
+            for (const char* w : {"inputRawdata", "inputBarGraph", "inputWaterFall", "inputBSWaterFall"})
+                args << "--set" << QStringLiteral("studio.%1=true@0.5").arg(w);
+        const auto out = velmtest::printedOutputs(runWell(args));
+        ASSERT_FALSE(out.empty());
+        const double studio = outputNumber(out, "studio.outputploopcount");
+        EXPECT_GT(studio, 120.0 * 3);
+        // Within one batch (eight reads 15 ms apart at 120 samples a second).
+        EXPECT_NEAR(outputNumber(out, "img.outputploopcount"), studio, 16);
+        if (c.channels[0] != '0') {
+            EXPECT_NEAR(outputNumber(out, "img.outputPeakFL"), 12.0, 0.5);
+            EXPECT_NEAR(outputNumber(out, "img.outputPeakFR"), 18.0, 0.5);
+        }
+    }
+}

@@ -360,37 +360,48 @@ TEST_F(Execution, DataStringPassesThroughAndItsCopyStaysInsideTheBuffer)
         EXPECT_EQ(bufferInputZ[kRawTextSize - 1], 0);
     }
 
-    // Port 1 open: the last batch, cut at the buffer however large its size claims.
-    {
+    // Port 1 open: every batch read since the last publication, joined in
+    // order and numbered after its C text; a batch is cut at the buffer
+    // however large its size claims, and ends at its first zero byte.
+    auto post = [](const char* bytes, int n) {
         std::lock_guard lock(bufferInputMutex);
-        std::memset(bufferInputX, 'R', sizeof bufferInputX);
-        bufferInputSizeXN = 1000000;
-    }
+        postRawDeviceText(reinterpret_cast<const uint8_t*>(bytes), n);
+    };
+    auto deviceText = [](const QString& s) { return s.left(s.indexOf(QChar(0))); };
+    rawDeviceText.clear();
+    std::string big(kRawTextSize + 5000, 'R');
+    big[kRawTextSize - 1] = '\r'; // the last byte the buffer takes ends a line
+    post(big.data(), 1000000);
     openPort = 1;
     run();
-    EXPECT_EQ(outText("outputString").size(), kRawTextSize);
+    EXPECT_EQ(deviceText(outText("outputString")).size(), kRawTextSize);
     EXPECT_TRUE(std::get<bool>(p.valueForOutputKey("outputportON")));
-    {
-        std::lock_guard lock(bufferInputMutex);
-        std::memcpy(bufferInputX, "1A0 200\r\0junk", 13);
-        bufferInputSizeXN = 13;
-    }
+    post("1A0 200\r\0junk", 13);
+    post("1A1 200\r", 8);
     run();
-    EXPECT_EQ(outText("outputString"), QStringLiteral("1A0 200\r"));
-    EXPECT_EQ(p.text(), QStringLiteral("1A0 200\r"));
+    const QString joined = outText("outputString");
+    EXPECT_EQ(deviceText(joined), QStringLiteral("1A0 200\r1A1 200\r"));
+    EXPECT_EQ(p.text(), QStringLiteral("1A0 200\r1A1 200\r"));
+    run(); // nothing read since: the output stands
+    EXPECT_EQ(outText("outputString"), joined);
+    // The same device text twice (a flat signal) is two publications.
+    post("1A1 200\r", 8);
+    run();
+    const QString once = outText("outputString");
+    post("1A1 200\r", 8);
+    run();
+    EXPECT_EQ(deviceText(outText("outputString")), deviceText(once));
+    EXPECT_NE(outText("outputString"), once);
 
-    // The notification copies the raw text only while "Port ON" is set.
+    // The notification publishes only while "Port ON" is set; what was read
+    // meanwhile goes out with it.
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         set("inputPortON", Value(on));
-        {
-            std::lock_guard lock(bufferInputMutex);
-            std::memcpy(bufferInputX, on ? "2B\r\0" : "3C\r\0", 4);
-            bufferInputSizeXN = 4;
-        }
+        post(on ? "2B\r\0" : "3C\r\0", 4);
         p.needUpdateQCDataBuffer();
-        EXPECT_EQ(outText("outputString"), on ? QStringLiteral("2B\r") : QStringLiteral("1A0 200\r"));
-        EXPECT_EQ(p.text(), outText("outputString"));
+        EXPECT_EQ(deviceText(outText("outputString")), on ? QStringLiteral("3C\r2B\r") : QStringLiteral("1A1 200\r"));
+        EXPECT_EQ(p.text(), deviceText(outText("outputString")));
     }
 }
 
