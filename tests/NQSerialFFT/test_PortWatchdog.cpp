@@ -349,6 +349,55 @@ TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)
     EXPECT_EQ(openPort.load(), 0) << "a device was opened after the port was switched off";
 }
 
+// Every kind of device ended and started again under its name while the
+// reader runs: the status says it went, ON goes out, and once it is back its
+// samples flow again with no hand, twice over.
+TEST_F(PortWatchdogTest, ADeviceUnpluggedIsSaidAndReadAgainWhenItIsBack)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    WarningValue = 0.0f;
+    const struct {
+        int kind;
+        const char* name;
+    } cases[] = {{DeviceOneByte, "usbserial-0"}, {DeviceNibble, "usbserial-0"}, {DevicePacket, "Wendr-back"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        SetUp();
+        pane.init();
+        SelectDevice = c.kind;
+        DeviceConfig = 1;
+        velmtest::DeviceFolder folder;
+        const std::vector<std::string> args{"--kind", std::to_string(c.kind), "--dir", folder.path, "--name", c.name};
+        auto sim = std::make_unique<velmtest::Eegsim>(args);
+        pane.setGetINPort();
+        pane.choosePort(c.kind == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1, 0, c.name);
+        pane.onSerialX();
+        ASSERT_EQ(openPort.load(), 1);
+        const std::string connected = std::string("Device ") + c.name + " connected";
+        EXPECT_EQ(pane.deviceStatus(), connected);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            int before = ploop;
+            ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 30s)) << "no samples from the device";
+            sim.reset(); // unplugged
+            ASSERT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "the lost device stays on";
+            EXPECT_TRUE(waitFor(
+                [&] { return pane.deviceStatus() == std::string("Device ") + c.name + " disconnected \u2014 reconnecting"; },
+                30s))
+                << "the lost device was said as \"" << pane.deviceStatus() << "\"";
+            sim = std::make_unique<velmtest::Eegsim>(args); // back under its name
+            ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 30s)) << "the device back was not opened";
+            EXPECT_EQ(pane.deviceStatus(), connected);
+            before = ploop;
+            ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 30s)) << "no samples after its return";
+        }
+        pane.offSerialX();
+        EXPECT_EQ(pane.deviceStatus(), "");
+        TearDown();
+    }
+}
+
 TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
 {
     if (!haveEegsim())
