@@ -332,8 +332,9 @@ TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
          "ports seen: ttyS-lab; choose the device and its port" + choose},
         {"an adapter's link to a missing node", nullptr, "cu.usbserial-0", "No EEG device found",
          "cu.usbserial-0 points to /dev/ttyUSB-gone, which is not there"},
-        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone",
-         "Device Wendr-gone not opened: cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there", ""},
+        // A link to nothing is no port to open: said as what detection saw.
+        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone", "No EEG device found",
+         "cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
