@@ -341,14 +341,14 @@ std::string PortSettings::portProblems() const
 namespace {
 
 // What detection saw without opening anything, and what the user can do.
-std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& devices, const std::string& passedOver)
+std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver)
 {
     // A link to nothing is no device listed: the passed-over text says it.
     std::vector<std::string> seen, adapters;
-    for (size_t i = 0; i < devices.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
-        seen.push_back(devices[i].name);
-        if (prefixKind(devices[i].name) == PortPrefixKind::Adapter)
-            adapters.push_back(devices[i].name);
+    for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
+        seen.push_back(names[i]);
+        if (prefixKind(names[i]) == PortPrefixKind::Adapter)
+            adapters.push_back(names[i]);
     }
     auto join = [](const std::vector<std::string>& v, const char* between) {
         std::string out;
@@ -1080,7 +1080,8 @@ void PortSettings::detectPorts(bool anyKind)
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
     if (awaitingDevice_) {
-        const std::string advice = adviceOnDevices(platform::serial::calloutDevices(), passedOver());
+        // What this detection listed: a folder of many names is not read again.
+        const std::string advice = adviceOnDevices(names, passedOver());
         {
             std::lock_guard lock(stateMutex_);
             deviceAdvice_ = advice;
