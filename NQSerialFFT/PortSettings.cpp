@@ -438,7 +438,7 @@ void PortSettings::watchWiredPorts()
             std::lock_guard state(stateMutex_);
             return portProblem_[port - 2];
         }();
-        openInput(port);
+        openInput(port, false);
         if (openFlag(port)) {
             lost_[port - 2] = false;
             continue;
@@ -747,7 +747,7 @@ void PortSettings::setonSerialX(int)
     }
 }
 
-void PortSettings::openInput(int port)
+void PortSettings::openInput(int port, bool rewind)
 {
     if (port == 1) {
         setonSerialX(1);
@@ -795,7 +795,8 @@ void PortSettings::openInput(int port)
     openFlag(port) = 1;
     setInputStatus(format("%d", fd));
     setInputStatus(format("Port %d initialized successfully", port));
-    ploop = 0;
+    if (rewind)
+        ploop = 0;
 }
 
 void PortSettings::closeInput(int port, bool report)

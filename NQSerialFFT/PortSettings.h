@@ -202,7 +202,9 @@ public:
 private:
     PortSettings() = default;
     void detectPorts(bool anyKind);
-    void openInput(int port);
+    // rewind: ploop back to 0 on success, as an open by hand does; a port
+    // opened again after its device came back keeps the recording's place.
+    void openInput(int port, bool rewind = true);
     void closeInput(int port, bool report = true);
     // inputPort: a pending switch-on of the input port is reported.
     void closeDescriptor(int fd, bool inputPort = true);

@@ -398,6 +398,46 @@ TEST_F(PortWatchdogTest, ADeviceUnpluggedIsSaidAndReadAgainWhenItIsBack)
     }
 }
 
+// Two adapters as ports 1 and 2: the second one ended and started again is
+// said beside the device's status and opened again, the recording going on
+// from where it was (no rewind to its start), and CH2 fills again.
+TEST_F(PortWatchdogTest, ASecondAdapterUnpluggedIsSaidAndOpenedAgainWithoutARewind)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    velmtest::DeviceFolder folder;
+    auto sim = [&](const char* name) {
+        return std::make_unique<velmtest::Eegsim>(
+            std::vector<std::string>{"--kind", "1", "--dir", folder.path, "--name", name});
+    };
+    auto first = sim("usbserial-0");
+    auto second = sim("usbserial-1");
+    pane.init();
+    SelectDevice = DeviceOneByte;
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 1);
+    ASSERT_EQ(openPort2.load(), 1);
+    ASSERT_TRUE(waitFor([&] { return ploop > 120; }, 30s)) << "no samples";
+    second.reset();
+    ASSERT_TRUE(waitFor([&] { return openPort2 == 0; }, 30s)) << "the lost port 2 stays on";
+    EXPECT_EQ(pane.portProblems(), "Port 2 usbserial-1 disconnected \u2014 reconnecting");
+    EXPECT_EQ(openPort.load(), 1) << "port 1 went with port 2";
+    const int lostAt = ploop;
+    second = sim("usbserial-1");
+    ASSERT_TRUE(waitFor([&] { return openPort2 == 1; }, 30s)) << "port 2 was not opened again";
+    EXPECT_EQ(pane.portProblems(), "");
+    const int back = ploop;
+    EXPECT_GE(back, lostAt) << "the recording was rewound";
+    ASSERT_TRUE(waitFor([&] { return ploop > back + 120; }, 30s)) << "the recording stopped";
+    // CH2 holds the second adapter's samples again past its return.
+    int filled = 0;
+    for (int i = back + 30; i < back + 110; ++i)
+        filled += store.getIntFromBuffer(2, i) != 0;
+    EXPECT_GT(filled, 20) << "CH2 stayed empty after port 2 came back";
+    pane.offPortByManualy();
+    EXPECT_EQ(pane.portProblems(), "");
+}
+
 TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
 {
     if (!haveEegsim())
