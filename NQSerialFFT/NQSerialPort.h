@@ -292,6 +292,9 @@ public:
     std::function<void(int)> setoffSerialXHook;
     // Port watchdog: request automatic re-opening of port 1 (default: nothing).
     std::function<void(int)> autoReONportHook;
+    // Port pane: a read of open input port (1..4) on this descriptor failed,
+    // the line hung up: the device went away (default: nothing).
+    std::function<void(int port, int descriptor)> inputLostHook;
     // Hand-over thread: told after a batch was posted (NQInputStream's
     // initializeThred points it at NQController when it is empty).
     std::function<void()> doSomethingSlowHook;

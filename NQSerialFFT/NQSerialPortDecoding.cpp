@@ -105,14 +105,17 @@ void NQSerialPort::getFromModemNew(int descriptor, int port)
         }
         break;
     }
-    case DeviceOneByte: {
-        const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
-        printXNumberSTR(chunk.data(), static_cast<int>(got), port);
-        break;
-    }
+    case DeviceOneByte:
     case DeviceNibble: {
         const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
-        printXWiredNumberSTR(chunk.data(), static_cast<int>(got), port);
+        if (SelectDevice == DeviceOneByte)
+            printXNumberSTR(chunk.data(), static_cast<int>(got), port);
+        else
+            printXWiredNumberSTR(chunk.data(), static_cast<int>(got), port);
+        // An adapter unplugged fails every read from now on: said, closed and
+        // opened again when it is back, as the wireless unit is.
+        if (got < 0 && setPauseX == 0 && setRecModeX != 0 && inputLostHook)
+            inputLostHook(port, descriptor);
         break;
     }
     default:

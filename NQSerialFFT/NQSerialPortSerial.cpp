@@ -109,6 +109,18 @@ int NQSerialPort::SerialOpenPort(const char* path)
     std::printf("Modem initialized successfully.\n");
     std::fflush(stdout);
     getFromModem(fd, 0);
+    // The wired kinds have no handshake: a line that hung up while it was
+    // set up is no open port either.
+    if (SelectDevice != DevicePacket && platform::serial::lineHungUp(fd)) {
+        {
+            std::lock_guard lock(portStatusMutex_);
+            unanswered_ = "hung up while it was opened";
+        }
+        setPortStatusText("The device hung up while it was opened: it is closed and opened again in a moment.");
+        // The pane asks for the re-open of the port it was.
+        mainCloseSerial(fd);
+        return -1;
+    }
     return fd;
 }
 

@@ -219,6 +219,7 @@ void PortSettings::init()
             if (request == 1)
                 portLost();
         };
+        sp.inputLostHook = [this](int port, int fd) { inputLost(port, fd); };
         auto& stream = NQInputStream::sharedNQInputStream();
         if (!stream.watchdogHook)
             stream.watchdogHook = [](NQInputStream& s) { PortWatchdog::sharedPortWatchdog().runAutoPortThread(s); };
@@ -339,29 +340,15 @@ std::string PortSettings::portProblems() const
 
 namespace {
 
-std::string linkToNothing(const std::string& path)
-{
-    const std::string target = platform::serial::missingLinkTarget(path);
-    if (target.empty())
-        return {};
-    const auto slash = path.rfind('/');
-    return path.substr(slash == std::string::npos ? 0 : slash + 1) + " points to " + target +
-           ", which is not there";
-}
-
 // What detection saw without opening anything, and what the user can do.
-std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& devices, const std::string& passedOver)
+std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver)
 {
-    std::vector<std::string> nowhere, seen, adapters;
-    for (size_t i = 0; i < devices.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
-        const std::string broken = linkToNothing(devices[i].path);
-        if (!broken.empty()) {
-            nowhere.push_back(broken);
-            continue;
-        }
-        seen.push_back(devices[i].name);
-        if (prefixKind(devices[i].name) == PortPrefixKind::Adapter)
-            adapters.push_back(devices[i].name);
+    // A link to nothing is no device listed: the passed-over text says it.
+    std::vector<std::string> seen, adapters;
+    for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
+        seen.push_back(names[i]);
+        if (prefixKind(names[i]) == PortPrefixKind::Adapter)
+            adapters.push_back(names[i]);
     }
     auto join = [](const std::vector<std::string>& v, const char* between) {
         std::string out;
@@ -369,7 +356,7 @@ std::string adviceOnDevices(const std::vector<platform::serial::CalloutDevice>& 
             out += (out.empty() ? "" : between) + s;
         return out;
     };
-    std::string advice = join(nowhere, "; ");
+    std::string advice;
     std::string more;
     if (!adapters.empty())
         more = join(adapters, ", ") + (adapters.size() == 1 ? " is a USB adapter" : " are USB adapters") +
@@ -401,6 +388,79 @@ void PortSettings::portLost()
         std::fflush(stdout);
     }
     changed();
+}
+
+void PortSettings::inputLost(int port, int descriptor)
+{
+    if (port < 1 || port > 4)
+        return;
+    std::lock_guard lock(portMutex_);
+    if (!openFlag(port) || descriptorOf(port) != descriptor)
+        return;
+    const PortChoice which = port == 1 ? PortChoice::Velm1
+                             : port == 2 ? PortChoice::Velm2
+                             : port == 3 ? PortChoice::Velm3
+                                         : PortChoice::Velm4;
+    const std::string name = platform::serial::escapedText(storedPortName(which));
+    std::printf("Port %d %s lost: the device went away.\n", port, name.c_str());
+    std::fflush(stdout);
+    if (port == 1) {
+        setoffSerialX(1);
+        autoReONport(1);
+        portLost();
+        return;
+    }
+    closeInput(port, false);
+    lost_[port - 2] = true;
+    {
+        std::lock_guard state(stateMutex_);
+        portProblem_[port - 2] = format("Port %d ", port) + name + " disconnected \u2014 reconnecting";
+    }
+    changed();
+}
+
+void PortSettings::watchWiredPorts()
+{
+    if (SelectDevice == DevicePacket)
+        return;
+    for (int port = 1; port <= 4; ++port) {
+        const int fd = descriptorOf(port);
+        if (openFlag(port) && fd >= 0 && platform::serial::lineHungUp(fd))
+            inputLost(port, fd);
+    }
+    for (int port = 2; port <= 4; ++port) {
+        if (!lost_[port - 2])
+            continue;
+        std::lock_guard lock(portMutex_);
+        if (!lost_[port - 2])
+            continue;
+        const std::string kept = [&] {
+            std::lock_guard state(stateMutex_);
+            return portProblem_[port - 2];
+        }();
+        openInput(port, false);
+        if (openFlag(port)) {
+            lost_[port - 2] = false;
+            continue;
+        }
+        // Still away: said as before, not as a failure of its own.
+        {
+            std::lock_guard state(stateMutex_);
+            portProblem_[port - 2] = kept;
+        }
+        changed();
+    }
+}
+
+bool PortSettings::wiredPortsWatched() const
+{
+    for (int port = 1; port <= 4; ++port)
+        if (openFlag(port))
+            return true;
+    for (const auto& l : lost_)
+        if (l)
+            return true;
+    return autoReONportX == 1 && onSerialByManualy == 1;
 }
 
 void PortSettings::lookForDevice()
@@ -661,6 +721,11 @@ void PortSettings::setonSerialX(int)
         fileDescriptor = -1;
         openPort = 0;
         closeInput(1, false);
+        // A wired device that hung up while it was set up is opened again
+        // (the wireless kind's handshake asks for that itself).
+        if (!path.empty() && SelectDevice != DevicePacket &&
+            !NQSerialPort::sharedNQSerialPort().unansweredText().empty())
+            autoReONport(1);
         // A device that stayed silent or hung up says so (it is tried again);
         // why the open itself failed is the device's status (deviceStatus).
         const std::string why = NQSerialPort::sharedNQSerialPort().portStatusText();
@@ -682,7 +747,7 @@ void PortSettings::setonSerialX(int)
     }
 }
 
-void PortSettings::openInput(int port)
+void PortSettings::openInput(int port, bool rewind)
 {
     if (port == 1) {
         setonSerialX(1);
@@ -730,7 +795,8 @@ void PortSettings::openInput(int port)
     openFlag(port) = 1;
     setInputStatus(format("%d", fd));
     setInputStatus(format("Port %d initialized successfully", port));
-    ploop = 0;
+    if (rewind)
+        ploop = 0;
 }
 
 void PortSettings::closeInput(int port, bool report)
@@ -743,6 +809,7 @@ void PortSettings::closeInput(int port, bool report)
         NQSerialPort::sharedNQSerialPort().publishPendingReads();
     if (report) {
         if (port > 1) {
+            lost_[port - 2] = false;
             std::lock_guard state(stateMutex_);
             portProblem_[port - 2].clear();
         }
@@ -774,6 +841,8 @@ void PortSettings::offPortByManualy()
         for (auto& problem : portProblem_)
             problem.clear();
     }
+    for (auto& l : lost_)
+        l = false;
     stopAwaitingDevice();
 }
 
@@ -883,6 +952,8 @@ std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path
     if (sent.empty() && unanswered.empty())
         return {};
     const std::string where = " in Window \u25B8 Preferences \u25B8 Device, then ON";
+    if (SelectDevice != DevicePacket && !unanswered.empty())
+        return "it " + unanswered + (which == PortChoice::Velm1 ? " and is opened again in a moment" : "");
     const char* port = which == PortChoice::Velm2   ? "2"
                        : which == PortChoice::Velm3 ? "3"
                        : which == PortChoice::Velm4 ? "4"
@@ -1010,7 +1081,8 @@ void PortSettings::detectPorts(bool anyKind)
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
     if (awaitingDevice_) {
-        const std::string advice = adviceOnDevices(platform::serial::calloutDevices(), passedOver());
+        // What this detection listed: a folder of many names is not read again.
+        const std::string advice = adviceOnDevices(names, passedOver());
         {
             std::lock_guard lock(stateMutex_);
             deviceAdvice_ = advice;

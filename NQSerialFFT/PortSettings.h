@@ -169,6 +169,15 @@ public:
     void lookForDevice();
     // Port 1 failed and is to be re-opened (the device layer's request).
     void portLost();
+    // Input port 1..4, open on descriptor, lost its device (a failed read, a
+    // hung-up line): closed, said, and opened again by the watchdog once the
+    // device is back. Ignored when the port was closed or opened anew since.
+    void inputLost(int port, int descriptor);
+    // One watchdog step for the wired kinds: an open input port whose line
+    // hung up is lost; a lost port 2..4 is opened again when its device is back.
+    void watchWiredPorts();
+    // A wired port is open or awaited again: the watchdog looks often.
+    bool wiredPortsWatched() const;
 
     // --- what the pane shows ---
     std::string inputStatus() const;
@@ -193,7 +202,9 @@ public:
 private:
     PortSettings() = default;
     void detectPorts(bool anyKind);
-    void openInput(int port);
+    // rewind: ploop back to 0 on success, as an open by hand does; a port
+    // opened again after its device came back keeps the recording's place.
+    void openInput(int port, bool rewind = true);
     void closeInput(int port, bool report = true);
     // inputPort: a pending switch-on of the input port is reported.
     void closeDescriptor(int fd, bool inputPort = true);
@@ -218,6 +229,7 @@ private:
     std::string openProblem_;  // why port 1's last open failed (the open itself)
     std::string passedOver_;   // what the last listing left out
     std::array<std::string, 3> portProblem_;  // ports 2..4: why the last open asked for failed
+    std::array<std::atomic<bool>, 3> lost_{};   // ports 2..4 lost, to be opened again
     std::vector<std::string> listed_;
     std::atomic<float> ratioDisplay_{0.3333f};
     std::atomic<int> cutoffDisplay_{40};

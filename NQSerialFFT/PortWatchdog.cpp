@@ -118,9 +118,15 @@ void PortWatchdog::autoReONportOperation()
 double PortWatchdog::portWatchdogPass()
 {
     // A device plugged in after Port ON found none is opened now, whatever the kind.
-    PortSettings::sharedPortSettings().lookForDevice();
-    if (SelectDevice != DevicePacket)
-        return 10.0;
+    auto& pane = PortSettings::sharedPortSettings();
+    pane.lookForDevice();
+    if (SelectDevice != DevicePacket) {
+        // No battery to ask; an adapter unplugged and plugged back is opened
+        // again as the wireless unit is.
+        pane.watchWiredPorts();
+        autoReONportOperation();
+        return pane.wiredPortsWatched() ? 1.0 : 10.0;
+    }
     batteryOperation();
     autoReONportOperation();
     return 1.0;

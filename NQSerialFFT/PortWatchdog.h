@@ -1,6 +1,8 @@
 // The port watchdog: for the wireless device, once a second, a battery query,
 // port 1 switched off on a low battery while recording, and the re-opening of
-// a lost port 1. For the other device kinds it idles, one pass every 10 s.
+// a lost port 1. For the wired kinds it re-opens an input port whose adapter
+// went away once it is back, one pass a second while a port is open or lost,
+// else one every 10 s.
 //
 // NQInputStream runs runAutoPortThread on its watchdog thread (through its
 // watchdogHook, set by PortSettings::init); tests drive portWatchdogPass.

@@ -36,11 +36,53 @@ std::string nodeOf(const std::string& path)
     return ec ? path : node;
 }
 
+// The device number of this process's controlling terminal (0: none), from
+// the kernel's process record: opening /dev/tty to ask would touch it.
+dev_t controllingTerminal()
+{
+    std::FILE* f = std::fopen("/proc/self/stat", "re");
+    if (!f)
+        return 0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // The command name may hold anything, spaces and parentheses too.
+    const char* p = std::strrchr(buf, ')');
+    char state;
+    int ppid, pgrp, session, ttyNr;
+    if (!p || std::sscanf(p + 1, " %c %d %d %d %d", &state, &ppid, &pgrp, &session, &ttyNr) != 5 || ttyNr == 0)
+        return 0;
+    const auto nr = static_cast<unsigned>(ttyNr);
+    return makedev((nr >> 8) & 0xfff, (nr & 0xff) | ((nr >> 12) & 0xfff00));
+}
+
+// A terminal that is no adapter's line: the process's own terminal, the
+// console, a virtual console. Reading one steals a person's keystrokes;
+// empty for any other node.
+std::string notAnAdaptersLine(const std::string& path, const struct stat& st)
+{
+    const std::string node = nodeOf(path);
+    const unsigned maj = major(st.st_rdev), min = minor(st.st_rdev);
+    if (node == "/dev/tty" || (maj == 5 && min == 0))
+        return escapedText(node) + ": the controlling terminal";
+    if (node == "/dev/console" || (maj == 5 && min == 1))
+        return escapedText(node) + ": the system console";
+    // Major 4 below 64 are the virtual consoles; the UARTs (ttyS) follow.
+    if (maj == 4 && min < 64)
+        return escapedText(node) + ": a virtual console";
+    if (const dev_t own = controllingTerminal(); own != 0 && st.st_rdev == own)
+        return escapedText(node) + ": the terminal this program runs in";
+    return {};
+}
+
 // What a character device is when it is no serial terminal; empty for one
 // that is, and for one that cannot be asked (in use, closed to this user, a
 // line in trouble): opening it as a port says why.
 std::string notATerminal(const std::string& path, const struct stat& st)
 {
+    if (std::string what = notAnAdaptersLine(path, st); !what.empty())
+        return what;
     // The multiplexer makes a new pseudo-terminal at every open: known by
     // its number, never opened.
     if (major(st.st_rdev) == 5 && minor(st.st_rdev) == 2)
@@ -66,12 +108,22 @@ std::string notATerminal(const std::string& path, const struct stat& st)
 }
 
 // What an entry named like a device is when it is none; empty for a
-// serial terminal, and for a link to nothing (listed: its open says why).
-std::string notADevice(const std::string& path)
+// serial terminal. *notThere: a link to nothing (a device unplugged), said
+// in its own words.
+std::string notADevice(const std::string& path, bool* notThere = nullptr)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ELOOP)
+            return "a loop of links";
+        if (const std::string target = missingLinkTarget(path); !target.empty()) {
+            if (notThere)
+                *notThere = true;
+            return "points to " + escapedText(target) + ", which is not there";
+        }
+        // Gone between the listing and now, or closed to this user.
         return {};
+    }
     if (S_ISCHR(st.st_mode))
         return notATerminal(path, st);
     if (S_ISREG(st.st_mode))
@@ -92,9 +144,10 @@ std::vector<CalloutDevice> devicesOnly(std::vector<CalloutDevice> found, std::ve
 {
     std::vector<CalloutDevice> out;
     for (auto& d : found) {
-        if (std::string what = notADevice(d.path); !what.empty()) {
+        bool notThere = false;
+        if (std::string what = notADevice(d.path, &notThere); !what.empty()) {
             if (passedOver)
-                passedOver->push_back({escapedText(d.path.substr(d.path.rfind('/') + 1)), what});
+                passedOver->push_back({escapedText(d.path.substr(d.path.rfind('/') + 1)), what, notThere});
             continue;
         }
         out.push_back(std::move(d));
@@ -199,11 +252,13 @@ std::vector<CalloutDevice> fallbackDevices(const std::string& dir, const std::ve
             if (long number = numberAfter(e, kind); number >= 0)
                 found.emplace_back(number, e);
         std::sort(found.begin(), found.end());
-        for (auto& f : found)
-            if (std::string what = notADevice(dir + "/" + f.second); what.empty())
+        for (auto& f : found) {
+            bool notThere = false;
+            if (std::string what = notADevice(dir + "/" + f.second, &notThere); what.empty())
                 out.push_back({dir + "/" + f.second, "usbserial-" + std::to_string(out.size())});
             else if (passedOver)
-                passedOver->push_back({escapedText(f.second), what});
+                passedOver->push_back({escapedText(f.second), what, notThere});
+        }
     }
     return out;
 }
@@ -340,11 +395,18 @@ std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver)
     return out;
 }
 
-std::string passedOverText(const std::vector<PassedOver>& passedOver)
+std::string passedOverText(const std::vector<PassedOver>& passedOver, size_t named)
 {
     std::string out;
-    for (const auto& p : passedOver)
-        out += (out.empty() ? "" : "; ") + p.entry + " passed over (" + p.what + ", not a serial device)";
+    for (size_t i = 0; i < passedOver.size() && i < named; ++i) {
+        const auto& p = passedOver[i];
+        out += (out.empty() ? "" : "; ") + p.entry +
+               (p.notThere ? " " + p.what : " passed over (" + p.what + ", not a serial device)");
+    }
+    // A folder full of such names must not fill the window: the rest counted.
+    if (passedOver.size() > named)
+        out += "; " + std::to_string(passedOver.size() - named) +
+               (passedOver.size() - named == 1 ? " more entry" : " more entries") + " passed over (no serial devices)";
     return out;
 }
 
@@ -541,6 +603,18 @@ ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs)
     if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return 0;
     return n;
+}
+
+bool lineHungUp(int fd)
+{
+    if (fd < 0)
+        return false;
+    struct pollfd p {fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, 0);
+    } while (r == -1 && errno == EINTR);
+    return r == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 ssize_t readReply(int fd, char* buffer, size_t cap, int firstByteMs, int interByteMs, int replyMs, ReplyEnd* end)

@@ -34,6 +34,7 @@ struct CalloutDevice {
 struct PassedOver {
     std::string entry; // its name in the device folder ("cu.usbserial-file"), escaped
     std::string what;  // "a regular file", "a folder", "/dev/null: no terminal"...
+    bool notThere = false; // a link to nothing: what is "points to NODE, which is not there"
 };
 
 // The text with its control characters written out (tab as \t, line feed
@@ -45,14 +46,20 @@ std::string escapedText(std::string_view text, bool escapeNonAscii = false);
 
 // The callout devices in a stable order (by name; the fallback ttys by kind
 // and number). Only nodes that answer as serial terminals are listed (a
-// pseudo-terminal's master side does not), and links to nothing (a device
-// unplugged) and nodes that cannot be asked (in use, closed to this user:
-// their open says why); other entries go to *passedOver when it is given.
+// pseudo-terminal's master side does not), and nodes that cannot be asked
+// (in use, closed to this user: their open says why). A terminal that is no
+// adapter's line (this process's own, /dev/tty, the console, a virtual
+// console) is never listed, nor a link to nothing (a device unplugged) or a
+// loop of links; these and other entries go to *passedOver when it is given.
 std::vector<CalloutDevice> calloutDevices(std::vector<PassedOver>* passedOver = nullptr);
 
+// How many entries passedOverText names before it counts the rest.
+inline constexpr size_t kPassedOverNamed = 6;
+
 // "cu.usbserial-file passed over (a regular file, not a serial device)",
-// joined by "; ".
-std::string passedOverText(const std::vector<PassedOver>& passedOver);
+// "cu.usbserial-0 points to /dev/ttyUSB0, which is not there", joined by
+// "; "; past the first `named` entries only their number is said.
+std::string passedOverText(const std::vector<PassedOver>& passedOver, size_t named = kPassedOverNamed);
 
 // The target of path when path is a symbolic link to nothing (a device
 // unplugged, a link made by hand to the wrong node); empty otherwise.
@@ -109,6 +116,10 @@ void closeSerialPort(int fd, const struct termios* original, int timeoutMs = 200
 // (0: only what is already there). Returns the byte count, 0 when nothing came
 // in time, -1 with errno set on failure; a hung-up line is a failure (EIO).
 ssize_t readTimeout(int fd, void* buffer, size_t count, int timeoutMs);
+
+// The other end of the line hung up (a device unplugged, a simulator
+// ended), asked without reading anything.
+bool lineHungUp(int fd);
 
 // How a reply read by readReply ended.
 enum class ReplyEnd {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -331,8 +332,9 @@ TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
          "ports seen: ttyS-lab; choose the device and its port" + choose},
         {"an adapter's link to a missing node", nullptr, "cu.usbserial-0", "No EEG device found",
          "cu.usbserial-0 points to /dev/ttyUSB-gone, which is not there"},
-        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone",
-         "Device Wendr-gone not opened: cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there", ""},
+        // A link to nothing is no port to open: said as what detection saw.
+        {"a wireless unit's link to a missing node", nullptr, "cu.Wendr-gone", "No EEG device found",
+         "cu.Wendr-gone points to /dev/ttyUSB-gone, which is not there"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -592,6 +594,24 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
             velmtest::Eegsim adapter({"--adapter", a.mode, "--dir", folder.path, "--name", "usbserial-0"});
             ASSERT_FALSE(adapter.ttyPath.empty());
             const std::string afterOpen = startWithin(kind, what, adapter.pid);
+            const bool hangsUp = std::string(a.mode) == "close-mid-setup";
+            if (kind != DevicePacket && hangsUp) {
+                // The wired kinds have no handshake: the hang-up is seen at
+                // the open, or by the watchdog's next look at the line.
+                for (int i = 0; i < 3000 && !adapter.exited(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_TRUE(adapter.exited()) << "the adapter did not hang up";
+                PortWatchdog::sharedPortWatchdog().portWatchdogPass();
+                EXPECT_EQ(openPort.load(), 0);
+                EXPECT_TRUE(std::regex_match(
+                    pane.deviceStatus(),
+                    std::regex("Device usbserial-0 (disconnected \u2014 reconnecting|not opened: it hung up while it "
+                               "was opened and is opened again in a moment)")))
+                    << pane.deviceStatus();
+                pane.offPortByManualy();
+                pane.setoffSerialALL();
+                continue;
+            }
             EXPECT_TRUE(std::regex_match(afterOpen, std::regex(kind == DevicePacket ? a.asWireless : connected)))
                 << afterOpen;
             const std::string afterDetection = pane.deviceStatus();

@@ -349,6 +349,95 @@ TEST_F(PortWatchdogTest, AMissingOrLostDeviceIsSaidAndOneThatAppearsIsOpened)
     EXPECT_EQ(openPort.load(), 0) << "a device was opened after the port was switched off";
 }
 
+// Every kind of device ended and started again under its name while the
+// reader runs: the status says it went, ON goes out, and once it is back its
+// samples flow again with no hand, twice over.
+TEST_F(PortWatchdogTest, ADeviceUnpluggedIsSaidAndReadAgainWhenItIsBack)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    WarningValue = 0.0f;
+    const struct {
+        int kind;
+        const char* name;
+    } cases[] = {{DeviceOneByte, "usbserial-0"}, {DeviceNibble, "usbserial-0"}, {DevicePacket, "Wendr-back"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind));
+        SetUp();
+        pane.init();
+        SelectDevice = c.kind;
+        DeviceConfig = 1;
+        velmtest::DeviceFolder folder;
+        const std::vector<std::string> args{"--kind", std::to_string(c.kind), "--dir", folder.path, "--name", c.name};
+        auto sim = std::make_unique<velmtest::Eegsim>(args);
+        pane.setGetINPort();
+        pane.choosePort(c.kind == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1, 0, c.name);
+        pane.onSerialX();
+        ASSERT_EQ(openPort.load(), 1);
+        const std::string connected = std::string("Device ") + c.name + " connected";
+        EXPECT_EQ(pane.deviceStatus(), connected);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            int before = ploop;
+            ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 30s)) << "no samples from the device";
+            sim.reset(); // unplugged
+            ASSERT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "the lost device stays on";
+            EXPECT_TRUE(waitFor(
+                [&] { return pane.deviceStatus() == std::string("Device ") + c.name + " disconnected \u2014 reconnecting"; },
+                30s))
+                << "the lost device was said as \"" << pane.deviceStatus() << "\"";
+            sim = std::make_unique<velmtest::Eegsim>(args); // back under its name
+            ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 30s)) << "the device back was not opened";
+            EXPECT_EQ(pane.deviceStatus(), connected);
+            before = ploop;
+            ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 30s)) << "no samples after its return";
+        }
+        pane.offSerialX();
+        EXPECT_EQ(pane.deviceStatus(), "");
+        TearDown();
+    }
+}
+
+// Two adapters as ports 1 and 2: the second one ended and started again is
+// said beside the device's status and opened again, the recording going on
+// from where it was (no rewind to its start), and CH2 fills again.
+TEST_F(PortWatchdogTest, ASecondAdapterUnpluggedIsSaidAndOpenedAgainWithoutARewind)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    velmtest::DeviceFolder folder;
+    auto sim = [&](const char* name) {
+        return std::make_unique<velmtest::Eegsim>(
+            std::vector<std::string>{"--kind", "1", "--dir", folder.path, "--name", name});
+    };
+    auto first = sim("usbserial-0");
+    auto second = sim("usbserial-1");
+    pane.init();
+    SelectDevice = DeviceOneByte;
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 1);
+    ASSERT_EQ(openPort2.load(), 1);
+    ASSERT_TRUE(waitFor([&] { return ploop > 120; }, 30s)) << "no samples";
+    second.reset();
+    ASSERT_TRUE(waitFor([&] { return openPort2 == 0; }, 30s)) << "the lost port 2 stays on";
+    EXPECT_EQ(pane.portProblems(), "Port 2 usbserial-1 disconnected \u2014 reconnecting");
+    EXPECT_EQ(openPort.load(), 1) << "port 1 went with port 2";
+    const int lostAt = ploop;
+    second = sim("usbserial-1");
+    ASSERT_TRUE(waitFor([&] { return openPort2 == 1; }, 30s)) << "port 2 was not opened again";
+    EXPECT_EQ(pane.portProblems(), "");
+    const int back = ploop;
+    EXPECT_GE(back, lostAt) << "the recording was rewound";
+    ASSERT_TRUE(waitFor([&] { return ploop > back + 120; }, 30s)) << "the recording stopped";
+    // CH2 holds the second adapter's samples again past its return.
+    int filled = 0;
+    for (int i = back + 30; i < back + 110; ++i)
+        filled += store.getIntFromBuffer(2, i) != 0;
+    EXPECT_GT(filled, 20) << "CH2 stayed empty after port 2 came back";
+    pane.offPortByManualy();
+    EXPECT_EQ(pane.portProblems(), "");
+}
+
 TEST_F(PortWatchdogTest, BatteryBelowTheWarningSwitchesPortOneOffAndSaysSo)
 {
     if (!haveEegsim())

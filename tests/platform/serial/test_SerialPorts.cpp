@@ -20,6 +20,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -290,10 +291,11 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
         {"callout names", {"cu.usbserial-file"}, {"cu.usbserial-dir"}, {"cu.usbserial-fifo"},
          {{"cu.usbserial-pty", pty}, {"cu.usbserial-null", "/dev/null"}, {"cu.usbserial-gone", "/dev/ttyUSB-gone"},
           {"cu.usbserial-filelink", "FILE"}, {"cu.usbserial-ptmx", "/dev/ptmx"}, {"cu.usbserial-locked", lockedPty}},
-         {"usbserial-gone", "usbserial-locked", "usbserial-pty"},
+         {"usbserial-locked", "usbserial-pty"},
          "cu.usbserial-dir passed over (a folder, not a serial device); cu.usbserial-fifo passed over (a named "
          "pipe, not a serial device); cu.usbserial-file passed over (a regular file, not a serial device); "
-         "cu.usbserial-filelink passed over (a regular file, not a serial device); cu.usbserial-null passed over "
+         "cu.usbserial-filelink passed over (a regular file, not a serial device); cu.usbserial-gone points to "
+         "/dev/ttyUSB-gone, which is not there; cu.usbserial-null passed over "
          "(/dev/null: no terminal, not a serial device); cu.usbserial-ptmx passed over (" + ptmx +
              ": a pseudo-terminal master, not a serial device)"},
         {"the adapters beside a link to /dev/null", {}, {}, {},
@@ -331,10 +333,102 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
         for (const auto& d : serial::calloutDevices(&passed))
             names.push_back(d.name);
         EXPECT_EQ(names, c.listed);
-        EXPECT_EQ(serial::passedOverText(passed), c.passedOver);
+        EXPECT_EQ(serial::passedOverText(passed, passed.size()), c.passedOver);
     }
     serial::setDeviceDir("");
     close(locked);
+    close(master);
+    std::filesystem::remove_all(dir);
+}
+
+// A folder beside one adapter: terminals of a person (the controlling
+// terminal, the console, a virtual console), a loop and a link to nothing
+// are never ports, each said; however many names are passed over, the text
+// names a few and counts the rest.
+TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-persons-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string pty = ptsname(master);
+    auto there = [](const char* node) { return std::filesystem::exists(node); };
+    const struct {
+        const char* why;
+        std::vector<std::pair<std::string, std::string>> links; // name, target
+        int files;                                              // plain files cu.usbserial-fNNNN
+        std::string passedOver;
+    } cases[] = {
+        {"the adapter alone", {}, 0, ""},
+        {"/dev/tty named like an adapter", {{"cu.USA19tty", "/dev/tty"}}, 0,
+         "cu.USA19tty passed over (/dev/tty: the controlling terminal, not a serial device)"},
+        {"the console", {{"cu.usbserial-console", "/dev/console"}}, 0,
+         there("/dev/console") ? "cu.usbserial-console passed over (/dev/console: the system console, not a serial "
+                                 "device)"
+                               : "cu.usbserial-console points to /dev/console, which is not there"},
+        {"a virtual console", {{"cu.usbserial-vt", "/dev/tty1"}}, 0,
+         there("/dev/tty1") ? "cu.usbserial-vt passed over (/dev/tty1: a virtual console, not a serial device)"
+                            : "cu.usbserial-vt points to /dev/tty1, which is not there"},
+        {"a loop of links", {{"cu.usbserial-loop", "cu.usbserial-loop"}}, 0,
+         "cu.usbserial-loop passed over (a loop of links, not a serial device)"},
+        {"a link to nothing", {{"cu.usbserial-gone", "/dev/ttyUSB-gone"}}, 0,
+         "cu.usbserial-gone points to /dev/ttyUSB-gone, which is not there"},
+        {"20 files", {}, 20, ""},
+        {"1000 files", {}, 1000, ""},
+    };
+    serial::setDeviceDir(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directory(dir);
+        ASSERT_EQ(symlink(pty.c_str(), (dir + "/cu.usbserial-pty").c_str()), 0);
+        for (const auto& [name, target] : c.links)
+            ASSERT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0);
+        std::string expected = c.passedOver;
+        for (int i = 0; i < c.files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "cu.usbserial-f%04d", i);
+            close(open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0600));
+            if (i < static_cast<int>(serial::kPassedOverNamed))
+                expected += std::string(expected.empty() ? "" : "; ") + name +
+                            " passed over (a regular file, not a serial device)";
+        }
+        if (c.files > static_cast<int>(serial::kPassedOverNamed))
+            expected += "; " + std::to_string(c.files - serial::kPassedOverNamed) +
+                        " more entries passed over (no serial devices)";
+        std::vector<serial::PassedOver> passed;
+        std::vector<std::string> names;
+        for (const auto& d : serial::calloutDevices(&passed))
+            names.push_back(d.name);
+        EXPECT_EQ(names, std::vector<std::string>{"usbserial-pty"});
+        EXPECT_EQ(passed.size(), c.links.size() + static_cast<size_t>(c.files));
+        EXPECT_EQ(serial::passedOverText(passed), expected);
+    }
+
+    // A terminal of the program's own session (a pseudo-terminal here, as in
+    // a terminal window) is passed over, though pseudo-terminals are ports.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(symlink(pty.c_str(), (dir + "/cu.usbserial-own").c_str()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A new session whose first terminal opened becomes its own.
+        if (setsid() < 0 || open(pty.c_str(), O_RDWR) < 0)
+            _exit(2);
+        std::vector<serial::PassedOver> passed;
+        const bool listed = !serial::calloutDevices(&passed).empty();
+        const bool said = serial::passedOverText(passed) ==
+                          "cu.usbserial-own passed over (" + pty + ": the terminal this program runs in, not a serial device)";
+        _exit(listed ? 3 : said ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    serial::setDeviceDir("");
     close(master);
     std::filesystem::remove_all(dir);
 }

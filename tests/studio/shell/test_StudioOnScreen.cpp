@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -1210,6 +1211,71 @@ TEST_F(DialogsOnScreen, CubicTunnelBottomDrawerRunsAlongItsOffsets)
     EXPECT_EQ(below.left(), w.left() + 50);
     EXPECT_LE(below.height(), 100 + kDrawerFrame);
     EXPECT_FALSE(below.intersects(w));
+}
+
+// The first window beside a device folder full of names that are no
+// devices (plain files, links to the controlling terminal and the console,
+// a loop, a link to nothing) and one simulated wireless unit: the unit is
+// opened, no such name is, and the window with its status line stays on a
+// 1280x1024 screen, read from the server.
+TEST(DeviceFolderOnScreen, PassedOverNamesKeepTheFirstWindowOnTheScreen)
+{
+    if (!haveTools()) GTEST_SKIP() << "needs Xvfb and xwininfo";
+    const struct {
+        int files;
+        bool links;
+    } cases[] = {{0, false}, {20, true}, {1000, true}};
+    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
+    const QString title = QStringLiteral("velmhost \u2014 analyzer.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files) + " files" + (c.links ? " and links" : ""));
+        XServer server(1280, 1024);
+        ASSERT_FALSE(server.display().isEmpty());
+        QTemporaryDir home;
+        QProcess host;
+        prepareHost(host, server.display(), home);
+        const std::string dir = (home.path() + "/devices").toStdString();
+        for (int i = 0; i < c.files; ++i)
+            std::ofstream(dir + "/cu.usbserial-" + std::to_string(i)) << "not a device\n";
+        if (c.links) {
+            ASSERT_EQ(::symlink("/dev/tty", (dir + "/cu.USA19tty").c_str()), 0);
+            ASSERT_EQ(::symlink("/dev/console", (dir + "/cu.usbserial-console").c_str()), 0);
+            ASSERT_EQ(::symlink("cu.usbserial-loop", (dir + "/cu.usbserial-loop").c_str()), 0);
+            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (dir + "/cu.usbserial-gone").c_str()), 0);
+        }
+        QProcess sim;
+        sim.start(velmtest::kBin + QStringLiteral("eegsim"),
+                  {QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--dir"), QString::fromStdString(dir),
+                   QStringLiteral("--name"), QStringLiteral("Wendr-sim")});
+        ASSERT_TRUE(sim.waitForReadyRead(30000)) << "eegsim named no terminal";
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        host.start(kHost, {composition, QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins"),
+                           QStringLiteral("--seconds"), QStringLiteral("600")});
+        ASSERT_TRUE(host.waitForStarted());
+        // Waits for the device and the window, not for a time.
+        QByteArray said;
+        std::map<QString, QRect> seen;
+        for (int tries = 0; tries < 1200 && host.state() == QProcess::Running; ++tries) {
+            host.waitForReadyRead(100);
+            said += host.readAllStandardOutput();
+            seen = windowsOnServer(server.display());
+            if (said.contains("Device Wendr-sim connected") && seen.count(title)) break;
+        }
+        host.kill();
+        host.waitForFinished();
+        sim.kill();
+        sim.waitForFinished();
+        said += host.readAllStandardOutput();
+        EXPECT_TRUE(said.contains("Device Wendr-sim connected"));
+        ASSERT_TRUE(seen.count(title));
+        const QRect w = seen.at(title);
+        EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(w))
+            << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
+        // The listing names each port it found: the unit alone.
+        for (const QByteArray& line : said.split('\n'))
+            if (line.startsWith("out : "))
+                EXPECT_TRUE(line.endsWith("/cu.Wendr-sim")) << line.toStdString() << " was listed";
+    }
 }
 
 }  // namespace
