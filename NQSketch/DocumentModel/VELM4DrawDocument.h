@@ -383,6 +383,8 @@ public:
     // While on, windowOpingseting leaves the windows to later turns of the
     // event loop, one each, and returns at once (a start's restore).
     static void setReopenInTurns(bool on);
+    // True while windows so left wait for their turn.
+    static bool reopeningInTurns();
     // Closes the shown graph windows of the kinds `dict` will reopen, before
     // its settings are taken (a window's closing writes some of them).
     static void closeGraphWindowsToReopen(const platform::foundation::PropertyList& dict);

@@ -91,6 +91,7 @@ ReopenFlags reopenFlags;
 // renderer, and the frames and timed steps between them go on meanwhile.
 bool reopenInTurns = false;
 int reopenGeneration = 0; // a newer reopening drops what an older one has left
+bool reopenPending = false;
 constexpr int kTurnGapMs = 16;
 
 void openInTurns(std::vector<std::function<bool()>> steps, int generation)
@@ -98,8 +99,11 @@ void openInTurns(std::vector<std::function<bool()>> steps, int generation)
     auto left = std::make_shared<std::deque<std::function<bool()>>>(std::make_move_iterator(steps.begin()),
                                                                      std::make_move_iterator(steps.end()));
     auto next = std::make_shared<std::function<void()>>();
+    reopenPending = true;
     *next = [left, next, generation] {
         if (generation != reopenGeneration || left->empty()) {
+            if (generation == reopenGeneration)
+                reopenPending = false;
             *next = nullptr; // drops the cycle through the capture
             return;
         }
@@ -623,6 +627,7 @@ void VELM4DrawDocument::SoundOpenFromFileAction()
 }
 
 void VELM4DrawDocument::setReopenInTurns(bool on) { reopenInTurns = on; }
+bool VELM4DrawDocument::reopeningInTurns() { return reopenPending; }
 
 bool VELM4DrawDocument::windowOpingseting(int flag)
 {
