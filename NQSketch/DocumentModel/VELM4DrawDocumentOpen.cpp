@@ -684,14 +684,14 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
     reopen(f.barGraph, "NQ2DBarGraph", &boundsBargraph);
     reopen(f.waterfall, "NQ2DSpectrum", &boundsWaterFall);
     reopen(f.waterfallBS, "NQ3DSpectrum", &boundsWaterFallBS);
-    if (f.movie > 0) {
-        reopen(f.movie, "NQDrawerMovie", nullptr);
-        if (frames)
-            steps.push_back([] {
+    if (f.movie > 0)
+        steps.push_back([frames] {
+            if (!openWindowNib(QStringLiteral("NQDrawerMovie"), nullptr, true))
+                return false;
+            if (frames)
                 NQAppController::sharedNQAppController().PlayVideoandBrainwave();
-                return true;
-            });
-    }
+            return true;
+        });
     const int generation = ++reopenGeneration;
     if (!reopenInTurns) {
         for (const auto& step : steps)
