@@ -4,9 +4,12 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -81,20 +84,40 @@ void MyQuickDrawView::awakeFromNib()
     if (!check(movieFile_->open() && movieFile_->write(resource.readAll()) > 0, "fileURLWithPath failed"))
         return;
     movieFile_->flush();
-    if (!createQTMovieFromMovieFilePath(movieFile_->fileName().toStdString()))
+    // The media framework's first start in a new home scans its plug-ins,
+    // and counting the frames decodes the whole movie: both on a worker, the
+    // window shows and answers meanwhile. The player is made here once they
+    // are done, with the plug-ins it needs already loaded.
+    preparing_ = true;
+    const std::string path = movieFile_->fileName().toStdString();
+    QPointer<MyQuickDrawView> self(this);
+    QThreadPool::globalInstance()->start([self, path] {
+        const long samples = MediaPlayer::countVideoFramesIn(path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, path, samples] {
+                if (self)
+                    self->moviePrepared(path, samples);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MyQuickDrawView::moviePrepared(const std::string& path, long samples)
+{
+    preparing_ = false;
+    update();
+    if (!createQTMovieFromMovieFilePath(path))
         return;
-    movieFrameCount = countMovieFrames();
+    movieFrameCount = framesOf(samples);
     QFile picture(QStringLiteral(":/velmstudio/media/tobel1.jpg"));
     if (check(picture.exists(), "movie not found in bundle"))
         check(backgroundImage.load(picture.fileName()), "initWithContentsOfURL failed");
     drawFrame();
 }
 
-unsigned long MyQuickDrawView::countMovieFrames()
+unsigned long MyQuickDrawView::framesOf(long samples)
 {
-    if (!check(movie_ != nullptr, "NULL movie in countMovieFrames"))
-        return 0;
-    const long samples = movie_->countVideoFrames();
     if (!check(samples >= 0, "GetMovieNextInterestingTime error"))
         return 0;
     return static_cast<unsigned long>(samples) + 1;
@@ -120,6 +143,8 @@ void MyQuickDrawView::gotoBeginning()
 
 void MyQuickDrawView::nextFrame()
 {
+    if (preparing_)
+        return; // the view says so; a step has no movie to go through yet
     if (!check(movie_ != nullptr, "null movie"))
         return;
     if (movieFrameNumber >= movieFrameCount) {
@@ -150,6 +175,8 @@ void MyQuickDrawView::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QPoint(0, 10), QString::asprintf("Frame #%ld", static_cast<long>(movieFrameNumber)));
+    if (preparing_)
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Preparing the movie…"));
     if (!backgroundImage.isNull()) {
         const QSizeF box(normalizedMovieRectWidth(), normalizedMovieRectHeight());
         p.setOpacity(0.2);

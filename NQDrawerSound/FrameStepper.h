@@ -35,12 +35,17 @@ public:
     ~MyQuickDrawView() override;
 
     void nibConnections(platform::appkit::NibConnections& c) override;
+    // Opens the bundled movie: the framework's start and the frame count run
+    // on a worker, the player is made on the main thread when they are done.
     void awakeFromNib() override;
+    // True from the nib's wake until the movie is ready (or failed).
+    bool preparing() const { return preparing_; }
 
     // Opens a movie from a file (false, with the check's message logged, when it cannot).
     bool createQTMovieFromMovieFilePath(const std::string& path);
-    // Number of video samples + 1 (the first search finds the sample at 0 too).
-    unsigned long countMovieFrames();
+    // Number of video samples + 1 (the first search finds the sample at 0
+    // too); 0, logged, for a failed count.
+    static unsigned long framesOf(long samples);
     void nextFrame();
     void drawFrame() {} // the appsink delivers the frame of every positioning
     void gotoBeginning();
@@ -60,6 +65,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void moviePrepared(const std::string& path, long samples);
+    bool preparing_ = false;
     std::unique_ptr<platform::media::MediaPlayer> movie_;
     std::unique_ptr<QTemporaryFile> movieFile_;
     QAbstractButton* movieFrameButton = nullptr;

@@ -311,8 +311,12 @@ void wireBrainNoteWindows()
                 return;
             // The user's own file brings the device back as it was saved:
             // its kind and ports, and the ports that were open.
+            // Its windows open after the start's frame, one per turn, so
+            // that the frames and what is timed go on between them.
             setOpenPortRecordingActionX = 1;
+            VELM4DrawDocument::setReopenInTurns(true);
             VELM4DrawDocument::sharedVELM4DrawDocument().openPreferenceFileAt(path);
+            VELM4DrawDocument::setReopenInTurns(false);
             setOpenPortRecordingActionX = 0;
         };
     SetPreSet::sharedSetPreSet().init();

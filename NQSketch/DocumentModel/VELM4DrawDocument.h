@@ -380,6 +380,11 @@ public:
     // The feature windows the last opened file had open (0: others closed
     // first). False when a window failed to load.
     static bool windowOpingseting(int flag);
+    // While on, windowOpingseting leaves the windows to later turns of the
+    // event loop, one each, and returns at once (a start's restore).
+    static void setReopenInTurns(bool on);
+    // True while windows so left wait for their turn.
+    static bool reopeningInTurns();
     // Closes the shown graph windows of the kinds `dict` will reopen, before
     // its settings are taken (a window's closing writes some of them).
     static void closeGraphWindowsToReopen(const platform::foundation::PropertyList& dict);

@@ -43,7 +43,15 @@
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ3DSpectrumAppController.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +85,38 @@ struct ReopenFlags {
     int preference = 0, rawwave = 0, barGraph = 0, waterfall = 0, waterfallBS = 0, movie = 0;
 };
 ReopenFlags reopenFlags;
+
+// The windows a start restores open one per turn of the event loop, a
+// frame's time apart: a window's first drawing is slow on a software
+// renderer, and the frames and timed steps between them go on meanwhile.
+bool reopenInTurns = false;
+int reopenGeneration = 0; // a newer reopening drops what an older one has left
+bool reopenPending = false;
+constexpr int kTurnGapMs = 16;
+
+void openInTurns(std::vector<std::function<bool()>> steps, int generation)
+{
+    auto left = std::make_shared<std::deque<std::function<bool()>>>(std::make_move_iterator(steps.begin()),
+                                                                     std::make_move_iterator(steps.end()));
+    auto next = std::make_shared<std::function<void()>>();
+    reopenPending = true;
+    *next = [left, next, generation] {
+        if (generation != reopenGeneration || left->empty()) {
+            if (generation == reopenGeneration)
+                reopenPending = false;
+            *next = nullptr; // drops the cycle through the capture
+            return;
+        }
+        const std::function<bool()> step = std::move(left->front());
+        left->pop_front();
+        step();
+        QTimer::singleShot(kTurnGapMs, qApp, [next] {
+            if (*next)
+                (*next)();
+        });
+    };
+    QTimer::singleShot(0, qApp, [next] { (*next)(); });
+}
 
 ReopenFlags liveWindowCounts()
 {
@@ -586,6 +626,9 @@ void VELM4DrawDocument::SoundOpenFromFileAction()
     reopenSoundWindows();
 }
 
+void VELM4DrawDocument::setReopenInTurns(bool on) { reopenInTurns = on; }
+bool VELM4DrawDocument::reopeningInTurns() { return reopenPending; }
+
 bool VELM4DrawDocument::windowOpingseting(int flag)
 {
     // The patch's own start-up brings the analyzer up as well as the
@@ -601,12 +644,20 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
     ploopSyncX = syncKept;
 
     const bool frames = VELMversionNumber > 40308;
+    // Each window opens with the frame the file gave it, taken now: a later
+    // turn must not see what a newer load put there.
+    std::vector<std::function<bool()>> steps;
     auto reopen = [&](int openFlag, const char* nib, const platform::appkit::Rect* frame) {
         if (openFlag <= 0)
-            return true;
+            return;
+        std::optional<platform::appkit::Rect> at;
         if (frames && frame)
-            setWindowFrameFor(QString::fromLatin1(nib), *frame);
-        return openWindowNib(QString::fromLatin1(nib), nullptr, true) != nullptr;
+            at = *frame;
+        steps.push_back([nib, at] {
+            if (at)
+                setWindowFrameFor(QString::fromLatin1(nib), *at);
+            return openWindowNib(QString::fromLatin1(nib), nullptr, true) != nullptr;
+        });
     };
     ReopenFlags& f = reopenFlags;
     // A preferences window still shown (one an earlier load reopened, the
@@ -614,34 +665,43 @@ bool VELM4DrawDocument::windowOpingseting(int flag)
     // button was pressed) is brought back at the saved frame rather than
     // a second opened beside it: one preferences window however the load goes.
     if (f.preference > 0) {
-        if (WindowController* shown = WindowController::shownPreferences()) {
-            shown->closeOtherPreferences();
-            shown->showAgain(0, frames ? &boundsPreference : nullptr);
-            if (flag == 0)
-                closeAllWindowX = 0; // spent by the reopening, as an opening spends it
-        } else {
-            if (frames)
-                setWindowFrameFor(QStringLiteral("Preferences"), boundsPreference);
-            if (!openWindowNib(QStringLiteral("Preferences"), nullptr, true))
-                return false;
-        }
+        const std::optional<platform::appkit::Rect> at =
+            frames ? std::optional<platform::appkit::Rect>(boundsPreference) : std::nullopt;
+        steps.push_back([at, flag] {
+            if (WindowController* shown = WindowController::shownPreferences()) {
+                shown->closeOtherPreferences();
+                shown->showAgain(0, at ? &*at : nullptr);
+                if (flag == 0)
+                    closeAllWindowX = 0; // spent by the reopening, as an opening spends it
+                return true;
+            }
+            if (at)
+                setWindowFrameFor(QStringLiteral("Preferences"), *at);
+            return openWindowNib(QStringLiteral("Preferences"), nullptr, true) != nullptr;
+        });
     }
-    if (!reopen(f.rawwave, "NQRawwaveGraph", &boundsRawwave))
-        return false;
-    if (!reopen(f.barGraph, "NQ2DBarGraph", &boundsBargraph))
-        return false;
-    if (!reopen(f.waterfall, "NQ2DSpectrum", &boundsWaterFall))
-        return false;
-    if (!reopen(f.waterfallBS, "NQ3DSpectrum", &boundsWaterFallBS))
-        return false;
-    if (f.movie > 0) {
-        if (!reopen(f.movie, "NQDrawerMovie", nullptr))
-            return false;
-        if (frames)
-            NQAppController::sharedNQAppController().PlayVideoandBrainwave();
+    reopen(f.rawwave, "NQRawwaveGraph", &boundsRawwave);
+    reopen(f.barGraph, "NQ2DBarGraph", &boundsBargraph);
+    reopen(f.waterfall, "NQ2DSpectrum", &boundsWaterFall);
+    reopen(f.waterfallBS, "NQ3DSpectrum", &boundsWaterFallBS);
+    if (f.movie > 0)
+        steps.push_back([frames] {
+            if (!openWindowNib(QStringLiteral("NQDrawerMovie"), nullptr, true))
+                return false;
+            if (frames)
+                NQAppController::sharedNQAppController().PlayVideoandBrainwave();
+            return true;
+        });
+    const int generation = ++reopenGeneration;
+    if (!reopenInTurns) {
+        for (const auto& step : steps)
+            if (!step())
+                return false;
     }
     f = ReopenFlags{};
     OpenQTX = 0;
+    if (reopenInTurns)
+        openInTurns(std::move(steps), generation);
     return true;
 }
 

@@ -530,11 +530,13 @@ void MediaPlayer::stepBackward()
     seekTo(currentTime() - step, rate_ < 0 ? 1.0f : rate_, true);
 }
 
-long MediaPlayer::countVideoFrames() const
+long MediaPlayer::countVideoFrames() const { return countVideoFramesIn(path_); }
+
+long MediaPlayer::countVideoFramesIn(const std::string& path)
 {
-    if (path_.empty() || !initializeMedia())
+    if (path.empty() || !initializeMedia())
         return 0;
-    gchar* uri = gst_filename_to_uri(QFileInfo(QString::fromStdString(path_)).absoluteFilePath().toUtf8().constData(),
+    gchar* uri = gst_filename_to_uri(QFileInfo(QString::fromStdString(path)).absoluteFilePath().toUtf8().constData(),
                                      nullptr);
     if (!uri)
         return 0;

@@ -89,6 +89,8 @@ public:
     QImage currentFrame() const;
     // Count of decoded video buffers of the whole file (decodes it once).
     long countVideoFrames() const;
+    // The same for a file not opened; safe off the main thread (no player is made).
+    static long countVideoFramesIn(const std::string& path);
 
     int trackCount() const;
     // One codec description per stream ("MPEG-1 Layer 3 (MP3)", ...).

@@ -276,6 +276,10 @@ TEST(FrameStepper, StepsThroughTheBundledMovieAndPlayDrawsOnce)
     auto* view = nibObject<MyQuickDrawView>(w);
     auto* object = nibObject<MyObject>(w);
     ASSERT_TRUE(view && object);
+    // The movie is made ready on a worker; the bound only stops a wait that never ends.
+    for (int i = 0; i < 1200 && view->preparing(); ++i)
+        spin(50);
+    ASSERT_FALSE(view->preparing());
     EXPECT_EQ(view->movieFrameCount, 4u); // three samples
     EXPECT_EQ(qtMovieX, view->movie());
     std::vector<unsigned long> shown;

@@ -130,10 +130,12 @@ protected:
         if (load)
             load(path);
 
-        // The window thread answers (a bound that only stops a hung run).
+        // The window thread answers (a bound that only stops a hung run),
+        // and the windows the file names have come, each in a turn of its own.
         bool answered = false;
         QTimer::singleShot(0, [&] { answered = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !VELM4DrawDocument::reopeningInTurns(); }, 60000));
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->isVisible())
@@ -227,6 +229,60 @@ TEST_F(PreferencesFileChecks, AnyFileStartsWithWindowsOnTheScreenAndSaysOnceWhat
             EXPECT_NE(said.find(s), std::string::npos) << "\"" << s << "\" not in: " << said;
         EXPECT_EQ(openPort.load(), 0);
     }
+}
+
+// A start's load leaves the graph windows the file names to later turns of
+// the event loop: it returns with none of them shown, and between one's
+// showing and the next's the loop turns (a zero timer fires), so that what
+// is timed acts between them. All four come, each once.
+TEST_F(PreferencesFileChecks, AStartOpensTheSavedWindowsOneTurnApart)
+{
+    const QStringList titles{"Raw Wave", "Bar Graph", "Waterfall Window", "WaterfallBS Window"};
+    NQAppController& c = NQAppController::sharedNQAppController();
+    for (const char* nib : {"NQRawwaveGraph", "NQ2DBarGraph", "NQ2DSpectrum", "NQ3DSpectrum"})
+        ASSERT_TRUE(c.loadWindowNib(nib)) << nib;
+    QTest::qWait(50);
+    const std::string bytes = text(PropertyList(VELM4DrawDocument::sharedVELM4DrawDocument().saveDicForAllPreference()));
+    velmtest::closeShownWindows(50);
+    const std::string path = platform::foundation::preferencesDir() + "com.tarnwick.VELM4.prefs.plist";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    struct Shown {
+        QString title;
+        int turn;
+    };
+    std::vector<Shown> shown;
+    struct ShowFilter : QObject {
+        std::function<void(QWidget*)> seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+                seen(static_cast<QWidget*>(o));
+            return false;
+        }
+    } filter;
+    filter.seen = [&](QWidget* w) {
+        if (titles.contains(w->windowTitle()))
+            shown.push_back({w->windowTitle(), turns});
+    };
+    qApp->installEventFilter(&filter);
+
+    velmStudioNeighbours().autoLoadPreference(path);
+    EXPECT_TRUE(shown.empty()) << shown.front().title.toStdString() << " opened inside the load";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !VELM4DrawDocument::reopeningInTurns(); }, 60000));
+    qApp->removeEventFilter(&filter);
+
+    QStringList order;
+    for (const Shown& s : shown)
+        order << s.title;
+    EXPECT_EQ(order, titles);
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i].turn, shown[i - 1].turn) << shown[i].title.toStdString() << " came in the turn of "
+                                                    << shown[i - 1].title.toStdString();
 }
 
 } // namespace

@@ -154,13 +154,11 @@ TEST_F(FirstWindowHost, AHostileSavedFileStillStartsAWindowThatAnswers)
 // clock velmhost reports, not when as many frames have been drawn (they came
 // at 8.8 s and 16.7 s). The bound is a frame late plus ample room for a
 // loaded machine.
-TEST_F(FirstWindowHost, TimedItemsActOnTimeWithTheWaterfallOpen)
+// Each --control the run printed as it acted, checked against its time by the
+// wall clock: a frame late at the earliest, a bound with ample room for a
+// loaded machine at the latest. Returns how many acted.
+int expectControlsActedOnTime(const QByteArray& out)
 {
-    startDevice("Wendr1", {});
-    const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) +
-                                   QStringList{"--print-action-times", "--menu", "Window/3D Waterfall@0.5",
-                                               "--control", "Waterfall Window/toggleBottom@3", "--control",
-                                               "Waterfall Window/toggleBottom@5"});
     const QRegularExpression said(
         R"(velmhost: at (\d+\.\d{3}) s \((\d+\.\d{3}) s of wall time since the first frame began\): --control)");
     int acted = 0;
@@ -171,7 +169,68 @@ TEST_F(FirstWindowHost, TimedItemsActOnTimeWithTheWaterfallOpen)
         EXPECT_GE(wall, at - 1.0 / 60) << one.captured(0).toStdString();
         EXPECT_LE(wall, at + 1.5) << one.captured(0).toStdString();
     }
-    EXPECT_EQ(acted, 2) << out.toStdString();
+    return acted;
+}
+
+TEST_F(FirstWindowHost, TimedItemsActOnTimeWithTheWaterfallOpen)
+{
+    startDevice("Wendr1", {});
+    const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) +
+                                   QStringList{"--print-action-times", "--menu", "Window/3D Waterfall@0.5",
+                                               "--control", "Waterfall Window/toggleBottom@3", "--control",
+                                               "Waterfall Window/toggleBottom@5"});
+    EXPECT_EQ(expectControlsActedOnTime(out), 2) << out.toStdString();
+}
+
+// Every graph window opened and saved in one run comes back in the next,
+// and there the start does not hold the window thread while it restores
+// them: timed controls act at their time (they all came together at 6.2 s
+// when the start opened every window in its first frame). Twice, so that the
+// second start restores what the first saved.
+TEST_F(FirstWindowHost, TimedItemsActOnTimeWithEveryGraphWindowSaved)
+{
+    startDevice("Wendr1", {});
+    runWell(bundleArgs(kAnalyzer) + deviceArgs(5) +
+            QStringList{"--menu", "Window/Raw Wave@0.3", "--menu", "Window/Bar Graph@0.6", "--menu",
+                        "Window/3D Waterfall@0.9", "--menu", "Window/BS Mix Waterfall@1.2", "--menu",
+                        "Window/Preferences/Save Preferences@3", "--control",
+                        "Are you sure to save a preference file as current setup ?/OK@3.5"});
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        const QString shots = dir_.filePath(QStringLiteral("shots%1").arg(start));
+        // velmhost's own window is there from the start, whatever turn a
+        // restored window comes in.
+        QStringList args{"--print-action-times", "--window-snapshots", shots};
+        for (const char* at : {"1", "2", "3"})
+            args << "--control" << QStringLiteral("velmhost \u2014 analyzer.json/text=%1@%1").arg(at);
+        if (start == 1)
+            args << "--menu" << "Window/Preferences/Save Preferences@3.5" << "--control"
+                 << "Are you sure to save a preference file as current setup ?/OK@4";
+        const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) + args);
+        EXPECT_EQ(expectControlsActedOnTime(out), start == 1 ? 4 : 3) << out.toStdString();
+        const QStringList pictures = QDir(shots).entryList({"*.png"});
+        for (const char* title : {"Raw Wave.png", "Bar Graph.png", "Waterfall Window.png", "WaterfallBS Window.png"})
+            EXPECT_TRUE(pictures.contains(title)) << title << " in " << pictures.join(", ").toStdString();
+    }
+}
+
+// The first opening of the Video Mixer in a new home starts the media
+// framework, which scans its plug-ins into a cache first, and counts the
+// movie's frames: that work does not hold the window thread (it held it
+// 16-22 s), and the cache it made is there afterwards.
+TEST_F(FirstWindowHost, TheVideoMixerFirstOpenedInANewHomeDoesNotHoldTheWindow)
+{
+    // A home of its own with nothing cached: the tests' shared registry is
+    // not this home's.
+    env_.insert("XDG_CACHE_HOME", dir_.filePath("home/cache"));
+    env_.remove("GST_REGISTRY");
+    startDevice("Wendr1", {});
+    const QByteArray out =
+        runWell(bundleArgs(kAnalyzer) + deviceArgs(4) +
+                QStringList{"--print-action-times", "--menu", "Window/Video Mixer@0.5", "--control",
+                            "Video Mixer/movieFrameButton@1", "--control", "Video Mixer/movieFrameButton@2.5"});
+    EXPECT_EQ(expectControlsActedOnTime(out), 2) << out.toStdString();
+    EXPECT_FALSE(QDir(dir_.filePath("home/cache/gstreamer-1.0")).entryList({"registry.*"}).isEmpty());
 }
 
 } // namespace
