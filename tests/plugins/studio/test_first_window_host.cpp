@@ -118,25 +118,25 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
         const char* why;
         std::vector<std::pair<QString, QStringList>> devices;
         QStringList choose;
-        std::string kind, port1, port2, output;  // as saved
-        double left, right;                       // peak frequencies of CH1 and CH2
+        std::string kind, port1, port2, output;  // as saved (port 2 of the wired unit: not read, not open)
+        double left;                              // the tone of CH1
         const char* status;
     } cases[] = {
         {"two adapters saved against the list order",
-         {{"usbserial-0", {"--kind", "1", "--channels", "8:40"}}, {"usbserial-1", {"--kind", "1", "--channels", "20:40"}}},
-         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, 8, "Device usbserial-1 connected"},
+         {{"usbserial-0", {"--kind", "1", "--channels", "8:100"}}, {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
+         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, "Device usbserial-1 connected"},
         {"and a wired unit named as an adapter listed first",
-         {{"USA49-wired", {"--kind", "2", "--channels", "12:40;12:40"}},
-          {"usbserial-0", {"--kind", "1", "--channels", "8:40"}},
-          {"usbserial-1", {"--kind", "1", "--channels", "20:40"}}},
-         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, 8, "Device usbserial-1 connected"},
+         {{"USA49-wired", {"--kind", "2", "--channels", "12:100;12:100"}},
+          {"usbserial-0", {"--kind", "1", "--channels", "8:100"}},
+          {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
+         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, "Device usbserial-1 connected"},
         {"a wired unit, an adapter as the serial output",
-         {{"USA49-wired", {"--kind", "2", "--channels", "20:40;8:40"}},
-          {"usbserial-9", {"--kind", "1", "--channels", "12:40"}}},
+         {{"USA49-wired", {"--kind", "2", "--channels", "20:100;8:100"}},
+          {"usbserial-9", {"--kind", "1", "--channels", "12:100"}}},
          {"--control", pane + "setDeviceSelect=Wired, two channels@1.3", "--control",
           pane + "popupVelm1P=USA49-wired@1.5", "--control", pane + "popupOutPort=usbserial-9@1.7", "--control",
           pane + "onSerialOutX@1.9", "--control", pane + "setonSerialX@2.1"},
-         "2", "USA49-wired", "no port", "usbserial-9", 20, 8, "Device USA49-wired connected"},
+         "2", "USA49-wired", "", "usbserial-9", 20, "Device USA49-wired connected"},
     };
     const QString prefs = dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist");
     const QStringList save = {"--menu", "Window/Preferences/Save Preferences@3", "--control",
@@ -152,8 +152,10 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
                                            (run == 1 ? off + c.choose : QStringList{}) + save);
             const auto values = velmtest::printedOutputs(out);
             EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
-            EXPECT_NEAR(outputNumber(values, "img.outputPeakFL"), c.left, 1.0);
-            EXPECT_NEAR(outputNumber(values, "img.outputPeakFR"), c.right, 1.0);
+            // CH1 carries port 1's tone (a swap gives the other one). Which
+            // device each port reads is pinned in-process, by its terminal
+            // (PortDevicesTest.SavedPortsKeepTheirDevicesAtEveryStart).
+            EXPECT_NEAR(outputNumber(values, "studio.outputPeakF"), c.left, 1.0);
             if (run > 1) {
                 EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
             }
@@ -161,9 +163,10 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
             ASSERT_TRUE(saved);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 5), c.kind);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 20), c.port1);
-            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);
+            if (!c.port2.empty())
+                EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 25), c.output);
-            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 2), c.port2 == "no port" ? "0" : "1");
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 2), c.port2.empty() ? "0" : "1");
             replugDevices();
         }
         stopDevices();
@@ -187,7 +190,8 @@ TEST_F(FirstWindowHost, OnAfterAStartThatGaveUpOpensTheChosenDevice)
         QStringList{"--print-outputs", "--menu", "Window/Preferences/Device@2.5", "--control",
                     pane + "setDeviceSelect=USB, one channel per port@3", "--control", pane + "popupVelm1P=usbserial-0@3.2",
                     "--control", pane + "setonSerialX@3.4"});
-    EXPECT_TRUE(out.contains("Device usbserial-0 not opened: it did not answer as the wireless device"))
+    EXPECT_TRUE(out.contains("No EEG device found: usbserial-0 is a USB adapter; choose \"USB, one channel per "
+                             "port\" and usbserial-0 as Port 1"))
         << out.toStdString();
     const auto values = velmtest::printedOutputs(out);
     EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
