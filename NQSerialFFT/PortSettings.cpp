@@ -78,6 +78,10 @@ std::string format(const char* f, int v)
 
 std::string prefixOf(const std::string& name) { return name.substr(0, 5); }
 
+// A name that says its device is not of this kind: an adapter is no
+// wireless unit, and a wireless unit no wired device.
+bool nameDeniesKind(const std::string& name, int kind);
+
 // A typed number in the "C" locale; anything unreadable or not finite is 0.
 double typedNumber(const std::string& typed)
 {
@@ -165,6 +169,18 @@ PortPrefixKind prefixKind(const std::string& name)
         return PortPrefixKind::Adapter;
     return PortPrefixKind::Unknown;
 }
+
+namespace {
+
+bool nameDeniesKind(const std::string& name, int kind)
+{
+    const PortPrefixKind k = prefixKind(name);
+    if (kind == DevicePacket)
+        return k == PortPrefixKind::Adapter;
+    return k == PortPrefixKind::Wireless || k == PortPrefixKind::WirelessOld;
+}
+
+} // namespace
 
 PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<bool, 4>& open)
 {
@@ -291,9 +307,15 @@ std::string PortSettings::outputStatus() const
 
 std::string PortSettings::deviceStatus() const
 {
-    // A stored name comes from a file too: shown on its one line.
+    // The device port 1 last asked for, else the one chosen. A stored name
+    // comes from a file too: shown on its one line.
+    std::string tried;
+    {
+        std::lock_guard lock(stateMutex_);
+        tried = triedName_;
+    }
     const std::string name = platform::serial::escapedText(
-        storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1));
+        !tried.empty() ? tried : storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1));
     if (openPort)
         return "Device " + name + " connected";
     {
@@ -700,17 +722,21 @@ void PortSettings::setonSerialX(int)
 {
     std::lock_guard lock(portMutex_);
     setInputStatus("Wait for Port initialize");
-    const std::string path = SelectDevice == DevicePacket ? pathOfChoice(PortChoice::Bvelm, setBvelmPNumber)
-                                                          : pathOfChoice(PortChoice::Velm1, setVelm1PNumber);
+    const PortChoice which = SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1;
+    const std::string path = pathOfChoice(which, which == PortChoice::Bvelm ? setBvelmPNumber : setVelm1PNumber);
+    {
+        // What the device's status says is of the device asked for now.
+        std::lock_guard lock(stateMutex_);
+        triedName_ = storedPortName(which);
+        openProblem_.clear();
+    }
     // A port opened again drops its old descriptor first.
     if (openPort || fileDescriptor >= 0) {
         openPort = 0;
         closeDescriptor(fileDescriptor.exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    const std::string cause =
-        fd == -1 ? whyNotOpened(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1, path)
-                 : std::string();
+    const std::string cause = fd == -1 ? whyNotOpened(which, path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
     {
@@ -851,7 +877,15 @@ void PortSettings::onSerialX()
     // A pending re-open is cancelled before the open: one that fails because
     // the device stays silent asks for the next try, and that ask stands.
     autoReONport(0);
-    const bool open = !(onSerialByManualy == 1 && offSerialByManualy == 0);
+    // Open already on the device the pane shows: nothing to do. After any
+    // failure, or with another device chosen since, ON opens what is chosen.
+    std::string tried;
+    {
+        std::lock_guard lock(stateMutex_);
+        tried = triedName_;
+    }
+    const bool open =
+        !openPort || tried != storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
     if (open)
         setonSerialX(1);
     onSerialByManualy = 1;
@@ -995,10 +1029,17 @@ void PortSettings::detectPorts(bool anyKind)
     // One detection at a time: the watchdog looks for an awaited device
     // while Port ON or a menu item may ask on another thread.
     std::lock_guard portLock(portMutex_);
+    // Port 1's device, just opened as the kind chosen, answered as another:
+    // opened again as that kind it would only say so again.
+    const bool answeredAsAnother = !openPort && !NQSerialPort::sharedNQSerialPort().notThisKindText().empty();
+    std::string deniedName;
     {
         // Said of the last open asked for; this detection may ask for none.
         std::lock_guard lock(stateMutex_);
-        openProblem_.clear();
+        if (answeredAsAnother && !openProblem_.empty())
+            deniedName = triedName_;
+        else
+            openProblem_.clear();
     }
     // The variant also takes the "Keysp" adapters, whatever the kind on entry.
     auto adapter = [anyKind](const std::string& name) {
@@ -1016,11 +1057,62 @@ void PortSettings::detectPorts(bool anyKind)
         std::printf("port %d : %s\n", i, nameAt(i).c_str());
     };
     const int entryKind = SelectDevice;
+    auto isListed = [&](const std::string& name) {
+        return name != kNoPort && std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // Devices another part of the program holds are no input for us: the
+    // serial output (the movement commands go out on it too), and the
+    // devices of the other input ports in use.
+    const std::string output = storedPortName(PortChoice::Out);
+    auto taken = [&](PortChoice port, const std::string& name) {
+        if (name.empty() || (output != kNoPort && name == output))
+            return true;
+        const PortChoice inputs[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4};
+        for (int p = 0; p < 4; ++p) {
+            const bool inUse = openFlag(p + 1) || (entryKind == DeviceOneByte && p <= DeviceConfig);
+            if (inputs[p] != port && inUse && storedPortName(inputs[p]) == name)
+                return true;
+        }
+        return entryKind == DevicePacket && openPort && port != PortChoice::Bvelm &&
+               storedPortName(PortChoice::Bvelm) == name;
+    };
     int found = 0;
     bool wireless = false;
-    for (int i = 0; i < kListedPortsMax; ++i) {
+    bool apply = false;
+    // Port 1 chosen (by the user, a loaded file or an earlier detection) and
+    // listed stays what it is: its kind, its name, its device. Detection only
+    // fills what the layout holds and nobody chose.
+    const PortChoice first = entryKind == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1;
+    const std::string chosen = storedPortName(first);
+    const bool keep = isListed(chosen) && !nameDeniesKind(chosen, entryKind) && chosen != output;
+    if (!keep || chosen != deniedName) {
+        std::lock_guard lock(stateMutex_);
+        openProblem_.clear();
+        deniedName.clear();
+    }
+    if (keep) {
+        apply = true;
+        found = 1;
+        if (entryKind == DeviceOneByte && DeviceConfig >= 1) {
+            const std::string second = storedPortName(PortChoice::Velm2);
+            if (isListed(second) && !nameDeniesKind(second, entryKind) && !taken(PortChoice::Velm2, second)) {
+                found = 2;
+            } else {
+                for (int j = 0; j < static_cast<int>(names.size()); ++j) {
+                    if (adapter(names[j]) && !taken(PortChoice::Velm2, names[j])) {
+                        setVelm2PNumber = j;
+                        storePortName(PortChoice::Velm2, names[j]);
+                        printMatch(j);
+                        found = 2;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (int i = 0; !keep && i < kListedPortsMax; ++i) {
         const PortPrefixKind k = prefixKind(nameAt(i));
-        if (k == PortPrefixKind::Wireless || k == PortPrefixKind::WirelessOld) {
+        if ((k == PortPrefixKind::Wireless || k == PortPrefixKind::WirelessOld) && !taken(PortChoice::Bvelm, nameAt(i))) {
             setBvelmPNumber = i;
             SelectDevice = 0;
             oldBluetooth = k == PortPrefixKind::WirelessOld ? 1 : 0;
@@ -1030,7 +1122,7 @@ void PortSettings::detectPorts(bool anyKind)
             wireless = true;
             break;
         }
-        if ((entryKind == 1 || anyKind) && adapter(nameAt(i))) {
+        if ((entryKind == 1 || anyKind) && adapter(nameAt(i)) && !taken(PortChoice::Velm1, nameAt(i))) {
             setVelm1PNumber = i;
             DeviceConfig = 0;
             oldBluetooth = 0;
@@ -1041,10 +1133,12 @@ void PortSettings::detectPorts(bool anyKind)
             break;
         }
     }
-    bool apply = wireless;
-    if (!wireless) {
-        for (int j = setVelm1PNumber + 1; j < kListedPortsMax; ++j) {
-            if (adapter(nameAt(j))) {
+    if (!keep) {
+        apply = wireless;
+        // Port 1 at its stored place must be free for it too.
+        const bool firstFree = found == 1 || !taken(PortChoice::Velm1, nameAt(setVelm1PNumber));
+        for (int j = setVelm1PNumber + 1; !wireless && firstFree && j < kListedPortsMax; ++j) {
+            if (adapter(nameAt(j)) && !taken(PortChoice::Velm2, nameAt(j))) {
                 SelectDevice = 1;
                 DeviceConfig = 1;
                 oldBluetooth = 0;
@@ -1054,20 +1148,21 @@ void PortSettings::detectPorts(bool anyKind)
                 found = 2;
                 // Port 1 is the entry at its stored place: named, so the pane
                 // and its pop-up say which device it opened.
-                const std::string first = storedPortName(PortChoice::Velm1);
+                const std::string firstName = storedPortName(PortChoice::Velm1);
                 if (setVelm1PNumber >= 0 && setVelm1PNumber < static_cast<int>(names.size()) &&
-                    std::find(names.begin(), names.end(), first) == names.end())
+                    std::find(names.begin(), names.end(), firstName) == names.end())
                     storePortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
                 break;
             }
         }
-        apply = found >= 1;
+        if (!wireless)
+            apply = found >= 1;
     }
     std::fflush(stdout);
     if (apply) {
         setDeviceSelect(SelectDevice);
         setDeviceConfigSelect(DeviceConfig);
-        if (!openPort) {
+        if (!openPort && deniedName.empty()) {
             // Cancelled before the open, not after: a device that is silent
             // at first asks there to be opened again until it sends.
             autoReONport(0);
@@ -1075,7 +1170,7 @@ void PortSettings::detectPorts(bool anyKind)
             onSerialByManualy = 1;
             offSerialByManualy = 0;
         }
-        if (found == 2 && SelectDevice == 1 && DeviceConfig == 1 && !openPort2)
+        if (found == 2 && SelectDevice == DeviceOneByte && DeviceConfig >= 1 && !openPort2)
             openInput(2);
     }
     // Without a device to open, the watchdog opens one that appears later.

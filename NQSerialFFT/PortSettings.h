@@ -227,6 +227,7 @@ private:
     std::string inputStatus_, outputStatus_;
     std::string deviceAdvice_;
     std::string openProblem_;  // why port 1's last open failed (the open itself)
+    std::string triedName_;    // the device port 1's last open asked for
     std::string passedOver_;   // what the last listing left out
     std::array<std::string, 3> portProblem_;  // ports 2..4: why the last open asked for failed
     std::array<std::atomic<bool>, 3> lost_{};   // ports 2..4 lost, to be opened again

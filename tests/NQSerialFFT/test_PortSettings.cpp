@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -60,7 +61,8 @@ protected:
         onSerialByManualy = 0;
         offSerialByManualy = 0;
         autoReONportX = 0;
-        for (auto c : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2, PortChoice::Out})
+        for (auto c : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4,
+                       PortChoice::Out})
             storePortName(c, kNoPort);
         setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
         store.handshakeTimeoutMs = 3000;
@@ -650,6 +652,178 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
     pane.offPortByManualy();
 }
 
+// What the terminal behind a descriptor is.
+std::string terminalOf(int fd)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+// Saved port setups started three times as a new process starts them (the
+// saved ports opened as the device record is read, then the composition's
+// Port ON), saved again after each: every port opens the device it names,
+// the names saved are the names loaded, detection fills only a port the
+// layout holds and nobody chose, and leaves alone a device the serial output
+// holds or a kind the user did not choose.
+TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
+{
+    struct Device {
+        const char* kind;
+        const char* name;
+    };
+    struct Setup {
+        int kind, layout;
+        std::vector<std::string> ports;  // port 1 (the wireless unit for kind 0), 2, ...
+        std::string output;              // the serial output's device, or none
+        bool operator==(const Setup&) const = default;
+    };
+    const struct {
+        const char* why;
+        std::vector<Device> devices;
+        const char* link;  // a cu. link to nothing, or none
+        Setup saved, after;
+        std::vector<int> open;  // ports 1..4 open after each start
+        std::string status;
+    } cases[] = {
+        {"two adapters saved against the list order", {{"1", "usbserial-0"}, {"1", "usbserial-1"}}, nullptr,
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, 0, 0},
+         "Device usbserial-1 connected"},
+        {"a wired unit named as an adapter listed first",
+         {{"2", "USA49-wired"}, {"1", "usbserial-0"}, {"1", "usbserial-1"}}, nullptr,
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, 0, 0},
+         "Device usbserial-1 connected"},
+        {"a wired unit with an adapter as the serial output", {{"2", "USA49-wired"}, {"1", "usbserial-9"}}, nullptr,
+         {2, 1, {"USA49-wired"}, "usbserial-9"}, {2, 1, {"USA49-wired"}, "usbserial-9"}, {1, 0, 0, 0},
+         "Device USA49-wired connected"},
+        {"nothing saved, the serial output on the second adapter", {{"1", "usbserial-0"}, {"1", "usbserial-9"}},
+         nullptr, {1, 1, {}, "usbserial-9"}, {1, 0, {"usbserial-0"}, "usbserial-9"}, {1, 0, 0, 0},
+         "Device usbserial-0 connected"},
+        {"the wireless unit among adapters", {{"1", "usbserial-0"}, {"0", "Wendr-b"}}, nullptr,
+         {0, 1, {"Wendr-b"}, ""}, {0, 1, {"Wendr-b"}, ""}, {1, 0, 0, 0}, "Device Wendr-b connected"},
+        {"port 1 chosen, port 2 left empty: filled with the other adapter",
+         {{"1", "usbserial-0"}, {"1", "usbserial-1"}}, nullptr, {1, 1, {"usbserial-1"}, ""},
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, 0, 0}, "Device usbserial-1 connected"},
+        {"four adapters saved in reverse order",
+         {{"1", "usbserial-0"}, {"1", "usbserial-1"}, {"1", "usbserial-2"}, {"1", "usbserial-3"}}, nullptr,
+         {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""},
+         {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""}, {1, 1, 1, 1},
+         "Device usbserial-3 connected"},
+        {"port 1's link points nowhere", {{"1", "usbserial-0"}}, "cu.usbserial-1",
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
+         "Device usbserial-1 not opened: cu.usbserial-1 points to /dev/ttyUSB-gone, which is not there"},
+    };
+    const PortChoice inputs[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4};
+    const std::atomic<int>* descriptors[] = {&fileDescriptor, &fileDescriptor2, &fileDescriptor3, &fileDescriptor4};
+    const std::atomic<int>* opened[] = {&openPort, &openPort2, &openPort3, &openPort4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Devices d;
+        std::map<std::string, std::string> terminal;
+        for (const auto& device : c.devices) {
+            d.add(device.kind, device.name);
+            terminal[device.name] = d.sims.back()->ttyPath.substr(d.sims.back()->ttyPath.find("/dev/"));
+        }
+        if (c.link)
+            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/" + c.link).c_str()), 0);
+        Setup setup = c.saved;
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("start " + std::to_string(run));
+            // A new start: nothing open, the file's settings read...
+            pane.offPortByManualy();
+            pane.setoffSerialALL();
+            pane.setoffSerialOutX(1);
+            SelectDevice = setup.kind;
+            DeviceConfig = setup.layout;
+            storePortName(PortChoice::Bvelm, setup.kind == DevicePacket && !setup.ports.empty() ? setup.ports[0] : kNoPort);
+            for (int p = 0; p < 4; ++p)
+                storePortName(inputs[p], setup.kind != DevicePacket && p < int(setup.ports.size()) ? setup.ports[p]
+                                                                                                    : kNoPort);
+            storePortName(PortChoice::Out, setup.output.empty() ? kNoPort : setup.output);
+            setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = setVelm3PNumber = setVelm4PNumber = 0;
+            pane.setGetINPort();
+            // ...its open ports opened...
+            if (!setup.output.empty())
+                pane.setonSerialOutX(1);
+            if (!setup.ports.empty())
+                pane.setonSerialX(1);
+            for (int p = 2; p <= int(setup.ports.size()); ++p)
+                p == 2 ? pane.setonSerial2X(1) : p == 3 ? pane.setonSerial3X(1) : pane.setonSerial4X(1);
+            onSerialByManualy = 1;
+            // ...then the composition's Port ON.
+            pane.setAutoPortON();
+
+            Setup now{SelectDevice.load(), DeviceConfig.load(), {}, ""};
+            if (now.kind == DevicePacket) {
+                now.ports.push_back(storedPortName(PortChoice::Bvelm));
+            } else {
+                for (int p = 0; p < (now.kind == DeviceNibble ? 1 : now.layout + 1); ++p)
+                    now.ports.push_back(storedPortName(inputs[p]));
+            }
+            if (storedPortName(PortChoice::Out) != kNoPort)
+                now.output = storedPortName(PortChoice::Out);
+            EXPECT_EQ(now, c.after) << "kind " << now.kind << ", layout " << now.layout << ", port 1 "
+                                    << (now.ports.empty() ? "" : now.ports[0]);
+            for (int p = 0; p < 4; ++p) {
+                EXPECT_EQ(opened[p]->load(), c.open[p]) << "port " << p + 1;
+                if (opened[p]->load() && p < int(now.ports.size()))
+                    EXPECT_EQ(terminalOf(descriptors[p]->load()), terminal[now.ports[p]]) << "port " << p + 1;
+            }
+            if (!c.after.output.empty()) {
+                EXPECT_EQ(openPort5.load(), 1);
+                EXPECT_EQ(terminalOf(fileDescriptor5), terminal[c.after.output]);
+            }
+            EXPECT_EQ(pane.deviceStatus(), c.status);
+            setup = now;  // saved again
+        }
+    }
+    pane.offPortByManualy();
+    pane.setoffSerialOutX(1);
+    storePortName(PortChoice::Out, kNoPort);
+}
+
+// ON after a start whose detection gave up opens what the pane shows at
+// once, and the device's status speaks of the device it tried.
+TEST_F(PortDevicesTest, OnAfterAFailedStartOpensWhatIsChosen)
+{
+    Devices d;
+    d.add("1", "usbserial-0");
+    store.handshakeReplyMs = 500;
+    auto kept = store.alertHook;
+    store.alertHook = [](const std::string&, const std::string&) {};
+    // Saved as the wireless unit: opened as one, it answers as none.
+    SelectDevice = DevicePacket;
+    pane.setGetINPort();
+    storePortName(PortChoice::Bvelm, "usbserial-0");
+    pane.setonSerialX(1);
+    onSerialByManualy = 1;
+    pane.setAutoPortON();
+    ASSERT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.deviceStatus(), "No EEG device found");
+    EXPECT_EQ(pane.deviceAdvice(), "usbserial-0 is a USB adapter; choose \"USB, one channel per port\" and "
+                                   "usbserial-0 as Port 1 in Window \u25B8 Preferences \u25B8 Device, then ON");
+    // As the status says: the kind, the port, ON.
+    pane.DeviceSelect(DeviceOneByte);
+    pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 1);
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-0 connected");
+    // A device chosen whose node is gone: ON tries it and says so of it.
+    ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/cu.usbserial-7").c_str()), 0);
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm1, 1, "usbserial-7");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(pane.inputStatus(), "Could not initialize Port");
+    // Its failure is said of it, not of the device chosen after it.
+    pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
+    EXPECT_EQ(pane.deviceStatus(),
+              "Device usbserial-7 not opened: cu.usbserial-7 points to /dev/ttyUSB-gone, which is not there");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 1);
+    store.alertHook = kept;
+    pane.offPortByManualy();
+}
+
 // Switching the ports off by hand is no failure: no closed-port alert.
 TEST_F(PortDevicesTest, PortOffByHandShowsNoAlert)
 {
@@ -726,15 +900,24 @@ TEST_F(PortDevicesTest, ClosedDescriptorNumberIsNeverAnotherDevice)
     EXPECT_NE(fileDescriptor2.load(), old);
 }
 
-TEST_F(PortSettingsTest, OnButtonWhileOnByHandOnlyCancelsTheReopen)
+// ON while the port is open on the device chosen does not open it again,
+// but still cancels a pending automatic re-open.
+TEST_F(PortDevicesTest, OnButtonWhileOpenOnTheChosenDeviceOnlyCancelsTheReopen)
 {
-    onSerialByManualy = 1;
-    offSerialByManualy = 0;
+    Devices d;
+    d.add("1", "usbserial-0");
+    SelectDevice = DeviceOneByte;
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
+    pane.onSerialX();
+    ASSERT_EQ(openPort.load(), 1);
+    const int fd = fileDescriptor;
     autoReONportX = 1;
     pane.setTextcutOffFrequncy(40);
     const std::string before = pane.inputStatus();
     pane.onSerialX();
     EXPECT_EQ(pane.inputStatus(), before) << "port 1 was opened again";
+    EXPECT_EQ(fileDescriptor.load(), fd);
     EXPECT_EQ(autoReONportX.load(), 0);
     pane.offSerialX();
     EXPECT_EQ(offSerialByManualy.load(), 1);

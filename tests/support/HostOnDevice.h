@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <string>
 #include <thread>
@@ -87,12 +88,9 @@ protected:
     }
     void TearDown() override
     {
-        if (sim_.state() != QProcess::NotRunning) {
-            sim_.terminate();
-            if (!sim_.waitForFinished(5000))
-                sim_.kill();
-            sim_.waitForFinished();
-        }
+        stop(sim_);
+        for (QProcess& p : more_)
+            stop(p);
     }
 
     QString devices() const { return dir_.filePath("devices"); }
@@ -100,16 +98,41 @@ protected:
 
     // eegsim as a kind-0 device of this name in devices(), with these further
     // options; back once its terminal is there.
-    void startDevice(const QString& name, const QStringList& options)
+    void startDevice(const QString& name, const QStringList& options) { launch(sim_, name, options); }
+    // One more simulated device beside the first, a simulator of its own.
+    void addDevice(const QString& name, const QStringList& options)
     {
-        sim_.setStandardOutputFile(dir_.filePath("eegsim.out"));
-        sim_.setStandardErrorFile(dir_.filePath("eegsim.log"));
-        sim_.start(kBin + "eegsim", QStringList{"--kind", "0", "--dir", devices(), "--name", name} + options);
-        ASSERT_TRUE(sim_.waitForStarted());
-        const QString terminal = devices() + "/cu." + name;
-        for (int i = 0; i < 1200 && !QFile::exists(terminal); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(QFile::exists(terminal));
+        more_.emplace_back();
+        launch(more_.back(), name, options);
+    }
+    // Every simulated device unplugged.
+    void stopDevices()
+    {
+        stop(sim_);
+        for (QProcess& p : more_)
+            stop(p);
+        more_.clear();
+    }
+    // Every simulated device plugged in again for the next session: a real
+    // adapter is free once the program has ended, the simulator's terminal
+    // (which it holds open) only when it starts anew.
+    void replugDevices()
+    {
+        QProcess* all[8] = {};
+        int n = 0;
+        if (sim_.state() != QProcess::NotRunning)
+            all[n++] = &sim_;
+        for (QProcess& p : more_)
+            if (n < 8)
+                all[n++] = &p;
+        for (int i = 0; i < n; ++i) {
+            const QStringList args = all[i]->arguments();
+            stop(*all[i]);
+            const int at = args.indexOf("--name");
+            ASSERT_GE(at, 0);
+            QStringList options = args.mid(at + 2);
+            launch(*all[i], args.at(at + 1), options, args.mid(0, at));
+        }
     }
 
     // The options that give a run a composition and the scratch bundles.
@@ -161,7 +184,34 @@ protected:
     QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
 
 private:
+    // Starts eegsim as `kind` (the options before --name: --kind, --dir) and
+    // waits for its terminal.
+    void launch(QProcess& p, const QString& name, const QStringList& options, QStringList before = {})
+    {
+        if (before.isEmpty())
+            before = QStringList{"--kind", "0", "--dir", devices()};
+        const QString log = dir_.filePath("eegsim-" + name);
+        p.setStandardOutputFile(log + ".out");
+        p.setStandardErrorFile(log + ".log");
+        p.start(kBin + "eegsim", before + QStringList{"--name", name} + options);
+        ASSERT_TRUE(p.waitForStarted());
+        const QString terminal = devices() + "/cu." + name;
+        for (int i = 0; i < 1200 && !QFile::exists(terminal); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(QFile::exists(terminal));
+    }
+    static void stop(QProcess& p)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return;
+        p.terminate();
+        if (!p.waitForFinished(5000))
+            p.kill();
+        p.waitForFinished();
+    }
+
     QStringList bundles_;
+    std::list<QProcess> more_;
 };
 
 } // namespace velmtest

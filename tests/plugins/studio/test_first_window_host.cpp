@@ -3,6 +3,7 @@
 // and velmsolid's waterfall show the adapter's channel, as they do for a
 // wireless unit.
 #include "../../support/HostOnDevice.h"
+#include "../../support/SavedPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,107 @@ TEST_F(FirstWindowHost, ADeviceChosenOnceComesBackAtTheNextStart)
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.at("studio.outputportON"), "true");
     EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0);
+}
+
+// Ports chosen once in the Device tab and saved, then started twice more in
+// new processes with a Save each: at every start each channel carries its
+// own device's signal, the file names the same ports, and the status line
+// names the device opened; a device beside them that is listed first, or
+// that the serial output holds, is left alone.
+TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
+{
+    const QString pane = QStringLiteral("Preferences/");
+    // The start's own detection may have opened ports of its choice: the
+    // user switches them off first, then chooses.
+    const QStringList off = {"--menu", "Window/Preferences/Device@0.5", "--control", pane + "setoffSerialX@1",
+                             "--control", pane + "setoffSerial2X@1.1"};
+    const QStringList twoAdapters = {"--control", pane + "setDeviceSelect=USB, one channel per port@1.3",
+                                     "--control", pane + "popupVelm1P=usbserial-1@1.5",
+                                     "--control", pane + "popupVelm2P=usbserial-0@1.7",
+                                     "--control", pane + "setonSerialX@1.9",
+                                     "--control", pane + "setonSerial2X@2.1"};
+    const struct {
+        const char* why;
+        std::vector<std::pair<QString, QStringList>> devices;
+        QStringList choose;
+        std::string kind, port1, port2, output;  // as saved (port 2 of the wired unit: not read, not open)
+        double left;                              // the tone of CH1
+        const char* status;
+    } cases[] = {
+        {"two adapters saved against the list order",
+         {{"usbserial-0", {"--kind", "1", "--channels", "8:100"}}, {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
+         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, "Device usbserial-1 connected"},
+        {"and a wired unit named as an adapter listed first",
+         {{"USA49-wired", {"--kind", "2", "--channels", "12:100;12:100"}},
+          {"usbserial-0", {"--kind", "1", "--channels", "8:100"}},
+          {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
+         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, "Device usbserial-1 connected"},
+        {"a wired unit, an adapter as the serial output",
+         {{"USA49-wired", {"--kind", "2", "--channels", "20:100;8:100"}},
+          {"usbserial-9", {"--kind", "1", "--channels", "12:100"}}},
+         {"--control", pane + "setDeviceSelect=Wired, two channels@1.3", "--control",
+          pane + "popupVelm1P=USA49-wired@1.5", "--control", pane + "popupOutPort=usbserial-9@1.7", "--control",
+          pane + "onSerialOutX@1.9", "--control", pane + "setonSerialX@2.1"},
+         "2", "USA49-wired", "", "usbserial-9", 20, "Device USA49-wired connected"},
+    };
+    const QString prefs = dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist");
+    const QStringList save = {"--menu", "Window/Preferences/Save Preferences@3", "--control",
+                              "Are you sure to save a preference file as current setup ?/OK@3.5"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile::remove(prefs);
+        for (const auto& [name, options] : c.devices)
+            addDevice(name, options);
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE("start " + std::to_string(run));
+            const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) + QStringList{"--print-outputs"} +
+                                           (run == 1 ? off + c.choose : QStringList{}) + save);
+            const auto values = velmtest::printedOutputs(out);
+            EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
+            // CH1 carries port 1's tone (a swap gives the other one). Which
+            // device each port reads is pinned in-process, by its terminal
+            // (PortDevicesTest.SavedPortsKeepTheirDevicesAtEveryStart).
+            EXPECT_NEAR(outputNumber(values, "studio.outputPeakF"), c.left, 1.0);
+            if (run > 1) {
+                EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
+            }
+            const auto saved = velmtest::readPreferences(prefs);
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 5), c.kind);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 20), c.port1);
+            if (!c.port2.empty())
+                EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 25), c.output);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 2), c.port2.empty() ? "0" : "1");
+            replugDevices();
+        }
+        stopDevices();
+    }
+}
+
+// A start whose port, saved as the wireless unit, answers as none: the
+// status line says what to choose, and doing so (the kind, the port, ON)
+// opens the device at once.
+TEST_F(FirstWindowHost, OnAfterAStartThatGaveUpOpensTheChosenDevice)
+{
+    startDevice("usbserial-0", {"--kind", "1", "--channels", "10:40"});
+    const QString pane = QStringLiteral("Preferences/");
+    runWell(bundleArgs(kAnalyzer) + deviceArgs(5) +
+            QStringList{"--menu", "Window/Preferences/Device@0.5", "--control", pane + "popupBvelmP=usbserial-0@1",
+                        "--control", pane + "setonSerialX@1.2", "--menu", "Window/Preferences/Save Preferences@3",
+                        "--control", "Are you sure to save a preference file as current setup ?/OK@3.5"});
+    replugDevices();
+    const QByteArray out = runWell(
+        bundleArgs(kAnalyzer) + deviceArgs(7) +
+        QStringList{"--print-outputs", "--menu", "Window/Preferences/Device@2.5", "--control",
+                    pane + "setDeviceSelect=USB, one channel per port@3", "--control", pane + "popupVelm1P=usbserial-0@3.2",
+                    "--control", pane + "setonSerialX@3.4"});
+    EXPECT_TRUE(out.contains("No EEG device found: usbserial-0 is a USB adapter; choose \"USB, one channel per "
+                             "port\" and usbserial-0 as Port 1"))
+        << out.toStdString();
+    const auto values = velmtest::printedOutputs(out);
+    EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
+    EXPECT_NEAR(outputNumber(values, "img.outputPeakFL"), 10.0, 1.0);
 }
 
 // A saved file that holds what no save writes (windows far off any screen

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/HostPaths.h"
+#include "../../support/SavedPreferences.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <algorithm>
@@ -246,21 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ScreenLayoutsOnScreen, ::testing::ValuesIn(kLa
                              return "Layout" + n.toStdString();
                          });
 
-// The preferences file of a run, read the way the program reads it.
-std::optional<platform::foundation::PropertyList> readPreferences(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    return platform::foundation::parsePropertyList(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
-
-std::string field(const platform::foundation::PropertyList& file, const std::string& record, size_t i)
-{
-    const platform::foundation::PropertyList* r = file.find(record);
-    const auto* a = r ? r->array() : nullptr;
-    return a && i < a->size() && a->at(i).text() ? *a->at(i).text() : std::string("(none)");
-}
+using velmtest::field;
+using velmtest::readPreferences;
 
 // Share of the pixels of two pictures of one size that differ visibly.
 double differingShare(const QImage& a, const QImage& b)
