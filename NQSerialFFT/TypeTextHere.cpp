@@ -215,15 +215,31 @@ void TypeTextHere::selectsetPlay()
     setToCurrentTimeMovie();
 }
 
+int playStartPosition(bool fromRecordMode)
+{
+    const long start = ploopStart.load();
+    const long recorded = recordedEnd();
+    const long end = recorded > start ? recorded : maxploop.load();
+    const long at = ploop.load();
+    // Nothing left to play from here: the recording plays from its beginning.
+    if (at < start || at >= end)
+        return static_cast<int>(start);
+    // The clock's anchor while recording is not a play position (it may be
+    // the start of the process): play goes on from the position shown.
+    return fromRecordMode ? static_cast<int>(at) : -1;
+}
+
 void TypeTextHere::SetselectsetPlay()
 {
     setupSlider = 1;
     const bool paused = setPauseX != 0;
     if (paused)
         setPauseMovie();
-    if (setPlayX == 1 && paused) {
-        // The end of a pause in play mode is booked; from record mode the
-        // clock goes on from its last anchor.
+    const int from = playStartPosition(setRecModeX != 0 || setPlayX != 1);
+    if (from >= 0) {
+        playFrom(from);
+    } else if (paused) {
+        // The end of a pause in play mode is booked.
         std::lock_guard lock(clockMutex);
         double w = waitTime + (mtimeatNewwaveAX() - PauseTimeDouble);
         waitTime = w < 0.01 ? 0.0 : w;

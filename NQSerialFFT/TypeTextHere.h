@@ -65,6 +65,12 @@ std::string timeText(long p, long samplesPerSecond, bool leadingSpace = true);
 // (tests, tools) it runs at once on the calling thread.
 void performOnMainThread(std::function<void()> work);
 
+// Where Play starts: -1 to go on with the playback clock as it runs (a pause
+// in play mode), else the sample to anchor it at: the position shown when
+// coming from record mode, the recording's beginning when nothing recorded
+// lies after the position.
+int playStartPosition(bool fromRecordMode);
+
 class TypeTextHere {
 public:
     static TypeTextHere& sharedTypeTextHere();

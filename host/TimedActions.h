@@ -24,6 +24,13 @@ enum class AtSign { MayBeText, StartsTime };
 bool splitTime(const QString& argument, double otherwise, QString* body, double* at, QString* error,
                AtSign atSign = AtSign::MayBeText);
 
+// The length of a run, from --frames N (a whole number, 1 or more) or
+// --seconds S (a positive number; the frames that last it at `rate`). False
+// with *error saying why: not such a number, or more frames than a run
+// counts.
+bool parseRunFrames(const QString& text, long* frames, QString* error);
+bool parseRunSeconds(const QString& text, long* frames, QString* error, double rate = 60.0);
+
 class TimedActions {
 public:
     void add(double at, QString what, std::function<void()> action);
@@ -32,6 +39,9 @@ public:
     // Told, as each action starts, its time, the seconds since the first
     // frame's run of due actions, and what it is.
     std::function<void(double at, double wall, const QString& what)> onRun;
+    // Actions under way: more than 0 while one waits in a dialog (its own
+    // or one it opened), where later actions still run.
+    int underWay() const { return underWay_; }
     // Descriptions of the actions that never ran.
     std::vector<QString> pending() const;
 
@@ -44,6 +54,7 @@ private:
     };
     std::vector<Entry> entries_;
     QElapsedTimer sinceStart_;
+    int underWay_ = 0;
 };
 
 }  // namespace velmhost

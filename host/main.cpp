@@ -461,17 +461,12 @@ int main(int argc, char** argv)
         return fail("give a composition file: no sample compositions lie beside this program (see --help)");
 
     long frames = -1;
-    if (parser.isSet(framesOpt)) {
-        bool ok = false;
-        frames = parser.value(framesOpt).toLong(&ok);
-        if (!ok || frames < 1) return fail("--frames needs a whole number of frames, 1 or more");
-    }
-    if (parser.isSet(secondsOpt)) {
-        bool ok = false;
-        const double s = QLocale::c().toDouble(parser.value(secondsOpt), &ok);
-        if (!ok || !(s > 0) || s > 1e6) return fail("--seconds needs a positive number of seconds");
-        frames = std::max(1L, long(std::ceil(s * velmhost::CompositionRunner::kFrameRate)));
-    }
+    QString lengthError;
+    if (parser.isSet(framesOpt) && !velmhost::parseRunFrames(parser.value(framesOpt), &frames, &lengthError))
+        return fail("--frames " + lengthError);
+    if (parser.isSet(secondsOpt) && !velmhost::parseRunSeconds(parser.value(secondsOpt), &frames, &lengthError,
+                                                               velmhost::CompositionRunner::kFrameRate))
+        return fail("--seconds " + lengthError);
     QSize size(640, 480);
     if (parser.isSet(sizeOpt)) {
         const QStringList wh = parser.value(sizeOpt).split('x');
@@ -774,8 +769,21 @@ int main(int argc, char** argv)
         clock.start(velmhost::CompositionRunner::msUntilFrame(runner.frameCount() + framesMissed,
                                                               sinceFirstFrame.nsecsElapsed()));
     };
+    // An action whose dialog a later action has just answered (Save, then
+    // OK) finishes before the run ends: ending first would close the
+    // windows before the action had done with them (a save would record
+    // them closed). A dialog still shown, which nothing may answer, does not
+    // hold the end.
+    bool endWhenActionsReturn = false;
+    QElapsedTimer endHeld;  // an action that never returns holds it 20 s at most
     auto endRun = [&] {
         if (ended) return;
+        if (timed.underWay() > 0 && !QApplication::activeModalWidget() &&
+            (!endHeld.isValid() || endHeld.elapsed() < 20000)) {
+            if (!endHeld.isValid()) endHeld.start();
+            endWhenActionsReturn = true;
+            return;
+        }
         ended = true;
         clock.stop();
         saveDocument();
@@ -802,6 +810,7 @@ int main(int argc, char** argv)
         // The run's last frame is its last: later times are past its end.
         if (followWallClock) runner.skipTo(frames > 0 ? std::min(frameDue(), frames - 1) : frameDue());
         timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
+        if (endWhenActionsReturn && timed.underWay() == 0) endRun();
         if (ended) return;
         rendering = true;
         const bool rendered = runner.renderFrame();

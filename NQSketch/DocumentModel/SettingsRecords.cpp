@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <cstdio>
 
 #ifndef VELM4_VERSION
@@ -39,38 +44,53 @@ namespace {
 
 ReadNotes* openNotes = nullptr;
 
-// Numbers as this program writes them ("%d", "%f"); anything else in a
-// number's place is not taken for 0.
-bool looksLikeNumber(const std::string& t)
-{
-    bool digit = false;
-    for (char c : t) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c != '-' && c != '+' && c != '.' && c != ' ' && c != 'e' && c != 'E')
-            return false;
-    }
-    return digit;
-}
+} // namespace
 
-// The digits' own value within [lo, hi]: the conversion keeps only what
-// fits its integer, so a value far out of range could come back as one
-// within it.
-bool withinBounds(const std::string& t, long lo, long hi)
+RecordNumber readRecordNumber(const std::string& t, double& v)
 {
     const char* b = t.c_str();
     const char* e = b + t.size();
     while (b < e && *b == ' ')
         ++b;
-    if (b < e && *b == '+')
+    while (e > b && e[-1] == ' ')
+        --e;
+    if (b < e && *b == '+' && e - b > 1 && b[1] != '-')
         ++b;
+    // Decimal digits with a point and an exponent, nothing else: no "inf",
+    // "nan" or hexadecimal, which the conversion would also take.
+    bool digit = false;
+    for (const char* c = b; c < e; ++c) {
+        if (*c >= '0' && *c <= '9')
+            digit = true;
+        else if (*c != '-' && *c != '+' && *c != '.' && *c != 'e' && *c != 'E')
+            return RecordNumber::NotANumber;
+    }
+    if (!digit)
+        return RecordNumber::NotANumber;
     double d = 0;
-    if (std::from_chars(b, e, d).ec != std::errc())
-        return true; // not a plain number: the conversion's value stands
-    return d >= double(lo) - 1.0 && d <= double(hi) + 1.0;
+    const auto r = std::from_chars(b, e, d, std::chars_format::general);
+    if (r.ptr != e)
+        return RecordNumber::NotANumber;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small to tell from 0 is 0 (a negative exponent, or no digit
+        // but 0 before the point); too large is out of any range.
+        const char* exponent = std::find_if(b, e, [](char c) { return c == 'e' || c == 'E'; });
+        bool small = exponent + 1 < e && exponent[1] == '-';
+        if (exponent == e) {
+            small = true;
+            for (const char* c = b; c < e && *c != '.'; ++c)
+                small = small && (*c < '1' || *c > '9');
+        }
+        if (!small)
+            return RecordNumber::OutOfRange;
+        v = 0.0;
+        return RecordNumber::Number;
+    }
+    if (r.ec != std::errc() || !std::isfinite(d))
+        return RecordNumber::NotANumber;
+    v = d;
+    return RecordNumber::Number;
 }
-
-} // namespace
 
 ReadNotes::ReadNotes() : outer_(openNotes) { openNotes = this; }
 
@@ -111,11 +131,13 @@ SettingsRecordReader::SettingsRecordReader(const char* key, int setups, int know
     if (!array_)
         return;
     const std::string* t = at(0);
-    if (!t || !looksLikeNumber(*t) || engine::srtToLong(t->c_str()) < 1) {
+    double n = 0;
+    if (!t || readRecordNumber(*t, n) != RecordNumber::Number || n < 1 || n != std::trunc(n)) {
         ReadNotes::note(key_ + ": no field count, left out");
         return;
     }
-    count_ = std::max(0, engine::srtToLong(t->c_str()));
+    // More fields than any record has are read as the fields this reader knows.
+    count_ = n > double(INT_MAX) ? INT_MAX : int(n);
     // Fields past the array's end keep their values: said once for the record.
     const std::size_t wanted = std::size_t(std::min(count_, known_)) * std::size_t(setups_);
     if (array_->size() < wanted)
@@ -147,6 +169,21 @@ void SettingsRecordReader::refuse(int field, const std::string& text) const
     ReadNotes::note(key_ + " field " + recordInt(field) + ": value \"" + text.substr(0, 40) + "\" ignored");
 }
 
+void SettingsRecordReader::refuseOutOfRange(int field, const std::string& text, double lo, double hi) const
+{
+    std::string range;
+    if (std::isnan(lo) || std::isnan(hi)) {
+        range = "too large";
+    } else {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << std::setprecision(10) << lo << " to " << hi;
+        range = "outside " + out.str();
+    }
+    ReadNotes::note(key_ + " field " + recordInt(field) + ": value \"" + text.substr(0, 40) + "\" ignored (" + range +
+                    ")");
+}
+
 const std::string* SettingsRecordReader::textAt(std::size_t index, int field) const
 {
     if (!array_ || index >= array_->size())
@@ -162,12 +199,17 @@ bool SettingsRecordReader::intAtIndex(std::size_t index, int field, long& v, lon
     const std::string* t = textAt(index, field);
     if (!t)
         return false;
-    long value = engine::srtToLong(t->c_str());
-    if (!looksLikeNumber(*t) || value < lo || value > hi || !withinBounds(*t, lo, hi)) {
+    double d = 0;
+    const RecordNumber read = readRecordNumber(*t, d);
+    if (read == RecordNumber::NotANumber || (read == RecordNumber::Number && d != std::trunc(d))) {
         refuse(field, *t);
         return false;
     }
-    v = value;
+    if (read == RecordNumber::OutOfRange || d < double(lo) || d > double(hi)) {
+        refuseOutOfRange(field, *t, double(lo), double(hi));
+        return false;
+    }
+    v = static_cast<long>(d);
     return true;
 }
 
@@ -176,13 +218,14 @@ bool SettingsRecordReader::floatAtIndex(std::size_t index, int field, double& v)
     const std::string* t = textAt(index, field);
     if (!t)
         return false;
-    double value = engine::srtToFloat(t->c_str());
-    if (!looksLikeNumber(*t) || !std::isfinite(value)) {
-        refuse(field, *t);
-        return false;
+    double value = 0;
+    switch (readRecordNumber(*t, value)) {
+    case RecordNumber::Number: v = value; return true;
+    case RecordNumber::OutOfRange: refuseOutOfRange(field, *t, std::nan(""), std::nan("")); return false;
+    case RecordNumber::NotANumber: break;
     }
-    v = value;
-    return true;
+    refuse(field, *t);
+    return false;
 }
 
 bool SettingsRecordReader::intAt(int field, int setup, long& v, long lo, long hi) const
@@ -259,7 +302,11 @@ void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field
         bool ok = false;
         if (throughFloat_) {
             double f = 0;
-            ok = r.floatAtIndex(index, field, f) && f >= double(lo_) && f <= double(hi_);
+            ok = r.floatAtIndex(index, field, f);
+            if (ok && (f < double(lo_) || f > double(hi_))) {
+                r.refuseOutOfRange(field, *r.at(index), double(lo_), double(hi_));
+                ok = false;
+            }
             v = static_cast<long>(f);
         } else {
             ok = r.intAtIndex(index, field, v, lo_, hi_);
@@ -284,7 +331,7 @@ void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field
             return;
         }
         if (f < flo_ || f > fhi_) {
-            r.refuse(field, *r.at(index));
+            r.refuseOutOfRange(field, *r.at(index), flo_, fhi_);
             return;
         }
         if (kind_ == Kind::Float)
@@ -298,7 +345,7 @@ void RecordSlot::readIndex(SettingsRecordReader& r, std::size_t index, int field
         if (!r.floatAtIndex(index, field, f))
             return;
         if (f < flo_ || f > fhi_) {
-            r.refuse(field, *r.at(index));
+            r.refuseOutOfRange(field, *r.at(index), flo_, fhi_);
             return;
         }
         static_cast<double*>(p_)[e] = f;

@@ -87,6 +87,12 @@ std::string recordFloat(double v);
 platform::foundation::PropertyList::Array
 writeSettingsRecord(int fields, int setups, const std::function<std::string(int field, int setup)>& get);
 
+// A value of a record as a number: decimal, with a point and an exponent
+// ("1e3" is 1000), spaces around it allowed; a number beyond what a double
+// holds is out of range.
+enum class RecordNumber { Number, NotANumber, OutOfRange };
+RecordNumber readRecordNumber(const std::string& text, double& value);
+
 class SettingsRecordReader {
 public:
     // `known` is the number of fields this reader knows (N of the record).
@@ -136,6 +142,8 @@ public:
 
     // Notes the value of field `field` as refused.
     void refuse(int field, const std::string& text) const;
+    // The same for a value out of lo..hi (NaN bounds: too large for any).
+    void refuseOutOfRange(int field, const std::string& text, double lo, double hi) const;
 
 private:
     bool intAt(int field, int setup, long& v, long lo, long hi) const;

@@ -20,6 +20,8 @@
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "platform/foundation/SafeWrite.h"
 
@@ -35,8 +37,24 @@ using platform::foundation::PropertyList;
 
 namespace {
 
-// Far above any preferences file this program writes.
-constexpr size_t kMaxPreferenceFile = size_t(64) << 20;
+// What a preferences file may cost to read: far above any this program
+// writes (tens of kilobytes), far below what a stray large file would take
+// in time and memory at every start.
+constexpr size_t kMaxPreferenceFile = size_t(1) << 20;
+
+// Why a file over the bound is not read, in words a user can act on.
+std::optional<std::string> tooLargeToRead(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size <= kMaxPreferenceFile)
+        return std::nullopt;
+    char mb[32];
+    std::snprintf(mb, sizeof mb, "%.1f MB", double(size) / double(1 << 20));
+    return "\"" + path + "\" is " + mb + ", more than a preferences file holds (at most " +
+           std::to_string(kMaxPreferenceFile >> 20) + " MB; one this program saves is about 40 KB): "
+           "it was not read.";
+}
 
 struct PreferenceRecord {
     const char* key;
@@ -145,7 +163,9 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
     // does not parse leaves every setting as it is, and the user is told.
     std::string why;
     std::optional<PropertyList> dict;
-    if (auto bytes = platform::foundation::readRegularFile(path, kMaxPreferenceFile, &why)) {
+    if (auto large = tooLargeToRead(path))
+        why = *large;
+    else if (auto bytes = platform::foundation::readRegularFile(path, kMaxPreferenceFile, &why)) {
         DocumentError error;
         dict = drawDocumentDictionaryFromData(QByteArray::fromStdString(*bytes), &error);
         if (!dict)

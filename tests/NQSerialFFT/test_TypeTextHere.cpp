@@ -96,21 +96,105 @@ TEST_F(TypeTextHereTest, ShortPausesBookNothingLongerOnesCountInFull)
     EXPECT_EQ(panel.getLengthofTime(), 720);
 }
 
-TEST_F(TypeTextHereTest, PlayFromRecordModeKeepsTheAnchor)
-{
-    setPauseX = 1;
-    PauseTimeDouble = now;
-    now += 3.0;
-    panel.SetselectsetPlay();
-    EXPECT_EQ(setRecModeX.load(), 0);
-    EXPECT_EQ(setPauseX.load(), 0);
-    EXPECT_EQ(waitTime.load(), 0.0);
+namespace {
 
-    // In play mode the same press books the pause.
-    panel.setselectsetPause();
-    now += 3.0;
-    panel.SetselectsetPlay();
-    EXPECT_NEAR(waitTime.load(), 3.0, 1e-9);
+// One thing a user does to the transport, or time passing.
+enum class Op { Record, Pause, Play, Loop, GoToSecond, Wait };
+struct Step {
+    Op op;
+    double seconds = 0;
+};
+
+// What the store holds at index i once recorded: a value no other index has.
+constexpr int32_t recordedValue(long i) { return 7000 + static_cast<int32_t>(i); }
+
+} // namespace
+
+// Sequences as a user runs them, checked by the samples playback reaches. The
+// clock starts anchored at the start of the process, as in the program.
+TEST_F(TypeTextHereTest, PlayAfterRecordingPlaysTheRecording)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        // After so many seconds of play (ticks every quarter second), the
+        // index of the recorded sample played; -1: nothing plays, paused.
+        std::vector<std::pair<double, long>> played;
+        long storeSamples = 432000;
+    } cases[] = {
+        {"record, stop, play", {{Op::Record, 10}, {Op::Pause}, {Op::Wait, 7}, {Op::Play}}, {{0, 0}, {1, 120}, {5, 600}, {9.5, 1140}}},
+        {"record, play", {{Op::Record, 10}, {Op::Play}}, {{0, 0}, {2, 240}, {9, 1080}}},
+        {"record, stop, go to 4 s, play", {{Op::Record, 10}, {Op::Pause}, {Op::GoToSecond, 4}, {Op::Play}}, {{0, 480}, {1, 600}}},
+        // Played to the end of the store, Play again: from the beginning.
+        {"play at the end", {{Op::Record, 10}, {Op::Play}, {Op::Wait, 12}, {Op::Play}}, {{0, 0}, {3, 360}}, 1200},
+        {"play to the end", {{Op::Record, 10}, {Op::Play}}, {{9.5, 1140}, {10.5, -1}, {20, -1}}, 1200},
+        // A pause in play mode goes on where it stopped.
+        {"play, pause, play", {{Op::Record, 10}, {Op::Play}, {Op::Wait, 3}, {Op::Pause}, {Op::Wait, 30}, {Op::Play}}, {{0, 360}, {2, 600}}},
+        {"loop", {{Op::Record, 10}, {Op::Loop}, {Op::Play}}, {{9.5, 1140}, {11, 120}, {22, 240}}, 1200},
+    };
+    auto& port = NQSerialPort::sharedNQSerialPort();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        StartTimeDouble = 0.0;
+        maxploop = static_cast<int>(c.storeSamples);
+        port.initMalloc(c.storeSamples);
+        setRecordedEnd(0);
+        auto tick = [&] {
+            now += 0.25;
+            if (setPauseX == 0 && setRecModeX == 0)
+                port.getFromPortNew();
+        };
+        for (const Step& step : c.steps) {
+            switch (step.op) {
+            case Op::Record:  // as the reader does: store at ploop, move on
+                for (long i = 0; i < static_cast<long>(step.seconds * 120); ++i) {
+                    const long at = ploop;
+                    port.putIntToBuffer(1, at, recordedValue(at));
+                    ploop = static_cast<int>(at + 1);
+                    noteRecordedTo(at + 1);
+                    if (ploop >= maxploop) {  // a full store stops the recording
+                        setPauseX = 1;
+                        break;
+                    }
+                    if (i % 30 == 0)
+                        now += 0.25;
+                }
+                break;
+            case Op::Pause: panel.setselectsetPause(); break;
+            case Op::Play: panel.SetselectsetPlay(); break;
+            case Op::Loop: panel.setLoopModeXTo(1); break;
+            case Op::GoToSecond:
+                ploopZZZ = static_cast<int>(step.seconds * 120);
+                panel.setTimeSliderNowQ();
+                break;
+            case Op::Wait:
+                for (double t = 0; t < step.seconds; t += 0.25)
+                    tick();
+                break;
+            }
+        }
+        double played = 0;
+        for (auto [seconds, index] : c.played) {
+            while (played + 1e-9 < seconds) {
+                tick();
+                played += 0.25;
+            }
+            if (setPauseX == 0 && setRecModeX == 0)
+                port.getFromPortNew();  // the worker's step at this very moment
+            SCOPED_TRACE(seconds);
+            if (index < 0) {
+                EXPECT_EQ(setPauseX.load(), 1);
+                continue;
+            }
+            EXPECT_EQ(setPauseX.load(), 0);
+            EXPECT_EQ(setRecModeX.load(), 0);
+            EXPECT_EQ(port.getIntFromBuffer(1, ploop), recordedValue(index)) << "at " << ploop.load();
+        }
+    }
+    port.initMalloc(432000);
+    maxploop = 432000;
+    setRecordedEnd(0);
 }
 
 TEST_F(TypeTextHereTest, SetPauseToggles)

@@ -172,6 +172,15 @@ TEST_F(PreferencesFileChecks, AnyFileStartsWithWindowsOnTheScreenAndSaysOnceWhat
         EXPECT_NE(said.find("The preferences were not read"), std::string::npos) << said;
     }
 
+    // Far larger than any file the program saves (blanks after a good file,
+    // which alone would read): not read at all, and said so with the bound.
+    {
+        const std::string said = startOn(goodBytes + std::string(std::size_t(1) << 20, ' '));
+        EXPECT_NE(said.find("The preferences were not read"), std::string::npos) << said;
+        EXPECT_NE(said.find("more than a preferences file holds (at most 1 MB"), std::string::npos) << said;
+        EXPECT_EQ(startOn(goodBytes + std::string(1000, ' ')), "");
+    }
+
     struct Case {
         std::string name;
         std::function<void(PropertyList::Dictionary&)> change;

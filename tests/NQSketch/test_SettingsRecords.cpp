@@ -611,6 +611,57 @@ TEST(SettingsRecords, OutOfRangeChoicesAndNonFiniteFloatsAreIgnored)
     EXPECT_DOUBLE_EQ(PeakHoldSize2DBarX, 1.5);
 }
 
+// A number with an exponent reads as the number it is ("1e1" is 10, never
+// the digits "11"); one beyond any range is refused, and said.
+TEST(SettingsRecords, NumbersWithExponentsReadAsTheyAre)
+{
+    const std::string nines(400, '9');
+    struct Case {
+        const char* text;
+        RecordNumber read;
+        double value;
+    } cases[] = {
+        {"12", RecordNumber::Number, 12},       {" -3 ", RecordNumber::Number, -3},
+        {"+2.5", RecordNumber::Number, 2.5},    {"1e1", RecordNumber::Number, 10},
+        {"2.5E-1", RecordNumber::Number, 0.25}, {"1e39", RecordNumber::Number, 1e39},
+        {"1e-400", RecordNumber::Number, 0},    {"-1e400", RecordNumber::OutOfRange, 0},
+        {"1e400", RecordNumber::OutOfRange, 0}, {nines.c_str(), RecordNumber::OutOfRange, 0},
+        {"inf", RecordNumber::NotANumber, 0},   {"nan", RecordNumber::NotANumber, 0},
+        {"0x10", RecordNumber::NotANumber, 0},  {"1e", RecordNumber::NotANumber, 0},
+        {"1-2", RecordNumber::NotANumber, 0},   {"", RecordNumber::NotANumber, 0},
+        {"+-1", RecordNumber::NotANumber, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = -99;
+        EXPECT_EQ(readRecordNumber(c.text, v), c.read);
+        if (c.read == RecordNumber::Number)
+            EXPECT_DOUBLE_EQ(v, c.value);
+    }
+
+    // Through a record: the choice of field 5 (0..2 for the coherence level),
+    // a gain index and a float.
+    VELM4DrawDocument d;
+    struct Field {
+        const char* text;
+        int coherence;
+        bool said;
+    } fields[] = {{"2e0", 2, false}, {"1e0", 1, false}, {"1e39", 1, true}, {"2.5", 1, true}, {"1e400", 1, true}};
+    for (const Field& c : fields) {
+        SCOPED_TRACE(c.text);
+        setCoherenceLevel = 1;
+        ReadNotes notes;
+        RecordFile f;
+        f.set("VELM4Analyze", texts({"6", "0", "0", "0", "0", c.text}));
+        f.put(d, "VELM4Analyze");
+        EXPECT_EQ(setCoherenceLevel.load(), c.coherence);
+        ASSERT_EQ(notes.count(), c.said ? 1u : 0u);
+        if (c.said)
+            EXPECT_NE(notes.first()[0].find(std::string("value \"") + c.text + "\" ignored"), std::string::npos)
+                << notes.first()[0];
+    }
+}
+
 // The solo switches come from files above 40707, the band slider range from
 // files above 40902; without permission the on switches keep their values.
 TEST(SettingsRecords, MidiVersionGatesAndPortPermission)

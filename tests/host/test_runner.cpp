@@ -5,6 +5,7 @@
 #include "host/CompositionRunner.h"
 #include "host/FramebufferPool.h"
 #include "host/HostWindow.h"
+#include "host/TimedActions.h"
 #include "host/ValueText.h"
 
 #include <QApplication>
@@ -317,6 +318,51 @@ TEST(ValueText, FormatsInCLocale)
         {std::monostate{}, "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatValue(c.v).toStdString(), c.text);
+}
+
+// The run's length as --frames and --seconds give it: what is valid runs,
+// what is too large says so, what is no such number says what is wanted.
+TEST(RunLength, FramesAndSecondsReadAsTheyAreMeant)
+{
+    struct Case {
+        bool seconds;
+        const char* text;
+        long frames;          // 0: refused
+        const char* message;  // part of the refusal
+    };
+    const Case cases[] = {
+        {false, "60", 60, nullptr},
+        {false, "+5", 5, nullptr},
+        {false, "1e3", 1000, nullptr},
+        {false, "9223372036854775807", 9223372036854775807L, nullptr},
+        {false, "9223372036854775808", 0, "more frames than a run counts (at most 9223372036854775807)"},
+        {false, "1e30", 0, "more frames than a run counts"},
+        {false, "0", 0, "needs a whole number of frames, 1 or more"},
+        {false, "-3", 0, "needs a whole number of frames, 1 or more"},
+        {false, "2.5", 0, "needs a whole number of frames, 1 or more"},
+        {false, "many", 0, "needs a whole number of frames, 1 or more"},
+        {true, "3", 180, nullptr},
+        {true, "0.01", 1, nullptr},
+        {true, "1e7", 600000000, nullptr},
+        {true, "1e20", 0, "longer than a run counts (at most 1.53e+17 seconds, 9223372036854775807 frames)"},
+        {true, "inf", 0, "longer than a run counts"},
+        {true, "0", 0, "needs a positive number of seconds"},
+        {true, "-1", 0, "needs a positive number of seconds"},
+        {true, "nan", 0, "needs a positive number of seconds"},
+        {true, "soon", 0, "needs a positive number of seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        long frames = -1;
+        QString error;
+        const bool ok = c.seconds ? velmhost::parseRunSeconds(c.text, &frames, &error, 60.0)
+                                  : velmhost::parseRunFrames(c.text, &frames, &error);
+        EXPECT_EQ(ok, c.frames > 0) << error.toStdString();
+        if (c.frames > 0)
+            EXPECT_EQ(frames, c.frames);
+        else
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.message))) << error.toStdString();
+    }
 }
 
 TEST(PlugInBase, CoercesValuesAndRoundTripsKeys)

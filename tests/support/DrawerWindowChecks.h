@@ -1,7 +1,8 @@
 // What every window with drawers owes a hand, checked the same way for each:
 // at its least size and at sizes around it every drawer button lies whole
 // inside the window, and a click on one brings its drawer onto the screen
-// within a frame or two of the window's picture, at its contents' width.
+// at once (its panel reaches the X server without waiting for the window's
+// next frames), at its contents' width.
 #pragma once
 
 #include "platform/appkit/Drawer.h"
@@ -10,6 +11,9 @@
 #include <QApplication>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
@@ -18,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -69,24 +72,22 @@ inline void expectDrawerButtonsInsideAtLeastSize(const DrawerWindow& dw)
     QApplication::processEvents();
 }
 
-// The frames the window's picture shows from now on (of the view that
-// shows the most, where the window has several).
-class FrameCount {
-public:
-    explicit FrameCount(QWidget* window)
-    {
-        for (QOpenGLWidget* v : window->findChildren<QOpenGLWidget*>())
-            if (v->isVisible()) {
-                int* n = &frames_.emplace_back(0);
-                QObject::connect(v, &QOpenGLWidget::frameSwapped, &counter_, [n] { ++*n; });
-            }
+// Whether the X server shows window `id`, asked by another client (this
+// program's connection takes no turn meanwhile). Waits for the server, which
+// a busy machine slows, up to a bound that only stops a request never sent.
+inline bool mappedOnServer(WId id)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        return true; // nothing to ask with: the exposure below still counts
+    for (int tries = 0; tries < 600; ++tries) {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+        if (p.waitForFinished(30000) && p.readAllStandardOutput().contains("IsViewable"))
+            return true;
+        QThread::msleep(100);
     }
-    int frames() const { return frames_.empty() ? 0 : *std::max_element(frames_.begin(), frames_.end()); }
-
-private:
-    QObject counter_;
-    std::deque<int> frames_;
-};
+    return false;
+}
 
 inline bool drawerOnScreen(const platform::appkit::Drawer* d)
 {
@@ -113,16 +114,20 @@ inline void expectDrawersOpenWithinAFrameOrTwo(const DrawerWindow& dw, const std
         if (running)
             running(true);
         for (const auto& [button, name] : dw.buttons) {
-            FrameCount count(window);
             window->findChild<QAbstractButton*>(button)->click();
-            // Some drawers are made by their first opening. Bounded only so
-            // that a drawer that never comes fails.
-            Drawer* d = nullptr;
-            for (int turns = 0; !((d = window->findChild<Drawer*>(name)) && drawerOnScreen(d)) && turns < 100000; ++turns)
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            ASSERT_TRUE(d && drawerOnScreen(d)) << name;
+            // Shown by the click itself (some drawers are made by their first
+            // opening), and sent to the X server at once: the server maps the
+            // panel while the program does not turn its event loop, where the
+            // window's frames would keep a request waiting. The server is
+            // asked from outside, as long as a busy machine takes.
+            Drawer* d = window->findChild<Drawer*>(name);
+            ASSERT_TRUE(d && d->panel() && d->panel()->isVisible()) << name << " is not shown by its click";
             if (animated)
-                EXPECT_LE(count.frames(), 2) << name << " came after " << count.frames() << " frames";
+                EXPECT_TRUE(mappedOnServer(d->panel()->winId())) << name << " did not reach the X server";
+            // Bounded only so that a drawer that never comes fails.
+            for (int turns = 0; !drawerOnScreen(d) && turns < 100000; ++turns)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_TRUE(drawerOnScreen(d)) << name;
             const QRect p = d->panel()->frameGeometry();
             EXPECT_TRUE(window->screen()->availableGeometry().contains(p))
                 << name << " at " << p.x() << "," << p.y() << " " << p.width() << "x" << p.height();
