@@ -187,6 +187,7 @@ void drawFrequencyLine(int, int band512, int textureMode, int lineMode, float PC
         drawFloorA(textureMode, -3.0f, 0.0f, 3.0f, 64.0f);
     else
         drawFloorA(textureMode, -1.0f, 0.0f, 1.0f, 64.0f);
+    noteAxisPlace(lineMode != 0 ? -3.0f : -1.0f, 0.0f, lineMode != 0 ? 3.0f : 1.0f, 64.0f);
     setMaterial(2);
     int rows[32];
     const int n = frequencyLineRows(band512, startFrequency, perHz, rows);

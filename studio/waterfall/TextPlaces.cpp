@@ -59,6 +59,9 @@ std::vector<LaidText> laid;
 // The surfaces' places in the window (convex outlines, y up), of the open
 // set and of the last one closed.
 std::vector<std::vector<std::pair<float, float>>> surfaces, lastSurfaces;
+// Where the axes run in the window (four corners, y up), of the open set
+// and of the last one closed.
+std::vector<std::vector<std::pair<float, float>>> axisPlaces, lastAxes;
 int group = -1, nextGroup = 0;
 
 // The open series: its axis in the model-view frame.
@@ -691,6 +694,7 @@ void beginTextPlaces()
     boards.clear();
     axisLines.clear();
     surfaces.clear();
+    axisPlaces.clear();
     knocked.clear();
     noted.clear();
     marks.clear();
@@ -729,7 +733,24 @@ void noteAxisLine(float x, float y, float w, float h)
         if (!p.at(corners[i][0], corners[i][1], 0.0, quad[2 * i], quad[2 * i + 1]))
             return;
     axisLines.push_back(quad);
+    axisPlaces.push_back({{quad[0], quad[1]}, {quad[2], quad[3]}, {quad[4], quad[5]}, {quad[6], quad[7]}});
 }
+
+void noteAxisPlace(float x, float y, float w, float h)
+{
+    if (!open)
+        return;
+    const Projection p;
+    std::vector<std::pair<float, float>> quad(4);
+    const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int i = 0; i < 4; ++i)
+        if (!p.at(corners[i][0], corners[i][1], 0.0, quad[static_cast<size_t>(i)].first,
+                  quad[static_cast<size_t>(i)].second))
+            return;
+    axisPlaces.push_back(std::move(quad));
+}
+
+const std::vector<std::vector<std::pair<float, float>>>& heldAxisPlaces() { return axisPlaces; }
 
 void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -1539,6 +1560,8 @@ std::vector<TextPlace> endTextPlaces()
     boards.clear();
     lastSurfaces = std::move(surfaces);
     surfaces.clear();
+    lastAxes = std::move(axisPlaces);
+    axisPlaces.clear();
     noted.clear();
     lastMarks = std::move(marks);
     marks.clear();
@@ -1553,5 +1576,7 @@ const std::vector<LaidText>& lastTextLayout() { return laid; }
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
 
 const std::vector<TextPlace>& lastMarkPlaces() { return lastMarks; }
+
+const std::vector<std::vector<std::pair<float, float>>>& lastAxisPlaces() { return lastAxes; }
 
 } // namespace studio
