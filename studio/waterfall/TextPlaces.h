@@ -127,6 +127,10 @@ const std::vector<std::vector<std::pair<float, float>>>& heldAxisPlaces();
 // where it would read as a level.
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
+// The band names held in the open series go with their digits (each the
+// digit held just before it): a name is written only where its digit is,
+// and after the digits have taken their second rows.
+void pairNamesWithDigits();
 // The level numbers held in the open series stand beside the line (x0, y0)
 // to (x1, y1) of the plane z = 0 of the frame each is held in (their level
 // on the band axis, from the scale's end), at either end of it, or a line
