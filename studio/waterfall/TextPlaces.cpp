@@ -1335,7 +1335,7 @@ std::vector<TextPlace> endTextPlaces()
                                      [&](const TextPlace& t) {
                                          // A short legend ("AC") reads as a name
                                          // further off ("AC Eye Delta").
-                                         return onRowOf(t, shortForm ? 2.5f * lead.anchor.lineHeight : kRowGap);
+                                         return onRowOf(t, shortForm ? 4.0f * lead.anchor.lineHeight : kRowGap);
                                      }) ||
                          std::any_of(legendTexts.begin(), legendTexts.end(),
                                      [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); })))
