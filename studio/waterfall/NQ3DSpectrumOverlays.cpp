@@ -335,11 +335,10 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return std::any_of(out.begin(), out.end(),
                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
         };
-        // Clear of everything, then of the axes and their ends, then of the
-        // axes alone.
+        // Clear of everything, then of the axes and their ends (and of the
+        // overlays written before it).
         const auto clear = [&](const QRectF& c, int strictness) {
-            return !onAxes(c) && (strictness >= 2 || !onEnds(c)) && (strictness >= 1 || !onMarks(c)) &&
-                   (c == asked || !onOverlays(c));
+            return !onAxes(c) && !onEnds(c) && (strictness >= 1 || !onMarks(c)) && !onOverlays(c);
         };
         std::vector<float> lines{0, -1, -2};
         for (int k = 1; k <= 6; ++k) {
@@ -350,7 +349,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         }
         QRectF r = asked;
         bool found = false;
-        for (int strictness = 0; strictness <= 2 && !found; ++strictness)
+        for (int strictness = 0; strictness <= 1 && !found; ++strictness)
             for (size_t l = 0; l < lines.size() && !found; ++l)
                 for (float d = 0; d <= along && !found; d += 2)
                     for (const float side : {-1.0f, 1.0f}) {

@@ -1367,11 +1367,14 @@ std::vector<TextPlace> endTextPlaces()
     // How far each was moved from where it was asked for.
     std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
-        // A name that goes with its digit moves with it (to its second row).
+        // A name that goes with its digit moves with it (to its second row),
+        // no further across its axis in all than it may stand.
+        const float across = held[begin].anchor.across;
         if (held[begin].pairedDigit >= 0 && shownWritten[static_cast<size_t>(held[begin].pairedDigit)]) {
             const auto [sx, sy] = shiftOf[static_cast<size_t>(held[begin].pairedDigit)];
             held[begin].x += sx;
             held[begin].y += sy;
+            held[begin].anchor.across = std::max(0.0f, across - std::hypot(sx, sy));
         }
         const HeldName& lead = held[begin];
         // A name that goes with its digit is left out with it.
@@ -1427,6 +1430,7 @@ std::vector<TextPlace> endTextPlaces()
             scaleEnd[scale] = f.end;
         if (onLine && f.placed)
             levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy, f.boxes.front()});
+        held[begin].anchor.across = across;
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);

@@ -1072,6 +1072,56 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
                                     (c.points > 0 ? "WiderFace" : "") + (c.band512 ? "Bands512" : "Linear");
                          });
 
+// The two-set display as its pop-up item shows it, the camera in its
+// standard pose, where it writes its ten captions: at the sizes users
+// report and the window's least, no caption stands on a frequency axis (at
+// 593 x 451 the four coherence captions lay on their surfaces' axes and
+// hid every digit of them), and each axis shows its digits.
+TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
+{
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    QWidget* window = openBSMix(bs);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(13);
+    emit popup->activated(13);
+    int frames = 12;
+    for (const QSize size : {QSize(593, 451), QSize(640, 480), QSize(777, 555), QSize(1024, 768), QSize(1280, 1000),
+                             window->minimumSize()}) {
+        resizeWindowTo(window, size);
+        const auto [texts, view] = bsMixFrame(window, bs, frames);
+        frames = 2;
+        SCOPED_TRACE(std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())));
+        const int captions = int(std::count_if(texts.begin(), texts.end(), [](const ShownText& t) {
+            return !t.scene && std::any_of(std::begin(kCaptionTexts) + kLeft1, std::begin(kCaptionTexts) + kGamma,
+                                           [&](const char* c) { return t.text == c; });
+        }));
+        EXPECT_EQ(captions, 10);
+        expectScalesAndCaptionsRead(texts, view, true);
+        std::map<int, int> digitsShown;
+        for (const ShownText& t : texts)
+            if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+                digitsShown[t.scene->anchor.series];
+        for (const ShownText& t : texts)
+            if (t.scene && t.scene->shown && t.scene->kind == HeldText::Plain && digitsShown.count(t.scene->anchor.series))
+                ++digitsShown[t.scene->anchor.series];
+        EXPECT_EQ(digitsShown.size(), 10u);
+        for (const auto& [series, n] : digitsShown)
+            EXPECT_GE(n, 2) << "frequency axis " << series << " shows " << n << " digits";
+    }
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
 // not be drawn on ground of its own colour. In the window as it opens and at
