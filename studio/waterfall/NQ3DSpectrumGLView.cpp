@@ -357,7 +357,14 @@ void NQ3DSpectrumGLView::drawContent()
     std::vector<QRectF> ends;
     for (const TextPlace& m : heldAxisEnds())
         ends.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
-    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends));
+    std::vector<QPolygonF> axes;
+    for (const auto& quad : heldAxisPlaces()) {
+        QPolygonF a;
+        for (const auto& [x, y] : quad)
+            a << QPointF(x, h - y);
+        axes.push_back(a);
+    }
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends), std::move(axes));
     // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
         noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,

@@ -187,6 +187,7 @@ void drawFrequencyLine(int, int band512, int textureMode, int lineMode, float PC
         drawFloorA(textureMode, -3.0f, 0.0f, 3.0f, 64.0f);
     else
         drawFloorA(textureMode, -1.0f, 0.0f, 1.0f, 64.0f);
+    noteAxisPlace(lineMode != 0 ? -3.0f : -1.0f, 0.0f, lineMode != 0 ? 3.0f : 1.0f, 64.0f);
     setMaterial(2);
     int rows[32];
     const int n = frequencyLineRows(band512, startFrequency, perHz, rows);
@@ -215,6 +216,9 @@ void drawFrequencyLabel(int, int band512, int textureMode, float PColor, float F
     // may take the row past it on the band letters' side, never toward the
     // levels, where it would read as one.
     beginTextSeries(0.0f, 1.0f, 0.0f, true, false, true);
+    // A band's letter reads only beside its digit ("4 T"): by another
+    // band's digit it reads as that band's ("4 D").
+    pairNamesWithDigits();
     for (int i = 0; i < n; ++i) {
         // The last band runs on past the axis's end (its upper edge is off it).
         bandEndRow = i + 1 < n ? (labels[i + 1].label == 9 && band512 == 0 ? -6 : labels[i + 1].row) : -6;

@@ -297,34 +297,70 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             }
         return asked;
     };
-    // A caption labels its surface, not a point: where it would cover the
-    // scene's digits, times or band letters it stands further along its
-    // row, up to `along` either way (under its surface still), or a line or
-    // two up, off the axis's row, at the nearest place clear of them.
-    const auto putCaption = [&](const Slot& slot, float x, float y, float along) {
+    // Whether a box meets a frequency axis of the scene (a convex quad):
+    // no edge of either parts them.
+    const auto onAxes = [&](const QRectF& r) {
+        const QRectF b = r.adjusted(-2, -2, 2, 2);
+        return std::any_of(sceneAxes.begin(), sceneAxes.end(), [&](const QPolygonF& a) {
+            if (a.size() < 3 || !a.boundingRect().intersects(b))
+                return false;
+            const QPointF corners[4] = {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()};
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                const QPointF p = a[i], q = a[(i + 1) % a.size()];
+                const double nx = q.y() - p.y(), ny = p.x() - q.x();
+                double inner = 0; // the quad's side of this edge
+                for (const QPointF& c : a)
+                    if (std::abs((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) > std::abs(inner))
+                        inner = (c.x() - p.x()) * nx + (c.y() - p.y()) * ny;
+                if (std::all_of(std::begin(corners), std::end(corners), [&](const QPointF& c) {
+                        return ((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) * inner <= 0;
+                    }))
+                    return false;
+            }
+            return true;
+        });
+    };
+    // A caption labels its surface, not a point, and never stands on an
+    // axis: where it would, or would cover the scene's digits, times or
+    // band letters, it stands further along its row, up to `along` either
+    // way, or a line or more off it (up only under the surfaces, with
+    // `upOnly`), at the nearest place clear of them (of the axes and their
+    // ends at least) and of the overlay texts written before it.
+    const auto putCaption = [&](const Slot& slot, float x, float y, float along, bool upOnly) {
         if (!slot)
             return;
         const QRectF asked = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
-        // Off the marks and off the overlay texts written before it.
-        const auto clear = [&](const QRectF& c) {
-            return !onMarks(c) && (c == asked || std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
-                                       return t.box.adjusted(-2, -1, 2, 1).intersects(c);
-                                   }));
+        const float line = static_cast<float>(asked.height()) + 1.0f;
+        const auto onOverlays = [&](const QRectF& c) {
+            return std::any_of(out.begin(), out.end(),
+                               [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
         };
+        // Clear of everything, then of the axes and their ends (and of the
+        // overlays written before it).
+        const auto clear = [&](const QRectF& c, int strictness) {
+            return !onAxes(c) && !onEnds(c) && (strictness >= 1 || !onMarks(c)) && !onOverlays(c);
+        };
+        std::vector<float> lines{0, -1, -2};
+        for (int k = 1; k <= 6; ++k) {
+            if (k > 2)
+                lines.push_back(-static_cast<float>(k));
+            if (!upOnly)
+                lines.push_back(static_cast<float>(k));
+        }
         QRectF r = asked;
-        for (int line = 0; line <= 2 && !clear(r); ++line)
-            for (float d = 0; d <= along && !clear(r); d += 2)
-                for (const float side : {-1.0f, 1.0f}) {
-                    const QRectF c =
-                        keptInView(asked.translated(side * d, -line * (asked.height() + 1)), W, H);
-                    if (clear(c)) {
-                        r = c;
-                        break;
+        bool found = false;
+        for (int strictness = 0; strictness <= 1 && !found; ++strictness)
+            for (size_t l = 0; l < lines.size() && !found; ++l)
+                for (float d = 0; d <= along && !found; d += 2)
+                    for (const float side : {-1.0f, 1.0f}) {
+                        const QRectF c = keptInView(asked.translated(side * d, lines[l] * line), W, H);
+                        if (clear(c, strictness)) {
+                            r = c;
+                            found = true;
+                            break;
+                        }
                     }
-                }
-        if (!clear(r))
-            r = asked;
-        r = offEnds(r, static_cast<float>(asked.height()) + 1.0f);
+        r = offEnds(r, line);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A peak line that would run into one already written takes the rows
@@ -395,9 +431,9 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
     };
     const auto bottomCaptions = [&] {
-        putCaption(captions[kLeft], W / 4 - 20, H - 20, W / 8);
-        putCaption(captions[kRight], 3 * W / 4 - 20, H - 20, W / 8);
-        putCaption(captions[kCoherence], W / 2 - 20, H - 20, W / 8);
+        putCaption(captions[kLeft], W / 4 - 20, H - 20, W / 8, true);
+        putCaption(captions[kRight], 3 * W / 4 - 20, H - 20, W / 8, true);
+        putCaption(captions[kCoherence], W / 2 - 20, H - 20, W / 8, true);
     };
 
     // A: the switch columns of a single-source display, each whole inside
@@ -482,16 +518,18 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         }
         if (atHomePose(view)) {
             const float w = W / 10, h = H / 10;
-            put(captions[kLeft1], 4 * w - 30, 7 * h);
-            put(captions[kRight2], 6 * w - 20, 7 * h);
-            put(captions[kCoherence12], 5 * w - 60, H - 20);
-            put(captions[kCoherence14], 2.5f * w - 70, H - 20);
-            put(captions[kCoherence23], 7.5f * w - 50, H - 20);
-            put(captions[kLeft3], 4 * w - 20, h);
-            put(captions[kRight4], 6 * w - 20, h);
-            put(captions[kCoherence34], 5 * w - 60, 4.5f * h);
-            put(captions[kCoherence13], w - 60, 2.5f * h);
-            put(captions[kCoherence24], 9 * w - 60, 2.5f * h);
+            // Each off the surfaces' axes (the bottom row stands on the
+            // front surfaces' axes at most sizes).
+            putCaption(captions[kLeft1], 4 * w - 30, 7 * h, w, false);
+            putCaption(captions[kRight2], 6 * w - 20, 7 * h, w, false);
+            putCaption(captions[kCoherence12], 5 * w - 60, H - 20, w, true);
+            putCaption(captions[kCoherence14], 2.5f * w - 70, H - 20, w, true);
+            putCaption(captions[kCoherence23], 7.5f * w - 50, H - 20, w, true);
+            putCaption(captions[kLeft3], 4 * w - 20, h, w, false);
+            putCaption(captions[kRight4], 6 * w - 20, h, w, false);
+            putCaption(captions[kCoherence34], 5 * w - 60, 4.5f * h, w, false);
+            putCaption(captions[kCoherence13], w - 60, 2.5f * h, w, false);
+            putCaption(captions[kCoherence24], 9 * w - 60, 2.5f * h, w, false);
         }
     }
     // E: the heart display.
@@ -584,11 +622,12 @@ void buildTexts(NQ3DSpectrumGLView& view)
 } // namespace
 
 std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks,
-                                      std::vector<QRectF> sceneEnds)
+                                      std::vector<QRectF> sceneEnds, std::vector<QPolygonF> sceneAxes)
 {
     buildTexts(view);
     view.overlays->sceneMarks = std::move(sceneMarks);
     view.overlays->sceneEnds = std::move(sceneEnds);
+    view.overlays->sceneAxes = std::move(sceneAxes);
     std::vector<QRectF> rects;
     for (const auto& t :
          view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))

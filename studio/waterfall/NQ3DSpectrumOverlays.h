@@ -9,6 +9,7 @@
 
 #include <QOpenGLContext>
 
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -89,6 +90,8 @@ public:
     // The first and last digit of each frequency axis among them: the
     // captions, legend and peak lines move off them.
     std::vector<QRectF> sceneEnds;
+    // Where the scene's frequency axes run: no caption stands on one.
+    std::vector<QPolygonF> sceneAxes;
 
     std::array<Slot, 10> BS, BSN;
     std::array<Slot, 4> peak;
@@ -103,6 +106,6 @@ void drawBSMixOverlays(NQ3DSpectrumGLView& view);
 // The builders of the view's display, and where the pass will write their
 // texts (the scene's texts keep off them).
 std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks = {},
-                                      std::vector<QRectF> sceneEnds = {});
+                                      std::vector<QRectF> sceneEnds = {}, std::vector<QPolygonF> sceneAxes = {});
 
 } // namespace studio

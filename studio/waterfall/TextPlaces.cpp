@@ -36,6 +36,7 @@ struct HeldName {
     bool secondRow = false;
     bool crowdedOut = false; // a level with no room at its level
     bool covered = false;    // its place is outside the view or under an overlay
+    long pairedDigit = -1;   // a band name that goes with its digit: the digit's `written`
 };
 
 // A peak line's band legend: it stands alone, labels its line, and has a
@@ -59,6 +60,9 @@ std::vector<LaidText> laid;
 // The surfaces' places in the window (convex outlines, y up), of the open
 // set and of the last one closed.
 std::vector<std::vector<std::pair<float, float>>> surfaces, lastSurfaces;
+// Where the axes run in the window (four corners, y up), of the open set
+// and of the last one closed.
+std::vector<std::vector<std::pair<float, float>>> axisPlaces, lastAxes;
 int group = -1, nextGroup = 0;
 
 // The open series: its axis in the model-view frame.
@@ -69,6 +73,7 @@ struct Series {
     int count = 0;
     bool clearGround = false;
     bool secondRow = false;
+    bool pairNames = false;
     // The levels' line and the way out from the surface (plane z = 0).
     bool levelLine = false;
     float lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0, ox = 0, oy = 0;
@@ -691,6 +696,7 @@ void beginTextPlaces()
     boards.clear();
     axisLines.clear();
     surfaces.clear();
+    axisPlaces.clear();
     knocked.clear();
     noted.clear();
     marks.clear();
@@ -729,7 +735,24 @@ void noteAxisLine(float x, float y, float w, float h)
         if (!p.at(corners[i][0], corners[i][1], 0.0, quad[2 * i], quad[2 * i + 1]))
             return;
     axisLines.push_back(quad);
+    axisPlaces.push_back({{quad[0], quad[1]}, {quad[2], quad[3]}, {quad[4], quad[5]}, {quad[6], quad[7]}});
 }
+
+void noteAxisPlace(float x, float y, float w, float h)
+{
+    if (!open)
+        return;
+    const Projection p;
+    std::vector<std::pair<float, float>> quad(4);
+    const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (int i = 0; i < 4; ++i)
+        if (!p.at(corners[i][0], corners[i][1], 0.0, quad[static_cast<size_t>(i)].first,
+                  quad[static_cast<size_t>(i)].second))
+            return;
+    axisPlaces.push_back(std::move(quad));
+}
+
+const std::vector<std::vector<std::pair<float, float>>>& heldAxisPlaces() { return axisPlaces; }
 
 void noteSurfacePlace(float x0, float y0, float z0, float x1, float y1, float z1)
 {
@@ -809,6 +832,12 @@ void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGro
 
 void endTextSeries() { series = {}; }
 
+void pairNamesWithDigits()
+{
+    if (open && series.id >= 0)
+        series.pairNames = true;
+}
+
 void levelLineOfSeries(float x0, float y0, float x1, float y1, float outX, float outY)
 {
     if (open && series.id >= 0) {
@@ -876,6 +905,9 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
             a.uy = dy / l;
         }
     }
+    if (along && kind == HeldText::BandName && series.pairNames && !held.empty() &&
+        held.back().anchor.series == series.id && held.back().kind == HeldText::Plain)
+        n.pairedDigit = static_cast<long>(held.back().written);
     if (along) {
         n.clearGround = series.clearGround;
         n.secondRow = series.secondRow && kind != HeldText::BandName;
@@ -1020,10 +1052,43 @@ std::vector<TextPlace> endTextPlaces()
         std::vector<TextPlace> kept;
         for (const size_t i : levels) {
             const TextPlace asked = boxAt(held[i].font, held[i].name.c_str(), held[i].x, held[i].y);
-            if (std::any_of(kept.begin(), kept.end(), [&](const TextPlace& k) { return asked.touches(k, kGap); }))
-                crowdedOut[i] = true;
-            else
+            if (std::none_of(kept.begin(), kept.end(), [&](const TextPlace& k) { return asked.touches(k, kGap); })) {
                 kept.push_back(asked);
+                continue;
+            }
+            // A scale keeps its two ends: where the far end stands over the
+            // first, it is asked for just on past it along the scale's way
+            // up the window (within three lines), in the scale's order.
+            HeldName& n = held[i];
+            bool stacked = false;
+            if (n.tier == 3 && kept.size() == 1) {
+                TextAnchor& a = n.anchor;
+                float ux = a.ux, uy = a.uy;
+                if (ux == 0 && uy == 0)
+                    uy = 1;
+                const HeldName& f = held[levels.front()];
+                const float way = (a.x - f.anchor.x) * ux + (a.y - f.anchor.y) * uy;
+                if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
+                    ux = -ux;
+                    uy = -uy;
+                }
+                for (float d = 1; d <= 3.0f * a.lineHeight && !stacked; d += 1) {
+                    const TextPlace b = moved(asked, ux * d, uy * d);
+                    const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
+                    if (padded.touches(kept.front(), kGap))
+                        continue;
+                    const float dx = ux * d, dy = uy * d;
+                    n.x += dx;
+                    n.y += dy;
+                    for (float* v : {&a.x, &a.fromX, &a.toX, &a.lineX0, &a.lineX1})
+                        *v += dx;
+                    for (float* v : {&a.y, &a.fromY, &a.toY, &a.lineY0, &a.lineY1})
+                        *v += dy;
+                    kept.push_back(b);
+                    stacked = true;
+                }
+            }
+            crowdedOut[i] = !stacked;
         }
     }
     for (size_t i = 0; i < held.size(); ++i)
@@ -1043,6 +1108,7 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<TextPlace> namesAsked;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
+    std::vector<int> axisSeries; // the series of each of axisTexts (a unit: its axis's)
     for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
@@ -1149,10 +1215,18 @@ std::vector<TextPlace> endTextPlaces()
         const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
             return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
-                const auto near = [&](const TextPlace& t) { return b.touches(t, rowGap); };
-                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) &&
+                // A level keeps off them right over or under too: "0 microV"
+                // on "60" reads as one.
+                const TextPlace tall{b.left, b.bottom - 2, b.right, b.top + 2};
+                const auto near = [&](const TextPlace& t) { return tall.touches(t, rowGap); };
+                const auto nearOnRow = [&](const TextPlace& t) { return b.touches(t, rowGap); };
+                // A unit by another axis's digit reads as that one's ("0 Hz").
+                bool byOtherDigit = false;
+                for (size_t j = 0; lead.unit && j < axisTexts.size() && !byOtherDigit; ++j)
+                    byOtherDigit = axisSeries[j] != lead.unitOf && b.touches(axisTexts[j], rowGap);
+                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) && !byOtherDigit &&
                        !(levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near)) &&
-                       !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), near)) &&
+                       !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow)) &&
                        !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
             });
         };
@@ -1257,7 +1331,12 @@ std::vector<TextPlace> endTextPlaces()
                                at.front().touches(t, apart);
                     };
                     if (legendText &&
-                        (std::any_of(nameTexts.begin(), nameTexts.end(), [&](const TextPlace& t) { return onRowOf(t, kRowGap); }) ||
+                        (std::any_of(nameTexts.begin(), nameTexts.end(),
+                                     [&](const TextPlace& t) {
+                                         // A short legend ("AC") reads as a name
+                                         // further off ("AC Eye Delta").
+                                         return onRowOf(t, shortForm ? 4.0f * lead.anchor.lineHeight : kRowGap);
+                                     }) ||
                          std::any_of(legendTexts.begin(), legendTexts.end(),
                                      [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); })))
                         continue;
@@ -1283,8 +1362,34 @@ std::vector<TextPlace> endTextPlaces()
         taken.resize(before);
         return room;
     };
+    // Which texts, by `written`, have been written so far.
+    std::vector<char> shownWritten(held.size(), 0);
+    // How far each was moved from where it was asked for.
+    std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
+        // A name that goes with its digit moves with it (to its second row),
+        // no further across its axis in all than it may stand.
+        const float across = held[begin].anchor.across;
+        if (held[begin].pairedDigit >= 0 && shownWritten[static_cast<size_t>(held[begin].pairedDigit)]) {
+            const auto [sx, sy] = shiftOf[static_cast<size_t>(held[begin].pairedDigit)];
+            held[begin].x += sx;
+            held[begin].y += sy;
+            held[begin].anchor.across = std::max(0.0f, across - std::hypot(sx, sy));
+        }
         const HeldName& lead = held[begin];
+        // A name that goes with its digit is left out with it.
+        if (lead.pairedDigit >= 0 && !shownWritten[static_cast<size_t>(lead.pairedDigit)]) {
+            for (size_t i = begin; i < end; ++i) {
+                const HeldName& n = held[i];
+                LaidText l{{}, 0, 0, n.name, n.name, n.anchor, n.kind, false};
+                writtenAt.push_back(n.written);
+                l.askedBox = boxAt(n.font, n.name.c_str(), n.x, n.y);
+                l.outside = !inside(l.askedBox, view);
+                l.hidden = !l.outside && n.covered;
+                laid.push_back(std::move(l));
+            }
+            return;
+        }
         // The whole text first, then its short form. A band name takes its
         // short form where the whole one would leave the next band's name
         // no place at all.
@@ -1325,6 +1430,7 @@ std::vector<TextPlace> endTextPlaces()
             scaleEnd[scale] = f.end;
         if (onLine && f.placed)
             levelsWritten.push_back({lead.anchor.series, lead.x, lead.y, lead.x + f.dx, lead.y + f.dy, f.boxes.front()});
+        held[begin].anchor.across = across;
         const bool placed = f.placed;
         const float dx = f.dx, dy = f.dy;
         std::vector<TextPlace> boxes = std::move(f.boxes);
@@ -1348,9 +1454,13 @@ std::vector<TextPlace> endTextPlaces()
             l.font = n.font;
             l.x = n.x + dx;
             l.y = n.y + dy;
+            shownWritten[n.written] = 1;
+            shiftOf[n.written] = {dx, dy};
             taken.push_back(l.box);
-            if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit)
+            if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit) {
                 axisTexts.push_back(l.box);
+                axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
+            }
             else if (n.kind == HeldText::Level)
                 levelTexts.push_back(l.box);
             else if (n.kind == HeldText::BandName && n.anchor.series >= 0)
@@ -1396,10 +1506,17 @@ std::vector<TextPlace> endTextPlaces()
     const std::vector<HeldName> heldAsked = held;
     const std::vector<int> firstAsked = first, lastAsked = last;
     const auto placeAll = [&] {
+        // Names that go with their digits come after the digits' second rows.
+        std::vector<std::pair<size_t, size_t>> paired;
         for (size_t begin = 0; begin < held.size();) {
             size_t end = begin + 1;
             while (end < held.size() && held[end].group == held[begin].group)
                 ++end;
+            if (held[begin].pairedDigit >= 0) {
+                paired.emplace_back(begin, end);
+                begin = end;
+                continue;
+            }
             place(begin, end, false);
             if (end == begin + 1 && !laid.back().shown && !laid.back().outside)
                 nextInwardIsEnd(begin, first, last, laid.back());
@@ -1407,6 +1524,8 @@ std::vector<TextPlace> endTextPlaces()
         }
         for (const auto& [begin, end] : deferred)
             place(begin, end, true);
+        for (const auto& [begin, end] : paired)
+            place(begin, end, false);
     };
     const auto namesShown = [&] {
         return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
@@ -1433,6 +1552,7 @@ std::vector<TextPlace> endTextPlaces()
         endsWait = early;
         taken = noted;
         axisTexts.clear();
+        axisSeries.clear();
         levelTexts.clear();
         nameTexts.clear();
         legendTexts.clear();
@@ -1442,6 +1562,7 @@ std::vector<TextPlace> endTextPlaces()
         deferred.clear();
         scaleEnd.assign(scaleEnd.size(), -1);
         levelsWritten.clear();
+        shownWritten.assign(shownWritten.size(), 0);
         placeAll();
     };
     placeAll();
@@ -1539,6 +1660,8 @@ std::vector<TextPlace> endTextPlaces()
     boards.clear();
     lastSurfaces = std::move(surfaces);
     surfaces.clear();
+    lastAxes = std::move(axisPlaces);
+    axisPlaces.clear();
     noted.clear();
     lastMarks = std::move(marks);
     marks.clear();
@@ -1553,5 +1676,7 @@ const std::vector<LaidText>& lastTextLayout() { return laid; }
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces() { return lastSurfaces; }
 
 const std::vector<TextPlace>& lastMarkPlaces() { return lastMarks; }
+
+const std::vector<std::vector<std::pair<float, float>>>& lastAxisPlaces() { return lastAxes; }
 
 } // namespace studio

@@ -86,6 +86,9 @@ void noteBoardPlace(float x, float y, float w, float h);
 // current model-view frame as the line of an axis whose digits stand on it:
 // it is left out under each text written over it.
 void noteAxisLine(float x, float y, float w, float h);
+// Notes the same rectangle only as where an axis runs: the captions drawn
+// over the scene keep off it (its digits keep their ground as drawn).
+void noteAxisPlace(float x, float y, float w, float h);
 // Notes the box (x0, y0, z0)..(x1, y1, z1) of the current model-view frame
 // as a surface with its level lines: a digit moved off its axis's row keeps
 // off the window's area it covers.
@@ -107,6 +110,9 @@ std::vector<TextPlace> heldMarkPlaces();
 // for within the view, stand: the texts drawn over the scene make room for
 // them.
 std::vector<TextPlace> heldAxisEnds();
+// Where the axes noted so far in the open set run (four corners each,
+// window pixels, y up).
+const std::vector<std::vector<std::pair<float, float>>>& heldAxisPlaces();
 
 // The texts held between these two stand along the axis (ax, ay, az) of the
 // current model-view frame, in the order written: digits of a frequency
@@ -121,6 +127,10 @@ std::vector<TextPlace> heldAxisEnds();
 // where it would read as a level.
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround = false, bool secondRow = false);
 void endTextSeries();
+// The band names held in the open series go with their digits (each the
+// digit held just before it): a name is written only where its digit is,
+// and after the digits have taken their second rows.
+void pairNamesWithDigits();
 // The level numbers held in the open series stand beside the line (x0, y0)
 // to (x1, y1) of the plane z = 0 of the frame each is held in (their level
 // on the band axis, from the scale's end), at either end of it, or a line
@@ -161,5 +171,7 @@ const std::vector<LaidText>& lastTextLayout();
 const std::vector<TextPlace>& lastMarkPlaces();
 // The window areas of the surfaces noted in that set (convex outlines, y up).
 const std::vector<std::vector<std::pair<float, float>>>& lastSurfacePlaces();
+// The axes noted in that set (four corners each, window pixels, y up).
+const std::vector<std::vector<std::pair<float, float>>>& lastAxisPlaces();
 
 } // namespace studio

@@ -13,6 +13,7 @@
 #include "studio/shell/SubViewController.h"
 #include "studio/shell/TextFormattingView.h"
 #include "studio/shell/WindowController.h"
+#include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "PreferencesPaneTest.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,25 @@ TEST_F(DisplayPane, ControlsStoreTheirVariables)
     emit grey->colorChanged(grey->color());
     EXPECT_NEAR(GridColorX[0], 0.5f, 0.01f);
     EXPECT_NEAR(GridColorX[2], 0.5f, 0.01f);
+}
+
+// Each line-mode choice is titled by the mode it chooses, as the 3D waterfall's
+// peak line names that mode in its title ("CH 1 L <Average %> CH 2 R"), and
+// choosing it sets that mode.
+TEST_F(DisplayPane, LineModeChoicesReadAsTheModesTheyChoose)
+{
+    openPane();
+    for (int mode = 3; mode >= 0; --mode) {
+        char title[48];
+        const std::string drawn = peakLegendText(20 + 2 * mode, 0, title, sizeof title);
+        const size_t open = drawn.find('<'), close = drawn.find('>');
+        ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << drawn;
+        const std::string cell = "setHorizontalLineModeCell" + std::to_string(mode);
+        auto* choice = control<QRadioButton>(cell.c_str());
+        EXPECT_EQ(choice->text().toStdString(), drawn.substr(open + 1, close - open - 1)) << cell;
+        choice->click();
+        EXPECT_EQ(setHorizontalLineModeX, mode) << cell;
+    }
 }
 
 // The raw-wave check boxes switch what the raw-wave arrays receive.

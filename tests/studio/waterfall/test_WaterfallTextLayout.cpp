@@ -103,6 +103,8 @@ AxisFit fitOfUnit(const LaidText& l)
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
+// Scales that show one level of two or more asked for within the view.
+std::map<std::string, int> oneLevelScales;
 // Hidden under an overlay or another axis's end: the text, and what stands
 // in front of it.
 std::map<std::pair<std::string, std::string>, int> hiddenTexts;
@@ -434,6 +436,8 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_3", 0, nullptr},  {true, "ViewX_4", 0, nullptr},  {true, "ViewX_5", 0, nullptr},
     {true, "ViewX_6", 0, nullptr},  {true, "ViewX_7", 0, nullptr},  {true, "ViewX_8", 0, nullptr},
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
+    // The displays no view radio shows: chosen in the display pop-up.
+    {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -838,6 +842,89 @@ void closeWaterfall3D(QWidget* window, const std::map<std::string, bool>& was, Q
     setPauseX = 0;
 }
 
+// Whether a box (window pixels, y up) and a convex outline share some
+// area: no edge of either parts them.
+bool meets(const QRectF& b, const std::vector<std::pair<float, float>>& outline)
+{
+    if (outline.size() < 3)
+        return false;
+    double l = INFINITY, r = -INFINITY, lo = INFINITY, hi = -INFINITY;
+    for (const auto& [x, y] : outline) {
+        l = std::min(l, double(x));
+        r = std::max(r, double(x));
+        lo = std::min(lo, double(y));
+        hi = std::max(hi, double(y));
+    }
+    if (r <= b.left() || b.right() <= l || hi <= b.top() || b.bottom() <= lo)
+        return false;
+    const QPointF corners[4] = {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()};
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const auto& [x0, y0] = outline[i];
+        const auto& [x1, y1] = outline[(i + 1) % outline.size()];
+        const double nx = y1 - y0, ny = x0 - x1;
+        double inner = 0;
+        for (const auto& [x, y] : outline)
+            if (std::abs((x - x0) * nx + (y - y0) * ny) > std::abs(inner))
+                inner = (x - x0) * nx + (y - y0) * ny;
+        if (std::all_of(std::begin(corners), std::end(corners), [&](const QPointF& c) {
+                return ((c.x() - x0) * nx + (c.y() - y0) * ny) * inner <= 0;
+            }))
+            return false;
+    }
+    return true;
+}
+
+// A scale that shows one level where two or more are asked for within the
+// view is counted for the sweep's summary. A BS mix band letter
+// shows only with its digit (beside another band's digit it reads as that
+// band's, "4 D"). No caption stands on a frequency axis of the scene.
+void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
+{
+    std::map<int, std::pair<int, int>> levels; // asked within the view, shown
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->kind == HeldText::Level && !t.scene->outside && !t.scene->hidden) {
+            auto& [asked, shown] = levels[t.scene->anchor.series];
+            ++asked;
+            shown += t.scene->shown;
+        }
+    for (const auto& [series, counts] : levels)
+        if (counts.first >= 2 && counts.second >= 1) {
+            std::string scale;
+            for (const ShownText& t : texts)
+                if (t.scene && t.scene->kind == HeldText::Level && t.scene->anchor.series == series)
+                    scale += " \"" + t.text + "\"" + (t.scene->shown ? " at (" + std::to_string(int(t.box.x())) + ", " +
+                                                                            std::to_string(int(t.box.y())) + ")"
+                                                                      : " left out") +
+                             " asked at (" + std::to_string(int(t.scene->askedBox.left)) + ", " +
+                             std::to_string(int(view.height() - t.scene->askedBox.top)) + ")";
+            // Not held yet where another text takes the far end's places:
+            // counted, with the scale, for the sweep's summary.
+            if (counts.second < 2)
+                ++oneLevelScales[scale];
+        }
+    if (!bsMix)
+        return;
+    for (const ShownText& t : texts) {
+        if (!t.scene || !t.scene->shown || t.scene->kind != HeldText::BandName || t.scene->anchor.series < 0)
+            continue;
+        const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+            return o.scene && o.scene->kind == HeldText::Plain && o.scene->anchor.series == t.scene->anchor.series &&
+                   o.scene->anchor.order == t.scene->anchor.order - 1;
+        });
+        if (digit != texts.end())
+            EXPECT_TRUE(digit->scene->shown) << where(t) << " shows while its digit \"" << digit->text << "\" is left out";
+    }
+    for (const ShownText& t : texts) {
+        if (t.scene || std::none_of(std::begin(kCaptionTexts) + kLeft, std::begin(kCaptionTexts) + kGamma,
+                                    [&](const char* c) { return t.text == c; }))
+            continue;
+        const QRectF up(QPointF(t.box.left(), view.height() - t.box.bottom()),
+                        QPointF(t.box.right(), view.height() - t.box.top()));
+        for (const auto& axis : lastAxisPlaces())
+            EXPECT_FALSE(meets(up, axis)) << where(t) << " stands on a frequency axis";
+    }
+}
+
 // Every view and toggle of one window at each size, the BS mix overlays in
 // the face of that many points.
 void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
@@ -848,7 +935,12 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
         for (const LayoutCase& c : kLayoutCases) {
             if (c.bsMix != bsMix)
                 continue;
-            if (bsMix) {
+            if (bsMix && c.item > 0) {
+                auto* popup = window->findChild<QComboBox*>("popup");
+                ASSERT_NE(popup, nullptr);
+                popup->setCurrentIndex(c.item);
+                emit popup->activated(c.item);
+            } else if (bsMix) {
                 pressButton(window, c.display);
             } else {
                 auto* popup = window->findChild<QComboBox*>("popup");
@@ -862,7 +954,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
             // The switch displays in the taller face at the least size, one
             // tall, one large and one seeded size (each frame lays out twenty
             // rows).
-            const bool switchInfo = bsMix && std::atoi(c.display + 6) >= 4;
+            const bool switchInfo = bsMix && (c.item > 0 || std::atoi(c.display + 6) >= 4);
             for (size_t s = 0; s < sizes.size(); ++s) {
                 if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != kNamedSizes)
                     continue;
@@ -912,6 +1004,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl));
+                    expectScalesAndCaptionsRead(texts, view, bsMix);
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
@@ -963,6 +1056,8 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
+    for (const auto& [scale, n] : oneLevelScales)
+        std::printf("a scale shows one level:%s %d times\n", scale.c_str(), n);
     for (const auto& [text, n] : hiddenTexts)
         std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
 }
@@ -976,6 +1071,56 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
                              return std::string(c.bsMix ? "BSMix" : "Waterfall3D") +
                                     (c.points > 0 ? "WiderFace" : "") + (c.band512 ? "Bands512" : "Linear");
                          });
+
+// The two-set display as its pop-up item shows it, the camera in its
+// standard pose, where it writes its ten captions: at the sizes users
+// report and the window's least, no caption stands on a frequency axis (at
+// 593 x 451 the four coherence captions lay on their surfaces' axes and
+// hid every digit of them), and each axis shows its digits.
+TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
+{
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    QWidget* window = openBSMix(bs);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(13);
+    emit popup->activated(13);
+    int frames = 12;
+    for (const QSize size : {QSize(593, 451), QSize(640, 480), QSize(777, 555), QSize(1024, 768), QSize(1280, 1000),
+                             window->minimumSize()}) {
+        resizeWindowTo(window, size);
+        const auto [texts, view] = bsMixFrame(window, bs, frames);
+        frames = 2;
+        SCOPED_TRACE(std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())));
+        const int captions = int(std::count_if(texts.begin(), texts.end(), [](const ShownText& t) {
+            return !t.scene && std::any_of(std::begin(kCaptionTexts) + kLeft1, std::begin(kCaptionTexts) + kGamma,
+                                           [&](const char* c) { return t.text == c; });
+        }));
+        EXPECT_EQ(captions, 10);
+        expectScalesAndCaptionsRead(texts, view, true);
+        std::map<int, int> digitsShown;
+        for (const ShownText& t : texts)
+            if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+                digitsShown[t.scene->anchor.series];
+        for (const ShownText& t : texts)
+            if (t.scene && t.scene->shown && t.scene->kind == HeldText::Plain && digitsShown.count(t.scene->anchor.series))
+                ++digitsShown[t.scene->anchor.series];
+        EXPECT_EQ(digitsShown.size(), 10u);
+        for (const auto& [series, n] : digitsShown)
+            EXPECT_GE(n, 2) << "frequency axis " << series << " shows " << n << " digits";
+    }
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
 
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
@@ -1230,7 +1375,10 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
     // there, counted.)
-    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+    // (At 600 x 450 the left "45" has no room on its row, and its second row
+    // stands by the left scale's "0 microV", which keeps off "60" over or
+    // under it: there it would read as a level.)
+    for (const Case& c : {Case{{600, 450}, true, {0, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
                           Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
                           Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
