@@ -334,7 +334,7 @@ public:
     // A document save writes the Internet record (server and user name).
     static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).
-    static void reportLeftOutGraphics(const QStringList& leftOut);
+    static void reportLeftOutGraphics(const QStringList& leftOut, const QStringList& keptUnread = {});
     // The kinds of what was left out, as a phrase: "graphics", "pictures and
     // formatting runs"; empty for nothing.
     static QString leftOutKinds(const QStringList& leftOut);
