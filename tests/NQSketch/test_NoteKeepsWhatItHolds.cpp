@@ -1037,6 +1037,15 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
                 for (std::size_t i = 0; i < graphics.size(); ++i)
                     if (i != 4)
                         EXPECT_EQ(graphics[i], graphicsOf(note)[i]) << i;
+                // Once: velmhost, a new process, opens the note saved so and
+                // saves it over itself; the text stays as typed.
+                if (&s == &strings[0] && layout == OneRun && what == edits[0].first) {
+                    const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
+                    const QString printed = openAndSaveInANewProcess(file, dir_.filePath(QStringLiteral("home")));
+                    EXPECT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + file)) << printed.toStdString();
+                    const PropertyList again = fileTree(file);
+                    EXPECT_EQ((*again.find("VELM4graphicsList")->array())[4].dictionary()->at("Text"), expected);
+                }
             }
 }
 
