@@ -495,6 +495,9 @@ private:
         std::string read, liveAtOpen;
     };
     std::vector<DataTextKept> dataTexts_;
+    // The date of the file's recording: written again while the recording
+    // saved is still the file's, not the time of the save.
+    std::optional<std::string> recordingDate_;
     void keepDataTexts(const platform::foundation::PropertyList& dict);
     void restoreDataTexts(platform::foundation::PropertyList::Array& record) const;
     // The settings records (and the Data record) as the file held them, with

@@ -144,10 +144,15 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
             dict.emplace(key, value);
         // A channel the flag leaves out is the file's own recording, not the
         // live one: it goes back while the recording saved is still the file's.
-        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_)
+        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_) {
             for (const auto& [k, data] : document.keptChannels_)
                 if (channelSaveFlag(k)->load() == 0)
                     dict.emplace(channelKey(k), data);
+            // So is the date it was recorded.
+            PropertyList::Array& record = *dict[kDataKey].array();
+            if (document.recordingDate_ && record.size() > 1)
+                record[1] = PropertyList(*document.recordingDate_);
+        }
         document.restoreRecords(dict, nullptr);
     }
     if (documentSave) {
@@ -893,10 +898,13 @@ PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict
 void VELM4DrawDocument::keepDataTexts(const PropertyList& dict)
 {
     dataTexts_.clear();
+    recordingDate_.reset();
     const PropertyList* record = dict.find(kDataKey);
     const PropertyList::Array* a = record ? record->array() : nullptr;
     if (!a)
         return;
+    if (a->size() > 1 && (*a)[1].text())
+        recordingDate_ = *(*a)[1].text();
     for (const DataText& t : kDataTexts)
         if (std::size_t(t.field) < a->size())
             if (const std::string* text = (*a)[std::size_t(t.field)].text())

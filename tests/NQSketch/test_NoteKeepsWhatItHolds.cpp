@@ -392,7 +392,7 @@ TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
     (*odd.back().dictionary())["Font"] = parsed("(x)");
     text["Runs"] = PropertyList(odd);
     PropertyList::Array& data = *(*note.dictionary())["VELM4data"].array();
-    const std::pair<int, const char*> words[] = {{3, "01:00:00"}, {4, "Anna 100%"}, {6, "eyes closed"},
+    const std::pair<int, const char*> words[] = {{1, "Mon 01/06/2026 10:00:00 AM"}, {3, "01:00:00"}, {4, "Anna 100%"}, {6, "eyes closed"},
                                                  {7, "first"}, {8, "second"}};
     for (const auto& [field, word] : words)
         data[std::size_t(field)] = PropertyList(word);
@@ -403,8 +403,14 @@ TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
         void* doc = open(*file);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(openAlerts.empty()) << openAlerts[0].message.toStdString();
+        // The panel's clock moves on; the recording's date is the file's.
+        auto& panel = TransportPanelTexts::sharedTransportPanelTexts();
+        const std::string dateAtOpen = panel.getdataTimeTextStr();
+        panel.NSStringToCX1("Tue 02/06/2026 11:11:11 AM");
         // Saved over its file without a question, then opened anew.
-        ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+        const bool savedOver = brainNoteDocuments().saveDocument(doc);
+        panel.NSStringToCX1(dateAtOpen);
+        ASSERT_TRUE(savedOver);
         EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
         QFile in(dir_.filePath(QStringLiteral("kept.brainnote")));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
