@@ -563,6 +563,131 @@ bool textFromValue(const PropertyList& v, QTextDocument& into, int maxCharacters
     return true;
 }
 
+namespace {
+
+// A text's runs as places and looks (a run's dictionary but its place), in
+// order; nothing when one is no dictionary, its place is not a count as the
+// writer writes it, or it formats nothing or what another formats.
+struct PlacedLook {
+    int location, length;
+    const PropertyList::Dictionary* run;
+};
+
+std::optional<int> countIn(const PropertyList::Dictionary& d, const char* key)
+{
+    const auto it = d.find(key);
+    if (it == d.end() || !it->second.text())
+        return std::nullopt;
+    const std::string& t = *it->second.text();
+    if (t.empty() || t.size() > 9 || (t.size() > 1 && t[0] == '0'))
+        return std::nullopt;
+    int n = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::optional<std::vector<PlacedLook>> placedLooks(const PropertyList::Dictionary& text, int characters)
+{
+    std::vector<PlacedLook> out;
+    const auto r = text.find("Runs");
+    if (r == text.end())
+        return out;
+    if (!r->second.array())
+        return std::nullopt;
+    int end = 0;
+    for (const PropertyList& item : *r->second.array()) {
+        const auto* d = item.dictionary();
+        if (!d)
+            return std::nullopt;
+        const auto location = countIn(*d, "Location"), length = countIn(*d, "Length");
+        if (!location || !length || *length == 0 || *location < end || *location + *length > characters)
+            return std::nullopt;
+        out.push_back({*location, *length, d});
+        end = *location + *length;
+    }
+    return out;
+}
+
+bool sameLook(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b)
+{
+    const auto but = [](const std::string& k) { return k == "Location" || k == "Length"; };
+    auto i = a.begin(), j = b.begin();
+    for (;;) {
+        while (i != a.end() && but(i->first))
+            ++i;
+        while (j != b.end() && but(j->first))
+            ++j;
+        if (i == a.end() || j == b.end())
+            return i == a.end() && j == b.end();
+        if (i->first != j->first || !(i->second == j->second))
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+} // namespace
+
+bool textReadAsWritten(const PropertyList& read, const PropertyList& written)
+{
+    const auto* r = read.dictionary();
+    const auto* w = written.dictionary();
+    if (!r || !w)
+        return false;
+    const auto rs = r->find("String"), ws = w->find("String");
+    if (rs == r->end() || ws == w->end() || !rs->second.text() || !ws->second.text())
+        return false;
+    const std::string& readUtf8 = *rs->second.text();
+    const QString from = QString::fromStdString(readUtf8);
+    // Bytes that are no UTF-8 did not read as they stand.
+    if (from.toStdString() != readUtf8)
+        return false;
+    const QString to = QString::fromStdString(*ws->second.text());
+    const auto readRuns = placedLooks(*r, int(from.size()));
+    const auto writtenRuns = placedLooks(*w, int(to.size()));
+    if (!readRuns || !writtenRuns)
+        return false;
+    // Walks both texts character by character, each run of either once.
+    std::size_t a = 0, b = 0;
+    const auto lookAt = [](const std::vector<PlacedLook>& runs, std::size_t& k, int at) -> const PropertyList::Dictionary* {
+        while (k < runs.size() && runs[k].location + runs[k].length <= at)
+            ++k;
+        return k < runs.size() && runs[k].location <= at ? runs[k].run : nullptr;
+    };
+    const PropertyList::Dictionary *lastRead = nullptr, *lastWritten = nullptr;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < from.size(); ++i, ++j) {
+        char16_t c = from[i].unicode();
+        if (c == u'\r' && i + 1 < from.size() && from[i + 1] == u'\n')
+            c = from[++i].unicode();
+        if (j >= to.size())
+            return false;
+        const bool paragraph = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == 0xfdd0 || c == 0xfdd1;
+        const char16_t shown = paragraph || c == QChar::LineSeparator ? u'\n' : c == QChar::Nbsp ? u' ' : c;
+        if (to[j].unicode() != shown)
+            return false;
+        const PropertyList::Dictionary* x = lookAt(*readRuns, a, int(i));
+        const PropertyList::Dictionary* y = lookAt(*writtenRuns, b, int(j));
+        // A line break takes no run's look; a character no run formats is
+        // in the text's own, which the writer writes.
+        if (paragraph || !x)
+            continue;
+        if (!y)
+            return false;
+        if (x == lastRead && y == lastWritten)
+            continue;
+        if (!sameLook(*x, *y))
+            return false;
+        lastRead = x;
+        lastWritten = y;
+    }
+    return j == to.size();
+}
+
 void releaseFreedMemory()
 {
     malloc_trim(0);

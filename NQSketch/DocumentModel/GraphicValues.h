@@ -93,6 +93,13 @@ struct TextReadReport {
     // fillTextPieces can make the same text again.
     std::vector<std::pair<QString, QTextCharFormat>>* pieces = nullptr;
 };
+// Whether a text as read holds the same characters in the same looks as
+// `written` (what textValue made of it): its runs only laid otherwise (one
+// run over line breaks, where the writer breaks it) and its line breaks
+// spelled otherwise (CR LF). Runs that overlap, format nothing or spell a
+// look otherwise than the writer are not the same.
+bool textReadAsWritten(const platform::foundation::PropertyList& read,
+                       const platform::foundation::PropertyList& written);
 void fillTextPieces(QTextDocument& into, const std::vector<std::pair<QString, QTextCharFormat>>& pieces);
 // Fills `into` from our dictionary or an archived attributed text; false when
 // neither decodes or the text holds more than `maxCharacters` (when not

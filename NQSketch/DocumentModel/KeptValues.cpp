@@ -35,9 +35,20 @@ std::size_t KeptValues::cost(const PropertyList& value, std::size_t limit)
     return sum;
 }
 
+void KeptValues::markMeaningRead(Entry& e)
+{
+    e.meaningRead = true;
+    if (!e.inner)
+        return;
+    auto inner = std::make_shared<KeptValues>(*e.inner);
+    for (auto& [key, in] : inner->entries_)
+        markMeaningRead(in);
+    e.inner = std::move(inner);
+}
+
 std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, const Dictionary& written,
                                                       const char* readWhole, std::size_t* room,
-                                                      QStringList* tooLarge)
+                                                      QStringList* tooLarge, const char* sameMeaning)
 {
     auto kept = std::make_shared<KeptValues>();
     const auto note = [&](const std::string& key, const PropertyList* r, const PropertyList* w) {
@@ -65,6 +76,8 @@ std::shared_ptr<const KeptValues> KeptValues::between(const Dictionary& read, co
             e.written = w != nullptr;
             e.writtenDigest = w ? digest(*w) : 0;
         }
+        if (sameMeaning && key == sameMeaning)
+            markMeaningRead(e);
         kept->entries_.emplace(key, std::move(e));
     };
     // Both sorted: one walk over the keys of either.
@@ -110,7 +123,7 @@ void KeptValues::restoreInto(Dictionary& now, QStringList* lost, const QString& 
                 now[key] = *e.read;
             else if (n != now.end())
                 now.erase(n);
-        } else if (e.read && lost) {
+        } else if (e.read && lost && !e.meaningRead) {
             *lost << QStringLiteral("%1 of %2, replaced by a change").arg(describe(at, *e.read), where);
         }
     }
@@ -124,7 +137,7 @@ void KeptValues::nameAll(QStringList& out, const QString& where, const QString& 
         const QString at = joined(path, key);
         if (e.inner)
             e.inner->nameAll(out, where, at);
-        else if (e.read)
+        else if (e.read && !e.meaningRead)
             out << QStringLiteral("%1 of %2").arg(describe(at, *e.read), where);
     }
 }

@@ -31,9 +31,14 @@ public:
     // What is kept costs memory beside what was read: a value as read that
     // would take more than `room` (bytes, as a parsed tree costs them) is not
     // kept but named in *tooLarge, and `room` goes down by what is kept.
+    // The key `sameMeaning` (when given) was read whole though spelled
+    // otherwise than the writer spells it (a text's runs split where it
+    // breaks its lines): kept as read while unchanged, and a change over it
+    // loses nothing the program did not read.
     static std::shared_ptr<const KeptValues> between(const Dictionary& read, const Dictionary& written,
                                                      const char* readWhole = nullptr, std::size_t* room = nullptr,
-                                                     QStringList* tooLarge = nullptr);
+                                                     QStringList* tooLarge = nullptr,
+                                                     const char* sameMeaning = nullptr);
     // The memory of a value's tree, roughly; counting stops past `limit`.
     static std::size_t cost(const PropertyList& value, std::size_t limit);
 
@@ -59,15 +64,18 @@ private:
         std::optional<PropertyList> read; // none: the key was not there
         bool written = false;             // the writer wrote the key, with this digest
         std::uint64_t writtenDigest = 0;
+        bool meaningRead = false; // read whole, only spelled otherwise
         // Both dictionaries: only what differs within them.
         std::shared_ptr<const KeptValues> inner;
         bool operator==(const Entry& o) const
         {
             return read == o.read && written == o.written && writtenDigest == o.writtenDigest &&
+                   meaningRead == o.meaningRead &&
                    (inner == o.inner || (inner && o.inner && *inner == *o.inner));
         }
     };
     std::map<std::string, Entry> entries_;
+    static void markMeaningRead(Entry& e);
     void restoreInto(Dictionary& now, QStringList* lost, const QString& where, const QString& path) const;
     void nameAll(QStringList& out, const QString& where, const QString& path) const;
 };

@@ -334,7 +334,7 @@ public:
     // A document save writes the Internet record (server and user name).
     static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).
-    static void reportLeftOutGraphics(const QStringList& leftOut);
+    static void reportLeftOutGraphics(const QStringList& leftOut, const QStringList& keptUnread = {});
     // The kinds of what was left out, as a phrase: "graphics", "pictures and
     // formatting runs"; empty for nothing.
     static QString leftOutKinds(const QStringList& leftOut);
@@ -500,6 +500,9 @@ private:
         std::string read, liveAtOpen;
     };
     std::vector<DataTextKept> dataTexts_;
+    // The date of the file's recording: written again while the recording
+    // saved is still the file's, not the time of the save.
+    std::optional<std::string> recordingDate_;
     void keepDataTexts(const platform::foundation::PropertyList& dict);
     void restoreDataTexts(platform::foundation::PropertyList::Array& record) const;
     // The settings records (and the Data record) as the file held them, with

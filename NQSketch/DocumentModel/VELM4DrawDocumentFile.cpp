@@ -144,10 +144,15 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
             dict.emplace(key, value);
         // A channel the flag leaves out is the file's own recording, not the
         // live one: it goes back while the recording saved is still the file's.
-        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_)
+        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_) {
             for (const auto& [k, data] : document.keptChannels_)
                 if (channelSaveFlag(k)->load() == 0)
                     dict.emplace(channelKey(k), data);
+            // So is the date it was recorded.
+            PropertyList::Array& record = *dict[kDataKey].array();
+            if (document.recordingDate_ && record.size() > 1)
+                record[1] = PropertyList(*document.recordingDate_);
+        }
         document.restoreRecords(dict, nullptr);
     }
     if (documentSave) {
@@ -684,14 +689,15 @@ std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromList(const PropertyList* 
         else
             r.leftOut << *reasons.insert(why);
     }
-    // A value no decoder reads is lost to the next save like any other left out.
+    // A value no decoder reads stays in the graphic's kept values, which
+    // give it back to every save as the file held it: named, not left out.
     const int undecodedColours = r.undecodedValues - r.undecodedPictures - r.undecodedTexts;
     for (int i = 0; i < r.undecodedPictures; ++i)
-        r.leftOut << QStringLiteral("a picture whose bytes no decoder reads");
+        r.keptUnread << QStringLiteral("a picture whose bytes no decoder reads");
     for (int i = 0; i < r.undecodedTexts; ++i)
-        r.leftOut << QStringLiteral("a text whose stored form could not be read");
+        r.keptUnread << QStringLiteral("a text whose stored form could not be read");
     for (int i = 0; i < undecodedColours; ++i)
-        r.leftOut << QStringLiteral("a colour that could not be read (the default colour is drawn)");
+        r.keptUnread << QStringLiteral("a colour that could not be read (the default colour is drawn)");
     r.undecodedValues = r.undecodedPictures = r.undecodedTexts = 0;
     if (r.runsLeftOut > 0)
         r.leftOut << QStringLiteral("%1 formatting runs beyond the characters of their text").arg(r.runsLeftOut);
@@ -744,16 +750,15 @@ QString VELM4DrawDocument::leftOutKinds(const QStringList& leftOut)
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
+namespace {
+
+// Each reason once, with how often it applied; thousands of them make no message.
+QString reasonsOnce(const QStringList& all, QStringList* distinct = nullptr)
 {
-    if (leftOut.isEmpty())
-        return;
-    const QString title = QStringLiteral("Some %1 of this Brain Note were left out.").arg(leftOutKinds(leftOut));
-    // Each reason once, with how often it applied; thousands of them make no message.
     QStringList reasons;
     QList<int> counts;
     QHash<QString, qsizetype> at;
-    for (const QString& why : leftOut) {
+    for (const QString& why : all) {
         if (const auto it = at.constFind(why); it != at.constEnd()) {
             ++counts[*it];
         } else {
@@ -768,17 +773,43 @@ void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut)
         lines << (counts[i] > 1 ? QStringLiteral("%1 (%2 times)").arg(reasons[i]).arg(counts[i]) : reasons[i]);
     if (reasons.size() > kShown)
         lines << QStringLiteral("%1 more").arg(reasons.size() - kShown);
+    if (distinct)
+        *distinct = reasons;
+    return lines.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void VELM4DrawDocument::reportLeftOutGraphics(const QStringList& leftOut, const QStringList& keptUnread)
+{
+    if (leftOut.isEmpty() && keptUnread.isEmpty())
+        return;
+    const QString kept =
+        keptUnread.isEmpty()
+            ? QString()
+            : QStringLiteral("Kept as the file holds them, and saved back so: %1.").arg(reasonsOnce(keptUnread));
+    if (leftOut.isEmpty()) {
+        const QString title = QStringLiteral("This Brain Note holds values this program does not read.");
+        std::printf("%s %s\n", title.toUtf8().constData(), kept.toUtf8().constData());
+        std::fflush(stdout);
+        platform::appkit::showAlertPanel(title, kept, QStringLiteral("OK"), QString(), {});
+        return;
+    }
+    const QString title = QStringLiteral("Some %1 of this Brain Note were left out.").arg(leftOutKinds(leftOut));
+    QStringList reasons;
+    QString message = QStringLiteral("Left out: %1.").arg(reasonsOnce(leftOut, &reasons));
     // The limits are told only where a picture or a line was cut by them.
     const bool pictureOrLine = std::any_of(reasons.cbegin(), reasons.cend(), [](const QString& why) {
         return why.startsWith(QLatin1String("an image with bounds")) || why.startsWith(QLatin1String("an image too large")) ||
                why.startsWith(QLatin1String("a graphic with a line"));
     });
-    QString message = QStringLiteral("Left out: %1.").arg(lines.join(QStringLiteral(", ")));
     if (pictureOrLine)
         message += QStringLiteral(" (A Brain Note holds pictures of at most %1 points or pixels a side and lines of at "
                                   "most %2 points wide.)")
                        .arg(kMaxImageSide)
                        .arg(kMaxStrokeLineWidth);
+    if (!kept.isEmpty())
+        message += QLatin1Char(' ') + kept;
     std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stdout);
     platform::appkit::showAlertPanel(title, message, QStringLiteral("OK"), QString(), {});
@@ -867,10 +898,13 @@ PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict
 void VELM4DrawDocument::keepDataTexts(const PropertyList& dict)
 {
     dataTexts_.clear();
+    recordingDate_.reset();
     const PropertyList* record = dict.find(kDataKey);
     const PropertyList::Array* a = record ? record->array() : nullptr;
     if (!a)
         return;
+    if (a->size() > 1 && (*a)[1].text())
+        recordingDate_ = *(*a)[1].text();
     for (const DataText& t : kDataTexts)
         if (std::size_t(t.field) < a->size())
             if (const std::string* text = (*a)[std::size_t(t.field)].text())

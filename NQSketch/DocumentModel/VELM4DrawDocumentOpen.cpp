@@ -506,7 +506,7 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
     }
     setGraphics(graphicsFromDrawDocumentDictionary(std::move(graphicsPart), &loaded));
     noteKeepingGraphics();
-    reportLeftOutGraphics(loaded.leftOut);
+    reportLeftOutGraphics(loaded.leftOut, loaded.keptUnread);
     leftOutWhenOpened_ = leftOutKinds(loaded.leftOut);
     const PropertyList* previous = doc;
     doc = &*dict;

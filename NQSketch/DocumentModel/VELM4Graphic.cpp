@@ -396,7 +396,8 @@ void VELM4Graphic::keepWhatWasNotRead(const PropertyList::Dictionary& read, Grap
     std::size_t room = kMaxKeptValueBytes - std::min(kMaxKeptValueBytes, report ? report->keptBytes : 0);
     const std::size_t before = room;
     QStringList tooLarge;
-    notRead_ = KeptValues::between(read, representationToCompare(), keyReadWhole(), &room, &tooLarge);
+    const PropertyList::Dictionary written = representationToCompare();
+    notRead_ = KeptValues::between(read, written, keyReadWhole(), &room, &tooLarge, keyReadAsWritten(read, written));
     // Graphics of one note often keep the same (a writer's own number
     // format): they share what they keep, which then costs nothing more.
     static std::shared_ptr<const KeptValues> last;
@@ -461,7 +462,7 @@ void VELM4Graphic::storedRepresentationWritten()
     const PropertyList::Dictionary now = representationToCompare();
     PropertyList::Dictionary stored = now;
     notRead_->restoreInto(stored, nullptr, QString());
-    notRead_ = KeptValues::between(stored, now, keyReadWhole());
+    notRead_ = KeptValues::between(stored, now, keyReadWhole(), nullptr, nullptr, keyReadAsWritten(stored, now));
 }
 
 void VELM4Graphic::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)

@@ -66,10 +66,12 @@ public:
 // stays unset); the reader of a file reports it once. A graphic beyond the
 // size limits is left out, with the reason.
 struct GraphicLoadReport {
-    int undecodedValues = 0;   // all kinds; the reader names each one left out
+    int undecodedValues = 0;   // all kinds; the reader names each one kept unread
     int undecodedPictures = 0; // of them pictures
     int undecodedTexts = 0;    // and texts (the rest are colours)
     QStringList leftOut;
+    // Values no decoder reads, kept as the file held them and saved back so.
+    QStringList keptUnread;
     qint64 pictureBytes = 0; // decoded pictures kept so far
     int textCharacters = 0;  // characters of the texts kept so far
     long long runsLeftOut = 0; // formatting runs past their text's characters
@@ -276,6 +278,13 @@ protected:
     // A key whose value a kind takes whole when it reads at all (a decoded
     // picture): kept values leave it alone. None by default.
     virtual const char* keyReadWhole() const { return nullptr; }
+    // A key whose value as read means what the writer wrote of it, only
+    // spelled otherwise; none by default.
+    virtual const char* keyReadAsWritten(const platform::foundation::PropertyList::Dictionary& /*read*/,
+                                         const platform::foundation::PropertyList::Dictionary& /*written*/) const
+    {
+        return nullptr;
+    }
     // True while the representation is made only to be compared with what
     // was read: the key read whole may be left out of it (not encoded).
     bool comparingWithRead() const { return comparingWithRead_; }

@@ -554,6 +554,15 @@ PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const
     return d;
 }
 
+const char* VELM4TextArea::keyReadAsWritten(const PropertyList::Dictionary& read,
+                                            const PropertyList::Dictionary& written) const
+{
+    const auto r = read.find("Text"), w = written.find("Text");
+    if (r == read.end() || w == written.end() || r->second == w->second)
+        return nullptr;
+    return textReadAsWritten(r->second, w->second) ? "Text" : nullptr;
+}
+
 void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionary& d, GraphicLoadReport* report)
 {
     VELM4Graphic::loadPropertyListRepresentation(d, report);

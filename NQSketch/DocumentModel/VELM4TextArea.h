@@ -64,6 +64,10 @@ protected:
     friend class VELM4Graphic;
     VELM4TextArea();
     void init() override;
+    // A text whose runs were only laid otherwise than the writer lays them
+    // was read whole: an edit over it loses nothing.
+    const char* keyReadAsWritten(const platform::foundation::PropertyList::Dictionary& read,
+                                 const platform::foundation::PropertyList::Dictionary& written) const override;
 
 private:
     void replaceContents(const QTextDocument* text, const QString* plain);

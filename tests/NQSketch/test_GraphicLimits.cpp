@@ -215,9 +215,9 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
     EXPECT_EQ(report.textCharacters, kMaxTextCharacters);
 }
 
-// A value no decoder reads is named as left out (the next save would lose
-// it); its graphic stays with the rest of its values.
-TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsLeftOut)
+// A value no decoder reads is named as kept unread, not left out: its
+// graphic keeps it as the file held it for the next save.
+TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsKeptUnread)
 {
     const struct {
         std::string entry;
@@ -234,14 +234,17 @@ TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsLeftOut)
     for (const auto& c : cases) {
         const Loaded l = load({box("Rectangle", "{{1, 2}, {3, 4}}", "1.00"), c.entry, c.entry});
         EXPECT_EQ(l.graphics.size(), 3u) << c.reason;
-        EXPECT_EQ(l.report.leftOut, QStringList(2, QString::fromLatin1(c.reason)));
-        EXPECT_EQ(VELM4DrawDocument::leftOutKinds(l.report.leftOut), QString::fromLatin1(c.kind));
+        EXPECT_EQ(l.report.leftOut, QStringList());
+        EXPECT_EQ(l.report.keptUnread, QStringList(2, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(VELM4DrawDocument::leftOutKinds(l.report.keptUnread), QString::fromLatin1(c.kind));
     }
 }
 
 // An entry or value no reader reads is never lost without a word: the open
 // names it (without the picture and line limits, which did not cut it) and
-// Save asks before the file is written without it.
+// Save asks before the file is written without it. A value no decoder reads
+// in a graphic the open made is kept: named as such, and saved back over
+// the file as it was.
 TEST(GraphicLimits, EntriesAndValuesNoReaderReadsAreNamedAndSaveAsks)
 {
     const std::string good = box("Rectangle", "{{1, 2}, {3, 4}}", "1.00");
@@ -295,6 +298,22 @@ TEST(GraphicLimits, EntriesAndValuesNoReaderReadsAreNamedAndSaveAsks)
         EXPECT_EQ(static_cast<VELM4DrawDocument*>(doc)->graphics().size(), c.kept);
         auto alerts = platform::appkit::recordedAlerts();
         ASSERT_EQ(alerts.size(), 1u);
+        if (c.kept == 2) {
+            EXPECT_EQ(alerts[0].title, QStringLiteral("This Brain Note holds values this program does not read."));
+            EXPECT_EQ(alerts[0].message, QStringLiteral("Kept as the file holds them, and saved back so: %1.").arg(c.reason));
+            EXPECT_EQ(docs.leftOutOf(doc), QString());
+            platform::appkit::clearRecordedAlerts();
+            EXPECT_TRUE(docs.saveDocument(doc));
+            EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+            QFile in(path);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const auto back = platform::foundation::parsePropertyList(in.readAll().toStdString());
+            const auto entry = platform::foundation::parsePropertyList(c.entry);
+            ASSERT_TRUE(back && entry);
+            EXPECT_EQ((*back->find("VELM4graphicsList")->array())[1], *entry);
+            docs.type().close(doc);
+            continue;
+        }
         EXPECT_EQ(alerts[0].title, QStringLiteral("Some %1 of this Brain Note were left out.").arg(c.kind));
         EXPECT_EQ(alerts[0].message, QStringLiteral("Left out: %1.").arg(c.reason));
         EXPECT_EQ(docs.leftOutOf(doc), QString::fromLatin1(c.kind));

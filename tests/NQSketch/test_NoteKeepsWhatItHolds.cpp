@@ -4,6 +4,7 @@
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/BrainNoteWiring.h"
 #include "NQSketch/DocumentModel/BrainNoteSaveFlags.h"
+#include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -389,7 +392,7 @@ TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
     (*odd.back().dictionary())["Font"] = parsed("(x)");
     text["Runs"] = PropertyList(odd);
     PropertyList::Array& data = *(*note.dictionary())["VELM4data"].array();
-    const std::pair<int, const char*> words[] = {{3, "01:00:00"}, {4, "Anna 100%"}, {6, "eyes closed"},
+    const std::pair<int, const char*> words[] = {{1, "Mon 01/06/2026 10:00:00 AM"}, {3, "01:00:00"}, {4, "Anna 100%"}, {6, "eyes closed"},
                                                  {7, "first"}, {8, "second"}};
     for (const auto& [field, word] : words)
         data[std::size_t(field)] = PropertyList(word);
@@ -400,8 +403,14 @@ TEST_F(NoteKeeps, UnreadKeysRecordsRunsAndTextsSurviveASaveOverTheFile)
         void* doc = open(*file);
         ASSERT_NE(doc, nullptr);
         EXPECT_TRUE(openAlerts.empty()) << openAlerts[0].message.toStdString();
+        // The panel's clock moves on; the recording's date is the file's.
+        auto& panel = TransportPanelTexts::sharedTransportPanelTexts();
+        const std::string dateAtOpen = panel.getdataTimeTextStr();
+        panel.NSStringToCX1("Tue 02/06/2026 11:11:11 AM");
         // Saved over its file without a question, then opened anew.
-        ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+        const bool savedOver = brainNoteDocuments().saveDocument(doc);
+        panel.NSStringToCX1(dateAtOpen);
+        ASSERT_TRUE(savedOver);
         EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
         QFile in(dir_.filePath(QStringLiteral("kept.brainnote")));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -912,4 +921,164 @@ TEST_F(NoteKeeps, GeneratedNotesSavedInANewProcessComeBackAsTheyWere)
         for (const std::string& p : differencesOfNotes(first, fileTree(path)))
             ADD_FAILURE() << "not as the first save wrote it: " << p;
     }
+}
+
+namespace {
+
+// Where a text is typed into: the canvas's part of it.
+struct TypingView : VELM4GraphicHost {
+    QWidget widget;
+    VELM4Graphic* editing = nullptr;
+    QTextEdit* editor = nullptr;
+    VELM4Graphic* editingGraphic() const override { return editing; }
+    QTextEdit* editorView() const override { return editor; }
+    void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override
+    {
+        editing = g;
+        editor = e;
+    }
+    QWidget* hostWidget() override { return &widget; }
+};
+
+// A run of `look` (a run's dictionary as the program writes it) placed.
+PropertyList runOf(PropertyList::Dictionary look, int location, int length)
+{
+    look["Location"] = PropertyList(std::to_string(location));
+    look["Length"] = PropertyList(std::to_string(length));
+    return PropertyList(std::move(look));
+}
+
+} // namespace
+
+// A text typed into, deleted from or pasted into is saved as edited, over
+// its note's own file without a question, whatever runs and line breaks its
+// file gave it: one run over its line breaks, runs across them, runs split
+// at them, no runs; LF, CR LF, CR, blank lines, breaks at either end.
+TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
+{
+    const PropertyList base = everyKind();
+    // The looks the program writes: plain and blue.
+    const PropertyList::Array& written = *(*graphicsOf(const_cast<PropertyList&>(base))[4].dictionary())["Text"]
+                                              .dictionary()
+                                              ->at("Runs")
+                                              .array();
+    PropertyList::Dictionary plain = *written[0].dictionary(), blue = *written[1].dictionary();
+    for (auto* look : {&plain, &blue}) {
+        look->erase("Location");
+        look->erase("Length");
+    }
+    const std::string strings[] = {"one\ntwo", "a\r\nb\r\nc", "x\n\ny", "\nlead", "trail\n", "cr\ronly", "no break"};
+    enum Layout { OneRun, AcrossBreaks, SplitAtBreaks, NoRuns };
+    const char* layouts[] = {"one run over all", "two runs across breaks", "runs split at breaks", "no runs"};
+    const std::pair<const char*, std::function<void(QTextEdit&)>> edits[] = {
+        {"two keys typed at the end",
+         [](QTextEdit& e) {
+             e.moveCursor(QTextCursor::End);
+             QTest::keyClicks(&e, QStringLiteral("ZZ"));
+         }},
+        {"the first character deleted",
+         [](QTextEdit& e) {
+             e.moveCursor(QTextCursor::Start);
+             QTest::keyClick(&e, Qt::Key_Delete);
+         }},
+        {"a line break typed, then a paste in the middle",
+         [](QTextEdit& e) {
+             e.moveCursor(QTextCursor::Start);
+             e.moveCursor(QTextCursor::NextCharacter);
+             QTest::keyClick(&e, Qt::Key_Return);
+             e.insertPlainText(QStringLiteral("p\nq"));
+         }},
+    };
+    for (const std::string& s : strings)
+        for (int layout = OneRun; layout <= NoRuns; ++layout)
+            for (const auto& [what, edit] : edits) {
+                SCOPED_TRACE(testing::Message() << '"' << s << "\", " << layouts[layout] << ", " << what);
+                PropertyList note = base;
+                PropertyList::Dictionary& text = *(*graphicsOf(note)[4].dictionary())["Text"].dictionary();
+                text["String"] = PropertyList(s);
+                const int n = int(s.size());
+                PropertyList::Array runs;
+                if (layout == OneRun) {
+                    runs.push_back(runOf(plain, 0, n));
+                } else if (layout == AcrossBreaks) {
+                    runs.push_back(runOf(plain, 0, n / 2));
+                    runs.push_back(runOf(blue, n / 2, n - n / 2));
+                } else if (layout == SplitAtBreaks) {
+                    int from = 0;
+                    for (int i = 0; i <= n; ++i)
+                        if (i == n || s[std::size_t(i)] == '\n' || s[std::size_t(i)] == '\r') {
+                            if (i > from)
+                                runs.push_back(runOf(plain, from, i - from));
+                            from = i + 1;
+                        }
+                }
+                if (layout == NoRuns)
+                    text.erase("Runs");
+                else
+                    text["Runs"] = PropertyList(runs);
+
+                void* doc = open(note);
+                ASSERT_NE(doc, nullptr);
+                EXPECT_TRUE(openAlerts.empty());
+                auto* area = dynamic_cast<VELM4TextArea*>(document(doc).graphics()[4].get());
+                ASSERT_NE(area, nullptr);
+                TypingView view;
+                QPointF at = area->storedBounds().topLeft();
+                area->startEditingInView(&view, &at);
+                ASSERT_NE(view.editor, nullptr);
+                edit(*view.editor);
+                std::unique_ptr<QTextDocument> edited(area->contents().clone());
+                area->endEditingInView(&view);
+                const PropertyList expected = textValue(*edited);
+
+                EXPECT_EQ(document(doc).lostBySave(), QStringList());
+                ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+                EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+                close(doc);
+                const PropertyList back = fileTree(dir_.filePath(QStringLiteral("kept.brainnote")));
+                const PropertyList::Array& graphics = *back.find("VELM4graphicsList")->array();
+                ASSERT_EQ(graphics.size(), graphicsOf(note).size());
+                EXPECT_EQ(graphics[4].dictionary()->at("Text"), expected);
+                // Every other graphic as the file held it.
+                for (std::size_t i = 0; i < graphics.size(); ++i)
+                    if (i != 4)
+                        EXPECT_EQ(graphics[i], graphicsOf(note)[i]) << i;
+                // Once: velmhost, a new process, opens the note saved so and
+                // saves it over itself; the text stays as typed.
+                if (&s == &strings[0] && layout == OneRun && what == edits[0].first) {
+                    const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
+                    const QString printed = openAndSaveInANewProcess(file, dir_.filePath(QStringLiteral("home")));
+                    EXPECT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + file)) << printed.toStdString();
+                    const PropertyList again = fileTree(file);
+                    EXPECT_EQ((*again.find("VELM4graphicsList")->array())[4].dictionary()->at("Text"), expected);
+                }
+            }
+}
+
+// Colours no decoder reads, in every colour slot of every kind: the open
+// names them as kept, leaves nothing out, and a save over the note gives
+// them back as the file held them.
+TEST_F(NoteKeeps, ColoursNoDecoderReadsAreKeptAndSavedOverTheNote)
+{
+    const PropertyList unread[] = {PropertyList("(1,2)"), PropertyList(PropertyList::Data{0x00, 0xff}),
+                                   PropertyList(PropertyList::Array{}), PropertyList("")};
+    for (const PropertyList& value : unread)
+        for (const char* slot : {"StrokeColor", "FillColor"}) {
+            SCOPED_TRACE(testing::Message() << slot << " = " << platform::foundation::propertyListText(value));
+            PropertyList note = everyKind();
+            for (PropertyList& g : graphicsOf(note))
+                (*g.dictionary())[slot] = value;
+            void* doc = open(note);
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(brainNoteDocuments().leftOutOf(doc).isEmpty());
+            ASSERT_EQ(openAlerts.size(), 1u);
+            EXPECT_EQ(openAlerts[0].title, QStringLiteral("This Brain Note holds values this program does not read."));
+            EXPECT_TRUE(openAlerts[0].message.contains(QStringLiteral("colour that could not be read")))
+                << openAlerts[0].message.toStdString();
+            ASSERT_TRUE(brainNoteDocuments().saveDocument(doc));
+            EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
+            close(doc);
+            const PropertyList back = fileTree(dir_.filePath(QStringLiteral("kept.brainnote")));
+            EXPECT_EQ(*back.find("VELM4graphicsList"), *note.find("VELM4graphicsList"));
+        }
 }
