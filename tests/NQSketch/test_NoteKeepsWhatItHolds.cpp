@@ -9,6 +9,7 @@
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "tests/support/HostPaths.h"
 #include "tests/support/KeptValues.h"
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
 #include <set>
 
@@ -1268,4 +1271,33 @@ TEST_F(NoteKeeps, UnreadTextsComeBackSpelledAsTheFileHeldThemAfterSavesInNewProc
                       *(*held.find("VELM4graphicsList")->array())[0].find("Shadow"));
         }
     }
+}
+
+// A note written on a machine of the other byte order: the channels it
+// holds go back in this machine's order, which the saved note names; a
+// channel whose save flag is off, and samples past the recorded length,
+// read back as the same samples.
+TEST_F(NoteKeeps, ChannelsOfTheOtherByteOrderGoBackInTheOrderTheSavedNoteNames)
+{
+    velm4test::KeptValues kept(ploopMaxRec, ploopRecorded, DeviceConfig, DataSwap, setBrainDataCH1X,
+                               setBrainDataCH1SaveX);
+    setBrainDataCH1X = 1;
+    setBrainDataCH1SaveX = 0;
+    DeviceConfig = 2;
+    const char* other = std::endian::native == std::endian::big ? "1234" : "4321";
+    PropertyList note = disagreeingNote(everyKind(), 5, "2", {16, 12, 0, 0, 0}, "Wed 16/12/2026 07:00:00 AM");
+    (*(*note.dictionary())["VELM4data"].array())[73] = PropertyList(std::string(other));
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    const PropertyList back = saved(doc);
+    const auto reversed = [](PropertyList::Data d) {
+        for (std::size_t i = 0; i + 4 <= d.size(); i += 4)
+            std::reverse(d.begin() + long(i), d.begin() + long(i) + 4);
+        return PropertyList(std::move(d));
+    };
+    const std::string native = std::endian::native == std::endian::big ? "4321" : "1234";
+    EXPECT_EQ(*(*back.find("VELM4data")->array())[73].text(), native);
+    for (const char* key : {"VELM4dataCH0", "VELM4dataCH1"})
+        EXPECT_EQ(*back.find(key), reversed(*note.find(key)->data())) << key;
+    close(doc);
 }
