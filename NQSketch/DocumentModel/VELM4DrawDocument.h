@@ -11,6 +11,7 @@
 #include "platform/appkit/UndoManager.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListSpellings.h"
 
 #include <QByteArray>
 #include <QPageLayout>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -304,7 +306,11 @@ public:
     void keptValuesSaved();
     // The top-level keys of a note's file no reader reads (records of a
     // later version, say), taken out of `dict`.
-    static platform::foundation::PropertyList::Dictionary takeUnreadRecords(platform::foundation::PropertyList& dict);
+    // What no reader reads, taken out of `dict`; with `report`, each record
+    // costs what the note keeps of such values, and one past that is left
+    // out and named.
+    static platform::foundation::PropertyList::Dictionary takeUnreadRecords(platform::foundation::PropertyList& dict,
+                                                                          GraphicLoadReport* report = nullptr);
     const platform::foundation::PropertyList::Dictionary& unreadRecords() const { return unreadRecords_; }
     // Nothing for bytes that are no dictionary, with the code-1 error. What
     // the read left out to stay within its memory is added to *leftOut.
@@ -312,8 +318,11 @@ public:
         const QByteArray& data, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
     // The same from a file's bytes handed over: they are let go as they are
     // read, so a note's text and its tree are never both held whole.
+    // With `spellings`, the texts the file spelled otherwise than the
+    // writer would are noted there.
     static std::optional<platform::foundation::PropertyList> drawDocumentDictionaryFromBytes(
-        std::string&& bytes, DocumentError* error = nullptr, QStringList* leftOut = nullptr);
+        std::string&& bytes, DocumentError* error = nullptr, QStringList* leftOut = nullptr,
+        platform::foundation::PropertyListSpellings* spellings = nullptr);
     // The most bytes a note's file may hold, by its first bytes: a binary
     // list keeps its data as it is, so a larger one could only hold what a
     // note's tree leaves out.
@@ -500,9 +509,6 @@ private:
         std::string read, liveAtOpen;
     };
     std::vector<DataTextKept> dataTexts_;
-    // The date of the file's recording: written again while the recording
-    // saved is still the file's, not the time of the save.
-    std::optional<std::string> recordingDate_;
     void keepDataTexts(const platform::foundation::PropertyList& dict);
     void restoreDataTexts(platform::foundation::PropertyList::Array& record) const;
     // The settings records (and the Data record) as the file held them, with
@@ -521,18 +527,31 @@ private:
     // Values at keys only the writer fills (version, brain data) that were
     // of no kind it reads: a save cannot keep them.
     QStringList notKeptAtWritersKeys_;
-    // The brain data of channels 1-4 as the file held it, and a digest of its
-    // channel 0: a channel whose save flag is off goes back as the file held
-    // it while the recording saved is still the file's.
+    // The brain data as the file held it: channels 1-4, and channel 0 where
+    // it disagrees with what the open put into the store (a recorded length
+    // other than its samples); a digest of the live recording (all five
+    // buffers) while it is the one the file holds, and the recording's date
+    // (Data field 1) as the file holds it. While the recording saved is still
+    // the file's, its channels and date go back as the file held them; a
+    // channel whose save flag is off goes back likewise.
     std::map<int, platform::foundation::PropertyList> keptChannels_;
-    std::uint64_t recordingOfFile_ = 0;
+    std::optional<std::uint64_t> recordingOfFile_;
+    std::optional<std::string> dateOfFile_;
+    // How the file spelled texts the writer spells otherwise: saved so again.
+    std::shared_ptr<const platform::foundation::PropertyListSpellings> spellings_;
+    // The kept channels the store holds cut or padded to the recorded
+    // length: they go back as the file held them while the recording is
+    // the file's, and a new recording loses them.
+    std::set<int> channelsCutToLength_;
     // What a save's build wrote of them, the file's once the save is done.
     struct WrittenChannels {
         std::uint64_t recording = 0;
         std::map<int, platform::foundation::PropertyList> channels;
+        std::optional<std::string> date;
+        std::set<int> cutToLength;
     };
     mutable std::optional<WrittenChannels> channelsWritten_;
-    void keepChannels(platform::foundation::PropertyList& dict);
+    void keepChannels(platform::foundation::PropertyList& dict, bool recordingLoaded);
     void keepRecords(const platform::foundation::PropertyList& dict, int version);
     void restoreRecords(platform::foundation::PropertyList::Dictionary& dict, QStringList* lost) const;
     friend platform::foundation::PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument&, bool, bool);

@@ -16,6 +16,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/outputs/MidiTickThread.h"
 #include "studio/outputs/PeakMidiSetups.h"
 #include "studio/outputs/RhythmMidiSetups.h"
@@ -38,6 +39,7 @@
 #include <unordered_set>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace studio {
 
@@ -52,10 +54,31 @@ constexpr int kCurrentDrawDocumentVersion = 493;
 
 std::string channelKey(int k) { return "VELM4dataCH" + std::to_string(k); }
 
-std::uint64_t recordingDigest(const PropertyList* channel0)
+// A digest of the live recording, all five buffers over [start, end): what
+// tells whether the recording saved is still the one the file holds.
+std::uint64_t recordingDigest(long start, long end)
 {
-    return KeptValues::digest(channel0 && channel0->data() ? *channel0 : PropertyList(PropertyList::Data{}));
+    std::uint64_t h = 14695981039346656037ull;
+    const auto& store = NQSerialPort::sharedNQSerialPort();
+    for (int k = 0; k < 5; ++k) {
+        const PropertyList::Data bytes = store.getDataFromBuffer(k, start, end).value_or(PropertyList::Data{});
+        const std::uint64_t n = bytes.size();
+        h = (h ^ n) * 1099511628211ull;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, bytes.data() + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+            h ^= h >> 29;
+        }
+        for (; i < bytes.size(); ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    }
+    return h;
 }
+
+// The recording's date in the Data record.
+constexpr std::size_t kDateField = 1;
 
 const std::atomic<int>* channelSaveFlag(int k)
 {
@@ -118,12 +141,15 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
     if (range.clipped)
         VELM4DrawDocument::saveLongMasage(DeviceConfig.load() + 1);
     const long start = range.start, end = range.end;
+    std::uint64_t liveRecording = 0;
     dict[kDataKey] = PropertyList(document.settingsRecord(kDataKey));
     document.restoreDataTexts(*dict[kDataKey].array());
     ploopSyncX = ploopSyncXZ.load();
 
     if (!copyMode) {
         saveBackupFiles(start, end, allBackupFiles);
+        if (documentSave)
+            liveRecording = recordingDigest(start, end);
         auto& store = NQSerialPort::sharedNQSerialPort();
         for (int k = 0; k < 5; ++k) {
             if (k > 0 && channelSaveFlag(k)->load() == 0)
@@ -142,27 +168,32 @@ PropertyList::Dictionary buildNoteDictionary(const VELM4DrawDocument& document, 
     if (documentSave && !copyMode) {
         for (const auto& [key, value] : document.unreadRecords_)
             dict.emplace(key, value);
-        // A channel the flag leaves out is the file's own recording, not the
-        // live one: it goes back while the recording saved is still the file's.
-        if (KeptValues::digest(dict[channelKey(0)]) == document.recordingOfFile_) {
-            for (const auto& [k, data] : document.keptChannels_)
-                if (channelSaveFlag(k)->load() == 0)
-                    dict.emplace(channelKey(k), data);
-            // So is the date it was recorded.
-            PropertyList::Array& record = *dict[kDataKey].array();
-            if (document.recordingDate_ && record.size() > 1)
-                record[1] = PropertyList(*document.recordingDate_);
-        }
         document.restoreRecords(dict, nullptr);
-    }
-    if (documentSave) {
+        // While the recording saved is still the file's, the file's samples
+        // go back as it held them (past or short of its recorded length, a
+        // channel the flag leaves out) with the recording's own date; a new
+        // recording is the store's, dated when it began.
+        const bool filesRecording = document.recordingOfFile_ == liveRecording;
+        if (filesRecording) {
+            for (const auto& [k, data] : document.keptChannels_)
+                if (k == 0 || channelSaveFlag(k)->load() == 0 || document.channelsCutToLength_.count(k))
+                    dict[channelKey(k)] = data;
+            PropertyList::Array& record = *dict[kDataKey].array();
+            if (document.dateOfFile_ && record.size() > kDateField)
+                record[kDateField] = PropertyList(*document.dateOfFile_);
+        }
         // What the file holds of the brain data once this is written.
         VELM4DrawDocument::WrittenChannels written;
-        const auto ch0 = dict.find(channelKey(0));
-        written.recording = recordingDigest(ch0 == dict.end() ? nullptr : &ch0->second);
-        for (int k = 1; k < 5; ++k)
+        written.recording = liveRecording;
+        for (int k = 0; k < 5; ++k)
             if (const auto it = dict.find(channelKey(k)); it != dict.end() && it->second.data())
-                written.channels.emplace(k, it->second);
+                if (k > 0 || (filesRecording && document.keptChannels_.count(0)))
+                    written.channels.emplace(k, it->second);
+        const PropertyList::Array& record = *dict[kDataKey].array();
+        if (record.size() > kDateField && record[kDateField].text())
+            written.date = *record[kDateField].text();
+        if (filesRecording)
+            written.cutToLength = document.channelsCutToLength_;
         document.channelsWritten_ = std::move(written);
         pauseWhenSaveBegan = -1;
         OpenQT = openQTAtStart;
@@ -277,9 +308,9 @@ QByteArray VELM4DrawDocument::drawDocumentDataForGraphics(const std::vector<Grap
     PropertyList::Dictionary dict = buildNoteDictionary(*this, true, false);
     dict.erase(kGraphicsKey);
     return textBytes([&](std::ostream& stream) {
-        platform::foundation::writePropertyListWithArray(
+        platform::foundation::writePropertyListWithArraySpelled(
             dict, kGraphicsKey, list.size(),
-            [&](std::size_t i) { return PropertyList(list[i]->storedRepresentation()); }, stream);
+            [&](std::size_t i) { return PropertyList(list[i]->storedRepresentation()); }, stream, spellings_.get());
     });
 }
 
@@ -313,13 +344,12 @@ std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromData(co
     return noteDictionary(std::move(plist), parseError, error, leftOut);
 }
 
-std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromBytes(std::string&& bytes,
-                                                                               DocumentError* error,
-                                                                               QStringList* leftOut)
+std::optional<PropertyList> VELM4DrawDocument::drawDocumentDictionaryFromBytes(
+    std::string&& bytes, DocumentError* error, QStringList* leftOut, platform::foundation::PropertyListSpellings* spellings)
 {
     platform::foundation::PropertyListError parseError;
-    std::optional<PropertyList> plist =
-        platform::foundation::parseOwnedPropertyList(std::move(bytes), &parseError, kMaxNoteTreeBytes);
+    std::optional<PropertyList> plist = platform::foundation::parseOwnedPropertyListNotingSpellings(
+        std::move(bytes), &parseError, kMaxNoteTreeBytes, spellings);
     releaseFreedMemory();
     return noteDictionary(std::move(plist), parseError, error, leftOut);
 }
@@ -728,10 +758,11 @@ QString VELM4DrawDocument::leftOutKinds(const QStringList& leftOut)
         {"font names", {"font names", nullptr, nullptr}},
         {"values", {"values", "value ", nullptr}},
         {"colours", {"colour", nullptr, nullptr}},
+        {"records", {"the record ", nullptr, nullptr}},
     };
     const auto kindOf = [](const QString& why) -> int {
         // The most telling word first: an image graphic is a picture.
-        for (int k : {3, 4, 5, 6, 1, 2, 0})
+        for (int k : {7, 3, 4, 5, 6, 1, 2, 0})
             for (const char* w : kinds[k].words)
                 if (w && why.contains(QLatin1String(w)))
                     return k;
@@ -864,21 +895,54 @@ PropertyList liveChannel(int k)
 
 } // namespace
 
-void VELM4DrawDocument::keepChannels(PropertyList& dict)
+void VELM4DrawDocument::keepChannels(PropertyList& dict, bool recordingLoaded)
 {
     keptChannels_.clear();
     channelsWritten_.reset();
-    recordingOfFile_ = recordingDigest(dict.find(channelKey(0)));
+    recordingOfFile_.reset();
+    dateOfFile_.reset();
     PropertyList::Dictionary* d = dict.dictionary();
     if (!d)
         return;
+    // Only a recording the open put into the store is the file's.
+    const VELM4DrawDocument::SavedSampleRange range = savedSampleRange(true);
+    if (recordingLoaded)
+        recordingOfFile_ = recordingDigest(range.start, range.end);
+    if (const PropertyList* record = dict.find(kDataKey))
+        if (const PropertyList::Array* a = record->array(); a && a->size() > kDateField && (*a)[kDateField].text())
+            dateOfFile_ = *(*a)[kDateField].text();
+    // Samples written in the other byte order are kept in this machine's,
+    // which the next save names.
+    const bool swapped = VELMversionNumber > 40309 && DataSwap.load() != 0;
+    channelsCutToLength_.clear();
     // Taken out of the tree, which is let go right after: no second copy.
-    for (int k = 1; k < 5; ++k)
-        if (const auto it = d->find(channelKey(k)); it != d->end() && it->second.data())
-            keptChannels_.emplace(k, std::move(it->second));
+    for (int k = 0; k < 5; ++k) {
+        const auto it = d->find(channelKey(k));
+        if (it == d->end() || !it->second.data())
+            continue;
+        PropertyList::Data& bytes = *it->second.data();
+        if (swapped)
+            for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+                std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
+        // The store holds the file's samples but as many as the recorded
+        // length says: more or fewer than the file's.
+        bool same = false, cut = false;
+        if (recordingLoaded) {
+            const PropertyList live = liveChannel(k);
+            same = live == it->second;
+            const std::size_t whole = std::min(live.data()->size(), bytes.size() / 4 * 4);
+            cut = !same && std::equal(bytes.begin(), bytes.begin() + long(whole), live.data()->begin());
+        }
+        // Channel 0 only where the store holds other than the file.
+        if (k == 0 && same)
+            continue;
+        if (cut)
+            channelsCutToLength_.insert(k);
+        keptChannels_.emplace(k, std::move(it->second));
+    }
 }
 
-PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict)
+PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict, GraphicLoadReport* report)
 {
     PropertyList::Dictionary unread;
     PropertyList::Dictionary* d = dict.dictionary();
@@ -889,6 +953,18 @@ PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict
             ++it;
             continue;
         }
+        if (report) {
+            const std::size_t room = kMaxKeptValueBytes - std::min(kMaxKeptValueBytes, report->keptBytes);
+            const std::size_t cost = it->first.size() + KeptValues::cost(it->second, room);
+            if (cost > room) {
+                report->leftOut << QStringLiteral("the record %1 beyond the %2 MB a note keeps of what no reader reads")
+                                       .arg(QString::fromStdString(it->first))
+                                       .arg(kMaxKeptValueBytes >> 20);
+                it = d->erase(it);
+                continue;
+            }
+            report->keptBytes += cost;
+        }
         unread.emplace(it->first, std::move(it->second));
         it = d->erase(it);
     }
@@ -898,13 +974,10 @@ PropertyList::Dictionary VELM4DrawDocument::takeUnreadRecords(PropertyList& dict
 void VELM4DrawDocument::keepDataTexts(const PropertyList& dict)
 {
     dataTexts_.clear();
-    recordingDate_.reset();
     const PropertyList* record = dict.find(kDataKey);
     const PropertyList::Array* a = record ? record->array() : nullptr;
     if (!a)
         return;
-    if (a->size() > 1 && (*a)[1].text())
-        recordingDate_ = *(*a)[1].text();
     for (const DataText& t : kDataTexts)
         if (std::size_t(t.field) < a->size())
             if (const std::string* text = (*a)[std::size_t(t.field)].text())
@@ -938,14 +1011,14 @@ std::size_t countElements(const std::string& key)
 
 // Data record fields that say what the writer is and what it wrote beside
 // them (version, recorded length, maximum, the writing machine), the
-// transport's place and state at the save, and the texts kept by their own
-// rule: always the writer's.
+// transport's place and state at the save, and the texts and the date kept
+// by their own rule: always the writer's.
 bool writersField(const std::string& key, std::size_t i)
 {
     if (key != kDataKey)
         return false;
     switch (i) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
     case 73: case 74:
         return true;
     default:
@@ -1118,10 +1191,10 @@ QStringList VELM4DrawDocument::lostBySave() const
     }
     // A channel the flag leaves out, whose recording a new one replaced.
     if (!keptChannels_.empty() && copyModeA.load() == 0) {
-        const PropertyList recording = liveChannel(0);
-        if (recordingDigest(&recording) != recordingOfFile_)
+        const VELM4DrawDocument::SavedSampleRange range = savedSampleRange(true);
+        if (recordingDigest(range.start, range.end) != recordingOfFile_)
             for (const auto& [k, data] : keptChannels_)
-                if (channelSaveFlag(k)->load() == 0)
+                if (k == 0 || channelsCutToLength_.count(k) || channelSaveFlag(k)->load() == 0)
                     lost << QStringLiteral("%1 of the note, replaced by a new recording")
                                 .arg(KeptValues::describe(QString::fromStdString(channelKey(k)), data));
     }
@@ -1165,6 +1238,8 @@ void VELM4DrawDocument::keptValuesSaved()
     if (channelsWritten_) {
         keptChannels_ = std::move(channelsWritten_->channels);
         recordingOfFile_ = channelsWritten_->recording;
+        dateOfFile_ = std::move(channelsWritten_->date);
+        channelsCutToLength_ = std::move(channelsWritten_->cutToLength);
         channelsWritten_.reset();
     }
     // A live text written in place of the file's is the file's now.

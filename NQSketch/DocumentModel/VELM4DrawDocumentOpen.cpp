@@ -462,8 +462,14 @@ bool VELM4DrawDocument::readFromData(const QByteArray& data, DocumentError* erro
 
 bool VELM4DrawDocument::readFromBytes(std::string&& bytes, DocumentError* error)
 {
-    return readFromParsed(
-        [&](QStringList* leftOut) { return drawDocumentDictionaryFromBytes(std::move(bytes), error, leftOut); });
+    // The file's own spelling of its texts goes back with them.
+    auto spellings = std::make_shared<platform::foundation::PropertyListSpellings>();
+    if (!readFromParsed([&](QStringList* leftOut) {
+            return drawDocumentDictionaryFromBytes(std::move(bytes), error, leftOut, spellings.get());
+        }))
+        return false;
+    spellings_ = spellings->empty() ? nullptr : std::move(spellings);
+    return true;
 }
 
 bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<PropertyList>(QStringList* leftOut)>& parse)
@@ -494,7 +500,7 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
     mayOpenPorts_ = allowPorts;
 
     // What no reader reads is carried to the next save as it was read.
-    unreadRecords_ = takeUnreadRecords(*dict);
+    unreadRecords_ = takeUnreadRecords(*dict, &loaded);
     keepDataTexts(*dict);
     // The graphics come out of the tree, each entry let go once read.
     PropertyList graphicsPart{PropertyList::Dictionary{}};
@@ -594,12 +600,12 @@ bool VELM4DrawDocument::readFromParsed(const std::function<std::optional<Propert
 
     // What the writer writes now of each record beside what the file held.
     keepRecords(*dict, fileVersion(*dict));
-    keepChannels(*dict);
 
     openFromBrainNote = 1;
     maxploopZ = maxploop.load();
     tlongE = 2;
     ploopStart = 0;
+    keepChannels(*dict, !prefsOnly);
     clearOpenModes();
     doc = previous;
     mayOpenPorts_ = previousMay;

@@ -1,4 +1,5 @@
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/PropertyListSpellings.h"
 #include "platform/foundation/PropertyListReaders.h"
 
 #include <array>
@@ -94,6 +95,88 @@ int decodeUtf8(const unsigned char* p, const unsigned char* e, char32_t& cp)
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
     return len;
+}
+
+// The writer's spelling of a text, handed to put() in pieces.
+template <class Put>
+void spellText(const std::string& s, Put&& put)
+{
+    // "//" and "/*" would read back as the start of a comment, and a
+    // list that starts "bplist" as a binary one.
+    bool bare = !s.empty() && s.find("//") == std::string::npos && s.find("/*") == std::string::npos &&
+                s.rfind("bplist", 0) != 0;
+    for (unsigned char c : s)
+        if (!isBare(c)) {
+            bare = false;
+            break;
+        }
+    if (bare) {
+        put(std::string_view(s));
+        return;
+    }
+    const auto unit = [&](char32_t u) {
+        static const char digits[] = "0123456789ABCDEF";
+        const char o[6] = {'\\', 'U', digits[(u >> 12) & 0xF], digits[(u >> 8) & 0xF], digits[(u >> 4) & 0xF],
+                           digits[u & 0xF]};
+        put(std::string_view(o, 6));
+    };
+    put(std::string_view("\""));
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* e = p + s.size();
+    while (p < e) {
+        // Plain characters in one piece.
+        const auto* run = p;
+        while (p < e && *p >= 0x20 && *p < 0x7f && *p != '"' && *p != '\\') ++p;
+        if (p != run) put(std::string_view(reinterpret_cast<const char*>(run), std::size_t(p - run)));
+        if (p == e) break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            switch (c) {
+            case '"': put(std::string_view("\\\"")); break;
+            case '\\': put(std::string_view("\\\\")); break;
+            case '\n': put(std::string_view("\\n")); break;
+            case '\t': put(std::string_view("\\t")); break;
+            case '\r': put(std::string_view("\\r")); break;
+            default: {
+                char o[5];
+                std::snprintf(o, sizeof o, "\\%03o", c);
+                put(std::string_view(o, 4));
+            }
+            }
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = decodeUtf8(p, e, cp);
+        if (len == 0) { // not UTF-8: the byte itself, as the reader takes it back
+            char o[5];
+            std::snprintf(o, sizeof o, "\\%03o", c);
+            put(std::string_view(o, 4));
+            ++p;
+            continue;
+        }
+        p += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    put(std::string_view("\""));
+}
+
+// Whether the writer could spell `text` otherwise than the quoted `raw`.
+bool mayBeSpelledOtherwise(std::string_view raw, const std::string& text)
+{
+    for (unsigned char c : raw.substr(1, raw.size() - 2))
+        if (c == '\\' || c >= 0x7f || c < 0x20) return true;
+    // Quoted where the writer writes it bare.
+    if (text.empty()) return false;
+    for (unsigned char c : text)
+        if (!isBare(c)) return false;
+    return true;
 }
 
 
@@ -356,6 +439,15 @@ private:
 
     std::optional<std::string> quoted()
     {
+        const char* open = p_;
+        auto text = quotedText();
+        if (text && spellings_ && mayBeSpelledOtherwise(std::string_view(open, std::size_t(p_ - open)), *text))
+            spellings_->note(*text, std::string_view(open, std::size_t(p_ - open)));
+        return text;
+    }
+
+    std::optional<std::string> quotedText()
+    {
         const int startLine = line_;
         ++p_;
         std::string out;
@@ -447,6 +539,10 @@ private:
         }
     }
 
+public:
+    PropertyListSpellings* spellings_ = nullptr; // when set, texts spelled otherwise are noted
+
+private:
     const char* p_;
     const char* end_;
     PropertyListError* error_;
@@ -578,74 +674,18 @@ private:
 
     void string(const std::string& s)
     {
-        // "//" and "/*" would read back as the start of a comment, and a
-        // list that starts "bplist" as a binary one.
-        bool bare = !s.empty() && s.find("//") == std::string::npos && s.find("/*") == std::string::npos &&
-                    s.rfind("bplist", 0) != 0;
-        for (unsigned char c : s)
-            if (!isBare(c)) {
-                bare = false;
-                break;
+        if (spellings_ && !spellings_->empty())
+            if (const std::string* spelled = spellings_->find(s)) {
+                put(*spelled);
+                return;
             }
-        if (bare) {
-            put(s);
-            return;
-        }
-        put('"');
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const auto* e = p + s.size();
-        while (p < e) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                ++p;
-                switch (c) {
-                case '"': put("\\\""); break;
-                case '\\': put("\\\\"); break;
-                case '\n': put("\\n"); break;
-                case '\t': put("\\t"); break;
-                case '\r': put("\\r"); break;
-                default:
-                    if (c < 0x20 || c == 0x7f) {
-                        char o[5];
-                        std::snprintf(o, sizeof o, "\\%03o", c);
-                        put(o);
-                    } else {
-                        put(static_cast<char>(c));
-                    }
-                }
-                continue;
-            }
-            char32_t cp = 0;
-            const int len = decodeUtf8(p, e, cp);
-            if (len == 0) { // not UTF-8: the byte itself, as the reader takes it back
-                char o[5];
-                std::snprintf(o, sizeof o, "\\%03o", c);
-                put(o);
-                ++p;
-                continue;
-            }
-            p += len;
-            if (cp >= 0x10000) {
-                cp -= 0x10000;
-                unit(0xD800 + (cp >> 10));
-                unit(0xDC00 + (cp & 0x3FF));
-            } else {
-                unit(cp);
-            }
-        }
-        put('"');
+        spellText(s, [this](std::string_view piece) { put(piece); });
     }
 
-    void unit(char32_t u)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        put("\\U");
-        put(digits[(u >> 12) & 0xF]);
-        put(digits[(u >> 8) & 0xF]);
-        put(digits[(u >> 4) & 0xF]);
-        put(digits[u & 0xF]);
-    }
+public:
+    const PropertyListSpellings* spellings_ = nullptr;
 
+private:
     void data(const PropertyList::Data& d)
     {
         static const auto pairs = [] {
@@ -702,7 +742,8 @@ detail::TreeBudget::~TreeBudget()
 
 namespace {
 
-std::optional<PropertyList> parse(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes, bool letGo)
+std::optional<PropertyList> parse(std::string_view bytes, PropertyListError* error, std::size_t maxTreeBytes, bool letGo,
+                                  PropertyListSpellings* spellings = nullptr)
 {
     if (bytes.size() > kPropertyListMaxBytes) {
         if (error) {
@@ -721,7 +762,9 @@ std::optional<PropertyList> parse(std::string_view bytes, PropertyListError* err
     if (startsWith(head, "<?xml") || startsWith(head, "<!DOCTYPE") || startsWith(head, "<plist")) {
         return detail::parseXmlPropertyList(bytes, error, maxTreeBytes);
     }
-    return TextReader(bytes, error, maxTreeBytes, letGo).document();
+    TextReader reader(bytes, error, maxTreeBytes, letGo);
+    reader.spellings_ = spellings;
+    return reader.document();
 }
 
 } // namespace
@@ -749,6 +792,34 @@ void writePropertyListWithArray(const PropertyList::Dictionary& top, const std::
                                 const std::function<PropertyList(std::size_t)>& element, std::ostream& out)
 {
     TextWriter w(out);
+    w.dictionaryWithArray(top, key, count, element);
+    w.put('\n');
+}
+
+void PropertyListSpellings::note(const std::string& text, std::string_view spelling)
+{
+    if (bytes_ + text.size() + spelling.size() > kMaxBytes || spelled_.count(text)) return;
+    std::string canonical;
+    spellText(text, [&](std::string_view piece) { canonical.append(piece); });
+    if (canonical == spelling) return;
+    bytes_ += text.size() + spelling.size();
+    spelled_.emplace(text, std::string(spelling));
+}
+
+std::optional<PropertyList> parseOwnedPropertyListNotingSpellings(std::string&& bytes, PropertyListError* error,
+                                                                  std::size_t maxTreeBytes,
+                                                                  PropertyListSpellings* spellings)
+{
+    std::string owned = std::move(bytes);
+    return parse(owned, error, maxTreeBytes, owned.size() >= (std::size_t(16) << 20), spellings);
+}
+
+void writePropertyListWithArraySpelled(const PropertyList::Dictionary& top, const std::string& key, std::size_t count,
+                                       const std::function<PropertyList(std::size_t)>& element, std::ostream& out,
+                                       const PropertyListSpellings* spellings)
+{
+    TextWriter w(out);
+    w.spellings_ = spellings;
     w.dictionaryWithArray(top, key, count, element);
     w.put('\n');
 }

@@ -9,6 +9,7 @@
 #include "NQSketch/DocumentModel/VELM4Image.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "platform/appkit/Alert.h"
+#include "studio/shell/NQAppController.h"
 #include "studio/shell/SetDisplay.h"
 #include "tests/support/HostPaths.h"
 #include "tests/support/KeptValues.h"
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
 #include <set>
 
@@ -1081,4 +1084,235 @@ TEST_F(NoteKeeps, ColoursNoDecoderReadsAreKeptAndSavedOverTheNote)
             const PropertyList back = fileTree(dir_.filePath(QStringLiteral("kept.brainnote")));
             EXPECT_EQ(*back.find("VELM4graphicsList"), *note.find("VELM4graphicsList"));
         }
+}
+
+namespace {
+
+// A recording of another day, whose recorded length (Data field 9) says
+// other than its channels hold: samples past the length, short of it, a
+// torn last sample; each channel a signal of its own, so a swap shows.
+PropertyList disagreeingNote(PropertyList note, unsigned seed, const char* length, const std::size_t (&bytes)[5],
+                             const std::string& date)
+{
+    std::mt19937 random(seed);
+    PropertyList::Array& data = *(*note.dictionary())["VELM4data"].array();
+    data[1] = PropertyList(date);
+    data[9] = PropertyList(std::string(length));
+    for (int k = 0; k < 5; ++k) {
+        const std::string key = "VELM4dataCH" + std::to_string(k);
+        if (bytes[k] == 0) {
+            note.dictionary()->erase(key);
+            continue;
+        }
+        PropertyList::Data d(bytes[k]);
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = std::uint8_t(i % 4 == 3 ? k : random() & 0xff);
+        (*note.dictionary())[key] = PropertyList(std::move(d));
+    }
+    return note;
+}
+
+const std::string& dateOf(const PropertyList& note)
+{
+    static const std::string none;
+    const PropertyList* data = note.find("VELM4data");
+    const std::string* t = data && data->array() && data->array()->size() > 1 ? (*data->array())[1].text() : nullptr;
+    return t ? *t : none;
+}
+
+} // namespace
+
+// Notes whose recorded length disagrees with their samples both ways,
+// recorded the day before: opened and saved over their file by three new
+// processes in turn, each channel comes back byte for byte and the
+// recording keeps its own date.
+TEST_F(NoteKeeps, SamplesPastTheirRecordedLengthAndTheRecordingsDateSurviveSavesInNewProcesses)
+{
+    const PropertyList base = everyKind();
+    const struct {
+        const char* length;
+        std::size_t bytes[5];
+    } cases[] = {
+        {"0", {8, 12, 0, 40, 4}},       // channels hold more than the length says
+        {"50", {8, 9, 203, 0, 200}},    // less, and torn last samples
+    };
+    unsigned seed = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string date = "Wed 16/12/2026 09:1" + std::to_string(seed % 10) + ":05 AM";
+        const PropertyList note = disagreeingNote(base, seed++, c.length, c.bytes, date);
+        const QString path = dir_.filePath(QStringLiteral("recorded%1.brainnote").arg(seed));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(platform::foundation::propertyListText(note)));
+        out.close();
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(run);
+            const QString printed = openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+            ASSERT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + path)) << printed.toStdString();
+            const PropertyList back = fileTree(path);
+            for (int k = 0; k < 5; ++k) {
+                const std::string key = "VELM4dataCH" + std::to_string(k);
+                const PropertyList* was = note.find(key);
+                const PropertyList* is = back.find(key);
+                if (was)
+                    EXPECT_EQ(is ? *is : PropertyList(), *was) << key;
+                else if (is)
+                    EXPECT_TRUE(is->data() && (k == 0 || is->data()->size() <= std::size_t(std::atol(c.length)) * 4))
+                        << key;
+            }
+            EXPECT_EQ(dateOf(back), date);
+        }
+    }
+}
+
+// In one process: the date goes back while the recording is the file's,
+// whatever the transport stamped since; a new recording over it is dated
+// when it began, and Save names the samples past the file's length that it
+// replaces before anything is written.
+TEST_F(NoteKeeps, ANewRecordingOverTheNotesIsDatedAfreshAndNamesTheSamplesItReplaces)
+{
+    velm4test::KeptValues kept(ploopMaxRec, ploopRecorded, DeviceConfig, setBrainDataCH1X, setBrainDataCH2X,
+                               setBrainDataCH1SaveX, setBrainDataCH2SaveX);
+    for (auto* f : {&setBrainDataCH1X, &setBrainDataCH2X, &setBrainDataCH1SaveX, &setBrainDataCH2SaveX})
+        *f = 1;
+    DeviceConfig = 2; // no channel doubles into another buffer
+    auto& texts = TransportPanelTexts::sharedTransportPanelTexts();
+    const std::string stampBefore = texts.getdataTimeTextStr();
+    const std::string yesterday = "Wed 16/12/2026 08:00:00 PM";
+    const PropertyList note = disagreeingNote(everyKind(), 3, "4", {40, 16, 16, 0, 0}, yesterday);
+    const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    texts.NSStringToCX1("Thu 17/12/2026 11:00:00 PM"); // the transport stamps this run's start
+    EXPECT_EQ(document(doc).lostBySave(), QStringList());
+    PropertyList back = saved(doc);
+    EXPECT_EQ(dateOf(back), yesterday);
+    EXPECT_EQ(*back.find("VELM4dataCH0"), *note.find("VELM4dataCH0"));
+    EXPECT_EQ(*back.find("VELM4dataCH1"), *note.find("VELM4dataCH1"));
+
+    auto& store = NQSerialPort::sharedNQSerialPort();
+    const long end = VELM4DrawDocument::savedSampleRange(true).end;
+    ASSERT_GT(end, 1);
+    store.putIntToBuffer(1, 1, 777);
+    const QStringList lost = document(doc).lostBySave();
+    ASSERT_EQ(lost.size(), 1) << lost.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost[0].startsWith(QStringLiteral("VELM4dataCH0 = <")));
+    EXPECT_TRUE(lost[0].endsWith(QStringLiteral(" of the note, replaced by a new recording")));
+    const QByteArray before = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_FALSE(brainNoteDocuments().saveDocument(doc));
+    EXPECT_EQ([&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }(), before);
+    platform::appkit::clearRecordedAlerts();
+    const QString elsewhere = dir_.filePath(QStringLiteral("new.brainnote"));
+    ASSERT_TRUE(brainNoteDocuments().saveDocumentTo(doc, elsewhere));
+    back = fileTree(elsewhere);
+    EXPECT_EQ(dateOf(back), "Thu 17/12/2026 11:00:00 PM");
+    EXPECT_EQ(*back.find("VELM4dataCH0"), PropertyList(*store.getDataFromBuffer(0, 0, end)));
+    EXPECT_EQ(document(doc).lostBySave(), QStringList());
+    close(doc);
+    texts.NSStringToCX1(stampBefore);
+}
+
+// A record no reader reads costs what a note keeps of such values: one past
+// the 64 MB is left out, said at the open, and the note is not saved over
+// its file; a small one beside it is kept.
+TEST_F(NoteKeeps, AnUnreadRecordPastWhatANoteKeepsIsLeftOutAndSaid)
+{
+    PropertyList note = everyKind();
+    // Many small values: few bytes of text, a large tree.
+    (*note.dictionary())["VELM4Huge"] = PropertyList(PropertyList::Array(std::size_t(1) << 20, PropertyList("")));
+    (*note.dictionary())["VELM4Small"] = PropertyList("kept");
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(openAlerts.size(), 1u);
+    EXPECT_TRUE(openAlerts[0].message.contains(
+        QStringLiteral("the record VELM4Huge beyond the 64 MB a note keeps of what no reader reads")))
+        << openAlerts[0].message.toStdString();
+    EXPECT_TRUE(openAlerts[0].title.contains(QStringLiteral("records"))) << openAlerts[0].title.toStdString();
+    EXPECT_FALSE(document(doc).unreadRecords().count("VELM4Huge"));
+    EXPECT_EQ(document(doc).unreadRecords().at("VELM4Small"), PropertyList("kept"));
+    EXPECT_FALSE(brainNoteDocuments().saveDocument(doc));
+    close(doc);
+}
+
+// Texts no reader reads, spelled as other writers spell them: escapes in
+// either case, characters as raw UTF-8, octal, quotes this writer leaves
+// out. Saved over the note by new processes, twice: each comes back spelled
+// as the file held it, and reads back as the same value.
+TEST_F(NoteKeeps, UnreadTextsComeBackSpelledAsTheFileHeldThemAfterSavesInNewProcesses)
+{
+    static const char* const pieces[] = {"\\U00e9", "\\U00E9", "\xC3\xA9", "\\U20ac", "\xE2\x82\xAC", "\\101", "\\'",
+                                         "\\\"", " ", "x", "\\n", "\xF0\x9F\x98\x80", "\\ud83d\\ude00", "\\u"};
+    for (unsigned seed = 31; seed <= 32; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        PropertyList note = everyKind();
+        std::vector<std::string> spelled;
+        PropertyList::Array placeholders;
+        for (int i = 0; i < 12; ++i) {
+            std::string t = "\"";
+            for (int n = 1 + int(random() % 4); n > 0; --n)
+                t += pieces[random() % std::size(pieces)];
+            spelled.push_back(t + std::to_string(i) + "\"");
+        }
+        spelled.push_back("\"unread_bare" + std::to_string(seed) + "\""); // quotes the writer leaves out
+        for (std::size_t i = 0; i < spelled.size(); ++i)
+            placeholders.push_back(PropertyList("SPELLING" + std::to_string(1000 + i)));
+        (*note.dictionary())["VELM4Spelled"] = PropertyList(std::move(placeholders));
+        (*(*graphicsOf(note).begin()).dictionary())["Shadow"] = PropertyList("SPELLING" + std::to_string(1000 + 3));
+        std::string text = platform::foundation::propertyListText(note);
+        for (std::size_t i = 0; i < spelled.size(); ++i) {
+            const std::string mark = "SPELLING" + std::to_string(1000 + i);
+            for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+                text.replace(at, mark.size(), spelled[i]);
+        }
+        const PropertyList held = parsed(text);
+        const QString path = dir_.filePath(QStringLiteral("spelled%1.brainnote").arg(seed));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(text));
+        out.close();
+        for (int run = 0; run < 2; ++run) {
+            const QString printed = openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
+            ASSERT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + path)) << printed.toStdString();
+            QFile in(path);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const std::string back = in.readAll().toStdString();
+            for (const std::string& s : spelled)
+                EXPECT_NE(back.find(s), std::string::npos) << s << " in run " << run;
+            const PropertyList tree = parsed(back);
+            EXPECT_EQ(*tree.find("VELM4Spelled"), *held.find("VELM4Spelled"));
+            EXPECT_EQ(*(*tree.find("VELM4graphicsList")->array())[0].find("Shadow"),
+                      *(*held.find("VELM4graphicsList")->array())[0].find("Shadow"));
+        }
+    }
+}
+
+// A note written on a machine of the other byte order: the channels it
+// holds go back in this machine's order, which the saved note names; a
+// channel whose save flag is off, and samples past the recorded length,
+// read back as the same samples.
+TEST_F(NoteKeeps, ChannelsOfTheOtherByteOrderGoBackInTheOrderTheSavedNoteNames)
+{
+    velm4test::KeptValues kept(ploopMaxRec, ploopRecorded, DeviceConfig, DataSwap, setBrainDataCH1X,
+                               setBrainDataCH1SaveX);
+    setBrainDataCH1X = 1;
+    setBrainDataCH1SaveX = 0;
+    DeviceConfig = 2;
+    const char* other = std::endian::native == std::endian::big ? "1234" : "4321";
+    PropertyList note = disagreeingNote(everyKind(), 5, "2", {16, 12, 0, 0, 0}, "Wed 16/12/2026 07:00:00 AM");
+    (*(*note.dictionary())["VELM4data"].array())[73] = PropertyList(std::string(other));
+    void* doc = open(note);
+    ASSERT_NE(doc, nullptr);
+    const PropertyList back = saved(doc);
+    const auto reversed = [](PropertyList::Data d) {
+        for (std::size_t i = 0; i + 4 <= d.size(); i += 4)
+            std::reverse(d.begin() + long(i), d.begin() + long(i) + 4);
+        return PropertyList(std::move(d));
+    };
+    const std::string native = std::endian::native == std::endian::big ? "4321" : "1234";
+    EXPECT_EQ(*(*back.find("VELM4data")->array())[73].text(), native);
+    for (const char* key : {"VELM4dataCH0", "VELM4dataCH1"})
+        EXPECT_EQ(*back.find(key), reversed(*note.find(key)->data())) << key;
+    close(doc);
 }
