@@ -80,7 +80,7 @@ const char* const kReadouts[][2] = {
 };
 // The widest text a value field shows (the time).
 const char* const kWidestValue = "00:00:00.000";
-constexpr int kMargin = 10, kCaptionGap = 2, kColumnGap = 6, kBandGap = 6;
+constexpr int kMargin = 10, kCaptionGap = 2, kColumnGap = 2, kBandGap = 6;
 // The bars carry no text: a low view still shows them whole.
 constexpr int kLeastViewHeight = 60;
 
@@ -249,14 +249,19 @@ const NQ2DBarGraphController::NibReadouts& NQ2DBarGraphController::nibReadouts()
     const QRect first = fields.front().first->geometry();
     nib_.origin = first.topLeft();
     nib_.rowHeight = first.height() + 2;
+    // As wide as the texts need; within the nib's column the value field
+    // gives the caption what it lacks.
+    const int nibColumn = first.width() + fields.front().second->width();
     for (const auto& [caption, value] : fields) {
         nib_.rowsBeside += caption->x() == first.x() ? 1 : 0;
         const QFontMetrics captionText(caption->font()), valueText(value->font());
-        nib_.captionWidth = std::max({nib_.captionWidth, caption->width(),
-                                      captionText.horizontalAdvance(caption->text()) + 4});
-        nib_.valueWidth = std::max({nib_.valueWidth, value->width(),
-                                    valueText.horizontalAdvance(QString::fromLatin1(kWidestValue)) + 4});
+        nib_.captionWidth = std::max(nib_.captionWidth, captionText.horizontalAdvance(caption->text()) + 2);
+        nib_.valueWidth =
+            std::max(nib_.valueWidth, valueText.horizontalAdvance(QString::fromLatin1(kWidestValue)) + 2);
     }
+    nib_.captionWidth = std::max(nib_.captionWidth, first.width());
+    if (nib_.captionWidth + nib_.valueWidth <= nibColumn)
+        nib_.valueWidth = nibColumn - nib_.captionWidth;
     // The controls that stay at every width; the wells and the cursor switch
     // go away in a narrow window.
     const std::vector<const QWidget*> leaving{lineColorWell, backgroundColorWell, cursorColorWell, cursorON, BackField,

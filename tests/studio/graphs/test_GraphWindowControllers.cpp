@@ -223,6 +223,9 @@ TEST_F(GraphWindows, ReadoutsStayWholeAtEveryWidth)
                 EXPECT_LE(s.first.bottom(), view->y()) << width << " " << s.second.toStdString();
             EXPECT_TRUE(w->rect().contains(view->geometry())) << width;
             EXPECT_GE(view->height(), 60) << width;
+            // From the window's first width on, every read-out stands beside the controls.
+            if (width >= 840)
+                EXPECT_EQ(view->y(), 190) << width;
         }
     }
 }
