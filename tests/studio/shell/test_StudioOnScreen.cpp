@@ -603,6 +603,12 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
         ASSERT_GT(shareNear(shot, k.colour), 0.2) << "the first run did not show the window in its colour";
         ASSERT_EQ(field(*saved, "VELM4DisplayColor", k.colourField + 3), QString::number(k.colour.redF(), 'f', 6).toStdString());
     }
+    // The choices made are the ones saved: no kind's channel or display is
+    // its first item, and the raw wave and the 3D waterfall are in Full View.
+    for (int i : {24, 25, 26, 27})
+        ASSERT_NE(field(*saved, "VELM4data", i), "0") << "choice field " << i;
+    for (int i : {32, 34})
+        ASSERT_EQ(field(*saved, "VELM4data", i), "1") << "view field " << i;
 
     QProcess two;
     prepareHost(two, server->display(), home);
