@@ -336,6 +336,10 @@ void GraphWindowController::select(QObject*)
     const int n = appkit::indexOfSelectedItem(popup);
     if (n < 0)
         return;
+    // The user's choice is newer than a channel request still pending (the
+    // start-up one of choice 0 lasts the window's first ticks, which a busy
+    // machine may give after this): it would undo the choice.
+    kind_.chanCount = 0;
     popupselectX = n;
     if (GraphViewControls* v = visibleView()) {
         v->setDemoNumber(n);
@@ -352,6 +356,7 @@ void GraphWindowController::select2(QObject*)
     const int n = appkit::indexOfSelectedItem(popup2);
     if (n < 0)
         return;
+    kind_.viewCount = 0; // as for the channel: a pending request would undo the choice
     if (GraphViewControls* v = visibleView()) {
         v->setDemoNumber2(n);
         v->viewWidget()->update();

@@ -242,9 +242,15 @@ void NQ2DSpectrumAppController::nibConnections(appkit::NibConnections& c)
     c.outlet("StartFrequencyField", StartFrequencyField);
     c.outlet("setCoherenceHigh", setCoherenceHighBox);
     c.outlet("setFFT512Band", setFFT512Band);
-    c.action("select:", [this](QObject*) { select(appkit::indexOfSelectedItem(popup)); });
+    c.action("select:", [this](QObject*) {
+        dropRequest(setDemoNumber3DCADidChanged, setDemoNumber3DACount);
+        select(appkit::indexOfSelectedItem(popup));
+    });
     c.action("select2:", [this](QObject*) { select2(appkit::indexOfSelectedItem(popup2)); });
-    c.action("select3:", [this](QObject*) { selectX3(appkit::indexOfSelectedItem(popup3)); });
+    c.action("select3:", [this](QObject*) {
+        dropRequest(setDemoNumber3DCBDidChanged, setDemoNumber3DBCount);
+        selectX3(appkit::indexOfSelectedItem(popup3));
+    });
     c.action("CoherenceHigh:", [this](QObject* s) { setCoherenceHigh(appkit::integerValue(s)); });
     for (int t = 0; t < 10; ++t) {
         c.outlet(QStringLiteral("set") + kWaterfallToggleNames[t], toggleBoxes[t]);

@@ -191,9 +191,15 @@ void NQ3DSpectrumAppController::nibConnections(appkit::NibConnections& c)
         c.outlet(QStringLiteral("set") + kToggleNames[t], toggleBoxes[static_cast<size_t>(t)]);
     c.outlet("setFFT512Band", setFFT512Band);
 
-    c.action("select:", [this](QObject* s) { select(s); });
+    c.action("select:", [this](QObject* s) {
+        dropRequest(setDemoNumber3DBSCADidChanged, setDemoNumber3DBSACount);
+        select(s);
+    });
     c.action("select2:", [this](QObject* s) { select2(s); });
-    c.action("select3:", [this](QObject* s) { select3(s); });
+    c.action("select3:", [this](QObject* s) {
+        dropRequest(setDemoNumber3DBSCBDidChanged, setDemoNumber3DBSBCount);
+        select3(s);
+    });
     c.action("showBSall:", [this](QObject* s) { setshowBSall(appkit::integerValue(s)); });
     for (int k = 1; k <= 8; ++k)
         c.action(QStringLiteral("showBS%1:").arg(k), [this, k](QObject* s) { setshowBS(k, appkit::integerValue(s)); });

@@ -34,6 +34,15 @@ void applyRequest(const std::atomic<int>& cancel, std::atomic<int>& value, std::
     }
 }
 
+// A user's pick is newer than a request still pending for the same pop-up
+// (the start-up one lasts the window's first ticks, which a busy machine may
+// give after the pick): dropped, so that it does not undo the pick.
+inline void dropRequest(std::atomic<int>& changed, std::atomic<int>& count)
+{
+    count = 0;
+    changed = 0;
+}
+
 // The open windows of one controller class by id, so that a notification
 // posted on any thread finds a controller already gone as nothing.
 template <class Controller>

@@ -603,6 +603,12 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
         ASSERT_GT(shareNear(shot, k.colour), 0.2) << "the first run did not show the window in its colour";
         ASSERT_EQ(field(*saved, "VELM4DisplayColor", k.colourField + 3), QString::number(k.colour.redF(), 'f', 6).toStdString());
     }
+    // The choices made are the ones saved: no kind's channel or display is
+    // its first item, and the raw wave and the 3D waterfall are in Full View.
+    for (int i : {24, 25, 26, 27})
+        ASSERT_NE(field(*saved, "VELM4data", i), "0") << "choice field " << i;
+    for (int i : {32, 34})
+        ASSERT_EQ(field(*saved, "VELM4data", i), "1") << "view field " << i;
 
     QProcess two;
     prepareHost(two, server->display(), home);
@@ -635,6 +641,62 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
         for (int i = k.frameField; i < k.frameField + 4; ++i)
             EXPECT_EQ(field(*again, "VELM4data", i), field(*saved, "VELM4data", i))
                 << k.title.toStdString() << " frame field " << i;
+}
+
+// A choice made on a window as it opens, before it has ticked, is the one
+// kept: the requests every kind is left with at start-up (choice 0, "Normal
+// View") are applied on a window's first ticks, which a busy machine gives
+// after a user's choice, and must not undo it. Each window is opened and
+// chosen on in one instant, so that its ticks come after the choice on any
+// machine; a new run on the saved file reopens each in its view.
+TEST_F(PreferencesInANewRun, AChoiceMadeAsTheWindowOpensIsKept)
+{
+    struct Kind {
+        QString title, menu, channel, viewPopup;
+        int channelField, viewField;
+    };
+    const Kind kinds[] = {
+        {"Raw Wave", "Raw Wave", "CH 1 (L)", "popup2", 24, 32},
+        {"Bar Graph", "Bar Graph", "LR 2D BarGarph:Mirror", "popup2", 25, 33},
+        {"Waterfall Window", "3D Waterfall", "CH 2 (R)", "popup3", 26, 34},
+        {"WaterfallBS Window", "BS Mix Waterfall", "Coherence", "popup3", 27, 35},
+    };
+    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
+    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
+    QStringList first = QStringList{composition} + plugins;
+    double at = 1.0;
+    for (const Kind& k : kinds) {
+        const QString when = "@" + QString::number(at += 0.2);
+        first << "--menu" << "Window/" + k.menu + when << "--control" << k.title + "/popup=" + k.channel + when
+              << "--control" << k.title + "/" + k.viewPopup + "=Full View" + when;
+    }
+    first << "--menu" << "Window/Preferences/Save Preferences@2.5" << "--control" << saveQuestion + "/OK@3"
+          << "--seconds" << "4";
+    QProcess one;
+    prepareHost(one, server->display(), home);
+    one.start(kHost, first);
+    ASSERT_TRUE(one.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+    const auto saved = readPreferences(prefsFile());
+    ASSERT_TRUE(saved) << "no preferences file after the first run";
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.title.toStdString());
+        EXPECT_EQ(field(*saved, "VELM4data", k.viewField), "1") << "Full View undone";
+        EXPECT_NE(field(*saved, "VELM4data", k.channelField), "0") << "the channel choice undone";
+    }
+
+    QProcess two;
+    prepareHost(two, server->display(), home);
+    two.start(kHost, QStringList{composition} + plugins +
+                         QStringList{"--menu", "Window/Preferences/Save Preferences@3", "--control",
+                                     saveQuestion + "/OK@3.5", "--seconds", "5"});
+    ASSERT_TRUE(two.waitForFinished(240000)) << "the second run did not end at --seconds";
+    ASSERT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+    const auto again = readPreferences(prefsFile());
+    ASSERT_TRUE(again);
+    for (const Kind& k : kinds)
+        for (int i : {k.channelField, k.viewField})
+            EXPECT_EQ(field(*again, "VELM4data", i), field(*saved, "VELM4data", i)) << k.title.toStdString() << " field " << i;
 }
 
 // A preferences file of generated values for every field each graph window
