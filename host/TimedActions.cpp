@@ -125,6 +125,7 @@ void TimedActions::runDue(long frame, double rate)
     // Entries are sorted by time, so the due ones come first.
     for (size_t i = 0; i < entries_.size() && entries_[i].at <= now; ++i) {
         if (entries_[i].done) continue;
+        if (handBusy && handBusy()) return;
         entries_[i].done = true;
         if (onRun) onRun(entries_[i].at, double(sinceStart_.nsecsElapsed()) / 1e9, entries_[i].what);
         ++underWay_;

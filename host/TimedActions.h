@@ -2,7 +2,9 @@
 // What a headless run does at given composition times: set an input or
 // trigger a menu item. Actions run before the first frame whose time has
 // reached theirs, never before the patches' first start (frame 0), in the
-// order they were given when their times are equal.
+// order they were given when their times are equal. A gesture that spans
+// frames (a drag) holds the later ones until it is done, whatever their
+// times: the run does one thing after another, as a hand does.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -39,6 +41,8 @@ public:
     // Told, as each action starts, its time, the seconds since the first
     // frame's run of due actions, and what it is.
     std::function<void(double at, double wall, const QString& what)> onRun;
+    // True while a gesture an action began goes on: no later action starts.
+    std::function<bool()> handBusy;
     // Actions under way: more than 0 while one waits in a dialog (its own
     // or one it opened), where later actions still run.
     int underWay() const { return underWay_; }

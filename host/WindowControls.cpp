@@ -48,6 +48,9 @@ QWidget* shownWindow(const QString& name)
 // each a frame or more after the one before and once the view has drawn since
 // (views that steer at their frames while the button is down see every step).
 // A view that does not redraw gets the next step after a few frames.
+// Until the release the hand is busy: the count tells the timed actions.
+int handsDragging = 0;
+
 class MouseDrag : public QObject {
 public:
     static constexpr int kMoves = 4;
@@ -57,11 +60,14 @@ public:
     MouseDrag(QWidget* target, QPointF from, QPointF to)
         : QObject(target), target_(target), from_(from), to_(to), fromOnScreen_(target->mapToGlobal(from))
     {
+        ++handsDragging;
         target->installEventFilter(this);
         send(QEvent::MouseButtonPress, from_);
         connect(&clock_, &QTimer::timeout, this, [this] { step(); });
         clock_.start(kFrameMs);
     }
+    // Also when the view goes away mid-drag.
+    ~MouseDrag() override { letGo(); }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -82,8 +88,15 @@ private:
         }
         clock_.stop();
         target_->removeEventFilter(this);
+        // Free before the release: a dialog it opens is for later actions to answer.
+        letGo();
         send(QEvent::MouseButtonRelease, to_);
         deleteLater();
+    }
+    void letGo()
+    {
+        if (!released_) --handsDragging;
+        released_ = true;
     }
     void send(QEvent::Type type, QPointF at)
     {
@@ -100,7 +113,7 @@ private:
     QPointF from_, to_, fromOnScreen_;
     QTimer clock_;
     int moves_ = 0, idleFrames_ = 0;
-    bool painted_ = false;
+    bool painted_ = false, released_ = false;
 };
 
 // The keys of a comma-separated list ("Ctrl+C, Del"); empty when one is no key.
@@ -366,6 +379,8 @@ bool resizeWindow(const QString& spec, QString* said, QString* error)
     if (!why.isEmpty()) *said += QStringLiteral(" (%1)").arg(why.join(QStringLiteral("; ")));
     return true;
 }
+
+int dragsUnderWay() { return handsDragging; }
 
 bool checkControlSpec(const QString& spec, QString* error)
 {

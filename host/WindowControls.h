@@ -26,6 +26,8 @@ namespace velmhost {
 // False (with *error) when the window or the control is not there, or the
 // control cannot take the value.
 bool operateControl(const QString& spec, QString* error);
+// Drags begun by operateControl whose release is still to come.
+int dragsUnderWay();
 // What can be checked before the window is shown: the shape of the argument and
 // of a drag or keys. False with *error.
 bool checkControlSpec(const QString& spec, QString* error);

@@ -510,6 +510,7 @@ int main(int argc, char** argv)
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
     velmhost::TimedActions timed;
+    timed.handBusy = [] { return velmhost::dragsUnderWay() > 0; };
     if (parser.isSet(actionTimesOpt))
         timed.onRun = [](double at, double wall, const QString& what) {
             std::printf("velmhost: at %.3f s (%.3f s of wall time since the first frame began): %s\n", at, wall, qPrintable(what));
@@ -774,12 +775,15 @@ int main(int argc, char** argv)
     // windows before the action had done with them (a save would record
     // them closed). A dialog still shown, which nothing may answer, does not
     // hold the end.
+    // So does a drag still under way: what it draws is in what is saved.
+    auto actionsUnderWay = [&] {
+        return (timed.underWay() > 0 && !QApplication::activeModalWidget()) || velmhost::dragsUnderWay() > 0;
+    };
     bool endWhenActionsReturn = false;
     QElapsedTimer endHeld;  // an action that never returns holds it 20 s at most
     auto endRun = [&] {
         if (ended) return;
-        if (timed.underWay() > 0 && !QApplication::activeModalWidget() &&
-            (!endHeld.isValid() || endHeld.elapsed() < 20000)) {
+        if (actionsUnderWay() && (!endHeld.isValid() || endHeld.elapsed() < 20000)) {
             if (!endHeld.isValid()) endHeld.start();
             endWhenActionsReturn = true;
             return;
@@ -810,7 +814,7 @@ int main(int argc, char** argv)
         // The run's last frame is its last: later times are past its end.
         if (followWallClock) runner.skipTo(frames > 0 ? std::min(frameDue(), frames - 1) : frameDue());
         timed.runDue(runner.frameCount(), velmhost::CompositionRunner::kFrameRate);
-        if (endWhenActionsReturn && timed.underWay() == 0) endRun();
+        if (endWhenActionsReturn && !actionsUnderWay()) endRun();
         if (ended) return;
         rendering = true;
         const bool rendered = runner.renderFrame();

@@ -186,23 +186,33 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
 }
 
 // A note at the most texts it holds, as the program saves it, opens whole:
-// its file is read within the memory a note may take.
+// its file is read within the memory a note may take. Written a graphic at a
+// time, it is what the whole tree writes (shown on a few graphics: the tree
+// of the most texts would cost as much again as the rest of the test).
 TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
 {
+    const auto textAt = [](int i) {
+        return "{Class = TextArea; Bounds = \"{{" + std::to_string(20 + i % 50 * 10) + ", " +
+               std::to_string(20 + i / 50 % 70 * 10) +
+               "}, {10, 15}}\"; Text = {String = W; Runs = ({Location = 0; Length = 1; Font = Sans; "
+               "Size = 12; Color = \"0 0 0 1\";});};}";
+    };
+    VELM4DrawDocument doc;
+    {
+        const Loaded few = load({textAt(0), box("Rectangle", "{{1, 2}, {3, 4}}", "1.00"), textAt(51),
+                                 box("Circle", "{{5, 6}, {7, 8}}", "2.00")});
+        ASSERT_EQ(few.graphics.size(), 4u);
+        EXPECT_EQ(doc.drawDocumentDataForGraphics(few.graphics),
+                  QByteArray::fromStdString(platform::foundation::propertyListText(
+                      PropertyList(doc.drawDocumentDictionaryForGraphics(few.graphics)))));
+    }
     std::vector<std::string> entries;
     entries.reserve(kMaxTextCharacters);
     for (int i = 0; i < kMaxTextCharacters; ++i)
-        entries.push_back("{Class = TextArea; Bounds = \"{{" + std::to_string(20 + i % 50 * 10) + ", " +
-                          std::to_string(20 + i / 50 % 70 * 10) +
-                          "}, {10, 15}}\"; Text = {String = W; Runs = ({Location = 0; Length = 1; Font = Sans; "
-                          "Size = 12; Color = \"0 0 0 1\";});};}");
+        entries.push_back(textAt(i));
     const Loaded made = load(entries);
     ASSERT_EQ(made.graphics.size(), std::size_t(kMaxTextCharacters));
-    VELM4DrawDocument doc;
     const QByteArray saved = doc.drawDocumentDataForGraphics(made.graphics);
-    // Written a graphic at a time, as the whole tree writes it.
-    EXPECT_TRUE(saved == QByteArray::fromStdString(platform::foundation::propertyListText(
-                             PropertyList(doc.drawDocumentDictionaryForGraphics(made.graphics)))));
 
     QStringList leftOut;
     const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(saved, nullptr, &leftOut);

@@ -485,6 +485,19 @@ TEST(VelmhostControls, PatchWindowControlsAreOperatedAsByHand)
     EXPECT_TRUE(r.out.contains("p.outputLabel = \"a@b Bonjour\"\n")) << r.out.toStdString();
 }
 
+// A drag spans frames: an action timed during it waits for its release,
+// whatever the machine's load (here the click the release makes comes
+// before the menu item due a frame after the press).
+TEST(VelmhostControls, ADragIsDoneBeforeTheNextActionRuns)
+{
+    const HostRun r = velmhost({"--no-window", kFixtures + "menus.json", "--seconds", "3", "--print-outputs",
+                                "--menu", "Test/Open Window", "--control", "Test Window/press=drag:10,8,14,12@0.5",
+                                "--menu", "Test/Counters/Add One@0.52"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("p.outputLog = \"A=1@0,Pressed@\\d+,Add One@\\d+\"\n")))
+        << r.out.toStdString();
+}
+
 // --resize: the window takes the size asked for, or its least size when that
 // is less, and the run says which; the window's picture is of that size.
 TEST(VelmhostControls, ResizeGivesTheSizeAskedForOrTheLeastSize)
