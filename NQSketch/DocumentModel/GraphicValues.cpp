@@ -614,20 +614,7 @@ std::optional<std::vector<PlacedLook>> placedLooks(const PropertyList::Dictionar
 
 bool sameLook(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b)
 {
-    const auto but = [](const std::string& k) { return k == "Location" || k == "Length"; };
-    auto i = a.begin(), j = b.begin();
-    for (;;) {
-        while (i != a.end() && but(i->first))
-            ++i;
-        while (j != b.end() && but(j->first))
-            ++j;
-        if (i == a.end() || j == b.end())
-            return i == a.end() && j == b.end();
-        if (i->first != j->first || !(i->second == j->second))
-            return false;
-        ++i;
-        ++j;
-    }
+    return sameDictionaryBut(a, b, [](const std::string& k) { return k == "Location" || k == "Length"; });
 }
 
 } // namespace

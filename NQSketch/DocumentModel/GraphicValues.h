@@ -93,6 +93,26 @@ struct TextReadReport {
     // fillTextPieces can make the same text again.
     std::vector<std::pair<QString, QTextCharFormat>>* pieces = nullptr;
 };
+// Whether two dictionaries hold the same entries once those whose key
+// `skip` names are passed over in both.
+template <class Skip>
+bool sameDictionaryBut(const platform::foundation::PropertyList::Dictionary& a,
+                       const platform::foundation::PropertyList::Dictionary& b, Skip skip)
+{
+    auto i = a.begin(), j = b.begin();
+    for (;;) {
+        while (i != a.end() && skip(i->first))
+            ++i;
+        while (j != b.end() && skip(j->first))
+            ++j;
+        if (i == a.end() || j == b.end())
+            return i == a.end() && j == b.end();
+        if (i->first != j->first || !(i->second == j->second))
+            return false;
+        ++i;
+        ++j;
+    }
+}
 // Whether a text as read holds the same characters in the same looks as
 // `written` (what textValue made of it): its runs only laid otherwise (one
 // run over line breaks, where the writer breaks it) and its line breaks

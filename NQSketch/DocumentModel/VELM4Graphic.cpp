@@ -348,23 +348,7 @@ namespace {
 // Whether two dictionaries hold the same but for one key.
 bool sameBut(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b, const std::string& key)
 {
-    auto i = a.begin(), j = b.begin();
-    for (;;) {
-        if (i != a.end() && i->first == key) {
-            ++i;
-            continue;
-        }
-        if (j != b.end() && j->first == key) {
-            ++j;
-            continue;
-        }
-        if (i == a.end() || j == b.end())
-            return i == a.end() && j == b.end();
-        if (i->first != j->first || !(i->second == j->second))
-            return false;
-        ++i;
-        ++j;
-    }
+    return sameDictionaryBut(a, b, [&key](const std::string& k) { return k == key; });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "NQSketch/DocumentModel/VELM4LiveWindowBoxes.h"
 #include "NQSketch/DocumentModel/VELM4Rectangle.h"
 #include "NQSketch/DocumentModel/VELM4TextArea.h"
+#include "EditingView.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,6 @@ QImage quadrants(int w, int h)
     return img;
 }
 
-struct EditingView : VELM4GraphicHost {
-    QWidget widget;
-    VELM4Graphic* editing = nullptr;
-    QTextEdit* editor = nullptr;
-    VELM4Graphic* editingGraphic() const override { return editing; }
-    QTextEdit* editorView() const override { return editor; }
-    void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override
-    {
-        editing = g;
-        editor = e;
-    }
-    QWidget* hostWidget() override { return &widget; }
-};
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "NQSerialFFT/NQSerialPort.h"
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
+#include "EditingView.h"
 
 #include <QDir>
 #include <QFile>
@@ -928,20 +929,6 @@ TEST_F(NoteKeeps, GeneratedNotesSavedInANewProcessComeBackAsTheyWere)
 
 namespace {
 
-// Where a text is typed into: the canvas's part of it.
-struct TypingView : VELM4GraphicHost {
-    QWidget widget;
-    VELM4Graphic* editing = nullptr;
-    QTextEdit* editor = nullptr;
-    VELM4Graphic* editingGraphic() const override { return editing; }
-    QTextEdit* editorView() const override { return editor; }
-    void setEditingGraphic(VELM4Graphic* g, QTextEdit* e) override
-    {
-        editing = g;
-        editor = e;
-    }
-    QWidget* hostWidget() override { return &widget; }
-};
 
 // A run of `look` (a run's dictionary as the program writes it) placed.
 PropertyList runOf(PropertyList::Dictionary look, int location, int length)
@@ -1025,7 +1012,7 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
                 EXPECT_TRUE(openAlerts.empty());
                 auto* area = dynamic_cast<VELM4TextArea*>(document(doc).graphics()[4].get());
                 ASSERT_NE(area, nullptr);
-                TypingView view;
+                EditingView view;
                 QPointF at = area->storedBounds().topLeft();
                 area->startEditingInView(&view, &at);
                 ASSERT_NE(view.editor, nullptr);
