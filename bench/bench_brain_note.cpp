@@ -212,10 +212,11 @@ BENCHMARK(BM_Save)->Apply(atLimits);
 // Measured: the text area's own wrapping (word boundary, else anywhere) is
 // quadratic in an unbreakable run (16K 50 ms, 64K 0.4 to 0.8 s; a
 // QTextDocument alone took 13 s for 128K and minutes for 1M), break
-// anywhere and word boundaries only stay linear. Not run here: any wrap
-// whose laid-out text is taller than some 8.4 million pixels holds the
-// layout for minutes (600000 characters a line each in a box one character
-// wide; or 6000 at size 1000 in a box 2000 wide, which a note holds today).
+// anywhere and word boundaries only stay linear. A document without a page
+// height held its layout for minutes once laid out taller than some 8.4
+// million pixels (600000 characters a line each in a box one character
+// wide; 6000 of size 1000 in a box 2000 wide); a text area lays out on pages
+// of 2^20 pixels, where those took 0.3 s and 1M characters a line each 2.3 s.
 QString textOf(bool unbreakable, int characters)
 {
     if (unbreakable)
