@@ -3,10 +3,12 @@
 // graphics, the first full redraw), Select All, copy, paste of half the
 // drawing onto the other half, undoing that paste, and saving. Each step
 // reports the process's peak memory while it ran ("peak_MB") besides its time.
+// Besides, how laying out one long text grows with its length (BM_LayOutText).
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
 #include "NQSketch/DocumentModel/VELM4DrawDocument.h"
+#include "NQSketch/DocumentModel/VELM4TextArea.h"
 #include "NQSketch/VELM4GraphicView.h"
 #include "platform/foundation/RegularFile.h"
 #include "bench/support/OwnFolder.h"
@@ -19,6 +21,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include <benchmark/benchmark.h>
 
@@ -199,6 +203,83 @@ BENCHMARK(BM_Copy)->Apply(atLimits);
 BENCHMARK(BM_Paste)->Apply(atLimits);
 BENCHMARK(BM_UndoPaste)->Apply(atLimits);
 BENCHMARK(BM_Save)->Apply(atLimits);
+
+// What laying one long text out costs, and how that grows with its length:
+// words of a few letters, or one run with no break opportunity at all.
+// {run: 0 words, 1 one unbreakable run; characters; wrap: 0 as a text area
+// measures itself (requiredSize), 1 break anywhere, 2 break at word
+// boundaries only}, at a box 300 points wide.
+// Measured: the text area's own wrapping (word boundary, else anywhere) is
+// quadratic in an unbreakable run (16K 50 ms, 64K 0.4 to 0.8 s; a
+// QTextDocument alone took 13 s for 128K and minutes for 1M), break
+// anywhere and word boundaries only stay linear. A document without a page
+// height held its layout for minutes once laid out taller than some 8.4
+// million pixels (600000 characters a line each in a box one character
+// wide; 6000 of size 1000 in a box 2000 wide); a text area lays out on pages
+// of 2^20 pixels, where those took 0.3 s and 1M characters a line each 2.3 s.
+QString textOf(bool unbreakable, int characters)
+{
+    if (unbreakable)
+        return QString(characters, QLatin1Char('W'));
+    QString s;
+    s.reserve(characters + 16);
+    quint32 x = 2463534242u;
+    while (s.size() < characters) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const int letters = 1 + int(x % 9);
+        for (int i = 0; i < letters; ++i)
+            s += QChar(u'a' + (x >> (i + 4)) % 26);
+        s += u' ';
+    }
+    s.truncate(characters);
+    return s;
+}
+
+void BM_LayOutText(benchmark::State& state)
+{
+    const bool unbreakable = state.range(0) != 0;
+    const int characters = int(state.range(1));
+    const int wrap = int(state.range(2));
+    const QString text = textOf(unbreakable, characters);
+    constexpr double kWidth = 300;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto area = VELM4Graphic::make<VELM4TextArea>();
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        if (wrap == 0) {
+            area->setContents(text);
+        } else {
+            QTextOption option = doc.defaultTextOption();
+            option.setWrapMode(wrap == 1 ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+            doc.setDefaultTextOption(option);
+            doc.setPlainText(text);
+        }
+        resetPeakMemory();
+        state.ResumeTiming();
+        if (wrap == 0) {
+            benchmark::DoNotOptimize(area->requiredSize(kWidth));
+        } else {
+            doc.setTextWidth(kWidth);
+            benchmark::DoNotOptimize(doc.size());
+        }
+        state.PauseTiming();
+        state.counters["peak_MB"] = peakMegabytes();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = characters;
+    state.SetLabel(std::string(unbreakable ? "one unbreakable run" : "words") +
+                   (wrap == 0 ? ", as a text area" : wrap == 1 ? ", break anywhere" : ", word boundaries only"));
+}
+BENCHMARK(BM_LayOutText)
+    ->ArgsProduct({{0}, {65536, 1 << 20}, {0, 1, 2}})
+    ->ArgsProduct({{1}, {16384, 65536}, {0, 1, 2}})
+    ->ArgsProduct({{1}, {1 << 20}, {1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The most pictures a note holds (160 MB decoded) as noise, which does not
 // compress: the note's file is some 380 MB of text. Opened from the file as

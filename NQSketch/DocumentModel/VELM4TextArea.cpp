@@ -51,14 +51,25 @@ QTextEdit* newEditor()
     return e;
 }
 
+// A text without a page height is laid out on pages some 8.4 million pixels
+// tall, and one taller than that (6000 characters of size 1000 a line each)
+// held the layout for minutes; on pages far taller than any box it takes
+// seconds, and what a box shows is the same.
+void layOutAt(QTextDocument& doc, double width)
+{
+    const QSizeF page(width, width < 0 ? -1.0 : double(1 << 20));
+    if (doc.pageSize() != page)
+        doc.setPageSize(page);
+}
+
 // Lays the text out at a width and answers the used size; the width it had
 // is restored, so measuring never disturbs drawing or editing.
 QSizeF usedSize(QTextDocument& doc, double width)
 {
-    const double saved = doc.textWidth();
-    doc.setTextWidth(width);
+    const QSizeF saved = doc.pageSize();
+    layOutAt(doc, width);
     const QSizeF used(doc.idealWidth(), doc.documentLayout()->documentSize().height());
-    doc.setTextWidth(saved);
+    doc.setPageSize(saved);
     return used;
 }
 
@@ -317,8 +328,7 @@ void VELM4TextArea::drawInView(QPainter& p, VELM4GraphicHost* view, bool isSelec
         // Drawn from what the text keeps.
     } else if ((contents_ || !kept_.isEmpty()) && !contents().isEmpty()) {
         // Kept at the drawn width, so a redraw does not lay the text out again.
-        if (contents_->textWidth() != b.width())
-            contents_->setTextWidth(b.width());
+        layOutAt(*contents_, b.width());
         p.save();
         p.translate(b.topLeft());
         contents_->drawContents(&p, QRectF(QPointF(0, 0), b.size()));
@@ -332,7 +342,7 @@ bool VELM4TextArea::drawKept(QPainter& p, const QRectF& b, bool window)
     QTextDocument& scratch = scratchDocument();
     const auto fillScratch = [&] {
         fillFromKept(kept_, scratch);
-        scratch.setTextWidth(b.width());
+        layOutAt(scratch, b.width());
     };
     // On a pixel device without rotation or scale the picture serves, made
     // at the text's place within the pixel; a printer or PDF gets the text.

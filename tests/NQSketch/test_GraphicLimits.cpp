@@ -225,6 +225,35 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
     EXPECT_EQ(report.textCharacters, kMaxTextCharacters);
 }
 
+// A text a note holds that lays out taller than millions of pixels (each
+// character of size 1000 on a line of its own) is measured and drawn, kept
+// as read and as set: its layout once held the window for minutes.
+TEST(GraphicLimits, ATextLaidOutTallerThanAnyBoxIsMeasuredAndDrawn)
+{
+    const std::string tall = "{Class = TextArea; Bounds = \"{{0, 0}, {2000, 3000}}\"; Text = {String = \"" +
+                             std::string(6000, 'W') +
+                             "\"; Runs = ({Location = 0; Length = 6000; Font = Sans; Size = 1000;});};}";
+    const Loaded l = load({tall});
+    ASSERT_EQ(l.graphics.size(), 1u);
+    auto* read = dynamic_cast<VELM4TextArea*>(l.graphics[0].get());
+    ASSERT_NE(read, nullptr);
+    auto set = VELM4Graphic::make<VELM4TextArea>();
+    set->setBounds({0, 0, 2000, 3000});
+    set->setContents(read->contents());
+    for (VELM4TextArea* text : {read, set.get()}) {
+        EXPECT_EQ(text->characterCount(), 6000);
+        QImage image(2000, 1600, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        text->drawInView(p, nullptr, false);
+        p.end();
+        QImage white(image.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_NE(image, white); // the first W
+        EXPECT_GT(text->requiredSize(2000).height(), 1000.0);
+    }
+}
+
 // A value no decoder reads is named as kept unread, not left out: its
 // graphic keeps it as the file held it for the next save.
 TEST(GraphicLimits, ValuesNoDecoderReadsAreNamedAsKeptUnread)
