@@ -1535,10 +1535,23 @@ std::vector<TextPlace> endTextPlaces()
     // Laid out again from the marks as asked: with `early` the band names
     // after each scale's lowest level, which keeps its scale's place, and
     // before the units and the other levels; else as at first.
-    const auto namesFirst = [&](bool early) {
+    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false) {
         held = heldAsked;
         first = firstAsked;
         last = lastAsked;
+        if (scaleEndsEarly) {
+            // Each scale's two end levels before the texts that stand alone
+            // and the middle marks of the axes: those find other places, or
+            // are left out where crowded.
+            for (HeldName& n : held)
+                if (n.kind == HeldText::Level && n.tier < 4) {
+                    n.rank = 1;
+                    n.tier = n.tier - 4;
+                }
+            std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+            });
+        }
         if (early) {
             for (HeldName& n : held)
                 if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
@@ -1574,10 +1587,228 @@ std::vector<TextPlace> endTextPlaces()
     const bool nameLeftOut = std::any_of(laid.begin(), laid.end(), [](const LaidText& l) {
         return l.kind == HeldText::BandName && l.anchor.series >= 0 && !l.shown && !l.outside;
     });
+    bool early = false;
     if (nameLeftOut) {
         namesFirst(true);
-        if (namesShown() <= before)
+        early = namesShown() > before;
+        if (!early)
             namesFirst(false);
+    }
+    // A scale with one level shown of two or more asked for within the
+    // view reads as no scale: its end levels take their places before the
+    // texts that may move or be left out, where that leaves out nothing
+    // else that must show.
+    const auto scalesRead = [&] {
+        std::vector<std::pair<int, int>> levels(static_cast<size_t>(nextSeries + 1), {0, 0});
+        for (const LaidText& l : laid)
+            if (l.kind == HeldText::Level && l.anchor.series >= 0 && !l.outside && !l.hidden) {
+                auto& [asked, shown] = levels[static_cast<size_t>(l.anchor.series)];
+                ++asked;
+                shown += l.shown;
+            }
+        int whole = 0, partial = 0;
+        for (const auto& [asked, shown] : levels) {
+            whole += asked >= 2 && shown >= 2;
+            partial += asked >= 2 && shown < 2;
+        }
+        return std::pair{whole, partial};
+    };
+    // The texts that must show: all but the middle marks of an axis.
+    const auto keptShown = [&] {
+        return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
+            return l.shown && !l.anchor.thinnable && l.kind != HeldText::Level;
+        });
+    };
+    if (scalesRead().second > 0) {
+        const int whole = scalesRead().first;
+        const auto kept = keptShown();
+        namesFirst(early, true);
+        if (scalesRead().first <= whole || keptShown() < kept)
+            namesFirst(early);
+    }
+    // A scale that still shows fewer than two levels reads as no scale: its
+    // lowest level stands near where it was asked for (within three lines),
+    // and its missing end just past the level shown, over or under it as
+    // the scale runs up the window (within three lines, a line aside at
+    // most), where that is free; a level's line goes with it, as where a
+    // far end stands over the first.
+    // Digits moved off their rows keep a few lines from any level.
+    std::vector<TextPlace> offRowDigits;
+    for (const LaidText& l : laid)
+        if (l.shown && l.kind == HeldText::Plain && l.anchor.series >= 0 &&
+            std::abs(-(l.x - l.anchor.x) * l.anchor.uy + (l.y - l.anchor.y) * l.anchor.ux) > 2.5f)
+            offRowDigits.push_back(l.box);
+    const auto heldOf = [&](size_t at) {
+        return std::find_if(held.begin(), held.end(), [&](const HeldName& n) {
+            return n.written == writtenAt[at] && n.kind == HeldText::Level;
+        });
+    };
+    // Whether a level may stand at `b`, clear of `apart` too.
+    const auto fits = [&](const HeldName& n, const TextPlace& b, const std::vector<TextPlace>& apart) {
+        const TextPlace tall{b.left, b.bottom - 2, b.right, b.top + 2};
+        return inside(b, view) &&
+               std::none_of(apart.begin(), apart.end(), [&](const TextPlace& t) { return tall.touches(t, kGap); }) &&
+               std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
+               std::none_of(axisTexts.begin(), axisTexts.end(),
+                            [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
+               std::none_of(offRowDigits.begin(), offRowDigits.end(),
+                            [&](const TextPlace& t) { return b.touches(t, 3.0f * n.anchor.lineHeight); });
+    };
+    // Writes the level laid at `at` moved by (dx, dy) from where it was
+    // asked for, its line with it.
+    const auto write = [&](size_t at, std::vector<HeldName>::iterator h, float dx, float dy) {
+        const HeldName& n = *h;
+        const TextPlace b = moved(boxAt(n.font, n.name.c_str(), n.x, n.y), dx, dy);
+        LaidText& l = laid[at];
+        l.anchor = n.anchor;
+        TextAnchor& a = l.anchor;
+        for (float* v : {&a.x, &a.fromX, &a.toX, &a.lineX0, &a.lineX1})
+            *v += dx;
+        for (float* v : {&a.y, &a.fromY, &a.toY, &a.lineY0, &a.lineY1})
+            *v += dy;
+        l.text = n.name;
+        l.shown = true;
+        l.box = b;
+        l.askedBox = b;
+        l.x = n.x + dx;
+        l.y = n.y + dy;
+        std::copy(std::begin(n.colour), std::end(n.colour), std::begin(l.colour));
+        l.font = n.font;
+        taken.push_back(b);
+        levelTexts.push_back(b);
+        const auto drawn = std::find_if(toDraw.begin(), toDraw.end(), [&](const Drawn& d) { return d.laid == at; });
+        const Drawn d{static_cast<size_t>(h - held.begin()), b, l.x, l.y, false, at};
+        if (drawn != toDraw.end())
+            *drawn = d;
+        else
+            toDraw.push_back(d);
+    };
+    // Writes the level laid at `at` at the first free of `moves` from where
+    // it was asked for, clear of `apart` too.
+    const auto rescue = [&](size_t at, const std::vector<std::pair<float, float>>& moves,
+                            const std::vector<TextPlace>& apart) {
+        const auto h = heldOf(at);
+        if (h == held.end())
+            return false;
+        const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
+        for (const auto& [dx, dy] : moves)
+            if (fits(*h, moved(from, dx, dy), apart)) {
+                write(at, h, dx, dy);
+                return true;
+            }
+        return false;
+    };
+    // Steps of a pixel up to `reach` one way (or both, nearest first), each
+    // also up to `wide` lines aside by half lines.
+    const auto steps = [](float base, float way, float reach, float line, bool both, float wide = 1.0f) {
+        std::vector<std::pair<float, float>> out;
+        for (float d = 0; d <= reach; d += 1)
+            for (float aside = 0; aside <= wide; aside = aside > 0 ? -aside : 0.5f - aside)
+                for (const float w : {way, -way}) {
+                    out.emplace_back(aside * line, base + w * d);
+                    if (!both || d == 0)
+                        break;
+                }
+        std::stable_sort(out.begin(), out.end(), [&](const auto& p, const auto& q) {
+            return std::abs(p.first) + std::abs(p.second - base) < std::abs(q.first) + std::abs(q.second - base);
+        });
+        return out;
+    };
+    // A level still left out whose place is under a text drawn over the
+    // scene is hidden there, as a digit is: the scale's ends are those the
+    // window shows.
+    for (size_t i = 0; i < laid.size(); ++i) {
+        LaidText& l = laid[i];
+        if (l.kind != HeldText::Level || l.shown || l.outside)
+            continue;
+        const auto h = heldOf(i);
+        l.hidden = h != held.end() && placeHidden(*h, view);
+    }
+    for (int s = 0; s < nextSeries; ++s) {
+        std::vector<size_t> asked, shown;
+        for (size_t i = 0; i < laid.size(); ++i) {
+            const LaidText& l = laid[i];
+            if (l.kind != HeldText::Level || l.anchor.series != s || l.outside || l.hidden)
+                continue;
+            asked.push_back(i);
+            if (l.shown)
+                shown.push_back(i);
+        }
+        if (asked.size() < 2 || shown.size() >= 2)
+            continue;
+        // With none shown the lowest and the far end are placed as a pair.
+        const bool none = shown.empty();
+        if (none)
+            shown.push_back(*std::min_element(asked.begin(), asked.end(), [&](size_t p, size_t q) {
+                return laid[p].anchor.order < laid[q].anchor.order;
+            }));
+        const size_t kept = shown.front();
+        const LaidText& keep = laid[kept];
+        // The end farthest along the scale from the level shown.
+        size_t missing = laid.size();
+        for (const size_t i : asked)
+            if (i != kept && !laid[i].shown &&
+                (missing == laid.size() || std::abs(laid[i].anchor.order - keep.anchor.order) >
+                                               std::abs(laid[missing].anchor.order - keep.anchor.order)))
+                missing = i;
+        const auto hk = heldOf(kept);
+        const auto hm = missing < laid.size() ? heldOf(missing) : held.end();
+        if (hk == held.end() || hm == held.end())
+            continue;
+        const TextPlace keepFrom = boxAt(hk->font, hk->name.c_str(), hk->x, hk->y);
+        const TextPlace missFrom = boxAt(hm->font, hm->name.c_str(), hm->x, hm->y);
+        const float line = hk->anchor.lineHeight;
+        // Over the level shown where the missing one was asked for higher
+        // up the window (or higher on the scale, seen level).
+        const float rise = hm->y - hk->y;
+        const float up = std::abs(rise) > 2.5f ? (rise > 0 ? 1.0f : -1.0f)
+                                               : (hm->anchor.order > hk->anchor.order ? 1.0f : -1.0f);
+        // Just past a place of the one shown, level with it, then on up or
+        // down.
+        const auto pastOf = [&](const TextPlace& k) {
+            return (up > 0 ? k.top - missFrom.bottom : k.bottom - missFrom.top) + up * (kGap + 2.0f);
+        };
+        if (!none) {
+            const TextPlace keepAsked = moved(keep.box, keep.anchor.x - keep.x, keep.anchor.y - keep.y);
+            const TextPlace both{std::min(keep.box.left, keepAsked.left), std::min(keep.box.bottom, keepAsked.bottom),
+                                 std::max(keep.box.right, keepAsked.right), std::max(keep.box.top, keepAsked.top)};
+            std::vector<std::pair<float, float>> moves = steps(pastOf(both), up, 3.0f * line, line, false);
+            for (auto& [dx, dy] : moves)
+                dx += keep.x - keep.anchor.x;
+            if (rescue(missing, moves, {keep.box, keepAsked}))
+                continue;
+        }
+        // No room past it: the level shown makes room, moved up or down
+        // (within three lines, two aside at most), and the missing end
+        // stands just past it there.
+        const TextPlace keepBox = keep.box;
+        if (!none) {
+            const auto own = std::find_if(taken.begin(), taken.end(), [&](const TextPlace& t) {
+                return t.left == keepBox.left && t.bottom == keepBox.bottom && t.right == keepBox.right &&
+                       t.top == keepBox.top;
+            });
+            if (own == taken.end())
+                continue;
+            taken.erase(own);
+        }
+        bool done = false;
+        for (const auto& [kx, ky] : steps(0.0f, -up, 3.0f * line, line, true, 2.0f)) {
+            const TextPlace k = moved(keepFrom, kx, ky);
+            if (!fits(*hk, k, {}))
+                continue;
+            for (const auto& [mx, my] : steps(pastOf(k), up, 2.0f * line, line, false)) {
+                if (!fits(*hm, moved(missFrom, kx + mx, my), {k}))
+                    continue;
+                write(kept, hk, kx, ky);
+                write(missing, hm, kx + mx, my);
+                done = true;
+                break;
+            }
+            if (done)
+                break;
+        }
+        if (!done && !none)
+            taken.push_back(keepBox);
     }
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.

@@ -103,7 +103,7 @@ AxisFit fitOfUnit(const LaidText& l)
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
-// Scales that show one level of two or more asked for within the view.
+// BS mix scales that show fewer than two levels among the time column's marks.
 std::map<std::string, int> oneLevelScales;
 // Hidden under an overlay or another axis's end: the text, and what stands
 // in front of it.
@@ -874,8 +874,11 @@ bool meets(const QRectF& b, const std::vector<std::pair<float, float>>& outline)
     return true;
 }
 
-// A scale that shows one level where two or more are asked for within the
-// view is counted for the sweep's summary. A BS mix band letter
+// A scale shows at least its two end levels where two or more are asked for
+// within the view: another text or an overlay over its far end's places
+// makes room for it. (Not yet in the BS mix where the time column's marks
+// crowd a scale's corner: there such a scale is counted for the sweep's
+// summary, with what stands about it.) A BS mix band letter
 // shows only with its digit (beside another band's digit it reads as that
 // band's, "4 D"). No caption stands on a frequency axis of the scene.
 void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
@@ -888,7 +891,7 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
             shown += t.scene->shown;
         }
     for (const auto& [series, counts] : levels)
-        if (counts.first >= 2 && counts.second >= 1) {
+        if (counts.first >= 2 && counts.second < 2) {
             std::string scale;
             for (const ShownText& t : texts)
                 if (t.scene && t.scene->kind == HeldText::Level && t.scene->anchor.series == series)
@@ -897,10 +900,28 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                                                                       : " left out") +
                              " asked at (" + std::to_string(int(t.scene->askedBox.left)) + ", " +
                              std::to_string(int(view.height() - t.scene->askedBox.top)) + ")";
-            // Not held yet where another text takes the far end's places:
-            // counted, with the scale, for the sweep's summary.
-            if (counts.second < 2)
-                ++oneLevelScales[scale];
+            // And what stands about the scale's places: a BS mix scale in a
+            // corner crowded by the time column's marks is counted.
+            std::string near;
+            bool times = false;
+            for (const ShownText& t : texts)
+                if (t.scene && t.scene->kind == HeldText::Level && t.scene->anchor.series == series)
+                    for (const ShownText& o : texts) {
+                        const TextPlace& a = t.scene->askedBox;
+                        const QRectF asked(QPointF(a.left, view.height() - a.top), QPointF(a.right, view.height() - a.bottom));
+                        if ((!o.scene || (o.scene->shown && o.scene->anchor.series != series)) &&
+                            o.box.intersects(asked.adjusted(-24, -24, 24, 24)) &&
+                            near.find(where(o)) == std::string::npos) {
+                            near += " " + where(o);
+                            times = times || (o.scene && o.scene->anchor.series >= 0 &&
+                                              o.text.find_first_of(":.") != std::string::npos);
+                        }
+                    }
+            if (!(bsMix && times))
+                ADD_FAILURE() << "a scale shows " << counts.second << " of its " << counts.first
+                              << " levels asked for within the view:" << scale << "; about it:" << near;
+            else
+                ++oneLevelScales[scale + "; about it:" + near];
         }
     if (!bsMix)
         return;
@@ -1057,7 +1078,7 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
     for (const auto& [scale, n] : oneLevelScales)
-        std::printf("a scale shows one level:%s %d times\n", scale.c_str(), n);
+        std::printf("a scale shows fewer than two levels:%s %d times\n", scale.c_str(), n);
     for (const auto& [text, n] : hiddenTexts)
         std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
 }
