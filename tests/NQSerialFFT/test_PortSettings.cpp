@@ -708,9 +708,11 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""},
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""}, {1, 1, 1, 1},
          "Device usbserial-3 connected"},
+        // A link to nothing is no port: the choice stays, and what detection
+        // saw of the link is said beside "No EEG device found".
         {"port 1's link points nowhere", {{"1", "usbserial-0"}}, "cu.usbserial-1",
          {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
-         "Device usbserial-1 not opened: cu.usbserial-1 points to /dev/ttyUSB-gone, which is not there"},
+         "No EEG device found"},
     };
     const PortChoice inputs[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4};
     const std::atomic<int>* descriptors[] = {&fileDescriptor, &fileDescriptor2, &fileDescriptor3, &fileDescriptor4};
@@ -773,6 +775,10 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
                 EXPECT_EQ(terminalOf(fileDescriptor5), terminal[c.after.output]);
             }
             EXPECT_EQ(pane.deviceStatus(), c.status);
+            if (c.link)
+                EXPECT_TRUE(pane.deviceAdvice().ends_with(std::string(c.link) +
+                                                          " points to /dev/ttyUSB-gone, which is not there"))
+                    << pane.deviceAdvice();
             setup = now;  // saved again
         }
     }
