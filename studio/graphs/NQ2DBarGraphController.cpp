@@ -10,10 +10,8 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
 #include <QAbstractSlider>
-#include <QFontMetrics>
 #include <QLabel>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -61,28 +59,6 @@ const GraphWindowKind& barKind()
                                       FPSXX};
     return kind;
 }
-
-// Caption and value field of each read-out, in reading order.
-const char* const kReadouts[][2] = {
-    {"maxVField", "displayHeremaxV"},
-    {"currentVField", "displayHerecurrentV"},
-    {"maxFField", "displayHeremaxF"},
-    {"currentFField", "displayHerecurrentF"},
-    {"ploopField", "displayHereploop"},
-    {"FPSField", "displayHereFPS"},
-    {"FFTpointField", "displayHereFFTpoint"},
-    {"SampleSpeedField", "displayHereSampleSpeed"},
-    {"PeakV1Field", "displayHerePeakV1"},
-    {"PeakF1Field", "displayHerePeakF1"},
-    {"PeakV2Field", "displayHerePeakV2"},
-    {"PeakF2Field", "displayHerePeakF2"},
-    {"FezField", "displayHereFez"},
-};
-// The widest text a value field shows (the time).
-const char* const kWidestValue = "00:00:00.000";
-constexpr int kMargin = 10, kCaptionGap = 2, kColumnGap = 2, kBandGap = 6;
-// The bars carry no text: a low view still shows them whole.
-constexpr int kLeastViewHeight = 60;
 
 // 10 ^ (x / 10 - 1): a log-power peak value as the read-outs show it.
 double fromLog(double x) { return std::pow(10.0, x / 10.0 - 1.0); }
@@ -221,135 +197,6 @@ float NQ2DBarGraphController::maxFrequencyOrTime(float W) const { return SampleS
 void NQ2DBarGraphController::sendTextB(QObject* sender)
 {
     setReadoutText(displayHeremaxV, appkit::stringValue(sender));
-}
-
-std::vector<std::pair<QLabel*, QLabel*>> NQ2DBarGraphController::readoutFields() const
-{
-    std::vector<std::pair<QLabel*, QLabel*>> fields;
-    if (!window)
-        return fields;
-    for (const auto& r : kReadouts) {
-        auto* caption = window->findChild<QLabel*>(r[0]);
-        auto* value = window->findChild<QLabel*>(r[1]);
-        if (caption && value)
-            fields.emplace_back(caption, value);
-    }
-    return fields;
-}
-
-const NQ2DBarGraphController::NibReadouts& NQ2DBarGraphController::nibReadouts() const
-{
-    // Taken before the first lay-out moves anything.
-    if (nib_.taken || !window)
-        return nib_;
-    const auto fields = readoutFields();
-    if (fields.empty())
-        return nib_;
-    nib_.taken = true;
-    const QRect first = fields.front().first->geometry();
-    nib_.origin = first.topLeft();
-    nib_.rowHeight = first.height() + 2;
-    // As wide as the texts need; within the nib's column the value field
-    // gives the caption what it lacks.
-    const int nibColumn = first.width() + fields.front().second->width();
-    for (const auto& [caption, value] : fields) {
-        nib_.rowsBeside += caption->x() == first.x() ? 1 : 0;
-        const QFontMetrics captionText(caption->font()), valueText(value->font());
-        nib_.captionWidth = std::max(nib_.captionWidth, captionText.horizontalAdvance(caption->text()) + 2);
-        nib_.valueWidth =
-            std::max(nib_.valueWidth, valueText.horizontalAdvance(QString::fromLatin1(kWidestValue)) + 2);
-    }
-    nib_.captionWidth = std::max(nib_.captionWidth, first.width());
-    if (nib_.captionWidth + nib_.valueWidth <= nibColumn)
-        nib_.valueWidth = nibColumn - nib_.captionWidth;
-    // The controls that stay at every width; the wells and the cursor switch
-    // go away in a narrow window.
-    const std::vector<const QWidget*> leaving{lineColorWell, backgroundColorWell, cursorColorWell, cursorON, BackField,
-                                              normalView, fullView};
-    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (std::find(leaving.begin(), leaving.end(), child) != leaving.end())
-            continue;
-        if (std::any_of(fields.begin(), fields.end(),
-                        [child](const auto& f) { return f.first == child || f.second == child; }))
-            continue;
-        nib_.controlsRight = std::max(nib_.controlsRight, child->geometry().right() + 1);
-        nib_.controlsBottom = std::max(nib_.controlsBottom, child->geometry().bottom() + 1);
-    }
-    nib_.viewTop = normalView ? normalView->y() : nib_.controlsBottom + kBandGap;
-    return nib_;
-}
-
-NQ2DBarGraphController::ReadoutPlan NQ2DBarGraphController::planReadouts(int width) const
-{
-    ReadoutPlan plan;
-    const NibReadouts& nib = nibReadouts();
-    const int count = static_cast<int>(readoutFields().size());
-    plan.viewTop = nib.viewTop;
-    if (!nib.taken || count == 0)
-        return plan;
-    const int pitch = nib.captionWidth + kCaptionGap + nib.valueWidth + kColumnGap;
-    auto place = [&](int x, int y) {
-        plan.captions.emplace_back(x, y, nib.captionWidth, nib.rowHeight - 2);
-        plan.values.emplace_back(x + nib.captionWidth + kCaptionGap, y, nib.valueWidth, nib.rowHeight - 2);
-    };
-    const int rows = std::max(1, nib.rowsBeside);
-    const int columnsBeside =
-        std::min(std::max(0, (width - kMargin - nib.origin.x() + kColumnGap) / pitch), (count + rows - 1) / rows);
-    const int beside = std::min(count, columnsBeside * rows);
-    for (int i = 0; i < beside; ++i)
-        place(nib.origin.x() + i / rows * pitch, nib.origin.y() + i % rows * nib.rowHeight);
-    const int rest = count - beside;
-    if (rest == 0)
-        return plan;
-    const int besideBottom = beside > 0 ? nib.origin.y() + std::min(rows, beside) * nib.rowHeight : 0;
-    const int top = std::max(nib.controlsBottom, besideBottom) + kBandGap;
-    const int across = std::max(1, (width - 2 * kMargin + kColumnGap) / pitch);
-    const int rowsBelow = (rest + across - 1) / across;
-    for (int j = 0; j < rest; ++j)
-        place(kMargin + j / rowsBelow * pitch, top + j % rowsBelow * nib.rowHeight);
-    plan.viewTop = std::max(nib.viewTop, top + rowsBelow * nib.rowHeight + kBandGap);
-    return plan;
-}
-
-QSize NQ2DBarGraphController::leastSize() const
-{
-    const NibReadouts& nib = nibReadouts();
-    if (!nib.taken)
-        return {};
-    const int pitch = nib.captionWidth + kCaptionGap + nib.valueWidth;
-    const int width = std::max(nib.controlsRight, pitch + kMargin) + kMargin;
-    return {width, planReadouts(width).viewTop + kLeastViewHeight + kMargin};
-}
-
-void NQ2DBarGraphController::layOutReadouts(int width)
-{
-    const ReadoutPlan plan = planReadouts(width);
-    const auto fields = readoutFields();
-    if (plan.captions.size() != fields.size())
-        return;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        fields[i].first->setGeometry(plan.captions[i]);
-        fields[i].second->setGeometry(plan.values[i]);
-    }
-    if (normalView)
-        normalView->move(normalView->x(), plan.viewTop);
-}
-
-void NQ2DBarGraphController::awakeFromNib()
-{
-    // Before the window shows, so that a requested frame is held to it too.
-    if (!shared_ && window) {
-        window->setMinimumSize(leastSize().expandedTo(window->minimumSize()));
-        layOutReadouts(window->width());
-    }
-    GraphWindowController::awakeFromNib();
-}
-
-void NQ2DBarGraphController::windowDidResize(QWidget* w)
-{
-    if (w && w == window)
-        layOutReadouts(w->width());
-    GraphWindowController::windowDidResize(w);
 }
 
 void NQ2DBarGraphController::closeTheWindow(QWidget* window)

@@ -5,12 +5,6 @@
 
 #include "studio/graphs/GraphWindowController.h"
 
-#include <QRect>
-#include <QSize>
-
-#include <utility>
-#include <vector>
-
 namespace studio {
 
 class NQ2DBarGraphController : public GraphWindowController {
@@ -28,22 +22,6 @@ public:
     void sendTextB(QObject* sender);
     void closeTheWindow(QWidget* window) override;
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
-    void awakeFromNib() override;
-    void windowDidResize(QWidget* window) override;
-
-    // The read-outs in reading order: caption and value field of each.
-    std::vector<std::pair<QLabel*, QLabel*>> readoutFields() const;
-    // Where the read-outs and the normal view go at a window width: beside
-    // the controls as many whole columns as fit, the rest in rows across
-    // the window below them, the view under all of it.
-    struct ReadoutPlan {
-        std::vector<QRect> captions, values;
-        int viewTop = 0;
-    };
-    ReadoutPlan planReadouts(int width) const;
-    // The window's least size: every control and read-out whole, and room
-    // for the bars.
-    QSize leastSize() const;
 
 protected:
     QStringList channelTitles(int deviceConfig) const override;
@@ -58,18 +36,6 @@ protected:
     float cursorValueText(float v) const override;
 
 private:
-    struct NibReadouts {
-        bool taken = false;
-        QPoint origin;         // first caption
-        int rowsBeside = 0;    // read-outs in the first column
-        int captionWidth = 0, valueWidth = 0, rowHeight = 0;
-        int controlsRight = 0, controlsBottom = 0;
-        int viewTop = 0;
-    };
-    const NibReadouts& nibReadouts() const;
-    void layOutReadouts(int width);
-
-    mutable NibReadouts nib_;
     QLabel *displayHerePeakV1 = nullptr, *displayHerePeakV2 = nullptr, *displayHerePeakF1 = nullptr,
            *displayHerePeakF2 = nullptr, *displayHereFez = nullptr;
     QWidget *PeakV1Field = nullptr, *PeakV2Field = nullptr, *PeakF1Field = nullptr, *PeakF2Field = nullptr;

@@ -22,7 +22,6 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
@@ -174,80 +173,6 @@ TEST_F(GraphWindows, NarrowWindowsHideTheWells)
         for (const char* name : {"backgroundColorWell", "cursorColorWell", "cursorON", "BackField"})
             EXPECT_EQ(!w->findChild<QWidget*>(name)->isHidden(), c.others) << c.width << name;
     }
-}
-
-// Every read-out shows whole at every width the window can take, with the
-// widest text it shows; none covers another or a control, and the bars keep
-// room below them.
-TEST_F(GraphWindows, ReadoutsStayWholeAtEveryWidth)
-{
-    auto* bar = openBar();
-    ASSERT_NE(bar, nullptr);
-    QWidget* w = bar->graphWindow();
-    const QSize least = w->minimumSize();
-    ASSERT_GT(least.width(), 1);
-    ASSERT_LE(least.width(), 591) << "the narrow widths must be reachable";
-    const auto fields = bar->readoutFields();
-    ASSERT_EQ(fields.size(), 13u);
-    for (const auto& f : fields)
-        f.second->setText("00:00:00.000");
-    QWidget* view = w->findChild<QWidget*>("nQ2DBarGraphView");
-    ASSERT_NE(view, nullptr);
-    const int widths[] = {least.width(), 520, 591, 592, 640, 663, 664, 699, 700, 839, 840, 1200};
-    for (int width : widths) {
-        for (int height : {least.height(), 620}) {
-            w->resize(width, height);
-            bar->windowDidResize(w);
-            ASSERT_EQ(w->size(), QSize(width, height));
-            std::vector<std::pair<QRect, QString>> shown;
-            for (const auto& [caption, value] : fields)
-                for (QLabel* l : {caption, value}) {
-                    const QRect r = l->geometry();
-                    EXPECT_TRUE(w->rect().contains(r)) << width << " " << l->objectName().toStdString();
-                    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), r.width())
-                        << width << " " << l->objectName().toStdString();
-                    shown.emplace_back(r, l->objectName());
-                }
-            // The controls that show at this width must not be covered either.
-            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                if (child->isHidden() || child == view)
-                    continue;
-                if (std::none_of(shown.begin(), shown.end(), [child](const auto& s) { return s.second == child->objectName(); }))
-                    shown.emplace_back(child->geometry(), child->objectName());
-            }
-            for (std::size_t i = 0; i < shown.size(); ++i)
-                for (std::size_t j = i + 1; j < shown.size(); ++j)
-                    EXPECT_FALSE(shown[i].first.intersects(shown[j].first))
-                        << width << " " << shown[i].second.toStdString() << " / " << shown[j].second.toStdString();
-            for (const auto& s : shown)
-                EXPECT_LE(s.first.bottom(), view->y()) << width << " " << s.second.toStdString();
-            EXPECT_TRUE(w->rect().contains(view->geometry())) << width;
-            EXPECT_GE(view->height(), 60) << width;
-            // From the window's first width on, every read-out stands beside the controls.
-            if (width >= 840)
-                EXPECT_EQ(view->y(), 190) << width;
-        }
-    }
-}
-
-// A hand or a requested frame cannot make the window smaller than its least
-// size, in a first window and in one opened after it.
-TEST_F(GraphWindows, LeastSizeHoldsEveryResize)
-{
-    auto* first = openBar();
-    ASSERT_NE(first, nullptr);
-    const QSize least = first->graphWindow()->minimumSize();
-    EXPECT_EQ(least, first->leastSize());
-    first->graphWindow()->resize(1, 1);
-    EXPECT_EQ(first->graphWindow()->size(), least);
-    first->graphWindow()->resize(least.width() + 40, 1);
-    EXPECT_EQ(first->graphWindow()->size(), QSize(least.width() + 40, least.height()));
-
-    NQ2DBarGraphController::sharedNQ2DBarGraphController().setWframe({40, 50, 200, 100});
-    auto* second = openBar();
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->graphWindow()->minimumSize(), least);
-    EXPECT_EQ(second->graphWindow()->size(), least);
 }
 
 TEST_F(GraphWindows, OneChannelLayoutStartsOnCh1)
