@@ -270,16 +270,15 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     auto element = [&] { return doc.elements(ElementKey::BargraphWindows).front(); };
     element()->setXPosition(120);
     element()->setYPosition(90);
-    // Above the window's least size, which a smaller frame is held to.
-    element()->setWidth(600);
-    element()->setHeight(450);
+    element()->setWidth(30);
+    element()->setHeight(300);
     ASSERT_TRUE(doc.insertInElements(ElementKey::BargraphWindows, at<VELM4Rectangle>(0, 0), 1).ok());
     EXPECT_EQ(doc.graphics().size(), 2u);
     QWidget* shown = velmtest::shownWindow(QStringLiteral("Bar Graph"));
     ASSERT_NE(shown, nullptr);
     const platform::appkit::Rect frame = platform::appkit::frameOf(shown);
-    EXPECT_EQ(frame.width, 600);
-    EXPECT_EQ(frame.height, 450);
+    EXPECT_EQ(frame.width, 50);
+    EXPECT_EQ(frame.height, 300);
 
     element()->setFillColor(QColor(0, 200, 0));
     (void)QTest::qWaitFor([&] {
