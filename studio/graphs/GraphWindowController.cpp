@@ -227,6 +227,7 @@ void GraphWindowController::awakeFromNib()
 {
     if (shared_)
         return;
+    layOutAtOpening();
     kind_.openCount = kind_.openCount + 1;
     std::printf(kind_.openTrace, kind_.openCount.load());
     std::fflush(stdout);
@@ -600,13 +601,10 @@ void GraphWindowController::windowDidMove(QWidget* w) { kind_.bounds = appkit::f
 void GraphWindowController::windowDidResize(QWidget* w)
 {
     kind_.bounds = appkit::frameOf(w);
-    // The views follow the window: the normal view below the controls, the
-    // full view over all of it.
-    if (w && normalView)
-        normalView->setGeometry(normalView->x(), normalView->y(), std::max(10, w->width() - 2 * normalView->x()),
-                                std::max(10, w->height() - normalView->y() - normalView->x()));
-    if (w && fullView)
-        fullView->setGeometry(0, 0, w->width(), w->height());
+    // The read-outs and the views follow the window: the normal view beside
+    // or below the read-outs, the full view over all of it.
+    if (w && w == window)
+        layOutWindow(w->size());
     const int width = static_cast<int>(kind_.bounds.width);
     const bool all = width >= 700;
     setShown(lineColorWell, width >= 592);

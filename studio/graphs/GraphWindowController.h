@@ -14,11 +14,17 @@
 #include "studio/graphs/GraphViewControls.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <QRect>
+#include <QSize>
+
 #include <atomic>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QAbstractSlider;
@@ -133,6 +139,24 @@ public:
     float maxF() const { return maxFX; }
     QString readout(const QString& name) const; // text of displayHere<name>
 
+    // ---- layout ----
+    // The read-outs in reading order: caption and value field of each.
+    std::vector<std::pair<QLabel*, QLabel*>> readoutFields() const;
+    // Where the read-outs and the normal view go in a window of a size:
+    // beside the controls as many whole columns as fit, the rest in rows
+    // under the controls or in columns beside the bars, whichever leaves
+    // the bars more room; a smaller text only where the usual one leaves
+    // them too little.
+    struct ReadoutPlan {
+        std::vector<QRect> captions, values;
+        QRect view;
+        qreal textScale = 1.0;
+        bool roomy = false; // the bars have their least room
+    };
+    ReadoutPlan planReadouts(QSize size) const;
+    // Every control and read-out whole, and room for the bars.
+    QSize leastSize() const;
+
 protected:
     // Per window.
     virtual QStringList channelTitles(int deviceConfig) const = 0;
@@ -150,6 +174,8 @@ protected:
     virtual void closingSteps(QWidget*) {}
     virtual void viewModeApplied() {}
     virtual void viewChoiceMade(int) {}
+    // Caption and value field names of the read-outs, in reading order.
+    virtual std::vector<std::pair<const char*, const char*>> readoutNames() const;
 
     void setReadout(QLabel* field, double v);
     void setReadoutText(QLabel* field, const QString& text);
@@ -159,6 +185,7 @@ protected:
     void pushControls();
     void endController();
     double maxValue(float k) const;
+    void layOutWindow(QSize size);
 
     const GraphWindowKind& kind_;
     bool shared_;
@@ -187,6 +214,20 @@ protected:
     int popupselectX = 0;
     int alphaAnime_ = 0;
     int viewA_ = 0; // this window: 0 normal view, 1 full view
+
+private:
+    // What the layout keeps from the nib, taken before it moves anything.
+    struct NibLayout {
+        bool taken = false;
+        int readoutsTop = 0;  // first caption
+        int controlsRight = 0, controlsBottom = 0;
+        QFont captionFont, valueFont;
+    };
+    const NibLayout& nibLayout() const;
+    void packTopRow();
+    void layOutAtOpening();
+
+    mutable NibLayout nib_;
 };
 
 } // namespace studio

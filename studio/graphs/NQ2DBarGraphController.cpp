@@ -194,6 +194,17 @@ float NQ2DBarGraphController::cursorValueText(float v) const
 
 float NQ2DBarGraphController::maxFrequencyOrTime(float W) const { return SampleSpeed.load() * 0.5f * (1.0f - W); }
 
+std::vector<std::pair<const char*, const char*>> NQ2DBarGraphController::readoutNames() const
+{
+    auto names = GraphWindowController::readoutNames();
+    names.insert(names.end(), {{"PeakV1Field", "displayHerePeakV1"},
+                               {"PeakF1Field", "displayHerePeakF1"},
+                               {"PeakV2Field", "displayHerePeakV2"},
+                               {"PeakF2Field", "displayHerePeakF2"},
+                               {"FezField", "displayHereFez"}});
+    return names;
+}
+
 void NQ2DBarGraphController::sendTextB(QObject* sender)
 {
     setReadoutText(displayHeremaxV, appkit::stringValue(sender));

@@ -34,6 +34,7 @@ protected:
     bool logValueScale() override;
     float maxFrequencyOrTime(float W) const override;
     float cursorValueText(float v) const override;
+    std::vector<std::pair<const char*, const char*>> readoutNames() const override;
 
 private:
     QLabel *displayHerePeakV1 = nullptr, *displayHerePeakV2 = nullptr, *displayHerePeakF1 = nullptr,

@@ -190,6 +190,13 @@ void NQRawwaveGraphController::viewModeApplied() { setShown(gridSlider, viewA_ !
 
 void NQRawwaveGraphController::viewChoiceMade(int n) { setDemoNumberRawCB = n; }
 
+std::vector<std::pair<const char*, const char*>> NQRawwaveGraphController::readoutNames() const
+{
+    auto names = GraphWindowController::readoutNames();
+    names.insert(names.end(), {{"ppPowerLField", "displayHereppPowerL"}, {"ppPowerRField", "displayHereppPowerR"}});
+    return names;
+}
+
 void NQRawwaveGraphController::afterFrame()
 {
     std::printf("Rawwave windowNumber = %d\n", appkit::windowNumber(window));

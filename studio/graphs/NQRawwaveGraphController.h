@@ -39,6 +39,7 @@ protected:
     void closingSteps(QWidget* window) override;
     void viewModeApplied() override;
     void viewChoiceMade(int n) override;
+    std::vector<std::pair<const char*, const char*>> readoutNames() const override;
 
 private:
     QAbstractButton* gridON = nullptr;

@@ -260,7 +260,8 @@ TEST(DocumentScripting, AlignToTheCollectedBounds)
 }
 
 // Through the bar-graph element: position and size frame the window opened
-// by inserting an element, and a fill colour becomes its background.
+// by inserting an element (held to the window's least size), and a fill
+// colour becomes its background.
 TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
 {
     wireGraphWindows(); // as the bundle does at load
@@ -277,7 +278,10 @@ TEST(DocumentScripting, BargraphElementFramesAndColoursTheWindow)
     QWidget* shown = velmtest::shownWindow(QStringLiteral("Bar Graph"));
     ASSERT_NE(shown, nullptr);
     const platform::appkit::Rect frame = platform::appkit::frameOf(shown);
-    EXPECT_EQ(frame.width, 50);
+    // Narrower than the window's least size, to which the frame is held;
+    // the height asked is above it and taken as it is.
+    EXPECT_EQ(frame.width, shown->minimumWidth());
+    EXPECT_GT(frame.width, 50);
     EXPECT_EQ(frame.height, 300);
 
     element()->setFillColor(QColor(0, 200, 0));

@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
@@ -172,6 +174,129 @@ TEST_F(GraphWindows, NarrowWindowsHideTheWells)
         EXPECT_EQ(!w->findChild<QWidget*>("lineColorWell")->isHidden(), c.line) << c.width;
         for (const char* name : {"backgroundColorWell", "cursorColorWell", "cursorON", "BackField"})
             EXPECT_EQ(!w->findChild<QWidget*>(name)->isHidden(), c.others) << c.width << name;
+    }
+}
+
+// The sizes a graph window is given: the program's screen layouts (the
+// smallest 510x282 on a 1024x768 screen), every width around the ones at
+// which the wells come and go, and full screens.
+std::vector<QSize> windowSizes(QSize least)
+{
+    std::vector<QSize> sizes{least,       {510, 282}, {640, 282}, {775, 296}, {740, 300}, {640, 400},
+                             {976, 451},  {821, 451}, {640, 300}, {821, 296}, {840, 620}, {1024, 768},
+                             {1280, 960}, {1600, 1200}, {1920, 1200}};
+    for (int width = 585; width <= 760; ++width)
+        for (int height : {least.height(), 282, 400})
+            sizes.emplace_back(width, height);
+    for (int height = least.height(); height <= 700; height += 37)
+        sizes.emplace_back(least.width(), height);
+    return sizes;
+}
+
+// Every read-out (with the widest text it shows) and every control shown at
+// a size stands whole in the window, none covers another, and the bars keep
+// room beside or below them. Both graph windows, at every size from their
+// least one up.
+TEST_F(GraphWindows, ReadoutsAndControlsStayWholeAtEverySize)
+{
+    auto* bar = openBar();
+    auto* raw = openRaw();
+    ASSERT_TRUE(bar && raw);
+    for (GraphWindowController* c : std::initializer_list<GraphWindowController*>{bar, raw}) {
+        QWidget* w = c->graphWindow();
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        const QSize least = w->minimumSize();
+        EXPECT_EQ(least, c->leastSize());
+        ASSERT_GT(least.width(), 1);
+        // Every screen layout's frame is above it.
+        EXPECT_LE(least.width(), 510);
+        EXPECT_LE(least.height(), 282);
+        const auto fields = c->readoutFields();
+        ASSERT_EQ(fields.size(), c == bar ? 13u : 10u);
+        for (const auto& f : fields)
+            f.second->setText("00:00:00.000");
+        QWidget* view = w->findChild<QWidget*>(c == bar ? "nQ2DBarGraphView" : "nQRawwaveGraphView");
+        QWidget* full = w->findChild<QWidget*>(c == bar ? "bQ2DBarGraphView" : "bQRawwaveGraphView");
+        ASSERT_TRUE(view && full);
+        for (const QSize size : windowSizes(least)) {
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            w->resize(size);
+            c->windowDidResize(w);
+            ASSERT_EQ(w->size(), size) << at;
+            std::vector<QWidget*> shown;
+            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isHidden() && child != view && child != full)
+                    shown.push_back(child);
+            for (QWidget* child : shown) {
+                const std::string name = child->objectName().toStdString();
+                EXPECT_TRUE(w->rect().contains(child->geometry())) << at << " " << name;
+                // A text is whole in its widget: a label's in its width, a
+                // check box's with its box.
+                if (auto* l = qobject_cast<QLabel*>(child)) {
+                    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << at << " " << name;
+                    EXPECT_LE(l->fontMetrics().height(), l->height()) << at << " " << name;
+                } else if (auto* b = qobject_cast<QAbstractButton*>(child); b && !b->text().isEmpty()) {
+                    EXPECT_GE(child->width(), child->sizeHint().width()) << at << " " << name;
+                }
+                EXPECT_FALSE(child->geometry().intersects(view->geometry())) << at << " " << name;
+            }
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << at << " " << shown[i]->objectName().toStdString() << " / "
+                        << shown[j]->objectName().toStdString();
+            EXPECT_TRUE(w->rect().contains(view->geometry())) << at;
+            EXPECT_GE(view->width(), 160) << at;
+            EXPECT_GE(view->height(), 60) << at;
+            EXPECT_EQ(full->geometry(), w->rect()) << at;
+        }
+        // At the nib's size every read-out stands beside the controls, in
+        // the text of the other labels.
+        w->resize(840, 620);
+        c->windowDidResize(w);
+        for (const auto& f : fields) {
+            EXPECT_LT(f.first->y(), view->y());
+            EXPECT_EQ(f.first->font(), w->findChild<QLabel*>("HLabel")->font());
+        }
+    }
+}
+
+// A hand or a requested frame cannot make a graph window smaller than its
+// least size, in a first window and in one opened after it.
+TEST_F(GraphWindows, LeastSizeHoldsEveryResize)
+{
+    for (const bool barGraph : {true, false}) {
+        SCOPED_TRACE(barGraph ? "Bar Graph" : "Raw Wave");
+        auto openOne = [&]() -> GraphWindowController* {
+            if (barGraph)
+                return openBar();
+            return openRaw();
+        };
+        GraphWindowController* first = openOne();
+        ASSERT_NE(first, nullptr);
+        QWidget* w = first->graphWindow();
+        const QSize least = w->minimumSize();
+        ASSERT_GT(least.width(), 100);
+        w->resize(1, 1);
+        EXPECT_EQ(w->size(), least);
+        w->resize(least.width() + 40, 1);
+        EXPECT_EQ(w->size(), QSize(least.width() + 40, least.height()));
+
+        GraphWindowController& shared = barGraph
+                                            ? static_cast<GraphWindowController&>(
+                                                  NQ2DBarGraphController::sharedNQ2DBarGraphController())
+                                            : NQRawwaveGraphController::sharedNQRawwaveGraphController();
+        shared.setWframe({40, 50, 200, 100});
+        GraphWindowController* second = openOne();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->graphWindow()->minimumSize(), least);
+        EXPECT_EQ(second->graphWindow()->size(), least);
+        // The smallest screen layout's frame is taken as it is.
+        appkit::setFrame(second->graphWindow(), {0, 470, 510, 282});
+        EXPECT_EQ(second->graphWindow()->size(), QSize(510, 282));
+        w->close();
+        second->graphWindow()->close();
+        QApplication::processEvents();
     }
 }
 
