@@ -76,8 +76,9 @@ QByteArray noteText(Kind kind, int count)
     s.reserve(std::size_t(count) * 200);
     for (int i = 0; i < count; ++i) {
         const std::string at = "\"{{" + std::to_string(20 + i % 50 * 10) + ", " + std::to_string(20 + i / 50 % 70 * 10);
-        if (kind == TextsOf32)
-            s += textEntry(at, "200, 15", wordsOf(32, 2463534242u + quint32(i)));
+        if (kind == TextsOf32) // side by side, most beyond the page
+            s += textEntry("\"{{" + std::to_string(20 + i % 128 * 210) + ", " + std::to_string(20 + i / 128 * 20),
+                           "200, 15", wordsOf(32, 2463534242u + quint32(i)));
         else if (kind == Boxes)
             s += "{Class = Rectangle; Bounds = " + at + "}, {6, 6}}\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; "
                  "DrawsStroke = YES; StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 1;},";
