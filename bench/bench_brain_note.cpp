@@ -272,6 +272,12 @@ BENCHMARK(BM_Save)->Apply(atLimits)->Apply(ofLongTexts);
 // (600000 characters a line each in a box one character wide; 6000 of size
 // 1000 in a box 2000 wide); a text area lays out on pages of 2^20 pixels,
 // where those took 0.3 s and 1M characters a line each 2.3 s.
+// A text area now breaks anywhere once its runs would cost word wrapping more
+// than 64 passes over it: one run of 64K at 300 points 15 ms (Qt's default
+// 0.3 s), of 1M 0.6 s, of 4M 2.2 s, 1M in the narrowest box or words of 256
+// letters at a point 1.1 to 2 s; words of 4M keep word wrapping, 1.9 s
+// where word boundaries only took 1.2 s (choosing took 48 ms of it), all on
+// a machine at load 20 to 30.
 QString textOf(int kind, int characters)
 {
     if (kind == 1)
