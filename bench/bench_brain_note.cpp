@@ -4,7 +4,7 @@
 // undoing that paste, and saving. Each step reports the process's peak
 // memory while it ran ("peak_MB") besides its time. Opening and saving also
 // for notes of long texts: 65536 texts of 32 characters, one text of 1, 4 or
-// 16 MB (the most characters a note holds). Besides, how laying out one long
+// 8 MB (the most characters a note holds). Besides, how laying out one long
 // text grows with its length (BM_LayOutText).
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteFiles.h"
