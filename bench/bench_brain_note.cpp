@@ -1,9 +1,11 @@
-// A Brain Note at its limits: 65536 boxes, or 65536 one-character texts (the
-// most texts a note holds). Opening (reading the file's text, making the
-// graphics, the first full redraw), Select All, copy, paste of half the
-// drawing onto the other half, undoing that paste, and saving. Each step
-// reports the process's peak memory while it ran ("peak_MB") besides its time.
-// Besides, how laying out one long text grows with its length (BM_LayOutText).
+// A Brain Note at its limits: 65536 boxes, or 65536 one-character texts.
+// Opening (reading the file's text, making the graphics, the first full
+// redraw), Select All, copy, paste of half the drawing onto the other half,
+// undoing that paste, and saving. Each step reports the process's peak
+// memory while it ran ("peak_MB") besides its time. Opening and saving also
+// for notes of long texts: 65536 texts of 32 characters, one text of 1, 4 or
+// 8 MB (the most characters a note holds). Besides, how laying out one long
+// text grows with its length (BM_LayOutText).
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -36,16 +38,48 @@ using velm4bench::resetPeakMemory;
 
 namespace {
 
-enum Kind { Boxes = 0, Texts = 1 };
+enum Kind { Boxes = 0, Texts = 1, TextsOf32 = 2, OneText = 3 };
 
-// A note of `count` graphics as its file holds them.
+// Words of a few letters, a space after each, `characters` in all.
+std::string wordsOf(int characters, quint32 seed)
+{
+    std::string s;
+    s.reserve(std::size_t(characters) + 16);
+    quint32 x = seed;
+    while (int(s.size()) < characters) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const int letters = 1 + int(x % 9);
+        for (int i = 0; i < letters; ++i)
+            s += char('a' + (x >> (i + 4)) % 26);
+        s += ' ';
+    }
+    s.resize(std::size_t(characters));
+    return s;
+}
+
+std::string textEntry(const std::string& at, const std::string& size, const std::string& string)
+{
+    return "{Class = TextArea; Bounds = " + at + "}, {" + size + "}}\"; DrawsFill = NO; DrawsStroke = NO; "
+           "Text = {String = \"" + string + "\"; Runs = ({Location = 0; Length = " + std::to_string(string.size()) +
+           "; Font = Sans; Size = 12; Bold = NO; Italic = NO; Color = \"0 0 0 1\";});};},";
+}
+
+// A note of `count` graphics as its file holds them (of OneText: one text
+// of `count` characters).
 QByteArray noteText(Kind kind, int count)
 {
     std::string s = "{VELM4 = 493; VELM4graphicsList = (";
+    if (kind == OneText)
+        return QByteArray::fromStdString(s + textEntry("\"{{20, 20", "500, 700", wordsOf(count, 2463534242u)) + ");}");
     s.reserve(std::size_t(count) * 200);
     for (int i = 0; i < count; ++i) {
         const std::string at = "\"{{" + std::to_string(20 + i % 50 * 10) + ", " + std::to_string(20 + i / 50 % 70 * 10);
-        if (kind == Boxes)
+        if (kind == TextsOf32) // side by side, most beyond the page
+            s += textEntry("\"{{" + std::to_string(20 + i % 128 * 210) + ", " + std::to_string(20 + i / 128 * 20),
+                           "200, 15", wordsOf(32, 2463534242u + quint32(i)));
+        else if (kind == Boxes)
             s += "{Class = Rectangle; Bounds = " + at + "}, {6, 6}}\"; DrawsFill = YES; FillColor = \"1 0 0 1\"; "
                  "DrawsStroke = YES; StrokeColor = \"0 0 0 1\"; StrokeLineWidth = 1;},";
         else
@@ -57,7 +91,10 @@ QByteArray noteText(Kind kind, int count)
     return QByteArray::fromStdString(s);
 }
 
-int limitOf(Kind kind) { return kind == Boxes ? kMaxGraphics : kMaxTextCharacters; }
+int limitOf(Kind kind)
+{
+    return kind == Boxes || kind == Texts || kind == TextsOf32 ? kMaxGraphics : kMaxTextCharacters;
+}
 
 struct Window : VELM4DrawDocumentWindow {
     VELM4GraphicView* canvas = nullptr;
@@ -120,8 +157,11 @@ void measure(benchmark::State& state, Prepare prepare, Step step)
         QApplication::clipboard()->clear();
         state.ResumeTiming();
     }
-    state.counters["graphics"] = count;
-    state.SetLabel(kind == Boxes ? "boxes" : "one-character texts");
+    state.counters["graphics"] = kind == OneText ? 1 : count;
+    state.SetLabel(kind == Boxes       ? "boxes"
+                   : kind == Texts     ? "one-character texts"
+                   : kind == TextsOf32 ? "texts of 32 characters"
+                                       : "one text of " + std::to_string(count) + " characters");
 }
 
 void BM_Open(benchmark::State& state)
@@ -197,72 +237,91 @@ void atLimits(benchmark::internal::Benchmark* b)
     b->Args({Boxes, 0})->Args({Texts, 0})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_Open)->Apply(atLimits);
+// Notes of long texts: {kind, graphics or characters}.
+void ofLongTexts(benchmark::internal::Benchmark* b)
+{
+    b->Args({TextsOf32, 0})
+        ->Args({OneText, 1 << 20})
+        ->Args({OneText, 4 << 20})
+        ->Args({OneText, 0})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+BENCHMARK(BM_Open)->Apply(atLimits)->Apply(ofLongTexts);
 BENCHMARK(BM_SelectAll)->Apply(atLimits);
 BENCHMARK(BM_Copy)->Apply(atLimits);
 BENCHMARK(BM_Paste)->Apply(atLimits);
 BENCHMARK(BM_UndoPaste)->Apply(atLimits);
-BENCHMARK(BM_Save)->Apply(atLimits);
+BENCHMARK(BM_Save)->Apply(atLimits)->Apply(ofLongTexts);
 
 // What laying one long text out costs, and how that grows with its length:
-// words of a few letters, or one run with no break opportunity at all.
-// {run: 0 words, 1 one unbreakable run; characters; wrap: 0 as a text area
-// measures itself (requiredSize), 1 break anywhere, 2 break at word
-// boundaries only}, at a box 300 points wide.
-// Measured: the text area's own wrapping (word boundary, else anywhere) is
-// quadratic in an unbreakable run (16K 50 ms, 64K 0.4 to 0.8 s; a
-// QTextDocument alone took 13 s for 128K and minutes for 1M), break
-// anywhere and word boundaries only stay linear. A document without a page
-// height held its layout for minutes once laid out taller than some 8.4
-// million pixels (600000 characters a line each in a box one character
-// wide; 6000 of size 1000 in a box 2000 wide); a text area lays out on pages
-// of 2^20 pixels, where those took 0.3 s and 1M characters a line each 2.3 s.
-QString textOf(bool unbreakable, int characters)
+// {text: 0 words of a few letters, 1 one run with no break opportunity, 2
+// words of 256 letters; characters; wrap: 0 as a text area lays itself out
+// (word wrapping unless its runs would cost more than so many passes, then
+// break anywhere), 1 break anywhere, 2 word boundaries only, 3 Qt's default
+// (word boundaries, else anywhere: what a text area did before); box width
+// in points}.
+// Measured (one core of a loaded machine): Qt's default is quadratic in a
+// run without a break (16K 50 ms, 64K 0.4 to 0.8 s at 300 points; a
+// QTextDocument alone took 13 s for 128K and minutes for 1M), and words of
+// 256 letters in a box a point wide held it past 100 s; break anywhere and
+// word boundaries only stay linear. A document without a page height held
+// its layout for minutes once laid out taller than some 8.4 million pixels
+// (600000 characters a line each in a box one character wide; 6000 of size
+// 1000 in a box 2000 wide); a text area lays out on pages of 2^20 pixels,
+// where those took 0.3 s and 1M characters a line each 2.3 s.
+// A text area now breaks anywhere once its runs would cost word wrapping more
+// than 64 passes over it: one run of 64K at 300 points 15 ms (Qt's default
+// 0.3 s), of 1M 0.6 s, of 4M 2.2 s, 1M in the narrowest box or words of 256
+// letters at a point 1.1 to 2 s; words of 4M keep word wrapping, 1.9 s
+// where word boundaries only took 1.2 s (choosing took 48 ms of it), all on
+// a machine at load 20 to 30.
+QString textOf(int kind, int characters)
 {
-    if (unbreakable)
+    if (kind == 1)
         return QString(characters, QLatin1Char('W'));
-    QString s;
-    s.reserve(characters + 16);
-    quint32 x = 2463534242u;
-    while (s.size() < characters) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        const int letters = 1 + int(x % 9);
-        for (int i = 0; i < letters; ++i)
-            s += QChar(u'a' + (x >> (i + 4)) % 26);
-        s += u' ';
+    if (kind == 2) {
+        QString s;
+        s.reserve(characters + 257);
+        for (int i = 0; s.size() < characters; ++i)
+            s += QString(256, QChar(u'a' + i % 26)) + u' ';
+        s.truncate(characters);
+        return s;
     }
-    s.truncate(characters);
-    return s;
+    return QString::fromStdString(wordsOf(characters, 2463534242u));
 }
 
 void BM_LayOutText(benchmark::State& state)
 {
-    const bool unbreakable = state.range(0) != 0;
+    const int kind = int(state.range(0));
     const int characters = int(state.range(1));
     const int wrap = int(state.range(2));
-    const QString text = textOf(unbreakable, characters);
-    constexpr double kWidth = 300;
+    const double width = double(state.range(3));
+    const QString text = textOf(kind, characters);
     for (auto _ : state) {
         state.PauseTiming();
         auto area = VELM4Graphic::make<VELM4TextArea>();
         QTextDocument doc;
         doc.setDocumentMargin(0);
         if (wrap == 0) {
+            area->setBounds(QRectF(0, 0, width, 100));
             area->setContents(text);
         } else {
             QTextOption option = doc.defaultTextOption();
-            option.setWrapMode(wrap == 1 ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
+            option.setWrapMode(wrap == 1   ? QTextOption::WrapAnywhere
+                               : wrap == 2 ? QTextOption::WordWrap
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
             doc.setDefaultTextOption(option);
             doc.setPlainText(text);
         }
         resetPeakMemory();
         state.ResumeTiming();
         if (wrap == 0) {
-            benchmark::DoNotOptimize(area->requiredSize(kWidth));
+            benchmark::DoNotOptimize(area->requiredSize(width));
         } else {
-            doc.setTextWidth(kWidth);
+            doc.setPageSize(QSizeF(width, double(1 << 20)));
             benchmark::DoNotOptimize(doc.size());
         }
         state.PauseTiming();
@@ -270,13 +329,19 @@ void BM_LayOutText(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["characters"] = characters;
-    state.SetLabel(std::string(unbreakable ? "one unbreakable run" : "words") +
-                   (wrap == 0 ? ", as a text area" : wrap == 1 ? ", break anywhere" : ", word boundaries only"));
+    static const char* const kinds[] = {"words", "one unbreakable run", "words of 256 letters"};
+    static const char* const wraps[] = {", as a text area", ", break anywhere", ", word boundaries only",
+                                        ", Qt's default"};
+    state.SetLabel(std::string(kinds[kind]) + wraps[wrap] + " at " + std::to_string(int(width)) + " points");
 }
 BENCHMARK(BM_LayOutText)
-    ->ArgsProduct({{0}, {65536, 1 << 20}, {0, 1, 2}})
-    ->ArgsProduct({{1}, {16384, 65536}, {0, 1, 2}})
-    ->ArgsProduct({{1}, {1 << 20}, {1, 2}})
+    ->ArgsProduct({{0}, {65536, 1 << 20, 4 << 20}, {0, 1, 2}, {300}})
+    ->ArgsProduct({{1}, {16384, 65536}, {0, 1, 2, 3}, {300}})
+    ->ArgsProduct({{1}, {1 << 20, 4 << 20}, {0, 1, 2}, {300}})
+    ->ArgsProduct({{1}, {1 << 20}, {0, 1}, {1, 10}})
+    ->ArgsProduct({{1}, {65536}, {3}, {10}})
+    ->ArgsProduct({{2}, {65536}, {0, 1, 3}, {1, 10}})
+    ->ArgsProduct({{2}, {1 << 20}, {0, 1}, {1, 10}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -50,7 +50,13 @@ inline constexpr qint64 kMaxDrawnCopyBytes = qint64(64) << 20;
 // drawing may cover its page only so many times over.
 inline constexpr double kMaxGraphicCoordinate = 32768; // points, origin and size
 inline constexpr double kMaxStrokeLineWidth = 1000;
-inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
+// All texts of a drawing together, by what they cost: laid out, a character
+// takes some 40 bytes (glyph, advance, place, cluster), and a note of one
+// text at this ceiling opened and drew in 4 to 9 s within 400 to 520 MB
+// (16M: 16 s and 955 MB; bench_brain_note BM_Open on a loaded machine), far
+// past what anyone writes (8 MB is some four thousand pages). A text's
+// wrapping is chosen so that laying it out stays linear in its characters.
+inline constexpr int kMaxTextCharacters = 8388608;
 // A box and its entry in the file's tree take about 1 KB (65536 of them
 // opened within 75 MB): the count stays within a note's memory, and no paste
 // goes past it, so what the editor makes opens whole.

@@ -14,10 +14,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QFontMetricsF>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -51,6 +54,114 @@ QTextEdit* newEditor()
     return e;
 }
 
+// Wrapping at word boundaries (else anywhere, Qt's default) scans the rest
+// of a run without a break opportunity again for each line the run fills: L
+// characters on lines of w cost some L * L / w (a million in a box 300
+// points wide took minutes). Breaking anywhere is one pass. A text keeps
+// word wrapping unless its runs would cost more than this many passes over
+// it; then it breaks anywhere, as word wrapping does within such a run
+// anyway. So layout stays linear in a note's characters, and a text of
+// words, or with a long word or link among them, looks as it always did.
+constexpr qint64 kWrapPassesPerCharacter = 64;
+
+// Characters a line of `width` holds at least: the tallest font's height
+// is wider than nearly every glyph of it (a wider one makes the estimate
+// low, and the cost higher by as much, not unbounded).
+qint64 charactersALineHolds(const QTextDocument& doc, double width)
+{
+    QFont font = doc.defaultFont();
+    double points = font.pointSizeF(), pixels = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            points = std::max(points, f.fontPointSize());
+            if (f.hasProperty(QTextFormat::FontPixelSize))
+                pixels = std::max(pixels, double(f.intProperty(QTextFormat::FontPixelSize)));
+        }
+    if (points > 0)
+        font.setPointSizeF(points);
+    const double em = std::max({QFontMetricsF(font).height(), pixels * 1.5, 1.0});
+    return std::max<qint64>(1, qint64(width / em));
+}
+
+// The cost of word wrapping a text's runs: a run of L characters on lines
+// of `line` is scanned again for each line it fills. `breaks` hands each
+// run of a paragraph between places a line may break; the sum stops once
+// past `budget`.
+using TakeRun = std::function<bool(qint64)>; // false: enough
+qint64 wrapCost(const QTextDocument& doc, qint64 line, qint64 budget, void (*breaks)(const QString&, const TakeRun&))
+{
+    qint64 cost = 0;
+    for (QTextBlock b = doc.begin(); b.isValid() && cost <= budget; b = b.next()) {
+        const QString text = b.text();
+        if (text.size() <= line) {
+            cost += text.size();
+            continue;
+        }
+        breaks(text, [&](qint64 run) {
+            cost += run * ((run + line - 1) / line);
+            return cost <= budget;
+        });
+    }
+    return cost;
+}
+
+// Where a line surely may break: after spaces, before an ASCII letter or
+// digit, unless the spaces follow an opening bracket or what is no ASCII
+// (whose class is not looked up). Runs between are never shorter than
+// those the layout finds, so their cost is never lower.
+void sureBreaks(const QString& text, const TakeRun& take)
+{
+    qsizetype from = 0, lastOther = -1; // the last character that is no space
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u' ')
+            continue;
+        const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (alnum && i > 0 && text[i - 1] == u' ' && lastOther >= 0) {
+            const char16_t before = text[lastOther].unicode();
+            if (before < 0x80 && before != u'(' && before != u'[' && before != u'{') {
+                if (!take(qint64(i - from)))
+                    return;
+                from = i;
+            }
+        }
+        lastOther = i;
+    }
+    take(qint64(text.size() - from));
+}
+
+// Every place a line may break, as the layout finds them.
+void allBreaks(const QString& text, const TakeRun& take)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    qint64 from = 0;
+    for (qint64 at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (!take(at - from))
+            return;
+        from = at;
+    }
+}
+
+QTextOption::WrapMode wrapModeAt(const QTextDocument& doc, double width)
+{
+    const qint64 n = doc.characterCount();
+    const qint64 line = charactersALineHolds(doc, width);
+    const qint64 budget = kWrapPassesPerCharacter * std::max<qint64>(n, 1);
+    // Even one run of all the text costs no more; else the sure breaks
+    // answer for most texts, and only a text they leave in doubt (no
+    // spaces: a language written without them, or one long run) is asked
+    // of the layout's own breaks.
+    if (n <= kWrapPassesPerCharacter * line || wrapCost(doc, line, budget, sureBreaks) <= budget ||
+        wrapCost(doc, line, budget, allBreaks) <= budget)
+        return QTextOption::WrapAtWordBoundaryOrAnywhere;
+    return QTextOption::WrapAnywhere;
+}
+
+constexpr const char* kWrapChosenAt = "velm4WrapChosenAt"; // the width the wrapping was chosen for
+constexpr const char* kWrapChosen = "velm4WrapChosen";
+constexpr const char* kWrapWatched = "velm4WrapWatched";
+
 // A text without a page height is laid out on pages some 8.4 million pixels
 // tall, and one taller than that (6000 characters of size 1000 a line each)
 // held the layout for minutes; on pages far taller than any box it takes
@@ -58,8 +169,36 @@ QTextEdit* newEditor()
 void layOutAt(QTextDocument& doc, double width)
 {
     const QSizeF page(width, width < 0 ? -1.0 : double(1 << 20));
-    if (doc.pageSize() != page)
-        doc.setPageSize(page);
+    const auto setPage = [&] {
+        if (doc.pageSize() != page)
+            doc.setPageSize(page);
+    };
+    // Chosen again when the text or the width changed, or an editor set the
+    // wrapping of its own.
+    QTextOption option = doc.defaultTextOption();
+    const QVariant chosenAt = doc.property(kWrapChosenAt);
+    if (width < 0 || (chosenAt.isValid() && chosenAt.toDouble() == width &&
+                      option.wrapMode() == doc.property(kWrapChosen).toInt())) {
+        setPage();
+        return;
+    }
+    if (!doc.property(kWrapWatched).toBool()) {
+        doc.setProperty(kWrapWatched, true);
+        QObject::connect(&doc, &QTextDocument::contentsChange, &doc,
+                         [d = &doc] { d->setProperty(kWrapChosenAt, QVariant()); });
+    }
+    const QTextOption::WrapMode mode = wrapModeAt(doc, width);
+    // Each change lays the text out again: never word wrapping at a width
+    // it was not chosen for.
+    if (mode != QTextOption::WrapAnywhere)
+        setPage();
+    if (option.wrapMode() != mode) {
+        option.setWrapMode(mode);
+        doc.setDefaultTextOption(option);
+    }
+    setPage();
+    doc.setProperty(kWrapChosen, int(mode));
+    doc.setProperty(kWrapChosenAt, width);
 }
 
 // Lays the text out at a width and answers the used size; the width it had
@@ -67,9 +206,23 @@ void layOutAt(QTextDocument& doc, double width)
 QSizeF usedSize(QTextDocument& doc, double width)
 {
     const QSizeF saved = doc.pageSize();
+    const QTextOption::WrapMode savedWrap = doc.defaultTextOption().wrapMode();
     layOutAt(doc, width);
     const QSizeF used(doc.idealWidth(), doc.documentLayout()->documentSize().height());
-    doc.setPageSize(saved);
+    if (saved.width() < 0) {
+        // Never laid out: it keeps this layout (laying it out again without
+        // a width only to put that back cost as much as the measuring).
+    } else if (saved.height() == double(1 << 20)) {
+        layOutAt(doc, saved.width());
+    } else {
+        // An editor's width and wrapping.
+        doc.setPageSize(saved);
+        if (doc.defaultTextOption().wrapMode() != savedWrap) {
+            QTextOption option = doc.defaultTextOption();
+            option.setWrapMode(savedWrap);
+            doc.setDefaultTextOption(option);
+        }
+    }
     return used;
 }
 

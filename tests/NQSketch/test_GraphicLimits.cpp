@@ -16,7 +16,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -131,7 +133,7 @@ TEST(GraphicLimits, EachGraphicBeyondWhatDrawingMayCostIsLeftOutWithItsReason)
         {box("Circle", "{{-1000000, -1000000}, {2000000, 2000000}}", "1.00"),
          "a graphic with bounds of 2000000 x 2000000 points at -1000000, -1000000"},
         {box("Line", "{{40000, 0}, {10, 10}}", "1.00"), "a graphic with bounds of 10 x 10 points at 40000, 0"},
-        {text(kMaxTextCharacters + 1), "a text beyond the 65536 characters a note holds"},
+        {text(kMaxTextCharacters + 1), "a text beyond the 8388608 characters a note holds"},
         {box("Rectangle", "{{10, 20}, {30, 40}}", "1000.00"), nullptr},
         {box("Line", "{{-16000, -16000}, {32000, 32000}}", "10.00"), nullptr},
         {text(100), nullptr},
@@ -171,7 +173,9 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
          std::size_t(kMaxGraphics), QStringLiteral("graphics beyond the first 65536")},
         {std::vector<std::string>(300, pageBox), std::size_t(kMaxCoveredPages),
          QStringLiteral("graphics covering the page more than 256 times over")},
-        {std::vector<std::string>(3, text(30000)), 2, QStringLiteral("a text beyond the 65536 characters a note holds")},
+        {{text(kMaxTextCharacters - 100), text(100), text(101)},
+         2,
+         QStringLiteral("a text beyond the 8388608 characters a note holds")},
         {std::vector<std::string>(3, picture(4096)), std::size_t(kMaxPictureBytes / (qint64(4096) * 4096 * 4)),
          QStringLiteral("an image beyond the 160 MB of pictures a note holds")},
     };
@@ -207,11 +211,11 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
                       PropertyList(doc.drawDocumentDictionaryForGraphics(few.graphics)))));
     }
     std::vector<std::string> entries;
-    entries.reserve(kMaxTextCharacters);
-    for (int i = 0; i < kMaxTextCharacters; ++i)
+    entries.reserve(kMaxGraphics);
+    for (int i = 0; i < kMaxGraphics; ++i)
         entries.push_back(textAt(i));
     const Loaded made = load(entries);
-    ASSERT_EQ(made.graphics.size(), std::size_t(kMaxTextCharacters));
+    ASSERT_EQ(made.graphics.size(), std::size_t(kMaxGraphics));
     const QByteArray saved = doc.drawDocumentDataForGraphics(made.graphics);
 
     QStringList leftOut;
@@ -220,9 +224,9 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
     EXPECT_EQ(leftOut, QStringList());
     GraphicLoadReport report;
     const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report);
-    EXPECT_EQ(back.size(), std::size_t(kMaxTextCharacters));
+    EXPECT_EQ(back.size(), std::size_t(kMaxGraphics));
     EXPECT_EQ(report.leftOut, QStringList());
-    EXPECT_EQ(report.textCharacters, kMaxTextCharacters);
+    EXPECT_EQ(report.textCharacters, kMaxGraphics);
 }
 
 // A text a note holds that lays out taller than millions of pixels (each
@@ -251,6 +255,84 @@ TEST(GraphicLimits, ATextLaidOutTallerThanAnyBoxIsMeasuredAndDrawn)
         white.fill(Qt::white);
         EXPECT_NE(image, white); // the first W
         EXPECT_GT(text->requiredSize(2000).height(), 1000.0);
+    }
+}
+
+namespace {
+
+// Where each line of a laid-out text begins.
+std::vector<int> lineStarts(const QTextDocument& d)
+{
+    std::vector<int> out;
+    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+        for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+            out.push_back(b.position() + b.layout()->lineAt(i).textStart());
+    return out;
+}
+
+QString wordsOf(int characters, int longWordAt = -1, int longWord = 0)
+{
+    QString s;
+    for (int i = 0; s.size() < characters; ++i) {
+        if (i == longWordAt)
+            s += QString(longWord, QLatin1Char('x')) + u' ';
+        s += QStringLiteral("word%1 ").arg(i % 97);
+    }
+    s.truncate(characters);
+    return s;
+}
+
+} // namespace
+
+// Word wrapping scans an unbroken run again for each line it fills: a text
+// whose runs would cost more than some passes over it breaks anywhere, and
+// lays out in a pass (a million characters in the narrowest box once held
+// the window for minutes). Every other text, long words and links among
+// words, a language written without spaces, breaks its lines where Qt's
+// default wrapping does.
+TEST(GraphicLimits, TextsKeepTheirWrappingUnlessTheirRunsWouldCostMore)
+{
+    QString spaced;
+    for (int i = 0; spaced.size() < 5000; ++i)
+        spaced += (i % 2 ? QStringLiteral("( ") : QStringLiteral("a "));
+    const struct {
+        const char* name;
+        QString text;
+        double width;
+        bool anywhere;
+    } cases[] = {
+        {"words", wordsOf(20000), 300, false},
+        {"a link of 400 characters among words", wordsOf(20000, 50, 400), 300, false},
+        {"a long word in a narrow box", wordsOf(3000, 10, 60), 40, false},
+        {"a language without spaces", QString::fromUtf8("日本語の文章です。").repeated(2000), 300, false},
+        {"runs short of a line", QString(100, QLatin1Char('W')), 300, false},
+        {"opening brackets and spaces", spaced, 300, false},
+        {"one run of a million", QString(1 << 20, QLatin1Char('W')), 300, true},
+        {"one run of a million in the narrowest box", QString(1 << 20, QLatin1Char('W')), 10, true},
+        {"words of 256 letters", wordsOf(0) + QString(256, QLatin1Char('q')).append(u' ').repeated(4096), 20, true},
+        {"a run of 10000 among words", wordsOf(3000, 5, 10000), 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto area = VELM4Graphic::make<VELM4TextArea>();
+        area->setBounds({0, 0, c.width, 200});
+        area->setContents(c.text);
+        QImage image(int(c.width) + 1, 200, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        area->drawInView(p, nullptr, false);
+        p.end();
+        EXPECT_GT(area->requiredSize(c.width).height(), 15.0);
+        const QTextDocument& laid = area->contents();
+        EXPECT_EQ(laid.defaultTextOption().wrapMode(),
+                  c.anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (c.anywhere)
+            continue;
+        QTextDocument plain;
+        plain.setDocumentMargin(0);
+        plain.setPlainText(c.text);
+        plain.setPageSize(QSizeF(c.width, double(1 << 20)));
+        plain.documentLayout()->documentSize();
+        EXPECT_EQ(lineStarts(laid), lineStarts(plain));
     }
 }
 
@@ -564,10 +646,10 @@ TEST(GraphicLimits, ATextsRunsAreBoundByItsCharacters)
          // Runs that do not read are kept for the save, but not 300000 of them.
          {QStringLiteral("a value of a TextArea beyond the 64 MB a note keeps of what no reader reads"),
           QStringLiteral("234464 formatting runs beyond the characters of their text")}},
-        {{text(30000), text(30000), textWithRuns(6000, 300000)},
-         2,
+        {{text(kMaxTextCharacters - 3000), textWithRuns(6000, 300000)},
          1,
-         {QStringLiteral("a text beyond the 65536 characters a note holds")}},
+         1,
+         {QStringLiteral("a text beyond the 8388608 characters a note holds")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries.size());

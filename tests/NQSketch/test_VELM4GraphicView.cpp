@@ -1249,8 +1249,9 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
     EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abcd"));
     // One alert for the edit, counting all it did not keep.
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most 65536 characters of text in all: the "
-                                                "last 6 typed or pasted were not kept."));
+    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most %1 characters of text in all: the "
+                                                "last 6 typed or pasted were not kept.")
+                                     .arg(kMaxTextCharacters));
     click({300, 380});
     EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
     EXPECT_TRUE(reopensWhole(doc, 2u));
@@ -1517,7 +1518,8 @@ TEST_F(Canvas, WhatPastingMakesReopensWhole)
 }
 
 // A paste goes on from the texts and pictures the drawing already holds: a
-// copy of a 40 000-character text, or of two 4096 x 4096 pictures, pasted
+// copy of a text of more than half the characters a note holds, or of two
+// 4096 x 4096 pictures, pasted
 // beside itself is not pasted and the window says so; the note saved then
 // reopens whole.
 TEST_F(Canvas, PastedTextsAndPicturesStayWithinWhatANoteOpens)
@@ -1525,7 +1527,7 @@ TEST_F(Canvas, PastedTextsAndPicturesStayWithinWhatANoteOpens)
     const auto text = [] {
         auto t = VELM4Graphic::make<VELM4TextArea>();
         t->setBounds({10, 10, 300, 200});
-        t->setContents(QString(40000, QLatin1Char('W')));
+        t->setContents(QString(kMaxTextCharacters / 2 + 1, QLatin1Char('W')));
         return std::vector<GraphicPtr>{t};
     };
     const auto pictures = [] {
@@ -1544,7 +1546,7 @@ TEST_F(Canvas, PastedTextsAndPicturesStayWithinWhatANoteOpens)
         std::function<std::vector<GraphicPtr>()> make;
         QString reason;
     } cases[] = {
-        {text, QStringLiteral("a text beyond the 65536 characters a note holds")},
+        {text, QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters)},
         {pictures, QStringLiteral("an image beyond the 160 MB of pictures a note holds")},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,9 @@
 #include <QImage>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -503,6 +505,134 @@ TEST_F(BrainNoteHost, NotesOfManyFontsLongNamesAndLargeBlobsOpenWithinTheirMemor
     EXPECT_FALSE(refused.out.contains("Brain Note opened: "));
     EXPECT_LT(childrenPeakMB(), kPeakMB);
     QFile::remove(note);
+}
+
+namespace {
+
+// Words of one to nine letters, a space after each, `characters` in all;
+// now and then a run of `run` letters without a break, or a line break.
+std::string wordsOf(std::size_t characters, std::mt19937& random, std::size_t run = 0)
+{
+    std::string s;
+    s.reserve(characters + run + 16);
+    while (s.size() < characters) {
+        const unsigned pick = random() % 1000;
+        if (run > 0 && pick == 0) {
+            s.append(run, char('A' + random() % 26));
+        } else if (pick < 3) {
+            s += '\n';
+            continue;
+        } else {
+            for (unsigned i = 1 + random() % 9; i > 0; --i)
+                s += char('a' + random() % 26);
+        }
+        s += ' ';
+    }
+    s.resize(characters);
+    return s;
+}
+
+// A text graphic as this program writes it.
+PropertyList textGraphic(int x, int y, int width, int height, std::string string)
+{
+    const std::size_t length = string.size();
+    PropertyList::Dictionary run{{"Bold", PropertyList("NO")},      {"Color", PropertyList("0 0 0 1")},
+                                 {"Font", PropertyList("Sans")},    {"Italic", PropertyList("NO")},
+                                 {"Location", PropertyList("0")},   {"Length", PropertyList(std::to_string(length))},
+                                 {"Size", PropertyList("12")}};
+    PropertyList::Dictionary text{{"String", PropertyList(std::move(string))}};
+    if (length > 0)
+        text["Runs"] = PropertyList(PropertyList::Array{PropertyList(std::move(run))});
+    return PropertyList(PropertyList::Dictionary{
+        {"Bounds", PropertyList("{{" + std::to_string(x) + ", " + std::to_string(y) + "}, {" + std::to_string(width) +
+                                ", " + std::to_string(height) + "}}")},
+        {"Class", PropertyList("TextArea")},
+        {"DrawsFill", PropertyList("NO")},
+        {"DrawsStroke", PropertyList("NO")},
+        {"Text", PropertyList(std::move(text))}});
+}
+
+} // namespace
+
+// Notes of long texts as a user writes them, each opened by velmhost and
+// saved over its file with Brain Note > Save, then opened by another
+// velmhost, a new process, and saved elsewhere: 65536 texts of 32
+// characters, one text of 1 MB, and generated notes (texts of 0 to 4 MB,
+// runs of thousands of letters without a break, line breaks, many small
+// texts). Nothing is left out, both saves hold every graphic as the note
+// did, value for value, and each run stays within a note's memory.
+TEST_F(BrainNoteHost, NotesOfLongTextsComeBackWholeThroughSavesInNewProcesses)
+{
+    const auto original = read(kNotes + "hostile-image.brainnote");
+    ASSERT_TRUE(original);
+    const auto noteOf = [&](PropertyList::Array graphics) {
+        PropertyList note = *original;
+        (*note.dictionary())["VELM4graphicsList"] = PropertyList(std::move(graphics));
+        return note;
+    };
+    struct Case {
+        std::string name;
+        std::function<PropertyList()> make;
+    };
+    std::vector<Case> cases = {
+        {"65536 texts of 32 characters",
+         [&] {
+             std::mt19937 random(1);
+             PropertyList::Array graphics;
+             for (int i = 0; i < 65536; ++i) // side by side, most beyond the page
+                 graphics.push_back(textGraphic(20 + i % 128 * 210, 20 + i / 128 * 20, 200, 15, wordsOf(32, random)));
+             return noteOf(std::move(graphics));
+         }},
+        {"one text of 1 MB",
+         [&] {
+             std::mt19937 random(2);
+             return noteOf({textGraphic(20, 20, 500, 700, wordsOf(std::size_t(1) << 20, random))});
+         }},
+    };
+    for (unsigned seed = 11; seed <= 13; ++seed)
+        cases.push_back({"generated, seed " + std::to_string(seed), [&, seed] {
+                             std::mt19937 random(seed);
+                             PropertyList::Array graphics;
+                             std::size_t characters = 0;
+                             // A few long texts, one of them of up to 4 MB, in boxes of any width.
+                             for (int i = 0; i < 3; ++i) {
+                                 const std::size_t size = i == 0 ? random() % (std::size_t(4) << 20)
+                                                                 : random() % (std::size_t(1) << 20);
+                                 const std::size_t run = random() % 3 == 0 ? 0 : 1000 + random() % 50000;
+                                 characters += size;
+                                 graphics.push_back(textGraphic(20 + 150 * i, 20, 10 + int(random() % 500),
+                                                                15 + int(random() % 700), wordsOf(size, random, run)));
+                             }
+                             // Many small ones, empty ones among them.
+                             for (int i = 0, n = int(random() % 20000); i < n; ++i)
+                                 graphics.push_back(textGraphic(20 + i % 128 * 210, 800 + i / 128 * 20, 200, 15,
+                                                                wordsOf(random() % 40, random)));
+                             EXPECT_LT(characters, std::size_t(8) << 20);
+                             return noteOf(std::move(graphics));
+                         }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PropertyList made = c.make();
+        const QString note = write("long.brainnote", QByteArray::fromStdString(platform::foundation::propertyListText(made)));
+        ASSERT_FALSE(note.isEmpty());
+        const QString printed = run(2.0, {"--open", note, "--menu", "Brain Note/Save@1"});
+        EXPECT_TRUE(printed.contains("Brain Note saved: " + note)) << printed.right(2000).toStdString();
+        EXPECT_FALSE(printed.contains("left out")) << printed.right(2000).toStdString();
+        const QString again = dir_.filePath("long-again.brainnote");
+        const QString reopened = run(2.0, {"--open", note, "--save-document", again});
+        EXPECT_FALSE(reopened.contains("left out")) << reopened.right(2000).toStdString();
+        for (const QString& path : {note, again}) {
+            const auto saved = read(path);
+            ASSERT_TRUE(saved) << path.toStdString();
+            const PropertyList* graphics = saved->find("VELM4graphicsList");
+            ASSERT_TRUE(graphics && graphics->array()) << path.toStdString();
+            const PropertyList::Array& want = *made.find("VELM4graphicsList")->array();
+            ASSERT_EQ(graphics->array()->size(), want.size()) << path.toStdString();
+            for (std::size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(graphics->array()->at(i), want[i]) << path.toStdString() << ", graphic " << i;
+        }
+        EXPECT_LT(childrenPeakMB(), kPeakMB);
+    }
 }
 
 // A note that opened without part of its file is never saved over it:
