@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "EegsimProcess.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,73 @@ TEST(PortPaneVisibility, FollowsKindLayoutAndOpenPorts)
     const auto wired = portPaneVisibility(2, 0, open);
     EXPECT_EQ(wired.popupVelm, (std::array<bool, 4>{true, true, true, true}));
     EXPECT_TRUE(wired.chOn[2]);
+}
+
+// A wired port records from its open on: seconds of samples the line held
+// before it (a device's terminal keeps what it sent while nobody read) are
+// not counted at once, ahead of the clock. After the open, every sample sent
+// is one sample of the count.
+TEST_F(PortSettingsTest, AWiredPortCountsWhatItSendsFromTheOpenOn)
+{
+    // One second of each kind at 120 a second: kind 1 a byte a sample, kind 2
+    // a nine-byte frame (channel 0 starts it, channel 1 follows).
+    auto second = [](int kind) {
+        std::string bytes;
+        for (int i = 0; i < 120; ++i) {
+            if (kind == DeviceOneByte) {
+                bytes.push_back(static_cast<char>(0x10 + i % 64));
+            } else {
+                const char frame[9] = {static_cast<char>(0x20 | (i & 0x0f)), 0x08, 0x01, 0x04, 0, 0, 0, 0, 0};
+                bytes.append(frame, sizeof frame);
+            }
+        }
+        return bytes;
+    };
+    const struct {
+        int kind;
+        int before, after;  // seconds the line held before the open, seconds sent after it
+    } cases[] = {{DeviceOneByte, 50, 3}, {DeviceNibble, 6, 3}, {DeviceNibble, 0, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.before) + " s before the open");
+        velmtest::DeviceFolder folder;
+        velmtest::PtyPair line;
+        ASSERT_GE(line.fd, 0);
+        ASSERT_EQ(::symlink(::ptsname(line.master), (folder.path + "/cu.USA49-line").c_str()), 0);
+        const int flags = ::fcntl(line.master, F_GETFL);
+        ::fcntl(line.master, F_SETFL, flags | O_NONBLOCK);
+        for (int s = 0; s < c.before; ++s) {
+            const std::string bytes = second(c.kind);
+            ASSERT_EQ(::write(line.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        }
+        SelectDevice = c.kind;
+        DeviceConfig = 0;
+        pane.setGetINPort();
+        pane.choosePort(PortChoice::Velm1, 0, "USA49-line");
+        pane.setonSerialX(1);
+        ASSERT_EQ(openPort.load(), 1);
+        ploop = 0;
+        for (int s = 1; s <= c.after; ++s) {
+            const std::string bytes = second(c.kind);
+            ASSERT_EQ(::write(line.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            // The reader's ticks take what the line holds, as it arrives.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (ploop < 120 * s && std::chrono::steady_clock::now() < until) {
+                store.getFromModemNew(fileDescriptor, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        // Nothing more was sent: nothing more is counted.
+        for (int tick = 0; tick < 20; ++tick) {
+            store.getFromModemNew(fileDescriptor, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(ploop.load(), 120 * c.after);
+        if (c.kind == DeviceNibble) {
+            EXPECT_EQ(store.getIntFromBuffer(1, 0), -508);
+            EXPECT_EQ(store.getIntFromBuffer(2, 0), 8);
+        }
+        pane.setoffSerialALL();
+    }
 }
 
 // ---------------------------------------------------------------------------
