@@ -321,9 +321,11 @@ std::string PortSettings::deviceStatus() const
     {
         // A device asked for that could not be opened: why, before any
         // advice detection gave earlier.
+        // A device lost and not back yet is being reconnected, not missing.
         std::lock_guard lock(stateMutex_);
-        if (onSerialByManualy == 1 && !openProblem_.empty())
-            return "Device " + name + " not opened: " + openProblem_;
+        const bool reconnecting = missing_ && autoReONportX == 1;
+        if (onSerialByManualy == 1 && !openProblem_.empty() && !reconnecting)
+            return "Device " + name + (missing_ ? " not found: " : " not opened: ") + openProblem_;
     }
     if (awaitingDevice_)
         return "No EEG device found";
@@ -363,13 +365,16 @@ std::string PortSettings::portProblems() const
 namespace {
 
 // What detection saw without opening anything, and what the user can do.
-std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver)
+std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver,
+                            const std::function<bool(const std::string&)>& taken)
 {
     // A link to nothing is no device listed: the passed-over text says it.
+    // A device another port holds is never offered as Port 1: following that
+    // would swap the channels.
     std::vector<std::string> seen, adapters;
     for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
         seen.push_back(names[i]);
-        if (prefixKind(names[i]) == PortPrefixKind::Adapter)
+        if (prefixKind(names[i]) == PortPrefixKind::Adapter && !taken(names[i]))
             adapters.push_back(names[i]);
     }
     auto join = [](const std::vector<std::string>& v, const char* between) {
@@ -729,6 +734,7 @@ void PortSettings::setonSerialX(int)
         std::lock_guard lock(stateMutex_);
         triedName_ = storedPortName(which);
         openProblem_.clear();
+        missing_ = false;
     }
     // A port opened again drops its old descriptor first.
     if (openPort || fileDescriptor >= 0) {
@@ -736,12 +742,16 @@ void PortSettings::setonSerialX(int)
         closeDescriptor(fileDescriptor.exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    const std::string cause = fd == -1 ? whyNotOpened(which, path) : std::string();
+    // A chosen device that is not there (no link, a link to nothing) is
+    // said as missing, whatever is listed instead.
+    const std::string gone = path.empty() ? missingDeviceText(storedPortName(which)) : std::string();
+    const std::string cause = !gone.empty() ? gone : fd == -1 ? whyNotOpened(which, path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
     {
         std::lock_guard lock(stateMutex_);
         openProblem_ = cause;
+        missing_ = !gone.empty();
     }
     if (fd == -1) {
         fileDescriptor = -1;
@@ -963,7 +973,26 @@ void PortSettings::alertOpenProblem()
     if (problem.empty() || !port.alertHook || !port.unansweredText().empty())
         return;
     const std::string name = storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
-    port.alertHook("Device " + name + " not opened", problem + ".");
+    bool missing;
+    {
+        std::lock_guard lock(stateMutex_);
+        missing = missing_;
+    }
+    port.alertHook("Device " + name + (missing ? " not found" : " not opened"), problem + ".");
+}
+
+std::string PortSettings::missingDeviceText(const std::string& name)
+{
+    if (name == kNoPort || name.empty())
+        return {};
+    std::vector<platform::serial::PassedOver> skipped;
+    for (const auto& d : platform::serial::calloutDevices(&skipped))
+        if (d.name == name)
+            return {};
+    for (const auto& p : skipped)
+        if (p.entry == "cu." + name || p.entry == name)
+            return p.notThere ? platform::serial::passedOverText({p}) : std::string();
+    return "no cu." + platform::serial::escapedText(name) + " in " + platform::serial::deviceDir();
 }
 
 std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path)
@@ -1036,10 +1065,12 @@ void PortSettings::detectPorts(bool anyKind)
     {
         // Said of the last open asked for; this detection may ask for none.
         std::lock_guard lock(stateMutex_);
-        if (answeredAsAnother && !openProblem_.empty())
+        if (answeredAsAnother && !openProblem_.empty()) {
             deniedName = triedName_;
-        else
+        } else {
             openProblem_.clear();
+            missing_ = false;
+        }
     }
     // The variant also takes the "Keysp" adapters, whatever the kind on entry.
     auto adapter = [anyKind](const std::string& name) {
@@ -1088,6 +1119,7 @@ void PortSettings::detectPorts(bool anyKind)
     if (!keep || chosen != deniedName) {
         std::lock_guard lock(stateMutex_);
         openProblem_.clear();
+        missing_ = false;
         deniedName.clear();
     }
     if (keep) {
@@ -1176,8 +1208,17 @@ void PortSettings::detectPorts(bool anyKind)
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
     if (awaitingDevice_) {
+        // Port 1's own device chosen and gone: said by its name, before
+        // anything detection saw instead.
+        if (const std::string gone = missingDeviceText(storedPortName(first)); !gone.empty()) {
+            std::lock_guard lock(stateMutex_);
+            openProblem_ = gone;
+            missing_ = true;
+            triedName_ = storedPortName(first);
+        }
         // What this detection listed: a folder of many names is not read again.
-        const std::string advice = adviceOnDevices(names, passedOver());
+        const std::string advice =
+            adviceOnDevices(names, passedOver(), [&](const std::string& n) { return taken(PortChoice::Velm1, n); });
         {
             std::lock_guard lock(stateMutex_);
             deviceAdvice_ = advice;
@@ -1186,7 +1227,7 @@ void PortSettings::detectPorts(bool anyKind)
             setInputStatus(advice);
     }
     std::string state = deviceStatus();
-    if (const std::string advice = deviceAdvice(); !advice.empty())
+    if (const std::string advice = deviceAdvice(); !advice.empty() && state == "No EEG device found")
         state += ": " + advice;
     if (!state.empty())
         std::printf("%s\n", state.c_str());

@@ -776,11 +776,15 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""},
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""}, {1, 1, 1, 1},
          "Device usbserial-3 connected"},
-        // A link to nothing is no port: the choice stays, and what detection
-        // saw of the link is said beside "No EEG device found".
+        // A device gone is no port: the choice stays, the device chosen is
+        // said by its name, and the device port 2 holds is never offered as
+        // port 1 (that would swap the channels).
         {"port 1's link points nowhere", {{"1", "usbserial-0"}}, "cu.usbserial-1",
          {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
-         "No EEG device found"},
+         "Device usbserial-1 not found: cu.usbserial-1 points to /dev/ttyUSB-gone, which is not there"},
+        {"port 1's device gone, no link left", {{"1", "usbserial-0"}}, nullptr,
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
+         "Device usbserial-1 not found: no cu.usbserial-1 in DIR"},
     };
     const PortChoice inputs[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4};
     const std::atomic<int>* descriptors[] = {&fileDescriptor, &fileDescriptor2, &fileDescriptor3, &fileDescriptor4};
@@ -842,10 +846,12 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
                 EXPECT_EQ(openPort5.load(), 1);
                 EXPECT_EQ(terminalOf(fileDescriptor5), terminal[c.after.output]);
             }
-            EXPECT_EQ(pane.deviceStatus(), c.status);
-            if (c.link)
-                EXPECT_TRUE(pane.deviceAdvice().ends_with(std::string(c.link) +
-                                                          " points to /dev/ttyUSB-gone, which is not there"))
+            std::string status = c.status;
+            if (const size_t at = status.find("DIR"); at != std::string::npos)
+                status.replace(at, 3, d.folder.path);
+            EXPECT_EQ(pane.deviceStatus(), status);
+            for (const auto& device : c.devices)
+                EXPECT_EQ(pane.deviceAdvice().find(std::string(device.name) + " as Port 1"), std::string::npos)
                     << pane.deviceAdvice();
             setup = now;  // saved again
         }
@@ -891,9 +897,19 @@ TEST_F(PortDevicesTest, OnAfterAFailedStartOpensWhatIsChosen)
     // Its failure is said of it, not of the device chosen after it.
     pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
     EXPECT_EQ(pane.deviceStatus(),
-              "Device usbserial-7 not opened: cu.usbserial-7 points to /dev/ttyUSB-gone, which is not there");
+              "Device usbserial-7 not found: cu.usbserial-7 points to /dev/ttyUSB-gone, which is not there");
     pane.onSerialX();
     EXPECT_EQ(openPort.load(), 1);
+    // A device chosen of which no link is left at all: ON says so too, on
+    // the status line and in an alert.
+    std::vector<std::pair<std::string, std::string>> alerts;
+    store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
+    pane.choosePort(PortChoice::Velm1, 1, "usbserial-8");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 0);
+    const std::string gone = "no cu.usbserial-8 in " + d.folder.path;
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-8 not found: " + gone);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{{"Device usbserial-8 not found", gone + "."}}));
     store.alertHook = kept;
     pane.offPortByManualy();
 }
