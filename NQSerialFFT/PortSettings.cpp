@@ -39,6 +39,16 @@ namespace {
 
 std::mutex namesMutex;
 std::string storedNames[8] = {kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort};
+// Names detection filled in, until the user or a file names the port.
+bool detectedNames[8] = {};
+
+// A name detection put on a port: the user's only once chosen or opened.
+void storeDetectedPortName(PortChoice which, const std::string& name)
+{
+    storePortName(which, name);
+    std::lock_guard lock(namesMutex);
+    detectedNames[static_cast<int>(which)] = true;
+}
 
 // Terminal attributes found on each port when we opened it, by descriptor.
 std::mutex attrsMutex;
@@ -105,6 +115,22 @@ void storePortName(PortChoice which, const std::string& name)
 {
     std::lock_guard lock(namesMutex);
     storedNames[static_cast<int>(which)] = name.substr(0, 255);
+    detectedNames[static_cast<int>(which)] = false;
+}
+
+std::string savedPortName(PortChoice which)
+{
+    const int port = which == PortChoice::Velm1   ? 1
+                     : which == PortChoice::Velm2 ? 2
+                     : which == PortChoice::Velm3 ? 3
+                     : which == PortChoice::Velm4 ? 4
+                                                  : 0;
+    std::lock_guard lock(namesMutex);
+    // Port 1 of the wireless kind is the wireless unit's, not this name's.
+    const bool open = port > 0 && openFlag(port) && (port > 1 || SelectDevice != DevicePacket);
+    if (port > 0 && detectedNames[static_cast<int>(which)] && !open)
+        return kNoPort;
+    return storedNames[static_cast<int>(which)];
 }
 
 int rateOfItem(int item) { return item >= 0 && item <= 10 ? kRates[item] : 0; }
@@ -1133,7 +1159,7 @@ void PortSettings::detectPorts(bool anyKind)
                 for (int j = 0; j < static_cast<int>(names.size()); ++j) {
                     if (adapter(names[j]) && !taken(PortChoice::Velm2, names[j])) {
                         setVelm2PNumber = j;
-                        storePortName(PortChoice::Velm2, names[j]);
+                        storeDetectedPortName(PortChoice::Velm2, names[j]);
                         printMatch(j);
                         found = 2;
                         break;
@@ -1149,7 +1175,7 @@ void PortSettings::detectPorts(bool anyKind)
             SelectDevice = 0;
             oldBluetooth = k == PortPrefixKind::WirelessOld ? 1 : 0;
             DeviceConfig = 1;
-            storePortName(PortChoice::Bvelm, nameAt(i));
+            storeDetectedPortName(PortChoice::Bvelm, nameAt(i));
             printMatch(i);
             wireless = true;
             break;
@@ -1159,7 +1185,7 @@ void PortSettings::detectPorts(bool anyKind)
             DeviceConfig = 0;
             oldBluetooth = 0;
             SelectDevice = 1;
-            storePortName(PortChoice::Velm1, nameAt(i));
+            storeDetectedPortName(PortChoice::Velm1, nameAt(i));
             printMatch(i);
             found = 1;
             break;
@@ -1175,7 +1201,7 @@ void PortSettings::detectPorts(bool anyKind)
                 DeviceConfig = 1;
                 oldBluetooth = 0;
                 setVelm2PNumber = j;
-                storePortName(PortChoice::Velm2, nameAt(j));
+                storeDetectedPortName(PortChoice::Velm2, nameAt(j));
                 printMatch(j);
                 found = 2;
                 // Port 1 is the entry at its stored place: named, so the pane
@@ -1183,7 +1209,7 @@ void PortSettings::detectPorts(bool anyKind)
                 const std::string firstName = storedPortName(PortChoice::Velm1);
                 if (setVelm1PNumber >= 0 && setVelm1PNumber < static_cast<int>(names.size()) &&
                     std::find(names.begin(), names.end(), firstName) == names.end())
-                    storePortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
+                    storeDetectedPortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
                 break;
             }
         }

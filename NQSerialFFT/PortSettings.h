@@ -48,6 +48,10 @@ enum class PortChoice { Bvelm, Velm1, Velm2, Velm3, Velm4, Nvelm, Out, OutN };
 // setBvelmPstr, setVelm1Pstr..setVelm4Pstr, setNvelmPstr, setOutPortstr, setOutNPortstr.
 std::string storedPortName(PortChoice which);
 void storePortName(PortChoice which, const std::string& name);
+// The name a save writes for a port: the stored one, except "no port" for an
+// input port 1..4 whose name detection filled in and that is not open now (a
+// name nobody chose, on a port not in use, is no choice to bring back).
+std::string savedPortName(PortChoice which);
 
 // --- pure rules ---
 // Samples per second of a rate item 0..10; 0 for any other item.
