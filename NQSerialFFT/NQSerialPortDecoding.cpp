@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <termios.h>
+
 namespace studio {
 
 int16_t gAsmPhase = -1;
@@ -179,8 +181,16 @@ void NQSerialPort::getFromModem(int descriptor, int port)
     case DeviceOneByte: {
         const ssize_t got = readPort(descriptor, chunk.data(), kReadLimit);
         printXNumberSTR(chunk.data(), static_cast<int>(got), port);
+        // What one read left of the line's backlog goes too.
+        ::tcflush(descriptor, TCIFLUSH);
         break;
     }
+    case DeviceNibble:
+        // The wired kinds record from the open on: frames the line queued
+        // before it (a terminal holds seconds of them) would be counted at
+        // once, ahead of the clock.
+        ::tcflush(descriptor, TCIFLUSH);
+        break;
     default:
         break;
     }

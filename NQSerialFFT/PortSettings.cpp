@@ -39,6 +39,16 @@ namespace {
 
 std::mutex namesMutex;
 std::string storedNames[8] = {kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort, kNoPort};
+// Names detection filled in, until the user or a file names the port.
+bool detectedNames[8] = {};
+
+// A name detection put on a port: the user's only once chosen or opened.
+void storeDetectedPortName(PortChoice which, const std::string& name)
+{
+    storePortName(which, name);
+    std::lock_guard lock(namesMutex);
+    detectedNames[static_cast<int>(which)] = true;
+}
 
 // Terminal attributes found on each port when we opened it, by descriptor.
 std::mutex attrsMutex;
@@ -105,6 +115,22 @@ void storePortName(PortChoice which, const std::string& name)
 {
     std::lock_guard lock(namesMutex);
     storedNames[static_cast<int>(which)] = name.substr(0, 255);
+    detectedNames[static_cast<int>(which)] = false;
+}
+
+std::string savedPortName(PortChoice which)
+{
+    const int port = which == PortChoice::Velm1   ? 1
+                     : which == PortChoice::Velm2 ? 2
+                     : which == PortChoice::Velm3 ? 3
+                     : which == PortChoice::Velm4 ? 4
+                                                  : 0;
+    std::lock_guard lock(namesMutex);
+    // Port 1 of the wireless kind is the wireless unit's, not this name's.
+    const bool open = port > 0 && openFlag(port) && (port > 1 || SelectDevice != DevicePacket);
+    if (port > 0 && detectedNames[static_cast<int>(which)] && !open)
+        return kNoPort;
+    return storedNames[static_cast<int>(which)];
 }
 
 int rateOfItem(int item) { return item >= 0 && item <= 10 ? kRates[item] : 0; }
@@ -321,9 +347,11 @@ std::string PortSettings::deviceStatus() const
     {
         // A device asked for that could not be opened: why, before any
         // advice detection gave earlier.
+        // A device lost and not back yet is being reconnected, not missing.
         std::lock_guard lock(stateMutex_);
-        if (onSerialByManualy == 1 && !openProblem_.empty())
-            return "Device " + name + " not opened: " + openProblem_;
+        const bool reconnecting = missing_ && autoReONportX == 1;
+        if (onSerialByManualy == 1 && !openProblem_.empty() && !reconnecting)
+            return "Device " + name + (missing_ ? " not found: " : " not opened: ") + openProblem_;
     }
     if (awaitingDevice_)
         return "No EEG device found";
@@ -363,13 +391,16 @@ std::string PortSettings::portProblems() const
 namespace {
 
 // What detection saw without opening anything, and what the user can do.
-std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver)
+std::string adviceOnDevices(const std::vector<std::string>& names, const std::string& passedOver,
+                            const std::function<bool(const std::string&)>& taken)
 {
     // A link to nothing is no device listed: the passed-over text says it.
+    // A device another port holds is never offered as Port 1: following that
+    // would swap the channels.
     std::vector<std::string> seen, adapters;
     for (size_t i = 0; i < names.size() && i < static_cast<size_t>(kListedPortsMax); ++i) {
         seen.push_back(names[i]);
-        if (prefixKind(names[i]) == PortPrefixKind::Adapter)
+        if (prefixKind(names[i]) == PortPrefixKind::Adapter && !taken(names[i]))
             adapters.push_back(names[i]);
     }
     auto join = [](const std::vector<std::string>& v, const char* between) {
@@ -729,6 +760,7 @@ void PortSettings::setonSerialX(int)
         std::lock_guard lock(stateMutex_);
         triedName_ = storedPortName(which);
         openProblem_.clear();
+        missing_ = false;
     }
     // A port opened again drops its old descriptor first.
     if (openPort || fileDescriptor >= 0) {
@@ -736,12 +768,16 @@ void PortSettings::setonSerialX(int)
         closeDescriptor(fileDescriptor.exchange(-1));
     }
     const int fd = path.empty() ? -1 : NQSerialPort::sharedNQSerialPort().SerialOpenPort(path.c_str());
-    const std::string cause = fd == -1 ? whyNotOpened(which, path) : std::string();
+    // A chosen device that is not there (no link, a link to nothing) is
+    // said as missing, whatever is listed instead.
+    const std::string gone = path.empty() ? missingDeviceText(storedPortName(which)) : std::string();
+    const std::string cause = !gone.empty() ? gone : fd == -1 ? whyNotOpened(which, path) : std::string();
     std::printf("%d\n", fd);
     std::fflush(stdout);
     {
         std::lock_guard lock(stateMutex_);
         openProblem_ = cause;
+        missing_ = !gone.empty();
     }
     if (fd == -1) {
         fileDescriptor = -1;
@@ -963,7 +999,26 @@ void PortSettings::alertOpenProblem()
     if (problem.empty() || !port.alertHook || !port.unansweredText().empty())
         return;
     const std::string name = storedPortName(SelectDevice == DevicePacket ? PortChoice::Bvelm : PortChoice::Velm1);
-    port.alertHook("Device " + name + " not opened", problem + ".");
+    bool missing;
+    {
+        std::lock_guard lock(stateMutex_);
+        missing = missing_;
+    }
+    port.alertHook("Device " + name + (missing ? " not found" : " not opened"), problem + ".");
+}
+
+std::string PortSettings::missingDeviceText(const std::string& name)
+{
+    if (name == kNoPort || name.empty())
+        return {};
+    std::vector<platform::serial::PassedOver> skipped;
+    for (const auto& d : platform::serial::calloutDevices(&skipped))
+        if (d.name == name)
+            return {};
+    for (const auto& p : skipped)
+        if (p.entry == "cu." + name || p.entry == name)
+            return p.notThere ? platform::serial::passedOverText({p}) : std::string();
+    return "no cu." + platform::serial::escapedText(name) + " in " + platform::serial::deviceDir();
 }
 
 std::string PortSettings::whyNotOpened(PortChoice which, const std::string& path)
@@ -1036,10 +1091,12 @@ void PortSettings::detectPorts(bool anyKind)
     {
         // Said of the last open asked for; this detection may ask for none.
         std::lock_guard lock(stateMutex_);
-        if (answeredAsAnother && !openProblem_.empty())
+        if (answeredAsAnother && !openProblem_.empty()) {
             deniedName = triedName_;
-        else
+        } else {
             openProblem_.clear();
+            missing_ = false;
+        }
     }
     // The variant also takes the "Keysp" adapters, whatever the kind on entry.
     auto adapter = [anyKind](const std::string& name) {
@@ -1088,6 +1145,7 @@ void PortSettings::detectPorts(bool anyKind)
     if (!keep || chosen != deniedName) {
         std::lock_guard lock(stateMutex_);
         openProblem_.clear();
+        missing_ = false;
         deniedName.clear();
     }
     if (keep) {
@@ -1101,7 +1159,7 @@ void PortSettings::detectPorts(bool anyKind)
                 for (int j = 0; j < static_cast<int>(names.size()); ++j) {
                     if (adapter(names[j]) && !taken(PortChoice::Velm2, names[j])) {
                         setVelm2PNumber = j;
-                        storePortName(PortChoice::Velm2, names[j]);
+                        storeDetectedPortName(PortChoice::Velm2, names[j]);
                         printMatch(j);
                         found = 2;
                         break;
@@ -1117,7 +1175,7 @@ void PortSettings::detectPorts(bool anyKind)
             SelectDevice = 0;
             oldBluetooth = k == PortPrefixKind::WirelessOld ? 1 : 0;
             DeviceConfig = 1;
-            storePortName(PortChoice::Bvelm, nameAt(i));
+            storeDetectedPortName(PortChoice::Bvelm, nameAt(i));
             printMatch(i);
             wireless = true;
             break;
@@ -1127,7 +1185,7 @@ void PortSettings::detectPorts(bool anyKind)
             DeviceConfig = 0;
             oldBluetooth = 0;
             SelectDevice = 1;
-            storePortName(PortChoice::Velm1, nameAt(i));
+            storeDetectedPortName(PortChoice::Velm1, nameAt(i));
             printMatch(i);
             found = 1;
             break;
@@ -1143,7 +1201,7 @@ void PortSettings::detectPorts(bool anyKind)
                 DeviceConfig = 1;
                 oldBluetooth = 0;
                 setVelm2PNumber = j;
-                storePortName(PortChoice::Velm2, nameAt(j));
+                storeDetectedPortName(PortChoice::Velm2, nameAt(j));
                 printMatch(j);
                 found = 2;
                 // Port 1 is the entry at its stored place: named, so the pane
@@ -1151,7 +1209,7 @@ void PortSettings::detectPorts(bool anyKind)
                 const std::string firstName = storedPortName(PortChoice::Velm1);
                 if (setVelm1PNumber >= 0 && setVelm1PNumber < static_cast<int>(names.size()) &&
                     std::find(names.begin(), names.end(), firstName) == names.end())
-                    storePortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
+                    storeDetectedPortName(PortChoice::Velm1, nameAt(setVelm1PNumber));
                 break;
             }
         }
@@ -1176,8 +1234,17 @@ void PortSettings::detectPorts(bool anyKind)
     // Without a device to open, the watchdog opens one that appears later.
     awaitingDevice_ = !apply && !openPort;
     if (awaitingDevice_) {
+        // Port 1's own device chosen and gone: said by its name, before
+        // anything detection saw instead.
+        if (const std::string gone = missingDeviceText(storedPortName(first)); !gone.empty()) {
+            std::lock_guard lock(stateMutex_);
+            openProblem_ = gone;
+            missing_ = true;
+            triedName_ = storedPortName(first);
+        }
         // What this detection listed: a folder of many names is not read again.
-        const std::string advice = adviceOnDevices(names, passedOver());
+        const std::string advice =
+            adviceOnDevices(names, passedOver(), [&](const std::string& n) { return taken(PortChoice::Velm1, n); });
         {
             std::lock_guard lock(stateMutex_);
             deviceAdvice_ = advice;
@@ -1186,7 +1253,7 @@ void PortSettings::detectPorts(bool anyKind)
             setInputStatus(advice);
     }
     std::string state = deviceStatus();
-    if (const std::string advice = deviceAdvice(); !advice.empty())
+    if (const std::string advice = deviceAdvice(); !advice.empty() && state == "No EEG device found")
         state += ": " + advice;
     if (!state.empty())
         std::printf("%s\n", state.c_str());

@@ -48,6 +48,10 @@ enum class PortChoice { Bvelm, Velm1, Velm2, Velm3, Velm4, Nvelm, Out, OutN };
 // setBvelmPstr, setVelm1Pstr..setVelm4Pstr, setNvelmPstr, setOutPortstr, setOutNPortstr.
 std::string storedPortName(PortChoice which);
 void storePortName(PortChoice which, const std::string& name);
+// The name a save writes for a port: the stored one, except "no port" for an
+// input port 1..4 whose name detection filled in and that is not open now (a
+// name nobody chose, on a port not in use, is no choice to bring back).
+std::string savedPortName(PortChoice which);
 
 // --- pure rules ---
 // Samples per second of a rate item 0..10; 0 for any other item.
@@ -140,9 +144,10 @@ public:
     void setMaxTime() { setMaxTimeAction(MaxTimeActionX); }
 
     // --- the device, in words for the user ---
-    // "No EEG device found", "Device NAME disconnected — reconnecting" or
-    // "Device NAME connected" as port 1 changes; empty while the port was
-    // switched off or never asked for.
+    // "No EEG device found", "Device NAME disconnected — reconnecting",
+    // "Device NAME not found: ..." (the device chosen is not there), "Device
+    // NAME not opened: ..." or "Device NAME connected" as port 1 changes;
+    // empty while the port was switched off or never asked for.
     std::string deviceStatus() const;
     // With "No EEG device found": what detection saw and what to do, in
     // words for the user (the ports it listed but does not open by itself,
@@ -214,6 +219,11 @@ private:
     // (empty when nothing says why): the open's own failure, a stored name
     // the listing passed over, a device that answered as another kind.
     std::string whyNotOpened(PortChoice which, const std::string& path);
+    // Why a chosen device is not there at all, in words for the user ("cu.NAME
+    // points to NODE, which is not there", "no cu.NAME in /dev"); empty when it
+    // is listed, nothing is chosen, or an entry of its name is there but no
+    // device (whyNotOpened says that).
+    std::string missingDeviceText(const std::string& name);
     void setInputStatus(const std::string& s);
     void setOutputStatus(const std::string& s);
     void changed();
@@ -227,6 +237,7 @@ private:
     std::string inputStatus_, outputStatus_;
     std::string deviceAdvice_;
     std::string openProblem_;  // why port 1's last open failed (the open itself)
+    bool missing_ = false;     // ... because its device is not there at all
     std::string triedName_;    // the device port 1's last open asked for
     std::string passedOver_;   // what the last listing left out
     std::array<std::string, 3> portProblem_;  // ports 2..4: why the last open asked for failed

@@ -36,6 +36,12 @@ bool isPortField(int i)
 const PortChoice kNameFields[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4,
                                   PortChoice::Nvelm, PortChoice::Out};
 
+// A port's index goes with its name: none saved, none kept.
+std::string savedIndex(PortChoice which, const std::atomic<int>& index)
+{
+    return recordInt(savedPortName(which) == kNoPort && storedPortName(which) != kNoPort ? 0 : index.load());
+}
+
 std::string deviceValue(int i)
 {
     switch (i) {
@@ -47,10 +53,10 @@ std::string deviceValue(int i)
     case 6: return recordInt(SelectOutDevice.load());
     case 7: return recordInt(DeviceConfig);
     case 8: return recordInt(setBvelmPNumber.load());
-    case 9: return recordInt(setVelm1PNumber.load());
-    case 10: return recordInt(setVelm2PNumber.load());
-    case 11: return recordInt(setVelm3PNumber.load());
-    case 12: return recordInt(setVelm4PNumber.load());
+    case 9: return savedIndex(PortChoice::Velm1, setVelm1PNumber);
+    case 10: return savedIndex(PortChoice::Velm2, setVelm2PNumber);
+    case 11: return savedIndex(PortChoice::Velm3, setVelm3PNumber);
+    case 12: return savedIndex(PortChoice::Velm4, setVelm4PNumber);
     case 13: return recordInt(setNvelmPNumber.load());
     case 14: return recordInt(setOutPortNumber.load());
     case 15: return recordInt(setOutNPortNumber.load());
@@ -61,7 +67,7 @@ std::string deviceValue(int i)
     case 26: return recordInt(openPort5.load());
     default:
         if (i >= 20 && i <= 25)
-            return storedPortName(kNameFields[i - 20]);
+            return savedPortName(kNameFields[i - 20]);
         return "0";
     }
 }

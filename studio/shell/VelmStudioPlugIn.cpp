@@ -355,8 +355,10 @@ QString VelmStudioPlugIn::statusMessage() const
         // A port of the device that did not open is said beside it.
         if (const std::string ports = pane.portProblems(); !ports.empty())
             line += (line.empty() ? "" : "; ") + ports;
-        // An entry named like a device that is none is said, not opened.
-        if (const std::string passed = pane.passedOver(); !line.empty() && !passed.empty())
+        // An entry named like a device that is none is said, not opened (once:
+        // a missing device's status may have said it already).
+        if (const std::string passed = pane.passedOver(); !line.empty() && !passed.empty() &&
+                                                          status.find(passed) == std::string::npos)
             line += "; " + passed;
     }
     // One line whatever a device name holds.

@@ -285,6 +285,34 @@ TEST_F(NQInputStreamTest, FiveSecondsOfKindZeroAt120)
     EXPECT_GT(nonzero, 300);
 }
 
+// Every kind's eegsim stream of a known length is rate x seconds samples
+// through the reader and its decoder: no frame counted twice, one sample a
+// frame (kind 2's nine bytes), the simulator's rate as told.
+TEST_F(NQInputStreamTest, SecondsOfEveryKindAreRateTimesSecondsSamples)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    const struct {
+        const char* kind;
+        const char* rate;
+        long samples;
+    } cases[] = {{"0", "120", 360}, {"1", "120", 360}, {"2", "120", 360}, {"2", "240", 720}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("kind ") + c.kind + " at " + c.rate);
+        SetUp();
+        SelectDevice = std::atoi(c.kind);
+        DeviceConfig = 1;
+        auto& center = platform::foundation::NotificationCenter::defaultCenter();
+        const int token = center.addObserver("needUpdateDataBuffer", [&] { port.needUpdateDataBuffer(); });
+        const Result r = recordFromEegsim({"--kind", c.kind, "--rate", c.rate, "--seconds", "3"}, 30s);
+        center.removeObserver(token);
+        hub.stopThreads();
+        // Within a frame: the last one may be cut by the hang-up.
+        EXPECT_NEAR(static_cast<double>(r.samples), static_cast<double>(c.samples), 1.0);
+    }
+    SelectDevice = DevicePacket;
+}
+
 // While recording, bytes on an open port wake the reader at once: with its
 // tick ten minutes away, the samples still reach the store (and a stop
 // still ends the reader while it waits on the port).

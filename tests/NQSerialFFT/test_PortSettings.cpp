@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "EegsimProcess.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,73 @@ TEST(PortPaneVisibility, FollowsKindLayoutAndOpenPorts)
     const auto wired = portPaneVisibility(2, 0, open);
     EXPECT_EQ(wired.popupVelm, (std::array<bool, 4>{true, true, true, true}));
     EXPECT_TRUE(wired.chOn[2]);
+}
+
+// A wired port records from its open on: seconds of samples the line held
+// before it (a device's terminal keeps what it sent while nobody read) are
+// not counted at once, ahead of the clock. After the open, every sample sent
+// is one sample of the count.
+TEST_F(PortSettingsTest, AWiredPortCountsWhatItSendsFromTheOpenOn)
+{
+    // One second of each kind at 120 a second: kind 1 a byte a sample, kind 2
+    // a nine-byte frame (channel 0 starts it, channel 1 follows).
+    auto second = [](int kind) {
+        std::string bytes;
+        for (int i = 0; i < 120; ++i) {
+            if (kind == DeviceOneByte) {
+                bytes.push_back(static_cast<char>(0x10 + i % 64));
+            } else {
+                const char frame[9] = {static_cast<char>(0x20 | (i & 0x0f)), 0x08, 0x01, 0x04, 0, 0, 0, 0, 0};
+                bytes.append(frame, sizeof frame);
+            }
+        }
+        return bytes;
+    };
+    const struct {
+        int kind;
+        int before, after;  // seconds the line held before the open, seconds sent after it
+    } cases[] = {{DeviceOneByte, 50, 3}, {DeviceNibble, 6, 3}, {DeviceNibble, 0, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.before) + " s before the open");
+        velmtest::DeviceFolder folder;
+        velmtest::PtyPair line;
+        ASSERT_GE(line.fd, 0);
+        ASSERT_EQ(::symlink(::ptsname(line.master), (folder.path + "/cu.USA49-line").c_str()), 0);
+        const int flags = ::fcntl(line.master, F_GETFL);
+        ::fcntl(line.master, F_SETFL, flags | O_NONBLOCK);
+        for (int s = 0; s < c.before; ++s) {
+            const std::string bytes = second(c.kind);
+            ASSERT_EQ(::write(line.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        }
+        SelectDevice = c.kind;
+        DeviceConfig = 0;
+        pane.setGetINPort();
+        pane.choosePort(PortChoice::Velm1, 0, "USA49-line");
+        pane.setonSerialX(1);
+        ASSERT_EQ(openPort.load(), 1);
+        ploop = 0;
+        for (int s = 1; s <= c.after; ++s) {
+            const std::string bytes = second(c.kind);
+            ASSERT_EQ(::write(line.master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            // The reader's ticks take what the line holds, as it arrives.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (ploop < 120 * s && std::chrono::steady_clock::now() < until) {
+                store.getFromModemNew(fileDescriptor, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        // Nothing more was sent: nothing more is counted.
+        for (int tick = 0; tick < 20; ++tick) {
+            store.getFromModemNew(fileDescriptor, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(ploop.load(), 120 * c.after);
+        if (c.kind == DeviceNibble) {
+            EXPECT_EQ(store.getIntFromBuffer(1, 0), -508);
+            EXPECT_EQ(store.getIntFromBuffer(2, 0), 8);
+        }
+        pane.setoffSerialALL();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -708,11 +776,15 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""},
          {1, 3, {"usbserial-3", "usbserial-2", "usbserial-1", "usbserial-0"}, ""}, {1, 1, 1, 1},
          "Device usbserial-3 connected"},
-        // A link to nothing is no port: the choice stays, and what detection
-        // saw of the link is said beside "No EEG device found".
+        // A device gone is no port: the choice stays, the device chosen is
+        // said by its name, and the device port 2 holds is never offered as
+        // port 1 (that would swap the channels).
         {"port 1's link points nowhere", {{"1", "usbserial-0"}}, "cu.usbserial-1",
          {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
-         "No EEG device found"},
+         "Device usbserial-1 not found: cu.usbserial-1 points to /dev/ttyUSB-gone, which is not there"},
+        {"port 1's device gone, no link left", {{"1", "usbserial-0"}}, nullptr,
+         {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {1, 1, {"usbserial-1", "usbserial-0"}, ""}, {0, 1, 0, 0},
+         "Device usbserial-1 not found: no cu.usbserial-1 in DIR"},
     };
     const PortChoice inputs[] = {PortChoice::Velm1, PortChoice::Velm2, PortChoice::Velm3, PortChoice::Velm4};
     const std::atomic<int>* descriptors[] = {&fileDescriptor, &fileDescriptor2, &fileDescriptor3, &fileDescriptor4};
@@ -774,10 +846,12 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
                 EXPECT_EQ(openPort5.load(), 1);
                 EXPECT_EQ(terminalOf(fileDescriptor5), terminal[c.after.output]);
             }
-            EXPECT_EQ(pane.deviceStatus(), c.status);
-            if (c.link)
-                EXPECT_TRUE(pane.deviceAdvice().ends_with(std::string(c.link) +
-                                                          " points to /dev/ttyUSB-gone, which is not there"))
+            std::string status = c.status;
+            if (const size_t at = status.find("DIR"); at != std::string::npos)
+                status.replace(at, 3, d.folder.path);
+            EXPECT_EQ(pane.deviceStatus(), status);
+            for (const auto& device : c.devices)
+                EXPECT_EQ(pane.deviceAdvice().find(std::string(device.name) + " as Port 1"), std::string::npos)
                     << pane.deviceAdvice();
             setup = now;  // saved again
         }
@@ -823,9 +897,19 @@ TEST_F(PortDevicesTest, OnAfterAFailedStartOpensWhatIsChosen)
     // Its failure is said of it, not of the device chosen after it.
     pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
     EXPECT_EQ(pane.deviceStatus(),
-              "Device usbserial-7 not opened: cu.usbserial-7 points to /dev/ttyUSB-gone, which is not there");
+              "Device usbserial-7 not found: cu.usbserial-7 points to /dev/ttyUSB-gone, which is not there");
     pane.onSerialX();
     EXPECT_EQ(openPort.load(), 1);
+    // A device chosen of which no link is left at all: ON says so too, on
+    // the status line and in an alert.
+    std::vector<std::pair<std::string, std::string>> alerts;
+    store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
+    pane.choosePort(PortChoice::Velm1, 1, "usbserial-8");
+    pane.onSerialX();
+    EXPECT_EQ(openPort.load(), 0);
+    const std::string gone = "no cu.usbserial-8 in " + d.folder.path;
+    EXPECT_EQ(pane.deviceStatus(), "Device usbserial-8 not found: " + gone);
+    EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{{"Device usbserial-8 not found", gone + "."}}));
     store.alertHook = kept;
     pane.offPortByManualy();
 }

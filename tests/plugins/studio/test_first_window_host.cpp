@@ -118,7 +118,7 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
         const char* why;
         std::vector<std::pair<QString, QStringList>> devices;
         QStringList choose;
-        std::string kind, port1, port2, output;  // as saved (port 2 of the wired unit: not read, not open)
+        std::string kind, port1, port2, output;  // as saved
         double left;                              // the tone of CH1
         const char* status;
     } cases[] = {
@@ -136,7 +136,9 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
          {"--control", pane + "setDeviceSelect=Wired, two channels@1.3", "--control",
           pane + "popupVelm1P=USA49-wired@1.5", "--control", pane + "popupOutPort=usbserial-9@1.7", "--control",
           pane + "onSerialOutX@1.9", "--control", pane + "setonSerialX@2.1"},
-         "2", "USA49-wired", "", "usbserial-9", 20, "Device USA49-wired connected"},
+         // Port 2, named by the first start's own search before the user
+         // chose, never opened after: no name of it is kept.
+         "2", "USA49-wired", "no port", "usbserial-9", 20, "Device USA49-wired connected"},
     };
     const QString prefs = dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist");
     const QStringList save = {"--menu", "Window/Preferences/Save Preferences@3", "--control",
@@ -163,10 +165,9 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
             ASSERT_TRUE(saved);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 5), c.kind);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 20), c.port1);
-            if (!c.port2.empty())
-                EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 25), c.output);
-            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 2), c.port2.empty() ? "0" : "1");
+            EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 2), c.port2 == "no port" ? "0" : "1");
             replugDevices();
         }
         stopDevices();
