@@ -364,18 +364,21 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A peak line that would run into one already written takes the rows
-    // below it.
+    // below it (past an axis's end there too, where the view's face makes
+    // the lines wider than half the view).
     const auto putLine = [&](const Slot& slot, float x, float y) {
         if (!slot)
             return;
         QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
-        for (int i = 0; i < 4; ++i) {
+        bool moved = false;
+        for (int i = 0; i < 8 && r.bottom() + r.height() + 2 <= H; ++i) {
             const bool clear = std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
                 return t.box.adjusted(-2, -1, 2, 1).intersects(r);
             });
-            if (clear)
+            if (clear && (!moved || !onEnds(r)))
                 break;
             r.translate(0, r.height() + 2);
+            moved = true;
         }
         r = offEnds(r, static_cast<float>(r.height()) + 2.0f);
         out.push_back({r, slot->string().plainText(), slot.get()});
@@ -510,11 +513,13 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // D: the two-set display.
     if (two == 1) {
         if (W > 800) {
+            // The band column first: a peak line moved off the axes' ends
+            // keeps off it.
+            bandColumn(H / 2 + 100);
             putLine(peak[2], 10, 10);
             putLine(peak[3], W - 400, 10);
             putLine(peak[0], 10, 30);
             putLine(peak[1], W - 400, 30);
-            bandColumn(H / 2 + 100);
         }
         if (atHomePose(view)) {
             const float w = W / 10, h = H / 10;
@@ -535,10 +540,10 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // E: the heart display.
     if (heart) {
         if (W > 800) {
+            bandColumn(H / 2 + 100);
             putLine(peak[2], 10, 10);
             putLine(peak[0], 10, 30);
             putLine(peak[1], W - 400, 30);
-            bandColumn(H / 2 + 100);
         }
         bottomCaptions();
     }
