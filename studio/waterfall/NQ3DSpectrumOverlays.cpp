@@ -363,24 +363,44 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         r = offEnds(r, line);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
+    // A line still over an axis's end (in a face that makes two lines wider
+    // than the view) takes the nearest place of the view, by rows and along
+    // them, clear of the ends and of the overlay texts written before it.
+    const auto offEndsAnywhere = [&](const QRectF& r) {
+        if (!onEnds(r))
+            return r;
+        const double row = r.height() + 2;
+        QRectF best = r;
+        double nearest = -1;
+        for (double y = 2; y + r.height() <= H - 2; y += row / 2)
+            for (double x = 2; x + r.width() <= W - 2; x += row) {
+                const QRectF c(x, y, r.width(), r.height());
+                const double d = std::hypot(x - r.x(), y - r.y());
+                if ((nearest >= 0 && d >= nearest) || onEnds(c) ||
+                    std::any_of(out.begin(), out.end(),
+                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); }))
+                    continue;
+                best = c;
+                nearest = d;
+            }
+        return best;
+    };
     // A peak line that would run into one already written takes the rows
-    // below it (past an axis's end there too, where the view's face makes
-    // the lines wider than half the view).
+    // below it.
     const auto putLine = [&](const Slot& slot, float x, float y) {
         if (!slot)
             return;
         QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
-        bool moved = false;
-        for (int i = 0; i < 8 && r.bottom() + r.height() + 2 <= H; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const bool clear = std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
                 return t.box.adjusted(-2, -1, 2, 1).intersects(r);
             });
-            if (clear && (!moved || !onEnds(r)))
+            if (clear)
                 break;
             r.translate(0, r.height() + 2);
-            moved = true;
         }
         r = offEnds(r, static_cast<float>(r.height()) + 2.0f);
+        r = offEndsAnywhere(r);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();

@@ -1685,6 +1685,21 @@ std::vector<TextPlace> endTextPlaces()
         else
             toDraw.push_back(d);
     };
+    // A level's line goes with it: no level of its scale shown may then
+    // stand nearer that line than its own (by more than where it was asked).
+    const auto readsAsOthers = [&](size_t at, const HeldName& n, float dx, float dy) {
+        const TextAnchor& a = n.anchor;
+        return std::any_of(laid.begin(), laid.end(), [&](const LaidText& q) {
+            if (!q.shown || q.kind != HeldText::Level || q.anchor.series != a.series || &q == &laid[at])
+                return false;
+            const TextAnchor& o = q.anchor;
+            const auto nearer = [&](const TextPlace& box) {
+                return apartFrom(box, o.lineX0, o.lineY0, o.lineX1, o.lineY1) -
+                       apartFrom(box, a.lineX0 + dx, a.lineY0 + dy, a.lineX1 + dx, a.lineY1 + dy);
+            };
+            return nearer(q.box) > std::max(nearer(q.askedBox), 0.0f) + 0.5f;
+        });
+    };
     // Writes the level laid at `at` at the first free of `moves` from where
     // it was asked for, clear of `apart` too.
     const auto rescue = [&](size_t at, const std::vector<std::pair<float, float>>& moves,
@@ -1694,7 +1709,7 @@ std::vector<TextPlace> endTextPlaces()
             return false;
         const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
         for (const auto& [dx, dy] : moves)
-            if (fits(*h, moved(from, dx, dy), apart)) {
+            if (fits(*h, moved(from, dx, dy), apart) && !readsAsOthers(at, *h, dx, dy)) {
                 write(at, h, dx, dy);
                 return true;
             }
@@ -1832,6 +1847,8 @@ std::vector<TextPlace> endTextPlaces()
         const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
         for (const auto& [dx, dy] : moves) {
             const TextPlace b = moved(from, dx, dy);
+            if (readsAsOthers(at, *h, dx, dy))
+                continue;
             const TextPlace tall{b.left, b.bottom - 2, b.right, b.top + 2};
             std::vector<size_t> yield;
             for (size_t j = 0; j < laid.size(); ++j)
