@@ -1839,8 +1839,10 @@ std::vector<TextPlace> endTextPlaces()
     // Writes the level laid at `at` at the first of `moves` from where it
     // was asked for that is free once the middle time marks it meets are
     // left out, and leaves those out.
+    // `with`: a level of the scale shown, with which it keeps the scale's
+    // order up the window, on rows of their own.
     const auto pushIn = [&](size_t at, const std::vector<std::pair<float, float>>& moves,
-                            const std::vector<TextPlace>& apart) {
+                            const std::vector<TextPlace>& apart, const LaidText* with = nullptr) {
         const auto h = heldOf(at);
         if (h == held.end())
             return false;
@@ -1848,6 +1850,10 @@ std::vector<TextPlace> endTextPlaces()
         for (const auto& [dx, dy] : moves) {
             const TextPlace b = moved(from, dx, dy);
             if (readsAsOthers(at, *h, dx, dy))
+                continue;
+            if (with && (sharedHeight(b, with->box) > 0.5f ||
+                         (std::abs(with->anchor.y - (h->anchor.y + dy)) > 2.5f &&
+                          (with->y - (h->y + dy)) * (with->anchor.y - (h->anchor.y + dy)) <= 0)))
                 continue;
             const TextPlace tall{b.left, b.bottom - 2, b.right, b.top + 2};
             std::vector<size_t> yield;
@@ -1921,10 +1927,23 @@ std::vector<TextPlace> endTextPlaces()
                 }
             return moves;
         };
+        // Then the places the level may take at its line's other end.
+        const auto atEnds = [&](size_t at) {
+            std::vector<std::pair<float, float>> moves;
+            const auto h = heldOf(at);
+            if (h == held.end() || !h->anchor.onLine || laid[at].shown)
+                return moves;
+            std::vector<int> ends;
+            for (const auto& [ex, ey] : levelPlaces(h->anchor, boxAt(h->font, h->name.c_str(), h->x, h->y), ends))
+                for (const auto& [dx, dy] : steps(0.0f, 1.0f, line, line, true))
+                    moves.emplace_back(ex + dx, ey + dy);
+            return moves;
+        };
         if (shown.empty()) {
             const size_t lowest = *std::min_element(asked.begin(), asked.end(), byOrder);
             // Up to two lines aside where none is free nearer.
-            if (!pushIn(lowest, around(lowest), {}) && !pushIn(lowest, around(lowest, 2.0f), {}))
+            if (!pushIn(lowest, around(lowest), {}) && !pushIn(lowest, around(lowest, 2.0f), {}) &&
+                !pushIn(lowest, atEnds(lowest), {}))
                 continue;
             shown.push_back(lowest);
         }
@@ -1939,7 +1958,8 @@ std::vector<TextPlace> endTextPlaces()
                    std::abs(laid[q].anchor.order - laid[kept].anchor.order);
         });
         for (const size_t m : missing)
-            if (pushIn(m, around(m), {laid[kept].box}))
+            if (pushIn(m, around(m), {laid[kept].box}, &laid[kept]) ||
+                pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
                 break;
     }
     // The grounds are cleared before any text is written, so that no
