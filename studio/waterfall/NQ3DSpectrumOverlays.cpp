@@ -363,6 +363,28 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         r = offEnds(r, line);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
+    // A line still over an axis's end (in a face that makes two lines wider
+    // than the view) takes the nearest place of the view, by rows and along
+    // them, clear of the ends and of the overlay texts written before it.
+    const auto offEndsAnywhere = [&](const QRectF& r) {
+        if (!onEnds(r))
+            return r;
+        const double row = r.height() + 2;
+        QRectF best = r;
+        double nearest = -1;
+        for (double y = 2; y + r.height() <= H - 2; y += row / 2)
+            for (double x = 2; x + r.width() <= W - 2; x += row) {
+                const QRectF c(x, y, r.width(), r.height());
+                const double d = std::hypot(x - r.x(), y - r.y());
+                if ((nearest >= 0 && d >= nearest) || onEnds(c) ||
+                    std::any_of(out.begin(), out.end(),
+                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); }))
+                    continue;
+                best = c;
+                nearest = d;
+            }
+        return best;
+    };
     // A peak line that would run into one already written takes the rows
     // below it.
     const auto putLine = [&](const Slot& slot, float x, float y) {
@@ -378,6 +400,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             r.translate(0, r.height() + 2);
         }
         r = offEnds(r, static_cast<float>(r.height()) + 2.0f);
+        r = offEndsAnywhere(r);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
@@ -510,11 +533,13 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // D: the two-set display.
     if (two == 1) {
         if (W > 800) {
+            // The band column first: a peak line moved off the axes' ends
+            // keeps off it.
+            bandColumn(H / 2 + 100);
             putLine(peak[2], 10, 10);
             putLine(peak[3], W - 400, 10);
             putLine(peak[0], 10, 30);
             putLine(peak[1], W - 400, 30);
-            bandColumn(H / 2 + 100);
         }
         if (atHomePose(view)) {
             const float w = W / 10, h = H / 10;
@@ -535,10 +560,10 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // E: the heart display.
     if (heart) {
         if (W > 800) {
+            bandColumn(H / 2 + 100);
             putLine(peak[2], 10, 10);
             putLine(peak[0], 10, 30);
             putLine(peak[1], W - 400, 30);
-            bandColumn(H / 2 + 100);
         }
         bottomCaptions();
     }

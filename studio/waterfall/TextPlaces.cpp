@@ -1633,11 +1633,12 @@ std::vector<TextPlace> endTextPlaces()
     // most), where that is free; a level's line goes with it, as where a
     // far end stands over the first.
     // Digits moved off their rows keep a few lines from any level.
-    std::vector<TextPlace> offRowDigits;
+    // (By the taller of the two lines: a digit's are taller than a level's.)
+    std::vector<std::pair<TextPlace, float>> offRowDigits;
     for (const LaidText& l : laid)
         if (l.shown && l.kind == HeldText::Plain && l.anchor.series >= 0 &&
             std::abs(-(l.x - l.anchor.x) * l.anchor.uy + (l.y - l.anchor.y) * l.anchor.ux) > 2.5f)
-            offRowDigits.push_back(l.box);
+            offRowDigits.emplace_back(l.box, l.anchor.lineHeight);
     const auto heldOf = [&](size_t at) {
         return std::find_if(held.begin(), held.end(), [&](const HeldName& n) {
             return n.written == writtenAt[at] && n.kind == HeldText::Level;
@@ -1651,8 +1652,9 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
                std::none_of(axisTexts.begin(), axisTexts.end(),
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
-               std::none_of(offRowDigits.begin(), offRowDigits.end(),
-                            [&](const TextPlace& t) { return b.touches(t, 3.0f * n.anchor.lineHeight); });
+               std::none_of(offRowDigits.begin(), offRowDigits.end(), [&](const std::pair<TextPlace, float>& t) {
+                   return b.touches(t.first, 3.0f * std::max(n.anchor.lineHeight, t.second));
+               });
     };
     // Writes the level laid at `at` moved by (dx, dy) from where it was
     // asked for, its line with it.
@@ -1683,6 +1685,21 @@ std::vector<TextPlace> endTextPlaces()
         else
             toDraw.push_back(d);
     };
+    // A level's line goes with it: no level of its scale shown may then
+    // stand nearer that line than its own (by more than where it was asked).
+    const auto readsAsOthers = [&](size_t at, const HeldName& n, float dx, float dy) {
+        const TextAnchor& a = n.anchor;
+        return std::any_of(laid.begin(), laid.end(), [&](const LaidText& q) {
+            if (!q.shown || q.kind != HeldText::Level || q.anchor.series != a.series || &q == &laid[at])
+                return false;
+            const TextAnchor& o = q.anchor;
+            const auto nearer = [&](const TextPlace& box) {
+                return apartFrom(box, o.lineX0, o.lineY0, o.lineX1, o.lineY1) -
+                       apartFrom(box, a.lineX0 + dx, a.lineY0 + dy, a.lineX1 + dx, a.lineY1 + dy);
+            };
+            return nearer(q.box) > std::max(nearer(q.askedBox), 0.0f) + 0.5f;
+        });
+    };
     // Writes the level laid at `at` at the first free of `moves` from where
     // it was asked for, clear of `apart` too.
     const auto rescue = [&](size_t at, const std::vector<std::pair<float, float>>& moves,
@@ -1692,7 +1709,7 @@ std::vector<TextPlace> endTextPlaces()
             return false;
         const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
         for (const auto& [dx, dy] : moves)
-            if (fits(*h, moved(from, dx, dy), apart)) {
+            if (fits(*h, moved(from, dx, dy), apart) && !readsAsOthers(at, *h, dx, dy)) {
                 write(at, h, dx, dy);
                 return true;
             }
@@ -1809,6 +1826,141 @@ std::vector<TextPlace> endTextPlaces()
         }
         if (!done && !none)
             taken.push_back(keepBox);
+    }
+    // A scale still short of two levels where a time column's marks stand
+    // on its places (the BS mix's corners, where the times meet the level
+    // scales): a middle time mark yields its place to the scale's end. The
+    // column keeps its ends and the times between them read on; a scale
+    // with one level reads as none.
+    const auto middleTime = [&](const LaidText& l) {
+        return l.shown && l.kind == HeldText::Plain && l.anchor.series >= 0 && l.anchor.thinnable &&
+               !named[static_cast<size_t>(l.anchor.series)];
+    };
+    // Writes the level laid at `at` at the first of `moves` from where it
+    // was asked for that is free once the middle time marks it meets are
+    // left out, and leaves those out.
+    // `with`: a level of the scale shown, with which it keeps the scale's
+    // order up the window, on rows of their own.
+    const auto pushIn = [&](size_t at, const std::vector<std::pair<float, float>>& moves,
+                            const std::vector<TextPlace>& apart, const LaidText* with = nullptr) {
+        const auto h = heldOf(at);
+        if (h == held.end())
+            return false;
+        const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
+        for (const auto& [dx, dy] : moves) {
+            const TextPlace b = moved(from, dx, dy);
+            if (readsAsOthers(at, *h, dx, dy))
+                continue;
+            if (with && (sharedHeight(b, with->box) > 0.5f ||
+                         (std::abs(with->anchor.y - (h->anchor.y + dy)) > 2.5f &&
+                          (with->y - (h->y + dy)) * (with->anchor.y - (h->anchor.y + dy)) <= 0)))
+                continue;
+            const TextPlace tall{b.left, b.bottom - 2, b.right, b.top + 2};
+            std::vector<size_t> yield;
+            for (size_t j = 0; j < laid.size(); ++j)
+                if (middleTime(laid[j]) && (b.touches(laid[j].box, kGap) || tall.touches(laid[j].box, kRowGap)))
+                    yield.push_back(j);
+            if (yield.empty()) {
+                if (!fits(*h, b, apart))
+                    continue;
+                write(at, h, dx, dy);
+                return true;
+            }
+            const auto sameBox = [](const TextPlace& p, const TextPlace& q) {
+                return p.left == q.left && p.bottom == q.bottom && p.right == q.right && p.top == q.top;
+            };
+            const std::vector<TextPlace> takenWas = taken, axisWas = axisTexts;
+            const std::vector<int> seriesWas = axisSeries;
+            for (const size_t j : yield) {
+                const auto t = std::find_if(taken.begin(), taken.end(),
+                                            [&](const TextPlace& p) { return sameBox(p, laid[j].box); });
+                if (t != taken.end())
+                    taken.erase(t);
+                for (size_t k = 0; k < axisTexts.size(); ++k)
+                    if (sameBox(axisTexts[k], laid[j].box)) {
+                        axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(k));
+                        axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(k));
+                        break;
+                    }
+            }
+            if (!fits(*h, b, apart)) {
+                taken = takenWas;
+                axisTexts = axisWas;
+                axisSeries = seriesWas;
+                continue;
+            }
+            for (const size_t j : yield) {
+                laid[j].shown = false;
+                laid[j].box = {};
+                toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& d) { return d.laid == j; }),
+                             toDraw.end());
+            }
+            write(at, h, dx, dy);
+            return true;
+        }
+        return false;
+    };
+    for (int s = 0; s < nextSeries; ++s) {
+        if (std::none_of(laid.begin(), laid.end(), middleTime))
+            break;
+        std::vector<size_t> asked, shown;
+        for (size_t i = 0; i < laid.size(); ++i) {
+            const LaidText& l = laid[i];
+            if (l.kind != HeldText::Level || l.anchor.series != s || l.outside || l.hidden)
+                continue;
+            asked.push_back(i);
+            if (l.shown)
+                shown.push_back(i);
+        }
+        if (asked.size() < 2 || shown.size() >= 2)
+            continue;
+        const auto byOrder = [&](size_t p, size_t q) { return laid[p].anchor.order < laid[q].anchor.order; };
+        const float line = laid[asked.front()].anchor.lineHeight;
+        // About where it was asked for: on it first, then up or down and a
+        // line aside, within three lines.
+        const auto around = [&](size_t at, float wide = 1.0f) {
+            std::vector<std::pair<float, float>> moves = steps(0.0f, 1.0f, 3.0f * line, line, true, wide);
+            if (laid[at].shown)
+                for (auto& [dx, dy] : moves) {
+                    dx += laid[at].x - laid[at].anchor.x;
+                    dy += laid[at].y - laid[at].anchor.y;
+                }
+            return moves;
+        };
+        // Then the places the level may take at its line's other end.
+        const auto atEnds = [&](size_t at) {
+            std::vector<std::pair<float, float>> moves;
+            const auto h = heldOf(at);
+            if (h == held.end() || !h->anchor.onLine || laid[at].shown)
+                return moves;
+            std::vector<int> ends;
+            for (const auto& [ex, ey] : levelPlaces(h->anchor, boxAt(h->font, h->name.c_str(), h->x, h->y), ends))
+                for (const auto& [dx, dy] : steps(0.0f, 1.0f, line, line, true))
+                    moves.emplace_back(ex + dx, ey + dy);
+            return moves;
+        };
+        if (shown.empty()) {
+            const size_t lowest = *std::min_element(asked.begin(), asked.end(), byOrder);
+            // Up to two lines aside where none is free nearer.
+            if (!pushIn(lowest, around(lowest), {}) && !pushIn(lowest, around(lowest, 2.0f), {}) &&
+                !pushIn(lowest, atEnds(lowest), {}))
+                continue;
+            shown.push_back(lowest);
+        }
+        // The far end, else a middle level: the scale reads with two.
+        const size_t kept = shown.front();
+        std::vector<size_t> missing;
+        for (const size_t i : asked)
+            if (i != kept && !laid[i].shown)
+                missing.push_back(i);
+        std::stable_sort(missing.begin(), missing.end(), [&](size_t p, size_t q) {
+            return std::abs(laid[p].anchor.order - laid[kept].anchor.order) >
+                   std::abs(laid[q].anchor.order - laid[kept].anchor.order);
+        });
+        for (const size_t m : missing)
+            if (pushIn(m, around(m), {laid[kept].box}, &laid[kept]) ||
+                pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
+                break;
     }
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.

@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <GL/gl.h>
@@ -103,8 +104,6 @@ AxisFit fitOfUnit(const LaidText& l)
 // ends of an axis (digits, times, levels), never a name, legend, title, unit
 // or an end. The switch columns stand apart, their rows in order.
 std::map<std::string, int> crowded;
-// BS mix scales that show fewer than two levels among the time column's marks.
-std::map<std::string, int> oneLevelScales;
 // Hidden under an overlay or another axis's end: the text, and what stands
 // in front of it.
 std::map<std::pair<std::string, std::string>, int> hiddenTexts;
@@ -438,6 +437,9 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
+    {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
+    // (The two-set display's pop-up item, whose ten captions crowd its
+    // scales at most sizes, has a test of its own: TwoSetCaptionsKeepOffTheAxes.)
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -876,9 +878,8 @@ bool meets(const QRectF& b, const std::vector<std::pair<float, float>>& outline)
 
 // A scale shows at least its two end levels where two or more are asked for
 // within the view: another text or an overlay over its far end's places
-// makes room for it. (Not yet in the BS mix where the time column's marks
-// crowd a scale's corner: there such a scale is counted for the sweep's
-// summary, with what stands about it.) A BS mix band letter
+// makes room for it (in the BS mix a middle mark of the time column there
+// yields its place). A BS mix band letter
 // shows only with its digit (beside another band's digit it reads as that
 // band's, "4 D"). No caption stands on a frequency axis of the scene.
 void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
@@ -900,10 +901,8 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                                                                       : " left out") +
                              " asked at (" + std::to_string(int(t.scene->askedBox.left)) + ", " +
                              std::to_string(int(view.height() - t.scene->askedBox.top)) + ")";
-            // And what stands about the scale's places: a BS mix scale in a
-            // corner crowded by the time column's marks is counted.
+            // And what stands about the scale's places.
             std::string near;
-            bool times = false;
             for (const ShownText& t : texts)
                 if (t.scene && t.scene->kind == HeldText::Level && t.scene->anchor.series == series)
                     for (const ShownText& o : texts) {
@@ -911,17 +910,11 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                         const QRectF asked(QPointF(a.left, view.height() - a.top), QPointF(a.right, view.height() - a.bottom));
                         if ((!o.scene || (o.scene->shown && o.scene->anchor.series != series)) &&
                             o.box.intersects(asked.adjusted(-24, -24, 24, 24)) &&
-                            near.find(where(o)) == std::string::npos) {
+                            near.find(where(o)) == std::string::npos)
                             near += " " + where(o);
-                            times = times || (o.scene && o.scene->anchor.series >= 0 &&
-                                              o.text.find_first_of(":.") != std::string::npos);
-                        }
                     }
-            if (!(bsMix && times))
-                ADD_FAILURE() << "a scale shows " << counts.second << " of its " << counts.first
-                              << " levels asked for within the view:" << scale << "; about it:" << near;
-            else
-                ++oneLevelScales[scale + "; about it:" + near];
+            ADD_FAILURE() << "a scale shows " << counts.second << " of its " << counts.first
+                          << " levels asked for within the view:" << scale << "; about it:" << near;
         }
     if (!bsMix)
         return;
@@ -975,7 +968,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
             // The switch displays in the taller face at the least size, one
             // tall, one large and one seeded size (each frame lays out twenty
             // rows).
-            const bool switchInfo = bsMix && (c.item > 0 || std::atoi(c.display + 6) >= 4);
+            const bool switchInfo = bsMix && (c.item > 0 ? c.item <= 11 : std::atoi(c.display + 6) >= 4);
             for (size_t s = 0; s < sizes.size(); ++s) {
                 if (points > 0 && switchInfo && s != 1 && s != 3 && s != 4 && s != kNamedSizes)
                     continue;
@@ -1011,6 +1004,8 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                  (band512 ? ", 512 bands, " : ", linear, ") + std::to_string(int(view.width())) +
                                  " x " + std::to_string(int(view.height())) +
                                  (named.empty() ? "" : ", on:" + named));
+                    const int partsBefore =
+                        ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
                     // As the window opens, from every camera, and at 1250 x 950
                     // and larger.
                     const bool roomy = s == 0 || (sizes[s].width() >= 1250 && sizes[s].height() >= 950);
@@ -1026,6 +1021,22 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl));
                     expectScalesAndCaptionsRead(texts, view, bsMix);
+                    // To look at: the frames that failed, or every frame, as
+                    // pictures in the folder VELM_SWEEP_PICTURES names.
+                    if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
+                        dir && (std::getenv("VELM_SWEEP_PICTURES_ALL") ||
+                                ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
+                                    partsBefore)) {
+                        QString name = QString("%1-%2pt-%3-%4x%5-%6.png")
+                                           .arg(c.display)
+                                           .arg(int(points))
+                                           .arg(band512 ? "512" : "linear")
+                                           .arg(int(view.width()))
+                                           .arg(int(view.height()))
+                                           .arg(named.empty() ? QString("asis") : QString::number(on.size()));
+                        name.replace(QRegularExpression("[^A-Za-z0-9_.-]"), "_");
+                        picture.save(QString(dir) + "/" + name);
+                    }
                     for (const auto& [d, checked] : was)
                         tickBox(window, d.c_str(), checked);
                 }
@@ -1077,8 +1088,6 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
     DeviceConfig = 1;
     for (const auto& [text, n] : crowded)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
-    for (const auto& [scale, n] : oneLevelScales)
-        std::printf("a scale shows fewer than two levels:%s %d times\n", scale.c_str(), n);
     for (const auto& [text, n] : hiddenTexts)
         std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
 }
