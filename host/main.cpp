@@ -447,7 +447,8 @@ int main(int argc, char** argv)
     const QCommandLineOption actionTimesOpt("print-action-times",
                                             "As each --set, --menu, --control, --resize or --open acts, print its "
                                             "composition time and the seconds since the first frame: a run that "
-                                            "falls behind its time shows where.");
+                                            "falls behind its time shows where. At the end, print the longest "
+                                            "time the window thread went without turning to its events.");
     parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, resizeOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt,
                        actionTimesOpt});
@@ -779,6 +780,23 @@ int main(int argc, char** argv)
     auto actionsUnderWay = [&] {
         return (timed.underWay() > 0 && !QApplication::activeModalWidget()) || velmhost::dragsUnderWay() > 0;
     };
+    // With --print-action-times, a probe of how long the window thread
+    // goes without returning to its event loop: a timer due every 2 ms
+    // that notes the longest gap between its runs (a timed action due in
+    // that gap waits as long).
+    QTimer turnProbe;
+    turnProbe.setTimerType(Qt::PreciseTimer);
+    turnProbe.setInterval(2);
+    qint64 probeLast = -1, longestTurn = 0, longestTurnEnd = 0;
+    if (parser.isSet(actionTimesOpt))
+        QObject::connect(&turnProbe, &QTimer::timeout, &app, [&] {
+            const qint64 now = sinceFirstFrame.nsecsElapsed();
+            if (probeLast >= 0 && now - probeLast > longestTurn) {
+                longestTurn = now - probeLast;
+                longestTurnEnd = now;
+            }
+            probeLast = now;
+        });
     bool endWhenActionsReturn = false;
     QElapsedTimer endHeld;  // an action that never returns holds it 20 s at most
     auto endRun = [&] {
@@ -790,13 +808,23 @@ int main(int argc, char** argv)
         }
         ended = true;
         clock.stop();
+        if (turnProbe.isActive()) {
+            turnProbe.stop();
+            std::printf("velmhost: the longest turn of the window thread took %.3f s, to %.3f s of wall time since the "
+                        "first frame began\n",
+                        double(longestTurn) / 1e9, double(longestTurnEnd) / 1e9);
+            std::fflush(stdout);
+        }
         saveDocument();
         shootWindows();
         app.quit();
     };
     auto tick = [&] {
         if (ended) return;
-        if (!sinceFirstFrame.isValid()) sinceFirstFrame.start();
+        if (!sinceFirstFrame.isValid()) {
+            sinceFirstFrame.start();
+            if (parser.isSet(actionTimesOpt)) turnProbe.start();
+        }
         if (rendering) {
             if (followWallClock) {
                 // The frame under way skips those its dialog holds up.
