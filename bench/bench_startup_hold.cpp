@@ -2,13 +2,16 @@
 // how late the --control items timed at 1, 2 and 3 s act (by the wall clock
 // velmhost prints with --print-action-times). Each iteration runs velmhost in
 // a process of its own, fed by eegsim, in a home of its own:
-//   SavedGraphWindows: a preferences file that names the raw wave, bar
-//     graph, 3D waterfall and BS mix waterfall windows (saved by a first run,
-//     outside the timing), restored by the start;
+//   SavedGraphWindows: a preferences file that names the preferences, raw
+//     wave, bar graph, 3D waterfall and BS mix waterfall windows (saved by a
+//     first run, outside the timing), restored by the start;
 //   VideoMixerNewHome: Window > Video Mixer at 0.5 s with nothing cached
 //     (the media framework scans its plug-ins first).
 // Counters: "worst_late_s" the latest any control acted after its time,
-// "mean_late_s" the mean over the controls. Run under an X server with GLX:
+// "mean_late_s" the mean over the controls, "longest_turn_s" the longest
+// single turn of velmhost's window thread (one event handled) in any run,
+// which velmhost reports with --print-action-times. Run under an X server
+// with GLX:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" build/bin/bench_startup_hold
 #include <QCoreApplication>
 #include <QDir>
@@ -73,8 +76,25 @@ QStringList timedControls()
     return args;
 }
 
-void report(benchmark::State& state, const QByteArray& out, double& worst, double& sum, int& n)
+struct Lateness {
+    double worst = 0, sum = 0, longestTurn = 0;
+    int n = 0;
+    void into(benchmark::State& state) const
+    {
+        state.counters["worst_late_s"] = worst;
+        state.counters["mean_late_s"] = n ? sum / n : 0;
+        state.counters["longest_turn_s"] = longestTurn;
+    }
+};
+
+void report(benchmark::State& state, const QByteArray& out, Lateness& l)
 {
+    const QRegularExpression turn(R"(velmhost: the longest turn of the window thread took (\d+\.\d{3}) s)");
+    if (const auto m = turn.match(QString::fromUtf8(out)); m.hasMatch())
+        l.longestTurn = std::max(l.longestTurn, m.captured(1).toDouble());
+    double& worst = l.worst;
+    double& sum = l.sum;
+    int& n = l.n;
     const QRegularExpression said(
         R"(velmhost: at (\d+\.\d{3}) s \((\d+\.\d{3}) s of wall time since the first frame began\): --control)");
     for (auto m = said.globalMatch(QString::fromUtf8(out)); m.hasNext();) {
@@ -90,34 +110,30 @@ void report(benchmark::State& state, const QByteArray& out, double& worst, doubl
 
 void BM_SavedGraphWindows(benchmark::State& state)
 {
-    double worst = 0, sum = 0;
-    int n = 0;
+    Lateness l;
     for (auto _ : state) {
         state.PauseTiming();
         Home home;
-        home.run({"--menu", "Window/Raw Wave@0.3", "--menu", "Window/Bar Graph@0.6", "--menu", "Window/3D Waterfall@0.9",
+        home.run({"--menu", "Window/Preferences/Device@0.2", "--menu", "Window/Raw Wave@0.3", "--menu", "Window/Bar Graph@0.6", "--menu", "Window/3D Waterfall@0.9",
                   "--menu", "Window/BS Mix Waterfall@1.2", "--menu", "Window/Preferences/Save Preferences@3",
                   "--control", "Are you sure to save a preference file as current setup ?/OK@3.5"},
                  5);
         state.ResumeTiming();
-        report(state, home.run(timedControls(), 5), worst, sum, n);
+        report(state, home.run(timedControls(), 5), l);
     }
-    state.counters["worst_late_s"] = worst;
-    state.counters["mean_late_s"] = n ? sum / n : 0;
+    l.into(state);
 }
 
 void BM_VideoMixerNewHome(benchmark::State& state)
 {
-    double worst = 0, sum = 0;
-    int n = 0;
+    Lateness l;
     for (auto _ : state) {
         state.PauseTiming();
         Home home;
         state.ResumeTiming();
-        report(state, home.run(QStringList{"--menu", "Window/Video Mixer@0.5"} + timedControls(), 5), worst, sum, n);
+        report(state, home.run(QStringList{"--menu", "Window/Video Mixer@0.5"} + timedControls(), 5), l);
     }
-    state.counters["worst_late_s"] = worst;
-    state.counters["mean_late_s"] = n ? sum / n : 0;
+    l.into(state);
 }
 
 BENCHMARK(BM_SavedGraphWindows)->Iterations(3)->Unit(benchmark::kSecond);

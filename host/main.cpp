@@ -20,11 +20,13 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QWindow>
 #include <QTimer>
 #include <GL/freeglut.h>
 
@@ -60,6 +62,47 @@
 #endif
 
 namespace {
+
+// The application, timing each event it hands out from its own loop (not
+// those of a loop run inside a handler) once asked: one turn of the window
+// thread, which holds every timed action and frame due meanwhile.
+class TurnTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    qint64 longestNs = 0, longestEndNs = 0;
+    QString longestWhat;
+    QElapsedTimer since; // from the first frame
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!timing || depth_ > 0) return QApplication::notify(receiver, event);
+        ++depth_;
+        const qint64 start = since.nsecsElapsed();
+        const int type = event->type();
+        QPointer<QObject> guard(receiver);
+        const bool done = QApplication::notify(receiver, event);
+        --depth_;
+        const qint64 end = since.nsecsElapsed();
+        if (end - start > longestNs) {
+            longestNs = end - start;
+            longestEndNs = end;
+            longestWhat = describe(guard, type);
+        }
+        return done;
+    }
+
+private:
+    // The event's kind and the window it went to, by title.
+    static QString describe(QObject* receiver, int type)
+    {
+        QString to = receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QStringLiteral("gone object");
+        if (auto* w = qobject_cast<QWidget*>(receiver)) to = QStringLiteral("window \"%1\"").arg(w->window()->windowTitle());
+        else if (auto* win = qobject_cast<QWindow*>(receiver)) to = QStringLiteral("window \"%1\"").arg(win->title());
+        return QStringLiteral("event type %1 to %2").arg(type).arg(to);
+    }
+    int depth_ = 0;
+};
 
 int fail(const QString& message, int code = 2)
 {
@@ -334,7 +377,7 @@ int main(int argc, char** argv)
 
     velmhost::setHostGLDefaults();
 
-    QApplication app(argc, argv);
+    TurnTimedApplication app(argc, argv);
     // Settings go to the program's own XDG config folder (~/.config/VELM4).
     QCoreApplication::setOrganizationName(QStringLiteral("VELM4"));
     QCoreApplication::setApplicationName(QStringLiteral("velmhost"));
@@ -447,7 +490,8 @@ int main(int argc, char** argv)
     const QCommandLineOption actionTimesOpt("print-action-times",
                                             "As each --set, --menu, --control, --resize or --open acts, print its "
                                             "composition time and the seconds since the first frame: a run that "
-                                            "falls behind its time shows where.");
+                                            "falls behind its time shows where. At the end, print the longest "
+                                            "time the window thread went without turning to its events.");
     parser.addOptions({openOpt, saveDocumentOpt, pluginsOpt, secondsOpt, framesOpt, setOpt, menuOpt, controlOpt, resizeOpt, listMenusOpt, snapshotOpt,
                        windowSnapshotOpt, windowSnapshotsOpt, printOpt, printToOpt, saveOpt, deviceOpt, sizeOpt, noWindowOpt,
                        actionTimesOpt});
@@ -790,13 +834,26 @@ int main(int argc, char** argv)
         }
         ended = true;
         clock.stop();
+        if (app.timing) {
+            app.timing = false;
+            std::printf("velmhost: the longest turn of the window thread took %.3f s, to %.3f s of wall time since the "
+                        "first frame began (%s)\n",
+                        double(app.longestNs) / 1e9, double(app.longestEndNs) / 1e9, qPrintable(app.longestWhat));
+            std::fflush(stdout);
+        }
         saveDocument();
         shootWindows();
         app.quit();
     };
     auto tick = [&] {
         if (ended) return;
-        if (!sinceFirstFrame.isValid()) sinceFirstFrame.start();
+        if (!sinceFirstFrame.isValid()) {
+            sinceFirstFrame.start();
+            if (parser.isSet(actionTimesOpt)) {
+                app.since.start();
+                app.timing = true;
+            }
+        }
         if (rendering) {
             if (followWallClock) {
                 // The frame under way skips those its dialog holds up.

@@ -162,7 +162,7 @@ void VELM4DrawDocument::putVELM4Device()
     ports.setDeviceConfigSelect(DeviceConfig);
     if (!portFields)
         return;
-    NQAppController::sharedNQAppController().showPanelOfLoad(3);
+    NQAppController::sharedNQAppController().showPreferencesPane(3);
     ports.setDeviceSelect(SelectDevice);
     TransportPanelTexts::sharedTransportPanelTexts().setCalendarDate();
     if (!opening)

@@ -505,18 +505,20 @@ public:
 
     // The preferences window on tab n (0..8; others open like tab 0).
     void showPanelX(int n);
-    // A loaded file's tab: shown in the preferences window already shown,
-    // if there is one, rather than in a second window beside it.
-    void showPanelOfLoad(int n);
+    // Tab n in the preferences window already shown, raised, if there is
+    // one, rather than in a second window beside it: a second window's panes
+    // would take the shared settings from the first, which then stops
+    // following them. A window opens (showPanelX) only when none is shown.
+    void showPreferencesPane(int n);
     void showPanel();
-    void setControlPanelAction() { showPanelX(1); }
-    void setPreSetAction() { showPanelX(2); }
-    void setDeviceAction() { showPanelX(3); }
-    void setAnalyzeAction() { showPanelX(4); }
-    void setDisplayAction() { showPanelX(5); }
-    void setInternetAction() { showPanelX(6); }
-    void setBrainPeakMIDIAction() { showPanelX(7); }
-    void setBrainRhythmAction() { showPanelX(8); }
+    void setControlPanelAction() { showPreferencesPane(1); }
+    void setPreSetAction() { showPreferencesPane(2); }
+    void setDeviceAction() { showPreferencesPane(3); }
+    void setAnalyzeAction() { showPreferencesPane(4); }
+    void setDisplayAction() { showPreferencesPane(5); }
+    void setInternetAction() { showPreferencesPane(6); }
+    void setBrainPeakMIDIAction() { showPreferencesPane(7); }
+    void setBrainRhythmAction() { showPreferencesPane(8); }
     // Frame (x, y, width, height) of the preferences window for a tab, with
     // `slot` windows cascaded on a screen `screenHeight` points high.
     static platform::appkit::Rect preferencesFrame(int tab, int slot, int screenHeight);

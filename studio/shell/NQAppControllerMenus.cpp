@@ -249,7 +249,7 @@ QList<QMenu*> NQAppController::buildMenus(QWidget* parent)
     const char* const tabTitles[8] = {"Control Panel", "PreSet",   "Device",          "Analyze",
                                       "Display",       "Internet", "Brain Peak MIDI", "Brain Rhythm"};
     for (int tab = 1; tab <= 8; ++tab)
-        preferenceTabMenuItems[tab - 1] = item(prefs, QString::fromLatin1(tabTitles[tab - 1]), [c, tab] { c->showPanelX(tab); });
+        preferenceTabMenuItems[tab - 1] = item(prefs, QString::fromLatin1(tabTitles[tab - 1]), [c, tab] { c->showPreferencesPane(tab); });
     prefs->addSeparator();
     item(prefs, QStringLiteral("Load Preferences"), [c] { c->setLoadPreferenceAction(); });
     item(prefs, QStringLiteral("Save Preferences"), [c] { c->setSavePreferenceAction(); });

@@ -210,7 +210,7 @@ void NQAppController::showPanelX(int n)
     loadWindowNib("Preferences");
 }
 
-void NQAppController::showPanelOfLoad(int n)
+void NQAppController::showPreferencesPane(int n)
 {
     if (WindowController* shown = WindowController::shownPreferences()) {
         shown->closeOtherPreferences();
@@ -223,7 +223,7 @@ void NQAppController::showPanelOfLoad(int n)
 void NQAppController::showPanel()
 {
     std::printf("showPanel \n");
-    showPanelX(0);
+    showPreferencesPane(0);
 }
 
 namespace {

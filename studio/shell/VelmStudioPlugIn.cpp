@@ -217,7 +217,7 @@ void wireMenuControllerHooks()
 {
     auto& c = NQAppController::sharedNQAppController();
     if (!c.openPreferencesTabHook)
-        c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPanelX(tab); };
+        c.openPreferencesTabHook = [](int tab) { NQAppController::sharedNQAppController().showPreferencesPane(tab); };
     // The 3D waterfall's history: the waterfall library's clear, handed over
     // when the bundle loads.
     if (!c.clear3DWaterFallHook)

@@ -317,6 +317,33 @@ TEST_F(FirstWindowHost, TimedItemsActOnTimeWithEveryGraphWindowSaved)
     }
 }
 
+// A start that loads preferences saved with the preferences window open
+// restores that window; Window > Preferences > Device asked twice after it
+// (another tab chosen between) raises that one window on the Device tab
+// rather than opening a second, whose panes would leave the first one
+// behind. Two starts, each in a new process, the second from what the
+// first saved.
+TEST_F(FirstWindowHost, ThePreferencesWindowIsOneHoweverOftenItIsAsked)
+{
+    startDevice("Wendr1", {});
+    const QString save = "Are you sure to save a preference file as current setup ?/OK";
+    runWell(bundleArgs(kAnalyzer) + deviceArgs(3) +
+            QStringList{"--menu", "Window/Preferences/Device@0.5", "--menu", "Window/Preferences/Save Preferences@1.5",
+                        "--control", save + "@2"});
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        const QString shots = dir_.filePath(QStringLiteral("prefs%1").arg(start));
+        const QByteArray out = runWell(
+            bundleArgs(kAnalyzer) + deviceArgs(5) +
+            QStringList{"--window-snapshots", shots, "--menu", "Window/Preferences/Device@1", "--control",
+                        "Preferences/multipleNibTabView=Analyze@1.5", "--menu", "Window/Preferences/Device@2",
+                        "--menu", "Window/Preferences/Save Preferences@3", "--control", save + "@3.5"});
+        const QStringList windows = QDir(shots).entryList({"*.png"});
+        EXPECT_EQ(windows.filter(QRegularExpression("^(Preferences|Device|Analyze)")), QStringList{"Preferences.png"})
+            << windows.join(", ").toStdString() << "\n" << out.toStdString();
+    }
+}
+
 // The first opening of the Video Mixer in a new home starts the media
 // framework, which scans its plug-ins into a cache first, and counts the
 // movie's frames: that work does not hold the window thread (it held it
