@@ -50,7 +50,7 @@ inline constexpr qint64 kMaxDrawnCopyBytes = qint64(64) << 20;
 // drawing may cover its page only so many times over.
 inline constexpr double kMaxGraphicCoordinate = 32768; // points, origin and size
 inline constexpr double kMaxStrokeLineWidth = 1000;
-inline constexpr int kMaxTextCharacters = 65536; // all texts of a drawing
+inline constexpr int kMaxTextCharacters = 16777216; // all texts of a drawing
 // A box and its entry in the file's tree take about 1 KB (65536 of them
 // opened within 75 MB): the count stays within a note's memory, and no paste
 // goes past it, so what the editor makes opens whole.
