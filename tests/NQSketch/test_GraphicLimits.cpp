@@ -131,7 +131,7 @@ TEST(GraphicLimits, EachGraphicBeyondWhatDrawingMayCostIsLeftOutWithItsReason)
         {box("Circle", "{{-1000000, -1000000}, {2000000, 2000000}}", "1.00"),
          "a graphic with bounds of 2000000 x 2000000 points at -1000000, -1000000"},
         {box("Line", "{{40000, 0}, {10, 10}}", "1.00"), "a graphic with bounds of 10 x 10 points at 40000, 0"},
-        {text(kMaxTextCharacters + 1), "a text beyond the 65536 characters a note holds"},
+        {text(kMaxTextCharacters + 1), "a text beyond the 16777216 characters a note holds"},
         {box("Rectangle", "{{10, 20}, {30, 40}}", "1000.00"), nullptr},
         {box("Line", "{{-16000, -16000}, {32000, 32000}}", "10.00"), nullptr},
         {text(100), nullptr},
@@ -171,7 +171,8 @@ TEST(GraphicLimits, ADrawingsCountCoverageTextsAndPicturesHaveCeilings)
          std::size_t(kMaxGraphics), QStringLiteral("graphics beyond the first 65536")},
         {std::vector<std::string>(300, pageBox), std::size_t(kMaxCoveredPages),
          QStringLiteral("graphics covering the page more than 256 times over")},
-        {std::vector<std::string>(3, text(30000)), 2, QStringLiteral("a text beyond the 65536 characters a note holds")},
+        {std::vector<std::string>(3, text(kMaxTextCharacters / 2 + 1)), 1,
+         QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters)},
         {std::vector<std::string>(3, picture(4096)), std::size_t(kMaxPictureBytes / (qint64(4096) * 4096 * 4)),
          QStringLiteral("an image beyond the 160 MB of pictures a note holds")},
     };
@@ -207,11 +208,11 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
                       PropertyList(doc.drawDocumentDictionaryForGraphics(few.graphics)))));
     }
     std::vector<std::string> entries;
-    entries.reserve(kMaxTextCharacters);
-    for (int i = 0; i < kMaxTextCharacters; ++i)
+    entries.reserve(kMaxGraphics);
+    for (int i = 0; i < kMaxGraphics; ++i)
         entries.push_back(textAt(i));
     const Loaded made = load(entries);
-    ASSERT_EQ(made.graphics.size(), std::size_t(kMaxTextCharacters));
+    ASSERT_EQ(made.graphics.size(), std::size_t(kMaxGraphics));
     const QByteArray saved = doc.drawDocumentDataForGraphics(made.graphics);
 
     QStringList leftOut;
@@ -220,9 +221,9 @@ TEST(GraphicLimits, ANoteSavedAtTheMostTextsOpensWhole)
     EXPECT_EQ(leftOut, QStringList());
     GraphicLoadReport report;
     const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, &report);
-    EXPECT_EQ(back.size(), std::size_t(kMaxTextCharacters));
+    EXPECT_EQ(back.size(), std::size_t(kMaxGraphics));
     EXPECT_EQ(report.leftOut, QStringList());
-    EXPECT_EQ(report.textCharacters, kMaxTextCharacters);
+    EXPECT_EQ(report.textCharacters, kMaxGraphics);
 }
 
 // A text a note holds that lays out taller than millions of pixels (each
