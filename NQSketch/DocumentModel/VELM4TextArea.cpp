@@ -610,11 +610,13 @@ void VELM4TextArea::textDidChange()
     keepWithinNoteCharacters();
     const QRectF b = storedBounds();
     // What the editor laid out as it went: measuring the text again at a
-    // width of its own laid all of it out twice a key.
-    const QSizeF needed(growsHorizontally_
-                            ? std::min(std::max(contents_->idealWidth() + 1, 10.0), std::max(maxSize().width(), 10.0))
-                            : b.width(),
-                        std::max(contents_->documentLayout()->documentSize().height(), 15.0));
+    // width of its own laid all of it out twice a key. Within the page, as
+    // a text is measured: a box grown past it would not open again.
+    const QSizeF most = maxSize();
+    const QSizeF needed(
+        growsHorizontally_ ? std::min(std::max(contents_->idealWidth() + 1, 10.0), std::max(most.width(), 10.0))
+                           : b.width(),
+        std::max(std::min(contents_->documentLayout()->documentSize().height(), most.height()), 15.0));
     if (needed.width() > b.width() || needed.height() > b.height()) {
         const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
         const double h = std::max(needed.height(), b.height());

@@ -1364,7 +1364,9 @@ TEST_F(Canvas, TheNotesCountOfCharactersFollowsEveryEdit)
 // A text edited in place is laid out on the bounded pages it is drawn on,
 // wrapping as it is drawn: the editor's own pages have no height (a tall
 // text held the layout for minutes) and its own wrap rule would stay in the
-// text. A key in a text of a megabyte is answered.
+// text. A key in a text of a megabyte is answered, and the box grows to the
+// page's end, not to the text's (a box taller than a note holds was left
+// out when the note opened again).
 TEST_F(Canvas, ATextEditedInPlaceKeepsItsPagesAndWrapAndAnswersKeysInAMegabyte)
 {
     QString big;
@@ -1399,6 +1401,11 @@ TEST_F(Canvas, ATextEditedInPlaceKeepsItsPagesAndWrapAndAnswersKeysInAMegabyte)
         canvas.endEditing();
         EXPECT_EQ(text->contents().defaultTextOption().wrapMode(), QTextOption::WordWrap);
         EXPECT_EQ(doc.textCharacters(), VELM4DrawDocument::textCharactersOf(doc.graphics()));
+        // Grown to the page's end, not to the text's: the note opens again.
+        const QSizeF page = doc.documentSize();
+        EXPECT_EQ(text->storedBounds().bottom(), page.height() - 36);
+        EXPECT_LE(text->storedBounds().right(), page.width() - 36);
+        EXPECT_TRUE(reopensWhole(doc, 1u));
         doc.removeGraphic(text.get());
         canvas.hide();
     }
