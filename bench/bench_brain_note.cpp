@@ -307,8 +307,10 @@ QByteArray manyTextsNote(int count, int characters)
     s.reserve(std::size_t(count) * 300);
     const std::string text = textOf(false, characters).toStdString();
     for (int i = 0; i < count; ++i) {
-        const std::string at = "\"{{" + std::to_string(20 + i % 2 * 260) + ", " + std::to_string(20 + i / 2 % 40 * 18);
-        s += "{Class = TextArea; Bounds = " + at + "}, {250, 15}}\"; DrawsFill = NO; DrawsStroke = NO; "
+        // Boxes of 100 x 15: the most of them cover the page as often as a
+        // note allows, and a 32-character text shows its first words.
+        const std::string at = "\"{{" + std::to_string(20 + i % 4 * 110) + ", " + std::to_string(20 + i / 4 % 40 * 18);
+        s += "{Class = TextArea; Bounds = " + at + "}, {100, 15}}\"; DrawsFill = NO; DrawsStroke = NO; "
              "Text = {String = \"" + text + "\"; Runs = ({Location = 0; Length = " + std::to_string(characters) +
              "; Font = Sans; Size = 12; Bold = NO; Italic = NO; Color = \"0 0 0 1\";});};},";
     }
