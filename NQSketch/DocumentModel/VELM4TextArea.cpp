@@ -613,10 +613,12 @@ void VELM4TextArea::textDidChange()
     // width of its own laid all of it out twice a key. Within the page, as
     // a text is measured: a box grown past it would not open again.
     const QSizeF most = maxSize();
-    const QSizeF needed(
-        growsHorizontally_ ? std::min(std::max(contents_->idealWidth() + 1, 10.0), std::max(most.width(), 10.0))
-                           : b.width(),
-        std::max(std::min(contents_->documentLayout()->documentSize().height(), most.height()), 15.0));
+    // An editor not shown yet has not laid the text out at the box's width.
+    const bool laidOutAtWidth = growsHorizontally_ || std::abs(contents_->pageSize().width() - b.width()) <= 1;
+    QSizeF needed = !laidOutAtWidth ? requiredSize(b.width())
+                                    : QSizeF(growsHorizontally_ ? std::max(contents_->idealWidth() + 1, 10.0) : b.width(),
+                                             std::max(contents_->documentLayout()->documentSize().height(), 15.0));
+    needed = needed.boundedTo(QSizeF(std::max(most.width(), 10.0), std::max(most.height(), 15.0)));
     if (needed.width() > b.width() || needed.height() > b.height()) {
         const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
         const double h = std::max(needed.height(), b.height());

@@ -565,10 +565,10 @@ TEST(GraphicLimits, ATextsRunsAreBoundByItsCharacters)
          // Runs that do not read are kept for the save, but not 300000 of them.
          {QStringLiteral("a value of a TextArea beyond the 64 MB a note keeps of what no reader reads"),
           QStringLiteral("234464 formatting runs beyond the characters of their text")}},
-        {{text(30000), text(30000), textWithRuns(6000, 300000)},
+        {{text(kMaxTextCharacters / 2), text(kMaxTextCharacters / 2 - 1000), textWithRuns(6000, 300000)},
          2,
          1,
-         {QStringLiteral("a text beyond the 65536 characters a note holds")}},
+         {QStringLiteral("a text beyond the %1 characters a note holds").arg(kMaxTextCharacters)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries.size());
