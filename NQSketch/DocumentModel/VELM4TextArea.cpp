@@ -613,8 +613,9 @@ void VELM4TextArea::textDidChange()
     // width of its own laid all of it out twice a key. Within the page, as
     // a text is measured: a box grown past it would not open again.
     const QSizeF most = maxSize();
-    // An editor not shown yet has not laid the text out at the box's width.
-    const bool laidOutAtWidth = growsHorizontally_ || std::abs(contents_->pageSize().width() - b.width()) <= 1;
+    // An editor not shown has not laid the text out at its width (one shown
+    // lays it out at the width it shows, the box's or the page's if less).
+    const bool laidOutAtWidth = growsHorizontally_ || editor_->isVisible();
     QSizeF needed = !laidOutAtWidth ? requiredSize(b.width())
                                     : QSizeF(growsHorizontally_ ? std::max(contents_->idealWidth() + 1, 10.0) : b.width(),
                                              std::max(contents_->documentLayout()->documentSize().height(), 15.0));
