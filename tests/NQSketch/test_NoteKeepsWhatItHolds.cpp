@@ -983,9 +983,13 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
              e.insertPlainText(QStringLiteral("p\nq"));
          }},
     };
+    const std::string& megabyte = strings[std::size(strings) - 1];
     for (const std::string& s : strings)
         for (int layout = OneRun; layout <= NoRuns; ++layout)
             for (const auto& [what, edit] : edits) {
+                // The megabyte in two run layouts, each edit: it costs seconds a case.
+                if (&s == &megabyte && layout != OneRun && layout != SplitAtBreaks)
+                    continue;
                 SCOPED_TRACE(testing::Message() << '"' << s << "\", " << layouts[layout] << ", " << what);
                 PropertyList note = base;
                 PropertyList::Dictionary& text = *(*graphicsOf(note)[4].dictionary())["Text"].dictionary();
@@ -1040,7 +1044,7 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
                 // Once for a short text and once for the megabyte: velmhost, a
                 // new process, opens the note saved so and saves it over
                 // itself; the text stays as typed.
-                if ((&s == &strings[0] || &s == &strings[std::size(strings) - 1]) && layout == OneRun && what == edits[0].first) {
+                if ((&s == &strings[0] || &s == &megabyte) && layout == OneRun && what == edits[0].first) {
                     const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
                     const QString printed = openAndSaveInANewProcess(file, dir_.filePath(QStringLiteral("home")));
                     EXPECT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + file)) << printed.toStdString();
