@@ -5,7 +5,8 @@
 // memory while it ran ("peak_MB") besides its time. Opening and saving also
 // for notes of long texts: 65536 texts of 32 characters, one text of 1, 4 or
 // 8 MB (the most characters a note holds). Besides, how laying out one long
-// text grows with its length (BM_LayOutText).
+// text grows with its length (BM_LayOutText), and
+// what a key typed into a text costs in a large note (BM_KeyInText).
 #include "bench/support/PeakMemory.h"
 #include "NQSketch/BrainNoteFiles.h"
 #include "NQSketch/DocumentModel/GraphicValues.h"
@@ -20,7 +21,10 @@
 #include <QFile>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -343,6 +347,90 @@ BENCHMARK(BM_LayOutText)
     ->ArgsProduct({{2}, {65536}, {0, 1, 3}, {1, 10}})
     ->ArgsProduct({{2}, {1 << 20}, {0, 1}, {1, 10}})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A key typed into a text being edited in place, with the canvas shown and
+// everything it repaints painted: {note: 0 one text of 1 MB in lines of some
+// 60 characters, 1 one text of 1 MB in one paragraph, 2 65536 texts of 32
+// characters; where: 0 at the text's end, 1 in its middle}. Each iteration
+// is one key (a letter, or every 8th a Backspace).
+enum KeyNote { LinesOf1MB = 0, ParagraphOf1MB = 1, ManyTexts = 2 };
+
+QString textInLines(int characters, int lineLength)
+{
+    QString s = textOf(false, characters);
+    for (int i = lineLength; i < s.size(); i += lineLength)
+        s[i] = u'\n';
+    return s;
+}
+
+QByteArray manyTextsNote(int count, int characters)
+{
+    std::string s = "{VELM4 = 493; VELM4graphicsList = (";
+    s.reserve(std::size_t(count) * 300);
+    const std::string text = textOf(false, characters).toStdString();
+    for (int i = 0; i < count; ++i) {
+        // Boxes of 100 x 15: the most of them cover the page as often as a
+        // note allows, and a 32-character text shows its first words.
+        const std::string at = "\"{{" + std::to_string(20 + i % 4 * 110) + ", " + std::to_string(20 + i / 4 % 40 * 18);
+        s += "{Class = TextArea; Bounds = " + at + "}, {100, 15}}\"; DrawsFill = NO; DrawsStroke = NO; "
+             "Text = {String = \"" + text + "\"; Runs = ({Location = 0; Length = " + std::to_string(characters) +
+             "; Font = Sans; Size = 12; Bold = NO; Italic = NO; Color = \"0 0 0 1\";});};},";
+    }
+    s += ");}";
+    return QByteArray::fromStdString(s);
+}
+
+void BM_KeyInText(benchmark::State& state)
+{
+    const auto note = KeyNote(state.range(0));
+    const bool middle = state.range(1) != 0;
+    Note n;
+    VELM4TextArea* text = nullptr;
+    if (note == ManyTexts) {
+        n.open(manyTextsNote(kMaxGraphics, 32));
+        text = static_cast<VELM4TextArea*>(n.doc.graphics()[10].get());
+    } else {
+        auto area = VELM4Graphic::make<VELM4TextArea>();
+        area->setBounds({20, 20, 500, 600});
+        area->setContents(note == LinesOf1MB ? textInLines(1 << 20, 60) : textOf(false, 1 << 20));
+        n.doc.insertGraphic(area, 0);
+        n.doc.updateChangeCount(VELM4DrawDocument::ChangeCleared);
+        text = area.get();
+    }
+    n.canvas.show();
+    QApplication::processEvents();
+    n.canvas.startEditingGraphic(text, nullptr);
+    QTextEdit* editor = n.canvas.editorView();
+    if (!editor) {
+        state.SkipWithError("no editor");
+        return;
+    }
+    QTextCursor at = editor->textCursor();
+    at.setPosition(middle ? text->contents().characterCount() / 2 : text->contents().characterCount() - 1);
+    editor->setTextCursor(at);
+    QApplication::processEvents();
+    int keys = 0;
+    for (auto _ : state) {
+        const bool back = ++keys % 8 == 0;
+        const int key = back ? Qt::Key_Backspace : Qt::Key_A;
+        const QString typed = back ? QString() : QStringLiteral("a");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+        QApplication::processEvents(); // the repaints the key asked for
+    }
+    n.canvas.endEditing();
+    state.counters["characters"] = double(n.doc.textCharacters());
+    state.SetLabel(note == LinesOf1MB       ? "1 MB text in lines"
+                   : note == ParagraphOf1MB ? "1 MB text in one paragraph"
+                                            : "65536 texts of 32 characters");
+}
+BENCHMARK(BM_KeyInText)
+    ->ArgsProduct({{LinesOf1MB, ParagraphOf1MB, ManyTexts}, {0, 1}})
+    ->Iterations(64)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -178,6 +178,26 @@ bool parseDrag(const QString& value, QPointF* from, QPointF* to)
     return true;
 }
 
+// "dclick:X,Y": false when it is not two numbers.
+bool parseDoubleClick(const QString& value, QPointF* at)
+{
+    QPointF unused;
+    return parseDrag(QStringLiteral("drag:") + value.mid(7) + QStringLiteral(",0,0"), at, &unused);
+}
+
+// A double click as a hand gives it: press, release, the second press the
+// view is told is a double click, release.
+void doubleClick(QWidget* w, QPointF at)
+{
+    const QPointF onScreen = w->mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, onScreen, Qt::LeftButton, held, {});
+        QApplication::sendEvent(w, &e);
+    }
+}
+
 // The parts of "Window/control[=value]"; false with *error when it has not that shape.
 bool splitSpec(const QString& spec, QString* window, QString* control, QString* value, QString* error)
 {
@@ -194,6 +214,10 @@ bool splitSpec(const QString& spec, QString* window, QString* control, QString* 
     QPointF from, to;
     if (value->startsWith(QLatin1String("drag:")) && !parseDrag(*value, &from, &to)) {
         *error = QStringLiteral("\"%1\" is no drag: give %2=drag:X1,Y1,X2,Y2").arg(*value, path);
+        return false;
+    }
+    if (value->startsWith(QLatin1String("dclick:")) && !parseDoubleClick(*value, &from)) {
+        *error = QStringLiteral("\"%1\" is no double click: give %2=dclick:X,Y").arg(*value, path);
         return false;
     }
     if (value->startsWith(QLatin1String("key:")) && parseKeys(value->mid(4)).isEmpty()) {
@@ -415,6 +439,10 @@ bool operateControl(const QString& spec, QString* error)
     const auto enabled = [](const QModelIndex& i) { return bool(i.flags() & Qt::ItemIsEnabled); };
     if (value.startsWith(QLatin1String("key:"))) {
         typeKeys(control, parseKeys(value.mid(4)));
+    } else if (value.startsWith(QLatin1String("dclick:"))) {
+        QPointF at;
+        parseDoubleClick(value, &at);
+        doubleClick(control, at);
     } else if (value.startsWith(QLatin1String("drag:"))) {
         // Any control takes a drag as a hand gives it: a view, a slider's
         // handle, a button pressed and released.

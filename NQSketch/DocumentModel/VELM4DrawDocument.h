@@ -340,6 +340,11 @@ public:
                                                                       const std::vector<GraphicPtr>& held = {});
     // The characters of all texts of a drawing, as a note's bound counts them.
     static qint64 textCharactersOf(const std::vector<GraphicPtr>& graphics);
+    // The same of this document's list, kept up to date as its texts
+    // change: a key typed into one text of thousands does not count them all.
+    qint64 textCharacters() const;
+    // A text of the list grew (or shrank) by `by` characters.
+    void textCharactersChanged(const VELM4Graphic* g, qint64 by);
     // A document save writes the Internet record (server and user name).
     static bool savesInternetRecord();
     // The alert that names the graphics an open left out (printed as well).
@@ -455,7 +460,13 @@ private:
     mutable std::shared_ptr<std::vector<QRectF>> drawn_;
     mutable std::weak_ptr<const std::vector<GraphicPtr>> drawnOf_; // not kept alive by it
     mutable std::uint64_t drawnAt_ = 0;
-    void listChanged() { snapshot_.reset(); }
+    void listChanged()
+    {
+        snapshot_.reset();
+        textCharacters_ = -1;
+    }
+    // textCharacters(), counted when asked after the list changed (-1).
+    mutable qint64 textCharacters_ = -1;
     // Before a move of `moved` sets their bounds by itself: the kept drawing
     // bounds that the move may keep up to date as it goes (null: it is
     // dropped, and made again when asked).

@@ -655,6 +655,23 @@ qint64 VELM4DrawDocument::textCharactersOf(const std::vector<GraphicPtr>& graphi
     return n;
 }
 
+qint64 VELM4DrawDocument::textCharacters() const
+{
+    if (textCharacters_ < 0)
+        textCharacters_ = textCharactersOf(graphics_);
+    return textCharacters_;
+}
+
+void VELM4DrawDocument::textCharactersChanged(const VELM4Graphic* g, qint64 by)
+{
+    if (textCharacters_ < 0 || !g)
+        return;
+    if (g->heldBy_ == this && g->heldTimes_ == 1)
+        textCharacters_ += by;
+    else if (containsGraphic(g)) // standing in the list more than once
+        textCharacters_ = -1;
+}
+
 std::vector<GraphicPtr> VELM4DrawDocument::graphicsFromDrawDocumentDictionary(const PropertyList& dict,
                                                                               GraphicLoadReport* report,
                                                                               const std::vector<GraphicPtr>& held)

@@ -78,8 +78,13 @@ void VELM4Graphic::registerUndoFunction(std::function<void(VELM4Graphic&)> inver
 
 void VELM4Graphic::didChange()
 {
+    didChangeUnseen(true);
+}
+
+void VELM4Graphic::didChangeUnseen(bool redraw)
+{
     ++ownChanges_;
-    if (document_)
+    if (redraw && document_)
         document_->invalidateGraphic(this);
     NotificationCenter::defaultCenter().postNotificationName("VELM4GraphicDidChange");
     moveByX = 1;

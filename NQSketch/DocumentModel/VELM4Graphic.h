@@ -121,6 +121,9 @@ public:
     virtual QString graphicType() const = 0;
 
     void didChange();
+    // The same, where the canvas shows no change (a text edited in place is
+    // drawn by its editor): nothing is marked for redrawing.
+    void didChangeUnseen(bool redraw = false);
 
     virtual void setBounds(const QRectF& r);
     // Reading the bounds during a drag posts "WaterfallBSupdate" while

@@ -18,6 +18,8 @@
 #include <QFontMetricsF>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QMimeData>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <functional>
@@ -32,17 +34,53 @@ using platform::foundation::PropertyList;
 
 namespace {
 
+// A text's pages: a text without a page height is laid out on pages some
+// 8.4 million pixels tall, and one taller than that (6000 characters of size
+// 1000 a line each) held the layout for minutes; on pages far taller than any
+// box it takes seconds, and what a box shows is the same.
+constexpr double kPageHeight = double(1 << 20);
+
+} // namespace
+
+// The in-place editor. A QTextEdit lays its text out on pages of no height,
+// so it is given the page height the text is drawn with; a paste is asked
+// about before it goes in, so one the note cannot hold changes nothing.
+class TextAreaEditor : public QTextEdit {
+public:
+    VELM4TextArea* area = nullptr; // the text it edits
+    void keepPageHeight()
+    {
+        QTextDocument* d = document();
+        if (d && d->pageSize().height() < 0)
+            d->setPageSize(QSizeF(d->pageSize().width(), kPageHeight));
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (!area || area->mayPaste(source))
+            QTextEdit::insertFromMimeData(source);
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QTextEdit::resizeEvent(e);
+        keepPageHeight();
+    }
+};
+
+namespace {
+
 // The shared in-place editor and whether a text area holds it.
-QPointer<QTextEdit>& sharedEditor()
+QPointer<TextAreaEditor>& sharedEditor()
 {
-    static QPointer<QTextEdit> editor;
+    static QPointer<TextAreaEditor> editor;
     return editor;
 }
 bool sharedEditorInUse = false;
 
-QTextEdit* newEditor()
+TextAreaEditor* newEditor()
 {
-    auto* e = new QTextEdit;
+    auto* e = new TextAreaEditor;
     e->setObjectName(QStringLiteral("textAreaEditor"));
     e->setFrameStyle(0);
     e->setAttribute(Qt::WA_TranslucentBackground);
@@ -168,7 +206,7 @@ constexpr const char* kWrapWatched = "velm4WrapWatched";
 // seconds, and what a box shows is the same.
 void layOutAt(QTextDocument& doc, double width)
 {
-    const QSizeF page(width, width < 0 ? -1.0 : double(1 << 20));
+    const QSizeF page(width, width < 0 ? -1.0 : kPageHeight);
     const auto setPage = [&] {
         if (doc.pageSize() != page)
             doc.setPageSize(page);
@@ -319,6 +357,7 @@ VELM4TextArea::~VELM4TextArea()
 {
     if (editor_) {
         editor_->disconnect();
+        static_cast<TextAreaEditor*>(editor_.data())->area = nullptr;
         editor_->setDocument(nullptr);
         if (editorIsShared_)
             sharedEditorInUse = false;
@@ -345,7 +384,12 @@ QTextDocument& VELM4TextArea::contents() const
             fillFromKept(kept_, *contents_);
         kept_ = QByteArray();
         self->drawn_ = QImage();
-        QObject::connect(contents_.get(), &QTextDocument::contentsChanged, contents_.get(), [self] { self->didChange(); });
+        self->countCharacters();
+        QObject::connect(contents_.get(), &QTextDocument::contentsChanged, contents_.get(), [self] {
+            self->countCharacters();
+            // Edited in place, the editor shows the change.
+            self->didChangeUnseen(!self->editor_);
+        });
     }
     return *contents_;
 }
@@ -359,10 +403,29 @@ qint64 VELM4TextArea::characterCount() const
 {
     if (contents_)
         return std::max(0, contents_->characterCount() - 1);
-    qint64 n = 0;
-    for (const auto& piece : piecesOf(kept_))
-        n += charactersOf(piece.first);
-    return n;
+    if (keptCharacters_ < 0) {
+        qint64 n = 0;
+        for (const auto& piece : piecesOf(kept_))
+            n += charactersOf(piece.first);
+        keptCharacters_ = n;
+    }
+    return keptCharacters_;
+}
+
+void VELM4TextArea::countCharacters()
+{
+    const qint64 now = characterCount();
+    if (now != counted_ && document())
+        document()->textCharactersChanged(this, now - counted_);
+    counted_ = now;
+}
+
+void VELM4TextArea::setKept(QByteArray kept, qint64 characters)
+{
+    kept_ = std::move(kept);
+    keptCharacters_ = characters;
+    drawn_ = QImage();
+    countCharacters();
 }
 
 void VELM4TextArea::addFontFamiliesTo(QSet<QString>& families) const
@@ -388,7 +451,7 @@ GraphicPtr VELM4TextArea::copy() const
     if (contents_) {
         t.setContents(*contents_);
     } else {
-        t.kept_ = kept_;
+        t.setKept(kept_, keptCharacters_);
     }
     return g;
 }
@@ -571,7 +634,7 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
         return;
     const QSizeF maxS = maxSize();
     const QRectF b = storedBounds();
-    QPointer<QTextEdit>& shared = sharedEditor();
+    QPointer<TextAreaEditor>& shared = sharedEditor();
     if (!sharedEditorInUse) {
         if (!shared)
             shared = newEditor();
@@ -582,6 +645,13 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
         editor_ = newEditor();
         editorIsShared_ = false;
     }
+    auto* editor = static_cast<TextAreaEditor*>(editor_.data());
+    editor->area = this;
+    // The editor wraps as the text is drawn (its own rule is written into
+    // the text it is given; the text's own comes back when the edit ends).
+    editStartOption_ = contents().defaultTextOption();
+    if (editStartOption_.wrapMode() != QTextOption::NoWrap)
+        editor_->setWordWrapMode(editStartOption_.wrapMode());
     // Wider than the minimum: fixed width, the text wraps; else it grows.
     growsHorizontally_ = !(b.width() > minSize().width() + 1);
     editor_->setLineWrapMode(growsHorizontally_ ? QTextEdit::NoWrap : QTextEdit::WidgetWidth);
@@ -590,13 +660,14 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     editStartText_.reset(contents().clone());
     editStartBounds_ = b;
     editChanged_ = false;
-    editCut_ = 0;
+    editCut_ = editRefused_ = editRefusedRoom_ = 0;
     editAlert_ = 0;
     editor_->setDocument(&contents());
     contents_->setUndoRedoEnabled(true);
     if (QWidget* host = view->hostWidget())
         editor_->setParent(host);
     editor_->setGeometry(b.toAlignedRect());
+    editor->keepPageHeight();
     view->setEditingGraphic(this, editor_);
     editor_->selectAll();
     lastEditAdded_ = 0;
@@ -615,37 +686,78 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     }
 }
 
+qint64 VELM4TextArea::noteCharacters()
+{
+    countCharacters();
+    VELM4DrawDocument* doc = document();
+    const bool listed = doc && doc->containsGraphic(this); // not yet while it is made
+    return (doc ? doc->textCharacters() : 0) + (listed ? 0 : characterCount());
+}
+
+void VELM4TextArea::tellNotKept(const QString& title)
+{
+    const QString message = notKeptMessage();
+    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stdout);
+    // One alert an edit, saying what the edit lost so far.
+    if (editAlert_ && platform::appkit::updateAlertSheet(editAlert_, message))
+        return;
+    editAlert_ = platform::appkit::showUpdatableAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
+}
+
+QString VELM4TextArea::notKeptMessage() const
+{
+    QString m = QStringLiteral("A Brain Note holds at most %1 characters of text in all").arg(kMaxTextCharacters);
+    if (editRefused_ > 0)
+        m += QStringLiteral(": a paste of %1 characters was refused (%2 more fit), and the text is as it was")
+                 .arg(editRefused_)
+                 .arg(editRefusedRoom_);
+    if (editCut_ > 0)
+        m += (editRefused_ > 0 ? QStringLiteral("; ") : QStringLiteral(": ")) +
+             QStringLiteral("the last %1 typed %2 not kept").arg(editCut_).arg(editCut_ == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    return m + u'.';
+}
+
+bool VELM4TextArea::mayPaste(const QMimeData* source)
+{
+    if (!source || !contents_ || !source->hasText())
+        return true; // anything else is counted once it is in
+    const QTextCursor at = editor_ ? editor_->textCursor() : QTextCursor();
+    const qint64 replaced = at.selectionEnd() - at.selectionStart();
+    const qint64 room = kMaxTextCharacters - noteCharacters() + replaced;
+    const qint64 adding = charactersOf(source->text());
+    if (adding <= room)
+        return true;
+    editRefused_ = adding;
+    editRefusedRoom_ = std::max<qint64>(0, room);
+    tellNotKept(QStringLiteral("The paste was refused."));
+    return false;
+}
+
 void VELM4TextArea::keepWithinNoteCharacters()
 {
     const int added = std::exchange(lastEditAdded_, 0);
     if (added <= 0)
         return;
     // The bound a file is read with: what is typed here opens whole.
-    const qint64 own = std::max(0, contents_->characterCount() - 1);
-    const bool listed = document() && document()->indexOfGraphic(this) >= 0; // not yet while it is made
-    const qint64 total = (document() ? VELM4DrawDocument::textCharactersOf(document()->graphics()) : 0) +
-                         (listed ? 0 : own);
-    const qint64 excess = total - kMaxTextCharacters;
+    const qint64 excess = noteCharacters() - kMaxTextCharacters;
     if (excess <= 0)
         return;
-    const int cut = int(std::min<qint64>(excess, added));
+    // A key past the ceiling goes again; more than one character at once
+    // (a paste not asked about first) goes whole, not cut in its middle.
+    const int cut = added == 1 ? 1 : added;
     QTextCursor c(contents_.get());
     c.setPosition(std::max(0, lastEditEnd_ - cut));
     c.setPosition(std::min(lastEditEnd_, contents_->characterCount() - 1), QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    editCut_ += cut;
-    const QString title = QStringLiteral("Not all of the text was kept.");
-    // One alert an edit, counting all that the edit lost so far.
-    const QString message = QStringLiteral("A Brain Note holds at most %1 characters of text in all: the last %2 "
-                                           "typed or pasted %3 not kept.")
-                                .arg(kMaxTextCharacters)
-                                .arg(editCut_)
-                                .arg(editCut_ == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-    std::printf("%s %s\n", title.toUtf8().constData(), message.toUtf8().constData());
-    std::fflush(stdout);
-    if (editAlert_ && platform::appkit::updateAlertSheet(editAlert_, message))
-        return;
-    editAlert_ = platform::appkit::showUpdatableAlertSheet(editor_ ? editor_->window() : nullptr, title, message);
+    if (cut == 1) {
+        ++editCut_;
+        tellNotKept(QStringLiteral("Not all of the text was kept."));
+    } else {
+        editRefused_ = cut;
+        editRefusedRoom_ = std::max<qint64>(0, qint64(cut) - excess);
+        tellNotKept(QStringLiteral("The paste was refused."));
+    }
 }
 
 void VELM4TextArea::textDidChange()
@@ -654,7 +766,17 @@ void VELM4TextArea::textDidChange()
         return;
     keepWithinNoteCharacters();
     const QRectF b = storedBounds();
-    const QSizeF needed = requiredSize(growsHorizontally_ ? 1000000 : b.width());
+    // What the editor laid out as it went: measuring the text again at a
+    // width of its own laid all of it out twice a key. Within the page, as
+    // a text is measured: a box grown past it would not open again.
+    const QSizeF most = maxSize();
+    // An editor not shown has not laid the text out at its width (one shown
+    // lays it out at the width it shows, the box's or the page's if less).
+    const bool laidOutAtWidth = growsHorizontally_ || editor_->isVisible();
+    QSizeF needed = !laidOutAtWidth ? requiredSize(b.width())
+                                    : QSizeF(growsHorizontally_ ? std::max(contents_->idealWidth() + 1, 10.0) : b.width(),
+                                             std::max(contents_->documentLayout()->documentSize().height(), 15.0));
+    needed = needed.boundedTo(QSizeF(std::max(most.width(), 10.0), std::max(most.height(), 15.0)));
     if (needed.width() > b.width() || needed.height() > b.height()) {
         const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
         const double h = std::max(needed.height(), b.height());
@@ -677,9 +799,12 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
     QObject::disconnect(contents_.get(), &QTextDocument::contentsChange, editor_, nullptr);
     editor_->hide();
     editor_->setParent(nullptr);
+    static_cast<TextAreaEditor*>(editor_.data())->area = nullptr;
     // The editor leaves the contents to their owner and takes an empty text.
     editor_->setDocument(nullptr);
     contents_->setUndoRedoEnabled(false);
+    if (contents_->defaultTextOption().wrapMode() != editStartOption_.wrapMode())
+        contents_->setDefaultTextOption(editStartOption_);
     if (editorIsShared_)
         sharedEditorInUse = false;
     else
@@ -754,8 +879,7 @@ void VELM4TextArea::loadPropertyListRepresentation(const PropertyList::Dictionar
             if (!kept) {
                 setContents(text);
             } else if (!text.isEmpty()) {
-                kept_ = keptPieces(pieces);
-                drawn_ = QImage();
+                setKept(keptPieces(pieces), text.characterCount() - 1);
                 didChange();
             }
         } else if (read.tooLong) {

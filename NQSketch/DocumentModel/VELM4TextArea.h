@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <QSet>
 #include <QTextEdit>
+#include <QTextOption>
 #include <QSizeF>
 
 #include <memory>
 
+class QMimeData;
 class QTextDocument;
 
 namespace studio {
@@ -55,6 +57,9 @@ public:
     void endEditingInView(VELM4GraphicHost* view) override;
     void textDidChange();
     QTextEdit* editor() const { return editor_; }
+    // Whether a paste into the editor fits the characters a note holds;
+    // when not, the user is told and nothing goes in.
+    bool mayPaste(const QMimeData* source);
 
     platform::foundation::PropertyList::Dictionary propertyListRepresentation() const override;
     void loadPropertyListRepresentation(const platform::foundation::PropertyList::Dictionary& d,
@@ -71,10 +76,21 @@ protected:
 
 private:
     void replaceContents(const QTextDocument* text, const QString* plain);
-    // Typing or pasting past the characters a note holds: the last of what
-    // was just put in goes again, and the window says so.
+    // Typing past the characters a note holds: the key just typed goes
+    // again; more put in at once goes whole. The window says so.
     void keepWithinNoteCharacters();
     int lastEditEnd_ = 0, lastEditAdded_ = 0; // the edit keepWithinNoteCharacters looks at
+    // The characters of all texts of the note, this one's as it is now.
+    qint64 noteCharacters();
+    // Says what this edit did not keep, in its one alert (made with `title`).
+    void tellNotKept(const QString& title);
+    QString notKeptMessage() const;
+    // Tells the document how much this text grew since it last told it,
+    // so its count of all texts stays up to date without a recount.
+    void countCharacters();
+    qint64 counted_ = 0;
+    void setKept(QByteArray kept, qint64 characters);
+    mutable qint64 keptCharacters_ = -1; // of kept_; -1 until counted
     // False: the text's own document draws it (a window's, repainted often).
     bool drawKept(QPainter& p, const QRectF& b, bool window);
     // A text document costs some 10 KB however short its text, and a note may
@@ -90,11 +106,14 @@ private:
     bool growsHorizontally_ = false;
     // What an edit in place began with: its end is one undo step back to it.
     std::shared_ptr<QTextDocument> editStartText_;
+    QTextOption editStartOption_;
     QRectF editStartBounds_;
     bool editChanged_ = false;
-    // What this edit typed or pasted that was not kept, and the alert that
-    // counts it (0: none yet).
+    // The keys this edit typed that were not kept, and the alert that says
+    // so (0: none yet).
     long long editCut_ = 0;
+    // The last paste this edit refused, and the room it found.
+    qint64 editRefused_ = 0, editRefusedRoom_ = 0;
     int editAlert_ = 0;
 };
 

@@ -943,7 +943,8 @@ PropertyList runOf(PropertyList::Dictionary look, int location, int length)
 // A text typed into, deleted from or pasted into is saved as edited, over
 // its note's own file without a question, whatever runs and line breaks its
 // file gave it: one run over its line breaks, runs across them, runs split
-// at them, no runs; LF, CR LF, CR, blank lines, breaks at either end.
+// at them, no runs; LF, CR LF, CR, blank lines, breaks at either end; and a
+// text of a megabyte in thousands of lines.
 TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
 {
     const PropertyList base = everyKind();
@@ -957,7 +958,10 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
         look->erase("Location");
         look->erase("Length");
     }
-    const std::string strings[] = {"one\ntwo", "a\r\nb\r\nc", "x\n\ny", "\nlead", "trail\n", "cr\ronly", "no break"};
+    std::string big;
+    for (int line = 0; big.size() < (1u << 20); ++line)
+        big += "line " + std::to_string(line) + " of a text of a megabyte, in words" + (line % 7 ? "\n" : "\r\n");
+    const std::string strings[] = {"one\ntwo", "a\r\nb\r\nc", "x\n\ny", "\nlead", "trail\n", "cr\ronly", "no break", big};
     enum Layout { OneRun, AcrossBreaks, SplitAtBreaks, NoRuns };
     const char* layouts[] = {"one run over all", "two runs across breaks", "runs split at breaks", "no runs"};
     const std::pair<const char*, std::function<void(QTextEdit&)>> edits[] = {
@@ -979,9 +983,13 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
              e.insertPlainText(QStringLiteral("p\nq"));
          }},
     };
+    const std::string& megabyte = strings[std::size(strings) - 1];
     for (const std::string& s : strings)
         for (int layout = OneRun; layout <= NoRuns; ++layout)
             for (const auto& [what, edit] : edits) {
+                // The megabyte in two run layouts, each edit: it costs seconds a case.
+                if (&s == &megabyte && layout != OneRun && layout != SplitAtBreaks)
+                    continue;
                 SCOPED_TRACE(testing::Message() << '"' << s << "\", " << layouts[layout] << ", " << what);
                 PropertyList note = base;
                 PropertyList::Dictionary& text = *(*graphicsOf(note)[4].dictionary())["Text"].dictionary();
@@ -1033,9 +1041,10 @@ TEST_F(NoteKeeps, EditedTextsSaveOverTheirNoteWhateverRunsAndLineBreaksTheyHeld)
                 for (std::size_t i = 0; i < graphics.size(); ++i)
                     if (i != 4)
                         EXPECT_EQ(graphics[i], graphicsOf(note)[i]) << i;
-                // Once: velmhost, a new process, opens the note saved so and
-                // saves it over itself; the text stays as typed.
-                if (&s == &strings[0] && layout == OneRun && what == edits[0].first) {
+                // Once for a short text and once for the megabyte: velmhost, a
+                // new process, opens the note saved so and saves it over
+                // itself; the text stays as typed.
+                if ((&s == &strings[0] || &s == &megabyte) && layout == OneRun && what == edits[0].first) {
                     const QString file = dir_.filePath(QStringLiteral("kept.brainnote"));
                     const QString printed = openAndSaveInANewProcess(file, dir_.filePath(QStringLiteral("home")));
                     EXPECT_TRUE(printed.contains(QStringLiteral("Brain Note saved: ") + file)) << printed.toStdString();

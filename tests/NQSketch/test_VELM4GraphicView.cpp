@@ -37,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QUrl>
 
 using namespace studio;
@@ -1226,13 +1229,28 @@ TEST_F(Canvas, DoubleClickEditsTextInPlace)
     EXPECT_EQ(canvas.editingGraphic(), nullptr);
 }
 
-// Typing or pasting into a text past the characters a note holds keeps what
-// fits, drops the rest of that edit and says so; the note reopens whole.
-TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
+// A text holding nearly all the characters a note holds, placed where the
+// canvas never draws it (laying it out is not what these tests are about).
+GraphicPtr fullText(int leaving)
 {
     auto full = VELM4Graphic::make<VELM4TextArea>();
-    full->setBounds({10, 200, 300, 100});
-    full->setContents(QString(kMaxTextCharacters - 4, QLatin1Char('W')));
+    full->setBounds({10, 20000, 300, 100});
+    full->setContents(QString(kMaxTextCharacters - leaving, QLatin1Char('W')));
+    return full;
+}
+
+QString notKept(const QString& what)
+{
+    return QStringLiteral("A Brain Note holds at most %1 characters of text in all: %2.").arg(kMaxTextCharacters).arg(what);
+}
+
+// Typing into a text past the characters a note holds keeps the keys that
+// fit and drops the rest; a paste that does not fit whole is refused whole
+// (not cut in its middle) and the text stays as it was; the edit says both
+// in one alert, and the note reopens whole.
+TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
+{
+    auto full = fullText(4);
     auto text = VELM4Graphic::make<VELM4TextArea>();
     text->setBounds({50, 50, 100, 40});
     doc.insertGraphic(full, 0);
@@ -1243,18 +1261,154 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
     const auto alerts = alertsOf([&] {
         QTest::keyClicks(canvas.editorView(), QStringLiteral("abc"));
         EXPECT_TRUE(platform::appkit::recordedAlerts().empty());
-        canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // a paste of five: one fits
-        QTest::keyClicks(canvas.editorView(), QStringLiteral("ij")); // then keys, none kept
+        canvas.editorView()->insertPlainText(QStringLiteral("defgh")); // five where one fits: none kept
+        EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abc"));
+        QTest::keyClicks(canvas.editorView(), QStringLiteral("ij")); // the first fits
     });
-    EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abcd"));
-    // One alert for the edit, counting all it did not keep.
+    EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abci"));
+    // One alert for the edit, saying all it did not keep.
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, QStringLiteral("A Brain Note holds at most %1 characters of text in all: the "
-                                                "last 6 typed or pasted were not kept.")
-                                     .arg(kMaxTextCharacters));
+    EXPECT_EQ(alerts[0].title, QStringLiteral("The paste was refused."));
+    EXPECT_EQ(alerts[0].message, notKept(QStringLiteral("a paste of 5 characters was refused (1 more fit), and the "
+                                                        "text is as it was; the last 1 typed was not kept")));
     click({300, 380});
     EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
+    EXPECT_EQ(doc.textCharacters(), kMaxTextCharacters);
     EXPECT_TRUE(reopensWhole(doc, 2u));
+}
+
+// A paste from the clipboard is weighed before it goes in: one that the
+// note cannot hold leaves the text and its selection as they were (also
+// the selection it would have replaced); one that fits once the selection
+// it replaces is counted goes in.
+TEST_F(Canvas, APasteTheNoteCannotHoldIsRefusedAndTheTextStaysAsItWas)
+{
+    auto full = fullText(5);
+    auto text = VELM4Graphic::make<VELM4TextArea>();
+    text->setBounds({50, 50, 200, 40});
+    doc.insertGraphic(full, 0);
+    doc.insertGraphic(text, 0);
+    canvas.startEditingGraphic(text.get(), nullptr);
+    ASSERT_EQ(canvas.editingGraphic(), text.get());
+    QTextEdit* editor = canvas.editorView();
+    QTest::keyClicks(editor, QStringLiteral("abc")); // two left
+    QTextCursor bc = editor->textCursor();
+    bc.setPosition(1);
+    bc.setPosition(3, QTextCursor::KeepAnchor);
+    editor->setTextCursor(bc);
+    const auto refused = alertsOf([&] {
+        QApplication::clipboard()->setText(QStringLiteral("12345"));
+        editor->paste();
+    });
+    EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("abc"));
+    EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("bc"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].title, QStringLiteral("The paste was refused."));
+    EXPECT_EQ(refused[0].message,
+              notKept(QStringLiteral("a paste of 5 characters was refused (4 more fit), and the text is as it was")));
+    const auto fits = alertsOf([&] {
+        QApplication::clipboard()->setText(QStringLiteral("1234"));
+        editor->paste();
+    });
+    EXPECT_TRUE(fits.empty());
+    EXPECT_EQ(text->contents().toPlainText(), QStringLiteral("a1234"));
+    canvas.endEditing();
+    EXPECT_EQ(doc.textCharacters(), kMaxTextCharacters);
+    EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
+    QApplication::clipboard()->clear();
+}
+
+// The note's count of its texts' characters follows each key, delete,
+// paste and undo in any of its texts without counting them all again, and
+// is what a count of all of them gives after each.
+TEST_F(Canvas, TheNotesCountOfCharactersFollowsEveryEdit)
+{
+    std::vector<GraphicPtr> texts;
+    for (int i = 0; i < 3; ++i) {
+        auto t = VELM4Graphic::make<VELM4TextArea>();
+        t->setBounds({20.0 + 120 * i, 50, 100, 40});
+        t->setContents(QStringLiteral("line one\nline two"));
+        doc.insertGraphic(t, 0);
+        texts.push_back(t);
+    }
+    doc.insertGraphic(texts[1], 0); // one text twice in the list
+    const auto agrees = [&](const char* after) {
+        EXPECT_EQ(doc.textCharacters(), VELM4DrawDocument::textCharactersOf(doc.graphics())) << after;
+    };
+    agrees("made");
+    for (const GraphicPtr& t : texts) {
+        canvas.startEditingGraphic(t.get(), nullptr);
+        QTextEdit* editor = canvas.editorView();
+        ASSERT_NE(editor, nullptr);
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral("xyz"));
+        agrees("typed");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Return);
+        agrees("deleted");
+        editor->insertPlainText(QStringLiteral("p\nq\r\nr"));
+        agrees("pasted");
+        editor->undo();
+        agrees("undone in the editor");
+        canvas.endEditing();
+        agrees("edit ended");
+    }
+    doc.undoManager().undo();
+    agrees("undone");
+    doc.removeGraphic(texts[0].get());
+    agrees("removed");
+    static_cast<VELM4TextArea&>(*texts[2]).setContents(QStringLiteral("set"));
+    agrees("set");
+}
+
+// A text edited in place is laid out on the bounded pages it is drawn on,
+// wrapping as it is drawn: the editor's own pages have no height (a tall
+// text held the layout for minutes) and its own wrap rule would stay in the
+// text. A key in a text of a megabyte is answered, and the box grows to the
+// page's end, not to the text's (a box taller than a note holds was left
+// out when the note opened again).
+TEST_F(Canvas, ATextEditedInPlaceKeepsItsPagesAndWrapAndAnswersKeysInAMegabyte)
+{
+    QString big;
+    big.reserve((1 << 20) + 64);
+    while (big.size() < (1 << 20))
+        big += QStringLiteral("some words of a long text, and a line break\n");
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "a box that grows" : "a box that wraps");
+        auto text = VELM4Graphic::make<VELM4TextArea>();
+        text->setBounds({20, 20, grows ? 10.0 : 300.0, 200});
+        text->setContents(big);
+        QTextOption option = text->contents().defaultTextOption();
+        option.setWrapMode(QTextOption::WordWrap);
+        text->contents().setDefaultTextOption(option);
+        doc.insertGraphic(text, 0);
+        canvas.show();
+        canvas.startEditingGraphic(text.get(), nullptr);
+        QTextEdit* editor = canvas.editorView();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(text->contents().pageSize().height(), double(1 << 20));
+        if (!grows)
+            EXPECT_EQ(text->contents().defaultTextOption().wrapMode(), QTextOption::WordWrap);
+        editor->moveCursor(QTextCursor::End);
+        QElapsedTimer keys;
+        keys.start();
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QApplication::processEvents();
+        EXPECT_LT(keys.elapsed(), 60000) << "six keys in a text of a megabyte";
+        EXPECT_TRUE(text->contents().toPlainText().endsWith(QStringLiteral("\ntype")));
+        EXPECT_EQ(text->contents().pageSize().height(), double(1 << 20));
+        canvas.endEditing();
+        EXPECT_EQ(text->contents().defaultTextOption().wrapMode(), QTextOption::WordWrap);
+        EXPECT_EQ(doc.textCharacters(), VELM4DrawDocument::textCharactersOf(doc.graphics()));
+        // Grown to the page's end, not to the text's: the note opens again.
+        const QSizeF page = doc.documentSize();
+        EXPECT_EQ(text->storedBounds().bottom(), page.height() - 36);
+        EXPECT_LE(text->storedBounds().right(), page.width() - 36);
+        EXPECT_TRUE(reopensWhole(doc, 1u));
+        doc.removeGraphic(text.get());
+        canvas.hide();
+    }
 }
 
 // Ending an edit is one step of the drawing's undo: the text and the
@@ -1321,9 +1475,7 @@ TEST_F(Canvas, EndingATextEditIsOneStepThatUndoesTheTextAndItsGrownBounds)
 // is told once an edit, not once a key.
 TEST_F(Canvas, TypingPastTheCharactersANoteHoldsAlertsOncePerEdit)
 {
-    auto full = VELM4Graphic::make<VELM4TextArea>();
-    full->setBounds({10, 200, 300, 100});
-    full->setContents(QString(kMaxTextCharacters, QLatin1Char('W')));
+    auto full = fullText(0);
     auto text = VELM4Graphic::make<VELM4TextArea>();
     text->setBounds({50, 50, 100, 40});
     doc.insertGraphic(full, 0);
@@ -1342,8 +1494,10 @@ TEST_F(Canvas, TypingPastTheCharactersANoteHoldsAlertsOncePerEdit)
     platform::appkit::setAlertRecordMode(false);
     EXPECT_TRUE(text->contents().isEmpty());
     EXPECT_EQ(VELM4DrawDocument::textCharactersOf(doc.graphics()), kMaxTextCharacters);
-    ASSERT_FALSE(alerts.empty());
+    ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].title, QStringLiteral("Not all of the text was kept."));
+    EXPECT_EQ(alerts[0].message, notKept(QStringLiteral("a paste of 4 characters was refused (0 more fit), and the "
+                                                        "text is as it was; the last 4 typed were not kept")));
 }
 
 TEST_F(Canvas, PicturesFromFilesTheClipboardAndDrops)

@@ -125,6 +125,7 @@ TEST_F(WindowControls, ButtonsPopUpsTabsAndFields)
             if (e->buttons() & Qt::LeftButton) note(e);
         }
         void mouseReleaseEvent(QMouseEvent* e) override { note(e); }
+        void mouseDoubleClickEvent(QMouseEvent* e) override { note(e); }
         void paintEvent(QPaintEvent*) override
         {
             drawn = true;
@@ -174,6 +175,15 @@ TEST_F(WindowControls, ButtonsPopUpsTabsAndFields)
                                          QKeyCombination(Qt::Key_Space)};
     EXPECT_EQ(pad->typed, keys);
     EXPECT_EQ(pad->text, QStringLiteral("aB12 "));
+    // A double click, at once, as a hand gives it (a text on a canvas to
+    // edit in place).
+    pad->seen.clear();
+    EXPECT_TRUE(velmhost::operateControl("Serial Output Mode/pad=dclick:20,30", &error)) << error.toStdString();
+    const QList<QPair<QEvent::Type, QPoint>> doubleClicked = {{QEvent::MouseButtonPress, {20, 30}},
+                                                              {QEvent::MouseButtonRelease, {20, 30}},
+                                                              {QEvent::MouseButtonDblClick, {20, 30}},
+                                                              {QEvent::MouseButtonRelease, {20, 30}}};
+    EXPECT_EQ(pad->seen, doubleClicked);
     // A slider takes a drag too: its handle is pulled along, as by a hand.
     auto* level = new QSlider(Qt::Horizontal, &window);
     level->setObjectName("level");
@@ -196,6 +206,7 @@ TEST_F(WindowControls, ButtonsPopUpsTabsAndFields)
                    {"close", ""},
                    {"Serial Output Mode/pad", ""},
                    {"Serial Output Mode/pad=drag:1,2,3", ""},
+                   {"Serial Output Mode/pad=dclick:1", ""},
                    {"Serial Output Mode/pad=key:", ""},
                    {"Serial Output Mode/pad=key:Nokey", ""}});
     // A colour well takes a colour as its colour panel would give it.
@@ -347,6 +358,7 @@ TEST_F(WindowControls, RefusesWhatAHandCouldNotDo)
     expectRefused(velmhost::operateControl, QStringLiteral("Fetch Brain Data/"), {
         {"plainHTTP=7", "\"Fetch Brain Data/plainHTTP\" is a check box: give Fetch Brain Data/plainHTTP=1 or"},
         {"fetchButton=drag:1,2", "\"drag:1,2\" is no drag: give Fetch Brain Data/fetchButton=drag:X1,Y1,X2,Y2"},
+        {"fetchButton=dclick:1,x", "\"dclick:1,x\" is no double click: give Fetch Brain Data/fetchButton=dclick:X,Y"},
         {"fetchButton=yes", "\"Fetch Brain Data/fetchButton\" is a button: give Fetch Brain Data/fetchButton alone"},
         {"stopButton", "\"Fetch Brain Data/stopButton\" is disabled"},
         {"gain=7", "7 is outside \"Fetch Brain Data/gain\", which goes from 0 to 1"},
