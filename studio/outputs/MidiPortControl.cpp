@@ -2,6 +2,7 @@
 
 #include "studio/outputs/MidiOutput.h"
 #include "studio/outputs/MidiPaneControls.h"
+#include "studio/shell/StringHelpers.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -303,10 +304,8 @@ void MidiPortControl::setSetupPopup()
 
 std::string MidiPortControl::outputCFStringFromC(const char* text)
 {
-    if (!text)
-        return {};
-    // Bytes past ASCII are kept, so a UTF-8 port name still matches itself.
-    return std::string(text, strnlen(text, 511));
+    // Whole, bytes past ASCII too, so a UTF-8 port name still matches itself.
+    return studio::outputCFStringFromC(text);
 }
 
 void MidiPortControl::setMIDIoff(int) { sendMidiShutDown(); }

@@ -84,7 +84,7 @@ public:
     void setGetSetup();
     void setSetupPopup();
     void setOutMIDIPort(int) {}
-    // The text as a new string, up to 511 bytes.
+    // The text as a new string, whole.
     static std::string outputCFStringFromC(const char* text);
 
     // Outlets (the tab's pop-ups; unconnected on the shared instance).

@@ -52,9 +52,9 @@ void setOptionOutputSendBSPPXstrZ(int sendSwitch, int pair, const std::string& s
 {
     if (!inRange(sendSwitch, pair))
         return;
-    std::string cut = outputCFStringFromC(s.c_str());
+    std::string text = outputCFStringFromC(s.c_str());
     std::lock_guard lock(stringsMutex);
-    strings[sendSwitch][pair] = std::move(cut);
+    strings[sendSwitch][pair] = std::move(text);
 }
 
 int movementPair() { return std::clamp(brainChannelPXZ.load(), 0, kBrainChannels - 1); }

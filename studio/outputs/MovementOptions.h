@@ -22,8 +22,8 @@ extern std::atomic<int> OptionOutputSendBSPXZ[kSendSwitches][kBrainChannels];
 extern std::atomic<int> OptionOutputSendBSPPXintZ[kSendSwitches][kBrainChannels];
 extern std::atomic<int> BSConditionPXZ[kSendSwitches][kBrainChannels];
 extern std::atomic<int> OptionOutputElsePXZ[kSendSwitches][kBrainChannels];
-// OptionOutputSendBS0PPXstrZ.. (guarded; use the accessors). Texts are cut
-// to 511 bytes on a UTF-8 boundary.
+// OptionOutputSendBS0PPXstrZ.. (guarded; use the accessors). Texts are kept
+// whole, as typed.
 std::string optionOutputSendBSPPXstrZ(int sendSwitch, int pair);
 void setOptionOutputSendBSPPXstrZ(int sendSwitch, int pair, const std::string& s);
 

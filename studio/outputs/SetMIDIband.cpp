@@ -69,17 +69,6 @@ void registerSetMIDIbandNibClass()
 
 [[maybe_unused]] static const bool setMIDIbandClassRegistered = (registerSetMIDIbandNibClass(), true);
 
-std::string setupNameText(const std::string& text)
-{
-    if (text.size() <= 511)
-        return text;
-    size_t n = 511;
-    // Step back over continuation bytes so no character is cut in two.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
-}
-
 SetMIDIband::SetMIDIband(QObject* parent)
     : QObject(parent),
       MidiPortControl({&MIDIoutONEX, nullptr, bandChannels(), &MIDIportEX, &MIDIportEXstr, &strEX, &SetupBandNX},
@@ -508,7 +497,7 @@ void SetMIDIband::sendTextSetupNinputField(const QString& typed)
 
 void SetMIDIband::sendTextSetupNstringField(const QString& typed)
 {
-    strEX[midiSetupIndex(SetupBandNX.load())] = setupNameText(typed.toStdString());
+    strEX[midiSetupIndex(SetupBandNX.load())] = outputCFStringFromNSString(typed);
     show(displayHereSetupNstring, typed);
     setSetupPopup();
 }

@@ -31,9 +31,6 @@ extern std::atomic<int> firstTimeeasyplaySetupMIDIband;
 // Registers "SetMIDIband" with the nib loader (done when the library loads).
 void registerSetMIDIbandNibClass();
 
-// A setup name as a stored text: at most 511 bytes, cut at a UTF-8 boundary.
-std::string setupNameText(const std::string& text);
-
 class SetMIDIband : public QObject, public platform::appkit::NibObject, public MidiPortControl {
 public:
     explicit SetMIDIband(QObject* parent = nullptr);

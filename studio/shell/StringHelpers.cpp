@@ -77,14 +77,7 @@ int strComp11(std::string_view a, std::string_view b)
 
 std::string outputCFStringFromC(const char* text)
 {
-    if (!text)
-        return {};
-    std::size_t n = ::strnlen(text, kCFStringBufferSize - 1);
-    // A cut never splits a UTF-8 character.
-    if (text[n] != '\0')
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    return std::string(text, n);
+    return text ? std::string(text) : std::string();
 }
 
 std::string outputCFStringFromNSString(const QString& text)

@@ -13,7 +13,6 @@
 namespace studio {
 
 inline constexpr std::size_t kStageSize = 256;        // outCHARX: 255 text bytes + NUL
-inline constexpr std::size_t kCFStringBufferSize = 512; // outputCFStringFrom...: 511 + NUL
 
 // Staging buffer of show and NSStringToC and the byte count staged last.
 // Lock stageMutex around any use of the two.
@@ -39,8 +38,8 @@ void PtoCstr2(const unsigned char* source, char* dest, std::size_t size);
 // end of a text count as zero), else 0.
 int strComp11(std::string_view a, std::string_view b);
 
-// A new string of the C text, as kept in a 512-byte buffer: cut to at most
-// 511 bytes, at a UTF-8 character boundary.
+// A new string of the C text, whole: these are texts a user writes (command
+// texts, setup names), which a cut would change without a word.
 std::string outputCFStringFromC(const char* text);
 std::string outputCFStringFromNSString(const QString& text);
 

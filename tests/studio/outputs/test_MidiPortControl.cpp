@@ -575,5 +575,5 @@ TEST(PortControlBeforeMidi, PeakShutdownWaitsForTheLayer)
     SetMIDIband::sharedSetMIDIband()->sendMidiShutDown();
     MIDIoutONX[0] = 0;
     EXPECT_EQ(MidiPortControl::outputCFStringFromC("VELM"), "VELM");
-    EXPECT_EQ(MidiPortControl::outputCFStringFromC(std::string(600, 'x').c_str()).size(), 511u);
+    EXPECT_EQ(MidiPortControl::outputCFStringFromC(std::string(600, 'x').c_str()).size(), 600u);
 }

@@ -472,9 +472,9 @@ TEST(UnderwaterWindow, StartUpValuesSurviveReopeningAndControlsWrite)
     click(child<QAbstractButton>(w, "setOptionOutputSendBS3"));
     EXPECT_EQ(port.drain(), "");
     type(child<QLineEdit>(w, "OptionOutputSendBS5Int"), QStringLiteral("42"));
-    // A long text is cut to 511 bytes.
+    // A long text is kept whole.
     type(child<QLineEdit>(w, "OptionOutputSendBS4Str"), QString(600, QLatin1Char('x')));
-    EXPECT_EQ(optionOutputSendBSPPXstrZ(4, 0).size(), 511u);
+    EXPECT_EQ(optionOutputSendBSPPXstrZ(4, 0), std::string(600, 'x'));
     choose(child<QComboBox>(w, "popupBS5Condition"), 4);
     delete w.data();
 

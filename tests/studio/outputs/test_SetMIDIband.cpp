@@ -310,9 +310,13 @@ TEST_F(RhythmMidi, TabClampsWhatIsTypedOrStepped)
     band().setMIDIchannelBand(2, 16); // a pop-up index above 15
     EXPECT_EQ(MIDIchannelBandX[2][7].load(), 15);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(setupNameText(std::string(600, 'a')).size(), 511u);
-    const std::string accents = std::string(510, 'a') + "\xC3\xA9\xC3\xA9"; // a 2-byte letter across 511
-    EXPECT_EQ(setupNameText(accents).size(), 510u);
+    // A setup name is kept whole, however long, its letters of two bytes too.
+    const QString name = QString(510, QLatin1Char('a')) + QStringLiteral("\u00e9\u00e9") + QString(100, QLatin1Char('b'));
+    std::string& stored = strEX[size_t(midiSetupIndex(SetupBandNX.load()))];
+    const std::string before = stored;
+    band().sendTextSetupNstringField(name);
+    EXPECT_EQ(stored, name.toStdString());
+    stored = before;
 }
 
 TEST_F(RhythmMidi, CoherenceSourceFollowsItsBrainSwitchesAndBack)

@@ -67,6 +67,9 @@ TEST(StringHelpers, PascalCopiesComparesAndCFStrings)
     EXPECT_EQ(strComp11("abc", std::string_view("abc\0d", 5)), 0); // zero bytes count
 
     EXPECT_EQ(outputCFStringFromC("string0"), "string0");
-    EXPECT_EQ(outputCFStringFromC(std::string(600, 'q').c_str()).size(), 511u);
+    // Texts a user writes are kept whole, past any buffer size, characters of
+    // several bytes too.
+    const std::string accents = std::string(510, 'q') + "\xC3\xA9\xC3\xA9" + std::string(600, 'q');
+    EXPECT_EQ(outputCFStringFromC(accents.c_str()), accents);
     EXPECT_EQ(outputCFStringFromC(nullptr), "");
 }

@@ -924,6 +924,50 @@ protected:
     QProcess host;
 };
 
+// Long texts a user writes, a serial output command of 700 bytes and a MIDI
+// setup name of 600, are saved whole, and a new run that loads them and
+// saves again keeps them whole: neither is cut to a buffer's size.
+TEST_F(PreferencesInANewRun, LongTextsAUserWritesComeBackWhole)
+{
+    QString command, name;
+    for (int i = 0; i < 100; ++i)
+        command += QStringLiteral("CMD%1,").arg(i, 3, 10, QLatin1Char('0'));
+    for (int i = 0; i < 100; ++i)
+        name += QStringLiteral("Setup%1").arg(i % 10);
+    ASSERT_EQ(command.size(), 700);
+    ASSERT_EQ(name.size(), 600);
+    const auto holdsBoth = [&](const char* run) {
+        QFile file(prefsFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << run;
+        const QByteArray saved = file.readAll();
+        EXPECT_TRUE(saved.contains(command.toLatin1())) << run << ": the serial command is not whole";
+        EXPECT_TRUE(saved.contains(name.toLatin1())) << run << ": the MIDI setup name is not whole";
+    };
+    QProcess first;
+    prepareHost(first, server->display(), home);
+    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                        "Preferences/OptionOutputMode@1", "--control",
+                                        "Serial Output Mode/OptionOutputSendBS0Str=" + command + "@1.5", "--control",
+                                        "Preferences/multipleNibTabView=Brain peak MIDI@2", "--control",
+                                        "Preferences/SetupNstringField=" + name + "@2.5", "--menu",
+                                        "Window/Preferences/Save Preferences@3", "--control",
+                                        saveQuestion + "/OK@3.5", "--seconds", "5"}));
+    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
+    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    holdsBoth("first run");
+
+    QProcess second;
+    prepareHost(second, server->display(), home);
+    second.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
+                                         loadQuestion + "/OK@1", "--menu", "Window/Preferences/Save Preferences@2.5",
+                                         "--control", saveQuestion + "/OK@3", "--seconds", "4"}));
+    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
+    const QString out = QString::fromUtf8(second.readAllStandardOutput());
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(out.contains("Preferences loaded: ")) << out.toStdString();
+    holdsBoth("second run");
+}
+
 // A relay address typed with a password into the Internet pane: Save
 // Preferences writes the address without it, and the run prints it nowhere.
 TEST_F(PreferencesInANewRun, PasswordInTheRelayAddressIsNotSaved)
