@@ -1233,8 +1233,8 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     std::vector<TextPlace> boxOf(held.size());
     // Whether a band name at `box` stands nearer another shown digit of its
-    // axis than its own: an "E" under a "2" moved to its second row reads
-    // with that band's "D" ("E D").
+    // axis than its own, by a quarter line: an "E" under a "2" moved to its
+    // second row reads with that band's "D" ("E D").
     const auto byAnotherDigit = [&](const HeldName& name, const TextPlace& box) {
         if (name.kind != HeldText::BandName || name.pairedDigit < 0 ||
             !shownWritten[static_cast<size_t>(name.pairedDigit)])
@@ -1247,7 +1247,7 @@ std::vector<TextPlace> endTextPlaces()
         return std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
             return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
                    static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
-                   apart(boxOf[d.written]) + 0.5f < own;
+                   apart(boxOf[d.written]) + 0.25f * name.anchor.lineHeight < own;
         });
     };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {

@@ -957,8 +957,8 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
         });
         if (digit != texts.end())
             EXPECT_TRUE(digit->scene->shown) << where(t) << " shows while its digit \"" << digit->text << "\" is left out";
-        // And reads with it: no other digit of its axis stands nearer ("E"
-        // under a "2" on its second row reads "E D").
+        // And reads with it: no other digit of its axis stands nearer, by a
+        // quarter line ("E" under a "2" on its second row reads "E D").
         if (digit == texts.end() || !digit->scene->shown)
             continue;
         const auto apart = [&](const QRectF& o) {
@@ -968,7 +968,7 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
         for (const ShownText& o : texts)
             if (&o != &*digit && o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
                 o.scene->anchor.series == t.scene->anchor.series)
-                EXPECT_GE(apart(o.box) + 0.5, apart(digit->box))
+                EXPECT_GE(apart(o.box) + 0.25 * t.scene->anchor.lineHeight + 0.5, apart(digit->box))
                     << where(t) << " stands nearer " << where(o) << " than its digit " << where(*digit);
     }
     for (const ShownText& t : texts) {
