@@ -1125,6 +1125,17 @@ std::vector<TextPlace> endTextPlaces()
     // digits and units): a level right over or under one reads as its
     // column ("100 %" over "30 Hz").
     std::vector<TextPlace> axisEndTexts;
+    // And where the units were asked for (a scale's ends may be placed
+    // before them).
+    std::vector<TextPlace> unitsAsked;
+    for (const HeldName& n : held)
+        if (n.unit)
+            unitsAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    const auto byAxisEnd = [&](const TextPlace& b, float lineHeight) {
+        const auto over = [&](const TextPlace& t) { return overOrUnder(b, t, lineHeight); };
+        return std::any_of(axisEndTexts.begin(), axisEndTexts.end(), over) ||
+               std::any_of(unitsAsked.begin(), unitsAsked.end(), over);
+    };
     std::vector<int> axisSeries; // the series of each of axisTexts (a unit: its axis's)
     for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
@@ -1292,12 +1303,14 @@ std::vector<TextPlace> endTextPlaces()
                     return "a unit by another axis's digit";
                 if (levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near))
                     return "a level by a digit, time or unit";
-                if (farEnd && std::any_of(axisEndTexts.begin(), axisEndTexts.end(), [&](const TextPlace& t) {
-                        return overOrUnder(b, t, lead.anchor.lineHeight);
-                    }))
+                if (farEnd && byAxisEnd(b, lead.anchor.lineHeight))
                     return "a level over or under an axis's end";
                 if (axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
                     return "a digit, time or unit on a level's row";
+                // A band letter by a level reads as its unit ("0 % G").
+                if (lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
+                    std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
+                    return "a band name on a level's row";
                 if (sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits))
                     return "on a band name's place";
             }
@@ -1762,9 +1775,7 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
                std::none_of(axisTexts.begin(), axisTexts.end(),
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
-               (!n.stacked ||
-                std::none_of(axisEndTexts.begin(), axisEndTexts.end(),
-                             [&](const TextPlace& t) { return overOrUnder(b, t, n.anchor.lineHeight); })) &&
+               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
                std::none_of(offRowDigits.begin(), offRowDigits.end(),
                             [&](const TextPlace& t) { return b.touches(t, 3.0f * n.anchor.lineHeight); });
     };
