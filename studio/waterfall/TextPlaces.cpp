@@ -35,6 +35,7 @@ struct HeldName {
     bool clearGround = false;
     bool secondRow = false;
     bool crowdedOut = false; // a level with no room at its level
+    bool stacked = false;    // a far end asked for past the first level, over which it stood
     bool covered = false;    // its place is outside the view or under an overlay
     long pairedDigit = -1;   // a band name that goes with its digit: the digit's `written`
 };
@@ -88,6 +89,9 @@ struct Span {
     std::string shortText;
 };
 Span span, altSpan;
+
+const char* const kOutsideTheView = "outside the view";
+const char* const kOnAnotherText = "on another text";
 
 // Room between two texts on one line, so that they read as two words.
 constexpr float kGap = 4.0f;
@@ -163,6 +167,14 @@ float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
                                                std::max({b.bottom - y, 0.0f, y - b.top})));
     }
     return nearest;
+}
+
+// Whether `b` stands right over or under `t`, sharing some of its width,
+// less than three-quarters of a line apart.
+bool overOrUnder(const TextPlace& b, const TextPlace& t, float lineHeight)
+{
+    return b.left < t.right && t.left < b.right && b.bottom < t.top + 0.75f * lineHeight &&
+           t.bottom < b.top + 0.75f * lineHeight;
 }
 
 // How much of their height two boxes share.
@@ -1086,6 +1098,7 @@ std::vector<TextPlace> endTextPlaces()
                         *v += dy;
                     kept.push_back(b);
                     stacked = true;
+                    n.stacked = true;
                 }
             }
             crowdedOut[i] = !stacked;
@@ -1108,6 +1121,21 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<TextPlace> namesAsked;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
+    // The ends of the frequency axes written so far (their first and last
+    // digits and units): a level right over or under one reads as its
+    // column ("100 %" over "30 Hz").
+    std::vector<TextPlace> axisEndTexts;
+    // And where the units were asked for (a scale's ends may be placed
+    // before them).
+    std::vector<TextPlace> unitsAsked;
+    for (const HeldName& n : held)
+        if (n.unit)
+            unitsAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    const auto byAxisEnd = [&](const TextPlace& b, float lineHeight) {
+        const auto over = [&](const TextPlace& t) { return overOrUnder(b, t, lineHeight); };
+        return std::any_of(axisEndTexts.begin(), axisEndTexts.end(), over) ||
+               std::any_of(unitsAsked.begin(), unitsAsked.end(), over);
+    };
     std::vector<int> axisSeries; // the series of each of axisTexts (a unit: its axis's)
     for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
@@ -1158,6 +1186,17 @@ std::vector<TextPlace> endTextPlaces()
         TextPlace box;
     };
     std::vector<Written> levelsWritten;
+    // The places the text being placed was tried at (its form and offset),
+    // which a text left out keeps in the layout.
+    struct Tried {
+        bool shortForm;
+        float dx, dy;
+        const char* why;
+        TextPlace met;
+    };
+    std::vector<Tried> tried;
+    // The text a place tried last met.
+    TextPlace metBox{};
     // Over a surface, or beside a level on its row (within three of the
     // digits' lines).
     const auto overSurfaceOrLevel = [&](const TextPlace& b, float lineHeight) {
@@ -1167,6 +1206,9 @@ std::vector<TextPlace> endTextPlaces()
     };
     // The band names and the peak lines' legends written so far.
     std::vector<TextPlace> nameTexts, legendTexts;
+    // The frequency axes' units written so far: a legend by one reads with it
+    // ("AC Hz").
+    std::vector<TextPlace> unitTexts;
     // Whether a level (or a peak line's legend) at `box` stands nearer the
     // line of another level of its scale (another legend's line) than its
     // own, by more than at `asked`: there it would read as that one's.
@@ -1196,6 +1238,29 @@ std::vector<TextPlace> endTextPlaces()
     bool endsWait = false;
     // The first free place of the texts begin..end (one group) in their whole
     // or short form: their place asked for, then the places that label the same.
+    // Which texts, by `written`, have been written so far, how far each was
+    // moved from where it was asked for, and where it stands.
+    std::vector<char> shownWritten(held.size(), 0);
+    std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
+    std::vector<TextPlace> boxOf(held.size());
+    // Whether a band name at `box` stands nearer another shown digit of its
+    // axis than its own, by a quarter line: an "E" under a "2" moved to its
+    // second row reads with that band's "D" ("E D").
+    const auto byAnotherDigit = [&](const HeldName& name, const TextPlace& box) {
+        if (name.kind != HeldText::BandName || name.pairedDigit < 0 ||
+            !shownWritten[static_cast<size_t>(name.pairedDigit)])
+            return false;
+        const auto apart = [&](const TextPlace& t) {
+            return std::hypot(std::max({t.left - box.right, 0.0f, box.left - t.right}),
+                              std::max({t.bottom - box.top, 0.0f, box.bottom - t.top}));
+        };
+        const float own = apart(boxOf[static_cast<size_t>(name.pairedDigit)]);
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
+            return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
+                   static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
+                   apart(boxOf[d.written]) + 0.25f * name.anchor.lineHeight < own;
+        });
+    };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
@@ -1209,11 +1274,15 @@ std::vector<TextPlace> endTextPlaces()
         // A level and the digits, times and units keep a line's room between
         // them on a row, so that none reads as one of the others ("30 0 %").
         const bool levelText = lead.kind == HeldText::Level;
+        // A scale's far end asked for just past its first level (the scale
+        // seen end-on), which keeps off an axis's end over or under it.
+        const bool farEnd = levelText && lead.stacked;
         const bool legendText = isLegend(lead);
         const bool axisText = (lead.kind == HeldText::Plain && lead.anchor.series >= 0) || lead.unit;
         const float rowGap = kRowGap;
-        const auto free = [&](const std::vector<TextPlace>& boxes, bool sparing) {
-            return std::all_of(boxes.begin(), boxes.end(), [&](const TextPlace& b) {
+        // Why the boxes are no place for the texts (nullptr where they are).
+        const auto refused = [&](const std::vector<TextPlace>& boxes, bool sparing) -> const char* {
+            for (const TextPlace& b : boxes) {
                 const auto hits = [&](const TextPlace& t) { return b.touches(t, kGap); };
                 // A level keeps off them right over or under too: "0 microV"
                 // on "60" reads as one.
@@ -1224,11 +1293,28 @@ std::vector<TextPlace> endTextPlaces()
                 bool byOtherDigit = false;
                 for (size_t j = 0; lead.unit && j < axisTexts.size() && !byOtherDigit; ++j)
                     byOtherDigit = axisSeries[j] != lead.unitOf && b.touches(axisTexts[j], rowGap);
-                return inside(b, view) && std::none_of(taken.begin(), taken.end(), hits) && !byOtherDigit &&
-                       !(levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near)) &&
-                       !(axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow)) &&
-                       !(sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits));
-            });
+                if (!inside(b, view))
+                    return kOutsideTheView;
+                if (const auto t = std::find_if(taken.begin(), taken.end(), hits); t != taken.end()) {
+                    metBox = *t;
+                    return kOnAnotherText;
+                }
+                if (byOtherDigit)
+                    return "a unit by another axis's digit";
+                if (levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near))
+                    return "a level by a digit, time or unit";
+                if (farEnd && byAxisEnd(b, lead.anchor.lineHeight))
+                    return "a level over or under an axis's end";
+                if (axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
+                    return "a digit, time or unit on a level's row";
+                // A band letter by a level reads as its unit ("0 % G").
+                if (lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
+                    std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
+                    return "a band name on a level's row";
+                if (sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits))
+                    return "on a band name's place";
+            }
+            return nullptr;
         };
         Found f;
         if (shortForm && lead.shortName.empty())
@@ -1302,6 +1388,11 @@ std::vector<TextPlace> endTextPlaces()
                     if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
                         continue;
                     const float ox = offsets[k].first, oy = offsets[k].second;
+                    // Notes why this place was refused, for a text left out.
+                    const auto refuse = [&](const char* why) {
+                        if (!sparing)
+                            tried.push_back({shortForm, ox, oy, why, why == kOnAnotherText ? metBox : TextPlace{}});
+                    };
                     // The scale reads in its order up its level axis.
                     const auto outOfOrder = [&](const Written& w) {
                         const float asked =
@@ -1310,19 +1401,25 @@ std::vector<TextPlace> endTextPlaces()
                             (lead.x + ox - w.x) * lead.anchor.ux + (lead.y + oy - w.y) * lead.anchor.uy;
                         return w.series == lead.anchor.series && std::abs(asked) > 1.0f && asked * now <= 0;
                     };
-                    if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), outOfOrder))
+                    if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), outOfOrder)) {
+                        refuse("a level out of its scale's order");
                         continue;
+                    }
                     std::vector<TextPlace> at;
                     for (const TextPlace& w : wanted)
                         at.push_back(moved(w, ox, oy));
                     // Two levels of a scale on one row read as one text ("0 %  50 %").
                     if (onLine && std::any_of(levelsWritten.begin(), levelsWritten.end(), [&](const Written& w) {
                             return w.series == lead.anchor.series && sharedHeight(w.box, at.front()) > 0.5f;
-                        }))
+                        })) {
+                        refuse("a level on another level's row");
                         continue;
+                    }
                     if ((onLine || legendText) &&
-                        nearerAnother(begin, at.front(), boxAt(lead.font, lead.name.c_str(), lead.x, lead.y)))
+                        nearerAnother(begin, at.front(), boxAt(lead.font, lead.name.c_str(), lead.x, lead.y))) {
+                        refuse(onLine ? "a level nearer another level's line" : "a legend nearer another legend's line");
                         continue;
+                    }
                     // A legend among the band names reads as one of them;
                     // beside another legend on its row, as one legend of two
                     // lines' ("Gamma 29..40Hz ACnoise 50..60Hz").
@@ -1338,14 +1435,33 @@ std::vector<TextPlace> endTextPlaces()
                                          return onRowOf(t, shortForm ? 4.0f * lead.anchor.lineHeight : kRowGap);
                                      }) ||
                          std::any_of(legendTexts.begin(), legendTexts.end(),
-                                     [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); })))
+                                     [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); }))) {
+                        refuse("a legend on a band name's or another legend's row");
                         continue;
+                    }
+                    // A short one beside a unit reads with it ("AC Hz"), as
+                    // by a name.
+                    if (legendText && shortForm && std::any_of(unitTexts.begin(), unitTexts.end(), [&](const TextPlace& t) {
+                            return onRowOf(t, 2.0f * lead.anchor.lineHeight);
+                        })) {
+                        refuse("a legend on a unit's row");
+                        continue;
+                    }
                     if (offRow && (ox != 0 || oy != 0) &&
                         std::any_of(at.begin(), at.end(),
-                                    [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); }))
+                                    [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); })) {
+                        refuse("a digit off its row over a surface or by a level");
                         continue;
-                    if (free(at, sparing))
-                        return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
+                    }
+                    if (byAnotherDigit(lead, at.front())) {
+                        refuse("a band name nearer another band's digit");
+                        continue;
+                    }
+                    if (const char* why = refused(at, sparing)) {
+                        refuse(why);
+                        continue;
+                    }
+                    return Found{true, ox, oy, std::move(at), onLine ? ends[k] : 0};
                 }
                 if (!sparing)
                     break;
@@ -1362,10 +1478,6 @@ std::vector<TextPlace> endTextPlaces()
         taken.resize(before);
         return room;
     };
-    // Which texts, by `written`, have been written so far.
-    std::vector<char> shownWritten(held.size(), 0);
-    // How far each was moved from where it was asked for.
-    std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     const auto place = [&](size_t begin, size_t end, bool secondRowNow) {
         // A name that goes with its digit moves with it (to its second row),
         // no further across its axis in all than it may stand.
@@ -1390,6 +1502,7 @@ std::vector<TextPlace> endTextPlaces()
             }
             return;
         }
+        tried.clear();
         // The whole text first, then its short form. A band name takes its
         // short form where the whole one would leave the next band's name
         // no place at all.
@@ -1446,6 +1559,10 @@ std::vector<TextPlace> endTextPlaces()
             if (!placed) {
                 l.outside = !inside(l.askedBox, view);
                 l.hidden = !l.outside && n.covered;
+                for (const Tried& t : tried)
+                    l.tried.push_back(
+                        {moved(boxAt(n.font, (t.shortForm ? n.shortName : n.name).c_str(), n.x, n.y), t.dx, t.dy),
+                         t.why, t.met});
                 laid.push_back(std::move(l));
                 continue;
             }
@@ -1456,10 +1573,15 @@ std::vector<TextPlace> endTextPlaces()
             l.y = n.y + dy;
             shownWritten[n.written] = 1;
             shiftOf[n.written] = {dx, dy};
+            boxOf[n.written] = l.box;
             taken.push_back(l.box);
             if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit) {
                 axisTexts.push_back(l.box);
                 axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
+                if (n.unit)
+                    unitTexts.push_back(l.box);
+                if (n.unit || (n.rank == 0 && named[static_cast<size_t>(n.anchor.series)]))
+                    axisEndTexts.push_back(l.box);
             }
             else if (n.kind == HeldText::Level)
                 levelTexts.push_back(l.box);
@@ -1565,10 +1687,12 @@ std::vector<TextPlace> endTextPlaces()
         endsWait = early;
         taken = noted;
         axisTexts.clear();
+        axisEndTexts.clear();
         axisSeries.clear();
         levelTexts.clear();
         nameTexts.clear();
         legendTexts.clear();
+        unitTexts.clear();
         laid.clear();
         writtenAt.clear();
         toDraw.clear();
@@ -1652,6 +1776,7 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
                std::none_of(axisTexts.begin(), axisTexts.end(),
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
+               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
                std::none_of(offRowDigits.begin(), offRowDigits.end(), [&](const std::pair<TextPlace, float>& t) {
                    return b.touches(t.first, 3.0f * std::max(n.anchor.lineHeight, t.second));
                });
@@ -1807,6 +1932,12 @@ std::vector<TextPlace> endTextPlaces()
             if (own == taken.end())
                 continue;
             taken.erase(own);
+            const auto level = std::find_if(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) {
+                return t.left == keepBox.left && t.bottom == keepBox.bottom && t.right == keepBox.right &&
+                       t.top == keepBox.top;
+            });
+            if (level != levelTexts.end())
+                levelTexts.erase(level);
         }
         bool done = false;
         for (const auto& [kx, ky] : steps(0.0f, -up, 3.0f * line, line, true, 2.0f)) {
@@ -1824,8 +1955,55 @@ std::vector<TextPlace> endTextPlaces()
             if (done)
                 break;
         }
-        if (!done && !none)
+        if (!done && !none) {
             taken.push_back(keepBox);
+            levelTexts.push_back(keepBox);
+        }
+    }
+    // A mark or band name of an axis left out for a text that has moved
+    // since (a level the scales made room with): it takes the room that text
+    // left, where that is still free of every text written.
+    for (size_t i = 0; i < laid.size(); ++i) {
+        LaidText& l = laid[i];
+        if (l.shown || l.outside || l.hidden || l.kind == HeldText::Level || l.anchor.series < 0 ||
+            std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
+                return t.why == kOnAnotherText && std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
+                           return k.left == t.met.left && k.bottom == t.met.bottom && k.right == t.met.right &&
+                                  k.top == t.met.top;
+                       });
+            }))
+            continue;
+        const auto h = std::find_if(held.begin(), held.end(), [&](const HeldName& n) { return n.written == writtenAt[i]; });
+        if (h == held.end())
+            continue;
+        // A band name only with its digit.
+        if (h->pairedDigit >= 0 && !shownWritten[static_cast<size_t>(h->pairedDigit)])
+            continue;
+        const size_t at = static_cast<size_t>(h - held.begin());
+        tried.clear();
+        Found f = search(at, at + 1, false, true);
+        if (!f.placed) {
+            l.tried.clear();
+            for (const Tried& t : tried)
+                l.tried.push_back({moved(boxAt(h->font, h->name.c_str(), h->x, h->y), t.dx, t.dy), t.why, t.met});
+            continue;
+        }
+        const HeldName& n = *h;
+        l.shown = true;
+        l.tried.clear();
+        l.box = f.boxes.front();
+        std::copy(std::begin(n.colour), std::end(n.colour), std::begin(l.colour));
+        l.font = n.font;
+        l.x = n.x + f.dx;
+        l.y = n.y + f.dy;
+        taken.push_back(l.box);
+        shownWritten[n.written] = 1;
+        boxOf[n.written] = l.box;
+        if (n.kind == HeldText::Plain) {
+            axisTexts.push_back(l.box);
+            axisSeries.push_back(n.anchor.series);
+        }
+        toDraw.push_back({at, l.box, l.x, l.y, false, i});
     }
     // A scale still short of two levels where a time column's marks stand
     // on its places (the BS mix's corners, where the times meet the level

@@ -70,6 +70,14 @@ struct LaidText {
     // window shows next to it.
     bool hidden = false;
     TextPlace askedBox{}; // where it was asked for
+    // Left out: the places it was tried at, in the order tried, and why
+    // each was refused.
+    struct Tried {
+        TextPlace box;
+        const char* why;
+        TextPlace met; // the text it met there, if any
+    };
+    std::vector<Tried> tried{};
     float colour[4] = {0, 0, 0, 1}; // as written
     void* font = nullptr;           // the bitmap font it is written in
 };

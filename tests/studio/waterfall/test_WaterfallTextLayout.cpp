@@ -131,6 +131,24 @@ bool partlyInside(const TextPlace& b, const std::vector<std::pair<float, float>>
     return false;
 }
 
+// Why the layout refused the places a text left out was tried at, each
+// reason with how many places it refused.
+std::string whyLeftOut(const LaidText& l, const QSizeF& view)
+{
+    std::map<std::string, int> reasons;
+    for (const LaidText::Tried& p : l.tried) {
+        std::string why = p.why ? p.why : "";
+        if (why == "on another text")
+            why += " at (" + std::to_string(int(p.met.left)) + ", " + std::to_string(int(view.height() - p.met.top)) +
+                   ")";
+        ++reasons[why];
+    }
+    std::string out = l.tried.empty() ? " (tried nowhere)" : " (tried at " + std::to_string(l.tried.size()) + " places:";
+    for (const auto& [why, n] : reasons)
+        out += " " + why + " " + std::to_string(n) + ";";
+    return l.tried.empty() ? out : out + ")";
+}
+
 // With `roomy` (as the window opens, and large sizes) no text that stands alone
 // (a peak line's legend, a title) is left out. With `namesKept` (the sizes
 // users report) no band name whose place is in the view is left out: its
@@ -156,7 +174,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
         if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain)
-            ADD_FAILURE() << "\"" << t.text << "\" is left out";
+            ADD_FAILURE() << "\"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
             ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
@@ -675,6 +693,11 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
                     sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
                     EXPECT_FALSE(p->box.touches(q->box, 12.0f - kSlack)) << name(*p) << " stands among the band names, by "
                                                                          << name(*q);
+                // A short legend keeps two lines off a unit ("AC Hz").
+                if (p->text != p->asked && q->shown && q->kind == HeldText::BandName && q->anchor.series < 0 &&
+                    sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
+                    EXPECT_FALSE(p->box.touches(q->box, 2.0f * a.lineHeight - kSlack))
+                        << name(*p) << " stands by the unit " << name(*q);
             }
         }
     }
@@ -927,6 +950,19 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
         });
         if (digit != texts.end())
             EXPECT_TRUE(digit->scene->shown) << where(t) << " shows while its digit \"" << digit->text << "\" is left out";
+        // And reads with it: no other digit of its axis stands nearer, by a
+        // quarter line ("E" under a "2" on its second row reads "E D").
+        if (digit == texts.end() || !digit->scene->shown)
+            continue;
+        const auto apart = [&](const QRectF& o) {
+            return std::hypot(std::max({o.left() - t.box.right(), 0.0, t.box.left() - o.right()}),
+                              std::max({o.top() - t.box.bottom(), 0.0, t.box.top() - o.bottom()}));
+        };
+        for (const ShownText& o : texts)
+            if (&o != &*digit && o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                o.scene->anchor.series == t.scene->anchor.series)
+                EXPECT_GE(apart(o.box) + 0.25 * t.scene->anchor.lineHeight + 0.5, apart(digit->box))
+                    << where(t) << " stands nearer " << where(o) << " than its digit " << where(*digit);
     }
     for (const ShownText& t : texts) {
         if (t.scene || std::none_of(std::begin(kCaptionTexts) + kLeft, std::begin(kCaptionTexts) + kGamma,
@@ -936,6 +972,64 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                         QPointF(t.box.right(), view.height() - t.box.top()));
         for (const auto& axis : lastAxisPlaces())
             EXPECT_FALSE(meets(up, axis)) << where(t) << " stands on a frequency axis";
+    }
+}
+
+// Left out where a place it was tried at is still free once the frame is
+// laid out, but there it would read with another text: the rule, the text.
+std::map<std::pair<std::string, std::string>, int> leftOutByRule;
+
+// None left out where a free place exists: each text of the scene the
+// layout left out (not past the view's edge nor under an overlay) is tried
+// again at every place the layout tried it, against the boxes of the texts
+// shown (a text closer than 4 px reads as one with it) and, for a level,
+// legend or title, the frequency axes. A place inside the view and free of
+// them all where the layout found a text is a failure (room was left that it
+// did not take); one it refused because a text there would read with another
+// (a level on a digit's row, a legend on a band name's row) is counted for
+// the summary with that rule.
+void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    constexpr float kApart = 4.0f;
+    std::vector<TextPlace> shown;
+    for (const ShownText& t : texts) {
+        if (t.scene && !t.scene->shown)
+            continue;
+        // (An overlay's box has a border two pixels over and under it.)
+        shown.push_back(t.scene ? t.scene->box
+                                : TextPlace{float(t.box.left()), float(view.height() - t.box.bottom()) - 2.0f,
+                                            float(t.box.right()), float(view.height() - t.box.top()) + 2.0f});
+    }
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->shown || t.scene->outside || t.scene->hidden)
+            continue;
+        const LaidText& l = *t.scene;
+        const bool offAxes = l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
+        const char* rule = nullptr;
+        for (const LaidText::Tried& p : l.tried) {
+            const TextPlace& b = p.box;
+            if (b.left < -0.5f || b.bottom < -0.5f || b.right > view.width() + 0.5 || b.top > view.height() + 0.5 ||
+                std::any_of(shown.begin(), shown.end(), [&](const TextPlace& o) { return b.touches(o, kApart); }))
+                continue;
+            const QRectF up(QPointF(b.left, view.height() - b.top), QPointF(b.right, view.height() - b.bottom));
+            if (offAxes && std::any_of(lastAxisPlaces().begin(), lastAxisPlaces().end(),
+                                       [&](const auto& axis) { return meets(up, axis); }))
+                continue;
+            const std::string why = p.why ? p.why : "";
+            if (why.empty() || why == "outside the view" || why == "on another text") {
+                ADD_FAILURE() << where(t) << " is left out while its place (" << int(b.left) << ", "
+                              << int(view.height() - b.top) << ") is free (the layout found it "
+                              << (why.empty() ? "free" : why) << " at (" << int(p.met.left) << ", "
+                              << int(view.height() - p.met.top) << ") .. (" << int(p.met.right) << ", "
+                              << int(view.height() - p.met.bottom) << "))";
+                rule = nullptr;
+                break;
+            }
+            if (!rule)
+                rule = p.why;
+        }
+        if (rule)
+            ++leftOutByRule[{rule, t.text}];
     }
 }
 
@@ -1021,6 +1115,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl));
                     expectScalesAndCaptionsRead(texts, view, bsMix);
+                    expectNoneLeftOutWithRoom(texts, view);
                     // To look at: the frames that failed, or every frame, as
                     // pictures in the folder VELM_SWEEP_PICTURES names.
                     if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
@@ -1090,6 +1185,9 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
         std::printf("left out where crowded: \"%s\" %d times\n", text.c_str(), n);
     for (const auto& [text, n] : hiddenTexts)
         std::printf("left out under \"%s\": \"%s\" %d times\n", text.second.c_str(), text.first.c_str(), n);
+    for (const auto& [rule, n] : leftOutByRule)
+        std::printf("left out, its free place refused as %s: \"%s\" %d times\n", rule.first.c_str(),
+                    rule.second.c_str(), n);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
