@@ -554,7 +554,20 @@ int main(int argc, char** argv)
     if (!runner.build(composition, bundles, &error))
         return fail(QStringLiteral("%1 (plug-in folder %2): %3").arg(compositionPath, pluginFolder, error));
     velmhost::TimedActions timed;
-    timed.handBusy = [] { return velmhost::dragsUnderWay() > 0; };
+    // Once the run is asked to end (File/Quit, the last window closed) no
+    // later action acts: frames that came late can make Quit and a later
+    // action due in one turn, and the later one would then act as if the
+    // run went on.
+    struct QuitWatch : QObject {
+        bool asked = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Quit) asked = true;
+            return false;
+        }
+    } quitWatch;
+    app.installEventFilter(&quitWatch);
+    timed.handBusy = [&quitWatch] { return quitWatch.asked || velmhost::dragsUnderWay() > 0; };
     if (parser.isSet(actionTimesOpt))
         timed.onRun = [](double at, double wall, const QString& what) {
             std::printf("velmhost: at %.3f s (%.3f s of wall time since the first frame began): %s\n", at, wall, qPrintable(what));
