@@ -339,7 +339,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
                        o.scene->anchor.series != t.scene->anchor.series && !o.scene->anchor.thinnable &&
                        asked.touches(o.scene->box, 4.5f);
             });
-            EXPECT_TRUE(front != texts.end()) << "\"" << t.text << "\" is hidden with nothing in front of it";
+            EXPECT_TRUE(front != texts.end())
+                << "\"" << t.text << "\" is hidden with nothing in front of it, asked at (" << int(asked.left) << ", "
+                << int(view.height() - asked.top) << ")";
             if (front != texts.end())
                 ++hiddenTexts[{t.text, front->scene ? "an axis's end" : front->text.substr(0, 16)}];
             continue;
