@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <signal.h>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -381,7 +383,12 @@ TEST_F(FirstWindowHost, AVectorSettingNoneTakesIsRefusedOnceAndEscaped)
 // velmstudio's data string carries every batch it decodes, once each, however
 // seldom frames come (its four windows open slow them down) and however
 // alike the batches are (a flat signal): a velmimage patch on it counts the
-// samples velmstudio counts and finds each channel's peak.
+// samples velmstudio counts and finds each channel's peak. The counts are
+// compared once the device has fallen silent (stopped, its line still open)
+// and frames have gone on: while samples flow, velmimage counts before it
+// decodes the publication of the same frame, which on a busy machine holds
+// a quarter second of samples; settled, each sample counted by the one and
+// not by the other is a sample lost on the way.
 TEST_F(FirstWindowHost, APatchOnTheDataStringCountsEverySampleTheStudioCounts)
 {
     struct Case {
@@ -402,16 +409,38 @@ TEST_F(FirstWindowHost, APatchOnTheDataStringCountsEverySampleTheStudioCounts)
         SCOPED_TRACE(c.channels);
         TearDown(); // the device of the case before
         startDevice("Wendr-string", {"--channels", c.channels});
-        QStringList args = bundleArgs(composition) + deviceArgs(6) + QStringList{"--print-outputs", "--no-window"};
+        // Long enough for the device to be read a while and then to be
+        // silent for several seconds of frames, however late the run starts.
+        QStringList args = bundleArgs(composition) + deviceArgs(14) + QStringList{"--print-outputs", "--no-window"};
         if (c.windows)
             for (const char* w : {"inputRawdata", "inputBarGraph", "inputWaterFall", "inputBSWaterFall"})
                 args << "--set" << QStringLiteral("studio.%1=true@0.5").arg(w);
-        const auto out = velmtest::printedOutputs(runWell(args));
-        ASSERT_FALSE(out.empty());
+        QProcess host;
+        host.setProcessEnvironment(env_);
+        host.start(velmtest::kBin + "velmhost", args);
+        ASSERT_TRUE(host.waitForStarted());
+        // Read for four seconds from the moment the run sets the device's rate.
+        QFile log(dir_.filePath("eegsim-Wendr-string.log"));
+        bool opened = false;
+        for (int i = 0; i < 1800 && !opened && host.state() != QProcess::NotRunning; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            opened = log.open(QIODevice::ReadOnly) && log.readAll().contains("command \"SR ");
+            log.close();
+        }
+        EXPECT_TRUE(opened) << "the run did not set the device's rate";
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        ASSERT_EQ(::kill(static_cast<pid_t>(sim_.processId()), SIGSTOP), 0);
+        const bool ended = host.waitForFinished(120000);
+        ::kill(static_cast<pid_t>(sim_.processId()), SIGCONT);
+        if (!ended) host.kill();
+        ASSERT_TRUE(ended) << "velmhost timed out";
+        ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+        const QByteArray printed = host.readAllStandardOutput();
+        const auto out = velmtest::printedOutputs(printed);
+        ASSERT_FALSE(out.empty()) << printed.toStdString();
         const double studio = outputNumber(out, "studio.outputploopcount");
         EXPECT_GT(studio, 120.0 * 3);
-        // Within one batch (eight reads 15 ms apart at 120 samples a second).
-        EXPECT_NEAR(outputNumber(out, "img.outputploopcount"), studio, 16);
+        EXPECT_EQ(outputNumber(out, "img.outputploopcount"), studio) << "samples lost on the data string";
         if (c.channels[0] != '0') {
             EXPECT_NEAR(outputNumber(out, "img.outputPeakFL"), 12.0, 0.5);
             EXPECT_NEAR(outputNumber(out, "img.outputPeakFR"), 18.0, 0.5);
