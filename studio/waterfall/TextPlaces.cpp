@@ -1639,8 +1639,11 @@ std::vector<TextPlace> endTextPlaces()
                 begin = end;
                 continue;
             }
+            // A group put off to its second row lays nothing yet: `laid`'s
+            // last entry is then another text's, or none at all.
+            const size_t laidBefore = laid.size();
             place(begin, end, false);
-            if (end == begin + 1 && !laid.back().shown && !laid.back().outside)
+            if (end == begin + 1 && laid.size() > laidBefore && !laid.back().shown && !laid.back().outside)
                 nextInwardIsEnd(begin, first, last, laid.back());
             begin = end;
         }

@@ -340,6 +340,30 @@ TEST_F(Waterfall3DDecorations, LevelNumbersKeepClearOfTheOtherSurfacesDigits)
     EXPECT_LE(std::abs(laid[3].y - laid[3].anchor.y), laid[3].anchor.lineHeight);
 }
 
+// A frame whose first text to place is a digit that may take a second row
+// and has no room on its own (every digit of its axis under an overlay):
+// it waits for the second pass with nothing laid yet. Run first in its
+// process (as ctest runs it), the layout once read the last laid text of an
+// empty list there and crashed.
+TEST_F(Waterfall3DDecorations, DigitsAllUnderAnOverlayAreLaidOutHidden)
+{
+    beginTextPlaces();
+    noteTakenPlace({0, 0, static_cast<float>(kSize), static_cast<float>(kSize)});
+    beginTextSeries(1, 0, 0, /*thinnable=*/true, false, /*secondRow=*/true);
+    for (const auto& [x, text] : {std::pair{10.0f, "10"}, std::pair{30.0f, "20"}, std::pair{50.0f, "30"}}) {
+        glRasterPos2f(x, 10);
+        holdText(GLUT_BITMAP_HELVETICA_12, text, HeldText::Plain, x, 10);
+    }
+    endTextSeries();
+    (void)endTextPlaces();
+    const std::vector<LaidText>& laid = lastTextLayout();
+    ASSERT_EQ(laid.size(), 3u);
+    for (const LaidText& t : laid) {
+        EXPECT_FALSE(t.shown) << t.text;
+        EXPECT_TRUE(t.hidden) << t.text << " is under the overlay";
+    }
+}
+
 TEST_F(Waterfall3DDecorations, FrequencyLineMarksSkipCloseRows)
 {
     const auto marks = [&](int start, int band512 = 0) {
