@@ -23,6 +23,7 @@
 #include "NQSerialFFT/SetInternet.h"
 #include "studio/waterfall/NQ3DSpectrumGLView.h"
 #include "platform/appkit/Alert.h"
+#include "platform/appkit/GLView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "studio/analysis/NQ3DSpectrum.h"
 #include "studio/graphs/GraphWindowState.h"
@@ -109,7 +110,10 @@ void openInTurns(std::vector<std::function<bool()>> steps, int generation)
         }
         const std::function<bool()> step = std::move(left->front());
         left->pop_front();
-        step();
+        {
+            const platform::appkit::GLView::FirstDrawLater later;
+            step();
+        }
         QTimer::singleShot(kTurnGapMs, qApp, [next] {
             if (*next)
                 (*next)();

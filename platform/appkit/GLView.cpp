@@ -5,11 +5,18 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 namespace platform::appkit {
 namespace {
 
 GLView* current = nullptr; // main thread only
+int firstDrawsLater = 0;    // main thread only: FirstDrawLater scopes alive
+// The full first drawing comes a frame after the plain one.
+constexpr int kFirstDrawGapMs = 16;
+// How long a window waits for its first expose before it draws in full.
+constexpr int kUnexposedWaitMs = 500;
 
 struct CurrentScope {
     explicit CurrentScope(GLView* v)
@@ -28,7 +35,11 @@ GLView::GLView(QWidget* parent)
 {
     setFormat(pixelFormat());
     setFocusPolicy(Qt::StrongFocus);
+    firstDrawWaits_ = isMainThread() && firstDrawsLater > 0;
 }
+
+GLView::FirstDrawLater::FirstDrawLater() { ++firstDrawsLater; }
+GLView::FirstDrawLater::~FirstDrawLater() { --firstDrawsLater; }
 
 GLView::~GLView()
 {
@@ -84,9 +95,35 @@ void GLView::resizeGL(int w, int h)
     reshape(int(w * ratio), int(h * ratio));
 }
 
+void GLView::drawBackground()
+{
+    QOpenGLFunctions* f = context()->functions();
+    f->glClearColor(0, 0, 0, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void GLView::paintGL()
 {
     CurrentScope scope(this);
+    if (firstDrawWaits_) {
+        // The window's first showing on screen (its expose) composes it for
+        // the first time, slow in itself: the full drawing waits past it.
+        // A window never shown on a screen (no expose to wait for) draws
+        // in full half a second on all the same.
+        drawBackground();
+        const QWindow* shown = window()->windowHandle();
+        const bool exposed = shown && shown->isExposed();
+        if (exposed || !waitEnds_) {
+            waitEnds_ = true;
+            QTimer::singleShot(exposed ? kFirstDrawGapMs : kUnexposedWaitMs, this, [this] {
+                if (!firstDrawWaits_)
+                    return;
+                firstDrawWaits_ = false;
+                update();
+            });
+        }
+        return;
+    }
     drawRect();
 }
 

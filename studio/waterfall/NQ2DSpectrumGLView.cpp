@@ -290,12 +290,7 @@ void NQ2DSpectrumGLView::frame(int w, int h)
         initGL();
     }
     FPSXXnewwaveZ = meter().measure();
-    if (colormodeX == 0 && background_.isValid())
-        glClearColor(static_cast<float>(background_.redF()), static_cast<float>(background_.greenF()),
-                     static_cast<float>(background_.blueF()), static_cast<float>(background_.alphaF()));
-    else
-        glClearColor(clear_rgbaA[0], clear_rgbaA[1], clear_rgbaA[2], clear_rgbaA[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawBackground();
     if (mouseDown_) {
         if (mouseDownCount_ <= 1) {
             downX_ = static_cast<int>(mouseX_);
@@ -342,6 +337,16 @@ void NQ2DSpectrumGLView::frame(int w, int h)
         c.sdepth, drawSW, displayUnnMode, textureMode, RunTextureX, PColor_value, FColor_value, StartFrequencyXX,
         Chigh);
     glFinish();
+}
+
+void NQ2DSpectrumGLView::drawBackground()
+{
+    if (colormodeX == 0 && background_.isValid())
+        glClearColor(static_cast<float>(background_.redF()), static_cast<float>(background_.greenF()),
+                     static_cast<float>(background_.blueF()), static_cast<float>(background_.alphaF()));
+    else
+        glClearColor(clear_rgbaA[0], clear_rgbaA[1], clear_rgbaA[2], clear_rgbaA[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void NQ2DSpectrumGLView::drawRect()

@@ -107,6 +107,7 @@ public:
 protected:
     void prepareOpenGL() override {}
     void drawRect() override;
+    void drawBackground() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

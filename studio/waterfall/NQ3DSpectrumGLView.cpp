@@ -183,6 +183,16 @@ void takeRowWhenDue(int oneBrain, int towBrain, int shapeC, int startFrequency)
 
 // ---- frame --------------------------------------------------------------------
 
+void NQ3DSpectrumGLView::clearToBackground()
+{
+    if (colormodeX == 0 && backgroundColor.isValid())
+        glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(),
+                     backgroundColor.alphaF());
+    else
+        glClearColor(clear_rgbaB[0], clear_rgbaB[1], clear_rgbaB[2], clear_rgbaB[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void NQ3DSpectrumGLView::drawRect(int w, int h)
 {
     myReshapeXn(w, h);
@@ -211,12 +221,7 @@ void NQ3DSpectrumGLView::drawRect(int w, int h)
         pendingMeshMode_ = -1;
     }
     FPSXXnewwave = displayFPSnewwave();
-    if (colormodeX == 0 && backgroundColor.isValid())
-        glClearColor(backgroundColor.redF(), backgroundColor.greenF(), backgroundColor.blueF(),
-                     backgroundColor.alphaF());
-    else
-        glClearColor(clear_rgbaB[0], clear_rgbaB[1], clear_rgbaB[2], clear_rgbaB[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBackground();
     steerByMouse();
     show4sphere = labelSphereAt(downX, -downY, w, h);
     drawContent();

@@ -102,6 +102,7 @@ public:
     // ---- life cycle and frame (GL context current) ----
     // One frame of a w x h view.
     void drawRect(int w, int h);
+    void clearToBackground();
     void drawContent();
     void initGL();
     // Start-up defaults of the toggles and the background.

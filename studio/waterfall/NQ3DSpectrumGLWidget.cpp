@@ -24,6 +24,7 @@ void NQ3DSpectrumGLWidget::awakeFromNib()
 }
 
 void NQ3DSpectrumGLWidget::drawRect() { view_.drawRect(width(), height()); }
+void NQ3DSpectrumGLWidget::drawBackground() { view_.clearToBackground(); }
 
 namespace {
 

@@ -20,6 +20,7 @@ public:
 
 protected:
     void drawRect() override;
+    void drawBackground() override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

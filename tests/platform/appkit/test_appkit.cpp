@@ -9,6 +9,8 @@
 #include "platform/appkit/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include "tests/support/DrawerContents.h"
 #include "tests/support/NeedsDisplay.h"
 
@@ -823,6 +825,46 @@ TEST(GLView, CompatibilityContextDrawsAndTakesRedisplayRequests)
     std::thread t([&] { view.postRedisplay(); });
     t.join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.draws > before; }, 60000));
+}
+
+// A view made while a start restores its windows draws its full first
+// picture in a turn of its own: the paints up to the window's showing on
+// screen give its background, and the full drawing follows unasked. One
+// never shown on a screen draws in full all the same, a little later.
+struct LaterView : ClearView {
+    void drawBackground() override
+    {
+        if (draws == 0)
+            ++backgrounds;
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    int backgrounds = 0;
+};
+
+TEST(GLView, AFirstDrawingAskedLaterComesAfterTheBackgroundUnasked)
+{
+    std::optional<LaterView> shown, hidden, atOnce;
+    {
+        const GLView::FirstDrawLater later;
+        shown.emplace();
+        hidden.emplace();
+    }
+    atOnce.emplace();
+    for (LaterView* v : {&*shown, &*atOnce}) {
+        v->resize(64, 64);
+        v->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(v));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->draws > 0 && atOnce->draws > 0; }, 60000));
+    EXPECT_GE(shown->backgrounds, 1);
+    EXPECT_EQ(atOnce->backgrounds, 0);
+    EXPECT_EQ(shown->grabFramebuffer().pixelColor(32, 32), QColor(255, 0, 0));
+
+    hidden->resize(64, 64);
+    EXPECT_EQ(hidden->grabFramebuffer().pixelColor(32, 32), QColor(0, 255, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden->grabFramebuffer().pixelColor(32, 32) == QColor(255, 0, 0); },
+                                60000));
 }
 
 TEST(KeyCodes, MacVirtualKeyCodes)
