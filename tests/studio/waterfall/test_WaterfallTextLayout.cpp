@@ -1010,7 +1010,10 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
         const char* rule = nullptr;
         for (const LaidText::Tried& p : l.tried) {
             const TextPlace& b = p.box;
-            if (b.left < -0.5f || b.bottom < -0.5f || b.right > view.width() + 0.5 || b.top > view.height() + 0.5 ||
+            // Wholly inside, as the layout asks: a bitmap's lower left pixel
+            // is at its place rounded down, so a text a fraction of a pixel
+            // past the left or bottom edge loses a column or row of its ink.
+            if (b.left < 0 || b.bottom < 0 || b.right > view.width() || b.top > view.height() ||
                 std::any_of(shown.begin(), shown.end(), [&](const TextPlace& o) { return b.touches(o, kApart); }))
                 continue;
             const QRectF up(QPointF(b.left, view.height() - b.top), QPointF(b.right, view.height() - b.bottom));
@@ -1021,9 +1024,14 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
             if (why.empty() || why == "outside the view" || why == "on another text") {
                 ADD_FAILURE() << where(t) << " is left out while its place (" << int(b.left) << ", "
                               << int(view.height() - b.top) << ") is free (the layout found it "
-                              << (why.empty() ? "free" : why) << " at (" << int(p.met.left) << ", "
-                              << int(view.height() - p.met.top) << ") .. (" << int(p.met.right) << ", "
-                              << int(view.height() - p.met.bottom) << "))";
+                              << (why.empty() ? "free" : why)
+                              << (why == "on another text"
+                                      ? " at (" + std::to_string(int(p.met.left)) + ", " +
+                                            std::to_string(int(view.height() - p.met.top)) + ") .. (" +
+                                            std::to_string(int(p.met.right)) + ", " +
+                                            std::to_string(int(view.height() - p.met.bottom)) + ")"
+                                      : std::string())
+                              << ")";
                 rule = nullptr;
                 break;
             }
