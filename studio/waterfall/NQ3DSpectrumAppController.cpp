@@ -781,8 +781,12 @@ void NQ3DSpectrumAppController::selectX3(int n)
     applyViewMode();
     if (backgroundColorWell)
         shownView().setBackgroundColor(backgroundColorWell->color());
-    shownView().setDemoNumber(popupselectX);
-    selectX(popupselectX);
+    // The shared controller has no window and so no choice of its own: it
+    // keeps the one chosen last. Its stale 0 would undo a window's pick when
+    // it applies a pending view request late, as a busy machine's ticks do.
+    const int channel = myParentWindow ? popupselectX : selectXCHNX.load();
+    shownView().setDemoNumber(channel);
+    selectX(channel);
 }
 
 void NQ3DSpectrumAppController::AutoStopX(QObject* sender)

@@ -421,6 +421,30 @@ TEST_F(BSMixWindowFromAHostContext, OpeningLeavesTheHostsContextAndTheFirstFrame
     EXPECT_EQ(depths[2], 0);
 }
 
+// A view request still pending when a display is picked on the window (the
+// start-up one of choice 0 lasts the first ticks, which a busy machine gives
+// late) is applied by whichever controller ticks first, the windowless shared
+// one included: the display picked stays the one kept and saved.
+TEST_F(BSMixWindow, APendingViewRequestAppliedByTheSharedControllerKeepsThePickedDisplay)
+{
+    NQ3DSpectrumAppController& shared = NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController();
+    ASSERT_NE(&shared, controller);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(6);
+    emit popup->activated(6);
+    ASSERT_EQ(selectXCHNX.load(), 6);
+    for (NQ3DSpectrumAppController* ticking : {&shared, controller}) {
+        shared.setDemoNumberBto3DBSC(0);
+        ticking->timerUpdateX();
+        EXPECT_EQ(selectXCHNX.load(), 6) << (ticking == &shared ? "the shared controller" : "the window's");
+        EXPECT_EQ(popup->currentIndex(), 6);
+    }
+    shared.setDemoNumberBto3DBSC(0);
+    for (int t = 0; t < 6; ++t)
+        shared.timerUpdateX();
+}
+
 TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
 {
     auto* popup = window->findChild<QComboBox*>("popup");
