@@ -1369,7 +1369,9 @@ TEST(DeviceFolderOnScreen, PassedOverNamesKeepTheFirstWindowOnTheScreen)
         sim.waitForFinished();
         said += host.readAllStandardOutput();
         EXPECT_TRUE(said.contains("Device Wendr-sim connected"));
-        ASSERT_TRUE(seen.count(title));
+        std::string titles;
+        for (const auto& [t, r] : seen) titles += " \"" + t.toStdString() + "\"";
+        ASSERT_TRUE(seen.count(title)) << "windows on the server:" << titles << "; the run said: " << said.right(2000).toStdString();
         const QRect w = seen.at(title);
         EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(w))
             << w.x() << "," << w.y() << " " << w.width() << "x" << w.height();
