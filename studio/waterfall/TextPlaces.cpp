@@ -700,6 +700,20 @@ bool placeHidden(const HeldName& n, const TextPlace& view)
            std::any_of(noted.begin(), noted.end(), [&](const TextPlace& t) { return asked.touches(t, kGap); });
 }
 
+// The levels of a scale asked for within the view, and those of them shown.
+void levelsOfScale(const std::vector<LaidText>& laid, int series, std::vector<size_t>& asked,
+                   std::vector<size_t>& shown)
+{
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const LaidText& l = laid[i];
+        if (l.kind != HeldText::Level || l.anchor.series != series || l.outside || l.hidden)
+            continue;
+        asked.push_back(i);
+        if (l.shown)
+            shown.push_back(i);
+    }
+}
+
 } // namespace
 
 void beginTextPlaces()
@@ -1871,14 +1885,7 @@ std::vector<TextPlace> endTextPlaces()
     }
     for (int s = 0; s < nextSeries; ++s) {
         std::vector<size_t> asked, shown;
-        for (size_t i = 0; i < laid.size(); ++i) {
-            const LaidText& l = laid[i];
-            if (l.kind != HeldText::Level || l.anchor.series != s || l.outside || l.hidden)
-                continue;
-            asked.push_back(i);
-            if (l.shown)
-                shown.push_back(i);
-        }
+        levelsOfScale(laid, s, asked, shown);
         if (asked.size() < 2 || shown.size() >= 2)
             continue;
         // With none shown the lowest and the far end are placed as a pair.
@@ -2085,14 +2092,7 @@ std::vector<TextPlace> endTextPlaces()
         if (std::none_of(laid.begin(), laid.end(), middleTime))
             break;
         std::vector<size_t> asked, shown;
-        for (size_t i = 0; i < laid.size(); ++i) {
-            const LaidText& l = laid[i];
-            if (l.kind != HeldText::Level || l.anchor.series != s || l.outside || l.hidden)
-                continue;
-            asked.push_back(i);
-            if (l.shown)
-                shown.push_back(i);
-        }
+        levelsOfScale(laid, s, asked, shown);
         if (asked.size() < 2 || shown.size() >= 2)
             continue;
         const auto byOrder = [&](size_t p, size_t q) { return laid[p].anchor.order < laid[q].anchor.order; };
