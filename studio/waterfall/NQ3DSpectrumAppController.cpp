@@ -781,8 +781,12 @@ void NQ3DSpectrumAppController::selectX3(int n)
     applyViewMode();
     if (backgroundColorWell)
         shownView().setBackgroundColor(backgroundColorWell->color());
-    shownView().setDemoNumber(popupselectX);
-    selectX(popupselectX);
+    // The display shown is the one chosen, not this controller's copy of it:
+    // the process's shared controller, which has no window and so no pick,
+    // applies pending view requests on its ticks too.
+    const int d = selectXCHNX.load();
+    shownView().setDemoNumber(d);
+    selectX(d);
 }
 
 void NQ3DSpectrumAppController::AutoStopX(QObject* sender)
