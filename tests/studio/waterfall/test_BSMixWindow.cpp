@@ -835,6 +835,28 @@ TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
     windowColor3DRequested = QColor();
 }
 
+// A display picked on the window while the start-up view request (Normal
+// View, repeated on five ticks) is still pending is kept, whichever
+// controller's tick applies that request: the process's shared controller,
+// which shows no window and so has no display picked, ticks too.
+TEST_F(BSMixWindow, TheStartUpViewRequestKeepsTheDisplayPicked)
+{
+    windowColor3DNOX = 0;
+    setDemoNumber3DBSACount = 0;
+    controller->setDemoNumberBto3DBSC(0);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(6);
+    emit popup->activated(6);
+    ASSERT_EQ(selectXCHNX.load(), 6);
+    for (NQ3DSpectrumAppController* c : {controller, &NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController()})
+        c->timerUpdateX();
+    EXPECT_EQ(selectXCHNX.load(), 6) << "the display picked was undone";
+    EXPECT_EQ(popup->currentIndex(), 6);
+    EXPECT_EQ(setDemoNumber3DBSBCount.load(), 3);
+    setDemoNumber3DBSBCount = 0;
+}
+
 TEST_F(BSMixWindow, TicksAnimateOncePerFrameTimeHoweverManyControllersRun)
 {
     controller->selectX3(7);
