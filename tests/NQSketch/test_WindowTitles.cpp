@@ -97,12 +97,14 @@ protected:
 
 // Each item chosen twice shows two windows of its kind, "TITLE" and
 // "TITLE 2", and no two shown windows share a title; a third opening after
-// the first closed takes the free "TITLE" again.
+// the first closed takes the free "TITLE" again. The Preferences window is
+// one: its items asked again raise it on their tab.
 TEST_F(WindowTitles, EachWindowOpenedTwiceHasATitleOfItsOwn)
 {
     struct Case {
         const char* item;  // path in the Window menu
         const char* title; // the window's own title
+        bool one = false;  // the Preferences window: asked again, it is raised
     };
     const Case cases[] = {
         {"Window/Raw Wave", "Raw Wave"},
@@ -118,11 +120,11 @@ TEST_F(WindowTitles, EachWindowOpenedTwiceHasATitleOfItsOwn)
         {"Window/Round Wave B", "Round Wave B"},
         {"Window/Export Data", "Export Brain Data"},
         {"Window/Phone Link", "Phone Link"},
-        {"Window/Preferences\u2026", "Preferences"},
-        {"Window/Preferences/Control Panel", "Control Panel"},
-        {"Window/Preferences/Device", "Device"},
-        {"Window/Preferences/Brain Rhythm", "Brain rhythm MIDI"},
-        {"Window/EEG Spectrum Setting", "Analyze"},
+        {"Window/Preferences\u2026", "Preferences", true},
+        {"Window/Preferences/Control Panel", "Control Panel", true},
+        {"Window/Preferences/Device", "Device", true},
+        {"Window/Preferences/Brain Rhythm", "Brain rhythm MIDI", true},
+        {"Window/EEG Spectrum Setting", "Analyze", true},
         {"Window/Audio Monitor/Sound Raw Wave", "Sound Raw Wave"},
 #if VELM4_HAVE_SOUND
         {"Window/Media Browser", "Media Browser"},
@@ -141,7 +143,7 @@ TEST_F(WindowTitles, EachWindowOpenedTwiceHasATitleOfItsOwn)
         std::map<std::string, int> titles = shownTitleCounts();
         const auto shown = [&titles](const std::string& t) { return titles.count(t) ? titles.at(t) : 0; };
         EXPECT_EQ(shown(title), 1);
-        EXPECT_EQ(shown(second), 1);
+        EXPECT_EQ(shown(second), c.one ? 0 : 1);
         for (const auto& [t, count] : titles)
             EXPECT_EQ(count, 1) << "\"" << t << "\" is the title of " << count << " windows";
         // The first one closed, its title is free for the next.
@@ -153,7 +155,7 @@ TEST_F(WindowTitles, EachWindowOpenedTwiceHasATitleOfItsOwn)
         QTest::qWait(20);
         titles = shownTitleCounts();
         EXPECT_EQ(shown(title), 1);
-        EXPECT_EQ(shown(second), 1);
+        EXPECT_EQ(shown(second), c.one ? 0 : 1);
         EXPECT_EQ(shown(title + " 3"), 0);
         velmtest::closeShownWindows(20);
     }
