@@ -256,7 +256,7 @@ TEST_F(PortSettingsTest, AWiredPortCountsWhatItSendsFromTheOpenOn)
         velmtest::DeviceFolder folder;
         velmtest::PtyPair line;
         ASSERT_GE(line.fd, 0);
-        ASSERT_EQ(::symlink(::ptsname(line.master), (folder.path + "/cu.USA49-line").c_str()), 0);
+        ASSERT_TRUE(velmtest::putLink(folder.path, "cu.USA49-line", ::ptsname(line.master)));
         const int flags = ::fcntl(line.master, F_GETFL);
         ::fcntl(line.master, F_SETFL, flags | O_NONBLOCK);
         for (int s = 0; s < c.before; ++s) {
@@ -412,7 +412,7 @@ TEST_F(PortDevicesTest, PortOnThatOpensNothingSaysWhatItSawAndWhatToDo)
         if (c.live)
             d.add("1", c.live);
         if (c.link)
-            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/" + c.link).c_str()), 0);
+            ASSERT_TRUE(velmtest::putLink(d.folder.path, c.link));
         storePortName(PortChoice::Bvelm, kNoPort);
         SelectDevice = 0;
         pane.setAutoPortON();
@@ -446,7 +446,7 @@ TEST_F(PortDevicesTest, AFileNamedLikeAnAdapterTakesNoPortAndIsNamed)
         Devices d;
         for (const auto& name : c.adapters)
             d.add("1", name);
-        std::ofstream(d.folder.path + "/" + c.file) << "not a device\n";
+        ASSERT_TRUE(velmtest::putPlainFile(d.folder.path, c.file));
         for (auto choice : {PortChoice::Bvelm, PortChoice::Velm1, PortChoice::Velm2})
             storePortName(choice, kNoPort);
         setBvelmPNumber = setVelm1PNumber = setVelm2PNumber = 0;
@@ -479,7 +479,7 @@ TEST_F(PortDevicesTest, APortThatCannotBeOpenedSaysWhyWhereTheUserLooks)
     const int locked = ::posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(locked, 0);
     const std::string node = ::ptsname(locked);
-    ASSERT_EQ(::symlink(node.c_str(), (folder.path + "/cu.usbserial-null").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(folder.path, "cu.usbserial-null", node));
     std::vector<std::pair<std::string, std::string>> alerts;
     auto kept = store.alertHook;
     store.alertHook = [&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); };
@@ -518,14 +518,14 @@ TEST_F(PortDevicesTest, EveryAdapterTakesItsPortAndEveryOtherNodeIsNamed)
     d.add("1", "usbserial-0");
     d.add("1", "usbserial-1");
     const std::string dir = d.folder.path + "/";
-    ASSERT_EQ(::symlink("/dev/null", (dir + "cu.usbserial-00").c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/ptmx", (dir + "cu.usbserial-01").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(d.folder.path, "cu.usbserial-00", "/dev/null"));
+    ASSERT_TRUE(velmtest::putLink(d.folder.path, "cu.usbserial-01", "/dev/ptmx"));
     ASSERT_EQ(::mkfifo((dir + "cu.usbserial-02").c_str(), 0600), 0);
-    std::ofstream(dir + "cu.usbserial-03") << "not a device\n";
+    ASSERT_TRUE(velmtest::putPlainFile(d.folder.path, "cu.usbserial-03"));
     std::filesystem::create_directory(dir + "cu.usbserial-04");
-    std::ofstream(dir + "cu.usbserial-\n05") << "not a device\n";
+    ASSERT_TRUE(velmtest::putPlainFile(d.folder.path, "cu.usbserial-\n05"));
     const std::string tty = d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/"));
-    ASSERT_EQ(::symlink(tty.c_str(), (dir + "cu.FAKE connected\nDevice FAKE").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(d.folder.path, "cu.FAKE connected\nDevice FAKE", tty));
     const std::string ptmx = std::filesystem::canonical("/dev/ptmx").string();
 
     SelectDevice = 1;
@@ -798,7 +798,7 @@ TEST_F(PortDevicesTest, SavedPortsKeepTheirDevicesAtEveryStart)
             terminal[device.name] = d.sims.back()->ttyPath.substr(d.sims.back()->ttyPath.find("/dev/"));
         }
         if (c.link)
-            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/" + c.link).c_str()), 0);
+            ASSERT_TRUE(velmtest::putLink(d.folder.path, c.link));
         Setup setup = c.saved;
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE("start " + std::to_string(run));
@@ -888,7 +888,7 @@ TEST_F(PortDevicesTest, OnAfterAFailedStartOpensWhatIsChosen)
     EXPECT_EQ(openPort.load(), 1);
     EXPECT_EQ(pane.deviceStatus(), "Device usbserial-0 connected");
     // A device chosen whose node is gone: ON tries it and says so of it.
-    ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (d.folder.path + "/cu.usbserial-7").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(d.folder.path, "cu.usbserial-7"));
     pane.setGetINPort();
     pane.choosePort(PortChoice::Velm1, 1, "usbserial-7");
     pane.onSerialX();

@@ -153,6 +153,20 @@ protected:
         QPainter p(&img);
         canvas.drawRect(p, QRectF(0, 0, 400, 400));
     }
+    // An empty text at bounds, in front of one that holds all the characters
+    // the note holds but `leaving`, placed where the canvas never draws it
+    // (laying it out is not what these tests are about).
+    std::shared_ptr<VELM4TextArea> emptyTextInANearlyFullNote(int leaving, const QRectF& bounds)
+    {
+        auto full = VELM4Graphic::make<VELM4TextArea>();
+        full->setBounds({10, 20000, 300, 100});
+        full->setContents(QString(kMaxTextCharacters - leaving, QLatin1Char('W')));
+        auto text = VELM4Graphic::make<VELM4TextArea>();
+        text->setBounds(bounds);
+        doc.insertGraphic(full, 0);
+        doc.insertGraphic(text, 0);
+        return text;
+    }
 };
 
 } // namespace
@@ -1229,16 +1243,6 @@ TEST_F(Canvas, DoubleClickEditsTextInPlace)
     EXPECT_EQ(canvas.editingGraphic(), nullptr);
 }
 
-// A text holding nearly all the characters a note holds, placed where the
-// canvas never draws it (laying it out is not what these tests are about).
-GraphicPtr fullText(int leaving)
-{
-    auto full = VELM4Graphic::make<VELM4TextArea>();
-    full->setBounds({10, 20000, 300, 100});
-    full->setContents(QString(kMaxTextCharacters - leaving, QLatin1Char('W')));
-    return full;
-}
-
 QString notKept(const QString& what)
 {
     return QStringLiteral("A Brain Note holds at most %1 characters of text in all: %2.").arg(kMaxTextCharacters).arg(what);
@@ -1250,11 +1254,7 @@ QString notKept(const QString& what)
 // in one alert, and the note reopens whole.
 TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
 {
-    auto full = fullText(4);
-    auto text = VELM4Graphic::make<VELM4TextArea>();
-    text->setBounds({50, 50, 100, 40});
-    doc.insertGraphic(full, 0);
-    doc.insertGraphic(text, 0);
+    const auto text = emptyTextInANearlyFullNote(4, {50, 50, 100, 40});
     click({60, 60});
     QTest::mouseDClick(&canvas, Qt::LeftButton, {}, QPoint(60, 60));
     ASSERT_EQ(canvas.editingGraphic(), text.get());
@@ -1283,11 +1283,7 @@ TEST_F(Canvas, TypingStopsAtTheCharactersANoteHolds)
 // it replaces is counted goes in.
 TEST_F(Canvas, APasteTheNoteCannotHoldIsRefusedAndTheTextStaysAsItWas)
 {
-    auto full = fullText(5);
-    auto text = VELM4Graphic::make<VELM4TextArea>();
-    text->setBounds({50, 50, 200, 40});
-    doc.insertGraphic(full, 0);
-    doc.insertGraphic(text, 0);
+    const auto text = emptyTextInANearlyFullNote(5, {50, 50, 200, 40});
     canvas.startEditingGraphic(text.get(), nullptr);
     ASSERT_EQ(canvas.editingGraphic(), text.get());
     QTextEdit* editor = canvas.editorView();
@@ -1475,11 +1471,7 @@ TEST_F(Canvas, EndingATextEditIsOneStepThatUndoesTheTextAndItsGrownBounds)
 // is told once an edit, not once a key.
 TEST_F(Canvas, TypingPastTheCharactersANoteHoldsAlertsOncePerEdit)
 {
-    auto full = fullText(0);
-    auto text = VELM4Graphic::make<VELM4TextArea>();
-    text->setBounds({50, 50, 100, 40});
-    doc.insertGraphic(full, 0);
-    doc.insertGraphic(text, 0);
+    const auto text = emptyTextInANearlyFullNote(0, {50, 50, 100, 40});
     platform::appkit::setAlertRecordMode(true);
     platform::appkit::clearRecordedAlerts();
     for (int edit = 1; edit <= 2; ++edit) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,18 @@ struct DeviceFolder {
         std::filesystem::remove_all(path, ec);
     }
 };
+
+// Entries made by hand beside the devices in a device folder, named as
+// devices are: a plain file, and a link to target (by default a node that
+// is not there). False when it could not be made.
+inline bool putPlainFile(const std::string& dir, const std::string& name)
+{
+    return static_cast<bool>(std::ofstream(dir + "/" + name) << "not a device\n");
+}
+inline bool putLink(const std::string& dir, const std::string& name, const std::string& target = "/dev/ttyUSB-gone")
+{
+    return ::symlink(target.c_str(), (dir + "/" + name).c_str()) == 0;
+}
 
 inline std::string eegsimPath() { return VELM4_BINARY_DIR "/bin/eegsim"; }
 
@@ -74,13 +87,14 @@ inline int spawnEegsim(std::vector<std::string> args, pid_t& pid, int& out,
 }
 
 // The first line eegsim prints, its terminal's path, with its '\n'; empty
-// when nothing comes within five seconds or the program ends first.
+// when the program ends first, or says nothing within a bound that only
+// stops one that never answers (a busy machine starts it late).
 inline std::string readFirstLine(int fd)
 {
     std::string line;
     char c;
     struct pollfd p {fd, POLLIN, 0};
-    while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1) {
+    while (::poll(&p, 1, 30000) > 0 && ::read(fd, &c, 1) == 1) {
         line += c;
         if (c == '\n')
             break;

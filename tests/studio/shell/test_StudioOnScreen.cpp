@@ -6,6 +6,7 @@
 // one is up, and --control answers it. And the preferences file saved by one
 // run and loaded by the next, each set up through the windows.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "../../support/EegsimProcess.h"
 #include "../../support/HostPaths.h"
 #include "../../support/SavedPreferences.h"
 #include "platform/foundation/PropertyList.h"
@@ -25,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -134,6 +135,12 @@ private:
 std::map<QString, QRect> windowsOnServer(const QString& display)
 {
     QProcess p;
+    // Titles in UTF-8 whatever the run's locale: in a bare one (no LANG, as a
+    // fresh chroot has) xwininfo prints a conversion failure in place of any
+    // title beyond ASCII, velmhost's own among them.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root"),
                                          QStringLiteral("-children")});
     p.waitForFinished(30000);
@@ -294,6 +301,29 @@ protected:
     }
     QString prefsFile() const { return home.path() + "/config/VELM4/com.tarnwick.VELM4.prefs.plist"; }
     QString shots(int run) const { return home.path() + "/shots" + QString::number(run); }
+    // The first window's composition with the build's bundles.
+    static QStringList analyzerArguments(const QStringList& more)
+    {
+        return QStringList{QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json"),
+                           QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")} +
+               more;
+    }
+    // velmhost on this screen and home, run to the end of its --seconds as a
+    // user's run ends, which it must reach whole; what it printed goes to out.
+    ::testing::AssertionResult runToTheEnd(const QStringList& args, const char* run, QString* out = nullptr) const
+    {
+        QProcess host;
+        prepareHost(host, server->display(), home);
+        host.start(kHost, args);
+        if (!host.waitForFinished(240000))
+            return ::testing::AssertionFailure() << "the " << run << " did not end at --seconds";
+        if (host.exitStatus() != QProcess::NormalExit || host.exitCode() != 0)
+            return ::testing::AssertionFailure() << "the " << run << " ended with " << host.exitCode() << ": "
+                                                 << host.readAllStandardError().toStdString();
+        if (out)
+            *out = QString::fromUtf8(host.readAllStandardOutput());
+        return ::testing::AssertionSuccess();
+    }
 
     const QString saveQuestion = QStringLiteral("Are you sure to save a preference file as current setup ?");
     const QString loadQuestion = QStringLiteral("Are you sure to load a preference file for current setup ?");
@@ -303,20 +333,18 @@ protected:
 
 TEST_F(PreferencesInANewRun, WhatWasSavedComesBackAsItWasLeft)
 {
-    QProcess first;
-    prepareHost(first, server->display(), home);
-    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
-                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--control",
-                                        "Preferences/multipleNibTabView=Display@1.05", "--control",
-                                        "Preferences/multipleNibTabView=Brain peak MIDI@1.08", "--control",
-                                        "Preferences/multipleNibTabView=Brain rhythm MIDI@1.11", "--control",
-                                        "Preferences/multipleNibTabView=Internet@1.14", "--menu",
-                                        "Window/Raw Wave@1.2", "--menu", "Window/Bar Graph@1.4", "--control",
-                                        "Bar Graph/popup2=Full View@2", "--menu",
-                                        "Window/Preferences/Save Preferences@2.5", "--control",
-                                        saveQuestion + "/OK@3", "--window-snapshots", shots(1), "--seconds", "4"}));
-    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const QStringList firstArgs = studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                                   "Preferences/setDeviceSelect=Wired, two channels@1", "--control",
+                                                   "Preferences/multipleNibTabView=Display@1.05", "--control",
+                                                   "Preferences/multipleNibTabView=Brain peak MIDI@1.08", "--control",
+                                                   "Preferences/multipleNibTabView=Brain rhythm MIDI@1.11", "--control",
+                                                   "Preferences/multipleNibTabView=Internet@1.14", "--menu",
+                                                   "Window/Raw Wave@1.2", "--menu", "Window/Bar Graph@1.4", "--control",
+                                                   "Bar Graph/popup2=Full View@2", "--menu",
+                                                   "Window/Preferences/Save Preferences@2.5", "--control",
+                                                   saveQuestion + "/OK@3", "--window-snapshots", shots(1),
+                                                   "--seconds", "4"});
+    ASSERT_TRUE(runToTheEnd(firstArgs, "first run"));
     const auto saved = readPreferences(prefsFile());
     ASSERT_TRUE(saved) << "no preferences file after the first run";
     ASSERT_TRUE(QFile::copy(prefsFile(), home.path() + "/first.plist"));
@@ -437,14 +465,11 @@ TEST_F(PreferencesInANewRun, APreferencesFileThatIsALinkIsSavedThroughIt)
     ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(kept, prefsFile()));
 
-    QProcess first;
-    prepareHost(first, server->display(), home);
-    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
-                                        "Preferences/setDeviceSelect=Wired, two channels@1", "--menu",
-                                        "Window/Preferences/Save Preferences@1.5", "--control",
-                                        saveQuestion + "/OK@2", "--seconds", "3"}));
-    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const QStringList firstArgs = studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                                   "Preferences/setDeviceSelect=Wired, two channels@1", "--menu",
+                                                   "Window/Preferences/Save Preferences@1.5", "--control",
+                                                   saveQuestion + "/OK@2", "--seconds", "3"});
+    ASSERT_TRUE(runToTheEnd(firstArgs, "first run"));
     EXPECT_EQ(QFileInfo(prefsFile()).symLinkTarget(), kept);
     EXPECT_EQ(QDir(home.path() + "/config/VELM4").entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{"com.tarnwick.VELM4.prefs.plist"});
@@ -455,18 +480,16 @@ TEST_F(PreferencesInANewRun, APreferencesFileThatIsALinkIsSavedThroughIt)
     ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    QProcess second;
-    prepareHost(second, server->display(), home);
-    second.start(kHost, studioArguments({"--menu", "Window/Preferences/PreSet@0.3", "--control",
-                                         "Preferences/setDeviceportsetup@0.5", "--menu",
-                                         "Window/Preferences/Load Preferences@0.8", "--control",
-                                         loadQuestion + "/OK@1.2", "--menu", "Window/Preferences/PreSet@1.5",
-                                         "--control", "Preferences/outputPathTextField=again.plist@2", "--menu",
-                                         "Window/Preferences/Save Preferences@2.5", "--control",
-                                         saveQuestion + "/OK@3", "--seconds", "4"}));
-    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
-    const QString out = QString::fromUtf8(second.readAllStandardOutput());
-    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QStringList secondArgs = studioArguments({"--menu", "Window/Preferences/PreSet@0.3", "--control",
+                                                    "Preferences/setDeviceportsetup@0.5", "--menu",
+                                                    "Window/Preferences/Load Preferences@0.8", "--control",
+                                                    loadQuestion + "/OK@1.2", "--menu", "Window/Preferences/PreSet@1.5",
+                                                    "--control", "Preferences/outputPathTextField=again.plist@2",
+                                                    "--menu",
+                                                    "Window/Preferences/Save Preferences@2.5", "--control",
+                                                    saveQuestion + "/OK@3", "--seconds", "4"});
+    QString out;
+    ASSERT_TRUE(runToTheEnd(secondArgs, "second run", &out));
     EXPECT_TRUE(out.contains("Preferences loaded: " + prefsFile())) << out.toStdString();
     const auto again = readPreferences(home.path() + "/config/VELM4/again.plist");
     ASSERT_TRUE(again) << out.toStdString();
@@ -490,15 +513,13 @@ long redPixels(const QImage& image)
 // that is the window's first opening in the run.
 TEST_F(PreferencesInANewRun, TheBarGraphsGridColourComesBack)
 {
-    QProcess first;
-    prepareHost(first, server->display(), home);
-    first.start(kHost, studioArguments({"--menu", "Window/Bar Graph@0.5", "--menu", "Window/Preferences/Display@0.8",
-                                        "--control", "Preferences/gridColorWell=#ff0000@1.3", "--menu",
-                                        "Window/Preferences/Save Preferences@1.8", "--control",
-                                        saveQuestion + "/OK@2.3", "--window-snapshots", shots(1), "--seconds",
-                                        "3"}));
-    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const QStringList firstArgs = studioArguments({"--menu", "Window/Bar Graph@0.5", "--menu",
+                                                   "Window/Preferences/Display@0.8",
+                                                   "--control", "Preferences/gridColorWell=#ff0000@1.3", "--menu",
+                                                   "Window/Preferences/Save Preferences@1.8", "--control",
+                                                   saveQuestion + "/OK@2.3", "--window-snapshots", shots(1), "--seconds",
+                                                   "3"});
+    ASSERT_TRUE(runToTheEnd(firstArgs, "first run"));
     const auto saved = readPreferences(prefsFile());
     ASSERT_TRUE(saved) << "no preferences file after the first run";
     ASSERT_NE(field(*saved, "VELM4data", 21), "0"); // the bar graph open
@@ -508,14 +529,12 @@ TEST_F(PreferencesInANewRun, TheBarGraphsGridColourComesBack)
     const long redBefore = redPixels(QImage(shots(1) + "/Bar Graph.png"));
     ASSERT_GT(redBefore, 100) << "the first run's bar graph shows no red grid";
 
-    QProcess second;
-    prepareHost(second, server->display(), home);
-    second.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
-                                         loadQuestion + "/OK@1", "--window-snapshots", shots(2), "--seconds",
-                                         "3"}));
-    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
-    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    ASSERT_TRUE(second.readAllStandardOutput().contains("Preferences loaded: "));
+    const QStringList secondArgs = studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
+                                                    loadQuestion + "/OK@1", "--window-snapshots", shots(2), "--seconds",
+                                                    "3"});
+    QString secondOut;
+    ASSERT_TRUE(runToTheEnd(secondArgs, "second run", &secondOut));
+    ASSERT_TRUE(secondOut.contains("Preferences loaded: ")) << secondOut.toStdString();
     const QImage bar(shots(2) + "/Bar Graph.png");
     ASSERT_FALSE(bar.isNull()) << "the file did not reopen the bar graph";
     EXPECT_GT(redPixels(bar), redBefore / 2) << "the reopened bar graph's grid is not red";
@@ -571,11 +590,8 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
     };
     // Channel and display choices, alpha choices and views of the four kinds.
     const int choiceFields[] = {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
-    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
-    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
-
-    QStringList first{composition};
-    first << plugins << "--menu" << "Window/Raw Wave@0.5" << "--control" << "Raw Wave/backgroundColorWell=#802020@0.8";
+    QStringList first = analyzerArguments({});
+    first << "--menu" << "Window/Raw Wave@0.5" << "--control" << "Raw Wave/backgroundColorWell=#802020@0.8";
     double at = 1.0;
     const auto next = [&at] { return "@" + QString::number(at += 0.05); };
     for (const Kind& k : kinds)
@@ -589,11 +605,7 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
     }
     first << "--menu" << "Window/Preferences/Save Preferences@3" << "--control" << saveQuestion + "/OK@3.5"
           << "--window-snapshots" << shots(1) << "--seconds" << "5";
-    QProcess one;
-    prepareHost(one, server->display(), home);
-    one.start(kHost, first);
-    ASSERT_TRUE(one.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+    ASSERT_TRUE(runToTheEnd(first, "first run"));
     const auto saved = readPreferences(prefsFile());
     ASSERT_TRUE(saved) << "no preferences file after the first run";
     ASSERT_TRUE(QFile::copy(prefsFile(), home.path() + "/first.plist"));
@@ -612,14 +624,12 @@ TEST_F(PreferencesInANewRun, EachWindowKindComesBackWithItsOwnSettings)
     for (int i : {32, 34})
         ASSERT_EQ(field(*saved, "VELM4data", i), "1") << "view field " << i;
 
-    QProcess two;
-    prepareHost(two, server->display(), home);
-    two.start(kHost, QStringList{composition} + plugins +
-                         QStringList{"--window-snapshots", shots(2), "--menu", "Window/Preferences/Save Preferences@3",
-                                     "--control", saveQuestion + "/OK@3.5", "--seconds", "5"});
-    ASSERT_TRUE(two.waitForFinished(240000)) << "the second run did not end at --seconds";
-    ASSERT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
-    ASSERT_TRUE(two.readAllStandardOutput().contains("Preferences loaded: "));
+    const QStringList twoArgs = analyzerArguments({"--window-snapshots", shots(2), "--menu",
+                                                   "Window/Preferences/Save Preferences@3", "--control",
+                                                   saveQuestion + "/OK@3.5", "--seconds", "5"});
+    QString twoOut;
+    ASSERT_TRUE(runToTheEnd(twoArgs, "second run", &twoOut));
+    ASSERT_TRUE(twoOut.contains("Preferences loaded: ")) << twoOut.toStdString();
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.title.toStdString());
         const QImage before(shots(1) + "/" + k.title + ".png"), after(shots(2) + "/" + k.title + ".png");
@@ -666,9 +676,7 @@ TEST_F(PreferencesInANewRun, AChoiceMadeAsTheWindowOpensIsKept)
         {"Waterfall Window", "3D Waterfall", "CH 2 (R)", "popup3", 26, 34},
         {"WaterfallBS Window", "BS Mix Waterfall", "Coherence", "popup3", 27, 35},
     };
-    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
-    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
-    QStringList first = QStringList{composition} + plugins;
+    QStringList first = analyzerArguments({});
     double at = 1.0;
     for (const Kind& k : kinds) {
         const QString when = "@" + QString::number(at += 0.2);
@@ -677,11 +685,7 @@ TEST_F(PreferencesInANewRun, AChoiceMadeAsTheWindowOpensIsKept)
     }
     first << "--menu" << "Window/Preferences/Save Preferences@2.5" << "--control" << saveQuestion + "/OK@3"
           << "--seconds" << "4";
-    QProcess one;
-    prepareHost(one, server->display(), home);
-    one.start(kHost, first);
-    ASSERT_TRUE(one.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+    ASSERT_TRUE(runToTheEnd(first, "first run"));
     const auto saved = readPreferences(prefsFile());
     ASSERT_TRUE(saved) << "no preferences file after the first run";
     for (const Kind& k : kinds) {
@@ -690,13 +694,9 @@ TEST_F(PreferencesInANewRun, AChoiceMadeAsTheWindowOpensIsKept)
         EXPECT_NE(field(*saved, "VELM4data", k.channelField), "0") << "the channel choice undone";
     }
 
-    QProcess two;
-    prepareHost(two, server->display(), home);
-    two.start(kHost, QStringList{composition} + plugins +
-                         QStringList{"--menu", "Window/Preferences/Save Preferences@3", "--control",
-                                     saveQuestion + "/OK@3.5", "--seconds", "5"});
-    ASSERT_TRUE(two.waitForFinished(240000)) << "the second run did not end at --seconds";
-    ASSERT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+    const QStringList twoArgs = analyzerArguments({"--menu", "Window/Preferences/Save Preferences@3", "--control",
+                                                   saveQuestion + "/OK@3.5", "--seconds", "5"});
+    ASSERT_TRUE(runToTheEnd(twoArgs, "second run"));
     const auto again = readPreferences(prefsFile());
     ASSERT_TRUE(again);
     for (const Kind& k : kinds)
@@ -719,8 +719,6 @@ TEST_F(PreferencesInANewRun, GeneratedPreferencesComeBackFieldForField)
     };
     const Kind kinds[] = {
         {"Raw Wave", 13, 52}, {"Bar Graph", 9, 56}, {"Waterfall Window", 1, 60}, {"WaterfallBS Window", 5, 64}};
-    const QString composition = QStringLiteral(VELM4_SOURCE_DIR "/host/compositions/analyzer.json");
-    const QStringList plugins{QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins")};
     using platform::foundation::PropertyList;
     std::mt19937 random(20261217);
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -806,15 +804,12 @@ TEST_F(PreferencesInANewRun, GeneratedPreferencesComeBackFieldForField)
     };
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        QProcess host;
-        prepareHost(host, server->display(), home);
-        host.start(kHost, QStringList{composition} + plugins +
-                              QStringList{"--window-snapshots", shots(run), "--menu",
-                                          "Window/Preferences/Save Preferences@2.5", "--control",
-                                          saveQuestion + "/OK@3", "--seconds", "3.5"});
-        ASSERT_TRUE(host.waitForFinished(240000)) << "the run did not end at --seconds";
-        ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-        ASSERT_TRUE(host.readAllStandardOutput().contains("Preferences loaded: "));
+        const QStringList hostArgs = analyzerArguments({"--window-snapshots", shots(run), "--menu",
+                                                        "Window/Preferences/Save Preferences@2.5", "--control",
+                                                        saveQuestion + "/OK@3", "--seconds", "3.5"});
+        QString hostOut;
+        ASSERT_TRUE(runToTheEnd(hostArgs, "run", &hostOut));
+        ASSERT_TRUE(hostOut.contains("Preferences loaded: ")) << hostOut.toStdString();
         const auto saved = readPreferences(prefsFile());
         ASSERT_TRUE(saved);
         sameFields(*saved, run == 1 ? "loaded at the start and saved" : "saved again by a new run");
@@ -948,27 +943,23 @@ TEST_F(PreferencesInANewRun, LongTextsAUserWritesComeBackWhole)
         EXPECT_TRUE(saved.contains(command.toLatin1())) << run << ": the serial command is not whole";
         EXPECT_TRUE(saved.contains(name.toLatin1())) << run << ": the MIDI setup name is not whole";
     };
-    QProcess first;
-    prepareHost(first, server->display(), home);
-    first.start(kHost, studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
-                                        "Preferences/OptionOutputMode@1", "--control",
-                                        "Serial Output Mode/OptionOutputSendBS0Str=" + command + "@1.5", "--control",
-                                        "Preferences/multipleNibTabView=Brain peak MIDI@2", "--control",
-                                        "Preferences/SetupNstringField=" + name + "@2.5", "--menu",
-                                        "Window/Preferences/Save Preferences@3", "--control",
-                                        saveQuestion + "/OK@3.5", "--seconds", "5"}));
-    ASSERT_TRUE(first.waitForFinished(240000)) << "the first run did not end at --seconds";
-    ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    const QStringList firstArgs = studioArguments({"--menu", "Window/Preferences/Device@0.5", "--control",
+                                                   "Preferences/OptionOutputMode@1", "--control",
+                                                   "Serial Output Mode/OptionOutputSendBS0Str=" + command + "@1.5",
+                                                   "--control",
+                                                   "Preferences/multipleNibTabView=Brain peak MIDI@2", "--control",
+                                                   "Preferences/SetupNstringField=" + name + "@2.5", "--menu",
+                                                   "Window/Preferences/Save Preferences@3", "--control",
+                                                   saveQuestion + "/OK@3.5", "--seconds", "5"});
+    ASSERT_TRUE(runToTheEnd(firstArgs, "first run"));
     holdsBoth("first run");
 
-    QProcess second;
-    prepareHost(second, server->display(), home);
-    second.start(kHost, studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
-                                         loadQuestion + "/OK@1", "--menu", "Window/Preferences/Save Preferences@2.5",
-                                         "--control", saveQuestion + "/OK@3", "--seconds", "4"}));
-    ASSERT_TRUE(second.waitForFinished(240000)) << "the second run did not end at --seconds";
-    const QString out = QString::fromUtf8(second.readAllStandardOutput());
-    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QStringList secondArgs = studioArguments({"--menu", "Window/Preferences/Load Preferences@0.5", "--control",
+                                                    loadQuestion + "/OK@1", "--menu",
+                                                    "Window/Preferences/Save Preferences@2.5",
+                                                    "--control", saveQuestion + "/OK@3", "--seconds", "4"});
+    QString out;
+    ASSERT_TRUE(runToTheEnd(secondArgs, "second run", &out));
     ASSERT_TRUE(out.contains("Preferences loaded: ")) << out.toStdString();
     holdsBoth("second run");
 }
@@ -1343,35 +1334,33 @@ TEST(DeviceFolderOnScreen, PassedOverNamesKeepTheFirstWindowOnTheScreen)
         prepareHost(host, server.display(), home);
         const std::string dir = (home.path() + "/devices").toStdString();
         for (int i = 0; i < c.files; ++i)
-            std::ofstream(dir + "/cu.usbserial-" + std::to_string(i)) << "not a device\n";
+            ASSERT_TRUE(velmtest::putPlainFile(dir, "cu.usbserial-" + std::to_string(i)));
         if (c.links) {
-            ASSERT_EQ(::symlink("/dev/tty", (dir + "/cu.USA19tty").c_str()), 0);
-            ASSERT_EQ(::symlink("/dev/console", (dir + "/cu.usbserial-console").c_str()), 0);
-            ASSERT_EQ(::symlink("cu.usbserial-loop", (dir + "/cu.usbserial-loop").c_str()), 0);
-            ASSERT_EQ(::symlink("/dev/ttyUSB-gone", (dir + "/cu.usbserial-gone").c_str()), 0);
+            ASSERT_TRUE(velmtest::putLink(dir, "cu.USA19tty", "/dev/tty"));
+            ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-console", "/dev/console"));
+            ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-loop", "cu.usbserial-loop"));
+            ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-gone"));
         }
-        QProcess sim;
-        sim.start(velmtest::kBin + QStringLiteral("eegsim"),
-                  {QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--dir"), QString::fromStdString(dir),
-                   QStringLiteral("--name"), QStringLiteral("Wendr-sim")});
-        ASSERT_TRUE(sim.waitForReadyRead(30000)) << "eegsim named no terminal";
+        velmtest::Eegsim sim({"--kind", "0", "--dir", dir, "--name", "Wendr-sim"});
+        ASSERT_FALSE(sim.ttyPath.empty()) << "eegsim named no terminal";
         host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         host.start(kHost, {composition, QStringLiteral("--plugins"), QStringLiteral(VELM4_BINARY_DIR "/plugins"),
                            QStringLiteral("--seconds"), QStringLiteral("600")});
         ASSERT_TRUE(host.waitForStarted());
-        // Waits for the device and the window, not for a time.
+        // Waits for the device and the window, not for a time: the bound, in
+        // time (the run's output may wake a wait at any pace), only stops a
+        // run that never shows them within the test's own limit.
         QByteArray said;
         std::map<QString, QRect> seen;
-        for (int tries = 0; tries < 1200 && host.state() == QProcess::Running; ++tries) {
-            host.waitForReadyRead(100);
+        for (QDeadlineTimer bound(std::chrono::seconds(90)); !bound.hasExpired();) {
+            if (host.waitForFinished(100))
+                break;
             said += host.readAllStandardOutput();
             seen = windowsOnServer(server.display());
             if (said.contains("Device Wendr-sim connected") && seen.count(title)) break;
         }
         host.kill();
         host.waitForFinished();
-        sim.kill();
-        sim.waitForFinished();
         said += host.readAllStandardOutput();
         EXPECT_TRUE(said.contains("Device Wendr-sim connected"));
         std::string titles;

@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace studio;
 using waterfalltest::expectDrawModeLook;
@@ -419,30 +420,6 @@ TEST_F(BSMixWindowFromAHostContext, OpeningLeavesTheHostsContextAndTheFirstFrame
     EXPECT_EQ(depths[0], 1);
     EXPECT_EQ(depths[1], 1);
     EXPECT_EQ(depths[2], 0);
-}
-
-// A view request still pending when a display is picked on the window (the
-// start-up one of choice 0 lasts the first ticks, which a busy machine gives
-// late) is applied by whichever controller ticks first, the windowless shared
-// one included: the display picked stays the one kept and saved.
-TEST_F(BSMixWindow, APendingViewRequestAppliedByTheSharedControllerKeepsThePickedDisplay)
-{
-    NQ3DSpectrumAppController& shared = NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController();
-    ASSERT_NE(&shared, controller);
-    auto* popup = window->findChild<QComboBox*>("popup");
-    ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(6);
-    emit popup->activated(6);
-    ASSERT_EQ(selectXCHNX.load(), 6);
-    for (NQ3DSpectrumAppController* ticking : {&shared, controller}) {
-        shared.setDemoNumberBto3DBSC(0);
-        ticking->timerUpdateX();
-        EXPECT_EQ(selectXCHNX.load(), 6) << (ticking == &shared ? "the shared controller" : "the window's");
-        EXPECT_EQ(popup->currentIndex(), 6);
-    }
-    shared.setDemoNumberBto3DBSC(0);
-    for (int t = 0; t < 6; ++t)
-        shared.timerUpdateX();
 }
 
 TEST_F(BSMixWindow, DisplayPopupAndControlsDriveTheView)
@@ -836,24 +813,41 @@ TEST_F(BSMixWindow, RequestsRepeatForTheirTicksUnlessTheLoaderDropsThem)
 }
 
 // A display picked on the window while the start-up view request (Normal
-// View, repeated on five ticks) is still pending is kept, whichever
-// controller's tick applies that request: the process's shared controller,
-// which shows no window and so has no display picked, ticks too.
+// View, repeated on five ticks, which a busy machine gives late) is still
+// pending is kept and saved, whichever controller's tick applies that
+// request: the process's shared controller, which shows no window and so has
+// no display picked, ticks too, before or after the window's own.
 TEST_F(BSMixWindow, TheStartUpViewRequestKeepsTheDisplayPicked)
 {
-    windowColor3DNOX = 0;
-    setDemoNumber3DBSACount = 0;
-    controller->setDemoNumberBto3DBSC(0);
+    NQ3DSpectrumAppController& shared = NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController();
+    ASSERT_NE(&shared, controller);
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(6);
-    emit popup->activated(6);
-    ASSERT_EQ(selectXCHNX.load(), 6);
-    for (NQ3DSpectrumAppController* c : {controller, &NQ3DSpectrumAppController::sharedNQ3DSpectrumAppController()})
-        c->timerUpdateX();
-    EXPECT_EQ(selectXCHNX.load(), 6) << "the display picked was undone";
-    EXPECT_EQ(popup->currentIndex(), 6);
-    EXPECT_EQ(setDemoNumber3DBSBCount.load(), 3);
+    const struct {
+        const char* why;
+        int display;
+        std::vector<NQ3DSpectrumAppController*> ticking;
+    } cases[] = {
+        {"the shared controller alone", 6, {&shared}},
+        {"the window's alone", 7, {controller}},
+        {"the window's, then the shared one", 5, {controller, &shared}},
+        {"the shared one, then the window's", 9, {&shared, controller}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        windowColor3DNOX = 0;
+        setDemoNumber3DBSACount = 0;
+        controller->setDemoNumberBto3DBSC(0);
+        popup->setCurrentIndex(c.display);
+        emit popup->activated(c.display);
+        ASSERT_EQ(selectXCHNX.load(), c.display);
+        for (NQ3DSpectrumAppController* ticking : c.ticking) {
+            ticking->timerUpdateX();
+            EXPECT_EQ(selectXCHNX.load(), c.display) << "the display picked was undone";
+            EXPECT_EQ(popup->currentIndex(), c.display);
+        }
+        EXPECT_EQ(setDemoNumber3DBSBCount.load(), 5 - int(c.ticking.size())) << "a tick did not apply the request";
+    }
     setDemoNumber3DBSBCount = 0;
 }
 
