@@ -1,12 +1,11 @@
-// Test helpers: a private device folder and eegsim as a child process.
+// Test helpers: eegsim as a child process, in a device folder.
 #pragma once
 
-#include "platform/serial/SerialPorts.h"
+#include "DeviceFolder.h"
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,34 +19,6 @@
 extern char** environ;
 
 namespace velmtest {
-
-struct DeviceFolder {
-    std::string path;
-    DeviceFolder()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "velm-acq-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-        platform::serial::setDeviceDir(path);
-    }
-    ~DeviceFolder()
-    {
-        platform::serial::setDeviceDir("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-// Entries made by hand beside the devices in a device folder, named as
-// devices are: a plain file, and a link to target (by default a node that
-// is not there). False when it could not be made.
-inline bool putPlainFile(const std::string& dir, const std::string& name)
-{
-    return static_cast<bool>(std::ofstream(dir + "/" + name) << "not a device\n");
-}
-inline bool putLink(const std::string& dir, const std::string& name, const std::string& target = "/dev/ttyUSB-gone")
-{
-    return ::symlink(target.c_str(), (dir + "/" + name).c_str()) == 0;
-}
 
 inline std::string eegsimPath() { return VELM4_BINARY_DIR "/bin/eegsim"; }
 

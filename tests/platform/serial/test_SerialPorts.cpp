@@ -1,5 +1,7 @@
 // Terminal I/O on pseudo-terminals: the far end plays the device.
 #include "platform/serial/SerialPorts.h"
+#include "tests/support/DeviceFolder.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 
@@ -182,11 +184,10 @@ TEST(DeviceFolder, SetterWinsOverTheEnvironment)
 
 TEST(DeviceFolder, ALinkToNothingNamesItsTarget)
 {
-    char tmpl[] = "/tmp/velm4-links-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_EQ(symlink("/dev/ttyUSB-none-here", (dir + "/cu.usbserial-0").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/null", (dir + "/cu.usbserial-1").c_str()), 0);
+    velmtest::DeviceFolder folder;
+    const std::string& dir = folder.path;
+    ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-0", "/dev/ttyUSB-none-here"));
+    ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-1", "/dev/null"));
     const struct {
         std::string path, target;
     } cases[] = {
@@ -197,7 +198,6 @@ TEST(DeviceFolder, ALinkToNothingNamesItsTarget)
     };
     for (const auto& c : cases)
         EXPECT_EQ(serial::missingLinkTarget(c.path), c.target) << c.path;
-    std::filesystem::remove_all(dir);
 }
 
 // A node the user may not open: the open's message names the node, its mode,
@@ -266,14 +266,11 @@ TEST(OpenFailure, SaysWhatStoodInTheDevicesPlace)
 // device's place, and is named, on one line whatever its name holds.
 TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-listing-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::string dir = tmpl;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string pty = ptsname(master);
+    velmtest::DeviceFolder folder;
+    const std::string& dir = folder.path;
+    velmtest::PtyPair line;
+    ASSERT_GE(line.fd, 0);
+    const std::string pty = ptsname(line.master);
     // A pseudo-terminal not yet unlocked cannot be opened, so not asked: its
     // open says why.
     const int locked = posix_openpt(O_RDWR | O_NOCTTY);
@@ -311,7 +308,6 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
          "file, not a serial device); ttyACM0 passed over (/dev/null: no terminal, not a serial device); ttyACM1 "
          "passed over (" + ptmx + ": a pseudo-terminal master, not a serial device)"},
     };
-    serial::setDeviceDir(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::filesystem::remove_all(dir);
@@ -335,10 +331,7 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
         EXPECT_EQ(names, c.listed);
         EXPECT_EQ(serial::passedOverText(passed, passed.size()), c.passedOver);
     }
-    serial::setDeviceDir("");
     close(locked);
-    close(master);
-    std::filesystem::remove_all(dir);
 }
 
 // A folder beside one adapter: terminals of a person (the controlling
@@ -347,14 +340,11 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
 // names a few and counts the rest.
 TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-persons-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::string dir = tmpl;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string pty = ptsname(master);
+    velmtest::DeviceFolder folder;
+    const std::string& dir = folder.path;
+    velmtest::PtyPair line;
+    ASSERT_GE(line.fd, 0);
+    const std::string pty = ptsname(line.master);
     auto there = [](const char* node) { return std::filesystem::exists(node); };
     const struct {
         const char* why;
@@ -379,7 +369,6 @@ TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
         {"20 files", {}, 20, ""},
         {"1000 files", {}, 1000, ""},
     };
-    serial::setDeviceDir(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::filesystem::remove_all(dir);
@@ -428,9 +417,6 @@ TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    serial::setDeviceDir("");
-    close(master);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DeviceFolder, ANameIsShownOnItsOneLine)
