@@ -1,7 +1,7 @@
 #include "studio/exportwindow/DataExport.h"
 
 #include <gtest/gtest.h>
-#include "tests/support/NeedsDisplay.h"
+#include "tests/support/WindowTestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -210,9 +210,5 @@ TEST_F(ExportWindow, ClosingReleasesTheController)
 
 int main(int argc, char** argv)
 {
-    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
-        return *rc;
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velm4test::runWindowTests(argc, argv, false);
 }

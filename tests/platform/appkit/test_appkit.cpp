@@ -12,7 +12,7 @@
 
 #include <optional>
 #include "tests/support/DrawerContents.h"
-#include "tests/support/NeedsDisplay.h"
+#include "tests/support/WindowTestMain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -944,11 +944,7 @@ TEST(WindowFrames, AnAutosavedFrameComesBackInTheNextWindowOfThatName)
 
 int main(int argc, char** argv)
 {
-    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
-        return *rc;
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velm4test::runWindowTests(argc, argv, false);
 }
 
 TEST(Pasteboard, DeclaringStartsNewContentsWithTheirOwnCount)

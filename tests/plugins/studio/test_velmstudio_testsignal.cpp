@@ -6,7 +6,7 @@
 #include "studio/shell/VelmStudioPlugIn.h"
 
 #include <gtest/gtest.h>
-#include "tests/support/NeedsDisplay.h"
+#include "tests/support/WindowTestMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,9 +55,5 @@ TEST(VelmStudioTestSignal, OutputsFollowTheTestWave)
 
 int main(int argc, char** argv)
 {
-    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
-        return *rc;
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velm4test::runWindowTests(argc, argv, false);
 }

@@ -1,17 +1,7 @@
-// Views need an application object.
-#include "platform/appkit/Alert.h"
-
-#include <gtest/gtest.h>
-#include "tests/support/NeedsDisplay.h"
-
-#include <QApplication>
+// Views need an application object; alerts are recorded, not shown.
+#include "tests/support/WindowTestMain.h"
 
 int main(int argc, char** argv)
 {
-    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
-        return *rc;
-    QApplication app(argc, argv);
-    platform::appkit::setAlertRecordMode(true);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velm4test::runWindowTests(argc, argv, true);
 }

@@ -14,7 +14,7 @@
 #include "tests/studio/analysis/BrainSwitchTestSupport.h"
 
 #include <gtest/gtest.h>
-#include "tests/support/NeedsDisplay.h"
+#include "tests/support/WindowTestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -621,10 +621,5 @@ TEST_F(BezierViewWindow, DISABLED_Screenshot)
 
 int main(int argc, char** argv)
 {
-    if (auto rc = velm4test::runWithoutDisplay(argc, argv))
-        return *rc;
-    QApplication app(argc, argv);
-    platform::appkit::setAlertRecordMode(true);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return velm4test::runWindowTests(argc, argv, true);
 }
