@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>

@@ -240,8 +240,8 @@ TEST(OpenFailure, SaysWhatStoodInTheDevicesPlace)
     std::string tmpl = (std::filesystem::temp_directory_path() / "velm4-open-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const std::string dir = tmpl;
-    ASSERT_EQ(symlink("/dev/ttyUSB-none-here", (dir + "/cu.usbserial-0").c_str()), 0);
-    ASSERT_EQ(symlink("/dev/null", (dir + "/cu.usbserial-null").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-0", "/dev/ttyUSB-none-here"));
+    ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-null", "/dev/null"));
     const struct {
         std::string path;
         int error;
@@ -321,8 +321,7 @@ TEST(DeviceFolder, OnlySerialTerminalsAreListedAndTheOthersNamed)
         for (const auto& [name, target] : c.links) {
             if (target == "FILE")
                 file("plain");
-            ASSERT_EQ(symlink(target == "FILE" ? (dir + "/plain").c_str() : target.c_str(), (dir + "/" + name).c_str()),
-                      0);
+            ASSERT_TRUE(velmtest::putLink(dir, name, target == "FILE" ? dir + "/plain" : target));
         }
         std::vector<serial::PassedOver> passed;
         std::vector<std::string> names;
@@ -373,9 +372,9 @@ TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
         SCOPED_TRACE(c.why);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directory(dir);
-        ASSERT_EQ(symlink(pty.c_str(), (dir + "/cu.usbserial-pty").c_str()), 0);
+        ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-pty", pty));
         for (const auto& [name, target] : c.links)
-            ASSERT_EQ(symlink(target.c_str(), (dir + "/" + name).c_str()), 0);
+            ASSERT_TRUE(velmtest::putLink(dir, name, target));
         std::string expected = c.passedOver;
         for (int i = 0; i < c.files; ++i) {
             char name[32];
@@ -401,7 +400,7 @@ TEST(DeviceFolder, OnlyAnAdaptersLineIsAPortAndThePassedOverAreCounted)
     // a terminal window) is passed over, though pseudo-terminals are ports.
     std::filesystem::remove_all(dir);
     std::filesystem::create_directory(dir);
-    ASSERT_EQ(symlink(pty.c_str(), (dir + "/cu.usbserial-own").c_str()), 0);
+    ASSERT_TRUE(velmtest::putLink(dir, "cu.usbserial-own", pty));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
