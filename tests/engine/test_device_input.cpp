@@ -261,13 +261,7 @@ protected:
     void SetUp() override
     {
         resetEngine();
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/velm4-devices-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back(0);
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir_ = buf.data();
-        platform::serial::setDeviceDir(dir_);
+        ASSERT_FALSE(dir_.empty()) << "no device folder";
     }
 
     void TearDown() override
@@ -279,11 +273,8 @@ protected:
         engine::fileDescriptor2 = -1;
         for (Sim& s : sims_)
             velmtest::stopChild(s.pid);
-        platform::serial::setDeviceDir("");
         if (quietMaster_ >= 0)
             close(quietMaster_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Starts eegsim and waits for its device link.
@@ -349,7 +340,8 @@ protected:
         return m;
     }
 
-    std::string dir_;
+    velmtest::DeviceFolder folder_;
+    const std::string& dir_ = folder_.path;
     std::vector<Sim> sims_;
     int quietMaster_ = -1;
     std::string quietSlave_;
@@ -544,7 +536,7 @@ TEST_F(DeviceOnPty, SilentDeviceFailsTheHandshake)
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
-    fs::create_symlink(ptsname(master), dir_ + "/cu.Wendr-silent");
+    ASSERT_TRUE(velmtest::putLink(dir_, "cu.Wendr-silent", ptsname(master)));
     engine::setAutoPortON();
     EXPECT_EQ(engine::openPort, 0);
     EXPECT_EQ(engine::fileDescriptor, -1);
