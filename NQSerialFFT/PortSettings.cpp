@@ -242,6 +242,19 @@ PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<boo
     return v;
 }
 
+std::vector<PortPopupItem> portPopupItems(const std::vector<std::string>& listed, const std::string& stored)
+{
+    std::vector<PortPopupItem> items;
+    for (const auto& n : listed)
+        items.push_back({n, n});
+    const bool room = listed.size() < static_cast<size_t>(kListedPortsMax);
+    if (room || stored == kNoPort)
+        items.push_back({kNoPort, kNoPort});
+    if (stored != kNoPort && std::find(listed.begin(), listed.end(), stored) == listed.end())
+        items.push_back({stored + " (not found)", stored});
+    return items;
+}
+
 // ---------------------------------------------------------------------------
 
 PortSettings& PortSettings::sharedPortSettings()
@@ -584,6 +597,18 @@ std::vector<std::string> PortSettings::setGetINPort(int)
     return names;
 }
 
+void PortSettings::listAgainIfUnlisted(PortChoice which)
+{
+    const std::string name = storedPortName(which);
+    bool listed;
+    {
+        std::lock_guard lock(stateMutex_);
+        listed = name == kNoPort || std::find(listed_.begin(), listed_.end(), name) != listed_.end();
+    }
+    if (!listed)
+        setGetINPort();
+}
+
 void PortSettings::setBvelmPNumberX(int index)
 {
     setBvelmPNumber = index;
@@ -801,6 +826,7 @@ void PortSettings::setonSerialX(int)
     fileDescriptor = fd;
     openPort = 1;
     awaitingDevice_ = false;
+    listAgainIfUnlisted(which);
     setInputStatus(format("%d", fd));
     setInputStatus("Port 1 initialized successfully");
     if (SelectDevice == DevicePacket) {
@@ -855,6 +881,7 @@ void PortSettings::openInput(int port, bool rewind)
     }
     descriptorOf(port) = fd;
     openFlag(port) = 1;
+    listAgainIfUnlisted(which);
     setInputStatus(format("%d", fd));
     setInputStatus(format("Port %d initialized successfully", port));
     if (rewind)

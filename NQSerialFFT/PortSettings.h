@@ -87,6 +87,16 @@ struct PortPaneVisibility {
 };
 PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<bool, 4>& open);
 
+// One item of a port pop-up: its title and the port name choosing it stores.
+struct PortPopupItem {
+    std::string title, name;
+    bool operator==(const PortPopupItem&) const = default;
+};
+// The items of a port pop-up: the names listed, "no port" while the listing
+// has room, and the stored choice when the listing lacks it ("NAME (not
+// found)"), so the pop-up shows what the port opens, never another device.
+std::vector<PortPopupItem> portPopupItems(const std::vector<std::string>& listed, const std::string& stored);
+
 class PortSettings {
 public:
     static PortSettings& sharedPortSettings();
@@ -215,6 +225,9 @@ private:
     void closeDescriptor(int fd, bool inputPort = true);
     void releaseParked(bool all);
     std::string pathOfChoice(PortChoice which, int index);
+    // A device just opened that the last listing lacked (it came back since):
+    // listed again, so the pop-ups show it as there.
+    void listAgainIfUnlisted(PortChoice which);
     // Why the device just asked for was not opened, in words for the user
     // (empty when nothing says why): the open's own failure, a stored name
     // the listing passed over, a device that answered as another kind.

@@ -208,6 +208,41 @@ TEST_F(PortSettingsTest, LayoutPostsItsNotificationAndKindOneForces120)
     pane.exportChannelHook = nullptr;
 }
 
+// A port pop-up lists the devices found and always holds the port's own
+// choice: a stored name the listing lacks is offered as not found, so the
+// pop-up never shows another device in its place.
+TEST(PortPopupItems, HoldTheStoredChoiceWhateverIsListed)
+{
+    using Items = std::vector<PortPopupItem>;
+    const std::vector<std::string> two = {"usbserial-0", "usbserial-2"};
+    std::vector<std::string> full;
+    for (int i = 0; i < kListedPortsMax; ++i)
+        full.push_back("usbserial-" + std::to_string(i));
+    const PortPopupItem none{kNoPort, kNoPort};
+    const struct {
+        const char* why;
+        std::vector<std::string> listed;
+        std::string stored;
+        Items tail;  // after one item per name listed
+    } cases[] = {
+        {"a listed choice", two, "usbserial-2", {none}},
+        {"nothing chosen", two, kNoPort, {none}},
+        {"a choice whose device is gone", two, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
+        {"nothing listed", {}, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
+        {"a full listing, a listed choice", full, "usbserial-3", {}},
+        {"a full listing, nothing chosen", full, kNoPort, {none}},
+        {"a full listing without the choice", full, "usbserial-99", {{"usbserial-99 (not found)", "usbserial-99"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Items expected;
+        for (const auto& n : c.listed)
+            expected.push_back({n, n});
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(portPopupItems(c.listed, c.stored), expected);
+    }
+}
+
 TEST(PortPaneVisibility, FollowsKindLayoutAndOpenPorts)
 {
     const std::array<bool, 4> open{true, false, true, false};
