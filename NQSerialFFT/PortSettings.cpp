@@ -247,9 +247,7 @@ std::vector<PortPopupItem> portPopupItems(const std::vector<std::string>& listed
     std::vector<PortPopupItem> items;
     for (const auto& n : listed)
         items.push_back({n, n});
-    const bool room = listed.size() < static_cast<size_t>(kListedPortsMax);
-    if (room || stored == kNoPort)
-        items.push_back({kNoPort, kNoPort});
+    items.push_back({kNoPort, kNoPort});
     if (stored != kNoPort && std::find(listed.begin(), listed.end(), stored) == listed.end())
         items.push_back({stored + " (not found)", stored});
     return items;
@@ -536,7 +534,7 @@ void PortSettings::lookForDevice()
     std::vector<std::string> names;
     bool known = false;
     for (const auto& d : platform::serial::calloutDevices()) {
-        if (names.size() >= static_cast<size_t>(kListedPortsMax))
+        if (names.size() >= static_cast<size_t>(kListedPortsShown))
             break;
         names.push_back(d.name);
         known = known || prefixKind(d.name) != PortPrefixKind::Unknown;
@@ -562,12 +560,12 @@ std::vector<std::string> PortSettings::setGetINPort(int)
     std::vector<platform::serial::PassedOver> skipped;
     const auto devices = platform::serial::calloutDevices(&skipped);
     const std::string passed = platform::serial::passedOverText(skipped);
-    const int count = static_cast<int>(std::min<size_t>(devices.size(), 100));
+    const int count = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsShown));
     std::printf("total Port number : %d\n", count);
     std::vector<std::string> names;
     // The table holds this listing only: a device gone since the last one
     // must not stay choosable.
-    for (int i = 0; i < count && i < kListedPortsMax; ++i) {
+    for (int i = 0; i < count; ++i) {
         names.push_back(devices[i].name.substr(0, 255));
         std::printf("out : %s\n", devices[i].path.c_str());
     }
@@ -646,11 +644,11 @@ std::string PortSettings::pathOfChoice(PortChoice which, int index)
 {
     const auto devices = platform::serial::calloutDevices();
     const std::string name = storedPortName(which);
-    const int listed = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsMax));
+    const int listed = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsShown));
     if (name != kNoPort) {
-        for (int i = 0; i < listed; ++i)
-            if (devices[i].name == name)
-                return devices[i].path;
+        for (const auto& d : devices)
+            if (d.name == name)
+                return d.path;
         return {};
     }
     if (index >= 0 && index < listed)

@@ -208,16 +208,16 @@ TEST_F(PortSettingsTest, LayoutPostsItsNotificationAndKindOneForces120)
     pane.exportChannelHook = nullptr;
 }
 
-// A port pop-up lists the devices found and always holds the port's own
-// choice: a stored name the listing lacks is offered as not found, so the
+// A port pop-up lists every device found, "no port", and always the port's
+// own choice: a stored name the listing lacks is offered as not found, so the
 // pop-up never shows another device in its place.
 TEST(PortPopupItems, HoldTheStoredChoiceWhateverIsListed)
 {
     using Items = std::vector<PortPopupItem>;
     const std::vector<std::string> two = {"usbserial-0", "usbserial-2"};
-    std::vector<std::string> full;
-    for (int i = 0; i < kListedPortsMax; ++i)
-        full.push_back("usbserial-" + std::to_string(i));
+    std::vector<std::string> many;
+    for (int i = 0; i < 17; ++i)
+        many.push_back("usbserial-" + std::to_string(i));
     const PortPopupItem none{kNoPort, kNoPort};
     const struct {
         const char* why;
@@ -229,9 +229,9 @@ TEST(PortPopupItems, HoldTheStoredChoiceWhateverIsListed)
         {"nothing chosen", two, kNoPort, {none}},
         {"a choice whose device is gone", two, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
         {"nothing listed", {}, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
-        {"a full listing, a listed choice", full, "usbserial-3", {}},
-        {"a full listing, nothing chosen", full, kNoPort, {none}},
-        {"a full listing without the choice", full, "usbserial-99", {{"usbserial-99 (not found)", "usbserial-99"}}},
+        {"seventeen listed, the last chosen", many, "usbserial-16", {none}},
+        {"seventeen listed, nothing chosen", many, kNoPort, {none}},
+        {"seventeen listed, not the choice", many, "usbserial-99", {none, {"usbserial-99 (not found)", "usbserial-99"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -975,6 +975,44 @@ TEST_F(PortDevicesTest, PortOffByHandShowsNoAlert)
     }
     store.alertHook = kept;
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A user with more adapters than detection looks at still chooses and opens
+// any of them: the listing names the seventeenth, and choosing it opens that
+// very device, by hand and when a file names it.
+TEST_F(PortDevicesTest, TheSeventeenthAdapterIsListedAndOpens)
+{
+    Devices d;
+    d.add("1", "usbserial-z");
+    d.add("1", "usbserial-held");
+    const std::string dir = d.folder.path + "/";
+    const std::string tty = d.sims[0]->ttyPath.substr(d.sims[0]->ttyPath.find("/dev/"));
+    // Sixteen adapters listed before it (another device's line under sixteen names).
+    const std::string other = d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/"));
+    ASSERT_EQ(::unlink((dir + "cu.usbserial-held").c_str()), 0);
+    for (int i = 0; i < 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cu.usbserial-%02d", i);
+        ASSERT_EQ(::symlink(other.c_str(), (dir + name).c_str()), 0);
+    }
+    SelectDevice = 1;
+    DeviceConfig = 0;
+    const auto names = pane.setGetINPort();
+    ASSERT_EQ(names.size(), 17u);
+    EXPECT_EQ(names.back(), "usbserial-z");
+    for (const char* how : {"chosen in the pop-up", "named by a file"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "chosen in the pop-up")
+            pane.choosePort(PortChoice::Velm1, 16, "usbserial-z");
+        else
+            storePortName(PortChoice::Velm1, "usbserial-z");
+        pane.setonSerialX(1);
+        ASSERT_EQ(openPort.load(), 1);
+        EXPECT_EQ(terminalOf(fileDescriptor), tty);
+        EXPECT_EQ(pane.deviceStatus(), "Device usbserial-z connected");
+        pane.setoffSerialX(1);
+    }
+    storePortName(PortChoice::Velm1, kNoPort);
 }
 
 TEST_F(PortDevicesTest, PortOpensItsStoredDeviceOrFails)
