@@ -335,12 +335,17 @@ void SetPortView::showPortPopups()
         const std::string stored = storedPortName(choices[i].which);
         auto items = portPopupItems(names, stored);
         QSignalBlocker block(popup);
-        // A name marked as not found is wider than those listed at first.
-        popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         if (!itemsShown_ || items != shownItems_[i]) {
             popup->clear();
-            for (const auto& item : items)
+            int longest = 0;
+            for (const auto& item : items) {
                 popup->addItem(QString::fromStdString(item.title), QString::fromStdString(item.name));
+                longest = std::max(longest, static_cast<int>(popup->itemText(popup->count() - 1).size()));
+            }
+            // Wide enough for its longest title (a name marked as not found
+            // too), within reason: the status line says the whole name.
+            popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            popup->setMinimumContentsLength(std::min(longest, 40));
             shownItems_[i] = std::move(items);
         }
         // The stored choice, whether its device is listed or not.
