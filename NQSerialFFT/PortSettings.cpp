@@ -242,6 +242,17 @@ PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<boo
     return v;
 }
 
+std::vector<PortPopupItem> portPopupItems(const std::vector<std::string>& listed, const std::string& stored)
+{
+    std::vector<PortPopupItem> items;
+    for (const auto& n : listed)
+        items.push_back({n, n});
+    items.push_back({kNoPort, kNoPort});
+    if (stored != kNoPort && std::find(listed.begin(), listed.end(), stored) == listed.end())
+        items.push_back({stored + " (not found)", stored});
+    return items;
+}
+
 // ---------------------------------------------------------------------------
 
 PortSettings& PortSettings::sharedPortSettings()
@@ -523,7 +534,7 @@ void PortSettings::lookForDevice()
     std::vector<std::string> names;
     bool known = false;
     for (const auto& d : platform::serial::calloutDevices()) {
-        if (names.size() >= static_cast<size_t>(kListedPortsMax))
+        if (names.size() >= static_cast<size_t>(kListedPortsShown))
             break;
         names.push_back(d.name);
         known = known || prefixKind(d.name) != PortPrefixKind::Unknown;
@@ -549,12 +560,12 @@ std::vector<std::string> PortSettings::setGetINPort(int)
     std::vector<platform::serial::PassedOver> skipped;
     const auto devices = platform::serial::calloutDevices(&skipped);
     const std::string passed = platform::serial::passedOverText(skipped);
-    const int count = static_cast<int>(std::min<size_t>(devices.size(), 100));
+    const int count = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsShown));
     std::printf("total Port number : %d\n", count);
     std::vector<std::string> names;
     // The table holds this listing only: a device gone since the last one
     // must not stay choosable.
-    for (int i = 0; i < count && i < kListedPortsMax; ++i) {
+    for (int i = 0; i < count; ++i) {
         names.push_back(devices[i].name.substr(0, 255));
         std::printf("out : %s\n", devices[i].path.c_str());
     }
@@ -582,6 +593,18 @@ std::vector<std::string> PortSettings::setGetINPort(int)
     }
     changed();
     return names;
+}
+
+void PortSettings::listAgainIfUnlisted(PortChoice which)
+{
+    const std::string name = storedPortName(which);
+    bool listed;
+    {
+        std::lock_guard lock(stateMutex_);
+        listed = name == kNoPort || std::find(listed_.begin(), listed_.end(), name) != listed_.end();
+    }
+    if (!listed)
+        setGetINPort();
 }
 
 void PortSettings::setBvelmPNumberX(int index)
@@ -621,11 +644,11 @@ std::string PortSettings::pathOfChoice(PortChoice which, int index)
 {
     const auto devices = platform::serial::calloutDevices();
     const std::string name = storedPortName(which);
-    const int listed = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsMax));
+    const int listed = static_cast<int>(std::min<size_t>(devices.size(), kListedPortsShown));
     if (name != kNoPort) {
-        for (int i = 0; i < listed; ++i)
-            if (devices[i].name == name)
-                return devices[i].path;
+        for (const auto& d : devices)
+            if (d.name == name)
+                return d.path;
         return {};
     }
     if (index >= 0 && index < listed)
@@ -801,6 +824,7 @@ void PortSettings::setonSerialX(int)
     fileDescriptor = fd;
     openPort = 1;
     awaitingDevice_ = false;
+    listAgainIfUnlisted(which);
     setInputStatus(format("%d", fd));
     setInputStatus("Port 1 initialized successfully");
     if (SelectDevice == DevicePacket) {
@@ -855,6 +879,7 @@ void PortSettings::openInput(int port, bool rewind)
     }
     descriptorOf(port) = fd;
     openFlag(port) = 1;
+    listAgainIfUnlisted(which);
     setInputStatus(format("%d", fd));
     setInputStatus(format("Port %d initialized successfully", port));
     if (rewind)

@@ -24,7 +24,11 @@
 
 namespace studio {
 
+// Entries the automatic detection looks at (the ports' prefix table).
 inline constexpr int kListedPortsMax = 12;
+// Devices a listing names at most, as far as it counts: a bound on its cost.
+// Every device it names can be chosen and opened, whatever its place.
+inline constexpr int kListedPortsShown = 100;
 inline constexpr const char* kNoPort = "no port";
 
 // Port choices (index into the listing, and a stored name).
@@ -87,6 +91,16 @@ struct PortPaneVisibility {
 };
 PortPaneVisibility portPaneVisibility(int kind, int layout, const std::array<bool, 4>& open);
 
+// One item of a port pop-up: its title and the port name choosing it stores.
+struct PortPopupItem {
+    std::string title, name;
+    bool operator==(const PortPopupItem&) const = default;
+};
+// The items of a port pop-up: the names listed, "no port", and the stored
+// choice when the listing lacks it ("NAME (not found)"), so the pop-up shows
+// what the port opens, never another device.
+std::vector<PortPopupItem> portPopupItems(const std::vector<std::string>& listed, const std::string& stored);
+
 class PortSettings {
 public:
     static PortSettings& sharedPortSettings();
@@ -98,7 +112,8 @@ public:
     std::recursive_mutex& portMutex() { return portMutex_; }
 
     // --- listing and choice ---
-    // Lists the serial devices and returns the names found (at most 12).
+    // Lists the serial devices and returns the names found (at most
+    // kListedPortsShown).
     std::vector<std::string> setGetINPort(int ignored = 0);
     // Names of the last listing, in order.
     std::vector<std::string> listedNames() const;
@@ -215,6 +230,9 @@ private:
     void closeDescriptor(int fd, bool inputPort = true);
     void releaseParked(bool all);
     std::string pathOfChoice(PortChoice which, int index);
+    // A device just opened that the last listing lacked (it came back since):
+    // listed again, so the pop-ups show it as there.
+    void listAgainIfUnlisted(PortChoice which);
     // Why the device just asked for was not opened, in words for the user
     // (empty when nothing says why): the open's own failure, a stored name
     // the listing passed over, a device that answered as another kind.

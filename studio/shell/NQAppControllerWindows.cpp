@@ -228,10 +228,14 @@ void NQAppController::showPanel()
 
 namespace {
 
-// The preset pane exists only once its tab has been shown.
+// The preset pane exists only once its tab has been shown. A preferences
+// window shown takes it in, on the tab it shows: a second window beside the
+// one would be saved as a second open one and reopened as such.
 void ensurePresetPane(NQAppController& c, const std::function<int(const std::string&)>& run)
 {
     if (windowFlag("firstTimeOpenpreference").load() != 1)
+        return;
+    if (WindowController* shown = WindowController::shownPreferences(); shown && shown->setUpPane(2))
         return;
     c.showPanelX(2);
     run(closeWindowScript("PreSet"));

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWidget>
 
@@ -318,42 +319,47 @@ void SetPortView::scheduleRefresh()
     });
 }
 
-void SetPortView::fillPortPopups(const std::vector<std::string>& names)
+void SetPortView::showPortPopups()
 {
-    QComboBox* all[] = {popupBvelmP, popupVelmP[0], popupVelmP[1], popupVelmP[2], popupVelmP[3], popupOutPort};
-    for (QComboBox* p : all) {
-        if (!p)
-            continue;
-        appkit::removeAllItems(p);
-        for (const auto& n : names)
-            appkit::addItemWithTitle(p, QString::fromStdString(n));
-        if (names.size() < static_cast<size_t>(kListedPortsMax))
-            appkit::addItemWithTitle(p, QString::fromLatin1(kNoPort));
-    }
-    shownNames_ = names;
-    namesShown_ = true;
-}
-
-void SetPortView::refresh()
-{
-    auto& s = settings();
-    const auto names = s.listedNames();
-    if (!namesShown_ || names != shownNames_)
-        fillPortPopups(names);
-    // Each pop-up shows its stored name when that device is listed.
+    const auto names = settings().listedNames();
     const struct {
         QComboBox* popup;
         PortChoice which;
     } choices[] = {{popupBvelmP, PortChoice::Bvelm}, {popupVelmP[0], PortChoice::Velm1},
                    {popupVelmP[1], PortChoice::Velm2}, {popupVelmP[2], PortChoice::Velm3},
                    {popupVelmP[3], PortChoice::Velm4}, {popupOutPort, PortChoice::Out}};
-    for (const auto& c : choices) {
-        if (!c.popup)
+    for (size_t i = 0; i < std::size(choices); ++i) {
+        QComboBox* popup = choices[i].popup;
+        if (!popup)
             continue;
-        const int at = c.popup->findText(QString::fromStdString(storedPortName(c.which)));
+        const std::string stored = storedPortName(choices[i].which);
+        auto items = portPopupItems(names, stored);
+        QSignalBlocker block(popup);
+        if (!itemsShown_ || items != shownItems_[i]) {
+            popup->clear();
+            int longest = 0;
+            for (const auto& item : items) {
+                popup->addItem(QString::fromStdString(item.title), QString::fromStdString(item.name));
+                longest = std::max(longest, static_cast<int>(popup->itemText(popup->count() - 1).size()));
+            }
+            // Wide enough for its longest title (a name marked as not found
+            // too), within reason: the status line says the whole name.
+            popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            popup->setMinimumContentsLength(std::min(longest, 40));
+            shownItems_[i] = std::move(items);
+        }
+        // The stored choice, whether its device is listed or not.
+        const int at = popup->findData(QString::fromStdString(stored));
         if (at >= 0)
-            c.popup->setCurrentIndex(at);
+            popup->setCurrentIndex(at);
     }
+    itemsShown_ = true;
+}
+
+void SetPortView::refresh()
+{
+    auto& s = settings();
+    showPortPopups();
 
     const int kind = SelectDevice, layout = DeviceConfig;
     appkit::selectCellWithTag(setDeviceSelect, kind);
@@ -426,7 +432,11 @@ void SetPortView::selectPort(PortChoice which, QObject* popup)
     auto* combo = qobject_cast<QComboBox*>(popup);
     if (!combo)
         return;
-    settings().choosePort(which, combo->currentIndex(), combo->currentText().toStdString());
+    // The item's port name: a choice whose device is not listed is titled
+    // so, and stored by its name.
+    const QVariant name = combo->currentData();
+    settings().choosePort(which, combo->currentIndex(),
+                          (name.isValid() ? name.toString() : combo->currentText()).toStdString());
 }
 
 void SetPortView::selectFilterHCRatio(QObject* popup)

@@ -82,14 +82,16 @@ public:
 
 private:
     void scheduleRefresh();
-    void fillPortPopups(const std::vector<std::string>& names);
+    // Shows each port pop-up's items (portPopupItems) and its stored choice.
+    void showPortPopups();
     void fillCopyPopups();
     void showCopy();
     void showCopyEntry();
 
     std::atomic<bool> refreshPending_{false};
-    std::vector<std::string> shownNames_;
-    bool namesShown_ = false;
+    // What each port pop-up lists (popupBvelmP, popupVelmP[0..3], popupOutPort).
+    std::array<std::vector<PortPopupItem>, 6> shownItems_;
+    bool itemsShown_ = false;
 
     QWidget* setDeviceSelect = nullptr;
     QWidget* setDeviceConfigSelect = nullptr;

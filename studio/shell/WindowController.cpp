@@ -287,10 +287,27 @@ void WindowController::tabViewDidSelectTabViewItem(int index)
 {
     if (!multipleNibTabView)
         return;
-    QWidget* page = multipleNibTabView->widget(index);
-    const int tab = identifierOf(page);
+    const int tab = identifierOf(multipleNibTabView->widget(index));
     if (tab < 1 || tab > 8)
         return;
+    installPane(index);
+    tabViewItemidentifier = tab;
+}
+
+bool WindowController::setUpPane(int tab)
+{
+    if (!multipleNibTabView || tab < 1 || tab > 8)
+        return false;
+    for (int i = 0; i < multipleNibTabView->count(); ++i)
+        if (identifierOf(multipleNibTabView->widget(i)) == tab)
+            return installPane(i);
+    return false;
+}
+
+bool WindowController::installPane(int index)
+{
+    QWidget* page = multipleNibTabView->widget(index);
+    const int tab = identifierOf(page);
     QPointer<QWidget>& pane = paneViews[tab - 1];
     if (!pane)
         pane = viewFromNibWithName(QString::fromLatin1(tabs[tab - 1].nib));
@@ -311,7 +328,7 @@ void WindowController::tabViewDidSelectTabViewItem(int index)
         page->layout()->addWidget(scroller);
         pane->show();
     }
-    tabViewItemidentifier = tab;
+    return pane != nullptr;
 }
 
 QWidget* WindowController::viewFromNibWithName(const QString& nibName)

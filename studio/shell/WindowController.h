@@ -61,6 +61,9 @@ public:
     void showAgain(int tab, const platform::appkit::Rect* frame);
     // Closes every other preferences window shown (a load leaves one).
     void closeOtherPreferences();
+    // Loads the pane of tab 1..8 into its page without showing that tab;
+    // false when it did not load.
+    bool setUpPane(int tab);
 
     void initAllRect();
     void setTabN(int n);
@@ -103,6 +106,9 @@ public:
     void HsizeX(int v) { HsizePreferenceX = v; }
 
 private:
+    // Loads the pane of the tab page at index (of tab 1..8) into it once.
+    bool installPane(int index);
+
     // Outlets: objects of the window's nib, which also owns this controller.
     QLabel* displayTextHere = nullptr;
     QLabel* displayTextHereB = nullptr;

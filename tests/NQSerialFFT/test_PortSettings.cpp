@@ -207,6 +207,41 @@ TEST_F(PortSettingsTest, LayoutPostsItsNotificationAndKindOneForces120)
     pane.exportChannelHook = nullptr;
 }
 
+// A port pop-up lists every device found, "no port", and always the port's
+// own choice: a stored name the listing lacks is offered as not found, so the
+// pop-up never shows another device in its place.
+TEST(PortPopupItems, HoldTheStoredChoiceWhateverIsListed)
+{
+    using Items = std::vector<PortPopupItem>;
+    const std::vector<std::string> two = {"usbserial-0", "usbserial-2"};
+    std::vector<std::string> many;
+    for (int i = 0; i < 17; ++i)
+        many.push_back("usbserial-" + std::to_string(i));
+    const PortPopupItem none{kNoPort, kNoPort};
+    const struct {
+        const char* why;
+        std::vector<std::string> listed;
+        std::string stored;
+        Items tail;  // after one item per name listed
+    } cases[] = {
+        {"a listed choice", two, "usbserial-2", {none}},
+        {"nothing chosen", two, kNoPort, {none}},
+        {"a choice whose device is gone", two, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
+        {"nothing listed", {}, "usbserial-1", {none, {"usbserial-1 (not found)", "usbserial-1"}}},
+        {"seventeen listed, the last chosen", many, "usbserial-16", {none}},
+        {"seventeen listed, nothing chosen", many, kNoPort, {none}},
+        {"seventeen listed, not the choice", many, "usbserial-99", {none, {"usbserial-99 (not found)", "usbserial-99"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Items expected;
+        for (const auto& n : c.listed)
+            expected.push_back({n, n});
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(portPopupItems(c.listed, c.stored), expected);
+    }
+}
+
 TEST(PortPaneVisibility, FollowsKindLayoutAndOpenPorts)
 {
     const std::array<bool, 4> open{true, false, true, false};
@@ -939,6 +974,44 @@ TEST_F(PortDevicesTest, PortOffByHandShowsNoAlert)
     }
     store.alertHook = kept;
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+// A user with more adapters than detection looks at still chooses and opens
+// any of them: the listing names the seventeenth, and choosing it opens that
+// very device, by hand and when a file names it.
+TEST_F(PortDevicesTest, TheSeventeenthAdapterIsListedAndOpens)
+{
+    Devices d;
+    d.add("1", "usbserial-z");
+    d.add("1", "usbserial-held");
+    const std::string dir = d.folder.path + "/";
+    const std::string tty = d.sims[0]->ttyPath.substr(d.sims[0]->ttyPath.find("/dev/"));
+    // Sixteen adapters listed before it (another device's line under sixteen names).
+    const std::string other = d.sims[1]->ttyPath.substr(d.sims[1]->ttyPath.find("/dev/"));
+    ASSERT_EQ(::unlink((dir + "cu.usbserial-held").c_str()), 0);
+    for (int i = 0; i < 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "cu.usbserial-%02d", i);
+        ASSERT_EQ(::symlink(other.c_str(), (dir + name).c_str()), 0);
+    }
+    SelectDevice = 1;
+    DeviceConfig = 0;
+    const auto names = pane.setGetINPort();
+    ASSERT_EQ(names.size(), 17u);
+    EXPECT_EQ(names.back(), "usbserial-z");
+    for (const char* how : {"chosen in the pop-up", "named by a file"}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "chosen in the pop-up")
+            pane.choosePort(PortChoice::Velm1, 16, "usbserial-z");
+        else
+            storePortName(PortChoice::Velm1, "usbserial-z");
+        pane.setonSerialX(1);
+        ASSERT_EQ(openPort.load(), 1);
+        EXPECT_EQ(terminalOf(fileDescriptor), tty);
+        EXPECT_EQ(pane.deviceStatus(), "Device usbserial-z connected");
+        pane.setoffSerialX(1);
+    }
+    storePortName(PortChoice::Velm1, kNoPort);
 }
 
 TEST_F(PortDevicesTest, PortOpensItsStoredDeviceOrFails)

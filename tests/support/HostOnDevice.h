@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velmtest {
 
@@ -113,25 +114,34 @@ protected:
             stop(p);
         more_.clear();
     }
+    // One simulated device unplugged; replugDevices() plugs it in again.
+    void unplugDevice(const QString& name)
+    {
+        for (QProcess* p : allDevices()) {
+            const QStringList args = p->arguments();
+            const int at = args.indexOf("--name");
+            if (at >= 0 && args.value(at + 1) == name) {
+                stop(*p);
+                for (int i = 0; i < 100 && QFile::exists(devices() + "/cu." + name); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ASSERT_FALSE(QFile::exists(devices() + "/cu." + name));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no device " << name.toStdString();
+    }
     // Every simulated device plugged in again for the next session: a real
     // adapter is free once the program has ended, the simulator's terminal
     // (which it holds open) only when it starts anew.
     void replugDevices()
     {
-        QProcess* all[8] = {};
-        int n = 0;
-        if (sim_.state() != QProcess::NotRunning)
-            all[n++] = &sim_;
-        for (QProcess& p : more_)
-            if (n < 8)
-                all[n++] = &p;
-        for (int i = 0; i < n; ++i) {
-            const QStringList args = all[i]->arguments();
-            stop(*all[i]);
+        for (QProcess* p : allDevices()) {
+            const QStringList args = p->arguments();
+            stop(*p);
             const int at = args.indexOf("--name");
             ASSERT_GE(at, 0);
             QStringList options = args.mid(at + 2);
-            launch(*all[i], args.at(at + 1), options, args.mid(0, at));
+            launch(*p, args.at(at + 1), options, args.mid(0, at));
         }
     }
 
@@ -199,6 +209,16 @@ private:
         for (int i = 0; i < 1200 && !QFile::exists(terminal); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(QFile::exists(terminal));
+    }
+    // The first device if it was started, and every one added (unplugged or not).
+    std::vector<QProcess*> allDevices()
+    {
+        std::vector<QProcess*> all;
+        if (sim_.state() != QProcess::NotRunning)
+            all.push_back(&sim_);
+        for (QProcess& p : more_)
+            all.push_back(&p);
+        return all;
     }
     static void stop(QProcess& p)
     {

@@ -103,7 +103,11 @@ TEST_F(FirstWindowHost, ADeviceChosenOnceComesBackAtTheNextStart)
 // new processes with a Save each: at every start each channel carries its
 // own device's signal, the file names the same ports, and the status line
 // names the device opened; a device beside them that is listed first, or
-// that the serial output holds, is left alone.
+// that the serial output holds, is left alone. Port 1's adapter unplugged for
+// the second start stays port 1's choice: its pop-up offers it as not found,
+// ON opens nothing in its place, the Save keeps it, and plugged in again it
+// is port 1 at the third start. Each Save leaves the one preferences window
+// it found, and the file says one; its date is the recording's.
 TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
 {
     const QString pane = QStringLiteral("Preferences/");
@@ -121,8 +125,9 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
         std::vector<std::pair<QString, QStringList>> devices;
         QStringList choose;
         std::string kind, port1, port2, output;  // as saved
-        double left;                              // the tone of CH1
+        double left;                              // the tone of CH1 (CH2's is another)
         const char* status;
+        const char* unplugged = nullptr;          // port 1's device, away for the second start
     } cases[] = {
         {"two adapters saved against the list order",
          {{"usbserial-0", {"--kind", "1", "--channels", "8:100"}}, {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
@@ -141,10 +146,15 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
          // Port 2, named by the first start's own search before the user
          // chose, never opened after: no name of it is kept.
          "2", "USA49-wired", "no port", "usbserial-9", 20, "Device USA49-wired connected"},
+        {"two adapters, port 1's unplugged for the second start",
+         {{"usbserial-0", {"--kind", "1", "--channels", "8:100"}}, {"usbserial-1", {"--kind", "1", "--channels", "20:100"}}},
+         twoAdapters, "1", "usbserial-1", "usbserial-0", "no port", 20, "Device usbserial-1 connected",
+         "usbserial-1"},
     };
     const QString prefs = dir_.filePath("home/config/VELM4/com.tarnwick.VELM4.prefs.plist");
     const QStringList save = {"--menu", "Window/Preferences/Save Preferences@3", "--control",
                               "Are you sure to save a preference file as current setup ?/OK@3.5"};
+    const QRegularExpression date(QStringLiteral("^[A-Z][a-z]{2} \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d [AP]M$"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QFile::remove(prefs);
@@ -152,19 +162,51 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
             addDevice(name, options);
         for (int run = 1; run <= 3; ++run) {
             SCOPED_TRACE("start " + std::to_string(run));
-            const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) + QStringList{"--print-outputs"} +
-                                           (run == 1 ? off + c.choose : QStringList{}) + save);
-            const auto values = velmtest::printedOutputs(out);
-            EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
-            // CH1 carries port 1's tone (a swap gives the other one). Which
-            // device each port reads is pinned in-process, by its terminal
-            // (PortDevicesTest.SavedPortsKeepTheirDevicesAtEveryStart).
-            EXPECT_NEAR(outputNumber(values, "studio.outputPeakF"), c.left, 1.0);
-            if (run > 1) {
-                EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
+            const bool away = c.unplugged && run == 2;
+            QStringList act = run == 1 ? off + c.choose : QStringList{};
+            if (away) {
+                unplugDevice(c.unplugged);
+                // The user confirms port 1's choice as its pop-up offers it,
+                // presses ON and is told the device is not there.
+                const QString gone = QString::fromLatin1(c.unplugged);
+                act = QStringList{"--menu", "Window/Preferences/Device@1", "--control",
+                                  pane + "popupVelm1P=" + gone + " (not found)@1.5", "--control",
+                                  pane + "setonSerialX@2", "--control", "Device " + gone + " not found/OK@2.5"};
             }
+            const QString shots = dir_.filePath(QStringLiteral("shots%1").arg(run));
+            const QByteArray out = runWell(bundleArgs(kAnalyzer) + deviceArgs(6) + QStringList{"--print-outputs"} +
+                                           act + save + QStringList{"--window-snapshots", shots});
+            const auto values = velmtest::printedOutputs(out);
+            if (away) {
+                // Nothing is open as port 1, and nothing else was made port 1.
+                EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "false");
+                EXPECT_TRUE(out.contains("Device " + QByteArray(c.unplugged) + " not found: no cu." +
+                                         QByteArray(c.unplugged) + " in " + devices().toUtf8()))
+                    << out.toStdString();
+                EXPECT_FALSE(out.contains("Device usbserial-0 connected")) << out.toStdString();
+            } else {
+                EXPECT_EQ(values.count("studio.outputportON") ? values.at("studio.outputportON") : "", "true");
+                // CH1 carries port 1's tone (a swap gives the other one). Which
+                // device each port reads is pinned in-process, by its terminal
+                // (PortDevicesTest.SavedPortsKeepTheirDevicesAtEveryStart).
+                EXPECT_NEAR(outputNumber(values, "studio.outputPeakF"), c.left, 1.0);
+                if (run > 1) {
+                    EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
+                    // CH2 never carries CH1's tone (port 1's device opened
+                    // twice, or the two swapped); its own tone is not waited
+                    // for, velmimage's peak of it settles late.
+                    EXPECT_GT(std::abs(outputNumber(values, "img.outputPeakFR") - c.left), 1.5);
+                }
+            }
+            // One preferences window, seen and saved as one.
+            const QStringList pictures = QDir(shots).entryList({"*.png"});
+            EXPECT_EQ(pictures.filter("Preferences").size() + pictures.filter("PreSet").size(), 1)
+                << pictures.join(", ").toStdString();
             const auto saved = velmtest::readPreferences(prefs);
             ASSERT_TRUE(saved);
+            EXPECT_EQ(velmtest::field(*saved, "VELM4data", 19), "1");
+            EXPECT_TRUE(date.match(QString::fromStdString(velmtest::field(*saved, "VELM4data", 1))).hasMatch())
+                << velmtest::field(*saved, "VELM4data", 1);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 5), c.kind);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 20), c.port1);
             EXPECT_EQ(velmtest::field(*saved, "VELM4Device", 21), c.port2);

@@ -162,6 +162,58 @@ TEST_F(SetPortViewTest, ListsOpensAndClosesThroughItsControls)
     shoot(view.data(), "setport.png");
 }
 
+// Port 1's saved device is not there: its pop-up shows it as not found,
+// never the device port 2 holds; choosing it again keeps its name, ON opens
+// nothing in its place, and once it is plugged in ON opens it and the pop-up
+// shows it as found.
+TEST_F(SetPortViewTest, APortWhoseDeviceIsMissingShowsItsOwnChoice)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    SelectDevice = 1;
+    DeviceConfig = 1;
+    storePortName(PortChoice::Velm1, "USA19H-gone");
+    storePortName(PortChoice::Velm2, "USA19H-pane");
+    auto& port = NQSerialPort::sharedNQSerialPort();
+    const auto keptAlert = port.alertHook;
+    std::vector<std::string> alerts;
+    port.alertHook = [&](const std::string& title, const std::string&) { alerts.push_back(title); };
+    load();
+    auto* first = find<QComboBox>("popupVelm1P");
+    auto* second = find<QComboBox>("popupVelm2P");
+    EXPECT_EQ(itemsOf(first), (QStringList{"USA19H-pane", "Wendr-pane", "no port", "USA19H-gone (not found)"}));
+    EXPECT_EQ(first->currentText(), "USA19H-gone (not found)");
+    EXPECT_EQ(second->currentText(), "USA19H-pane");
+    // Chosen again as the pop-up shows it: its own name, not the title.
+    first->setCurrentIndex(3);
+    emit first->activated(3);
+    EXPECT_EQ(storedPortName(PortChoice::Velm1), "USA19H-gone");
+    find<QAbstractButton>("setonSerialX")->click();
+    settle();
+    EXPECT_EQ(openPort.load(), 0);
+    EXPECT_EQ(storedPortName(PortChoice::Velm1), "USA19H-gone");
+    EXPECT_EQ(find<QLabel>("deviceStatusHere")->text(),
+              QString::fromStdString("Device USA19H-gone not found: no cu.USA19H-gone in " + folder.path));
+    EXPECT_EQ(first->currentText(), "USA19H-gone (not found)");
+    EXPECT_EQ(alerts, std::vector<std::string>{"Device USA19H-gone not found"});
+    shoot(view.data(), "setport-missing.png");
+
+    // Plugged in: ON opens it, and the pop-up lists it as found.
+    sims.push_back(std::make_unique<velmtest::Eegsim>(
+        std::vector<std::string>{"--kind", "1", "--dir", folder.path, "--name", "USA19H-gone"}));
+    find<QAbstractButton>("setonSerialX")->click();
+    settle();
+    EXPECT_EQ(openPort.load(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentText() == "USA19H-gone"; }, 10000))
+        << first->currentText().toStdString();
+    EXPECT_FALSE(itemsOf(first).join(",").contains("not found")) << itemsOf(first).join(",").toStdString();
+    EXPECT_EQ(second->currentText(), "USA19H-pane");
+    EXPECT_EQ(alerts.size(), 1u);
+    port.alertHook = keptAlert;
+    storePortName(PortChoice::Velm1, kNoPort);
+    storePortName(PortChoice::Velm2, kNoPort);
+}
+
 TEST_F(SetPortViewTest, RateAndFilterFields)
 {
     load();
