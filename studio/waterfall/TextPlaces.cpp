@@ -98,6 +98,9 @@ constexpr float kGap = 4.0f;
 // Room between a level and a digit, time or unit on one row, so that they do
 // not read as one text.
 constexpr float kRowGap = 12.0f;
+// Room, in the legend's lines, between a peak line's legend and a level or
+// digit on its row, so that the legend does not read as that number's band.
+constexpr float kLegendRoom = 1.5f;
 // A level's line seen shorter than this many lines is seen end-on.
 constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
@@ -1220,6 +1223,7 @@ std::vector<TextPlace> endTextPlaces()
     };
     // The band names and the peak lines' legends written so far.
     std::vector<TextPlace> nameTexts, legendTexts;
+    std::vector<float> legendLines; // the legends' line heights
     // The frequency axes' units written so far: a legend by one reads with it
     // ("AC Hz").
     std::vector<TextPlace> unitTexts;
@@ -1321,10 +1325,20 @@ std::vector<TextPlace> endTextPlaces()
                     return "a level over or under an axis's end";
                 if (axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
                     return "a digit, time or unit on a level's row";
-                // A band letter by a level reads as its unit ("0 % G").
+                // A digit by a peak line's legend reads as its band's ("L 45"),
+                // as a legend keeps off the digits.
+                for (size_t j = 0; axisText && j < legendTexts.size(); ++j) {
+                    const TextPlace& t = legendTexts[j];
+                    if (sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * legendLines[j]))
+                        return "a digit on a legend's row";
+                }
+                // A band letter by a level reads as its unit ("0 % G"); a
+                // level placed after it keeps off it alike.
                 if (lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
                     std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
                     return "a band name on a level's row";
+                if (levelText && std::any_of(nameTexts.begin(), nameTexts.end(), nearOnRow))
+                    return "a level on a band name's row";
                 if (sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits))
                     return "on a band name's place";
             }
@@ -1451,6 +1465,14 @@ std::vector<TextPlace> endTextPlaces()
                          std::any_of(legendTexts.begin(), legendTexts.end(),
                                      [&](const TextPlace& t) { return onRowOf(t, 3.0f * lead.anchor.lineHeight); }))) {
                         refuse("a legend on a band name's or another legend's row");
+                        continue;
+                    }
+                    // Beside a level or a digit on its row it reads as that
+                    // number's band ("AC 0 microV", "15 AC 30").
+                    const auto byNumber = [&](const TextPlace& t) { return onRowOf(t, kLegendRoom * lead.anchor.lineHeight); };
+                    if (legendText && (std::any_of(levelTexts.begin(), levelTexts.end(), byNumber) ||
+                                       std::any_of(axisTexts.begin(), axisTexts.end(), byNumber))) {
+                        refuse("a legend on a level's or digit's row");
                         continue;
                     }
                     // A short one beside a unit reads with it ("AC Hz"), as
@@ -1601,8 +1623,10 @@ std::vector<TextPlace> endTextPlaces()
                 levelTexts.push_back(l.box);
             else if (n.kind == HeldText::BandName && n.anchor.series >= 0)
                 nameTexts.push_back(l.box);
-            else if (isLegend(n))
+            else if (isLegend(n)) {
                 legendTexts.push_back(l.box);
+                legendLines.push_back(n.anchor.lineHeight);
+            }
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
@@ -1709,6 +1733,7 @@ std::vector<TextPlace> endTextPlaces()
         levelTexts.clear();
         nameTexts.clear();
         legendTexts.clear();
+        legendLines.clear();
         unitTexts.clear();
         laid.clear();
         writtenAt.clear();
@@ -1793,7 +1818,13 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
                std::none_of(axisTexts.begin(), axisTexts.end(),
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
+               std::none_of(nameTexts.begin(), nameTexts.end(),
+                            [&](const TextPlace& t) { return b.touches(t, kRowGap); }) &&
                (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
+               // Nor on a peak line's legend's row, where the legend reads as its band.
+               std::none_of(legendTexts.begin(), legendTexts.end(), [&](const TextPlace& t) {
+                   return sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * n.anchor.lineHeight);
+               }) &&
                std::none_of(offRowDigits.begin(), offRowDigits.end(), [&](const std::pair<TextPlace, float>& t) {
                    return b.touches(t.first, 3.0f * std::max(n.anchor.lineHeight, t.second));
                });
