@@ -1171,6 +1171,16 @@ std::vector<TextPlace> endTextPlaces()
                     namesAsked.push_back(
                         moved(own, rows * nx * n.anchor.lineHeight, rows * ny * n.anchor.lineHeight));
             }
+            // A band letter's row along its band too, up to its far edge:
+            // where its digit stands over its own place it takes one there.
+            if (n.pairedDigit >= 0) {
+                const TextAnchor& l = n.anchor;
+                const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                 ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                const TextPlace own = boxAt(n.font, n.name.c_str(), n.x, n.y);
+                for (const float q : {0.5f, 1.0f})
+                    namesAsked.push_back(moved(own, q * on * l.ux, q * on * l.uy));
+            }
         }
     laid.clear();
     std::vector<size_t> writtenAt;
@@ -1487,6 +1497,33 @@ std::vector<TextPlace> endTextPlaces()
                         std::any_of(at.begin(), at.end(),
                                     [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); })) {
                         refuse("a digit off its row over a surface or by a level");
+                        continue;
+                    }
+                    // A middle digit off its row keeps off the places of a band
+                    // letter whose digit shows (its row along its band): that
+                    // band would show its digit without its letter ("0" with no
+                    // "E" under it).
+                    if (offRow && lead.anchor.thinnable && (ox != 0 || oy != 0) &&
+                        std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+                            if (m.pairedDigit < 0 || static_cast<size_t>(m.pairedDigit) == lead.written ||
+                                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                                return false;
+                            const auto [sx, sy] = shiftOf[static_cast<size_t>(m.pairedDigit)];
+                            const TextPlace from = boxAt(m.font, m.name.c_str(), m.x + sx, m.y + sy);
+                            const TextAnchor& l = m.anchor;
+                            const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                             ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                            const TextPlace to = moved(from, on * l.ux, on * l.uy);
+                            const TextPlace along{std::min(from.left, to.left), std::min(from.bottom, to.bottom),
+                                                  std::max(from.right, to.right), std::max(from.top, to.top)};
+                            // (Within half a line of them it stands nearer the
+                            // letter than the letter's own digit may.)
+                            const TextPlace near{along.left, along.bottom - 0.5f * m.anchor.lineHeight, along.right,
+                                                 along.top + 0.5f * m.anchor.lineHeight};
+                            return std::any_of(at.begin(), at.end(),
+                                               [&](const TextPlace& b) { return b.touches(near, kGap); });
+                        })) {
+                        refuse("a digit off its row on a shown band's letter");
                         continue;
                     }
                     if (byAnotherDigit(lead, at.front())) {
@@ -2001,6 +2038,39 @@ std::vector<TextPlace> endTextPlaces()
             levelTexts.push_back(keepBox);
         }
     }
+    // A middle digit whose band letter found no place (its place in the
+    // view) is left out with it: the band's digit and letter show together,
+    // or neither. The room it leaves is free for the texts left out there.
+    const auto dropLoneDigits = [&] {
+        for (const HeldName& m : held) {
+            if (m.pairedDigit < 0 || !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                continue;
+            const auto letter = std::find(writtenAt.begin(), writtenAt.end(), m.written);
+            const auto digit = std::find(writtenAt.begin(), writtenAt.end(), static_cast<size_t>(m.pairedDigit));
+            if (letter == writtenAt.end() || digit == writtenAt.end())
+                continue;
+            const LaidText& l = laid[static_cast<size_t>(letter - writtenAt.begin())];
+            LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
+            if (l.shown || l.outside || l.hidden || !d.shown || !d.anchor.thinnable)
+                continue;
+            const auto same = [&](const TextPlace& t) {
+                return t.left == d.box.left && t.bottom == d.box.bottom && t.right == d.box.right && t.top == d.box.top;
+            };
+            taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+            for (size_t j = axisTexts.size(); j-- > 0;)
+                if (same(axisTexts[j])) {
+                    axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
+                    axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
+                }
+            shownWritten[static_cast<size_t>(m.pairedDigit)] = 0;
+            d.shown = false;
+            d.box = {};
+            const size_t at = static_cast<size_t>(digit - writtenAt.begin());
+            toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& w) { return w.laid == at; }),
+                         toDraw.end());
+        }
+    };
+    dropLoneDigits();
     // A mark or band name of an axis left out for a text that has moved
     // since (a level the scales made room with): it takes the room that text
     // left, where that is still free of every text written.
@@ -2174,6 +2244,7 @@ std::vector<TextPlace> endTextPlaces()
                 pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
                 break;
     }
+    dropLoneDigits();
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

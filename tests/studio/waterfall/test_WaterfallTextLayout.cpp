@@ -1006,6 +1006,25 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
     }
 }
 
+// A BS mix band's digit shows with its letter where the letter's place is
+// in the view ("0" with no "E" under it, the middle "2" on its row): a
+// middle digit makes room for it.
+void expectDigitsWithTheirLetters(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->shown || t.scene->outside || t.scene->hidden ||
+            t.scene->kind != HeldText::BandName || t.scene->anchor.series < 0)
+            continue;
+        const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+            return o.scene && o.scene->kind == HeldText::Plain && o.scene->anchor.series == t.scene->anchor.series &&
+                   o.scene->anchor.order == t.scene->anchor.order - 1;
+        });
+        if (digit != texts.end() && digit->scene->shown)
+            ADD_FAILURE() << where(*digit) << " shows while its letter \"" << t.text << "\" is left out"
+                          << whyLeftOut(*t.scene, view);
+    }
+}
+
 // Left out where a place it was tried at is still free once the frame is
 // laid out, but there it would read with another text: the rule, the text.
 std::map<std::pair<std::string, std::string>, int> leftOutByRule;
@@ -1019,7 +1038,8 @@ std::map<std::pair<std::string, std::string>, int> leftOutByRule;
 // did not take); one it refused because a text there would read with another
 // (a level on a digit's row, a legend on a band name's row) is counted for
 // the summary with that rule.
-void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF& view)
+// (A BS mix band letter whose digit is left out is left out with it.)
+void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
 {
     constexpr float kApart = 4.0f;
     std::vector<TextPlace> shown;
@@ -1035,6 +1055,12 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
         if (!t.scene || t.scene->shown || t.scene->outside || t.scene->hidden)
             continue;
         const LaidText& l = *t.scene;
+        if (bsMix && l.kind == HeldText::BandName && l.anchor.series >= 0 &&
+            std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+                return o.scene && !o.scene->shown && o.scene->kind == HeldText::Plain &&
+                       o.scene->anchor.series == l.anchor.series && o.scene->anchor.order == l.anchor.order - 1;
+            }))
+            continue;
         const bool offAxes = l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
         const char* rule = nullptr;
         for (const LaidText::Tried& p : l.tried) {
@@ -1154,7 +1180,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
                     expectFinalPlaces(texts, picture, clearColourOf(gl), bsMix);
                     expectScalesAndCaptionsRead(texts, view, bsMix);
-                    expectNoneLeftOutWithRoom(texts, view);
+                    expectNoneLeftOutWithRoom(texts, view, bsMix);
                     // To look at: the frames that failed, or every frame, as
                     // pictures in the folder VELM_SWEEP_PICTURES names.
                     if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
@@ -1293,7 +1319,7 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // window's), as their pop-up item shows them: with the decorations as they
 // are and all on, with the BS mix switch columns off and on, every label
 // keeps its anchor, each scale shows its two ends, no caption stands on an
-// axis, a band's letter shows only with its digit, no unit or legend reads
+// axis, a band's letter shows only with its digit and its digit with it, no unit or legend reads
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
 // stood on the row of its "0 microV".)
@@ -1347,7 +1373,9 @@ TEST_P(ReportedViews, ReadAsAsked)
                                     : static_cast<QOpenGLWidget*>(wf->shownView());
             expectFinalPlaces(texts, picture, clearColourOf(gl), p.bsMix);
             expectScalesAndCaptionsRead(texts, view, p.bsMix);
-            expectNoneLeftOutWithRoom(texts, view);
+            if (p.bsMix)
+                expectDigitsWithTheirLetters(texts, view);
+            expectNoneLeftOutWithRoom(texts, view, p.bsMix);
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
                 picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
                                  .arg(dir)
