@@ -98,6 +98,9 @@ constexpr float kGap = 4.0f;
 // Room between a level and a digit, time or unit on one row, so that they do
 // not read as one text.
 constexpr float kRowGap = 12.0f;
+// Room, in the legend's lines, between a peak line's legend and a level or
+// digit on its row, so that the legend does not read as that number's band.
+constexpr float kLegendRoom = 1.5f;
 // A level's line seen shorter than this many lines is seen end-on.
 constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
@@ -1168,6 +1171,16 @@ std::vector<TextPlace> endTextPlaces()
                     namesAsked.push_back(
                         moved(own, rows * nx * n.anchor.lineHeight, rows * ny * n.anchor.lineHeight));
             }
+            // A band letter's row along its band too, up to its far edge:
+            // where its digit stands over its own place it takes one there.
+            if (n.pairedDigit >= 0) {
+                const TextAnchor& l = n.anchor;
+                const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                 ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                const TextPlace own = boxAt(n.font, n.name.c_str(), n.x, n.y);
+                for (const float q : {0.5f, 1.0f})
+                    namesAsked.push_back(moved(own, q * on * l.ux, q * on * l.uy));
+            }
         }
     laid.clear();
     std::vector<size_t> writtenAt;
@@ -1220,6 +1233,7 @@ std::vector<TextPlace> endTextPlaces()
     };
     // The band names and the peak lines' legends written so far.
     std::vector<TextPlace> nameTexts, legendTexts;
+    std::vector<float> legendLines; // the legends' line heights
     // The frequency axes' units written so far: a legend by one reads with it
     // ("AC Hz").
     std::vector<TextPlace> unitTexts;
@@ -1321,10 +1335,20 @@ std::vector<TextPlace> endTextPlaces()
                     return "a level over or under an axis's end";
                 if (axisText && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
                     return "a digit, time or unit on a level's row";
-                // A band letter by a level reads as its unit ("0 % G").
+                // A digit by a peak line's legend reads as its band's ("L 45"),
+                // as a legend keeps off the digits.
+                for (size_t j = 0; axisText && j < legendTexts.size(); ++j) {
+                    const TextPlace& t = legendTexts[j];
+                    if (sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * legendLines[j]))
+                        return "a digit on a legend's row";
+                }
+                // A band letter by a level reads as its unit ("0 % G"); a
+                // level placed after it keeps off it alike.
                 if (lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
                     std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
                     return "a band name on a level's row";
+                if (levelText && std::any_of(nameTexts.begin(), nameTexts.end(), nearOnRow))
+                    return "a level on a band name's row";
                 if (sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits))
                     return "on a band name's place";
             }
@@ -1453,6 +1477,14 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a legend on a band name's or another legend's row");
                         continue;
                     }
+                    // Beside a level or a digit on its row it reads as that
+                    // number's band ("AC 0 microV", "15 AC 30").
+                    const auto byNumber = [&](const TextPlace& t) { return onRowOf(t, kLegendRoom * lead.anchor.lineHeight); };
+                    if (legendText && (std::any_of(levelTexts.begin(), levelTexts.end(), byNumber) ||
+                                       std::any_of(axisTexts.begin(), axisTexts.end(), byNumber))) {
+                        refuse("a legend on a level's or digit's row");
+                        continue;
+                    }
                     // A short one beside a unit reads with it ("AC Hz"), as
                     // by a name.
                     if (legendText && shortForm && std::any_of(unitTexts.begin(), unitTexts.end(), [&](const TextPlace& t) {
@@ -1465,6 +1497,33 @@ std::vector<TextPlace> endTextPlaces()
                         std::any_of(at.begin(), at.end(),
                                     [&](const TextPlace& b) { return overSurfaceOrLevel(b, lead.anchor.lineHeight); })) {
                         refuse("a digit off its row over a surface or by a level");
+                        continue;
+                    }
+                    // A middle digit off its row keeps off the places of a band
+                    // letter whose digit shows (its row along its band): that
+                    // band would show its digit without its letter ("0" with no
+                    // "E" under it).
+                    if (offRow && lead.anchor.thinnable && (ox != 0 || oy != 0) &&
+                        std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+                            if (m.pairedDigit < 0 || static_cast<size_t>(m.pairedDigit) == lead.written ||
+                                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                                return false;
+                            const auto [sx, sy] = shiftOf[static_cast<size_t>(m.pairedDigit)];
+                            const TextPlace from = boxAt(m.font, m.name.c_str(), m.x + sx, m.y + sy);
+                            const TextAnchor& l = m.anchor;
+                            const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                             ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                            const TextPlace to = moved(from, on * l.ux, on * l.uy);
+                            const TextPlace along{std::min(from.left, to.left), std::min(from.bottom, to.bottom),
+                                                  std::max(from.right, to.right), std::max(from.top, to.top)};
+                            // (Within half a line of them it stands nearer the
+                            // letter than the letter's own digit may.)
+                            const TextPlace near{along.left, along.bottom - 0.5f * m.anchor.lineHeight, along.right,
+                                                 along.top + 0.5f * m.anchor.lineHeight};
+                            return std::any_of(at.begin(), at.end(),
+                                               [&](const TextPlace& b) { return b.touches(near, kGap); });
+                        })) {
+                        refuse("a digit off its row on a shown band's letter");
                         continue;
                     }
                     if (byAnotherDigit(lead, at.front())) {
@@ -1601,8 +1660,10 @@ std::vector<TextPlace> endTextPlaces()
                 levelTexts.push_back(l.box);
             else if (n.kind == HeldText::BandName && n.anchor.series >= 0)
                 nameTexts.push_back(l.box);
-            else if (isLegend(n))
+            else if (isLegend(n)) {
                 legendTexts.push_back(l.box);
+                legendLines.push_back(n.anchor.lineHeight);
+            }
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
@@ -1709,6 +1770,7 @@ std::vector<TextPlace> endTextPlaces()
         levelTexts.clear();
         nameTexts.clear();
         legendTexts.clear();
+        legendLines.clear();
         unitTexts.clear();
         laid.clear();
         writtenAt.clear();
@@ -1793,7 +1855,13 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return b.touches(t, kGap); }) &&
                std::none_of(axisTexts.begin(), axisTexts.end(),
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
+               std::none_of(nameTexts.begin(), nameTexts.end(),
+                            [&](const TextPlace& t) { return b.touches(t, kRowGap); }) &&
                (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
+               // Nor on a peak line's legend's row, where the legend reads as its band.
+               std::none_of(legendTexts.begin(), legendTexts.end(), [&](const TextPlace& t) {
+                   return sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * n.anchor.lineHeight);
+               }) &&
                std::none_of(offRowDigits.begin(), offRowDigits.end(), [&](const std::pair<TextPlace, float>& t) {
                    return b.touches(t.first, 3.0f * std::max(n.anchor.lineHeight, t.second));
                });
@@ -1970,6 +2038,39 @@ std::vector<TextPlace> endTextPlaces()
             levelTexts.push_back(keepBox);
         }
     }
+    // A middle digit whose band letter found no place (its place in the
+    // view) is left out with it: the band's digit and letter show together,
+    // or neither. The room it leaves is free for the texts left out there.
+    const auto dropLoneDigits = [&] {
+        for (const HeldName& m : held) {
+            if (m.pairedDigit < 0 || !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                continue;
+            const auto letter = std::find(writtenAt.begin(), writtenAt.end(), m.written);
+            const auto digit = std::find(writtenAt.begin(), writtenAt.end(), static_cast<size_t>(m.pairedDigit));
+            if (letter == writtenAt.end() || digit == writtenAt.end())
+                continue;
+            const LaidText& l = laid[static_cast<size_t>(letter - writtenAt.begin())];
+            LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
+            if (l.shown || l.outside || l.hidden || !d.shown || !d.anchor.thinnable)
+                continue;
+            const auto same = [&](const TextPlace& t) {
+                return t.left == d.box.left && t.bottom == d.box.bottom && t.right == d.box.right && t.top == d.box.top;
+            };
+            taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+            for (size_t j = axisTexts.size(); j-- > 0;)
+                if (same(axisTexts[j])) {
+                    axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
+                    axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
+                }
+            shownWritten[static_cast<size_t>(m.pairedDigit)] = 0;
+            d.shown = false;
+            d.box = {};
+            const size_t at = static_cast<size_t>(digit - writtenAt.begin());
+            toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& w) { return w.laid == at; }),
+                         toDraw.end());
+        }
+    };
+    dropLoneDigits();
     // A mark or band name of an axis left out for a text that has moved
     // since (a level the scales made room with): it takes the room that text
     // left, where that is still free of every text written.
@@ -2143,6 +2244,7 @@ std::vector<TextPlace> endTextPlaces()
                 pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
                 break;
     }
+    dropLoneDigits();
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

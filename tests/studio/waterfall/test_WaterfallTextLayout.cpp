@@ -173,7 +173,12 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
         }
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
-        if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain)
+        // (Save a peak line's legend whose free places all stand by a number
+        // on their row, where it would read as that number's band.)
+        if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain &&
+            std::none_of(t.scene->tried.begin(), t.scene->tried.end(), [](const LaidText::Tried& p) {
+                return p.why && std::string(p.why) == "a legend on a level's or digit's row";
+            }))
             ADD_FAILURE() << "\"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
@@ -634,7 +639,7 @@ constexpr float kLeastContrast = 3.0f;
 // lines, off the band names' rows and off another legend's row; the ends of a frequency axis in the view never under an
 // overlay (the overlays make room); every text readable on each ground it
 // stands on.
-void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background)
+void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background, bool bsMix)
 {
     constexpr float kSlack = 2.5f;
     std::vector<const LaidText*> scene;
@@ -701,6 +706,30 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
                     EXPECT_FALSE(p->box.touches(q->box, 2.0f * a.lineHeight - kSlack))
                         << name(*p) << " stands by the unit " << name(*q);
             }
+        }
+    }
+    // A peak line's legend reads with a level or a digit beside it on its
+    // row ("AC 0 microV", "15 AC 30"), a BS mix band letter with a level
+    // ("0 % G"), and a unit with another axis's digit ("30 Hz" of the other
+    // surface): a line and a half apart at least for a legend, a line for the others,
+    // where they share a row. (A unit by a level keeps a line's room, as
+    // every axis text does.)
+    for (const LaidText* p : scene) {
+        const bool unit = p->kind == HeldText::BandName && p->anchor.series < 0;
+        const bool bandName = bsMix && p->kind == HeldText::BandName && p->anchor.series >= 0;
+        if (!p->shown || !(unit || bandName || isLegendText(*p)))
+            continue;
+        for (const LaidText* q : scene) {
+            if (q == p || !q->shown)
+                continue;
+            const bool digit = q->kind == HeldText::Plain && q->anchor.series >= 0 && !q->text.empty() &&
+                               q->text.find_first_not_of("0123456789") == std::string::npos;
+            const bool number = unit       ? digit && q->anchor.series != p->anchor.unitOf
+                                : bandName ? q->kind == HeldText::Level
+                                           : digit || q->kind == HeldText::Level;
+            if (number && sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
+                EXPECT_FALSE(p->box.touches(q->box, (unit || bandName ? 12.0f : 1.5f * p->anchor.lineHeight) - kSlack))
+                    << name(*p) << " reads with " << name(*q) << " on its row";
         }
     }
     // A frequency axis: the series that holds band names. Its first and last
@@ -977,6 +1006,25 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
     }
 }
 
+// A BS mix band's digit shows with its letter where the letter's place is
+// in the view ("0" with no "E" under it, the middle "2" on its row): a
+// middle digit makes room for it.
+void expectDigitsWithTheirLetters(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    for (const ShownText& t : texts) {
+        if (!t.scene || t.scene->shown || t.scene->outside || t.scene->hidden ||
+            t.scene->kind != HeldText::BandName || t.scene->anchor.series < 0)
+            continue;
+        const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+            return o.scene && o.scene->kind == HeldText::Plain && o.scene->anchor.series == t.scene->anchor.series &&
+                   o.scene->anchor.order == t.scene->anchor.order - 1;
+        });
+        if (digit != texts.end() && digit->scene->shown)
+            ADD_FAILURE() << where(*digit) << " shows while its letter \"" << t.text << "\" is left out"
+                          << whyLeftOut(*t.scene, view);
+    }
+}
+
 // Left out where a place it was tried at is still free once the frame is
 // laid out, but there it would read with another text: the rule, the text.
 std::map<std::pair<std::string, std::string>, int> leftOutByRule;
@@ -990,7 +1038,8 @@ std::map<std::pair<std::string, std::string>, int> leftOutByRule;
 // did not take); one it refused because a text there would read with another
 // (a level on a digit's row, a legend on a band name's row) is counted for
 // the summary with that rule.
-void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF& view)
+// (A BS mix band letter whose digit is left out is left out with it.)
+void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
 {
     constexpr float kApart = 4.0f;
     std::vector<TextPlace> shown;
@@ -1006,6 +1055,12 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
         if (!t.scene || t.scene->shown || t.scene->outside || t.scene->hidden)
             continue;
         const LaidText& l = *t.scene;
+        if (bsMix && l.kind == HeldText::BandName && l.anchor.series >= 0 &&
+            std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+                return o.scene && !o.scene->shown && o.scene->kind == HeldText::Plain &&
+                       o.scene->anchor.series == l.anchor.series && o.scene->anchor.order == l.anchor.order - 1;
+            }))
+            continue;
         const bool offAxes = l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
         const char* rule = nullptr;
         for (const LaidText::Tried& p : l.tried) {
@@ -1123,9 +1178,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                                                  namesKept, s < kNamedSizes);
                     QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                               : static_cast<QOpenGLWidget*>(wf->shownView());
-                    expectFinalPlaces(texts, picture, clearColourOf(gl));
+                    expectFinalPlaces(texts, picture, clearColourOf(gl), bsMix);
                     expectScalesAndCaptionsRead(texts, view, bsMix);
-                    expectNoneLeftOutWithRoom(texts, view);
+                    expectNoneLeftOutWithRoom(texts, view, bsMix);
                     // To look at: the frames that failed, or every frame, as
                     // pictures in the folder VELM_SWEEP_PICTURES names.
                     if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
@@ -1259,6 +1314,108 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
     setPauseX = 0;
     DeviceConfig = 1;
 }
+
+// The views users reported, each at the size it was reported at (the
+// window's), as their pop-up item shows them: with the decorations as they
+// are and all on, with the BS mix switch columns off and on, every label
+// keeps its anchor, each scale shows its two ends, no caption stands on an
+// axis, a band's letter shows only with its digit and its digit with it, no unit or legend reads
+// with another label's number, and none is left out where a place near
+// what it labels is free. (At 431 x 346 the right surface's "AC" legend
+// stood on the row of its "0 microV".)
+struct ReportedView {
+    bool bsMix;
+    int item; // of the window's display pop-up
+    bool band512;
+    QSize size;
+};
+
+class ReportedViews : public ::testing::TestWithParam<ReportedView> {};
+
+TEST_P(ReportedViews, ReadAsAsked)
+{
+    const ReportedView& p = GetParam();
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    NQ2DSpectrumAppController* wf = nullptr;
+    QWidget* window = p.bsMix ? openBSMix(bs) : openWaterfall3D(wf);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    tickBox(window, "setFFT512Band", p.band512);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(p.item);
+    emit popup->activated(p.item);
+    resizeWindowTo(window, p.size);
+    int frames = 12;
+    for (const bool info : {false, true}) {
+        if (!p.bsMix && info)
+            break;
+        if (p.bsMix)
+            tickBox(window, "setshowBSinfo", info);
+        for (const bool all : {false, true}) {
+            for (const char* d : kDecorations)
+                tickBox(window, d, all || was.at(d));
+            QImage picture;
+            const auto [texts, view] =
+                p.bsMix ? bsMixFrame(window, bs, frames, &picture) : waterfall3DFrame(wf, frames, &picture);
+            frames = 2;
+            SCOPED_TRACE(popup->currentText().toStdString() + (p.band512 ? ", 512 bands, " : ", linear, ") +
+                         std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view" +
+                         (all ? ", decorations on" : "") + (info ? ", switch columns on" : ""));
+            expectLabelsKeepTheirAnchors(texts, view, false,
+                                         p.bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
+                                                 : lastSurfacePlaces(),
+                                         !p.bsMix, true);
+            QOpenGLWidget* gl = p.bsMix
+                                    ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
+                                    : static_cast<QOpenGLWidget*>(wf->shownView());
+            expectFinalPlaces(texts, picture, clearColourOf(gl), p.bsMix);
+            expectScalesAndCaptionsRead(texts, view, p.bsMix);
+            if (p.bsMix)
+                expectDigitsWithTheirLetters(texts, view);
+            expectNoneLeftOutWithRoom(texts, view, p.bsMix);
+            if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
+                picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
+                                 .arg(dir)
+                                 .arg(p.bsMix ? "bsmix" : "waterfall3d")
+                                 .arg(p.item)
+                                 .arg(p.size.width())
+                                 .arg(p.size.height())
+                                 .arg(all ? "all" : "asis")
+                                 .arg(info ? "-info" : ""));
+        }
+    }
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    if (p.bsMix) {
+        tickBox(window, "setFFT512Band", false);
+        pressButton(window, "ViewX_0");
+        resizeWindowTo(window, opened);
+        window->close();
+        QApplication::processEvents();
+        setPauseX = 0;
+        DeviceConfig = 1;
+    } else {
+        closeWaterfall3D(window, was, opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
+                         ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
+                                           ReportedView{true, 12, false, QSize(1024, 768)},
+                                           ReportedView{true, 0, false, QSize(777, 555)},
+                                           ReportedView{false, 0, false, QSize(431, 346)},
+                                           ReportedView{false, 0, true, QSize(640, 480)}),
+                         [](const ::testing::TestParamInfo<ReportedView>& info) {
+                             const ReportedView& v = info.param;
+                             return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
+                                    std::to_string(v.item) + (v.band512 ? "Bands512" : "Linear") + "At" +
+                                    std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+                         });
 
 // The digits of the band axis stand on its line and take their colours from
 // the same map, nearly white at the axis's end as the line is: a digit must
