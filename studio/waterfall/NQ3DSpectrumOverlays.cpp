@@ -267,6 +267,29 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         return std::any_of(sceneEnds.begin(), sceneEnds.end(),
                            [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
     };
+    // Whether a box meets a frequency axis of the scene (a convex quad):
+    // no edge of either parts them.
+    const auto onAxes = [&](const QRectF& r) {
+        const QRectF b = r.adjusted(-2, -2, 2, 2);
+        return std::any_of(sceneAxes.begin(), sceneAxes.end(), [&](const QPolygonF& a) {
+            if (a.size() < 3 || !a.boundingRect().intersects(b))
+                return false;
+            const QPointF corners[4] = {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()};
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                const QPointF p = a[i], q = a[(i + 1) % a.size()];
+                const double nx = q.y() - p.y(), ny = p.x() - q.x();
+                double inner = 0; // the quad's side of this edge
+                for (const QPointF& c : a)
+                    if (std::abs((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) > std::abs(inner))
+                        inner = (c.x() - p.x()) * nx + (c.y() - p.y()) * ny;
+                if (std::all_of(std::begin(corners), std::end(corners), [&](const QPointF& c) {
+                        return ((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) * inner <= 0;
+                    }))
+                    return false;
+            }
+            return true;
+        });
+    };
     // A box over an axis's end moves off it: up or down by whole `line`s,
     // or along its row, to the nearest place in the view clear of the ends
     // and of the overlay texts written before it (of the other marks too
@@ -274,14 +297,15 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // `reserved`: the places of texts written after it (with
     // `reservedLast`, kept clear only where a place clear of them exists:
     // those texts move on themselves).
+    // With `offAxes` (a caption) the place is clear of the axes too.
     const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
-                             bool reservedLast = false) {
+                             bool reservedLast = false, bool offAxes = false) {
         if (!onEnds(asked) || line <= 0)
             return asked;
         bool spareReserved = true;
         const auto clearOf = [&](const QRectF& c, bool marks) {
             const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
-            return !onEnds(c) && !(marks && onMarks(c)) &&
+            return !onEnds(c) && !(marks && onMarks(c)) && !(offAxes && onAxes(c)) &&
                    (!spareReserved || std::none_of(reserved.begin(), reserved.end(), hits)) &&
                    std::none_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
         };
@@ -317,29 +341,6 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                     }
         }
         return asked;
-    };
-    // Whether a box meets a frequency axis of the scene (a convex quad):
-    // no edge of either parts them.
-    const auto onAxes = [&](const QRectF& r) {
-        const QRectF b = r.adjusted(-2, -2, 2, 2);
-        return std::any_of(sceneAxes.begin(), sceneAxes.end(), [&](const QPolygonF& a) {
-            if (a.size() < 3 || !a.boundingRect().intersects(b))
-                return false;
-            const QPointF corners[4] = {b.topLeft(), b.topRight(), b.bottomRight(), b.bottomLeft()};
-            for (qsizetype i = 0; i < a.size(); ++i) {
-                const QPointF p = a[i], q = a[(i + 1) % a.size()];
-                const double nx = q.y() - p.y(), ny = p.x() - q.x();
-                double inner = 0; // the quad's side of this edge
-                for (const QPointF& c : a)
-                    if (std::abs((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) > std::abs(inner))
-                        inner = (c.x() - p.x()) * nx + (c.y() - p.y()) * ny;
-                if (std::all_of(std::begin(corners), std::end(corners), [&](const QPointF& c) {
-                        return ((c.x() - p.x()) * nx + (c.y() - p.y()) * ny) * inner <= 0;
-                    }))
-                    return false;
-            }
-            return true;
-        });
     };
     // A caption labels its surface, not a point, and never stands on an
     // axis: where it would, or would cover the scene's digits, times or
@@ -381,7 +382,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                             break;
                         }
                     }
-        r = offEnds(r, line);
+        r = offEnds(r, line, {}, false, true);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A line still over an axis's end (in a face that makes two lines wider
