@@ -336,7 +336,8 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 for (const bool marks : {true, false})
                     for (const QPointF& d : *moves) {
                         const QRectF c = asked.translated(d);
-                        if (c.left() >= 0 && c.top() >= 0 && c.right() <= W && c.bottom() <= H && clearOf(c, marks))
+                        if (c.left() >= 2 && c.top() >= 2 && c.right() <= W - 2 && c.bottom() <= H - 2 &&
+                            clearOf(c, marks))
                             return c;
                     }
         }
@@ -580,6 +581,14 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     }
     // D: the two-set display.
     if (two == 1) {
+        const float w = W / 10, h = H / 10;
+        // The captions, the bottom row's moving only up (under the surfaces).
+        const std::pair<const Slot*, QPointF> twoSetCaptions[] = {
+            {&captions[kLeft1], {4 * w - 30, 7 * h}},           {&captions[kRight2], {6 * w - 20, 7 * h}},
+            {&captions[kCoherence12], {5 * w - 60, H - 20}},    {&captions[kCoherence14], {2.5f * w - 70, H - 20}},
+            {&captions[kCoherence23], {7.5f * w - 50, H - 20}}, {&captions[kLeft3], {4 * w - 20, h}},
+            {&captions[kRight4], {6 * w - 20, h}},              {&captions[kCoherence34], {5 * w - 60, 4.5f * h}},
+            {&captions[kCoherence13], {w - 60, 2.5f * h}},      {&captions[kCoherence24], {9 * w - 60, 2.5f * h}}};
         if (W > 800) {
             // The band column first: a peak line moved off the axes' ends
             // keeps off it. The column moved off the ends keeps off the
@@ -606,21 +615,12 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             for (const auto& [slot, at] : lines)
                 putLine(*slot, static_cast<float>(at.x()), static_cast<float>(at.y()));
         }
-        if (atHomePose(view)) {
-            const float w = W / 10, h = H / 10;
-            // Each off the surfaces' axes (the bottom row stands on the
-            // front surfaces' axes at most sizes).
-            putCaption(captions[kLeft1], 4 * w - 30, 7 * h, w, false);
-            putCaption(captions[kRight2], 6 * w - 20, 7 * h, w, false);
-            putCaption(captions[kCoherence12], 5 * w - 60, H - 20, w, true);
-            putCaption(captions[kCoherence14], 2.5f * w - 70, H - 20, w, true);
-            putCaption(captions[kCoherence23], 7.5f * w - 50, H - 20, w, true);
-            putCaption(captions[kLeft3], 4 * w - 20, h, w, false);
-            putCaption(captions[kRight4], 6 * w - 20, h, w, false);
-            putCaption(captions[kCoherence34], 5 * w - 60, 4.5f * h, w, false);
-            putCaption(captions[kCoherence13], w - 60, 2.5f * h, w, false);
-            putCaption(captions[kCoherence24], 9 * w - 60, 2.5f * h, w, false);
-        }
+        // Each off the surfaces' axes (the bottom row stands on the front
+        // surfaces' axes at most sizes).
+        if (atHomePose(view))
+            for (const auto& [slot, at] : twoSetCaptions)
+                putCaption(*slot, static_cast<float>(at.x()), static_cast<float>(at.y()), W / 10,
+                           at.y() == H - 20);
     }
     // E: the heart display.
     if (heart) {
