@@ -387,36 +387,15 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A line still over an axis's end (in a face that makes two lines wider
-    // than the view) takes the nearest place of the view, by rows and along
-    // them, clear of the ends and of the overlay texts written before it.
+    // than the view), or over an overlay text written before it (the band
+    // column moved onto its rows), takes the nearest place of the view, by
+    // rows and along them, clear of the ends and of those texts.
     const auto offEndsAnywhere = [&](const QRectF& r) {
-        if (!onEnds(r))
-            return r;
-        const double row = r.height() + 2;
-        QRectF best = r;
-        double nearest = -1;
-        for (double y = 2; y + r.height() <= H - 2; y += row / 2)
-            for (double x = 2; x + r.width() <= W - 2; x += row) {
-                const QRectF c(x, y, r.width(), r.height());
-                const double d = std::hypot(x - r.x(), y - r.y());
-                if ((nearest >= 0 && d >= nearest) || onEnds(c) ||
-                    std::any_of(out.begin(), out.end(),
-                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); }))
-                    continue;
-                best = c;
-                nearest = d;
-            }
-        return best;
-    };
-    // A line still over an overlay text written before it (the band column
-    // moved onto its rows) takes the nearest place of the view by rows and
-    // along them clear of those and of the axes' ends.
-    const auto offOverlays = [&](const QRectF& r) {
         const auto onOut = [&](const QRectF& c) {
             return std::any_of(out.begin(), out.end(),
                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
         };
-        if (!onOut(r))
+        if (!onEnds(r) && !onOut(r))
             return r;
         const double row = r.height() + 2;
         QRectF best = r;
@@ -448,7 +427,6 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         }
         r = offEnds(r, static_cast<float>(r.height()) + 2.0f);
         r = offEndsAnywhere(r);
-        r = offOverlays(r);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     const int one = view.oneBrainwave.load(), two = view.towBrainwave.load(), shape = view.shapeChange.load();
