@@ -267,36 +267,6 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         return std::any_of(sceneEnds.begin(), sceneEnds.end(),
                            [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
     };
-    // A box over an axis's end moves off it: up or down by whole `line`s,
-    // or along its row, to the nearest place in the view clear of the ends
-    // and of the overlay texts written before it (of the other marks too
-    // where there is such a place). It stays where none is clear.
-    // `reserved`: the places of texts written after it.
-    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {}) {
-        if (!onEnds(asked) || line <= 0)
-            return asked;
-        const auto clearOf = [&](const QRectF& c, bool marks) {
-            const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
-            return !onEnds(c) && !(marks && onMarks(c)) && std::none_of(reserved.begin(), reserved.end(), hits) &&
-                   std::none_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
-        };
-        std::vector<QPointF> steps;
-        for (int k = 1; k <= 40; ++k)
-            for (const float side : {-1.0f, 1.0f}) {
-                steps.emplace_back(0, side * static_cast<float>(k) * line);
-                steps.emplace_back(side * static_cast<float>(k) * 2 * line, 0);
-            }
-        std::stable_sort(steps.begin(), steps.end(), [](const QPointF& a, const QPointF& b) {
-            return std::hypot(a.x(), a.y()) < std::hypot(b.x(), b.y());
-        });
-        for (const bool marks : {true, false})
-            for (const QPointF& d : steps) {
-                const QRectF c = asked.translated(d);
-                if (c.left() >= 0 && c.top() >= 0 && c.right() <= W && c.bottom() <= H && clearOf(c, marks))
-                    return c;
-            }
-        return asked;
-    };
     // Whether a box meets a frequency axis of the scene (a convex quad):
     // no edge of either parts them.
     const auto onAxes = [&](const QRectF& r) {
@@ -319,6 +289,59 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             }
             return true;
         });
+    };
+    // A box over an axis's end moves off it: up or down by whole `line`s,
+    // or along its row, to the nearest place in the view clear of the ends
+    // and of the overlay texts written before it (of the other marks too
+    // where there is such a place). It stays where none is clear.
+    // `reserved`: the places of texts written after it (with
+    // `reservedLast`, kept clear only where a place clear of them exists:
+    // those texts move on themselves).
+    // With `offAxes` (a caption) the place is clear of the axes too.
+    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
+                             bool reservedLast = false, bool offAxes = false) {
+        if (!onEnds(asked) || line <= 0)
+            return asked;
+        bool spareReserved = true;
+        const auto clearOf = [&](const QRectF& c, bool marks) {
+            const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
+            return !onEnds(c) && !(marks && onMarks(c)) && !(offAxes && onAxes(c)) &&
+                   (!spareReserved || std::none_of(reserved.begin(), reserved.end(), hits)) &&
+                   std::none_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
+        };
+        std::vector<QPointF> steps;
+        for (int k = 1; k <= 40; ++k)
+            for (const float side : {-1.0f, 1.0f}) {
+                steps.emplace_back(0, side * static_cast<float>(k) * line);
+                steps.emplace_back(side * static_cast<float>(k) * 2 * line, 0);
+            }
+        std::stable_sort(steps.begin(), steps.end(), [](const QPointF& a, const QPointF& b) {
+            return std::hypot(a.x(), a.y()) < std::hypot(b.x(), b.y());
+        });
+        // Then by rows and along them at once, where no move of one kind
+        // clears it.
+        std::vector<QPointF> both;
+        for (int k = -40; k <= 40; ++k)
+            for (int j = -20; j <= 20; ++j)
+                if (k != 0 && j != 0)
+                    both.emplace_back(static_cast<float>(j) * 2 * line, static_cast<float>(k) * line);
+        std::stable_sort(both.begin(), both.end(), [](const QPointF& a, const QPointF& b) {
+            return std::hypot(a.x(), a.y()) < std::hypot(b.x(), b.y());
+        });
+        for (const bool sparing : {true, false}) {
+            if (!sparing && (!reservedLast || reserved.empty()))
+                break;
+            spareReserved = sparing;
+            for (const auto* moves : {&steps, &both})
+                for (const bool marks : {true, false})
+                    for (const QPointF& d : *moves) {
+                        const QRectF c = asked.translated(d);
+                        if (c.left() >= 2 && c.top() >= 2 && c.right() <= W - 2 && c.bottom() <= H - 2 &&
+                            clearOf(c, marks))
+                            return c;
+                    }
+        }
+        return asked;
     };
     // A caption labels its surface, not a point, and never stands on an
     // axis: where it would, or would cover the scene's digits, times or
@@ -360,14 +383,19 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                             break;
                         }
                     }
-        r = offEnds(r, line);
+        r = offEnds(r, line, {}, false, true);
         out.push_back({r, slot->string().plainText(), slot.get()});
     };
     // A line still over an axis's end (in a face that makes two lines wider
-    // than the view) takes the nearest place of the view, by rows and along
-    // them, clear of the ends and of the overlay texts written before it.
+    // than the view), or over an overlay text written before it (the band
+    // column moved onto its rows), takes the nearest place of the view, by
+    // rows and along them, clear of the ends and of those texts.
     const auto offEndsAnywhere = [&](const QRectF& r) {
-        if (!onEnds(r))
+        const auto onOut = [&](const QRectF& c) {
+            return std::any_of(out.begin(), out.end(),
+                               [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
+        };
+        if (!onEnds(r) && !onOut(r))
             return r;
         const double row = r.height() + 2;
         QRectF best = r;
@@ -376,9 +404,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             for (double x = 2; x + r.width() <= W - 2; x += row) {
                 const QRectF c(x, y, r.width(), r.height());
                 const double d = std::hypot(x - r.x(), y - r.y());
-                if ((nearest >= 0 && d >= nearest) || onEnds(c) ||
-                    std::any_of(out.begin(), out.end(),
-                                [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); }))
+                if ((nearest >= 0 && d >= nearest) || onEnds(c) || onOut(c))
                     continue;
                 best = c;
                 nearest = d;
@@ -439,7 +465,8 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         legendY -= legendHeight - frameHeight(*legendRows.back());
         legendY = std::min(legendY, H - 2.0f - legendHeight);
     }
-    const auto bandColumn = [&](float y) {
+    // `reserved`: where texts written after it ask to stand.
+    const auto bandColumn = [&](float y, const std::vector<QRectF>& reserved = {}) {
         float widest = 0;
         for (int i = kGamma; i <= kEye; ++i)
             widest = std::max(widest, frameWidth(captions[static_cast<size_t>(i)]));
@@ -448,7 +475,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         if (heart)
             y = std::min(y, legendY - 8 * step - 2);
         // The column stands as a whole, its rows in order.
-        const QRectF column = offEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step);
+        const QRectF column = offEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step, reserved, true);
         y = static_cast<float>(column.y());
         for (int i = kGamma; i <= kEye; ++i, y += step)
             put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
@@ -532,30 +559,46 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     }
     // D: the two-set display.
     if (two == 1) {
+        const float w = W / 10, h = H / 10;
+        // The captions, the bottom row's moving only up (under the surfaces).
+        const std::pair<const Slot*, QPointF> twoSetCaptions[] = {
+            {&captions[kLeft1], {4 * w - 30, 7 * h}},           {&captions[kRight2], {6 * w - 20, 7 * h}},
+            {&captions[kCoherence12], {5 * w - 60, H - 20}},    {&captions[kCoherence14], {2.5f * w - 70, H - 20}},
+            {&captions[kCoherence23], {7.5f * w - 50, H - 20}}, {&captions[kLeft3], {4 * w - 20, h}},
+            {&captions[kRight4], {6 * w - 20, h}},              {&captions[kCoherence34], {5 * w - 60, 4.5f * h}},
+            {&captions[kCoherence13], {w - 60, 2.5f * h}},      {&captions[kCoherence24], {9 * w - 60, 2.5f * h}}};
         if (W > 800) {
             // The band column first: a peak line moved off the axes' ends
-            // keeps off it.
-            bandColumn(H / 2 + 100);
-            putLine(peak[2], 10, 10);
-            putLine(peak[3], W - 400, 10);
-            putLine(peak[0], 10, 30);
-            putLine(peak[1], W - 400, 30);
+            // keeps off it. The column moved off the ends keeps off the
+            // rows the peak lines take (a line runs into the one before it
+            // in a tall face and takes the rows below it).
+            const std::pair<const Slot*, QPointF> lines[] = {{&peak[2], {10, 10}},
+                                                             {&peak[3], {W - 400, 10}},
+                                                             {&peak[0], {10, 30}},
+                                                             {&peak[1], {W - 400, 30}}};
+            std::vector<QRectF> lineRows;
+            for (const auto& [slot, at] : lines) {
+                if (!*slot)
+                    continue;
+                QRectF r = keptInView(QRectF(at.x(), at.y(), frameWidth(*slot), frameHeight(*slot)), W, H);
+                for (int i = 0; i < 4; ++i) {
+                    if (std::none_of(lineRows.begin(), lineRows.end(),
+                                     [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(r); }))
+                        break;
+                    r.translate(0, r.height() + 2);
+                }
+                lineRows.push_back(r);
+            }
+            bandColumn(H / 2 + 100, lineRows);
+            for (const auto& [slot, at] : lines)
+                putLine(*slot, static_cast<float>(at.x()), static_cast<float>(at.y()));
         }
-        if (atHomePose(view)) {
-            const float w = W / 10, h = H / 10;
-            // Each off the surfaces' axes (the bottom row stands on the
-            // front surfaces' axes at most sizes).
-            putCaption(captions[kLeft1], 4 * w - 30, 7 * h, w, false);
-            putCaption(captions[kRight2], 6 * w - 20, 7 * h, w, false);
-            putCaption(captions[kCoherence12], 5 * w - 60, H - 20, w, true);
-            putCaption(captions[kCoherence14], 2.5f * w - 70, H - 20, w, true);
-            putCaption(captions[kCoherence23], 7.5f * w - 50, H - 20, w, true);
-            putCaption(captions[kLeft3], 4 * w - 20, h, w, false);
-            putCaption(captions[kRight4], 6 * w - 20, h, w, false);
-            putCaption(captions[kCoherence34], 5 * w - 60, 4.5f * h, w, false);
-            putCaption(captions[kCoherence13], w - 60, 2.5f * h, w, false);
-            putCaption(captions[kCoherence24], 9 * w - 60, 2.5f * h, w, false);
-        }
+        // Each off the surfaces' axes (the bottom row stands on the front
+        // surfaces' axes at most sizes).
+        if (atHomePose(view))
+            for (const auto& [slot, at] : twoSetCaptions)
+                putCaption(*slot, static_cast<float>(at.x()), static_cast<float>(at.y()), W / 10,
+                           at.y() == H - 20);
     }
     // E: the heart display.
     if (heart) {

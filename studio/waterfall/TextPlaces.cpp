@@ -2071,12 +2071,15 @@ std::vector<TextPlace> endTextPlaces()
         }
     };
     dropLoneDigits();
-    // A mark or band name of an axis left out for a text that has moved
-    // since (a level the scales made room with): it takes the room that text
-    // left, where that is still free of every text written.
+    // A mark, band name or unit of an axis left out for a text that has
+    // moved or gone since (a level the scales made room with, a middle time
+    // mark that yielded to one): it takes the room that text left, where
+    // that is still free of every text written.
+    const auto retakeRoomLeft = [&] {
     for (size_t i = 0; i < laid.size(); ++i) {
         LaidText& l = laid[i];
-        if (l.shown || l.outside || l.hidden || l.kind == HeldText::Level || l.anchor.series < 0 ||
+        if (l.shown || l.outside || l.hidden || l.kind == HeldText::Level ||
+            (l.anchor.series < 0 && l.anchor.unitOf < 0) ||
             std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
                 return t.why == kOnAnotherText && std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
                            return k.left == t.met.left && k.bottom == t.met.bottom && k.right == t.met.right &&
@@ -2110,12 +2113,16 @@ std::vector<TextPlace> endTextPlaces()
         taken.push_back(l.box);
         shownWritten[n.written] = 1;
         boxOf[n.written] = l.box;
-        if (n.kind == HeldText::Plain) {
+        if (n.kind == HeldText::Plain || n.unit) {
             axisTexts.push_back(l.box);
-            axisSeries.push_back(n.anchor.series);
+            axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
+            if (n.unit)
+                unitTexts.push_back(l.box);
         }
         toDraw.push_back({at, l.box, l.x, l.y, false, i});
     }
+    };
+    retakeRoomLeft();
     // A scale still short of two levels where a time column's marks stand
     // on its places (the BS mix's corners, where the times meet the level
     // scales): a middle time mark yields its place to the scale's end. The
@@ -2245,6 +2252,7 @@ std::vector<TextPlace> endTextPlaces()
                 break;
     }
     dropLoneDigits();
+    retakeRoomLeft();
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

@@ -66,8 +66,8 @@ struct LaidText {
     // Left out with its place asked for (partly) outside the view.
     bool outside = false;
     // Left out with its place under a text drawn over the scene, or under an
-    // end of another axis: the ends of its own axis are then the marks the
-    // window shows next to it.
+    // end of another axis (or of its own, where the two ends meet): the ends
+    // of its own axis are then the marks the window shows next to it.
     bool hidden = false;
     TextPlace askedBox{}; // where it was asked for
     // Left out: the places it was tried at, in the order tried, and why

@@ -332,7 +332,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             continue;
         const auto& [first, last] = axisEnds[t.scene->anchor.series];
         if (t.scene->hidden) {
-            // Under an overlay or another axis's end, drawn in front of it.
+            // Under an overlay or an axis's end, drawn in front of it (its
+            // own axis's other end where the two ends meet: the axis is
+            // seen too short for two).
             const TextPlace& asked = t.scene->askedBox;
             const auto front = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
                 if (!o.scene) {
@@ -341,8 +343,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
                                                QPointF(asked.right, view.height() - asked.bottom)));
                 }
                 return o.scene->shown && o.scene->kind == HeldText::Plain && o.scene->anchor.series >= 0 &&
-                       o.scene->anchor.series != t.scene->anchor.series && !o.scene->anchor.thinnable &&
-                       asked.touches(o.scene->box, 4.5f);
+                       &o != &t && !o.scene->anchor.thinnable && asked.touches(o.scene->box, 4.5f);
             });
             EXPECT_TRUE(front != texts.end())
                 << "\"" << t.text << "\" is hidden with nothing in front of it, asked at (" << int(asked.left) << ", "
@@ -463,8 +464,9 @@ const LayoutCase kLayoutCases[] = {
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
     {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
-    // (The two-set display's pop-up item, whose ten captions crowd its
-    // scales at most sizes, has a test of its own: TwoSetCaptionsKeepOffTheAxes.)
+    // (The two-set display's pop-up item, whose ten captions and band column
+    // crowd its scales at most sizes, has a test of its own:
+    // TwoSetCaptionsKeepOffTheAxes.)
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -1267,9 +1269,10 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, EveryLabel,
 
 // The two-set display as its pop-up item shows it, the camera in its
 // standard pose, where it writes its ten captions: at the sizes users
-// report and the window's least, no caption stands on a frequency axis (at
-// 593 x 451 the four coherence captions lay on their surfaces' axes and
-// hid every digit of them), and each axis shows its digits.
+// report and the window's least, linear and 512 bands, no caption stands on
+// a frequency axis (at 593 x 451 the four coherence captions lay on their
+// surfaces' axes and hid every digit of them), each axis shows its digits,
+// and every text keeps its anchor as in the sweep.
 TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 {
     setPauseX = 1;
@@ -1282,12 +1285,23 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
     popup->setCurrentIndex(13);
     emit popup->activated(13);
     int frames = 12;
+    for (const bool band512 : {false, true})
     for (const QSize size : {QSize(593, 451), QSize(640, 480), QSize(777, 555), QSize(1024, 768), QSize(1280, 1000),
                              window->minimumSize()}) {
+        tickBox(window, "setFFT512Band", band512);
         resizeWindowTo(window, size);
-        const auto [texts, view] = bsMixFrame(window, bs, frames);
+        QImage picture;
+        const auto [texts, view] = bsMixFrame(window, bs, frames, &picture);
         frames = 2;
-        SCOPED_TRACE(std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())));
+        SCOPED_TRACE(std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) +
+                     (band512 ? ", 512 bands" : ", linear"));
+        // Every text as in the sweep, linear and 512 bands: a mark left
+        // out for a middle time mark that yielded its place to a scale's
+        // end took no room it left; an axis whose two ends meet shows one.
+        expectLabelsKeepTheirAnchors(texts, view, false, {}, false, true);
+        expectFinalPlaces(texts, picture,
+                          clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")));
+        expectNoneLeftOutWithRoom(texts, view);
         const int captions = int(std::count_if(texts.begin(), texts.end(), [](const ShownText& t) {
             return !t.scene && std::any_of(std::begin(kCaptionTexts) + kLeft1, std::begin(kCaptionTexts) + kGamma,
                                            [&](const char* c) { return t.text == c; });
@@ -1305,6 +1319,7 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
         for (const auto& [series, n] : digitsShown)
             EXPECT_GE(n, 2) << "frequency axis " << series << " shows " << n << " digits";
     }
+    tickBox(window, "setFFT512Band", false);
     popup->setCurrentIndex(0);
     emit popup->activated(0);
     pressButton(window, "ViewX_0");
@@ -1787,6 +1802,84 @@ TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
     }
     for (const auto& [d, checked] : was)
         tickBox(window, d.c_str(), checked);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
+// The two-set display as TwoSetCaptionsKeepOffTheAxes opens it, with every
+// decoration on (time lines, power marks and peaks), in the installed face
+// and in a taller one, where its texts crowd most: frames that showed a
+// fault each, every text checked as in the sweep.
+TEST(WaterfallTextLayout, TwoSetTextsKeepTheirPlacesWithEveryDecoration)
+{
+    setPauseX = 1;
+    NQ3DSpectrumAppController* bs = nullptr;
+    QWidget* window = openBSMix(bs);
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(13);
+    emit popup->activated(13);
+    struct DecoratedFrame {
+        double points;
+        bool band512;
+        QSize size;
+        bool whole; // every text checked, else the captions and scales only
+    };
+    const DecoratedFrame decoratedFrames[] = {
+        // A digit or band letter left out for a middle time mark that then
+        // yielded its place to a scale's end ("E", "T", "8" of the right
+        // surface's axis; "4" in 512 bands).
+        {0, false, QSize(700, 500), true},
+        {0, true, QSize(700, 500), true},
+        // A time column whose two ends meet: one shows, the other is hidden
+        // under it.
+        {0, true, window->minimumSize(), true},
+        {13, true, QSize(755, 450), true},
+        // The band column moved off the axes' ends onto the peak lines'
+        // rows, over "CH 4 peak power".
+        {13, false, QSize(900, 700), true},
+        {13, true, QSize(900, 700), true},
+        // "Coherence CH 2 & CH 3" moved off an axis's end onto an axis.
+        // (The band column finds no place clear of every axis end here.)
+        {13, false, QSize(859, 618), false},
+    };
+    const std::map<std::string, bool> was = decorationsOf(window);
+    const auto overlaysWere = bs->shownView().overlays;
+    for (const char* d : kDecorations)
+        tickBox(window, d, true);
+    for (const DecoratedFrame& f : decoratedFrames) {
+        useOverlayFace(window, bs, f.points);
+        tickBox(window, "setFFT512Band", f.band512);
+        resizeWindowTo(window, f.size);
+        QImage picture;
+        const auto [texts, view] = bsMixFrame(window, bs, 12, &picture);
+        SCOPED_TRACE(std::to_string(int(f.points)) + " pt face, " + std::to_string(int(view.width())) + " x " +
+                     std::to_string(int(view.height())) + (f.band512 ? ", 512 bands" : ", linear") +
+                     ", every decoration on");
+        expectScalesAndCaptionsRead(texts, view, true);
+        if (!f.whole)
+            continue;
+        expectLabelsKeepTheirAnchors(texts, view, false, {}, false, true);
+        expectFinalPlaces(texts, picture, clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")));
+        expectNoneLeftOutWithRoom(texts, view);
+    }
+    // The overlays as the view made them.
+    auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
+    gl->makeCurrent();
+    bs->shownView().overlays = overlaysWere;
+    gl->doneCurrent();
+    bs->followOverlayFace();
+    for (const auto& [d, checked] : was)
+        tickBox(window, d.c_str(), checked);
+    tickBox(window, "setFFT512Band", false);
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
     pressButton(window, "ViewX_0");
     resizeWindowTo(window, opened);
     window->close();
