@@ -1386,7 +1386,20 @@ TEST_F(NoteKeeps, EditsInALongParagraphLandInTheWholeTextAndSurviveANewProcess)
         type(editor, QStringLiteral("S1"));
         model.insert(0, QStringLiteral("S1"));
 
+        // A key that changes nothing shows the text as it was, taking a
+        // slice of a long paragraph or not.
         caretAt(middle);
+        editor->setCursorWidth(0); // no blinking caret in the pictures
+        const QImage before = editor->viewport()->grab().toImage();
+        press(editor, Qt::Key_Shift);
+        EXPECT_EQ(t.editsSlice(), start.size() > 40000);
+        const QImage after = editor->viewport()->grab().toImage();
+        EXPECT_TRUE(before == after);
+        if (before != after) {
+            before.save(dir_.filePath("before.png"));
+            after.save("/tmp/s27ed/after.png");
+            before.save("/tmp/s27ed/before.png");
+        }
         type(editor, QStringLiteral("M2"));
         EXPECT_TRUE(t.editsSlice() == (start.size() > 40000));
         press(editor, Qt::Key_Backspace);
@@ -1467,4 +1480,69 @@ TEST_F(NoteKeeps, EditsInALongParagraphLandInTheWholeTextAndSurviveANewProcess)
     ASSERT_EQ(back.size(), expected.size());
     for (std::size_t i = 0; i < back.size(); ++i)
         EXPECT_TRUE(static_cast<VELM4TextArea&>(*back[i]).contents().toPlainText() == expected[i]) << i;
+}
+
+namespace {
+
+// velmhost as a hand drives it, on the studio composition with its home in
+// `home`: opens the note, then the given actions; its standard output.
+QString driveInANewProcess(const QString& note, const QString& home, const QStringList& actions, double seconds)
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
+    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
+    QDir(home).mkpath(QStringLiteral("devices"));
+    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
+    host.setProcessEnvironment(env);
+    host.start(velmtest::kBin + QStringLiteral("velmhost"),
+               QStringList{velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--set"),
+                           QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note} +
+                   actions + QStringList{QStringLiteral("--seconds"), QString::number(seconds)});
+    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    return QString::fromUtf8(host.readAllStandardOutput());
+}
+
+} // namespace
+
+// A text in lines, spelled as another writer spells it (a size without
+// decimals): two keys typed into it and saved over its file by one process,
+// opened and saved again by another, and the text is as typed. Its size
+// reads as the writer's "12.00", so the edit loses nothing and Save did not
+// have to ask.
+TEST_F(NoteKeeps, KeysTypedIntoATextInLinesAreSavedOverItsFileAndComeBack)
+{
+    const QString path = dir_.filePath(QStringLiteral("lines.brainnote"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{VELM4 = 493; VELM4graphicsList = ({Class = TextArea; Bounds = \"{{50, 50}, {200, 80}}\"; "
+                  "DrawsFill = NO; DrawsStroke = NO; Text = {String = \"first line\\nsecond line\\nthird\"; "
+                  "Runs = ({Location = 0; Length = 28; Font = Sans; Size = 12; Bold = NO; Italic = NO; "
+                  "Color = \"0 0 0 1\";});};});}");
+    }
+    const QString home = dir_.filePath(QStringLiteral("home"));
+    const QString typed = driveInANewProcess(
+        path, home,
+        {QStringLiteral("--control"), QStringLiteral("lines/graphicView=dclick:100,56@1.5"), QStringLiteral("--control"),
+         QStringLiteral("lines/textAreaEditor=key:End@2"), QStringLiteral("--control"),
+         QStringLiteral("lines/textAreaEditor=key:Shift+X@2.2"), QStringLiteral("--control"),
+         QStringLiteral("lines/textAreaEditor=key:Shift+Y@2.4"), QStringLiteral("--menu"),
+         QStringLiteral("Brain Note/Save@2.8")},
+        3.5);
+    EXPECT_TRUE(typed.contains(QStringLiteral("Brain Note saved: ") + path)) << typed.toStdString();
+    EXPECT_FALSE(typed.contains(QStringLiteral("would lose"))) << typed.toStdString();
+    const QString again = openAndSaveInANewProcess(path, home);
+    EXPECT_TRUE(again.contains(QStringLiteral("Brain Note saved: ") + path)) << again.toStdString();
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(in.readAll(), nullptr, nullptr);
+    ASSERT_TRUE(dict);
+    const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, nullptr);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(static_cast<VELM4TextArea&>(*back[0]).contents().toPlainText(),
+              QStringLiteral("first lineXY\nsecond line\nthird"));
 }
