@@ -912,29 +912,27 @@ void setEditorDocument(QTextEdit* editor, QTextDocument* d, int anchor, int posi
 
 } // namespace
 
-void VELM4TextArea::enterSlice()
+bool VELM4TextArea::enterSlice(int anchor, int position)
 {
-    if (!editor_ || slice_ || !contents_ || growsHorizontally_ || editor_->document() != contents_.get())
-        return;
-    const QTextCursor c = editor_->textCursor();
-    const int anchor = c.anchor(), position = c.position();
+    if (!editor_ || slice_ || !contents_ || growsHorizontally_)
+        return false;
     const QTextBlock paragraph = contents_->findBlock(position);
     const int length = paragraph.length() - 1;
     const int lo = std::min(anchor, position) - paragraph.position(), hi = std::max(anchor, position) - paragraph.position();
     if (!paragraph.isValid() || length <= kLongParagraph || lo < 0 || hi > length || hi - lo > kSliceCharacters)
-        return;
+        return false;
     const double total = contents_->documentLayout()->documentSize().height(); // all of it laid out
     QTextLayout* layout = paragraph.layout();
     if (!layout || layout->lineCount() == 0)
-        return;
+        return false;
     const QTextLine first = layout->lineForTextPosition(std::max(0, lo - kSliceCharacters / 2));
     const QTextLine last = layout->lineForTextPosition(std::min(length, hi + kSliceCharacters / 2));
     if (!first.isValid() || !last.isValid())
-        return;
+        return false;
     const bool toEnd = last.lineNumber() + 1 >= layout->lineCount();
     const int from = first.textStart(), to = toEnd ? length : layout->lineAt(last.lineNumber() + 1).textStart();
     if (from > lo || to < hi)
-        return;
+        return false;
     // The slice begins and ends a line: within it the text wraps as all of
     // it does, and the paragraph's spacing stays at its own ends.
     const QTextBlockFormat own = paragraph.blockFormat();
@@ -980,14 +978,33 @@ void VELM4TextArea::enterSlice()
     });
     setEditorDocument(editor_, slice_.get(), anchor - sliceFrom_, position - sliceFrom_);
     slice_->setUndoRedoEnabled(true); // its own steps begin here
+    return true;
 }
 
 void VELM4TextArea::leaveSlice(bool reattach) const
 {
     if (!slice_)
         return;
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    if (editor_ && editor_->document() == gone.get())
+        setEditorDocument(editor_, reattach ? contents_.get() : nullptr, anchor, position);
+}
+
+void VELM4TextArea::moveSlice()
+{
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    if (!enterSlice(anchor, position) && editor_ && editor_->document() == gone.get())
+        setEditorDocument(editor_, contents_.get(), anchor, position);
+}
+
+std::unique_ptr<QTextDocument> VELM4TextArea::takeSliceBack(int& anchor, int& position) const
+{
     auto* self = const_cast<VELM4TextArea*>(this);
-    int anchor = sliceFrom_, position = sliceFrom_;
+    anchor = position = sliceFrom_;
+    if (!slice_)
+        return nullptr;
     const bool held = editor_ && editor_->document() == slice_.get();
     if (held) {
         const QTextCursor c = editor_->textCursor();
@@ -1011,9 +1028,7 @@ void VELM4TextArea::leaveSlice(bool reattach) const
         slice_ = std::move(keep);
     }
     sliceChanged_ = false;
-    const std::unique_ptr<QTextDocument> gone = std::move(slice_);
-    if (held)
-        setEditorDocument(editor_, reattach ? contents_.get() : nullptr, anchor, position);
+    return std::move(slice_);
 }
 
 double VELM4TextArea::sliceShift() const
@@ -1058,8 +1073,10 @@ void VELM4TextArea::beforeEditorKey(const QKeyEvent* key)
                             QKeySequence::SelectPreviousPage});
     const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
     if (!slice_) {
-        if (!whole && !undo && !redo)
-            enterSlice();
+        if (!whole && !undo && !redo && editor_->document() == contents_.get()) {
+            const QTextCursor c = editor_->textCursor();
+            enterSlice(c.anchor(), c.position());
+        }
         return;
     }
     // Steps undone past the slice's first are the whole text's.
@@ -1082,10 +1099,8 @@ void VELM4TextArea::beforeEditorKey(const QKeyEvent* key)
                (goesAfter && b == slice_->lastBlock() && (n < 0 || n >= l->lineCount() - 1));
     };
     const QTextCursor c = editor_->textCursor();
-    if (onEdgeLine(c.anchor()) || onEdgeLine(c.position()) || slice_->characterCount() > 4 * kSliceCharacters) {
-        leaveSlice(true);
-        enterSlice();
-    }
+    if (onEdgeLine(c.anchor()) || onEdgeLine(c.position()) || slice_->characterCount() > 4 * kSliceCharacters)
+        moveSlice();
 }
 
 void VELM4TextArea::beforeEditorClick(QPointF atInText)
@@ -1094,8 +1109,15 @@ void VELM4TextArea::beforeEditorClick(QPointF atInText)
         return;
     if (atInText.y() >= sliceTop_ && atInText.y() < sliceBottom_ + sliceShift())
         return;
-    // A click on the whole text's lines: the slice moves there.
-    leaveSlice(true);
+    // A click on the whole text's lines: the slice moves there (the whole
+    // text laid out as shown, the slice written back).
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    const int at = contents_->documentLayout()->hitTest(atInText, Qt::FuzzyHit);
+    if (at < 0 || !enterSlice(at, at)) {
+        if (editor_ && editor_->document() == gone.get())
+            setEditorDocument(editor_, contents_.get(), anchor, position);
+    }
 }
 
 PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const

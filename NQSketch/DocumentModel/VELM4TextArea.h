@@ -131,8 +131,15 @@ private:
     // out line, so it wraps as the whole text does; those lines lay from
     // sliceTop_ to sliceBottom_. The whole text takes the slice back when
     // anyone asks for it, the caret leaves the slice, or the edit ends.
-    void enterSlice();
+    // Anchor and caret in the whole text; false: no slice (the editor is
+    // left as it was).
+    bool enterSlice(int anchor, int position);
     void leaveSlice(bool reattach) const;
+    // Writes the slice back; the editor still holds it (handed back, to go
+    // once the editor holds another), its selection in the whole text.
+    std::unique_ptr<QTextDocument> takeSliceBack(int& anchor, int& position) const;
+    // The slice written back and taken again around the editor's selection.
+    void moveSlice();
     double sliceShift() const;
     mutable std::unique_ptr<QTextDocument> slice_;
     mutable int sliceFrom_ = 0, sliceTo_ = 0;

@@ -19,6 +19,7 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "EditingView.h"
+#include "NotesInNewProcesses.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextBlock>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -827,29 +830,6 @@ void addUnknownKeys(PropertyList::Dictionary& d, NoteValues& values, int depth)
         d["VELM4Later" + std::to_string(values.below(9))] = values.value(values.below(4));
 }
 
-// velmhost on the studio composition, its home in `home`: opens the note,
-// saves it over its file with Brain Note > Save, ends; its standard output.
-QString openAndSaveInANewProcess(const QString& note, const QString& home)
-{
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
-    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
-    QDir(home).mkpath(QStringLiteral("devices"));
-    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
-    host.setProcessEnvironment(env);
-    host.start(velmtest::kBin + QStringLiteral("velmhost"),
-               {velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--no-window"),
-                QStringLiteral("--set"), QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note,
-                QStringLiteral("--menu"), QStringLiteral("Brain Note/Save@1"), QStringLiteral("--seconds"),
-                QStringLiteral("1.5")});
-    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    return QString::fromUtf8(host.readAllStandardOutput());
-}
-
 PropertyList fileTree(const QString& path)
 {
     QFile in(path);
@@ -1313,236 +1293,4 @@ TEST_F(NoteKeeps, ChannelsOfTheOtherByteOrderGoBackInTheOrderTheSavedNoteNames)
     for (const char* key : {"VELM4dataCH0", "VELM4dataCH1"})
         EXPECT_EQ(*back.find(key), reversed(*note.find(key)->data())) << key;
     close(doc);
-}
-
-namespace {
-
-// Words of lower-case letters: what the edits put in never is among them.
-QString paragraphOfWords(int characters)
-{
-    std::mt19937 random(7);
-    QString s;
-    s.reserve(characters + 16);
-    while (s.size() < characters) {
-        for (int n = 2 + int(random() % 9); n > 0; --n)
-            s += QChar(u'a' + char16_t(random() % 26));
-        s += u' ';
-    }
-    s.truncate(characters);
-    return s;
-}
-
-void press(QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
-{
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(to, &down);
-    QApplication::sendEvent(to, &up);
-}
-
-void type(QWidget* to, const QString& text)
-{
-    for (QChar c : text)
-        press(to, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier, QString(c));
-}
-
-} // namespace
-
-// What is typed, deleted, pasted and undone in a text lands in it exactly,
-// at its start, middle and end, also in a paragraph of a megabyte (edited a
-// slice at a time) and past the slice the caret first was in; the edit is
-// one undo step; the note saved, opened and saved again by a new process,
-// and read back holds the text as typed.
-TEST_F(NoteKeeps, EditsInALongParagraphLandInTheWholeTextAndSurviveANewProcess)
-{
-    const QString one = paragraphOfWords(1 << 20), shortOne = paragraphOfWords(200);
-    VELM4DrawDocument doc;
-    std::vector<QString> expected;
-    int index = 0;
-    for (const QString& start : {one, shortOne}) {
-        SCOPED_TRACE(start.size());
-        EditingView view;
-        view.widget.resize(700, 900);
-        view.widget.show();
-        auto area = VELM4Graphic::make<VELM4TextArea>();
-        auto& t = static_cast<VELM4TextArea&>(*area);
-        t.setBounds({20, 20, 500, 600});
-        t.setContents(start);
-        doc.insertGraphic(area, index++);
-        doc.undoManager().removeAllActions();
-        t.startEditingInView(&view);
-        ASSERT_NE(view.editor, nullptr);
-        QTextEdit* editor = view.editor;
-        // The caret placed as a click places it, in the whole text.
-        const auto caretAt = [&](int at) {
-            QTextCursor c(&t.contents());
-            c.setPosition(at);
-            editor->setTextCursor(c);
-        };
-        QString model = start;
-        const int middle = start.size() / 2;
-
-        caretAt(0);
-        type(editor, QStringLiteral("S1"));
-        model.insert(0, QStringLiteral("S1"));
-
-        // A key that changes nothing shows the text as it was, taking a
-        // slice of a long paragraph or not.
-        caretAt(middle);
-        editor->setCursorWidth(0); // no blinking caret in the pictures
-        const QImage before = editor->viewport()->grab().toImage();
-        press(editor, Qt::Key_Shift);
-        EXPECT_EQ(t.editsSlice(), start.size() > 40000);
-        const QImage after = editor->viewport()->grab().toImage();
-        EXPECT_TRUE(before == after);
-        if (before != after) {
-            before.save(dir_.filePath("before.png"));
-            after.save("/tmp/s27ed/after.png");
-            before.save("/tmp/s27ed/before.png");
-        }
-        type(editor, QStringLiteral("M2"));
-        EXPECT_TRUE(t.editsSlice() == (start.size() > 40000));
-        press(editor, Qt::Key_Backspace);
-        press(editor, Qt::Key_Delete);
-        press(editor, Qt::Key_Delete);
-        model.insert(middle, QStringLiteral("M")); // the 2 went back
-        model.remove(middle + 1, 2);
-
-        // A selection typed over, then a cut and its paste elsewhere.
-        press(editor, Qt::Key_Right, Qt::ShiftModifier);
-        press(editor, Qt::Key_Right, Qt::ShiftModifier);
-        type(editor, QStringLiteral("3"));
-        model.replace(middle + 1, 2, QStringLiteral("3"));
-        press(editor, Qt::Key_Left, Qt::ShiftModifier);
-        press(editor, Qt::Key_Left, Qt::ShiftModifier);
-        press(editor, Qt::Key_X, Qt::ControlModifier);
-        model.remove(middle, 2);
-        caretAt(model.size());
-        press(editor, Qt::Key_V, Qt::ControlModifier);
-        model += QStringLiteral("M3");
-
-        // Undone where done: typing, and a paste (each away from the last
-        // edit, which the editor's undo joins with a neighbouring one).
-        caretAt(middle + 3);
-        type(editor, QStringLiteral("44"));
-        press(editor, Qt::Key_Z, Qt::ControlModifier);
-        caretAt(7);
-        press(editor, Qt::Key_V, Qt::ControlModifier);
-        press(editor, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(t.characterCount(), model.size());
-
-        // Far down from the middle, past the slice the caret was in: a
-        // marker lands where the caret went, and all else stays.
-        caretAt(middle);
-        for (int i = 0; i < 150; ++i)
-            press(editor, Qt::Key_Down);
-        type(editor, QStringLiteral("5"));
-        for (int i = 0; i < 300; ++i)
-            press(editor, Qt::Key_Up);
-        type(editor, QStringLiteral("6"));
-        EXPECT_EQ(t.characterCount(), model.size() + 2);
-        t.endEditingInView(&view);
-
-        QString now = t.contents().toPlainText();
-        const qsizetype five = now.indexOf(u'5'), six = now.indexOf(u'6');
-        ASSERT_GE(five, 0);
-        ASSERT_GE(six, 0);
-        if (start.size() > 40000) {
-            EXPECT_GT(five, middle + 8000); // 150 lines down
-            EXPECT_LT(six, middle - 8000);
-        }
-        now.remove(std::max(five, six), 1);
-        now.remove(std::min(five, six), 1);
-        EXPECT_EQ(now.size(), model.size());
-        EXPECT_TRUE(now == model) << "first difference at " << std::mismatch(now.begin(), now.end(), model.begin()).first - now.begin();
-        expected.push_back(t.contents().toPlainText());
-
-        // The edit is one step back to the text it began with, and again.
-        doc.undoManager().undo();
-        EXPECT_TRUE(t.contents().toPlainText() == start);
-        doc.undoManager().redo();
-        EXPECT_TRUE(t.contents().toPlainText() == expected.back());
-    }
-
-    const QString path = dir_.filePath(QStringLiteral("typed.brainnote"));
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(doc.drawDocumentDataForGraphics(doc.graphics()));
-    }
-    const QString printed = openAndSaveInANewProcess(path, dir_.filePath(QStringLiteral("home")));
-    ASSERT_TRUE(printed.contains(QStringLiteral("Brain Note opened: ") + path)) << printed.toStdString();
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(in.readAll(), nullptr, nullptr);
-    ASSERT_TRUE(dict);
-    const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, nullptr);
-    ASSERT_EQ(back.size(), expected.size());
-    for (std::size_t i = 0; i < back.size(); ++i)
-        EXPECT_TRUE(static_cast<VELM4TextArea&>(*back[i]).contents().toPlainText() == expected[i]) << i;
-}
-
-namespace {
-
-// velmhost as a hand drives it, on the studio composition with its home in
-// `home`: opens the note, then the given actions; its standard output.
-QString driveInANewProcess(const QString& note, const QString& home, const QStringList& actions, double seconds)
-{
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
-    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
-    QDir(home).mkpath(QStringLiteral("devices"));
-    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
-    host.setProcessEnvironment(env);
-    host.start(velmtest::kBin + QStringLiteral("velmhost"),
-               QStringList{velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--set"),
-                           QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note} +
-                   actions + QStringList{QStringLiteral("--seconds"), QString::number(seconds)});
-    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    return QString::fromUtf8(host.readAllStandardOutput());
-}
-
-} // namespace
-
-// A text in lines, spelled as another writer spells it (a size without
-// decimals): two keys typed into it and saved over its file by one process,
-// opened and saved again by another, and the text is as typed. Its size
-// reads as the writer's "12.00", so the edit loses nothing and Save did not
-// have to ask.
-TEST_F(NoteKeeps, KeysTypedIntoATextInLinesAreSavedOverItsFileAndComeBack)
-{
-    const QString path = dir_.filePath(QStringLiteral("lines.brainnote"));
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("{VELM4 = 493; VELM4graphicsList = ({Class = TextArea; Bounds = \"{{50, 50}, {200, 80}}\"; "
-                  "DrawsFill = NO; DrawsStroke = NO; Text = {String = \"first line\\nsecond line\\nthird\"; "
-                  "Runs = ({Location = 0; Length = 28; Font = Sans; Size = 12; Bold = NO; Italic = NO; "
-                  "Color = \"0 0 0 1\";});};});}");
-    }
-    const QString home = dir_.filePath(QStringLiteral("home"));
-    const QString typed = driveInANewProcess(
-        path, home,
-        {QStringLiteral("--control"), QStringLiteral("lines/graphicView=dclick:100,56@1.5"), QStringLiteral("--control"),
-         QStringLiteral("lines/textAreaEditor=key:End@2"), QStringLiteral("--control"),
-         QStringLiteral("lines/textAreaEditor=key:Shift+X@2.2"), QStringLiteral("--control"),
-         QStringLiteral("lines/textAreaEditor=key:Shift+Y@2.4"), QStringLiteral("--menu"),
-         QStringLiteral("Brain Note/Save@2.8")},
-        3.5);
-    EXPECT_TRUE(typed.contains(QStringLiteral("Brain Note saved: ") + path)) << typed.toStdString();
-    EXPECT_FALSE(typed.contains(QStringLiteral("would lose"))) << typed.toStdString();
-    const QString again = openAndSaveInANewProcess(path, home);
-    EXPECT_TRUE(again.contains(QStringLiteral("Brain Note saved: ") + path)) << again.toStdString();
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const auto dict = VELM4DrawDocument::drawDocumentDictionaryFromData(in.readAll(), nullptr, nullptr);
-    ASSERT_TRUE(dict);
-    const auto back = VELM4DrawDocument::graphicsFromDrawDocumentDictionary(*dict, nullptr);
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(static_cast<VELM4TextArea&>(*back[0]).contents().toPlainText(),
-              QStringLiteral("first lineXY\nsecond line\nthird"));
 }
