@@ -728,6 +728,8 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     if (click) {
         QTextCursor c = editor_->cursorForPosition((*click - b.topLeft()).toPoint());
         editor_->setTextCursor(c);
+        // Taken now, while the edit begins, and not at the first key.
+        enterSlice(c.position(), c.position());
     }
 }
 
