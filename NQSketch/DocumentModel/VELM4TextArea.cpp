@@ -950,6 +950,9 @@ bool VELM4TextArea::enterSlice(int anchor, int position)
     const double bottom = y + (toEnd ? last.y() + last.height() + own.bottomMargin() : layout->lineAt(last.lineNumber() + 1).y());
 
     auto slice = std::make_unique<QTextDocument>();
+    // A document tells its changes once it has a layout: made first, the
+    // filling is told now, not as an edit once the editor holds it.
+    slice->documentLayout();
     slice->setUndoRedoEnabled(false);
     slice->setDefaultFont(contents_->defaultFont());
     slice->setDefaultTextOption(contents_->defaultTextOption());

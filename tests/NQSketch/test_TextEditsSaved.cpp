@@ -265,3 +265,33 @@ TEST_F(TextEdits, KeysTypedIntoATextInLinesAreSavedOverItsFileAndComeBack)
     EXPECT_EQ(static_cast<VELM4TextArea&>(*back[0]).contents().toPlainText(),
               QStringLiteral("first lineXY\nsecond line\nthird"));
 }
+
+// An edit begun by a click and ended with nothing typed (a key that types
+// nothing, a move) is no step to undo, in a long paragraph (whose slice is
+// taken as the edit begins) as in a short one.
+TEST_F(TextEdits, AnEditThatTypesNothingIsNoStep)
+{
+    for (const int characters : {1 << 20, 200}) {
+        SCOPED_TRACE(characters);
+        VELM4DrawDocument doc;
+        EditingView view;
+        view.widget.resize(700, 900);
+        view.widget.show();
+        auto area = VELM4Graphic::make<VELM4TextArea>();
+        auto& t = static_cast<VELM4TextArea&>(*area);
+        t.setBounds({20, 20, 500, 600});
+        const QString start = paragraphOfWords(characters);
+        t.setContents(start);
+        doc.insertGraphic(area, 0);
+        doc.undoManager().removeAllActions();
+        const QPointF click(200, 200);
+        t.startEditingInView(&view, &click);
+        ASSERT_NE(view.editor, nullptr);
+        EXPECT_EQ(t.editsSlice(), characters > 40000);
+        press(view.editor, Qt::Key_Shift);
+        press(view.editor, Qt::Key_Right);
+        t.endEditingInView(&view);
+        EXPECT_FALSE(doc.undoManager().canUndo());
+        EXPECT_TRUE(t.contents().toPlainText() == start);
+    }
+}
