@@ -614,7 +614,17 @@ std::optional<std::vector<PlacedLook>> placedLooks(const PropertyList::Dictionar
 
 bool sameLook(const PropertyList::Dictionary& a, const PropertyList::Dictionary& b)
 {
-    return sameDictionaryBut(a, b, [](const std::string& k) { return k == "Location" || k == "Length"; });
+    // A size is a number: "12" reads as the "12.00" the writer spells.
+    const auto x = a.find("Size"), y = b.find("Size");
+    if ((x == a.end()) != (y == b.end()))
+        return false;
+    if (x != a.end() && !(x->second == y->second)) {
+        const auto m = x->second.text() ? finiteNumber(*x->second.text()) : std::nullopt;
+        const auto n = y->second.text() ? finiteNumber(*y->second.text()) : std::nullopt;
+        if (!m || !n || *m != *n)
+            return false;
+    }
+    return sameDictionaryBut(a, b, [](const std::string& k) { return k == "Location" || k == "Length" || k == "Size"; });
 }
 
 } // namespace

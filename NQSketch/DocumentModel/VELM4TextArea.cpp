@@ -20,6 +20,11 @@
 #include <QTextEdit>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +44,11 @@ namespace {
 // 1000 a line each) held the layout for minutes; on pages far taller than any
 // box it takes seconds, and what a box shows is the same.
 constexpr double kPageHeight = double(1 << 20);
+
+// A paragraph longer than this is edited a slice at a time: laying out this
+// many characters takes some 10 ms, a slice of some kSliceCharacters a few.
+constexpr int kLongParagraph = 32768;
+constexpr int kSliceCharacters = 8192;
 
 } // namespace
 
@@ -60,6 +70,38 @@ protected:
     {
         if (!area || area->mayPaste(source))
             QTextEdit::insertFromMimeData(source);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (area)
+            area->beforeEditorKey(e);
+        QTextEdit::keyPressEvent(e);
+    }
+    QPointF inText(QPointF at) const
+    {
+        return at + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (area)
+            area->beforeEditorClick(inText(e->position()));
+        QTextEdit::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (area)
+            area->beforeEditorClick(inText(e->position()));
+        QTextEdit::mouseDoubleClickEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (area && area->editsSlice()) {
+            QPainter p(viewport());
+            const QPointF scrolled = inText(QPointF(0, 0));
+            p.translate(-scrolled);
+            area->drawAroundSlice(p, QRectF(e->rect()).translated(scrolled));
+        }
+        QTextEdit::paintEvent(e);
     }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -373,6 +415,8 @@ void VELM4TextArea::init()
 
 QTextDocument& VELM4TextArea::contents() const
 {
+    // Whoever asks for the text gets all of it, as edited.
+    leaveSlice(true);
     if (!contents_) {
         auto* self = const_cast<VELM4TextArea*>(this);
         contents_ = std::make_unique<QTextDocument>();
@@ -396,11 +440,15 @@ QTextDocument& VELM4TextArea::contents() const
 
 bool VELM4TextArea::hasText() const
 {
+    if (slice_)
+        return characterCount() > 0;
     return contents_ ? !contents_->isEmpty() : !kept_.isEmpty();
 }
 
 qint64 VELM4TextArea::characterCount() const
 {
+    if (contents_ && slice_)
+        return std::max(0, contents_->characterCount() - 1 - (sliceTo_ - sliceFrom_) + slice_->characterCount() - 1);
     if (contents_)
         return std::max(0, contents_->characterCount() - 1);
     if (keptCharacters_ < 0) {
@@ -439,6 +487,7 @@ void VELM4TextArea::addFontFamiliesTo(QSet<QString>& families) const
             add(piece.second);
         return;
     }
+    leaveSlice(true);
     for (QTextBlock b = contents_->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it)
             add(it.fragment().charFormat());
@@ -449,7 +498,7 @@ GraphicPtr VELM4TextArea::copy() const
     auto g = VELM4Graphic::copy();
     auto& t = static_cast<VELM4TextArea&>(*g);
     if (contents_) {
-        t.setContents(*contents_);
+        t.setContents(contents());
     } else {
         t.setKept(kept_, keptCharacters_);
     }
@@ -671,11 +720,7 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     view->setEditingGraphic(this, editor_);
     editor_->selectAll();
     lastEditAdded_ = 0;
-    QObject::connect(contents_.get(), &QTextDocument::contentsChange, editor_, [this](int at, int, int added) {
-        lastEditEnd_ = at + added;
-        lastEditAdded_ = added;
-        editChanged_ = true;
-    });
+    watchEdits(contents_.get());
     QObject::connect(editor_, &QTextEdit::textChanged, editor_, [this] { textDidChange(); });
     didChange();
     editor_->show();
@@ -683,6 +728,8 @@ void VELM4TextArea::startEditingInView(VELM4GraphicHost* view, const QPointF* cl
     if (click) {
         QTextCursor c = editor_->cursorForPosition((*click - b.topLeft()).toPoint());
         editor_->setTextCursor(c);
+        // Taken now, while the edit begins, and not at the first key.
+        enterSlice(c.position(), c.position());
     }
 }
 
@@ -746,9 +793,10 @@ void VELM4TextArea::keepWithinNoteCharacters()
     // A key past the ceiling goes again; more than one character at once
     // (a paste not asked about first) goes whole, not cut in its middle.
     const int cut = added == 1 ? 1 : added;
-    QTextCursor c(contents_.get());
+    QTextDocument* edited = editor_ ? editor_->document() : contents_.get();
+    QTextCursor c(edited);
     c.setPosition(std::max(0, lastEditEnd_ - cut));
-    c.setPosition(std::min(lastEditEnd_, contents_->characterCount() - 1), QTextCursor::KeepAnchor);
+    c.setPosition(std::min(lastEditEnd_, edited->characterCount() - 1), QTextCursor::KeepAnchor);
     c.removeSelectedText();
     if (cut == 1) {
         ++editCut_;
@@ -772,10 +820,14 @@ void VELM4TextArea::textDidChange()
     const QSizeF most = maxSize();
     // An editor not shown has not laid the text out at its width (one shown
     // lays it out at the width it shows, the box's or the page's if less).
-    const bool laidOutAtWidth = growsHorizontally_ || editor_->isVisible();
+    const bool laidOutAtWidth = growsHorizontally_ || editor_->isVisible() || slice_;
+    // A slice stands between the whole text's lines above and below it.
+    QTextDocument* shown = slice_ ? slice_.get() : contents_.get();
     QSizeF needed = !laidOutAtWidth ? requiredSize(b.width())
-                                    : QSizeF(growsHorizontally_ ? std::max(contents_->idealWidth() + 1, 10.0) : b.width(),
-                                             std::max(contents_->documentLayout()->documentSize().height(), 15.0));
+                                    : QSizeF(growsHorizontally_ ? std::max(shown->idealWidth() + 1, 10.0) : b.width(),
+                                             std::max(shown->documentLayout()->documentSize().height(), 15.0));
+    if (slice_)
+        editor_->viewport()->update(); // the lines below may have moved
     needed = needed.boundedTo(QSizeF(std::max(most.width(), 10.0), std::max(most.height(), 15.0)));
     if (needed.width() > b.width() || needed.height() > b.height()) {
         const double w = growsHorizontally_ ? std::max(needed.width(), b.width()) : b.width();
@@ -795,6 +847,7 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
 {
     if (!view || view->editingGraphic() != this || !editor_)
         return;
+    leaveSlice(false);
     editor_->disconnect(editor_, &QTextEdit::textChanged, nullptr, nullptr);
     QObject::disconnect(contents_.get(), &QTextDocument::contentsChange, editor_, nullptr);
     editor_->hide();
@@ -827,6 +880,249 @@ void VELM4TextArea::endEditingInView(VELM4GraphicHost* view)
         um->endUndoGrouping();
     }
     editChanged_ = false;
+}
+
+void VELM4TextArea::watchEdits(QTextDocument* d)
+{
+    QObject::connect(d, &QTextDocument::contentsChange, editor_, [this, d](int at, int, int added) {
+        lastEditEnd_ = at + added;
+        lastEditAdded_ = added;
+        editChanged_ = true;
+        if (d == slice_.get())
+            sliceChanged_ = true;
+    });
+}
+
+namespace {
+
+// The editor's scrolled place survives a change of the text it holds.
+void setEditorDocument(QTextEdit* editor, QTextDocument* d, int anchor, int position)
+{
+    const int scrolled = editor->verticalScrollBar()->value();
+    editor->setDocument(d);
+    static_cast<TextAreaEditor*>(editor)->keepPageHeight();
+    if (!d)
+        return;
+    QTextCursor c(d);
+    const int end = d->characterCount() - 1;
+    c.setPosition(std::clamp(anchor, 0, end));
+    c.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+    editor->setTextCursor(c);
+    editor->verticalScrollBar()->setValue(scrolled);
+    editor->ensureCursorVisible();
+}
+
+} // namespace
+
+bool VELM4TextArea::enterSlice(int anchor, int position)
+{
+    if (!editor_ || slice_ || !contents_ || growsHorizontally_)
+        return false;
+    const QTextBlock paragraph = contents_->findBlock(position);
+    const int length = paragraph.length() - 1;
+    const int lo = std::min(anchor, position) - paragraph.position(), hi = std::max(anchor, position) - paragraph.position();
+    if (!paragraph.isValid() || length <= kLongParagraph || lo < 0 || hi > length || hi - lo > kSliceCharacters)
+        return false;
+    const double total = contents_->documentLayout()->documentSize().height(); // all of it laid out
+    QTextLayout* layout = paragraph.layout();
+    if (!layout || layout->lineCount() == 0)
+        return false;
+    const QTextLine first = layout->lineForTextPosition(std::max(0, lo - kSliceCharacters / 2));
+    const QTextLine last = layout->lineForTextPosition(std::min(length, hi + kSliceCharacters / 2));
+    if (!first.isValid() || !last.isValid())
+        return false;
+    const bool toEnd = last.lineNumber() + 1 >= layout->lineCount();
+    const int from = first.textStart(), to = toEnd ? length : layout->lineAt(last.lineNumber() + 1).textStart();
+    if (from > lo || to < hi)
+        return false;
+    // The slice begins and ends a line: within it the text wraps as all of
+    // it does, and the paragraph's spacing stays at its own ends.
+    const QTextBlockFormat own = paragraph.blockFormat();
+    QTextBlockFormat format = own;
+    if (from > 0) {
+        format.setTopMargin(0);
+        format.setTextIndent(0);
+    }
+    if (!toEnd)
+        format.setBottomMargin(0);
+    const double y = layout->position().y();
+    const double top = y + first.y() - (from > 0 ? 0 : own.topMargin());
+    const double bottom = y + (toEnd ? last.y() + last.height() + own.bottomMargin() : layout->lineAt(last.lineNumber() + 1).y());
+
+    auto slice = std::make_unique<QTextDocument>();
+    // A document tells its changes once it has a layout: made first, the
+    // filling is told now, not as an edit once the editor holds it.
+    slice->documentLayout();
+    slice->setUndoRedoEnabled(false);
+    slice->setDefaultFont(contents_->defaultFont());
+    slice->setDefaultTextOption(contents_->defaultTextOption());
+    slice->setIndentWidth(contents_->indentWidth());
+    slice->setDocumentMargin(0);
+    QTextFrameFormat frame = slice->rootFrame()->frameFormat();
+    frame.setTopMargin(top);
+    frame.setBottomMargin(std::max(0.0, total - bottom));
+    slice->rootFrame()->setFrameFormat(frame);
+    QTextCursor part(contents_.get());
+    part.setPosition(paragraph.position() + from);
+    part.setPosition(paragraph.position() + to, QTextCursor::KeepAnchor);
+    QTextCursor into(slice.get());
+    into.setBlockFormat(format);
+    into.setBlockCharFormat(paragraph.charFormat());
+    into.insertFragment(QTextDocumentFragment(part));
+
+    slice_ = std::move(slice);
+    sliceFrom_ = paragraph.position() + from;
+    sliceTo_ = paragraph.position() + to;
+    sliceTop_ = top;
+    sliceBottom_ = bottom;
+    sliceChanged_ = false;
+    watchEdits(slice_.get());
+    QObject::connect(slice_.get(), &QTextDocument::contentsChanged, slice_.get(), [this] {
+        countCharacters();
+        didChangeUnseen(false);
+    });
+    setEditorDocument(editor_, slice_.get(), anchor - sliceFrom_, position - sliceFrom_);
+    slice_->setUndoRedoEnabled(true); // its own steps begin here
+    return true;
+}
+
+void VELM4TextArea::leaveSlice(bool reattach) const
+{
+    if (!slice_)
+        return;
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    if (editor_ && editor_->document() == gone.get())
+        setEditorDocument(editor_, reattach ? contents_.get() : nullptr, anchor, position);
+}
+
+void VELM4TextArea::moveSlice()
+{
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    if (!enterSlice(anchor, position) && editor_ && editor_->document() == gone.get())
+        setEditorDocument(editor_, contents_.get(), anchor, position);
+}
+
+std::unique_ptr<QTextDocument> VELM4TextArea::takeSliceBack(int& anchor, int& position) const
+{
+    auto* self = const_cast<VELM4TextArea*>(this);
+    anchor = position = sliceFrom_;
+    if (!slice_)
+        return nullptr;
+    const bool held = editor_ && editor_->document() == slice_.get();
+    if (held) {
+        const QTextCursor c = editor_->textCursor();
+        anchor += c.anchor();
+        position += c.position();
+    }
+    if (sliceChanged_) {
+        QTextCursor all(slice_.get());
+        all.select(QTextCursor::Document);
+        const QTextDocumentFragment text(all);
+        std::unique_ptr<QTextDocument> keep = std::move(slice_); // counted as the whole text now
+        QTextCursor back(contents_.get());
+        back.beginEditBlock();
+        back.setPosition(sliceFrom_);
+        back.setPosition(sliceTo_, QTextCursor::KeepAnchor);
+        back.removeSelectedText();
+        if (!text.isEmpty())
+            back.insertFragment(text);
+        back.endEditBlock();
+        self->lastEditAdded_ = 0; // no key's doing
+        slice_ = std::move(keep);
+    }
+    sliceChanged_ = false;
+    return std::move(slice_);
+}
+
+double VELM4TextArea::sliceShift() const
+{
+    const QTextFrameFormat f = slice_->rootFrame()->frameFormat();
+    return slice_->documentLayout()->documentSize().height() - f.topMargin() - f.bottomMargin() - (sliceBottom_ - sliceTop_);
+}
+
+void VELM4TextArea::drawAroundSlice(QPainter& p, const QRectF& clip) const
+{
+    if (!slice_ || !contents_)
+        return;
+    const auto draw = [&](double fromY, double toY, double shift) {
+        const QRectF part(QPointF(clip.left(), std::max(clip.top() - shift, fromY)),
+                          QPointF(clip.right(), std::min(clip.bottom() - shift, toY)));
+        if (part.height() <= 0)
+            return;
+        p.save();
+        p.translate(0, shift);
+        p.setClipRect(part, Qt::IntersectClip);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = part;
+        context.palette = editor_ ? editor_->palette() : QApplication::palette();
+        contents_->documentLayout()->draw(&p, context);
+        p.restore();
+    };
+    draw(-1e9, sliceTop_, 0);
+    draw(sliceBottom_, 1e12, sliceShift());
+}
+
+void VELM4TextArea::beforeEditorKey(const QKeyEvent* key)
+{
+    if (!editor_ || !contents_)
+        return;
+    const auto any = [key](std::initializer_list<QKeySequence::StandardKey> keys) {
+        return std::any_of(keys.begin(), keys.end(), [key](auto k) { return key->matches(k); });
+    };
+    // Keys that reach over the whole text act on it whole.
+    const bool whole = any({QKeySequence::SelectAll, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+                            QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+                            QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage, QKeySequence::SelectNextPage,
+                            QKeySequence::SelectPreviousPage});
+    const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
+    if (!slice_) {
+        if (!whole && !undo && !redo && editor_->document() == contents_.get()) {
+            const QTextCursor c = editor_->textCursor();
+            enterSlice(c.anchor(), c.position());
+        }
+        return;
+    }
+    // Steps undone past the slice's first are the whole text's.
+    if (whole || (undo && !slice_->isUndoAvailable()) || (redo && !slice_->isRedoAvailable())) {
+        leaveSlice(true);
+        return;
+    }
+    // On the slice's first or last line, where the paragraph goes on, a key
+    // may reach past it; one that grew it much makes each key cost more.
+    const QTextBlock paragraph = contents_->findBlock(sliceFrom_);
+    const bool goesBefore = sliceFrom_ > paragraph.position();
+    const bool goesAfter = sliceTo_ < paragraph.position() + paragraph.length() - 1;
+    const auto onEdgeLine = [&](int at) {
+        const QTextBlock b = slice_->findBlock(at);
+        QTextLayout* l = b.layout();
+        if (!l || l->lineCount() == 0)
+            return true;
+        const int n = l->lineForTextPosition(at - b.position()).lineNumber();
+        return (goesBefore && b == slice_->firstBlock() && n <= 0) ||
+               (goesAfter && b == slice_->lastBlock() && (n < 0 || n >= l->lineCount() - 1));
+    };
+    const QTextCursor c = editor_->textCursor();
+    if (onEdgeLine(c.anchor()) || onEdgeLine(c.position()) || slice_->characterCount() > 4 * kSliceCharacters)
+        moveSlice();
+}
+
+void VELM4TextArea::beforeEditorClick(QPointF atInText)
+{
+    if (!slice_)
+        return;
+    if (atInText.y() >= sliceTop_ && atInText.y() < sliceBottom_ + sliceShift())
+        return;
+    // A click on the whole text's lines: the slice moves there (the whole
+    // text laid out as shown, the slice written back).
+    int anchor = 0, position = 0;
+    const std::unique_ptr<QTextDocument> gone = takeSliceBack(anchor, position);
+    const int at = contents_->documentLayout()->hitTest(atInText, Qt::FuzzyHit);
+    if (at < 0 || !enterSlice(at, at)) {
+        if (editor_ && editor_->document() == gone.get())
+            setEditorDocument(editor_, contents_.get(), anchor, position);
+    }
 }
 
 PropertyList::Dictionary VELM4TextArea::propertyListRepresentation() const

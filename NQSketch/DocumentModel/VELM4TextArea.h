@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QMimeData;
 class QTextDocument;
 
@@ -60,6 +61,15 @@ public:
     // Whether a paste into the editor fits the characters a note holds;
     // when not, the user is told and nothing goes in.
     bool mayPaste(const QMimeData* source);
+    // A long paragraph is edited a slice at a time (Qt lays a whole paragraph
+    // out at each change: a key in one of a megabyte took half a second).
+    // Called by the editor before a key or click.
+    void beforeEditorKey(const QKeyEvent* key);
+    void beforeEditorClick(QPointF atInText);
+    // While a slice is edited: the whole text's lines around it, where the
+    // editor shows them (`p` in the editor's text coordinates).
+    void drawAroundSlice(QPainter& p, const QRectF& clip) const;
+    bool editsSlice() const { return bool(slice_); }
 
     platform::foundation::PropertyList::Dictionary propertyListRepresentation() const override;
     void loadPropertyListRepresentation(const platform::foundation::PropertyList::Dictionary& d,
@@ -115,6 +125,27 @@ private:
     // The last paste this edit refused, and the room it found.
     qint64 editRefused_ = 0, editRefusedRoom_ = 0;
     int editAlert_ = 0;
+
+    // The slice of a long paragraph the editor holds: a copy of the whole
+    // text's characters [sliceFrom_, sliceTo_), which begin and end a laid
+    // out line, so it wraps as the whole text does; those lines lay from
+    // sliceTop_ to sliceBottom_. The whole text takes the slice back when
+    // anyone asks for it, the caret leaves the slice, or the edit ends.
+    // Anchor and caret in the whole text; false: no slice (the editor is
+    // left as it was).
+    bool enterSlice(int anchor, int position);
+    void leaveSlice(bool reattach) const;
+    // Writes the slice back; the editor still holds it (handed back, to go
+    // once the editor holds another), its selection in the whole text.
+    std::unique_ptr<QTextDocument> takeSliceBack(int& anchor, int& position) const;
+    // The slice written back and taken again around the editor's selection.
+    void moveSlice();
+    double sliceShift() const;
+    mutable std::unique_ptr<QTextDocument> slice_;
+    mutable int sliceFrom_ = 0, sliceTo_ = 0;
+    mutable double sliceTop_ = 0, sliceBottom_ = 0;
+    mutable bool sliceChanged_ = false;
+    void watchEdits(QTextDocument* d);
 };
 
 } // namespace studio

@@ -19,13 +19,18 @@
 #include "NQSerialFFT/TransportPanelTexts.h"
 #include "NQSerialFFT/TypeTextHere.h"
 #include "EditingView.h"
+#include "NotesInNewProcesses.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextBlock>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -823,29 +828,6 @@ void addUnknownKeys(PropertyList::Dictionary& d, NoteValues& values, int depth)
     }
     for (int i = values.below(3); i > 0; --i)
         d["VELM4Later" + std::to_string(values.below(9))] = values.value(values.below(4));
-}
-
-// velmhost on the studio composition, its home in `home`: opens the note,
-// saves it over its file with Brain Note > Save, ends; its standard output.
-QString openAndSaveInANewProcess(const QString& note, const QString& home)
-{
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + "/data");
-    env.insert(QStringLiteral("VELM4_RECORD_ALERTS"), QStringLiteral("1"));
-    QDir(home).mkpath(QStringLiteral("devices"));
-    env.insert(QStringLiteral("VELM4_DEVICE_DIR"), home + "/devices");
-    host.setProcessEnvironment(env);
-    host.start(velmtest::kBin + QStringLiteral("velmhost"),
-               {velmtest::kComposition, QStringLiteral("--plugins"), velmtest::kPlugins, QStringLiteral("--no-window"),
-                QStringLiteral("--set"), QStringLiteral("studio.inputPortON=false"), QStringLiteral("--open"), note,
-                QStringLiteral("--menu"), QStringLiteral("Brain Note/Save@1"), QStringLiteral("--seconds"),
-                QStringLiteral("1.5")});
-    EXPECT_TRUE(host.waitForFinished(120000)) << "velmhost did not end";
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    return QString::fromUtf8(host.readAllStandardOutput());
 }
 
 PropertyList fileTree(const QString& path)
