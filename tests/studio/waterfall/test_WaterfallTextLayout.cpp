@@ -1300,8 +1300,8 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
         // end took no room it left; an axis whose two ends meet shows one.
         expectLabelsKeepTheirAnchors(texts, view, false, {}, false, true);
         expectFinalPlaces(texts, picture,
-                          clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")));
-        expectNoneLeftOutWithRoom(texts, view);
+                          clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")), true);
+        expectNoneLeftOutWithRoom(texts, view, true);
         const int captions = int(std::count_if(texts.begin(), texts.end(), [](const ShownText& t) {
             return !t.scene && std::any_of(std::begin(kCaptionTexts) + kLeft1, std::begin(kCaptionTexts) + kGamma,
                                            [&](const char* c) { return t.text == c; });
@@ -1866,8 +1866,8 @@ TEST(WaterfallTextLayout, TwoSetTextsKeepTheirPlacesWithEveryDecoration)
         if (!f.whole)
             continue;
         expectLabelsKeepTheirAnchors(texts, view, false, {}, false, true);
-        expectFinalPlaces(texts, picture, clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")));
-        expectNoneLeftOutWithRoom(texts, view);
+        expectFinalPlaces(texts, picture, clearColourOf(window->findChild<NQ3DSpectrumGLWidget*>("_glView")), true);
+        expectNoneLeftOutWithRoom(texts, view, true);
     }
     // The overlays as the view made them.
     auto* gl = window->findChild<NQ3DSpectrumGLWidget*>("_glView");
