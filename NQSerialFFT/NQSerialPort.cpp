@@ -41,6 +41,12 @@ struct termios gOriginalTTYAttrs;
 
 long recordedEnd() { return std::clamp<long>(ploopRecorded.load(), 0, std::max(0, maxploop.load())); }
 
+long playEnd()
+{
+    const long recorded = recordedEnd();
+    return recorded > ploopStart.load() ? recorded : maxploop.load();
+}
+
 void noteRecordedTo(long end)
 {
     const int e = static_cast<int>(std::clamp<long>(end, 0, std::max(0, maxploop.load())));

@@ -44,6 +44,9 @@ extern std::atomic<int> MAXbuffer;     // cap of maxploop for the setters, 69120
 // set it. Go to End and every save stop there.
 extern std::atomic<int> ploopRecorded;
 long recordedEnd();                   // ploopRecorded within 0..maxploop
+// Where playback ends: the recording's end, or the store's when nothing was
+// recorded after the loop start.
+long playEnd();
 void noteRecordedTo(long end);        // recording reached end (never moves back)
 void setRecordedEnd(long end);
 // The backups may be replaced by a shorter set once: true at start-up and

@@ -60,14 +60,17 @@ void NQSerialPort::getFromPortNew()
     }
 
     const int max = maxploop;
+    // Playback stops (or loops) where the recording ends: past it lie only
+    // the empty samples of a store sized for the longest recording.
+    const int end = recording ? max : static_cast<int>(playEnd());
     if (setLoopModeX) {
-        if (ploop >= max)
+        if (ploop >= end)
             TypeTextHere::sharedTypeTextHere().gotoStartWhenLoopmodeAndEnd();
-    } else if (ploop >= max) {
-        ploop = max;
+    } else if (ploop >= end) {
+        ploop = end;
         setPauseX = 1;
-        p0 = max;
-        if (AutoSaveX) {
+        p0 = end;
+        if (AutoSaveX && end >= max) {
             // The save message clears AutoSaveX itself once it has asked.
             if (setRecModeX == 1)
                 AutoSaveWhenRecEnd();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -125,7 +126,7 @@ double PortWatchdog::portWatchdogPass()
         // again as the wireless unit is.
         pane.watchWiredPorts();
         autoReONportOperation();
-        return pane.wiredPortsWatched() ? 1.0 : 10.0;
+        return pane.wiredPortsWatched() ? 1.0 : idlePassSeconds.load();
     }
     batteryOperation();
     autoReONportOperation();
@@ -134,10 +135,19 @@ double PortWatchdog::portWatchdogPass()
 
 void PortWatchdog::runAutoPortThread(NQInputStream& stream)
 {
+    auto& pane = PortSettings::sharedPortSettings();
     while (!stream.stopRequested()) {
-        const double seconds = portWatchdogPass();
-        if (!stream.sleepFor(std::chrono::microseconds(static_cast<long>(seconds * 1e6))))
-            break;
+        double seconds = portWatchdogPass();
+        ++passes_;
+        // An idle wait ends within a second of a port being opened or lost:
+        // an adapter lost soon after ON is opened again as soon as one lost
+        // later.
+        for (; seconds > 0; seconds -= 1.0) {
+            if (!stream.sleepFor(std::chrono::microseconds(static_cast<long>(std::min(seconds, 1.0) * 1e6))))
+                return;
+            if (SelectDevice != DevicePacket && pane.wiredPortsWatched())
+                break;
+        }
     }
 }
 

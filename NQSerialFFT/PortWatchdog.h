@@ -2,7 +2,7 @@
 // port 1 switched off on a low battery while recording, and the re-opening of
 // a lost port 1. For the wired kinds it re-opens an input port whose adapter
 // went away once it is back, one pass a second while a port is open or lost,
-// else one every 10 s.
+// else one every 10 s, or as soon as a port is opened or lost meanwhile.
 //
 // NQInputStream runs runAutoPortThread on its watchdog thread (through its
 // watchdogHook, set by PortSettings::init); tests drive portWatchdogPass.
@@ -45,8 +45,14 @@ public:
     void showWaitBattery();
     void showWaitBluetooth();
 
+    // Seconds between the wired kinds' passes while no port is open or lost.
+    std::atomic<double> idlePassSeconds{10.0};
+    // Passes the thread made so far.
+    int passesMade() const { return passes_.load(); }
+
 private:
     PortWatchdog() = default;
+    std::atomic<int> passes_{0};
 };
 
 } // namespace studio

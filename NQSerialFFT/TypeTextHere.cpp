@@ -218,8 +218,7 @@ void TypeTextHere::selectsetPlay()
 int playStartPosition(bool fromRecordMode)
 {
     const long start = ploopStart.load();
-    const long recorded = recordedEnd();
-    const long end = recorded > start ? recorded : maxploop.load();
+    const long end = playEnd();
     const long at = ploop.load();
     // Nothing left to play from here: the recording plays from its beginning.
     if (at < start || at >= end)

@@ -78,6 +78,23 @@ const PreferenceRecord kPreferenceRecords[] = {
     {"VELM4BS", [] { return setBrainSwitchMixerSetupSaveX.load() != 0; }},
 };
 
+// A record no reader here takes (a later version's, or a stray key) is not
+// saved again: it is named, so that a save over the file loses nothing
+// unsaid. A note's own keys (brain data, graphics) are left out knowingly.
+void nameRecordsNotRead(const PropertyList& file)
+{
+    const PropertyList::Dictionary* d = file.dictionary();
+    if (!d)
+        return;
+    for (const auto& [key, value] : *d) {
+        bool known = key == "VELM4" || key == "VELM4data" || key == "VELM4dataCH" || key == "VELM4graphicsList";
+        for (const PreferenceRecord& r : kPreferenceRecords)
+            known = known || key == r.key;
+        if (!known)
+            ReadNotes::note(key + ": a record this program does not read, left out (a save does not keep it)");
+    }
+}
+
 // One alert for the whole load, which does not wait for its answer: the
 // window thread goes on drawing and answering.
 void tellWhatTheLoadChanged(const std::string& path, const ReadNotes& notes)
@@ -187,6 +204,7 @@ bool VELM4DrawDocument::openPreferenceFileAt(const std::string& path)
     // Every value is checked as it is read; what was refused, left out or
     // changed is said once, after the whole file.
     ReadNotes notes;
+    nameRecordsNotRead(*dict);
 
     setRecModeX = setDeviceportsetupX ? 1 : 0;
     dataRecordKept = DataRecordKept{};

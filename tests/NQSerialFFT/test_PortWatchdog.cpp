@@ -162,6 +162,7 @@ protected:
         watchdog.showWaitBatteryHook = nullptr;
         store.quietHandOverMs = quietHandOverMs;
         store.handshakeTimeoutMs = handshakeMs;
+        watchdog.idlePassSeconds = 10.0;
     }
 };
 
@@ -396,6 +397,39 @@ TEST_F(PortWatchdogTest, ADeviceUnpluggedIsSaidAndReadAgainWhenItIsBack)
         EXPECT_EQ(pane.deviceStatus(), "");
         TearDown();
     }
+}
+
+// An adapter switched on while the watchdog waits out a pass with nothing to
+// watch (a start that opened nothing, then ON), ended and started again
+// twice: it is opened again at once rather than when that long wait ends.
+// The wait is made an hour so that only its end would otherwise open it.
+TEST_F(PortWatchdogTest, AnAdapterLostSoonAfterOnIsOpenedAgainThoughTheWatchdogWasIdle)
+{
+    if (!haveEegsim())
+        GTEST_SKIP() << "eegsim not built";
+    watchdog.idlePassSeconds = 3600.0;
+    SelectDevice = DeviceOneByte;
+    DeviceConfig = 1;
+    const int passes = watchdog.passesMade();
+    pane.init();
+    ASSERT_TRUE(waitFor([&] { return watchdog.passesMade() > passes; }, 30s)) << "the watchdog made no pass";
+    velmtest::DeviceFolder folder;
+    const std::vector<std::string> args{"--kind", "1", "--dir", folder.path, "--name", "usbserial-0"};
+    auto sim = std::make_unique<velmtest::Eegsim>(args);
+    pane.setGetINPort();
+    pane.choosePort(PortChoice::Velm1, 0, "usbserial-0");
+    pane.onSerialX();
+    ASSERT_EQ(openPort.load(), 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        sim.reset();
+        ASSERT_TRUE(waitFor([&] { return openPort == 0; }, 30s)) << "the lost adapter stays on";
+        sim = std::make_unique<velmtest::Eegsim>(args);
+        ASSERT_TRUE(waitFor([&] { return openPort == 1; }, 30s)) << "the adapter back was not opened";
+        const int before = ploop;
+        ASSERT_TRUE(waitFor([&] { return ploop > before + 60; }, 30s)) << "no samples after its return";
+    }
+    pane.offSerialX();
 }
 
 // Two adapters as ports 1 and 2: the second one ended and started again is

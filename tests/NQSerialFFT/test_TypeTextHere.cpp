@@ -131,6 +131,11 @@ TEST_F(TypeTextHereTest, PlayAfterRecordingPlaysTheRecording)
         // A pause in play mode goes on where it stopped.
         {"play, pause, play", {{Op::Record, 10}, {Op::Play}, {Op::Wait, 3}, {Op::Pause}, {Op::Wait, 30}, {Op::Play}}, {{0, 360}, {2, 600}}},
         {"loop", {{Op::Record, 10}, {Op::Loop}, {Op::Play}}, {{9.5, 1140}, {11, 120}, {22, 240}}, 1200},
+        // A recording shorter than the store (an hour's by default): playback
+        // stops or loops at its end, not in the empty samples after it.
+        {"play to the end of a short recording", {{Op::Record, 10}, {Op::Play}}, {{9.5, 1140}, {10.5, -1}, {20, -1}}},
+        {"loop a short recording", {{Op::Record, 10}, {Op::Loop}, {Op::Play}}, {{9.5, 1140}, {11, 120}, {22, 240}}},
+        {"play at the end of a short recording", {{Op::Record, 10}, {Op::Play}, {Op::Wait, 12}, {Op::Play}}, {{0, 0}, {3, 360}}},
     };
     auto& port = NQSerialPort::sharedNQSerialPort();
     for (const auto& c : cases) {
@@ -185,6 +190,7 @@ TEST_F(TypeTextHereTest, PlayAfterRecordingPlaysTheRecording)
             SCOPED_TRACE(seconds);
             if (index < 0) {
                 EXPECT_EQ(setPauseX.load(), 1);
+                EXPECT_EQ(ploop.load(), recordedEnd()) << "the position stops at the recording's end";
                 continue;
             }
             EXPECT_EQ(setPauseX.load(), 0);

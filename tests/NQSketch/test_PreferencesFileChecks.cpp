@@ -224,6 +224,18 @@ TEST_F(PreferencesFileChecks, AnyFileStartsWithWindowsOnTheScreenAndSaysOnceWhat
                      {"VELM4Device: cut short", "no device kind this program knows", "ports were not opened"}});
     cases.push_back({"device kind out of range", [](auto& d) { (*d["VELM4Device"].array())[5] = PropertyList("7"); },
                      {"VELM4Device field 5: value \"7\" ignored", "no device kind this program knows"}});
+    // Records no reader here takes, flat or nested at depth: named, since a
+    // save over the file does not keep them.
+    cases.push_back({"a record no reader knows", [](auto& d) { d["VELM4Future"] = PropertyList(PropertyList::Array{"1", "2"}); },
+                     {"VELM4Future: a record this program does not read, left out"}});
+    cases.push_back({"a nested record no reader knows", [](auto& d) {
+                         PropertyList deep(std::string("1"));
+                         for (int i = 0; i < 30; ++i)
+                             deep = i % 2 ? PropertyList(PropertyList::Array{deep})
+                                          : PropertyList(PropertyList::Dictionary{{"n", deep}});
+                         d["Other"] = deep;
+                     },
+                     {"Other: a record this program does not read, left out"}});
     // A name that would make lines in the alert comes out escaped.
     cases.push_back({"control characters", [](auto& d) { (*d["VELM4Device"].array())[7] = PropertyList("2\nx\x1b"); },
                      {"VELM4Device field 7: value \"2\\nx\\e\" ignored"}});

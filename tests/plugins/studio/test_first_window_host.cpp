@@ -243,6 +243,38 @@ TEST_F(FirstWindowHost, OnAfterAStartThatGaveUpOpensTheChosenDevice)
     EXPECT_NEAR(outputNumber(values, "img.outputPeakFL"), 10.0, 1.0);
 }
 
+// Recorded for 5 s with the transport panel's buttons, stopped, the device
+// switched off, then played for 10 s: the recording plays to its end and
+// stops there, or loops within it, never on into the empty samples of the
+// hour the store holds (where CH1's peak was 0). A distinct tone on each
+// channel.
+TEST_F(FirstWindowHost, ARecordingPlaysToItsEndOrLoopsWithinIt)
+{
+    startDevice("Wendr1", {"--channels", "10:40;20:40"});
+    const QString panel = QStringLiteral("Control Panel/");
+    const QStringList record = {"--menu", "Window/Preferences/Control Panel@0.5", "--menu", "Recorder/New Recording@1",
+                                "--control", panel + "setPause@6", "--menu", "Recorder/Port OFF@6.2"};
+    const struct {
+        const char* why;
+        QStringList play;
+    } cases[] = {
+        {"played to its end", {"--control", panel + "setPlay@7"}},
+        {"looped", {"--control", panel + "setLoopMode@6.5", "--control", panel + "setPlay@7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto out = velmtest::printedOutputs(
+            runWell(bundleArgs(kAnalyzer) + deviceArgs(17) + QStringList{"--print-outputs"} + record + c.play));
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.at("studio.outputportON"), "false");
+        // About 600 samples were recorded; 10 s of play past them reach 1200.
+        const double at = outputNumber(out, "studio.outputploopcount");
+        EXPECT_LE(at, 120.0 * 6.5) << "played past the recording";
+        EXPECT_NEAR(outputNumber(out, "studio.outputPeakF"), 10.0, 1.0) << "CH1 did not play its recording";
+        replugDevices();
+    }
+}
+
 // A saved file that holds what no save writes (windows far off any screen
 // and a hundred thousand points wide, a device kind out of range that asks
 // for port 1, a bar graph grid of 1e14 lines) still starts a window that
