@@ -103,8 +103,12 @@ void NQSerialPort::gatherSampleLines(long from, long to, bool laterPorts)
 {
     std::lock_guard lock(sampleLinesMutex_);
     // The held read is complete once port 1 reads again (the other ports
-    // now write beside that read) or no other port is left to write it.
-    if (heldLinesFrom_ >= 0 && (from != to || !laterPorts)) {
+    // now write beside that read) or no other port is left to write it. A
+    // write position moved elsewhere meanwhile (a new recording, a pause)
+    // leaves it to the recording it belonged to.
+    if (heldLinesFrom_ >= 0 && heldLinesTo_ != from) {
+        heldLinesFrom_ = heldLinesTo_ = -1;
+    } else if (heldLinesFrom_ >= 0 && (from != to || !laterPorts)) {
         appendSampleLines(heldLinesFrom_, heldLinesTo_);
         heldLinesFrom_ = heldLinesTo_ = -1;
     }
