@@ -193,8 +193,9 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
                 if (run > 1) {
                     EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
                     // CH2 never carries CH1's tone (port 1's device opened
-                    // twice, or the two swapped); its own tone is not waited
-                    // for, velmimage's peak of it settles late.
+                    // twice, or the two swapped); its own tone, once
+                    // velmimage's window is full, is pinned by
+                    // PortTwoOfSavedAdaptersShowsItsOwnToneAfterEachStart.
                     EXPECT_GT(std::abs(outputNumber(values, "img.outputPeakFR") - c.left), 1.5);
                 }
             }
