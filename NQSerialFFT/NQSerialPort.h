@@ -278,7 +278,11 @@ public:
     // carries the samples decoded at positions from..to-1 (wrapping at the
     // store's end) as the packet device's data lines, one batch every eight
     // reads, so a patch reading that text gets the device's data too.
-    void gatherSampleLines(long from, long to);
+    // laterPorts: ports 2..4 of one-byte adapters are open, and write the
+    // positions of port 1's last read in that tick or a later one (until port
+    // 1 reads again): the lines of a read wait for port 1's next read, or for
+    // the other ports to close, so they carry every channel as stored.
+    void gatherSampleLines(long from, long to, bool laterPorts = false);
     // Kind-0 batches: gathered and handed over, decoded, and their bytes.
     std::atomic<long> batchesPosted{0};
     std::atomic<long> batchesDecoded{0};
@@ -353,6 +357,9 @@ private:
     std::mutex sampleLinesMutex_;
     std::string sampleLines_;  // kinds 1 and 2: data lines not yet published
     int sampleLineReads_ = 0;
+    long heldLinesFrom_ = -1;  // port 1's last read, its lines not yet made (-1: none)
+    long heldLinesTo_ = -1;
+    void appendSampleLines(long from, long to);  // sampleLinesMutex_ held
     int lastCH1_ = 0;  // wired device: values carried between reads
     int lastCH2_ = 0;
 };

@@ -54,7 +54,7 @@ void NQSerialPort::getFromPortNew()
         else if (reached < p0)
             noteRecordedTo(maxploop);
         if (SelectDevice != DevicePacket && openPort)
-            gatherSampleLines(p0, reached);
+            gatherSampleLines(p0, reached, SelectDevice == DeviceOneByte && (openPort2 || openPort3 || openPort4));
     } else {
         ploop = TypeTextHere::sharedTypeTextHere().getLengthofTime();
     }
@@ -82,14 +82,13 @@ void NQSerialPort::getFromPortNew()
         ploop = p0;
 }
 
-void NQSerialPort::gatherSampleLines(long from, long to)
+void NQSerialPort::appendSampleLines(long from, long to)
 {
     // The line's field is the engine's one-count-per-four value: text of
     // this kind decodes to the very samples stored here.
     auto field = [](int32_t v) {
         return std::clamp(static_cast<int>(std::floor(v / 4.0)) + 512, 0, 0xFFF);
     };
-    std::lock_guard lock(sampleLinesMutex_);
     const long max = maxploop;
     const size_t room = static_cast<size_t>(kRawTextSize - 1);
     for (long at = from; at != to && sampleLines_.size() + 16 <= room;) {
@@ -100,6 +99,27 @@ void NQSerialPort::gatherSampleLines(long from, long to)
                       field(getIntFromBuffer(2, at)), field(getIntFromBuffer(3, at)), field(getIntFromBuffer(4, at)));
         sampleLines_.append(line, 16);
         at = at + 1 < max ? at + 1 : ploopStart.load();
+    }
+}
+
+void NQSerialPort::gatherSampleLines(long from, long to, bool laterPorts)
+{
+    std::lock_guard lock(sampleLinesMutex_);
+    // The held read is complete once port 1 reads again (the other ports
+    // now write beside that read) or no other port is left to write it. A
+    // write position moved elsewhere meanwhile (a new recording, a pause)
+    // leaves it to the recording it belonged to.
+    if (heldLinesFrom_ >= 0 && heldLinesTo_ != from) {
+        heldLinesFrom_ = heldLinesTo_ = -1;
+    } else if (heldLinesFrom_ >= 0 && (from != to || !laterPorts)) {
+        appendSampleLines(heldLinesFrom_, heldLinesTo_);
+        heldLinesFrom_ = heldLinesTo_ = -1;
+    }
+    if (laterPorts && from != to) {
+        heldLinesFrom_ = from;
+        heldLinesTo_ = to;
+    } else {
+        appendSampleLines(from, to);
     }
     if (++sampleLineReads_ < 8)
         return;

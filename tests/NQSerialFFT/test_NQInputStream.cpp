@@ -8,6 +8,8 @@
 #include "NQSerialFFT/TypeTextHere.h"
 
 #include "EegsimProcess.h"
+#include "tests/support/PtyPair.h"
+#include "NQSerialFFT/StudioDecoders.h"
 #include "tests/NQSerialFFT/PacketRecording.h"
 
 #include "platform/foundation/DistributedNotificationCenter.h"
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <poll.h>
 #include <cstring>
 #include <thread>
 
@@ -342,6 +346,70 @@ TEST_F(NQInputStreamTest, RecordingReaderWakesWhenBytesArrive)
     fileDescriptor = -1;
     port.mainCloseSerial(fd);
     ::close(master);
+    SelectDevice = DevicePacket;
+}
+
+// Two one-byte adapters as ports 1 and 2: the data string carries each
+// sample of port 2 beside port 1's, whether port 2's byte is read in port 1's
+// tick or in the next one (the usual case: two devices never send at once).
+// It once carried CH2 as it was when port 1's byte was read: zeros. Each case
+// is a new recording, which takes nothing held back from the one before.
+TEST_F(NQInputStreamTest, DataStringCarriesPortTwoBesidePortOne)
+{
+    const struct {
+        const char* why;
+        bool sameTick;
+    } cases[] = {{"port 2 read a tick after port 1", false}, {"both read in one tick", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        velmtest::startPacketRecording(port, 432000);
+        SelectDevice = DeviceOneByte;
+        velmtest::PtyPair one, two;
+        ASSERT_GE(one.fd, 0);
+        ASSERT_GE(two.fd, 0);
+        fileDescriptor = one.fd;
+        fileDescriptor2 = two.fd;
+        openPort = openPort2 = 1;
+        rawDeviceText.clear();
+        engine::DataStringPublisher published(rawDeviceText);
+        // Waits until the terminal holds what its master side was given.
+        const auto arrived = [](int fd) {
+            pollfd p{fd, POLLIN, 0};
+            return ::poll(&p, 1, 20000) == 1;
+        };
+        const auto field = [](unsigned char b) { return static_cast<int>(studioBitRev8(b)) - 128 + 512; };
+        constexpr int kRounds = 24;
+        std::vector<std::pair<int, int>> sent;
+        for (int i = 0; i < kRounds; ++i) {
+            const unsigned char a = static_cast<unsigned char>(0x11 + i), b = static_cast<unsigned char>(0xC3 - 3 * i);
+            sent.emplace_back(field(a), field(b));
+            ASSERT_EQ(::write(one.master, &a, 1), 1);
+            ASSERT_TRUE(arrived(one.fd));
+            if (!c.sameTick)
+                port.getFromPortNew();
+            ASSERT_EQ(::write(two.master, &b, 1), 1);
+            ASSERT_TRUE(arrived(two.fd));
+            port.getFromPortNew();
+        }
+        for (int i = 0; i < 8; ++i)
+            port.getFromPortNew(); // ticks with nothing read publish what is gathered
+        std::string text;
+        while (const auto next = published.next())
+            text += engine::dataStringText(*next);
+        std::vector<std::pair<int, int>> lines;
+        int ch1, ch2, ch3, ch4;
+        for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
+            if (std::sscanf(text.c_str() + at, "%3X %3X %3X %3X", &ch1, &ch2, &ch3, &ch4) == 4)
+                lines.emplace_back(ch1, ch2);
+        // Port 1's last read may wait for its next one.
+        ASSERT_GE(lines.size(), std::size_t(kRounds - 1)) << text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].first, sent[i].first) << "sample " << i;
+            EXPECT_EQ(lines[i].second, sent[i].second) << "sample " << i;
+        }
+        openPort = openPort2 = 0;
+        fileDescriptor = fileDescriptor2 = -1;
+    }
     SelectDevice = DevicePacket;
 }
 

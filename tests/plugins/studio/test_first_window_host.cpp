@@ -193,8 +193,9 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
                 if (run > 1) {
                     EXPECT_TRUE(out.contains(c.status)) << out.toStdString();
                     // CH2 never carries CH1's tone (port 1's device opened
-                    // twice, or the two swapped); its own tone is not waited
-                    // for, velmimage's peak of it settles late.
+                    // twice, or the two swapped); its own tone, once
+                    // velmimage's window is full, is pinned by
+                    // PortTwoOfSavedAdaptersShowsItsOwnToneAfterEachStart.
                     EXPECT_GT(std::abs(outputNumber(values, "img.outputPeakFR") - c.left), 1.5);
                 }
             }
@@ -215,6 +216,43 @@ TEST_F(FirstWindowHost, SavedPortsKeepTheirDevicesAndChannelsAtEveryStart)
             replugDevices();
         }
         stopDevices();
+    }
+}
+
+// Two adapters saved as ports 1 and 2, started again in new processes: once
+// velmimage's spectrum window (512 samples) holds the devices' data, CH2 shows
+// port 2's own tone at its device's strength. Port 2's samples land beside
+// port 1's read a moment after it; the data string that feeds velmimage once
+// carried CH2 as it was before they came (zeros), so CH2 read 0 Hz or a
+// stray peak at a fraction of CH1's strength.
+TEST_F(FirstWindowHost, PortTwoOfSavedAdaptersShowsItsOwnToneAfterEachStart)
+{
+    addDevice("usbserial-0", {"--kind", "1", "--channels", "8:100"});
+    addDevice("usbserial-1", {"--kind", "1", "--channels", "20:100"});
+    const QString pane = QStringLiteral("Preferences/");
+    runWell(bundleArgs(kAnalyzer) + deviceArgs(5) +
+            QStringList{"--menu", "Window/Preferences/Device@0.5", "--control", pane + "setoffSerialX@1",
+                        "--control", pane + "setoffSerial2X@1.1",
+                        "--control", pane + "setDeviceSelect=USB, one channel per port@1.3",
+                        "--control", pane + "popupVelm1P=usbserial-1@1.5",
+                        "--control", pane + "popupVelm2P=usbserial-0@1.7",
+                        "--control", pane + "setonSerialX@1.9", "--control", pane + "setonSerial2X@2.1",
+                        "--menu", "Window/Preferences/Save Preferences@3", "--control",
+                        "Are you sure to save a preference file as current setup ?/OK@3.5"});
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        replugDevices();
+        const auto out = velmtest::printedOutputs(runWell(bundleArgs(kAnalyzer) + deviceArgs(8) +
+                                                          QStringList{"--print-outputs"}));
+        ASSERT_EQ(out.count("studio.outputportON") ? out.at("studio.outputportON") : "", "true");
+        // The window is full of the devices' samples (a start slower than
+        // that on a loaded machine says so here, not as a wrong peak).
+        ASSERT_GT(outputNumber(out, "img.outputploopcount"), 600.0);
+        // A bin is 120/512 Hz.
+        EXPECT_NEAR(outputNumber(out, "img.outputPeakFL"), 20.0, 0.25);
+        EXPECT_NEAR(outputNumber(out, "img.outputPeakFR"), 8.0, 0.25);
+        // Both devices send the same amplitude.
+        EXPECT_GT(outputNumber(out, "img.outputPeakVR"), 0.5 * outputNumber(out, "img.outputPeakVL"));
     }
 }
 
