@@ -1136,6 +1136,9 @@ std::vector<TextPlace> endTextPlaces()
     });
     std::vector<TextPlace> taken = noted;
     std::vector<TextPlace> namesAsked;
+    // A band letter's places along its band, with the digit it goes with:
+    // one its digit stands on is no place the letter may take.
+    std::vector<std::pair<TextPlace, size_t>> namesAlong;
     // The digits, times and units written so far, and the levels.
     std::vector<TextPlace> axisTexts, levelTexts;
     // The ends of the frequency axes written so far (their first and last
@@ -1179,7 +1182,8 @@ std::vector<TextPlace> endTextPlaces()
                                  ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
                 const TextPlace own = boxAt(n.font, n.name.c_str(), n.x, n.y);
                 for (const float q : {0.5f, 1.0f})
-                    namesAsked.push_back(moved(own, q * on * l.ux, q * on * l.uy));
+                    namesAlong.emplace_back(moved(own, q * on * l.ux, q * on * l.uy),
+                                            static_cast<size_t>(n.pairedDigit));
             }
         }
     laid.clear();
@@ -1349,7 +1353,11 @@ std::vector<TextPlace> endTextPlaces()
                     return "a band name on a level's row";
                 if (levelText && std::any_of(nameTexts.begin(), nameTexts.end(), nearOnRow))
                     return "a level on a band name's row";
-                if (sparing && spareNames && std::any_of(namesAsked.begin(), namesAsked.end(), hits))
+                if (sparing && spareNames &&
+                    (std::any_of(namesAsked.begin(), namesAsked.end(), hits) ||
+                     std::any_of(namesAlong.begin(), namesAlong.end(), [&](const auto& p) {
+                         return hits(p.first) && !(shownWritten[p.second] && p.first.touches(boxOf[p.second], kGap));
+                     })))
                     return "on a band name's place";
             }
             return nullptr;
