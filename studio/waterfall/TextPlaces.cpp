@@ -1311,6 +1311,8 @@ std::vector<TextPlace> endTextPlaces()
         const bool farEnd = levelText && lead.stacked;
         const bool legendText = isLegend(lead);
         const bool axisText = (lead.kind == HeldText::Plain && lead.anchor.series >= 0) || lead.unit;
+        const bool sparesLevels =
+            lead.kind == HeldText::BandName && lead.pairedDigit < 0 && lead.anchor.series >= 0 && !lead.anchor.thinnable;
         const float rowGap = kRowGap;
         // Why the boxes are no place for the texts (nullptr where they are).
         const auto refused = [&](const std::vector<TextPlace>& boxes, bool sparing) -> const char* {
@@ -1353,6 +1355,10 @@ std::vector<TextPlace> endTextPlaces()
                     return "a band name on a level's row";
                 if (levelText && std::any_of(nameTexts.begin(), nameTexts.end(), nearOnRow))
                     return "a level on a band name's row";
+                // Any other band name reads as a level's band alike ("AC 0
+                // microV"): it spares the level's row where it can.
+                if (sparing && sparesLevels && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
+                    return "a band name on a level's row";
                 if (sparing && spareNames &&
                     (std::any_of(namesAsked.begin(), namesAsked.end(), hits) ||
                      std::any_of(namesAlong.begin(), namesAlong.end(), [&](const auto& p) {
@@ -1423,14 +1429,40 @@ std::vector<TextPlace> endTextPlaces()
                     offsets.emplace_back(offsets[k].first + in, offsets[k].second);
             }
         }
+        // A band name sparing a level's row may also step back along its
+        // band, on its own row: there it still stands in its band, after
+        // its own digit.
+        size_t backFrom = offsets.size(), backTo = offsets.size();
+        if (sparesLevels) {
+            const TextAnchor& a = lead.anchor;
+            const float at = (a.x - a.fromX) * a.ux + (a.y - a.fromY) * a.uy;
+            backFrom = 0;
+            while (backFrom < offsets.size() &&
+                   std::abs(offsets[backFrom].second * a.ux - offsets[backFrom].first * a.uy) < 0.01f)
+                ++backFrom;
+            std::vector<std::pair<float, float>> back;
+            for (int q = 1; q <= 4; ++q) {
+                const float t = at - at * static_cast<float>(q) / 4.0f;
+                if (std::abs(t - at) > 0.5f)
+                    back.emplace_back((t - at) * a.ux, (t - at) * a.uy);
+            }
+            offsets.insert(offsets.begin() + static_cast<std::ptrdiff_t>(backFrom), back.begin(), back.end());
+            backTo = backFrom + back.size();
+        }
         const int atEnd = onLine ? scaleEnd[static_cast<size_t>(lead.anchor.series)] : -1;
         // A level keeps to the scale's end before it spares a name's place:
         // the rest of its scale stands at the end it takes.
         for (const int end : {0, 1}) {
             if (!onLine && end > 0)
                 break;
-            for (const bool sparing : {spareNames, false}) {
+            for (const bool sparing : {spareNames || sparesLevels, false}) {
                 for (size_t k = 0; k < offsets.size(); ++k) {
+                    if (!sparing && k >= backFrom && k < backTo)
+                        continue;
+                    // (It spares a level's row on its own row only: on
+                    // another it would take a legend's or another name's.)
+                    if (sparing && !spareNames && k >= backTo)
+                        break;
                     if (onLine && ((atEnd >= 0 && ends[k] != atEnd) || ends[k] != end))
                         continue;
                     const float ox = offsets[k].first, oy = offsets[k].second;

@@ -641,7 +641,8 @@ constexpr float kLeastContrast = 3.0f;
 // lines, off the band names' rows and off another legend's row; the ends of a frequency axis in the view never under an
 // overlay (the overlays make room); every text readable on each ground it
 // stands on.
-void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background, bool bsMix)
+void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame, QRgb background, bool bsMix,
+                       bool namesOffLevels = false)
 {
     constexpr float kSlack = 2.5f;
     std::vector<const LaidText*> scene;
@@ -712,13 +713,14 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
     }
     // A peak line's legend reads with a level or a digit beside it on its
     // row ("AC 0 microV", "15 AC 30"), a BS mix band letter with a level
-    // ("0 % G"), and a unit with another axis's digit ("30 Hz" of the other
+    // ("0 % G") and, with `namesOffLevels`, a band name likewise ("AC" by
+    // the 3D waterfall's "0 microV"), and a unit with another axis's digit ("30 Hz" of the other
     // surface): a line and a half apart at least for a legend, a line for the others,
     // where they share a row. (A unit by a level keeps a line's room, as
     // every axis text does.)
     for (const LaidText* p : scene) {
         const bool unit = p->kind == HeldText::BandName && p->anchor.series < 0;
-        const bool bandName = bsMix && p->kind == HeldText::BandName && p->anchor.series >= 0;
+        const bool bandName = (bsMix || namesOffLevels) && p->kind == HeldText::BandName && p->anchor.series >= 0;
         if (!p->shown || !(unit || bandName || isLegendText(*p)))
             continue;
         for (const LaidText* q : scene) {
@@ -1337,12 +1339,14 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // axis, a band's letter shows only with its digit and its digit with it, no unit or legend reads
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
-// stood on the row of its "0 microV".)
+// stood on the row of its "0 microV"; at 640 x 480 in 512 bands both "AC"
+// band names did.)
 struct ReportedView {
     bool bsMix;
     int item; // of the window's display pop-up
     bool band512;
     QSize size;
+    bool namesOffLevels = false; // no band name reads with a level on its row
 };
 
 class ReportedViews : public ::testing::TestWithParam<ReportedView> {};
@@ -1386,7 +1390,7 @@ TEST_P(ReportedViews, ReadAsAsked)
             QOpenGLWidget* gl = p.bsMix
                                     ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                     : static_cast<QOpenGLWidget*>(wf->shownView());
-            expectFinalPlaces(texts, picture, clearColourOf(gl), p.bsMix);
+            expectFinalPlaces(texts, picture, clearColourOf(gl), p.bsMix, p.namesOffLevels);
             expectScalesAndCaptionsRead(texts, view, p.bsMix);
             if (p.bsMix)
                 expectDigitsWithTheirLetters(texts, view);
@@ -1424,7 +1428,7 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
                                            ReportedView{false, 0, false, QSize(431, 346)},
-                                           ReportedView{false, 0, true, QSize(640, 480)}),
+                                           ReportedView{false, 0, true, QSize(640, 480), true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
                              const ReportedView& v = info.param;
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
