@@ -64,6 +64,19 @@ void type(QWidget* to, const QString& text)
         press(to, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier, QString(c));
 }
 
+// A text area of the tests' size holding `contents`, beside a shown view to
+// edit it in.
+auto textAreaIn(EditingView& view, const QString& contents)
+{
+    view.widget.resize(700, 900);
+    view.widget.show();
+    auto area = VELM4Graphic::make<VELM4TextArea>();
+    auto& t = static_cast<VELM4TextArea&>(*area);
+    t.setBounds({20, 20, 500, 600});
+    t.setContents(contents);
+    return area;
+}
+
 } // namespace
 
 // What is typed, deleted, pasted and undone in a text lands in it exactly,
@@ -80,12 +93,8 @@ TEST_F(TextEdits, EditsInALongParagraphLandInTheWholeTextAndSurviveANewProcess)
     for (const QString& start : {one, shortOne}) {
         SCOPED_TRACE(start.size());
         EditingView view;
-        view.widget.resize(700, 900);
-        view.widget.show();
-        auto area = VELM4Graphic::make<VELM4TextArea>();
+        auto area = textAreaIn(view, start);
         auto& t = static_cast<VELM4TextArea&>(*area);
-        t.setBounds({20, 20, 500, 600});
-        t.setContents(start);
         // A bold run near the edits: its characters keep their look through
         // each slice that held them.
         const int middle = start.size() / 2;
@@ -275,13 +284,9 @@ TEST_F(TextEdits, AnEditThatTypesNothingIsNoStep)
         SCOPED_TRACE(characters);
         VELM4DrawDocument doc;
         EditingView view;
-        view.widget.resize(700, 900);
-        view.widget.show();
-        auto area = VELM4Graphic::make<VELM4TextArea>();
-        auto& t = static_cast<VELM4TextArea&>(*area);
-        t.setBounds({20, 20, 500, 600});
         const QString start = paragraphOfWords(characters);
-        t.setContents(start);
+        auto area = textAreaIn(view, start);
+        auto& t = static_cast<VELM4TextArea&>(*area);
         doc.insertGraphic(area, 0);
         doc.undoManager().removeAllActions();
         const QPointF click(200, 200);
