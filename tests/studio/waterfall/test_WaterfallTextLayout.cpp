@@ -9,7 +9,9 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/analysis/FrequencyConversions.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLayout>
 #include <QOpenGLWidget>
 #include <QRectF>
 #include <QRegularExpression>
@@ -182,7 +185,7 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             ADD_FAILURE() << "\"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
-            ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
+            ADD_FAILURE() << "band name \"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && unitKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series < 0) {
             const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
@@ -404,12 +407,19 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     }
 }
 
-// The window at that size, or at its least size where that is smaller.
+// The window at that size, or at its least size where that is smaller,
+// laid out as a running window is: a narrow window's read-out fields take a
+// third row only once the new size has reached them, and the view gives up
+// that row's height then.
 void resizeWindowTo(QWidget* window, QSize size)
 {
     size = size.expandedTo(window->minimumSize());
     window->resize(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
+    QApplication::sendPostedEvents();
+    if (window->layout())
+        window->layout()->activate();
+    QApplication::processEvents();
 }
 
 void pressButton(QWidget* window, const char* name)
@@ -519,6 +529,37 @@ QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
     return controller ? w : nullptr;
 }
 
+// What the analysis of a running window leaves for the 3D waterfall's peak
+// lines, as from four distinct tones: each channel's main peak (in its own
+// band, so each side highlights another band's marker) and the newest row
+// of its surface with a peak in several bands, linear and 512 bands alike.
+void giveRunningPeaks()
+{
+    struct Tone {
+        float hz, microV;
+    };
+    static constexpr Tone kTones[4] = {{6, 40}, {10, 30}, {18, 20}, {25, 35}};
+    // The surfaces CH1..CH4 draw.
+    static constexpr int kSurfaceOf[4] = {0, 1, 3, 4};
+    NQ2DSpectrum& model = NQ2DSpectrum::sharedNQ2DSpectrum();
+    const float rowsPerHz = float(fftp.load()) / float(SampleSpeed.load());
+    std::lock_guard lock(NQFFT::resultsMutex());
+    for (int c = 0; c < 4; ++c) {
+        const Tone& t = kTones[c];
+        PeakfftPower[c][0][0] = {t.microV, t.hz, int(t.hz * rowsPerHz), 0, t.microV};
+        WaterfallGrid& linear = model.complexData3B[kSurfaceOf[c]];
+        WaterfallGrid& bands512 = complexData2B[kSurfaceOf[c]];
+        for (int i = 0; i < kWaterfallBands; ++i)
+            linear[0][i] = bands512[0][i] = 0.5;
+        // The tone, its half and its double.
+        for (const float hz : {t.hz, t.hz / 2, 2 * t.hz}) {
+            const double v = hz == t.hz ? t.microV / 2.0 : t.microV / 6.0;
+            linear[0][std::clamp(int(hz * rowsPerHz), 0, kWaterfallBands - 1)] = v;
+            bands512[0][std::clamp(covFFT512BandFtoN(hz), 0, kWaterfallBands - 1)] = v;
+        }
+    }
+}
+
 // The texts of the shown view's next frame, in pixels from its top-left
 // corner, and the view's size.
 // (The camera glides to a new display's or preset's pose over ten frames.)
@@ -624,6 +665,9 @@ float sharedHeight(const TextPlace& a, const TextPlace& b)
 {
     return std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
 }
+
+// Room, in lines, between a legend and a number or another legend on its row.
+constexpr float kLegendRoomLines = 1.5f;
 
 bool isLegendText(const LaidText& l)
 {
@@ -1118,6 +1162,49 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
     }
 }
 
+// The 3D waterfall's peak-line legends and band names, each read whole
+// on its own row: a legend shows whole (its band's letter alone, at the end
+// of a legend row, reads with no line: "G", "L"), and its row neither meets
+// another legend's or a peak line's scale text's or a level's ("ACnoise
+// 50..60Hz" on "BetaH 21..28Hz", "Delta 2..3Hz" by "100 %"); a band name
+// stays on its row by its digits (a row down it stands among the legends:
+// "Gamma Delta", "0 microV" over "Eye").
+void expectLegendsAndNamesOnTheirRows(const std::vector<ShownText>& texts)
+{
+    constexpr float kSlack = 2.5f;
+    std::vector<const LaidText*> shown;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->shown)
+            shown.push_back(t.scene);
+    const auto rowText = [](const LaidText& l) {
+        return l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
+    };
+    for (const LaidText* p : shown) {
+        if (p->kind == HeldText::BandName && p->anchor.series >= 0)
+            EXPECT_LE(std::abs(-(p->x - p->anchor.x) * p->anchor.uy + (p->y - p->anchor.y) * p->anchor.ux),
+                      0.5f * p->anchor.lineHeight)
+                << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
+                << ") (y up) leaves its row by its digits";
+        if (!isLegendText(*p))
+            continue;
+        EXPECT_EQ(p->text, p->asked) << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
+                                     << ") (y up) stands for its legend alone";
+        for (const LaidText* q : shown) {
+            if (q == p || !rowText(*q) || (isLegendText(*q) && q < p))
+                continue;
+            const float apartAcross = std::max(p->box.left - q->box.right, q->box.left - p->box.right);
+            const float apartUp = std::max(p->box.bottom - q->box.top, q->box.bottom - p->box.top);
+            // Rows a line and a half apart along them read as two; one
+            // over the other, with a pixel between.
+            const bool meet = (apartUp < 0.5f && apartAcross < kLegendRoomLines * p->anchor.lineHeight - kSlack) ||
+                              (apartAcross < 4.0f && apartUp < 0.5f);
+            EXPECT_FALSE(meet) << "the row of \"" << p->text << "\" at (" << int(p->box.left) << ", "
+                               << int(p->box.top) << ") meets that of \"" << q->text << "\" at ("
+                               << int(q->box.left) << ", " << int(q->box.top) << ") (y up)";
+        }
+    }
+}
+
 // One window under test, the BS mix or the 3D waterfall, with its
 // controller.
 struct OpenWindow {
@@ -1152,6 +1239,7 @@ struct FrameChecks {
     bool unitKept = true;           // no axis's unit left out while a digit of it shows
     bool namesOffLevels = false;    // no band name reads with a level on its row
     bool digitsWithLetters = false; // a band's digit and letter show together
+    bool legendsWhole = false;      // the 3D waterfall's legends and band names read whole on their rows
 };
 
 // Every text of one frame: kept by its anchor, in its final place, every
@@ -1168,6 +1256,8 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     expectScalesAndCaptionsRead(texts, view, c.bsMix);
     if (c.digitsWithLetters)
         expectDigitsWithTheirLetters(texts, view);
+    if (c.legendsWhole)
+        expectLegendsAndNamesOnTheirRows(texts);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
 }
 
@@ -1399,6 +1489,9 @@ struct ReportedView {
     bool band512;
     QSize size;
     bool namesOffLevels = false; // no band name reads with a level on its row
+    // As a running window shows it (its peak lines fed), the decorations
+    // also all off.
+    bool running = false;
 };
 
 class ReportedViews : public ::testing::TestWithParam<ReportedView> {};
@@ -1417,33 +1510,43 @@ TEST_P(ReportedViews, ReadAsAsked)
     popup->setCurrentIndex(p.item);
     emit popup->activated(p.item);
     resizeWindowTo(window, p.size);
+    if (p.running)
+        giveRunningPeaks();
     int frames = 12;
+    // The decorations as they are, all on, and (a running window) all off.
+    enum { AsTheyAre, AllOn, AllOff };
+    std::vector<int> decorations{AsTheyAre, AllOn};
+    if (p.running)
+        decorations.push_back(AllOff);
     for (const bool info : {false, true}) {
         if (!p.bsMix && info)
             break;
         if (p.bsMix)
             tickBox(window, "setshowBSinfo", info);
-        for (const bool all : {false, true}) {
+        for (const int state : decorations) {
+            const bool all = state == AllOn;
             for (const char* d : kDecorations)
-                tickBox(window, d, all || was.at(d));
+                tickBox(window, d, state == AllOn || (state == AsTheyAre && was.at(d)));
             QImage picture;
             const auto [texts, view] = frameOf(w, frames, &picture);
             frames = 2;
             SCOPED_TRACE(popup->currentText().toStdString() + (p.band512 ? ", 512 bands, " : ", linear, ") +
                          std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view" +
-                         (all ? ", decorations on" : "") + (info ? ", switch columns on" : ""));
+                         (all ? ", decorations on" : (state == AllOff ? ", decorations off" : "")) +
+                         (info ? ", switch columns on" : ""));
             expectFrameReads(w, texts, view, picture,
                              {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
-                              .digitsWithLetters = p.bsMix});
+                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
-                picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
+                picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
                                  .arg(p.bsMix ? "bsmix" : "waterfall3d")
                                  .arg(p.item)
                                  .arg(p.size.width())
                                  .arg(p.size.height())
-                                 .arg(all ? "all" : "asis")
-                                 .arg(info ? "-info" : ""));
+                                 .arg(all ? "all" : (state == AllOff ? "off" : "asis"))
+                                 .arg(info ? "-info" : "")
+                                 .arg(p.band512 ? "-512" : ""));
         }
     }
     for (const auto& [d, checked] : was)
@@ -1460,8 +1563,12 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                          ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
-                                           ReportedView{false, 0, false, QSize(431, 346)},
-                                           ReportedView{false, 0, true, QSize(640, 480), true}),
+                                           ReportedView{false, 0, false, QSize(431, 346), false, true},
+                                           ReportedView{false, 0, true, QSize(431, 346), false, true},
+                                           ReportedView{false, 0, false, QSize(593, 451), false, true},
+                                           ReportedView{false, 0, true, QSize(593, 451), false, true},
+                                           ReportedView{false, 0, false, QSize(640, 480), false, true},
+                                           ReportedView{false, 0, true, QSize(640, 480), true, true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
                              const ReportedView& v = info.param;
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
