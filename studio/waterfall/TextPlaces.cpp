@@ -183,6 +183,18 @@ bool overOrUnder(const TextPlace& b, const TextPlace& t, float lineHeight)
 // How much of their height two boxes share.
 float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 
+// How far, in lines, a text may stand across its row and still read on it;
+// how far a band name may stand off it.
+constexpr float kOwnRow = 0.75f;
+constexpr float kNameRows = 2.0f;
+
+// Whether `b` stands on the row of the legend `t` or the line over it,
+// however far along.
+bool amongLegends(const TextPlace& b, const TextPlace& t, float lineHeight)
+{
+    return sharedHeight(b, {t.left, t.bottom, t.right, t.top + lineHeight}) > 0.0f;
+}
+
 // Whether a box and a convex outline share some area: no edge of either
 // parts them.
 bool overlaps(const TextPlace& b, const std::vector<std::pair<float, float>>& outline)
@@ -988,9 +1000,9 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
     }
     else if (kind == HeldText::BandName)
         // A name with no digit of its own beside it (the 3D waterfall's)
-        // keeps to its row by the digits: a row on it stands among the
-        // peak lines' legends ("Gamma Delta").
-        a.across = (along && !series.pairNames ? 0.5f : 2.0f) * a.lineHeight;
+        // keeps to its row by the digits, whole or short, where it can: a
+        // row off it stands among the peak lines' legends ("Gamma Delta").
+        a.across = (along && !series.pairNames ? kOwnRow : kNameRows) * a.lineHeight;
     else if (kind == HeldText::Level)
         a.across = 4.0f * a.lineHeight;
     else if (n.secondRow)
@@ -1167,7 +1179,7 @@ std::vector<TextPlace> endTextPlaces()
     for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
-            const bool keepsRow = n.pairedDigit < 0 && n.anchor.across < n.anchor.lineHeight;
+            const bool keepsRow = n.pairedDigit < 0;
             const TextPlace kept = boxAt(n.font, (n.shortName.empty() ? n.name : n.shortName).c_str(), n.x, n.y);
             // And the two rows past it, away from its digits, which a name
             // takes where its own row has no room.
@@ -1183,7 +1195,7 @@ std::vector<TextPlace> endTextPlaces()
                     namesAsked.push_back(
                         moved(own, rows * nx * n.anchor.lineHeight, rows * ny * n.anchor.lineHeight));
                 // (Its short form, as far off its row as it may stand.)
-                for (int q = 0; keepsRow && static_cast<float>(q) * 0.25f * n.anchor.lineHeight <= n.anchor.across; ++q) {
+                for (int q = 0; keepsRow && static_cast<float>(q) * 0.25f <= kOwnRow; ++q) {
                     const float off = static_cast<float>(q) * 0.25f * n.anchor.lineHeight;
                     namesKept.push_back(moved(kept, off * nx, off * ny));
                     namesKeptSeries.push_back(n.anchor.series);
@@ -1366,6 +1378,11 @@ std::vector<TextPlace> endTextPlaces()
                 // as a legend keeps off the digits.
                 for (size_t j = 0; axisText && j < legendTexts.size(); ++j) {
                     const TextPlace& t = legendTexts[j];
+                    // Off its row, on a legend's row or the one over it
+                    // (however far along), it stands among the legends'
+                    // rows, alone ("45" under "60 AC Hz").
+                    if (offRow && amongLegends(b, t, legendLines[j]))
+                        return "a digit off its row among the legends' rows";
                     if (sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * legendLines[j]))
                         return "a digit on a legend's row";
                 }
@@ -1700,6 +1717,17 @@ std::vector<TextPlace> endTextPlaces()
                     f = std::move(s);
                     useShort = true;
                 }
+            }
+        }
+        // A name that keeps to its row with no place there at all: the rows
+        // past it, as any band name.
+        if (!f.placed && !lead.crowdedOut && lead.kind == HeldText::BandName && lead.anchor.series >= 0 &&
+            lead.pairedDigit < 0 && lead.anchor.across < kNameRows * lead.anchor.lineHeight) {
+            held[begin].anchor.across = kNameRows * lead.anchor.lineHeight;
+            f = search(begin, end, false, secondRowNow);
+            if (!f.placed) {
+                f = search(begin, end, true, secondRowNow);
+                useShort = f.placed;
             }
         }
         if (onLine && f.placed && scaleEnd[scale] < 0)
@@ -2345,6 +2373,14 @@ std::vector<TextPlace> endTextPlaces()
     }
     dropLoneDigits();
     retakeRoomLeft();
+    // A name that keeps to its row but found no place there stands on the
+    // rows past it, as any band name may.
+    for (LaidText& l : laid) {
+        TextAnchor& a = l.anchor;
+        if (l.shown && l.kind == HeldText::BandName && a.series >= 0 && a.across < kNameRows * a.lineHeight &&
+            std::abs(-(l.x - a.x) * a.uy + (l.y - a.y) * a.ux) > a.across + 0.01f)
+            a.across = kNameRows * a.lineHeight;
+    }
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

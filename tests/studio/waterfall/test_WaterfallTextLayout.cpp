@@ -177,10 +177,13 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
         // (Save a peak line's legend whose free places all stand by a number
-        // on their row, where it would read as that number's band.)
+        // on their row, where it would read as that number's band, or meet
+        // another legend's or scale's row, where the two read as one.)
         if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain &&
             std::none_of(t.scene->tried.begin(), t.scene->tried.end(), [](const LaidText::Tried& p) {
-                return p.why && std::string(p.why) == "a legend on a level's or digit's row";
+                return p.why && (std::string(p.why) == "a legend on a level's or digit's row" ||
+                                 std::string(p.why) == "a legend's row meeting another's" ||
+                                 std::string(p.why) == "a legend on a band name's or another legend's row");
             }))
             ADD_FAILURE() << "\"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
@@ -1167,8 +1170,8 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
 // of a legend row, reads with no line: "G", "L"), and its row neither meets
 // another legend's or a peak line's scale text's or a level's ("ACnoise
 // 50..60Hz" on "BetaH 21..28Hz", "Delta 2..3Hz" by "100 %"); a band name
-// stays on its row by its digits (a row down it stands among the legends:
-// "Gamma Delta", "0 microV" over "Eye").
+// stays on its row by its digits, or keeps off the legends' rows (a row
+// down it stands among them: "Gamma Delta", "0 microV" over "Eye").
 void expectLegendsAndNamesOnTheirRows(const std::vector<ShownText>& texts)
 {
     constexpr float kSlack = 2.5f;
@@ -1180,11 +1183,15 @@ void expectLegendsAndNamesOnTheirRows(const std::vector<ShownText>& texts)
         return l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
     };
     for (const LaidText* p : shown) {
-        if (p->kind == HeldText::BandName && p->anchor.series >= 0)
-            EXPECT_LE(std::abs(-(p->x - p->anchor.x) * p->anchor.uy + (p->y - p->anchor.y) * p->anchor.ux),
-                      0.5f * p->anchor.lineHeight)
+        const bool offRow =
+            p->kind == HeldText::BandName && p->anchor.series >= 0 &&
+            std::abs(-(p->x - p->anchor.x) * p->anchor.uy + (p->y - p->anchor.y) * p->anchor.ux) >
+                0.75f * p->anchor.lineHeight + 0.5f;
+        for (const LaidText* q : shown)
+            EXPECT_FALSE(offRow && isLegendText(*q) &&
+                         std::min(p->box.top, q->box.top + q->anchor.lineHeight) - std::max(p->box.bottom, q->box.bottom) > 0.5f)
                 << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
-                << ") (y up) leaves its row by its digits";
+                << ") (y up) leaves its row by its digits for the legends' rows, by \"" << q->text << "\"";
         if (!isLegendText(*p))
             continue;
         EXPECT_EQ(p->text, p->asked) << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
