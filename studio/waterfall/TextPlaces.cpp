@@ -1152,7 +1152,8 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<TextPlace> taken = noted;
     std::vector<TextPlace> namesAsked;
     // The places a name with no digit of its own beside it keeps for its
-    // short form on its row (it takes no other row): no level takes them.
+    // short form on its row (it takes the rows past it only where it has
+    // none there): no level and no other surface's name takes them.
     std::vector<TextPlace> namesKept;
     std::vector<int> namesKeptSeries;
     // A band letter's places along its band, with the digit it goes with:
