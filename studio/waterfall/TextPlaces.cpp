@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -159,6 +160,15 @@ bool inside(const TextPlace& p, const TextPlace& view)
 }
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
+
+// The current viewport as a place.
+TextPlace viewportPlace()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+            static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+}
 
 // How far a box stands from the segment (x0, y0)..(x1, y1).
 float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
@@ -823,10 +833,7 @@ std::vector<TextPlace> heldMarkPlaces()
 
 std::vector<TextPlace> heldAxisEnds()
 {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
-                         static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    const TextPlace view = viewportPlace();
     const size_t count = static_cast<size_t>(nextSeries + 1);
     std::vector<bool> frequency(count, false);
     for (const HeldName& n : held)
@@ -851,6 +858,51 @@ std::vector<TextPlace> heldAxisEnds()
             if (n)
                 places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
     return places;
+}
+
+void heldScaleEnds(std::vector<TextPlace>& places, std::vector<TextPlace>& stacked)
+{
+    const TextPlace view = viewportPlace();
+    std::map<int, std::pair<const HeldName*, const HeldName*>> ends;
+    for (const HeldName& n : held) {
+        if (n.kind != HeldText::Level || n.anchor.series < 0 || !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view))
+            continue;
+        auto& [first, last] = ends[n.anchor.series];
+        if (!first || n.anchor.order < first->anchor.order)
+            first = &n;
+        if (!last || n.anchor.order > last->anchor.order)
+            last = &n;
+    }
+    for (const auto& [s, e] : ends) {
+        if (e.first == e.second)
+            continue;
+        for (const HeldName* n : {e.first, e.second}) {
+            const TextPlace box = boxAt(n->font, n->name.c_str(), n->x, n->y);
+            std::vector<int> lineEnds;
+            for (const auto& [dx, dy] : levelPlaces(n->anchor, box, lineEnds))
+                places.push_back(moved(box, dx, dy));
+        }
+        // Where the top level stands over the lowest it is placed on past
+        // it along the scale's way up (as endTextPlaces stacks it).
+        const TextPlace first = boxAt(e.first->font, e.first->name.c_str(), e.first->x, e.first->y);
+        const TextPlace asked = boxAt(e.second->font, e.second->name.c_str(), e.second->x, e.second->y);
+        const TextAnchor& a = e.second->anchor;
+        float ux = a.ux, uy = a.uy;
+        if (ux == 0 && uy == 0)
+            uy = 1;
+        const float way = (a.x - e.first->anchor.x) * ux + (a.y - e.first->anchor.y) * uy;
+        if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
+            ux = -ux;
+            uy = -uy;
+        }
+        TextPlace top = asked;
+        for (float d = 1; d <= 3.0f * a.lineHeight && top.touches(first, kGap); d += 1)
+            top = moved(asked, ux * d, uy * d);
+        if (top.left != asked.left || top.bottom != asked.bottom) {
+            places.push_back(top);
+            stacked.push_back(top);
+        }
+    }
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
