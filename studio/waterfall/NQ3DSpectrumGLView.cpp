@@ -376,8 +376,8 @@ void NQ3DSpectrumGLView::drawContent()
             a << QPointF(x, h - y);
         axes.push_back(a);
     }
-    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends), std::move(axes), std::move(scaleEnds),
-                                                           std::move(stacked));
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends), std::move(axes),
+                                                           std::move(scaleEnds), std::move(stacked));
     // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
         noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,
