@@ -540,7 +540,29 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 reserved.push_back(keptInView(
                     QRectF(W - 133.0f, std::min(H / 2 + 100, legendY - 8 * step - 2), 133.0f, 8 * step - 1), W, H));
         }
-        const QRectF moved = offEnds(block, step, reserved);
+        QRectF moved = offEnds(block, step, reserved);
+        // A scale reads by its two ends: the legend makes room for a top
+        // level placed past its lowest too, a few rows up or down, where that
+        // place is clear of every place of the scales' ends, of the axes'
+        // ends, the scene's digits and the texts written or asked for.
+        const auto near = [&](const std::vector<QRectF>& places, const QRectF& r) {
+            return std::any_of(places.begin(), places.end(),
+                               [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
+        };
+        const auto hits = [&](const QRectF& c) {
+            const auto meets = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
+            return std::any_of(reserved.begin(), reserved.end(), meets) ||
+                   std::any_of(out.begin(), out.end(), [&](const LaidText& t) { return meets(t.box); });
+        };
+        for (int k = 1; k <= 4 && near(sceneStackedEnds, moved); ++k)
+            for (const float side : {-1.0f, 1.0f}) {
+                const QRectF c = moved.translated(0, side * static_cast<float>(k) * step);
+                if (c.top() >= 2 && c.bottom() <= H - 2 && !near(sceneScaleEnds, c) && !onEnds(c) && !onMarks(c) &&
+                    !hits(c)) {
+                    moved = c;
+                    break;
+                }
+            }
         const float dx = static_cast<float>(moved.x() - block.x()), dy = static_cast<float>(moved.y() - block.y());
         float y = legendY + dy;
         for (const Slot* row : legendRows) {
@@ -690,12 +712,15 @@ void buildTexts(NQ3DSpectrumGLView& view)
 } // namespace
 
 std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks,
-                                      std::vector<QRectF> sceneEnds, std::vector<QPolygonF> sceneAxes)
+                                      std::vector<QRectF> sceneEnds, std::vector<QPolygonF> sceneAxes,
+                                      std::vector<QRectF> sceneScaleEnds, std::vector<QRectF> sceneStackedEnds)
 {
     buildTexts(view);
     view.overlays->sceneMarks = std::move(sceneMarks);
     view.overlays->sceneEnds = std::move(sceneEnds);
     view.overlays->sceneAxes = std::move(sceneAxes);
+    view.overlays->sceneScaleEnds = std::move(sceneScaleEnds);
+    view.overlays->sceneStackedEnds = std::move(sceneStackedEnds);
     std::vector<QRectF> rects;
     for (const auto& t :
          view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))

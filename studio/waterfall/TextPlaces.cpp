@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -159,6 +161,15 @@ bool inside(const TextPlace& p, const TextPlace& view)
 }
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
+
+// The current viewport as a place.
+TextPlace viewportPlace()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+            static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+}
 
 // How far a box stands from the segment (x0, y0)..(x1, y1).
 float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
@@ -401,6 +412,30 @@ std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const Text
         }
     ends = std::move(outEnds);
     return out;
+}
+
+// Where a scale's top level, asked for (`asked`) over its lowest (`lowest`,
+// asked at `lowestBox`), stands instead: just on past it along the scale's
+// way up the window, within three lines; the move, or none where no such
+// place is clear of it.
+std::optional<std::pair<float, float>> pastLowestLevel(const TextAnchor& a, const TextPlace& asked,
+                                                       const TextAnchor& lowest, const TextPlace& lowestBox)
+{
+    float ux = a.ux, uy = a.uy;
+    if (ux == 0 && uy == 0)
+        uy = 1;
+    const float way = (a.x - lowest.x) * ux + (a.y - lowest.y) * uy;
+    if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
+        ux = -ux;
+        uy = -uy;
+    }
+    for (float d = 1; d <= 3.0f * a.lineHeight; d += 1) {
+        const TextPlace b = moved(asked, ux * d, uy * d);
+        const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
+        if (!padded.touches(lowestBox, kGap))
+            return std::pair{ux * d, uy * d};
+    }
+    return std::nullopt;
 }
 
 // A digit stands on its axis's line and takes its colour from the same
@@ -823,10 +858,7 @@ std::vector<TextPlace> heldMarkPlaces()
 
 std::vector<TextPlace> heldAxisEnds()
 {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
-                         static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    const TextPlace view = viewportPlace();
     const size_t count = static_cast<size_t>(nextSeries + 1);
     std::vector<bool> frequency(count, false);
     for (const HeldName& n : held)
@@ -851,6 +883,42 @@ std::vector<TextPlace> heldAxisEnds()
             if (n)
                 places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
     return places;
+}
+
+void heldScaleEnds(std::vector<TextPlace>& places, std::vector<TextPlace>& stacked)
+{
+    const TextPlace view = viewportPlace();
+    std::map<int, std::pair<const HeldName*, const HeldName*>> ends;
+    for (const HeldName& n : held) {
+        if (n.kind != HeldText::Level || n.anchor.series < 0 ||
+            !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view))
+            continue;
+        auto& [first, last] = ends[n.anchor.series];
+        if (!first || n.anchor.order < first->anchor.order)
+            first = &n;
+        if (!last || n.anchor.order > last->anchor.order)
+            last = &n;
+    }
+    for (const auto& [s, e] : ends) {
+        if (e.first == e.second)
+            continue;
+        for (const HeldName* n : {e.first, e.second}) {
+            const TextPlace box = boxAt(n->font, n->name.c_str(), n->x, n->y);
+            std::vector<int> lineEnds;
+            for (const auto& [dx, dy] : levelPlaces(n->anchor, box, lineEnds))
+                places.push_back(moved(box, dx, dy));
+        }
+        // Where the top level stands over the lowest it is placed on past
+        // it (as endTextPlaces places it).
+        const TextPlace first = boxAt(e.first->font, e.first->name.c_str(), e.first->x, e.first->y);
+        const TextPlace asked = boxAt(e.second->font, e.second->name.c_str(), e.second->x, e.second->y);
+        if (!asked.touches(first, kGap))
+            continue;
+        if (const auto by = pastLowestLevel(e.second->anchor, asked, e.first->anchor, first)) {
+            places.push_back(moved(asked, by->first, by->second));
+            stacked.push_back(places.back());
+        }
+    }
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
@@ -1092,28 +1160,15 @@ std::vector<TextPlace> endTextPlaces()
             bool stacked = false;
             if (n.tier == 3 && kept.size() == 1) {
                 TextAnchor& a = n.anchor;
-                float ux = a.ux, uy = a.uy;
-                if (ux == 0 && uy == 0)
-                    uy = 1;
-                const HeldName& f = held[levels.front()];
-                const float way = (a.x - f.anchor.x) * ux + (a.y - f.anchor.y) * uy;
-                if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
-                    ux = -ux;
-                    uy = -uy;
-                }
-                for (float d = 1; d <= 3.0f * a.lineHeight && !stacked; d += 1) {
-                    const TextPlace b = moved(asked, ux * d, uy * d);
-                    const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
-                    if (padded.touches(kept.front(), kGap))
-                        continue;
-                    const float dx = ux * d, dy = uy * d;
+                if (const auto by = pastLowestLevel(a, asked, held[levels.front()].anchor, kept.front())) {
+                    const auto [dx, dy] = *by;
                     n.x += dx;
                     n.y += dy;
                     for (float* v : {&a.x, &a.fromX, &a.toX, &a.lineX0, &a.lineX1})
                         *v += dx;
                     for (float* v : {&a.y, &a.fromY, &a.toY, &a.lineY0, &a.lineY1})
                         *v += dy;
-                    kept.push_back(b);
+                    kept.push_back(moved(asked, dx, dy));
                     stacked = true;
                     n.stacked = true;
                 }

@@ -1847,6 +1847,93 @@ TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
     DeviceConfig = 1;
 }
 
+// A display's texts (what each reads and its box) against those of the same
+// display as a fresh window showed it: what moved, went or came.
+std::string placesChanged(const std::vector<ShownText>& fresh, const std::vector<ShownText>& now)
+{
+    std::string changed;
+    std::vector<bool> matched(now.size(), false);
+    for (const ShownText& f : fresh) {
+        size_t i = 0;
+        while (i < now.size() &&
+               (matched[i] || now[i].text != f.text || std::abs(now[i].box.x() - f.box.x()) > 0.5 ||
+                std::abs(now[i].box.y() - f.box.y()) > 0.5))
+            ++i;
+        if (i < now.size())
+            matched[i] = true;
+        else
+            changed += "\n  " + where(f) + " is gone or moved";
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!matched[i])
+            changed += "\n  " + where(now[i]) + " is new";
+    return changed;
+}
+
+// A user ticks each decoration box to its other state and back, a frame
+// drawn between; the window then lays its texts out as it did when it
+// opened, and so does a window opened after it at the same size and
+// display. (Combined displays showed blank boxes over the power labels and
+// time spheres they draw: ticked on and off, the scales' levels went.)
+TEST(WaterfallTextLayout, DecorationsTickedOnAndOffLeaveTheTextsAsAFreshWindowHasThem)
+{
+    setPauseX = 1;
+    const char* const boxes[] = {"setFrequencyline", "setFrequencylaval", "setTimeline", "setTransparentTimeline",
+                                 "setTimelaval", "setTimesphere", "setPowerflatmark5", "setPowerflatmark10",
+                                 "setPowerPeakflat", "setPowerlabel", "setBSlaval", "setFFTflatPower"};
+    const struct {
+        int item;
+        QSize size;
+    } displays[] = {{0, QSize(1024, 768)}, {12, QSize(1024, 768)}, {13, QSize(700, 500)}, {3, QSize(777, 555)}};
+    for (const auto& d : displays) {
+        SCOPED_TRACE("display " + std::to_string(d.item) + " at " + std::to_string(d.size.width()) + " x " +
+                     std::to_string(d.size.height()));
+        NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().initDisplay(); // the toggles as the start-up sets them
+        std::vector<ShownText> fresh;
+        for (const int opening : {0, 1}) {
+            NQ3DSpectrumAppController* bs = nullptr;
+            QWidget* window = openBSMix(bs);
+            ASSERT_NE(window, nullptr);
+            const QSize opened = window->size();
+            auto* popup = window->findChild<QComboBox*>("popup");
+            popup->setCurrentIndex(d.item);
+            emit popup->activated(d.item);
+            resizeWindowTo(window, d.size);
+            const std::vector<ShownText> texts = bsMixFrame(window, bs, 12).first;
+            if (opening == 0) {
+                fresh = texts;
+                EXPECT_GE(fresh.size(), 20u);
+                std::vector<QAbstractButton*> shown;
+                for (const char* name : boxes) {
+                    auto* b = window->findChild<QAbstractButton*>(name);
+                    ASSERT_NE(b, nullptr) << name;
+                    if (!b->isHidden())
+                        shown.push_back(b);
+                }
+                for (int back : {0, 1}) {
+                    for (QAbstractButton* b : shown)
+                        b->click();
+                    const std::string changed = placesChanged(fresh, bsMixFrame(window, bs, 1).first);
+                    if (back == 0)
+                        EXPECT_FALSE(changed.empty()) << "the boxes ticked show in the frame";
+                    else
+                        EXPECT_TRUE(changed.empty()) << "each box ticked and ticked back:" << changed;
+                }
+            } else {
+                const std::string changed = placesChanged(fresh, texts);
+                EXPECT_TRUE(changed.empty()) << "in the next window:" << changed;
+            }
+            popup->setCurrentIndex(0);
+            emit popup->activated(0);
+            resizeWindowTo(window, opened);
+            window->close();
+            QApplication::processEvents();
+        }
+    }
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
 // The two-set display as TwoSetCaptionsKeepOffTheAxes opens it, with every
 // decoration on (time lines, power marks and peaks), in the installed face
 // and in a taller one, where its texts crowd most: frames that showed a
