@@ -115,8 +115,8 @@ void noteMarkBox(const TextPlace& p);
 // where they can.
 std::vector<TextPlace> heldMarkPlaces();
 // Where the first and last digit of each frequency axis held so far, asked
-// for within the view, stand: the texts drawn over the scene make room for
-// them.
+// for within the view, stand, and their band letters: the texts drawn over
+// the scene make room for them.
 std::vector<TextPlace> heldAxisEnds();
 // Where the axes noted so far in the open set run (four corners each,
 // window pixels, y up).

@@ -1340,7 +1340,9 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
 // stood on the row of its "0 microV"; at 640 x 480 in 512 bands both "AC"
-// band names did.)
+// band names did; in the two-set display the letter of an axis's end digit
+// was left out where a level or a caption had taken its place, and a "G"
+// read with a "0 %" beside it at 1024 x 768.)
 struct ReportedView {
     bool bsMix;
     int item; // of the window's display pop-up
@@ -1396,14 +1398,15 @@ TEST_P(ReportedViews, ReadAsAsked)
                 expectDigitsWithTheirLetters(texts, view);
             expectNoneLeftOutWithRoom(texts, view, p.bsMix);
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
-                picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
+                picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
                                  .arg(p.bsMix ? "bsmix" : "waterfall3d")
                                  .arg(p.item)
                                  .arg(p.size.width())
                                  .arg(p.size.height())
                                  .arg(all ? "all" : "asis")
-                                 .arg(info ? "-info" : ""));
+                                 .arg(info ? "-info" : "")
+                                 .arg(p.band512 ? "-512" : ""));
         }
     }
     for (const auto& [d, checked] : was)
@@ -1427,6 +1430,9 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                          ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
+                                           ReportedView{true, 13, true, QSize(593, 451)},
+                                           ReportedView{true, 13, false, QSize(1024, 768)},
+                                           ReportedView{true, 13, true, QSize(1024, 768)},
                                            ReportedView{false, 0, false, QSize(431, 346)},
                                            ReportedView{false, 0, true, QSize(640, 480), true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
