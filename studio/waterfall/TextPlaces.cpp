@@ -2410,6 +2410,15 @@ std::vector<TextPlace> endTextPlaces()
     }
     dropLoneDigits();
     retakeRoomLeft();
+    // A level still left out whose place is under an end of a frequency
+    // axis (placed first, as it must show) is hidden there, as a digit under
+    // another axis's end: its scale's ends are those the window shows.
+    for (LaidText& l : laid)
+        if (l.kind == HeldText::Level && !l.shown && !l.outside && !l.hidden &&
+            std::any_of(axisEndTexts.begin(), axisEndTexts.end(), [&](const TextPlace& t) {
+                return sharedHeight(l.askedBox, t) > 0 && l.askedBox.touches(t, 0.0f);
+            }))
+            l.hidden = true;
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

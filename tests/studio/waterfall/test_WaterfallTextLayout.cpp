@@ -463,10 +463,7 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
-    {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
-    // (The two-set display's pop-up item, whose ten captions and band column
-    // crowd its scales at most sizes, has a test of its own:
-    // TwoSetCaptionsKeepOffTheAxes.)
+    {true, "1 LR Brain, Heart & Coherence", 12, nullptr}, {true, "2 set of LR Brain & Coherence", 13, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
