@@ -1334,8 +1334,11 @@ std::vector<TextPlace> endTextPlaces()
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         // So do a level and a unit (placed before the names too).
-        const bool spareNames =
-            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
+        // So does a time column's end (placed before the band letters).
+        const bool timeEnd = lead.kind == HeldText::Plain && lead.anchor.series >= 0 && lead.rank == 0 &&
+                             !named[static_cast<size_t>(lead.anchor.series)];
+        const bool spareNames = (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level ||
+                                lead.unit || timeEnd;
         // A digit off its axis's row keeps off the surfaces and off the rows
         // of the levels: there it would read as a level.
         const bool offRow = lead.secondRow;
