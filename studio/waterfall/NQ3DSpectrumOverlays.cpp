@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QRectF>
@@ -298,10 +299,13 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // `reservedLast`, kept clear only where a place clear of them exists:
     // those texts move on themselves).
     // With `offAxes` (a caption) the place is clear of the axes too.
-    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
-                             bool reservedLast = false, bool offAxes = false) {
-        if (!onEnds(asked) || line <= 0)
+    // (No place where none is clear.)
+    const auto clearOfEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
+                                 bool reservedLast = false, bool offAxes = false) -> std::optional<QRectF> {
+        if (!onEnds(asked))
             return asked;
+        if (line <= 0)
+            return std::nullopt;
         bool spareReserved = true;
         const auto clearOf = [&](const QRectF& c, bool marks) {
             const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
@@ -341,7 +345,11 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                             return c;
                     }
         }
-        return asked;
+        return std::nullopt;
+    };
+    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
+                             bool reservedLast = false, bool offAxes = false) {
+        return clearOfEnds(asked, line, reserved, reservedLast, offAxes).value_or(asked);
     };
     // A caption labels its surface, not a point, and never stands on an
     // axis: where it would, or would cover the scene's digits, times or
@@ -474,11 +482,16 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return;
         if (heart)
             y = std::min(y, legendY - 8 * step - 2);
-        // The column stands as a whole, its rows in order.
-        const QRectF column = offEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step, reserved, true);
-        y = static_cast<float>(column.y());
+        // The column stands as a whole, its rows in order. It is a legend:
+        // where no place in the view is clear of the axes' ends it is left
+        // out rather than hide them (the band letters stay by their digits).
+        const std::optional<QRectF> column =
+            clearOfEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step, reserved, true);
+        if (!column)
+            return;
+        y = static_cast<float>(column->y());
         for (int i = kGamma; i <= kEye; ++i, y += step)
-            put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
+            put(captions[static_cast<size_t>(i)], static_cast<float>(column->x()), y);
     };
     const auto bottomCaptions = [&] {
         putCaption(captions[kLeft], W / 4 - 20, H - 20, W / 8, true);

@@ -880,8 +880,24 @@ std::vector<TextPlace> heldAxisEnds()
     std::vector<TextPlace> places;
     for (size_t s = 0; s < count; ++s)
         for (const HeldName* n : {first[s], last[s]})
-            if (n)
+            if (n) {
                 places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
+                // And its band letter: an end shows with it. Where asked
+                // and on along its band up to its far edge (where it stands
+                // when its digit covers its own place), with half a line's
+                // room about it.
+                for (const HeldName& m : held)
+                    if (m.pairedDigit == static_cast<long>(n->written)) {
+                        const TextAnchor& l = m.anchor;
+                        const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                         ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                        const TextPlace own = boxAt(m.font, m.name.c_str(), m.x, m.y);
+                        const TextPlace far = moved(own, on * l.ux, on * l.uy);
+                        const float room = 0.5f * l.lineHeight;
+                        places.push_back({std::min(own.left, far.left) - room, std::min(own.bottom, far.bottom) - room,
+                                          std::max(own.right, far.right) + room, std::max(own.top, far.top) + room});
+                    }
+            }
     return places;
 }
 
@@ -1348,13 +1364,36 @@ std::vector<TextPlace> endTextPlaces()
                    apart(boxOf[d.written]) + 0.25f * name.anchor.lineHeight < own;
         });
     };
+    // Whether a digit at `box` stands nearer a shown letter of its axis
+    // than that letter's own digit, by a quarter line: the letters of the
+    // axis's ends are placed before the middle digits, which keep off them
+    // ("E" by a "2" reads "2 E").
+    const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
+        if (digit.kind != HeldText::Plain || digit.anchor.series < 0)
+            return false;
+        const auto apart = [](const TextPlace& a, const TextPlace& b) {
+            return std::hypot(std::max({a.left - b.right, 0.0f, b.left - a.right}),
+                              std::max({a.bottom - b.top, 0.0f, b.bottom - a.top}));
+        };
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || m.anchor.series != digit.anchor.series ||
+                static_cast<size_t>(m.pairedDigit) == digit.written || !shownWritten[m.written] ||
+                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            return apart(letter, box) + 0.25f * m.anchor.lineHeight < apart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
+        });
+    };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         // So do a level and a unit (placed before the names too).
-        const bool spareNames =
-            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
+        // So does a time column's end (placed before the band letters).
+        const bool timeEnd = lead.kind == HeldText::Plain && lead.anchor.series >= 0 && lead.rank == 0 &&
+                             !named[static_cast<size_t>(lead.anchor.series)];
+        const bool spareNames = (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level ||
+                                lead.unit || timeEnd;
         // A digit off its axis's row keeps off the surfaces and off the rows
         // of the levels: there it would read as a level.
         const bool offRow = lead.secondRow;
@@ -1625,6 +1664,10 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a band name nearer another band's digit");
                         continue;
                     }
+                    if (byAnotherLetter(lead, at.front())) {
+                        refuse("a digit nearer another band's letter");
+                        continue;
+                    }
                     if (const char* why = refused(at, sparing)) {
                         refuse(why);
                         continue;
@@ -1798,14 +1841,38 @@ std::vector<TextPlace> endTextPlaces()
     const std::vector<HeldName> heldAsked = held;
     const std::vector<int> firstAsked = first, lastAsked = last;
     const auto placeAll = [&] {
-        // Names that go with their digits come after the digits' second rows.
+        // Names that go with their digits come after the digits' second rows;
+        // the letters of the axes' ends right after the ends, before the
+        // levels and units: an end always shows, and its letter with it.
         std::vector<std::pair<size_t, size_t>> paired;
+        std::vector<char> placedEarly(held.size(), 0);
+        bool endsDone = false;
+        const auto placeEndLetters = [&] {
+            endsDone = true;
+            for (size_t begin = 0; begin < held.size();) {
+                size_t end = begin + 1;
+                while (end < held.size() && held[end].group == held[begin].group)
+                    ++end;
+                const long digit = held[begin].pairedDigit;
+                if (digit >= 0 && shownWritten[static_cast<size_t>(digit)] &&
+                    std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
+                        return static_cast<long>(d.written) == digit && d.rank == 0;
+                    })) {
+                    place(begin, end, false);
+                    placedEarly[begin] = 1;
+                }
+                begin = end;
+            }
+        };
         for (size_t begin = 0; begin < held.size();) {
             size_t end = begin + 1;
             while (end < held.size() && held[end].group == held[begin].group)
                 ++end;
+            if (!endsDone && held[begin].rank > 0)
+                placeEndLetters();
             if (held[begin].pairedDigit >= 0) {
-                paired.emplace_back(begin, end);
+                if (!placedEarly[begin])
+                    paired.emplace_back(begin, end);
                 begin = end;
                 continue;
             }
@@ -1830,10 +1897,23 @@ std::vector<TextPlace> endTextPlaces()
     // Laid out again from the marks as asked: with `early` the band names
     // after each scale's lowest level, which keeps its scale's place, and
     // before the units and the other levels; else as at first.
-    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false) {
+    // `unitsEarly`: units (by `written`) placed before the levels: where a
+    // level took the room past an axis's end and before its first digit,
+    // it has others.
+    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false, const std::vector<size_t>& unitsEarly = {}) {
         held = heldAsked;
         first = firstAsked;
         last = lastAsked;
+        if (!unitsEarly.empty()) {
+            for (HeldName& n : held)
+                if (std::find(unitsEarly.begin(), unitsEarly.end(), n.written) != unitsEarly.end()) {
+                    n.rank = 1;
+                    n.tier = -8;
+                }
+            std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+            });
+        }
         if (scaleEndsEarly) {
             // Each scale's two end levels before the texts that stand alone
             // and the middle marks of the axes: those find other places, or
@@ -1917,12 +1997,49 @@ std::vector<TextPlace> endTextPlaces()
             return l.shown && !l.anchor.thinnable && l.kind != HeldText::Level;
         });
     };
+    bool scaleEnds = false;
     if (scalesRead().second > 0) {
         const int whole = scalesRead().first;
         const auto kept = keptShown();
         namesFirst(early, true);
-        if (scalesRead().first <= whole || keptShown() < kept)
+        scaleEnds = scalesRead().first > whole && keptShown() >= kept;
+        if (!scaleEnds)
             namesFirst(early);
+    }
+    // A unit left out while its axis's digits show: it is placed before the
+    // levels, where that leaves out nothing else that must show and leaves
+    // no scale without a level (one left with a level takes its other end
+    // below, as any).
+    const auto scalesUnread = [&] {
+        std::vector<std::pair<int, int>> levels(static_cast<size_t>(nextSeries + 1), {0, 0});
+        for (const LaidText& l : laid)
+            if (l.kind == HeldText::Level && l.anchor.series >= 0 && !l.outside && !l.hidden) {
+                ++levels[static_cast<size_t>(l.anchor.series)].first;
+                levels[static_cast<size_t>(l.anchor.series)].second += l.shown;
+            }
+        return std::count_if(levels.begin(), levels.end(), [](const auto& c) { return c.first > 0 && c.second == 0; });
+    };
+    const auto unitsShown = [&] {
+        return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
+            return l.shown && l.kind == HeldText::BandName && l.anchor.series < 0;
+        });
+    };
+    std::vector<size_t> unitsLeftOut;
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const LaidText& l = laid[i];
+        if (!l.shown && !l.outside && l.kind == HeldText::BandName && l.anchor.series < 0 &&
+            std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
+                return d.shown && d.kind == HeldText::Plain && d.anchor.series == l.anchor.unitOf;
+            }))
+            unitsLeftOut.push_back(writtenAt[i]);
+    }
+    if (!unitsLeftOut.empty()) {
+        const auto unread = scalesUnread();
+        const auto units = unitsShown();
+        const auto others = keptShown() - units;
+        namesFirst(early, scaleEnds, unitsLeftOut);
+        if (unitsShown() <= units || keptShown() - unitsShown() < others || scalesUnread() > unread)
+            namesFirst(early, scaleEnds);
     }
     // A scale that still shows fewer than two levels reads as no scale: its
     // lowest level stands near where it was asked for (within three lines),
@@ -2341,13 +2458,25 @@ std::vector<TextPlace> endTextPlaces()
             return std::abs(laid[p].anchor.order - laid[kept].anchor.order) >
                    std::abs(laid[q].anchor.order - laid[kept].anchor.order);
         });
+        // Clear of the level shown where it stands and where it was asked
+        // for: at their levels the two would stand over each other.
+        const LaidText& k = laid[kept];
+        const std::vector<TextPlace> apart{k.box, moved(k.box, k.anchor.x - k.x, k.anchor.y - k.y)};
         for (const size_t m : missing)
-            if (pushIn(m, around(m), {laid[kept].box}, &laid[kept]) ||
-                pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
+            if (pushIn(m, around(m), apart, &laid[kept]) || pushIn(m, atEnds(m), apart, &laid[kept]))
                 break;
     }
     dropLoneDigits();
     retakeRoomLeft();
+    // A level still left out whose place is under an end of a frequency
+    // axis (placed first, as it must show) is hidden there, as a digit under
+    // another axis's end: its scale's ends are those the window shows.
+    for (LaidText& l : laid)
+        if (l.kind == HeldText::Level && !l.shown && !l.outside && !l.hidden &&
+            std::any_of(axisEndTexts.begin(), axisEndTexts.end(), [&](const TextPlace& t) {
+                return sharedHeight(l.askedBox, t) > 0 && l.askedBox.touches(t, 0.0f);
+            }))
+            l.hidden = true;
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

@@ -463,10 +463,7 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
-    {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
-    // (The two-set display's pop-up item, whose ten captions and band column
-    // crowd its scales at most sizes, has a test of its own:
-    // TwoSetCaptionsKeepOffTheAxes.)
+    {true, "1 LR Brain, Heart & Coherence", 12, nullptr}, {true, "2 set of LR Brain & Coherence", 13, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -1392,7 +1389,9 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
 // stood on the row of its "0 microV"; at 640 x 480 in 512 bands both "AC"
-// band names did.)
+// band names did; in the two-set display the letter of an axis's end digit
+// was left out where a level or a caption had taken its place, and a "G"
+// read with a "0 %" beside it at 1024 x 768.)
 struct ReportedView {
     bool bsMix;
     int item; // of the window's display pop-up
@@ -1436,14 +1435,15 @@ TEST_P(ReportedViews, ReadAsAsked)
                              {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
                               .digitsWithLetters = p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
-                picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
+                picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
                                  .arg(p.bsMix ? "bsmix" : "waterfall3d")
                                  .arg(p.item)
                                  .arg(p.size.width())
                                  .arg(p.size.height())
                                  .arg(all ? "all" : "asis")
-                                 .arg(info ? "-info" : ""));
+                                 .arg(info ? "-info" : "")
+                                 .arg(p.band512 ? "-512" : ""));
         }
     }
     for (const auto& [d, checked] : was)
@@ -1460,6 +1460,11 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                          ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
+                                           ReportedView{true, 13, false, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(640, 480)},
+                                           ReportedView{true, 13, false, QSize(1024, 768)},
+                                           ReportedView{true, 13, true, QSize(1024, 768)},
                                            ReportedView{false, 0, false, QSize(431, 346)},
                                            ReportedView{false, 0, true, QSize(640, 480), true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
