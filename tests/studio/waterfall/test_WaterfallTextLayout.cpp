@@ -20,6 +20,7 @@
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/SolidLists.h"
 #include "studio/waterfall/TextPlaces.h"
+#include "tests/studio/waterfall/RunningTimes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1467,6 +1468,83 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
                                     std::to_string(v.item) + (v.band512 ? "Bands512" : "Linear") + "At" +
                                     std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+                         });
+
+// The views of a running window, whose time rows hold each frame's own
+// sample index (a paused one holds zeros, and every time label reads the
+// same): with every decoration on, linear and 512 bands, each frame reads
+// as in the sweep. (Clock times and ages, each row's own and of differing
+// widths, stood on one another, on band digits and between a digit and its
+// letter, and among a scale's levels.)
+struct RunningView {
+    bool bsMix;
+    int item; // of the window's display pop-up
+    QSize size;
+};
+
+class RunningViews : public ::testing::TestWithParam<RunningView> {};
+
+TEST_P(RunningViews, ReadAsAsked)
+{
+    const RunningView& p = GetParam();
+    const OpenWindow w = openPaused(p.bsMix);
+    QWidget* window = w.window;
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(p.item);
+    emit popup->activated(p.item);
+    resizeWindowTo(window, p.size);
+    for (const char* d : kDecorations)
+        tickBox(window, d, true);
+    // Ten seconds of frames at the window's timer.
+    waterfalltest::fillRunningTimes(10.0, 0.033);
+    int frames = 12;
+    for (const bool band512 : {false, true}) {
+        tickBox(window, "setFFT512Band", band512);
+        QImage picture;
+        const auto [texts, view] = frameOf(w, frames, &picture);
+        frames = 2;
+        SCOPED_TRACE(popup->currentText().toStdString() + (band512 ? ", 512 bands, " : ", linear, ") +
+                     std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
+        expectFrameReads(w, texts, view, picture, {.bsMix = p.bsMix, .digitsWithLetters = p.bsMix});
+        if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
+            picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
+                             .arg(dir)
+                             .arg(p.bsMix ? "bsmix" : "waterfall3d")
+                             .arg(p.item)
+                             .arg(p.size.width())
+                             .arg(p.size.height())
+                             .arg(band512 ? "512" : "linear"));
+    }
+    waterfalltest::clearRunningTimes();
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    if (p.bsMix) {
+        for (const auto& [d, checked] : was)
+            tickBox(window, d.c_str(), checked);
+        closeBSMix(window, opened);
+    } else {
+        closeWaterfall3D(window, was, opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, RunningViews,
+                         ::testing::Values(RunningView{true, 0, QSize(777, 555)}, RunningView{true, 1, QSize(640, 480)},
+                                           RunningView{true, 12, QSize(1024, 768)},
+                                           RunningView{true, 12, QSize(1280, 1000)},
+                                           RunningView{true, 13, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(640, 480)},
+                                           RunningView{false, 0, QSize(777, 555)},
+                                           RunningView{false, 0, QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<RunningView>& info) {
+                             const RunningView& v = info.param;
+                             return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
+                                    std::to_string(v.item) + "At" + std::to_string(v.size.width()) + "x" +
+                                    std::to_string(v.size.height());
                          });
 
 // The digits of the band axis stand on its line and take their colours from
