@@ -42,6 +42,10 @@ struct HeldName {
     long pairedDigit = -1;   // a band name that goes with its digit: the digit's `written`
 };
 
+// A time of a time column (a clock time or an age), written on the window's
+// background beside the time lines.
+bool isClock(const HeldName& n) { return n.clearGround && n.kind == HeldText::Plain && n.anchor.series >= 0; }
+
 // A peak line's band legend: it stands alone, labels its line, and has a
 // short form.
 bool isLegend(const HeldName& n)
@@ -1143,6 +1147,13 @@ std::vector<TextPlace> endTextPlaces()
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
+        // The time columns after every other text, their ends first: a
+        // time is one of many marks on its rows, while a digit, band name,
+        // level or legend is the only one of what it labels.
+        if (isClock(n)) {
+            n.tier = n.rank == 0 ? 0 : 1;
+            n.rank = 5;
+        }
         // The levels after every digit: the digits keep their row. The
         // lowest first (it takes the scale's best place), then the unit,
         // the top level, the middle ones.
@@ -1383,6 +1394,79 @@ std::vector<TextPlace> endTextPlaces()
             const TextPlace& letter = boxOf[m.written];
             return apart(letter, box) + 0.25f * m.anchor.lineHeight < apart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
         });
+    };
+    // What the time columns keep off, of the texts laid so far: every text
+    // but those of their own column (a level's room apart on a row, a gap
+    // over or under), the room between a band's digit and its letter and
+    // among a scale's levels, and the places the frequency digits were
+    // asked for. A time is one of many marks on its rows; beside another
+    // text it reads as one with it ("G-9.258").
+    struct ClockRoom {
+        std::vector<TextPlace> texts;
+        std::vector<int> column; // the time column of each of `texts` (-1: none)
+        std::vector<TextPlace> between, digitsAsked;
+    } clockRoom;
+    std::vector<char> clockWritten(held.size(), 0);
+    for (const HeldName& n : held)
+        clockWritten[n.written] = isClock(n);
+    const auto hullOf = [](const TextPlace& a, const TextPlace& b) {
+        return TextPlace{std::min(a.left, b.left) + 1, std::min(a.bottom, b.bottom) + 1,
+                         std::max(a.right, b.right) - 1, std::max(a.top, b.top) - 1};
+    };
+    const auto noteClockRoom = [&](bool withClocks) {
+        clockRoom = {};
+        for (const TextPlace& t : noted) {
+            clockRoom.texts.push_back(t);
+            clockRoom.column.push_back(-1);
+        }
+        std::map<int, std::vector<TextPlace>> scales;
+        for (size_t i = 0; i < laid.size(); ++i) {
+            const LaidText& l = laid[i];
+            const bool clock = clockWritten[writtenAt[i]] != 0;
+            if (l.kind == HeldText::Plain && l.anchor.series >= 0 && !clock &&
+                named[static_cast<size_t>(l.anchor.series)])
+                clockRoom.digitsAsked.push_back(l.askedBox);
+            if (!l.shown || (clock && !withClocks))
+                continue;
+            clockRoom.texts.push_back(l.box);
+            clockRoom.column.push_back(clock ? l.anchor.series : -1);
+            if (l.kind == HeldText::Level)
+                scales[l.anchor.series].push_back(l.box);
+        }
+        // A band name and the digit held just before it (its band's).
+        for (const LaidText& name : laid)
+            if (name.shown && name.kind == HeldText::BandName && name.anchor.series >= 0)
+                for (const LaidText& d : laid)
+                    if (d.shown && d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
+                        d.anchor.order == name.anchor.order - 1)
+                        clockRoom.between.push_back(hullOf(name.box, d.box));
+        for (const auto& [scale, levels] : scales)
+            for (size_t a = 0; a < levels.size(); ++a)
+                for (size_t b = a + 1; b < levels.size(); ++b)
+                    clockRoom.between.push_back(hullOf(levels[a], levels[b]));
+    };
+    // Why a time of `column` may not stand at `b` (nullptr where it may).
+    // Over or under another text it keeps half a line off: at its own
+    // column's spacing it reads as a row of that text's column
+    // ("00:00:08.183" over "20 microV").
+    const auto clockRefused = [&](const TextPlace& b, int column, float lineHeight) -> const char* {
+        const float over = 0.5f * lineHeight;
+        for (size_t k = 0; k < clockRoom.texts.size(); ++k) {
+            const TextPlace& t = clockRoom.texts[k];
+            if (clockRoom.column[k] == column)
+                continue;
+            if (b.touches(t, kRowGap))
+                return "a time on another text's row";
+            if (b.left < t.right && t.left < b.right && b.bottom < t.top + over && t.bottom < b.top + over)
+                return "a time right over or under another text";
+        }
+        for (const TextPlace& h : clockRoom.between)
+            if (b.left < h.right && h.left < b.right && b.bottom < h.top && h.bottom < b.top)
+                return "a time between a band's digit and its letter or among a scale's levels";
+        for (const TextPlace& d : clockRoom.digitsAsked)
+            if (b.touches(d, kGap))
+                return "a time on a digit's place";
+        return nullptr;
     };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
@@ -1668,6 +1752,12 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a digit nearer another band's letter");
                         continue;
                     }
+                    if (const char* why = isClock(lead) ? clockRefused(at.front(), lead.anchor.series,
+                                                                       lead.anchor.lineHeight)
+                                                        : nullptr) {
+                        refuse(why);
+                        continue;
+                    }
                     if (const char* why = refused(at, sparing)) {
                         refuse(why);
                         continue;
@@ -1786,6 +1876,10 @@ std::vector<TextPlace> endTextPlaces()
             shiftOf[n.written] = {dx, dy};
             boxOf[n.written] = l.box;
             taken.push_back(l.box);
+            if (isClock(n)) {
+                clockRoom.texts.push_back(l.box);
+                clockRoom.column.push_back(n.anchor.series);
+            }
             if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit) {
                 axisTexts.push_back(l.box);
                 axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
@@ -1843,8 +1937,9 @@ std::vector<TextPlace> endTextPlaces()
     const auto placeAll = [&] {
         // Names that go with their digits come after the digits' second rows;
         // the letters of the axes' ends right after the ends, before the
-        // levels and units: an end always shows, and its letter with it.
-        std::vector<std::pair<size_t, size_t>> paired;
+        // levels and units: an end always shows, and its letter with it. The
+        // time columns come after everything else.
+        std::vector<std::pair<size_t, size_t>> paired, clocks;
         std::vector<char> placedEarly(held.size(), 0);
         bool endsDone = false;
         const auto placeEndLetters = [&] {
@@ -1870,6 +1965,11 @@ std::vector<TextPlace> endTextPlaces()
                 ++end;
             if (!endsDone && held[begin].rank > 0)
                 placeEndLetters();
+            if (isClock(held[begin])) {
+                clocks.emplace_back(begin, end);
+                begin = end;
+                continue;
+            }
             if (held[begin].pairedDigit >= 0) {
                 if (!placedEarly[begin])
                     paired.emplace_back(begin, end);
@@ -1887,6 +1987,9 @@ std::vector<TextPlace> endTextPlaces()
         for (const auto& [begin, end] : deferred)
             place(begin, end, true);
         for (const auto& [begin, end] : paired)
+            place(begin, end, false);
+        noteClockRoom(true);
+        for (const auto& [begin, end] : clocks)
             place(begin, end, false);
     };
     const auto namesShown = [&] {
@@ -2250,6 +2353,25 @@ std::vector<TextPlace> endTextPlaces()
             levelTexts.push_back(keepBox);
         }
     }
+    // Leaves out after all the text laid at `at`, written before: its
+    // place is free again.
+    const auto leaveOut = [&](size_t at) {
+        LaidText& l = laid[at];
+        const auto same = [&](const TextPlace& t) {
+            return t.left == l.box.left && t.bottom == l.box.bottom && t.right == l.box.right && t.top == l.box.top;
+        };
+        taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+        for (size_t j = axisTexts.size(); j-- > 0;)
+            if (same(axisTexts[j])) {
+                axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
+                axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
+            }
+        shownWritten[writtenAt[at]] = 0;
+        l.shown = false;
+        l.box = {};
+        toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& d) { return d.laid == at; }),
+                     toDraw.end());
+    };
     // A middle digit whose band letter found no place (its place in the
     // view) is left out with it: the band's digit and letter show together,
     // or neither. The room it leaves is free for the texts left out there.
@@ -2262,42 +2384,34 @@ std::vector<TextPlace> endTextPlaces()
             if (letter == writtenAt.end() || digit == writtenAt.end())
                 continue;
             const LaidText& l = laid[static_cast<size_t>(letter - writtenAt.begin())];
-            LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
+            const LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
             if (l.shown || l.outside || l.hidden || !d.shown || !d.anchor.thinnable)
                 continue;
-            const auto same = [&](const TextPlace& t) {
-                return t.left == d.box.left && t.bottom == d.box.bottom && t.right == d.box.right && t.top == d.box.top;
-            };
-            taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
-            for (size_t j = axisTexts.size(); j-- > 0;)
-                if (same(axisTexts[j])) {
-                    axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
-                    axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
-                }
-            shownWritten[static_cast<size_t>(m.pairedDigit)] = 0;
-            d.shown = false;
-            d.box = {};
-            const size_t at = static_cast<size_t>(digit - writtenAt.begin());
-            toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& w) { return w.laid == at; }),
-                         toDraw.end());
+            leaveOut(static_cast<size_t>(digit - writtenAt.begin()));
         }
     };
     dropLoneDigits();
     // A mark, band name or unit of an axis left out for a text that has
     // moved or gone since (a level the scales made room with, a middle time
     // mark that yielded to one): it takes the room that text left, where
-    // that is still free of every text written.
-    const auto retakeRoomLeft = [&] {
+    // that is still free of every text written. With `clocks`, every time
+    // left out tries its places again (a time keeps off more than the
+    // texts it met).
+    const auto retakeRoomLeft = [&](bool clocks) {
+    noteClockRoom(true);
     for (size_t i = 0; i < laid.size(); ++i) {
         LaidText& l = laid[i];
-        if (l.shown || l.outside || l.hidden || l.kind == HeldText::Level ||
-            (l.anchor.series < 0 && l.anchor.unitOf < 0) ||
-            std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
-                return t.why == kOnAnotherText && std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
-                           return k.left == t.met.left && k.bottom == t.met.bottom && k.right == t.met.right &&
-                                  k.top == t.met.top;
-                       });
-            }))
+        if (l.shown || l.outside || l.hidden)
+            continue;
+        if (clocks ? !clockWritten[writtenAt[i]]
+                   : l.kind == HeldText::Level || (l.anchor.series < 0 && l.anchor.unitOf < 0) ||
+                         std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
+                             return t.why == kOnAnotherText &&
+                                    std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
+                                        return k.left == t.met.left && k.bottom == t.met.bottom &&
+                                               k.right == t.met.right && k.top == t.met.top;
+                                    });
+                         }))
             continue;
         const auto h = std::find_if(held.begin(), held.end(), [&](const HeldName& n) { return n.written == writtenAt[i]; });
         if (h == held.end())
@@ -2325,6 +2439,10 @@ std::vector<TextPlace> endTextPlaces()
         taken.push_back(l.box);
         shownWritten[n.written] = 1;
         boxOf[n.written] = l.box;
+        if (isClock(n)) {
+            clockRoom.texts.push_back(l.box);
+            clockRoom.column.push_back(n.anchor.series);
+        }
         if (n.kind == HeldText::Plain || n.unit) {
             axisTexts.push_back(l.box);
             axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
@@ -2334,7 +2452,7 @@ std::vector<TextPlace> endTextPlaces()
         toDraw.push_back({at, l.box, l.x, l.y, false, i});
     }
     };
-    retakeRoomLeft();
+    retakeRoomLeft(false);
     // A scale still short of two levels where a time column's marks stand
     // on its places (the BS mix's corners, where the times meet the level
     // scales): a middle time mark yields its place to the scale's end. The
@@ -2467,7 +2585,24 @@ std::vector<TextPlace> endTextPlaces()
                 break;
     }
     dropLoneDigits();
-    retakeRoomLeft();
+    retakeRoomLeft(false);
+    // A time another text has come beside since (a level the scales made
+    // room with, a mark that took the room left) is left out there, the
+    // later of two times of two columns that meet.
+    noteClockRoom(false);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        LaidText& l = laid[i];
+        if (!l.shown || !clockWritten[writtenAt[i]])
+            continue;
+        if (const char* why = clockRefused(l.box, l.anchor.series, l.anchor.lineHeight)) {
+            l.tried = {{l.box, why, {}}};
+            leaveOut(i);
+            continue;
+        }
+        clockRoom.texts.push_back(l.box);
+        clockRoom.column.push_back(l.anchor.series);
+    }
+    retakeRoomLeft(true);
     // A level still left out whose place is under an end of a frequency
     // axis (placed first, as it must show) is hidden there, as a digit under
     // another axis's end: its scale's ends are those the window shows.

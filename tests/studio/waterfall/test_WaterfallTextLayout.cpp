@@ -20,6 +20,7 @@
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/SolidLists.h"
 #include "studio/waterfall/TextPlaces.h"
+#include "tests/studio/waterfall/RunningTimes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -58,6 +59,14 @@ struct ShownText {
 std::string where(const ShownText& t)
 {
     return "\"" + t.text + "\" at (" + std::to_string(int(t.box.x())) + ", " + std::to_string(int(t.box.y())) + ")";
+}
+
+// A clock time or age of a time column ("00:00:08.183", "-10.191").
+bool isTimeText(const ShownText& t)
+{
+    static const QRegularExpression time("^-?\\d+(:\\d+)*\\.\\d{3}$");
+    return t.scene && t.scene->kind == HeldText::Plain && t.scene->anchor.series >= 0 &&
+           time.match(QString::fromStdString(t.text)).hasMatch();
 }
 
 // How far a text's start lies along its axis from its span's start, and the
@@ -313,7 +322,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     // time of a time column, show wherever any other of theirs does: the
     // middle ones make room for them. (The ends are those the window shows:
     // a mark whose place is out of the view, under an overlay or under
-    // another axis's end is hidden.)
+    // another axis's end is hidden. A time column's end yields to the other
+    // texts where no place near its row is free: expectTimesKeepOff checks
+    // that none is.)
     std::map<int, std::pair<int, int>> axisEnds;
     std::map<int, const ShownText*> anyShown;
     for (const ShownText& t : texts) {
@@ -353,7 +364,8 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             continue;
         }
         const auto other = anyShown.find(t.scene->anchor.series);
-        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end())
+        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end() &&
+            !isTimeText(t))
             ADD_FAILURE() << "\"" << t.text << "\", an end of its axis, is left out while " << where(*other->second)
                           << " shows";
     }
@@ -1115,6 +1127,110 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
     }
 }
 
+// The time columns keep off every other text: none stands on another's row
+// closer than a level may ("G-9.258", "A -0.800" read as one) or within half
+// a line over or under another ("00:00:08.183" on "20 microV"), between a
+// band's digit and its letter ("0 / 00:00:00.000 / E"), among a scale's
+// levels ("100 % / 00:00:10.541 / 0 %"), or where a digit of a frequency
+// axis was asked for ("2 4 8 13" left out under "00:00:06.175"). A time left out (its place in
+// the view) had no such place: none it was tried at is free of them all.
+void expectTimesKeepOff(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    constexpr float kRowGap = 12.0f, kGap = 4.0f, kSlack = 0.5f;
+    std::vector<const ShownText*> times;
+    for (const ShownText& t : texts)
+        if (isTimeText(t) && t.scene->shown)
+            times.push_back(&t);
+    std::map<int, bool> named;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+            named[t.scene->anchor.series] = true;
+    // The room between a band's digit and its letter, and between two levels
+    // of a scale.
+    std::vector<std::pair<QRectF, std::string>> between;
+    const auto hull = [](const ShownText& a, const ShownText& b) { return a.box.united(b.box).adjusted(1, 1, -1, -1); };
+    std::map<int, std::vector<const ShownText*>> scales;
+    for (const ShownText& t : texts) {
+        if (!t.scene || !t.scene->shown)
+            continue;
+        if (t.scene->kind == HeldText::Level)
+            scales[t.scene->anchor.series].push_back(&t);
+        if (t.scene->kind != HeldText::BandName || t.scene->anchor.series < 0)
+            continue;
+        const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+            return o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                   o.scene->anchor.series == t.scene->anchor.series && o.scene->anchor.order == t.scene->anchor.order - 1;
+        });
+        if (digit != texts.end())
+            between.emplace_back(hull(*digit, t), "between " + where(*digit) + " and its letter " + where(t));
+    }
+    for (const auto& [series, levels] : scales)
+        for (size_t a = 0; a < levels.size(); ++a)
+            for (size_t b = a + 1; b < levels.size(); ++b)
+                between.emplace_back(hull(*levels[a], *levels[b]),
+                                     "among the levels " + where(*levels[a]) + " and " + where(*levels[b]));
+    // What a time of `column` at `box` stands by, or empty; `slack` pixels
+    // closer than the rooms above (or further, negative).
+    const auto clash = [&](const QRectF& box, int column, const ShownText* self, float slack) -> std::string {
+        // (Half a time's line over or under: at its column's spacing it
+        // reads as a row of the other's.)
+        const float over = 0.5f * self->scene->anchor.lineHeight;
+        for (const ShownText& o : texts) {
+            if (&o == self || (o.scene && !o.scene->shown) ||
+                (isTimeText(o) && o.scene->anchor.series == column))
+                continue;
+            // (An overlay's box has a border two pixels over and under it.)
+            const QRectF ob = o.scene ? o.box : o.box.adjusted(0, -2, 0, 2);
+            const bool sharesHeight = box.top() < ob.bottom() - slack && ob.top() < box.bottom() - slack;
+            const bool sharesWidth = box.left() < ob.right() && ob.left() < box.right();
+            if (sharesHeight && box.left() < ob.right() + kRowGap - slack && ob.left() < box.right() + kRowGap - slack)
+                return "stands on the row of " + where(o);
+            if (sharesWidth && box.top() < ob.bottom() + over - slack && ob.top() < box.bottom() + over - slack)
+                return "stands right over or under " + where(o);
+        }
+        for (const auto& [room, what] : between)
+            if (box.intersects(room))
+                return "stands " + what;
+        for (const ShownText& d : texts) {
+            if (!d.scene || isTimeText(d) || d.scene->kind != HeldText::Plain || !named.count(d.scene->anchor.series))
+                continue;
+            const TextPlace& a = d.scene->askedBox;
+            const QRectF asked(QPointF(a.left, view.height() - a.top), QPointF(a.right, view.height() - a.bottom));
+            if (box.intersects(asked))
+                return "stands where digit \"" + d.text + "\" was asked for" + (d.scene->shown ? "" : " (left out)");
+        }
+        return {};
+    };
+    for (const ShownText* t : times) {
+        const std::string why = clash(t->box, t->scene->anchor.series, t, kSlack);
+        EXPECT_TRUE(why.empty()) << where(*t) << " " << why;
+    }
+    // Left out with a free place (by the rooms above, a little wider).
+    for (const ShownText& t : texts) {
+        if (!isTimeText(t) || t.scene->shown || t.scene->outside || t.scene->hidden)
+            continue;
+        for (const LaidText::Tried& p : t.scene->tried) {
+            const TextPlace& b = p.box;
+            const QRectF up(QPointF(b.left, view.height() - b.top), QPointF(b.right, view.height() - b.bottom));
+            if (b.left < 0 || b.bottom < 0 || b.right > view.width() || b.top > view.height() ||
+                !clash(up, t.scene->anchor.series, &t, -kSlack).empty())
+                continue;
+            if (std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+                    return &o != &t && (!o.scene || o.scene->shown) && up.adjusted(-kGap, 0, kGap, 0).intersects(o.box);
+                }))
+                continue;
+            std::string near;
+            for (const ShownText& o : texts)
+                if ((!o.scene || o.scene->shown) && up.adjusted(-24, -24, 24, 24).intersects(o.box))
+                    near += " " + where(o);
+            ADD_FAILURE() << "\"" << t.text << "\" is left out while its place (" << int(up.left()) << ", "
+                          << int(up.top()) << ") is free (the layout found it " << (p.why ? p.why : "free")
+                          << "); about it:" << near;
+            break;
+        }
+    }
+}
+
 // One window under test, the BS mix or the 3D waterfall, with its
 // controller.
 struct OpenWindow {
@@ -1166,6 +1282,7 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     if (c.digitsWithLetters)
         expectDigitsWithTheirLetters(texts, view);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
+    expectTimesKeepOff(texts, view);
 }
 
 // Every view and toggle of one window at each size, the BS mix overlays in
@@ -1472,6 +1589,84 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
                                     std::to_string(v.item) + (v.band512 ? "Bands512" : "Linear") + "At" +
                                     std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+                         });
+
+// The views of a running window, whose time rows hold each frame's own
+// sample index (a paused one holds zeros, and every time label reads the
+// same): with every decoration on, linear and 512 bands, each frame reads
+// as in the sweep. (Clock times and ages, each row's own and of differing
+// widths, stood on one another, on band digits and between a digit and its
+// letter, and among a scale's levels.)
+struct RunningView {
+    bool bsMix;
+    int item; // of the window's display pop-up
+    QSize size;
+};
+
+class RunningViews : public ::testing::TestWithParam<RunningView> {};
+
+TEST_P(RunningViews, ReadAsAsked)
+{
+    const RunningView& p = GetParam();
+    const OpenWindow w = openPaused(p.bsMix);
+    QWidget* window = w.window;
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(p.item);
+    emit popup->activated(p.item);
+    resizeWindowTo(window, p.size);
+    for (const char* d : kDecorations)
+        tickBox(window, d, true);
+    int frames = 12;
+    for (const bool band512 : {false, true}) {
+        tickBox(window, "setFFT512Band", band512);
+        // Ten seconds of frames at the window's timer (a new band setting
+        // starts the rows afresh).
+        waterfalltest::fillRunningTimes(10.0, 0.033);
+        QImage picture;
+        const auto [texts, view] = frameOf(w, frames, &picture);
+        frames = 2;
+        SCOPED_TRACE(popup->currentText().toStdString() + (band512 ? ", 512 bands, " : ", linear, ") +
+                     std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
+        expectFrameReads(w, texts, view, picture, {.bsMix = p.bsMix});
+        if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
+            picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
+                             .arg(dir)
+                             .arg(p.bsMix ? "bsmix" : "waterfall3d")
+                             .arg(p.item)
+                             .arg(p.size.width())
+                             .arg(p.size.height())
+                             .arg(band512 ? "512" : "linear"));
+    }
+    waterfalltest::clearRunningTimes();
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    if (p.bsMix) {
+        for (const auto& [d, checked] : was)
+            tickBox(window, d.c_str(), checked);
+        closeBSMix(window, opened);
+    } else {
+        closeWaterfall3D(window, was, opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, RunningViews,
+                         ::testing::Values(RunningView{true, 0, QSize(777, 555)}, RunningView{true, 1, QSize(640, 480)},
+                                           RunningView{true, 12, QSize(1024, 768)},
+                                           RunningView{true, 12, QSize(1280, 1000)},
+                                           RunningView{true, 13, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(640, 480)},
+                                           RunningView{false, 0, QSize(777, 555)},
+                                           RunningView{false, 0, QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<RunningView>& info) {
+                             const RunningView& v = info.param;
+                             return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
+                                    std::to_string(v.item) + "At" + std::to_string(v.size.width()) + "x" +
+                                    std::to_string(v.size.height());
                          });
 
 // The digits of the band axis stand on its line and take their colours from
