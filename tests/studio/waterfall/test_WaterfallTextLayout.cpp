@@ -959,6 +959,22 @@ void closeWaterfall3D(QWidget* window, const std::map<std::string, bool>& was, Q
     setPauseX = 0;
 }
 
+// The BS mix window as the other tests find it: linear bands, the first
+// display, its opening size; then closed.
+void closeBSMix(QWidget* window, QSize opened)
+{
+    tickBox(window, "setFFT512Band", false);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    pressButton(window, "ViewX_0");
+    resizeWindowTo(window, opened);
+    window->close();
+    QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
 // Whether a box (window pixels, y up) and a convex outline share some
 // area: no edge of either parts them.
 bool meets(const QRectF& b, const std::vector<std::pair<float, float>>& outline)
@@ -1175,11 +1191,64 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
     }
 }
 
+// One window under test, the BS mix or the 3D waterfall, with its
+// controller.
+struct OpenWindow {
+    QWidget* window = nullptr;
+    NQ3DSpectrumAppController* bs = nullptr;
+    NQ2DSpectrumAppController* wf = nullptr;
+};
+
+// The BS mix window or the 3D waterfall, paused (window null if it did not
+// open).
+OpenWindow openPaused(bool bsMix)
+{
+    setPauseX = 1;
+    OpenWindow w;
+    w.window = bsMix ? openBSMix(w.bs) : openWaterfall3D(w.wf);
+    return w;
+}
+
+// The texts of the window's frame after that many, its picture, and the
+// view's size.
+std::pair<std::vector<ShownText>, QSizeF> frameOf(const OpenWindow& w, int frames, QImage* picture)
+{
+    return w.bs ? bsMixFrame(w.window, w.bs, frames, picture) : waterfall3DFrame(w.wf, frames, picture);
+}
+
+// What differs between the frames checked: the window, and which rules
+// apply at that size.
+struct FrameChecks {
+    bool bsMix;
+    bool roomy = false;             // no text that stands alone left out
+    bool namesKept = false;         // no 3D waterfall band name left out
+    bool unitKept = true;           // no axis's unit left out while a digit of it shows
+    bool namesOffLevels = false;    // no band name reads with a level on its row
+    bool digitsWithLetters = false; // a band's digit and letter show together
+};
+
+// Every text of one frame: kept by its anchor, in its final place, every
+// scale and caption readable, none left out where there is room.
+void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, const QSizeF& view,
+                      const QImage& picture, const FrameChecks& c)
+{
+    expectLabelsKeepTheirAnchors(texts, view, c.roomy,
+                                 c.bsMix ? std::vector<std::vector<std::pair<float, float>>>{} : lastSurfacePlaces(),
+                                 c.namesKept, c.unitKept);
+    QOpenGLWidget* gl = c.bsMix ? static_cast<QOpenGLWidget*>(w.window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
+                                : static_cast<QOpenGLWidget*>(w.wf->shownView());
+    expectFinalPlaces(texts, picture, clearColourOf(gl), c.bsMix, c.namesOffLevels);
+    expectScalesAndCaptionsRead(texts, view, c.bsMix);
+    if (c.digitsWithLetters)
+        expectDigitsWithTheirLetters(texts, view);
+    expectNoneLeftOutWithRoom(texts, view, c.bsMix);
+}
+
 // Every view and toggle of one window at each size, the BS mix overlays in
 // the face of that many points.
-void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppController* wf, bool bsMix,
-                double points, bool band512, const std::vector<QSize>& sizes)
+void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, const std::vector<QSize>& sizes)
 {
+    QWidget* window = w.window;
     {
         tickBox(window, "setFFT512Band", band512);
         for (const LayoutCase& c : kLayoutCases) {
@@ -1230,8 +1299,7 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                         named += std::string(" ") + d;
                     }
                     QImage picture;
-                    const auto [texts, view] =
-                        bsMix ? bsMixFrame(window, bs, frames, &picture) : waterfall3DFrame(wf, frames, &picture);
+                    const auto [texts, view] = frameOf(w, frames, &picture);
                     frames = 1;
                     SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") +
                                  (points > 0 ? std::to_string(int(points)) + " pt face, " : std::string()) +
@@ -1249,15 +1317,9 @@ void sweepViews(QWidget* window, NQ3DSpectrumAppController* bs, NQ2DSpectrumAppC
                     // sizes users report (at its least size and the seeded
                     // ones they are counted).
                     const bool namesKept = !bsMix && (s < 4 || (s > 4 && s < kNamedSizes));
-                    expectLabelsKeepTheirAnchors(texts, view, roomy,
-                                                 bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
-                                                       : lastSurfacePlaces(),
-                                                 namesKept, s < kNamedSizes);
-                    QOpenGLWidget* gl = bsMix ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
-                                              : static_cast<QOpenGLWidget*>(wf->shownView());
-                    expectFinalPlaces(texts, picture, clearColourOf(gl), bsMix);
-                    expectScalesAndCaptionsRead(texts, view, bsMix);
-                    expectNoneLeftOutWithRoom(texts, view, bsMix);
+                    expectFrameReads(w, texts, view, picture,
+                                     {.bsMix = bsMix, .roomy = roomy, .namesKept = namesKept,
+                                      .unitKept = s < kNamedSizes});
                     // To look at: the frames that failed, or every frame, as
                     // pictures in the folder VELM_SWEEP_PICTURES names.
                     if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
@@ -1298,21 +1360,19 @@ class EveryLabel : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
 {
     const SweepCase& p = GetParam();
-    setPauseX = 1;
-    NQ3DSpectrumAppController* bs = nullptr;
-    NQ2DSpectrumAppController* wf = nullptr;
-    QWidget* window = p.bsMix ? openBSMix(bs) : openWaterfall3D(wf);
+    const OpenWindow w = openPaused(p.bsMix);
+    QWidget* window = w.window;
     ASSERT_NE(window, nullptr);
     const std::vector<QSize> sizes = layoutSizesFrom(window);
     // The BS mix overlays in the installed face, or in a taller and wider
     // one, as some desktops' fonts give for Helvetica 10.
     if (p.bsMix)
-        useOverlayFace(window, bs, p.points);
-    sweepViews(window, bs, wf, p.bsMix, p.points, p.band512, sizes);
+        useOverlayFace(window, w.bs, p.points);
+    sweepViews(w, p.bsMix, p.points, p.band512, sizes);
     // The state the other tests start from: linear bands, the first display.
     tickBox(window, "setFFT512Band", false);
     if (p.bsMix) {
-        useOverlayFace(window, bs, 0.0);
+        useOverlayFace(window, w.bs, 0.0);
         pressButton(window, "ViewX_0");
     } else {
         auto* popup = window->findChild<QComboBox*>("popup");
@@ -1394,15 +1454,7 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
         for (const auto& [series, n] : digitsShown)
             EXPECT_GE(n, 2) << "frequency axis " << series << " shows " << n << " digits";
     }
-    tickBox(window, "setFFT512Band", false);
-    popup->setCurrentIndex(0);
-    emit popup->activated(0);
-    pressButton(window, "ViewX_0");
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
-    DeviceConfig = 1;
+    closeBSMix(window, opened);
 }
 
 // The views users reported, each at the size it was reported at (the
@@ -1427,10 +1479,8 @@ class ReportedViews : public ::testing::TestWithParam<ReportedView> {};
 TEST_P(ReportedViews, ReadAsAsked)
 {
     const ReportedView& p = GetParam();
-    setPauseX = 1;
-    NQ3DSpectrumAppController* bs = nullptr;
-    NQ2DSpectrumAppController* wf = nullptr;
-    QWidget* window = p.bsMix ? openBSMix(bs) : openWaterfall3D(wf);
+    const OpenWindow w = openPaused(p.bsMix);
+    QWidget* window = w.window;
     ASSERT_NE(window, nullptr);
     const QSize opened = window->size();
     const std::map<std::string, bool> was = decorationsOf(window);
@@ -1450,24 +1500,14 @@ TEST_P(ReportedViews, ReadAsAsked)
             for (const char* d : kDecorations)
                 tickBox(window, d, all || was.at(d));
             QImage picture;
-            const auto [texts, view] =
-                p.bsMix ? bsMixFrame(window, bs, frames, &picture) : waterfall3DFrame(wf, frames, &picture);
+            const auto [texts, view] = frameOf(w, frames, &picture);
             frames = 2;
             SCOPED_TRACE(popup->currentText().toStdString() + (p.band512 ? ", 512 bands, " : ", linear, ") +
                          std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view" +
                          (all ? ", decorations on" : "") + (info ? ", switch columns on" : ""));
-            expectLabelsKeepTheirAnchors(texts, view, false,
-                                         p.bsMix ? std::vector<std::vector<std::pair<float, float>>>{}
-                                                 : lastSurfacePlaces(),
-                                         !p.bsMix, true);
-            QOpenGLWidget* gl = p.bsMix
-                                    ? static_cast<QOpenGLWidget*>(window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
-                                    : static_cast<QOpenGLWidget*>(wf->shownView());
-            expectFinalPlaces(texts, picture, clearColourOf(gl), p.bsMix, p.namesOffLevels);
-            expectScalesAndCaptionsRead(texts, view, p.bsMix);
-            if (p.bsMix)
-                expectDigitsWithTheirLetters(texts, view);
-            expectNoneLeftOutWithRoom(texts, view, p.bsMix);
+            expectFrameReads(w, texts, view, picture,
+                             {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
+                              .digitsWithLetters = p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
                 picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
                                  .arg(dir)
@@ -1483,17 +1523,10 @@ TEST_P(ReportedViews, ReadAsAsked)
         tickBox(window, d.c_str(), checked);
     popup->setCurrentIndex(0);
     emit popup->activated(0);
-    if (p.bsMix) {
-        tickBox(window, "setFFT512Band", false);
-        pressButton(window, "ViewX_0");
-        resizeWindowTo(window, opened);
-        window->close();
-        QApplication::processEvents();
-        setPauseX = 0;
-        DeviceConfig = 1;
-    } else {
+    if (p.bsMix)
+        closeBSMix(window, opened);
+    else
         closeWaterfall3D(window, was, opened);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
@@ -1954,13 +1987,5 @@ TEST(WaterfallTextLayout, TwoSetTextsKeepTheirPlacesWithEveryDecoration)
     bs->followOverlayFace();
     for (const auto& [d, checked] : was)
         tickBox(window, d.c_str(), checked);
-    tickBox(window, "setFFT512Band", false);
-    popup->setCurrentIndex(0);
-    emit popup->activated(0);
-    pressButton(window, "ViewX_0");
-    resizeWindowTo(window, opened);
-    window->close();
-    QApplication::processEvents();
-    setPauseX = 0;
-    DeviceConfig = 1;
+    closeBSMix(window, opened);
 }
