@@ -197,6 +197,21 @@ bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
 // How much of their height two boxes share.
 float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 
+// How far two boxes stand apart (0 where they meet).
+float boxesApart(const TextPlace& a, const TextPlace& t)
+{
+    return std::hypot(std::max({t.left - a.right, 0.0f, a.left - t.right}),
+                      std::max({t.bottom - a.top, 0.0f, a.bottom - t.top}));
+}
+
+// Whether a band letter stands by its digit: beside it on its row, or over
+// or under it.
+bool byItsDigit(const TextPlace& letter, const TextPlace& digit, float lineHeight)
+{
+    return sharedHeight(letter, digit) > 0.5f * (letter.top - letter.bottom) ||
+           inColumn(letter, digit, kLetterColumn * lineHeight);
+}
+
 // Whether a box and a convex outline share some area: no edge of either
 // parts them.
 bool overlaps(const TextPlace& b, const std::vector<std::pair<float, float>>& outline)
@@ -1362,19 +1377,15 @@ std::vector<TextPlace> endTextPlaces()
         if (name.kind != HeldText::BandName || name.pairedDigit < 0 ||
             !shownWritten[static_cast<size_t>(name.pairedDigit)])
             return false;
-        const auto apart = [&](const TextPlace& t) {
-            return std::hypot(std::max({t.left - box.right, 0.0f, box.left - t.right}),
-                              std::max({t.bottom - box.top, 0.0f, box.bottom - t.top}));
-        };
         const TextPlace& mine = boxOf[static_cast<size_t>(name.pairedDigit)];
         const float line = name.anchor.lineHeight;
-        const float own = apart(mine);
-        const bool byOwn = sharedHeight(box, mine) > 0.5f * (box.top - box.bottom) || inColumn(box, mine, kLetterColumn * line);
+        const float own = boxesApart(box, mine);
+        const bool byOwn = byItsDigit(box, mine, line);
         return std::any_of(held.begin(), held.end(),
                            [&](const HeldName& d) {
                                return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
                                       static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
-                                      (apart(boxOf[d.written]) + 0.25f * line < own ||
+                                      (boxesApart(box, boxOf[d.written]) + 0.25f * line < own ||
                                        (!byOwn && inColumn(box, boxOf[d.written], kLetterColumn * line)));
                            }) ||
                (!byOwn && std::any_of(levelTexts.begin(), levelTexts.end(),
@@ -1388,20 +1399,15 @@ std::vector<TextPlace> endTextPlaces()
         const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable;
         if (n.kind != HeldText::Level && !digit)
             return false;
-        const auto apart = [](const TextPlace& a, const TextPlace& t) {
-            return std::hypot(std::max({t.left - a.right, 0.0f, a.left - t.right}),
-                              std::max({t.bottom - a.top, 0.0f, a.bottom - t.top}));
-        };
         return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
             if (m.pairedDigit < 0 || !shownWritten[m.written] || !shownWritten[static_cast<size_t>(m.pairedDigit)])
                 return false;
             const TextPlace& letter = boxOf[m.written];
             const TextPlace& mine = boxOf[static_cast<size_t>(m.pairedDigit)];
             const float line = m.anchor.lineHeight;
-            const bool byOwn =
-                sharedHeight(letter, mine) > 0.5f * (letter.top - letter.bottom) || inColumn(letter, mine, kLetterColumn * line);
-            return (!byOwn && inColumn(letter, b, kLetterColumn * line)) ||
-                   (digit && m.anchor.series == n.anchor.series && apart(letter, b) + 0.25f * line < apart(letter, mine));
+            return (!byItsDigit(letter, mine, line) && inColumn(letter, b, kLetterColumn * line)) ||
+                   (digit && m.anchor.series == n.anchor.series &&
+                    boxesApart(letter, b) + 0.25f * line < boxesApart(letter, mine));
         });
     };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
