@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,7 +40,6 @@ struct HeldName {
     bool stacked = false;    // a far end asked for past the first level, over which it stood
     bool covered = false;    // its place is outside the view or under an overlay
     long pairedDigit = -1;   // a band name that goes with its digit: the digit's `written`
-    bool endLetter = false;  // that digit is an end of its axis
 };
 
 // A peak line's band legend: it stands alone, labels its line, and has a
@@ -163,6 +164,15 @@ bool inside(const TextPlace& p, const TextPlace& view)
 }
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
+
+// The current viewport as a place.
+TextPlace viewportPlace()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+            static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+}
 
 // How far a box stands from the segment (x0, y0)..(x1, y1).
 float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
@@ -430,6 +440,30 @@ std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const Text
         }
     ends = std::move(outEnds);
     return out;
+}
+
+// Where a scale's top level, asked for (`asked`) over its lowest (`lowest`,
+// asked at `lowestBox`), stands instead: just on past it along the scale's
+// way up the window, within three lines; the move, or none where no such
+// place is clear of it.
+std::optional<std::pair<float, float>> pastLowestLevel(const TextAnchor& a, const TextPlace& asked,
+                                                       const TextAnchor& lowest, const TextPlace& lowestBox)
+{
+    float ux = a.ux, uy = a.uy;
+    if (ux == 0 && uy == 0)
+        uy = 1;
+    const float way = (a.x - lowest.x) * ux + (a.y - lowest.y) * uy;
+    if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
+        ux = -ux;
+        uy = -uy;
+    }
+    for (float d = 1; d <= 3.0f * a.lineHeight; d += 1) {
+        const TextPlace b = moved(asked, ux * d, uy * d);
+        const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
+        if (!padded.touches(lowestBox, kGap))
+            return std::pair{ux * d, uy * d};
+    }
+    return std::nullopt;
 }
 
 // A digit stands on its axis's line and takes its colour from the same
@@ -852,10 +886,7 @@ std::vector<TextPlace> heldMarkPlaces()
 
 std::vector<TextPlace> heldAxisEnds()
 {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
-                         static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    const TextPlace view = viewportPlace();
     const size_t count = static_cast<size_t>(nextSeries + 1);
     std::vector<bool> frequency(count, false);
     for (const HeldName& n : held)
@@ -877,9 +908,61 @@ std::vector<TextPlace> heldAxisEnds()
     std::vector<TextPlace> places;
     for (size_t s = 0; s < count; ++s)
         for (const HeldName* n : {first[s], last[s]})
-            if (n)
+            if (n) {
                 places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
+                // And its band letter: an end shows with it. Where asked
+                // and on along its band up to its far edge (where it stands
+                // when its digit covers its own place), with half a line's
+                // room about it.
+                for (const HeldName& m : held)
+                    if (m.pairedDigit == static_cast<long>(n->written)) {
+                        const TextAnchor& l = m.anchor;
+                        const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                         ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                        const TextPlace own = boxAt(m.font, m.name.c_str(), m.x, m.y);
+                        const TextPlace far = moved(own, on * l.ux, on * l.uy);
+                        const float room = 0.5f * l.lineHeight;
+                        places.push_back({std::min(own.left, far.left) - room, std::min(own.bottom, far.bottom) - room,
+                                          std::max(own.right, far.right) + room, std::max(own.top, far.top) + room});
+                    }
+            }
     return places;
+}
+
+void heldScaleEnds(std::vector<TextPlace>& places, std::vector<TextPlace>& stacked)
+{
+    const TextPlace view = viewportPlace();
+    std::map<int, std::pair<const HeldName*, const HeldName*>> ends;
+    for (const HeldName& n : held) {
+        if (n.kind != HeldText::Level || n.anchor.series < 0 ||
+            !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view))
+            continue;
+        auto& [first, last] = ends[n.anchor.series];
+        if (!first || n.anchor.order < first->anchor.order)
+            first = &n;
+        if (!last || n.anchor.order > last->anchor.order)
+            last = &n;
+    }
+    for (const auto& [s, e] : ends) {
+        if (e.first == e.second)
+            continue;
+        for (const HeldName* n : {e.first, e.second}) {
+            const TextPlace box = boxAt(n->font, n->name.c_str(), n->x, n->y);
+            std::vector<int> lineEnds;
+            for (const auto& [dx, dy] : levelPlaces(n->anchor, box, lineEnds))
+                places.push_back(moved(box, dx, dy));
+        }
+        // Where the top level stands over the lowest it is placed on past
+        // it (as endTextPlaces places it).
+        const TextPlace first = boxAt(e.first->font, e.first->name.c_str(), e.first->x, e.first->y);
+        const TextPlace asked = boxAt(e.second->font, e.second->name.c_str(), e.second->x, e.second->y);
+        if (!asked.touches(first, kGap))
+            continue;
+        if (const auto by = pastLowestLevel(e.second->anchor, asked, e.first->anchor, first)) {
+            places.push_back(moved(asked, by->first, by->second));
+            stacked.push_back(places.back());
+        }
+    }
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
@@ -1113,17 +1196,9 @@ std::vector<TextPlace> endTextPlaces()
             // scale's end.
             n.rank = 2;
             n.tier = 2;
-        } else if (n.kind == HeldText::BandName) {
-            // A band letter of an axis's end before the levels: the scale
-            // beside that end leaves it a place by its digit (a "0 %" under
-            // the "30" left its "G" none but under the level).
-            const HeldName* digit = n.pairedDigit >= 0 ? &held[static_cast<size_t>(n.pairedDigit)] : nullptr;
-            const bool ofEnd = digit && digit->anchor.series == s && !digit->covered &&
-                               (digit->anchor.order == first[static_cast<size_t>(s)] ||
-                                digit->anchor.order == last[static_cast<size_t>(s)]);
-            n.endLetter = ofEnd;
-            n.rank = ofEnd ? 2 : 3;
-        } else if (isLegend(n)) {
+        } else if (n.kind == HeldText::BandName)
+            n.rank = 3;
+        else if (isLegend(n)) {
             // A peak line's legend after the band names: they take the rows
             // they need under their axis, and the legends the room left
             // beside their lines, from the panel's end near the names on.
@@ -1172,28 +1247,15 @@ std::vector<TextPlace> endTextPlaces()
             bool stacked = false;
             if (n.tier == 3 && kept.size() == 1) {
                 TextAnchor& a = n.anchor;
-                float ux = a.ux, uy = a.uy;
-                if (ux == 0 && uy == 0)
-                    uy = 1;
-                const HeldName& f = held[levels.front()];
-                const float way = (a.x - f.anchor.x) * ux + (a.y - f.anchor.y) * uy;
-                if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
-                    ux = -ux;
-                    uy = -uy;
-                }
-                for (float d = 1; d <= 3.0f * a.lineHeight && !stacked; d += 1) {
-                    const TextPlace b = moved(asked, ux * d, uy * d);
-                    const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
-                    if (padded.touches(kept.front(), kGap))
-                        continue;
-                    const float dx = ux * d, dy = uy * d;
+                if (const auto by = pastLowestLevel(a, asked, held[levels.front()].anchor, kept.front())) {
+                    const auto [dx, dy] = *by;
                     n.x += dx;
                     n.y += dy;
                     for (float* v : {&a.x, &a.fromX, &a.toX, &a.lineX0, &a.lineX1})
                         *v += dx;
                     for (float* v : {&a.y, &a.fromY, &a.toY, &a.lineY0, &a.lineY1})
                         *v += dy;
-                    kept.push_back(b);
+                    kept.push_back(moved(asked, dx, dy));
                     stacked = true;
                     n.stacked = true;
                 }
@@ -1410,13 +1472,36 @@ std::vector<TextPlace> endTextPlaces()
                     boxesApart(letter, b) + 0.25f * line < boxesApart(letter, mine));
         });
     };
+    // Whether a digit at `box` stands nearer a shown letter of its axis
+    // than that letter's own digit, by a quarter line: the letters of the
+    // axis's ends are placed before the middle digits, which keep off them
+    // ("E" by a "2" reads "2 E").
+    const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
+        if (digit.kind != HeldText::Plain || digit.anchor.series < 0)
+            return false;
+        const auto apart = [](const TextPlace& a, const TextPlace& b) {
+            return std::hypot(std::max({a.left - b.right, 0.0f, b.left - a.right}),
+                              std::max({a.bottom - b.top, 0.0f, b.bottom - a.top}));
+        };
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || m.anchor.series != digit.anchor.series ||
+                static_cast<size_t>(m.pairedDigit) == digit.written || !shownWritten[m.written] ||
+                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            return apart(letter, box) + 0.25f * m.anchor.lineHeight < apart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
+        });
+    };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         // So do a level and a unit (placed before the names too).
-        const bool spareNames =
-            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
+        // So does a time column's end (placed before the band letters).
+        const bool timeEnd = lead.kind == HeldText::Plain && lead.anchor.series >= 0 && lead.rank == 0 &&
+                             !named[static_cast<size_t>(lead.anchor.series)];
+        const bool spareNames = (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level ||
+                                lead.unit || timeEnd;
         // A digit off its axis's row keeps off the surfaces and off the rows
         // of the levels: there it would read as a level.
         const bool offRow = lead.secondRow;
@@ -1691,6 +1776,10 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a band letter by another number than its digit");
                         continue;
                     }
+                    if (byAnotherLetter(lead, at.front())) {
+                        refuse("a digit nearer another band's letter");
+                        continue;
+                    }
                     if (const char* why = refused(at, sparing)) {
                         refuse(why);
                         continue;
@@ -1864,15 +1953,38 @@ std::vector<TextPlace> endTextPlaces()
     const std::vector<HeldName> heldAsked = held;
     const std::vector<int> firstAsked = first, lastAsked = last;
     const auto placeAll = [&] {
-        // Names that go with their digits come after the digits' second rows
-        // (an axis's end takes none: its letter keeps its turn).
+        // Names that go with their digits come after the digits' second rows;
+        // the letters of the axes' ends right after the ends, before the
+        // levels and units: an end always shows, and its letter with it.
         std::vector<std::pair<size_t, size_t>> paired;
+        std::vector<char> placedEarly(held.size(), 0);
+        bool endsDone = false;
+        const auto placeEndLetters = [&] {
+            endsDone = true;
+            for (size_t begin = 0; begin < held.size();) {
+                size_t end = begin + 1;
+                while (end < held.size() && held[end].group == held[begin].group)
+                    ++end;
+                const long digit = held[begin].pairedDigit;
+                if (digit >= 0 && shownWritten[static_cast<size_t>(digit)] &&
+                    std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
+                        return static_cast<long>(d.written) == digit && d.rank == 0;
+                    })) {
+                    place(begin, end, false);
+                    placedEarly[begin] = 1;
+                }
+                begin = end;
+            }
+        };
         for (size_t begin = 0; begin < held.size();) {
             size_t end = begin + 1;
             while (end < held.size() && held[end].group == held[begin].group)
                 ++end;
-            if (held[begin].pairedDigit >= 0 && !held[begin].endLetter) {
-                paired.emplace_back(begin, end);
+            if (!endsDone && held[begin].rank > 0)
+                placeEndLetters();
+            if (held[begin].pairedDigit >= 0) {
+                if (!placedEarly[begin])
+                    paired.emplace_back(begin, end);
                 begin = end;
                 continue;
             }
@@ -1897,10 +2009,23 @@ std::vector<TextPlace> endTextPlaces()
     // Laid out again from the marks as asked: with `early` the band names
     // after each scale's lowest level, which keeps its scale's place, and
     // before the units and the other levels; else as at first.
-    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false) {
+    // `unitsEarly`: units (by `written`) placed before the levels: where a
+    // level took the room past an axis's end and before its first digit,
+    // it has others.
+    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false, const std::vector<size_t>& unitsEarly = {}) {
         held = heldAsked;
         first = firstAsked;
         last = lastAsked;
+        if (!unitsEarly.empty()) {
+            for (HeldName& n : held)
+                if (std::find(unitsEarly.begin(), unitsEarly.end(), n.written) != unitsEarly.end()) {
+                    n.rank = 1;
+                    n.tier = -8;
+                }
+            std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+            });
+        }
         if (scaleEndsEarly) {
             // Each scale's two end levels before the texts that stand alone
             // and the middle marks of the axes: those find other places, or
@@ -1984,12 +2109,49 @@ std::vector<TextPlace> endTextPlaces()
             return l.shown && !l.anchor.thinnable && l.kind != HeldText::Level;
         });
     };
+    bool scaleEnds = false;
     if (scalesRead().second > 0) {
         const int whole = scalesRead().first;
         const auto kept = keptShown();
         namesFirst(early, true);
-        if (scalesRead().first <= whole || keptShown() < kept)
+        scaleEnds = scalesRead().first > whole && keptShown() >= kept;
+        if (!scaleEnds)
             namesFirst(early);
+    }
+    // A unit left out while its axis's digits show: it is placed before the
+    // levels, where that leaves out nothing else that must show and leaves
+    // no scale without a level (one left with a level takes its other end
+    // below, as any).
+    const auto scalesUnread = [&] {
+        std::vector<std::pair<int, int>> levels(static_cast<size_t>(nextSeries + 1), {0, 0});
+        for (const LaidText& l : laid)
+            if (l.kind == HeldText::Level && l.anchor.series >= 0 && !l.outside && !l.hidden) {
+                ++levels[static_cast<size_t>(l.anchor.series)].first;
+                levels[static_cast<size_t>(l.anchor.series)].second += l.shown;
+            }
+        return std::count_if(levels.begin(), levels.end(), [](const auto& c) { return c.first > 0 && c.second == 0; });
+    };
+    const auto unitsShown = [&] {
+        return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
+            return l.shown && l.kind == HeldText::BandName && l.anchor.series < 0;
+        });
+    };
+    std::vector<size_t> unitsLeftOut;
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const LaidText& l = laid[i];
+        if (!l.shown && !l.outside && l.kind == HeldText::BandName && l.anchor.series < 0 &&
+            std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
+                return d.shown && d.kind == HeldText::Plain && d.anchor.series == l.anchor.unitOf;
+            }))
+            unitsLeftOut.push_back(writtenAt[i]);
+    }
+    if (!unitsLeftOut.empty()) {
+        const auto unread = scalesUnread();
+        const auto units = unitsShown();
+        const auto others = keptShown() - units;
+        namesFirst(early, scaleEnds, unitsLeftOut);
+        if (unitsShown() <= units || keptShown() - unitsShown() < others || scalesUnread() > unread)
+            namesFirst(early, scaleEnds);
     }
     // A scale that still shows fewer than two levels reads as no scale: its
     // lowest level stands near where it was asked for (within three lines),
@@ -2411,13 +2573,25 @@ std::vector<TextPlace> endTextPlaces()
             return std::abs(laid[p].anchor.order - laid[kept].anchor.order) >
                    std::abs(laid[q].anchor.order - laid[kept].anchor.order);
         });
+        // Clear of the level shown where it stands and where it was asked
+        // for: at their levels the two would stand over each other.
+        const LaidText& k = laid[kept];
+        const std::vector<TextPlace> apart{k.box, moved(k.box, k.anchor.x - k.x, k.anchor.y - k.y)};
         for (const size_t m : missing)
-            if (pushIn(m, around(m), {laid[kept].box}, &laid[kept]) ||
-                pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
+            if (pushIn(m, around(m), apart, &laid[kept]) || pushIn(m, atEnds(m), apart, &laid[kept]))
                 break;
     }
     dropLoneDigits();
     retakeRoomLeft();
+    // A level still left out whose place is under an end of a frequency
+    // axis (placed first, as it must show) is hidden there, as a digit under
+    // another axis's end: its scale's ends are those the window shows.
+    for (LaidText& l : laid)
+        if (l.kind == HeldText::Level && !l.shown && !l.outside && !l.hidden &&
+            std::any_of(axisEndTexts.begin(), axisEndTexts.end(), [&](const TextPlace& t) {
+                return sharedHeight(l.askedBox, t) > 0 && l.askedBox.touches(t, 0.0f);
+            }))
+            l.hidden = true;
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

@@ -463,10 +463,7 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
-    {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
-    // (The two-set display's pop-up item, whose ten captions and band column
-    // crowd its scales at most sizes, has a test of its own:
-    // TwoSetCaptionsKeepOffTheAxes.)
+    {true, "1 LR Brain, Heart & Coherence", 12, nullptr}, {true, "2 set of LR Brain & Coherence", 13, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -1465,7 +1462,9 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
 // stood on the row of its "0 microV"; at 640 x 480 in 512 bands both "AC"
-// band names did.)
+// band names did; in the two-set display the letter of an axis's end digit
+// was left out where a level or a caption had taken its place, and a "G"
+// read with a "0 %" beside it at 1024 x 768.)
 struct ReportedView {
     bool bsMix;
     int item; // of the window's display pop-up
@@ -1509,14 +1508,15 @@ TEST_P(ReportedViews, ReadAsAsked)
                              {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
                               .digitsWithLetters = p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
-                picture.save(QString("%1/reported-%2-%3-%4x%5-%6%7.png")
+                picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
                                  .arg(p.bsMix ? "bsmix" : "waterfall3d")
                                  .arg(p.item)
                                  .arg(p.size.width())
                                  .arg(p.size.height())
                                  .arg(all ? "all" : "asis")
-                                 .arg(info ? "-info" : ""));
+                                 .arg(info ? "-info" : "")
+                                 .arg(p.band512 ? "-512" : ""));
         }
     }
     for (const auto& [d, checked] : was)
@@ -1533,6 +1533,11 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                          ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
+                                           ReportedView{true, 13, false, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(640, 480)},
+                                           ReportedView{true, 13, false, QSize(1024, 768)},
+                                           ReportedView{true, 13, true, QSize(1024, 768)},
                                            ReportedView{false, 0, false, QSize(431, 346)},
                                            ReportedView{false, 0, true, QSize(640, 480), true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
@@ -1916,6 +1921,93 @@ TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
     resizeWindowTo(window, opened);
     window->close();
     QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
+// A display's texts (what each reads and its box) against those of the same
+// display as a fresh window showed it: what moved, went or came.
+std::string placesChanged(const std::vector<ShownText>& fresh, const std::vector<ShownText>& now)
+{
+    std::string changed;
+    std::vector<bool> matched(now.size(), false);
+    for (const ShownText& f : fresh) {
+        size_t i = 0;
+        while (i < now.size() &&
+               (matched[i] || now[i].text != f.text || std::abs(now[i].box.x() - f.box.x()) > 0.5 ||
+                std::abs(now[i].box.y() - f.box.y()) > 0.5))
+            ++i;
+        if (i < now.size())
+            matched[i] = true;
+        else
+            changed += "\n  " + where(f) + " is gone or moved";
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!matched[i])
+            changed += "\n  " + where(now[i]) + " is new";
+    return changed;
+}
+
+// A user ticks each decoration box to its other state and back, a frame
+// drawn between; the window then lays its texts out as it did when it
+// opened, and so does a window opened after it at the same size and
+// display. (Combined displays showed blank boxes over the power labels and
+// time spheres they draw: ticked on and off, the scales' levels went.)
+TEST(WaterfallTextLayout, DecorationsTickedOnAndOffLeaveTheTextsAsAFreshWindowHasThem)
+{
+    setPauseX = 1;
+    const char* const boxes[] = {"setFrequencyline", "setFrequencylaval", "setTimeline", "setTransparentTimeline",
+                                 "setTimelaval", "setTimesphere", "setPowerflatmark5", "setPowerflatmark10",
+                                 "setPowerPeakflat", "setPowerlabel", "setBSlaval", "setFFTflatPower"};
+    const struct {
+        int item;
+        QSize size;
+    } displays[] = {{0, QSize(1024, 768)}, {12, QSize(1024, 768)}, {13, QSize(700, 500)}, {3, QSize(777, 555)}};
+    for (const auto& d : displays) {
+        SCOPED_TRACE("display " + std::to_string(d.item) + " at " + std::to_string(d.size.width()) + " x " +
+                     std::to_string(d.size.height()));
+        NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().initDisplay(); // the toggles as the start-up sets them
+        std::vector<ShownText> fresh;
+        for (const int opening : {0, 1}) {
+            NQ3DSpectrumAppController* bs = nullptr;
+            QWidget* window = openBSMix(bs);
+            ASSERT_NE(window, nullptr);
+            const QSize opened = window->size();
+            auto* popup = window->findChild<QComboBox*>("popup");
+            popup->setCurrentIndex(d.item);
+            emit popup->activated(d.item);
+            resizeWindowTo(window, d.size);
+            const std::vector<ShownText> texts = bsMixFrame(window, bs, 12).first;
+            if (opening == 0) {
+                fresh = texts;
+                EXPECT_GE(fresh.size(), 20u);
+                std::vector<QAbstractButton*> shown;
+                for (const char* name : boxes) {
+                    auto* b = window->findChild<QAbstractButton*>(name);
+                    ASSERT_NE(b, nullptr) << name;
+                    if (!b->isHidden())
+                        shown.push_back(b);
+                }
+                for (int back : {0, 1}) {
+                    for (QAbstractButton* b : shown)
+                        b->click();
+                    const std::string changed = placesChanged(fresh, bsMixFrame(window, bs, 1).first);
+                    if (back == 0)
+                        EXPECT_FALSE(changed.empty()) << "the boxes ticked show in the frame";
+                    else
+                        EXPECT_TRUE(changed.empty()) << "each box ticked and ticked back:" << changed;
+                }
+            } else {
+                const std::string changed = placesChanged(fresh, texts);
+                EXPECT_TRUE(changed.empty()) << "in the next window:" << changed;
+            }
+            popup->setCurrentIndex(0);
+            emit popup->activated(0);
+            resizeWindowTo(window, opened);
+            window->close();
+            QApplication::processEvents();
+        }
+    }
     setPauseX = 0;
     DeviceConfig = 1;
 }
