@@ -107,6 +107,9 @@ constexpr float kRowGap = 12.0f;
 // Room, in the legend's lines, between a peak line's legend and a level or
 // digit on its row, so that the legend does not read as that number's band.
 constexpr float kLegendRoom = 1.5f;
+// A band letter off its digit's row reads with the number right over or
+// under it this many lines off ("4" over the "D" of the "2" before it).
+constexpr float kLetterColumn = 1.5f;
 // A level's line seen shorter than this many lines is seen end-on.
 constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
@@ -195,8 +198,33 @@ bool overOrUnder(const TextPlace& b, const TextPlace& t, float lineHeight)
            t.bottom < b.top + 0.75f * lineHeight;
 }
 
+// Whether `b` stands right over or under `t`, sharing a third of the
+// narrower one's width, less than `apart` from it: the two read as one
+// column ("4" over "D", "0" over "0 microV").
+bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
+{
+    const float shared = std::min(b.right, t.right) - std::max(b.left, t.left);
+    return shared > std::min(b.right - b.left, t.right - t.left) / 3 && b.bottom < t.top + apart &&
+           t.bottom < b.top + apart;
+}
+
 // How much of their height two boxes share.
 float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
+
+// How far two boxes stand apart (0 where they meet).
+float boxesApart(const TextPlace& a, const TextPlace& t)
+{
+    return std::hypot(std::max({t.left - a.right, 0.0f, a.left - t.right}),
+                      std::max({t.bottom - a.top, 0.0f, a.bottom - t.top}));
+}
+
+// Whether a band letter stands by its digit: beside it on its row, or over
+// or under it.
+bool byItsDigit(const TextPlace& letter, const TextPlace& digit, float lineHeight)
+{
+    return sharedHeight(letter, digit) > 0.5f * (letter.top - letter.bottom) ||
+           inColumn(letter, digit, kLetterColumn * lineHeight);
+}
 
 // Whether a box and a convex outline share some area: no edge of either
 // parts them.
@@ -1109,6 +1137,49 @@ std::vector<TextPlace> endTextPlaces()
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             named[static_cast<size_t>(n.anchor.series)] = true;
     }
+    // The surface each frequency axis and each level labels: the one
+    // nearest it (a level: its line's middle; an axis: its digits' places),
+    // none where two stand about as near.
+    const auto surfaceNear = [&](float x, float y) {
+        int nearest = -1;
+        float best = INFINITY, second = INFINITY;
+        for (size_t i = 0; i < surfaces.size(); ++i) {
+            const auto& o = surfaces[i];
+            float d = overlaps({x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f}, o) ? 0.0f : INFINITY;
+            for (size_t k = 0; k < o.size() && d > 0; ++k)
+                d = std::min(d, apartFrom({x, y, x, y}, o[k].first, o[k].second, o[(k + 1) % o.size()].first,
+                                          o[(k + 1) % o.size()].second));
+            if (d < best) {
+                second = best;
+                best = d;
+                nearest = static_cast<int>(i);
+            } else {
+                second = std::min(second, d);
+            }
+        }
+        return second - best > 2.0f ? nearest : -1;
+    };
+    std::vector<int> axisSurface(static_cast<size_t>(nextSeries + 1), -1);
+    if (surfaces.size() > 1) {
+        std::vector<std::array<float, 3>> sum(static_cast<size_t>(nextSeries + 1), {0.0f, 0.0f, 0.0f});
+        for (const HeldName& n : held)
+            if (n.kind == HeldText::Plain && n.anchor.series >= 0 && named[static_cast<size_t>(n.anchor.series)]) {
+                auto& a = sum[static_cast<size_t>(n.anchor.series)];
+                a = {a[0] + n.anchor.x, a[1] + n.anchor.y, a[2] + 1.0f};
+            }
+        for (size_t s = 0; s < sum.size(); ++s)
+            if (sum[s][2] > 0)
+                axisSurface[s] = surfaceNear(sum[s][0] / sum[s][2], sum[s][1] / sum[s][2]);
+    }
+    const auto surfaceOf = [&](const HeldName& n) {
+        if (surfaces.size() < 2)
+            return -1;
+        if (n.unit)
+            return n.unitOf >= 0 ? axisSurface[static_cast<size_t>(n.unitOf)] : -1;
+        if (n.kind == HeldText::Level && n.anchor.onLine)
+            return surfaceNear(0.5f * (n.anchor.lineX0 + n.anchor.lineX1), 0.5f * (n.anchor.lineY0 + n.anchor.lineY1));
+        return -1;
+    };
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
     // names, the peak lines' legends last.
@@ -1357,22 +1428,59 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<char> shownWritten(held.size(), 0);
     std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     std::vector<TextPlace> boxOf(held.size());
-    // Whether a band name at `box` stands nearer another shown digit of its
-    // axis than its own, by a quarter line: an "E" under a "2" moved to its
-    // second row reads with that band's "D" ("E D").
+    // Whether a level or unit at `b` stands right over or under a digit of
+    // another surface's axis: there it reads as that number's ("0" over the
+    // other surface's "0 microV").
+    const auto byOtherSurfaceDigit = [&](const HeldName& n, const TextPlace& b) {
+        const int own = surfaceOf(n);
+        return own >= 0 && std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
+                   if (!d.shown || d.kind != HeldText::Plain || d.anchor.series < 0)
+                       return false;
+                   const int theirs = axisSurface[static_cast<size_t>(d.anchor.series)];
+                   return theirs >= 0 && theirs != own && inColumn(b, d.box, 0.5f * n.anchor.lineHeight);
+               });
+    };
+    // Whether a band letter at `box` reads with another number than its
+    // digit: it stands nearer another shown digit of its axis, by a quarter
+    // line (an "E" under a "2" moved to its second row reads with that
+    // band's "D": "E D"), or, neither beside its digit on its row nor right
+    // under or over it, right under or over another digit or a level ("D"
+    // under the "4" after its "2", "G" under a "0 %" a column from its "30").
     const auto byAnotherDigit = [&](const HeldName& name, const TextPlace& box) {
         if (name.kind != HeldText::BandName || name.pairedDigit < 0 ||
             !shownWritten[static_cast<size_t>(name.pairedDigit)])
             return false;
-        const auto apart = [&](const TextPlace& t) {
-            return std::hypot(std::max({t.left - box.right, 0.0f, box.left - t.right}),
-                              std::max({t.bottom - box.top, 0.0f, box.bottom - t.top}));
-        };
-        const float own = apart(boxOf[static_cast<size_t>(name.pairedDigit)]);
-        return std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
-            return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
-                   static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
-                   apart(boxOf[d.written]) + 0.25f * name.anchor.lineHeight < own;
+        const TextPlace& mine = boxOf[static_cast<size_t>(name.pairedDigit)];
+        const float line = name.anchor.lineHeight;
+        const float own = boxesApart(box, mine);
+        const bool byOwn = byItsDigit(box, mine, line);
+        return std::any_of(held.begin(), held.end(),
+                           [&](const HeldName& d) {
+                               return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
+                                      static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
+                                      (boxesApart(box, boxOf[d.written]) + 0.25f * line < own ||
+                                       (!byOwn && inColumn(box, boxOf[d.written], kLetterColumn * line)));
+                           }) ||
+               (!byOwn && std::any_of(levelTexts.begin(), levelTexts.end(),
+                                      [&](const TextPlace& t) { return inColumn(box, t, kLetterColumn * line); }));
+    };
+    // Whether a level or a middle digit at `b` would take a band letter
+    // shown before it from its digit: the letter, not beside its digit on
+    // its row nor right under or over it, would stand right over or under
+    // it, or (a digit of its axis) a quarter line nearer it than its own.
+    const auto takesLetter = [&](const HeldName& n, const TextPlace& b) {
+        const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable;
+        if (n.kind != HeldText::Level && !digit)
+            return false;
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || !shownWritten[m.written] || !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            const TextPlace& mine = boxOf[static_cast<size_t>(m.pairedDigit)];
+            const float line = m.anchor.lineHeight;
+            return (!byItsDigit(letter, mine, line) && inColumn(letter, b, kLetterColumn * line)) ||
+                   (digit && m.anchor.series == n.anchor.series &&
+                    boxesApart(letter, b) + 0.25f * line < boxesApart(letter, mine));
         });
     };
     // Whether a digit at `box` stands nearer a shown letter of its axis
@@ -1513,6 +1621,10 @@ std::vector<TextPlace> endTextPlaces()
                 }
                 if (byOtherDigit)
                     return "a unit by another axis's digit";
+                if (byOtherSurfaceDigit(lead, b))
+                    return "a level or unit by another surface's digit";
+                if (takesLetter(lead, b))
+                    return "a level or digit by a band letter not by its digit";
                 if (levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near))
                     return "a level by a digit, time or unit";
                 if (farEnd && byAxisEnd(b, lead.anchor.lineHeight))
@@ -1745,7 +1857,7 @@ std::vector<TextPlace> endTextPlaces()
                         continue;
                     }
                     if (byAnotherDigit(lead, at.front())) {
-                        refuse("a band name nearer another band's digit");
+                        refuse("a band letter by another number than its digit");
                         continue;
                     }
                     if (byAnotherLetter(lead, at.front())) {
@@ -2172,7 +2284,10 @@ std::vector<TextPlace> endTextPlaces()
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
                std::none_of(nameTexts.begin(), nameTexts.end(),
                             [&](const TextPlace& t) { return b.touches(t, kRowGap); }) &&
-               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
+               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) && !byOtherSurfaceDigit(n, b) &&
+               // Nor over or under a band letter away from its digit: "0 %"
+               // over a "G" a column from its "30" reads as its unit.
+               !takesLetter(n, b) &&
                // Nor on a peak line's legend's row, where the legend reads as its band.
                std::none_of(legendTexts.begin(), legendTexts.end(), [&](const TextPlace& t) {
                    return sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * n.anchor.lineHeight);

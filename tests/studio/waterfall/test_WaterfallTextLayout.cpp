@@ -634,6 +634,16 @@ float sharedHeight(const TextPlace& a, const TextPlace& b)
     return std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
 }
 
+// Whether `b` stands right over or under `t`, sharing a third of the
+// narrower one's width, less than `apart` from it: the two read as one
+// column.
+bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
+{
+    const float shared = std::min(b.right, t.right) - std::max(b.left, t.left);
+    return shared > std::min(b.right - b.left, t.right - t.left) / 3 && b.bottom < t.top + apart &&
+           t.bottom < b.top + apart;
+}
+
 bool isLegendText(const LaidText& l)
 {
     return l.kind == HeldText::Plain && l.anchor.series < 0 && (l.anchor.fromX != l.anchor.toX || l.anchor.fromY != l.anchor.toY);
@@ -743,6 +753,53 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             if (number && sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
                 EXPECT_FALSE(p->box.touches(q->box, (unit || bandName ? 12.0f : 1.5f * p->anchor.lineHeight) - kSlack))
                     << name(*p) << " reads with " << name(*q) << " on its row";
+        }
+    }
+    // A level or unit of one surface right under or over a digit of another
+    // reads as that number's across the rows: the left surface's "0 microV"
+    // under the right surface's "0". (Two levels so stand each with its own
+    // unit.) Each text belongs to the surface nearest what it labels (a
+    // level: its line's middle).
+    const auto& outlines = lastSurfacePlaces();
+    const auto surfaceOf = [&](const LaidText& l) {
+        const TextAnchor& a = l.anchor;
+        const float x = l.kind == HeldText::Level && a.onLine ? 0.5f * (a.lineX0 + a.lineX1) : a.x;
+        const float y = l.kind == HeldText::Level && a.onLine ? 0.5f * (a.lineY0 + a.lineY1) : a.y;
+        int nearest = -1;
+        float best = INFINITY, second = INFINITY;
+        for (size_t i = 0; i < outlines.size(); ++i) {
+            const auto& o = outlines[i];
+            float d = partlyInside(TextPlace{x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f}, o) ? 0.0f : INFINITY;
+            for (size_t k = 0; k < o.size() && d > 0; ++k) {
+                const auto& [x0, y0] = o[k];
+                const auto& [x1, y1] = o[(k + 1) % o.size()];
+                d = std::min(d, apartFrom(TextPlace{x, y, x, y}, x0, y0, x1, y1));
+            }
+            if (d < best) {
+                second = best;
+                best = d;
+                nearest = int(i);
+            } else {
+                second = std::min(second, d);
+            }
+        }
+        // Where two surfaces stand about as near, it belongs to neither.
+        return second - best > 2.0f ? nearest : -1;
+    };
+    for (const LaidText* p : scene) {
+        const bool unit = p->kind == HeldText::BandName && p->anchor.series < 0;
+        if (!p->shown || !(unit || p->kind == HeldText::Level) || outlines.size() < 2)
+            continue;
+        const int own = surfaceOf(*p);
+        for (const LaidText* q : scene) {
+            const bool number = q->kind == HeldText::Plain && q->anchor.series >= 0 && !q->text.empty() &&
+                                q->text.find_first_not_of("0123456789") == std::string::npos;
+            if (q == p || !q->shown || !number || own < 0)
+                continue;
+            const int theirs = surfaceOf(*q);
+            if (theirs >= 0 && theirs != own)
+                EXPECT_FALSE(inColumn(p->box, q->box, 0.5f * p->anchor.lineHeight))
+                    << name(*p) << " stands right under or over " << name(*q) << " of another surface";
         }
     }
     // A frequency axis: the series that holds band names. Its first and last
@@ -1023,6 +1080,22 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                 o.scene->anchor.series == t.scene->anchor.series)
                 EXPECT_GE(apart(o.box) + 0.25 * t.scene->anchor.lineHeight + 0.5, apart(digit->box))
                     << where(t) << " stands nearer " << where(o) << " than its digit " << where(*digit);
+        // Under or over another band's digit or a level, within a line and a
+        // half, it reads in that one's column ("D" under the "4" after its
+        // "2", "G" under a "0 %" a column from its "30"), unless it stands
+        // beside its own digit on its row or so under or over it too.
+        const LaidText& letter = *t.scene;
+        const float line = letter.anchor.lineHeight;
+        const LaidText& own = *digit->scene;
+        if (sharedHeight(letter.box, own.box) > 0.5f * (letter.box.top - letter.box.bottom) ||
+            inColumn(letter.box, own.box, 1.5f * line))
+            continue;
+        for (const ShownText& o : texts)
+            if (&o != &*digit && o.scene && o.scene->shown &&
+                ((o.scene->kind == HeldText::Plain && o.scene->anchor.series == letter.anchor.series) ||
+                 o.scene->kind == HeldText::Level))
+                EXPECT_FALSE(inColumn(letter.box, o.scene->box, 1.5f * line))
+                    << where(t) << " stands in the column of " << where(o) << ", not by its digit " << where(*digit);
     }
     for (const ShownText& t : texts) {
         if (t.scene || std::none_of(std::begin(kCaptionTexts) + kLeft, std::begin(kCaptionTexts) + kGamma,
@@ -1922,10 +1995,10 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
     // there, counted.)
-    // (At 600 x 450 the left "45" has no room on its row, and its second row
-    // stands by the left scale's "0 microV", which keeps off "60" over or
-    // under it: there it would read as a level.)
-    for (const Case& c : {Case{{600, 450}, true, {0, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+    // (At 600 x 450 the left "45" has no room on its row and takes its
+    // second row: the left scale's "0 microV" stands a row up, off the right
+    // surface's "0", where it would read as that number's.)
+    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
                           Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
                           Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
