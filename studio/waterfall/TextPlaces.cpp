@@ -1469,7 +1469,7 @@ std::vector<TextPlace> endTextPlaces()
     // its row nor right under or over it, would stand right over or under
     // it, or (a digit of its axis) a quarter line nearer it than its own.
     const auto takesLetter = [&](const HeldName& n, const TextPlace& b) {
-        const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable;
+        const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable && !isClock(n);
         if (n.kind != HeldText::Level && !digit)
             return false;
         return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
@@ -1488,7 +1488,7 @@ std::vector<TextPlace> endTextPlaces()
     // axis's ends are placed before the middle digits, which keep off them
     // ("E" by a "2" reads "2 E").
     const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
-        if (digit.kind != HeldText::Plain || digit.anchor.series < 0)
+        if (digit.kind != HeldText::Plain || digit.anchor.series < 0 || isClock(digit))
             return false;
         const auto apart = [](const TextPlace& a, const TextPlace& b) {
             return std::hypot(std::max({a.left - b.right, 0.0f, b.left - a.right}),
@@ -1572,7 +1572,7 @@ std::vector<TextPlace> endTextPlaces()
             if (b.left < h.right && h.left < b.right && b.bottom < h.top && h.bottom < b.top)
                 return "a time between a band's digit and its letter or among a scale's levels";
         for (const TextPlace& d : clockRoom.digitsAsked)
-            if (b.touches(d, kGap))
+            if (b.touches(d, 0.0f))
                 return "a time on a digit's place";
         return nullptr;
     };
