@@ -640,11 +640,11 @@ void NQ3DSpectrumAppController::selectX(int n)
         showIfThere(reinterpret_cast<QWidget*>(b), single);
     showIfThere(reinterpret_cast<QWidget*>(setshowBSinfoBox), single);
     showIfThere(reinterpret_cast<QWidget*>(toggleBoxes[11]), !single);
-    if (!single) {
-        // Displays 12 and 13 show the row the scene reads for its planes.
-        const int row = n <= 11 ? n : 0;
-        appkit::setIntegerValue(toggleBoxes[11], displayModeX[row][11].load());
-    }
+    // A combined display's boxes show the toggles its scene draws (displays 12
+    // and 13 read row 0, as for their planes), not the nib's blank ones: a box
+    // ticked on and off again then leaves the display as it was.
+    if (!single)
+        setshowDisplayall(n <= 11 ? n : 0);
     shownView().requestRedisplay();
 }
 

@@ -362,6 +362,13 @@ void NQ3DSpectrumGLView::drawContent()
     std::vector<QRectF> ends;
     for (const TextPlace& m : heldAxisEnds())
         ends.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
+    std::vector<TextPlace> scalePlaces, stackedPlaces;
+    heldScaleEnds(scalePlaces, stackedPlaces);
+    std::vector<QRectF> scaleEnds, stacked;
+    for (const TextPlace& m : scalePlaces)
+        scaleEnds.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
+    for (const TextPlace& m : stackedPlaces)
+        stacked.emplace_back(QPointF(m.left, h - m.top), QPointF(m.right, h - m.bottom));
     std::vector<QPolygonF> axes;
     for (const auto& quad : heldAxisPlaces()) {
         QPolygonF a;
@@ -369,7 +376,8 @@ void NQ3DSpectrumGLView::drawContent()
             a << QPointF(x, h - y);
         axes.push_back(a);
     }
-    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends), std::move(axes));
+    const std::vector<QRectF> overlaid = planBSMixOverlays(*this, std::move(marks), std::move(ends), std::move(axes),
+                                                           std::move(scaleEnds), std::move(stacked));
     // Two pixels more above and below: an overlay's box has a border.
     for (const QRectF& r : overlaid)
         noteTakenPlace({static_cast<float>(r.left()), h - static_cast<float>(r.bottom()) - 2.0f,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QRectF>
@@ -298,10 +299,13 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // `reservedLast`, kept clear only where a place clear of them exists:
     // those texts move on themselves).
     // With `offAxes` (a caption) the place is clear of the axes too.
-    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
-                             bool reservedLast = false, bool offAxes = false) {
-        if (!onEnds(asked) || line <= 0)
+    // (No place where none is clear.)
+    const auto clearOfEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
+                                 bool reservedLast = false, bool offAxes = false) -> std::optional<QRectF> {
+        if (!onEnds(asked))
             return asked;
+        if (line <= 0)
+            return std::nullopt;
         bool spareReserved = true;
         const auto clearOf = [&](const QRectF& c, bool marks) {
             const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
@@ -341,7 +345,11 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                             return c;
                     }
         }
-        return asked;
+        return std::nullopt;
+    };
+    const auto offEnds = [&](const QRectF& asked, float line, const std::vector<QRectF>& reserved = {},
+                             bool reservedLast = false, bool offAxes = false) {
+        return clearOfEnds(asked, line, reserved, reservedLast, offAxes).value_or(asked);
     };
     // A caption labels its surface, not a point, and never stands on an
     // axis: where it would, or would cover the scene's digits, times or
@@ -474,11 +482,16 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return;
         if (heart)
             y = std::min(y, legendY - 8 * step - 2);
-        // The column stands as a whole, its rows in order.
-        const QRectF column = offEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step, reserved, true);
-        y = static_cast<float>(column.y());
+        // The column stands as a whole, its rows in order. It is a legend:
+        // where no place in the view is clear of the axes' ends it is left
+        // out rather than hide them (the band letters stay by their digits).
+        const std::optional<QRectF> column =
+            clearOfEnds(keptInView(QRectF(W - 133.0f, y, widest, 8 * step - 1), W, H), step, reserved, true);
+        if (!column)
+            return;
+        y = static_cast<float>(column->y());
         for (int i = kGamma; i <= kEye; ++i, y += step)
-            put(captions[static_cast<size_t>(i)], static_cast<float>(column.x()), y);
+            put(captions[static_cast<size_t>(i)], static_cast<float>(column->x()), y);
     };
     const auto bottomCaptions = [&] {
         putCaption(captions[kLeft], W / 4 - 20, H - 20, W / 8, true);
@@ -540,7 +553,29 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
                 reserved.push_back(keptInView(
                     QRectF(W - 133.0f, std::min(H / 2 + 100, legendY - 8 * step - 2), 133.0f, 8 * step - 1), W, H));
         }
-        const QRectF moved = offEnds(block, step, reserved);
+        QRectF moved = offEnds(block, step, reserved);
+        // A scale reads by its two ends: the legend makes room for a top
+        // level placed past its lowest too, a few rows up or down, where that
+        // place is clear of every place of the scales' ends, of the axes'
+        // ends, the scene's digits and the texts written or asked for.
+        const auto near = [&](const std::vector<QRectF>& places, const QRectF& r) {
+            return std::any_of(places.begin(), places.end(),
+                               [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
+        };
+        const auto hits = [&](const QRectF& c) {
+            const auto meets = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
+            return std::any_of(reserved.begin(), reserved.end(), meets) ||
+                   std::any_of(out.begin(), out.end(), [&](const LaidText& t) { return meets(t.box); });
+        };
+        for (int k = 1; k <= 4 && near(sceneStackedEnds, moved); ++k)
+            for (const float side : {-1.0f, 1.0f}) {
+                const QRectF c = moved.translated(0, side * static_cast<float>(k) * step);
+                if (c.top() >= 2 && c.bottom() <= H - 2 && !near(sceneScaleEnds, c) && !onEnds(c) && !onMarks(c) &&
+                    !hits(c)) {
+                    moved = c;
+                    break;
+                }
+            }
         const float dx = static_cast<float>(moved.x() - block.x()), dy = static_cast<float>(moved.y() - block.y());
         float y = legendY + dy;
         for (const Slot* row : legendRows) {
@@ -690,12 +725,15 @@ void buildTexts(NQ3DSpectrumGLView& view)
 } // namespace
 
 std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks,
-                                      std::vector<QRectF> sceneEnds, std::vector<QPolygonF> sceneAxes)
+                                      std::vector<QRectF> sceneEnds, std::vector<QPolygonF> sceneAxes,
+                                      std::vector<QRectF> sceneScaleEnds, std::vector<QRectF> sceneStackedEnds)
 {
     buildTexts(view);
     view.overlays->sceneMarks = std::move(sceneMarks);
     view.overlays->sceneEnds = std::move(sceneEnds);
     view.overlays->sceneAxes = std::move(sceneAxes);
+    view.overlays->sceneScaleEnds = std::move(sceneScaleEnds);
+    view.overlays->sceneStackedEnds = std::move(sceneStackedEnds);
     std::vector<QRectF> rects;
     for (const auto& t :
          view.overlays->plan(view, static_cast<float>(view.viewWidth), static_cast<float>(view.viewHeight)))

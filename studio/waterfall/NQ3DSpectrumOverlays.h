@@ -90,6 +90,10 @@ public:
     // The first and last digit of each frequency axis among them: the
     // captions, legend and peak lines move off them.
     std::vector<QRectF> sceneEnds;
+    // The places the lowest and top level of each scale may take, and where
+    // a top level standing over its lowest is placed past it: the band
+    // legend moves off the latter to a place clear of the former.
+    std::vector<QRectF> sceneScaleEnds, sceneStackedEnds;
     // Where the scene's frequency axes run: no caption stands on one.
     std::vector<QPolygonF> sceneAxes;
 
@@ -106,6 +110,8 @@ void drawBSMixOverlays(NQ3DSpectrumGLView& view);
 // The builders of the view's display, and where the pass will write their
 // texts (the scene's texts keep off them).
 std::vector<QRectF> planBSMixOverlays(NQ3DSpectrumGLView& view, std::vector<QRectF> sceneMarks = {},
-                                      std::vector<QRectF> sceneEnds = {}, std::vector<QPolygonF> sceneAxes = {});
+                                      std::vector<QRectF> sceneEnds = {}, std::vector<QPolygonF> sceneAxes = {},
+                                      std::vector<QRectF> sceneScaleEnds = {},
+                                      std::vector<QRectF> sceneStackedEnds = {});
 
 } // namespace studio

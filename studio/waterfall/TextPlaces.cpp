@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,6 +41,10 @@ struct HeldName {
     bool covered = false;    // its place is outside the view or under an overlay
     long pairedDigit = -1;   // a band name that goes with its digit: the digit's `written`
 };
+
+// A time of a time column (a clock time or an age), written on the window's
+// background beside the time lines.
+bool isClock(const HeldName& n) { return n.clearGround && n.kind == HeldText::Plain && n.anchor.series >= 0; }
 
 // A peak line's band legend: it stands alone, labels its line, and has a
 // short form.
@@ -101,6 +107,9 @@ constexpr float kRowGap = 12.0f;
 // Room, in the legend's lines, between a peak line's legend and a level or
 // digit on its row, so that the legend does not read as that number's band.
 constexpr float kLegendRoom = 1.5f;
+// A band letter off its digit's row reads with the number right over or
+// under it this many lines off ("4" over the "D" of the "2" before it).
+constexpr float kLetterColumn = 1.5f;
 // A level's line seen shorter than this many lines is seen end-on.
 constexpr float kEndOn = 1.0f;
 // The reads of the ground under a frame's texts, at most.
@@ -160,6 +169,15 @@ bool inside(const TextPlace& p, const TextPlace& view)
 
 TextPlace moved(const TextPlace& p, float dx, float dy) { return {p.left + dx, p.bottom + dy, p.right + dx, p.top + dy}; }
 
+// The current viewport as a place.
+TextPlace viewportPlace()
+{
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    return {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+            static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+}
+
 // How far a box stands from the segment (x0, y0)..(x1, y1).
 float apartFrom(const TextPlace& b, float x0, float y0, float x1, float y1)
 {
@@ -180,6 +198,16 @@ bool overOrUnder(const TextPlace& b, const TextPlace& t, float lineHeight)
            t.bottom < b.top + 0.75f * lineHeight;
 }
 
+// Whether `b` stands right over or under `t`, sharing a third of the
+// narrower one's width, less than `apart` from it: the two read as one
+// column ("4" over "D", "0" over "0 microV").
+bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
+{
+    const float shared = std::min(b.right, t.right) - std::max(b.left, t.left);
+    return shared > std::min(b.right - b.left, t.right - t.left) / 3 && b.bottom < t.top + apart &&
+           t.bottom < b.top + apart;
+}
+
 // How much of their height two boxes share.
 float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 
@@ -193,6 +221,21 @@ constexpr float kNameRows = 2.0f;
 bool amongLegends(const TextPlace& b, const TextPlace& t, float lineHeight)
 {
     return sharedHeight(b, {t.left, t.bottom, t.right, t.top + lineHeight}) > 0.0f;
+}
+
+// How far two boxes stand apart (0 where they meet).
+float boxesApart(const TextPlace& a, const TextPlace& t)
+{
+    return std::hypot(std::max({t.left - a.right, 0.0f, a.left - t.right}),
+                      std::max({t.bottom - a.top, 0.0f, a.bottom - t.top}));
+}
+
+// Whether a band letter stands by its digit: beside it on its row, or over
+// or under it.
+bool byItsDigit(const TextPlace& letter, const TextPlace& digit, float lineHeight)
+{
+    return sharedHeight(letter, digit) > 0.5f * (letter.top - letter.bottom) ||
+           inColumn(letter, digit, kLetterColumn * lineHeight);
 }
 
 // Whether a box and a convex outline share some area: no edge of either
@@ -413,6 +456,30 @@ std::vector<std::pair<float, float>> levelPlaces(const TextAnchor& a, const Text
         }
     ends = std::move(outEnds);
     return out;
+}
+
+// Where a scale's top level, asked for (`asked`) over its lowest (`lowest`,
+// asked at `lowestBox`), stands instead: just on past it along the scale's
+// way up the window, within three lines; the move, or none where no such
+// place is clear of it.
+std::optional<std::pair<float, float>> pastLowestLevel(const TextAnchor& a, const TextPlace& asked,
+                                                       const TextAnchor& lowest, const TextPlace& lowestBox)
+{
+    float ux = a.ux, uy = a.uy;
+    if (ux == 0 && uy == 0)
+        uy = 1;
+    const float way = (a.x - lowest.x) * ux + (a.y - lowest.y) * uy;
+    if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
+        ux = -ux;
+        uy = -uy;
+    }
+    for (float d = 1; d <= 3.0f * a.lineHeight; d += 1) {
+        const TextPlace b = moved(asked, ux * d, uy * d);
+        const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
+        if (!padded.touches(lowestBox, kGap))
+            return std::pair{ux * d, uy * d};
+    }
+    return std::nullopt;
 }
 
 // A digit stands on its axis's line and takes its colour from the same
@@ -835,10 +902,7 @@ std::vector<TextPlace> heldMarkPlaces()
 
 std::vector<TextPlace> heldAxisEnds()
 {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const TextPlace view{static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
-                         static_cast<float>(viewport[0] + viewport[2]), static_cast<float>(viewport[1] + viewport[3])};
+    const TextPlace view = viewportPlace();
     const size_t count = static_cast<size_t>(nextSeries + 1);
     std::vector<bool> frequency(count, false);
     for (const HeldName& n : held)
@@ -860,9 +924,61 @@ std::vector<TextPlace> heldAxisEnds()
     std::vector<TextPlace> places;
     for (size_t s = 0; s < count; ++s)
         for (const HeldName* n : {first[s], last[s]})
-            if (n)
+            if (n) {
                 places.push_back(boxAt(n->font, n->name.c_str(), n->x, n->y));
+                // And its band letter: an end shows with it. Where asked
+                // and on along its band up to its far edge (where it stands
+                // when its digit covers its own place), with half a line's
+                // room about it.
+                for (const HeldName& m : held)
+                    if (m.pairedDigit == static_cast<long>(n->written)) {
+                        const TextAnchor& l = m.anchor;
+                        const float on = (l.toX - l.fromX) * l.ux + (l.toY - l.fromY) * l.uy -
+                                         ((l.x - l.fromX) * l.ux + (l.y - l.fromY) * l.uy);
+                        const TextPlace own = boxAt(m.font, m.name.c_str(), m.x, m.y);
+                        const TextPlace far = moved(own, on * l.ux, on * l.uy);
+                        const float room = 0.5f * l.lineHeight;
+                        places.push_back({std::min(own.left, far.left) - room, std::min(own.bottom, far.bottom) - room,
+                                          std::max(own.right, far.right) + room, std::max(own.top, far.top) + room});
+                    }
+            }
     return places;
+}
+
+void heldScaleEnds(std::vector<TextPlace>& places, std::vector<TextPlace>& stacked)
+{
+    const TextPlace view = viewportPlace();
+    std::map<int, std::pair<const HeldName*, const HeldName*>> ends;
+    for (const HeldName& n : held) {
+        if (n.kind != HeldText::Level || n.anchor.series < 0 ||
+            !inside(boxAt(n.font, n.name.c_str(), n.x, n.y), view))
+            continue;
+        auto& [first, last] = ends[n.anchor.series];
+        if (!first || n.anchor.order < first->anchor.order)
+            first = &n;
+        if (!last || n.anchor.order > last->anchor.order)
+            last = &n;
+    }
+    for (const auto& [s, e] : ends) {
+        if (e.first == e.second)
+            continue;
+        for (const HeldName* n : {e.first, e.second}) {
+            const TextPlace box = boxAt(n->font, n->name.c_str(), n->x, n->y);
+            std::vector<int> lineEnds;
+            for (const auto& [dx, dy] : levelPlaces(n->anchor, box, lineEnds))
+                places.push_back(moved(box, dx, dy));
+        }
+        // Where the top level stands over the lowest it is placed on past
+        // it (as endTextPlaces places it).
+        const TextPlace first = boxAt(e.first->font, e.first->name.c_str(), e.first->x, e.first->y);
+        const TextPlace asked = boxAt(e.second->font, e.second->name.c_str(), e.second->x, e.second->y);
+        if (!asked.touches(first, kGap))
+            continue;
+        if (const auto by = pastLowestLevel(e.second->anchor, asked, e.first->anchor, first)) {
+            places.push_back(moved(asked, by->first, by->second));
+            stacked.push_back(places.back());
+        }
+    }
 }
 
 void beginTextSeries(float ax, float ay, float az, bool thinnable, bool clearGround, bool secondRow)
@@ -1036,6 +1152,49 @@ std::vector<TextPlace> endTextPlaces()
         if (n.kind == HeldText::BandName && n.anchor.series >= 0)
             named[static_cast<size_t>(n.anchor.series)] = true;
     }
+    // The surface each frequency axis and each level labels: the one
+    // nearest it (a level: its line's middle; an axis: its digits' places),
+    // none where two stand about as near.
+    const auto surfaceNear = [&](float x, float y) {
+        int nearest = -1;
+        float best = INFINITY, second = INFINITY;
+        for (size_t i = 0; i < surfaces.size(); ++i) {
+            const auto& o = surfaces[i];
+            float d = overlaps({x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f}, o) ? 0.0f : INFINITY;
+            for (size_t k = 0; k < o.size() && d > 0; ++k)
+                d = std::min(d, apartFrom({x, y, x, y}, o[k].first, o[k].second, o[(k + 1) % o.size()].first,
+                                          o[(k + 1) % o.size()].second));
+            if (d < best) {
+                second = best;
+                best = d;
+                nearest = static_cast<int>(i);
+            } else {
+                second = std::min(second, d);
+            }
+        }
+        return second - best > 2.0f ? nearest : -1;
+    };
+    std::vector<int> axisSurface(static_cast<size_t>(nextSeries + 1), -1);
+    if (surfaces.size() > 1) {
+        std::vector<std::array<float, 3>> sum(static_cast<size_t>(nextSeries + 1), {0.0f, 0.0f, 0.0f});
+        for (const HeldName& n : held)
+            if (n.kind == HeldText::Plain && n.anchor.series >= 0 && named[static_cast<size_t>(n.anchor.series)]) {
+                auto& a = sum[static_cast<size_t>(n.anchor.series)];
+                a = {a[0] + n.anchor.x, a[1] + n.anchor.y, a[2] + 1.0f};
+            }
+        for (size_t s = 0; s < sum.size(); ++s)
+            if (sum[s][2] > 0)
+                axisSurface[s] = surfaceNear(sum[s][0] / sum[s][2], sum[s][1] / sum[s][2]);
+    }
+    const auto surfaceOf = [&](const HeldName& n) {
+        if (surfaces.size() < 2)
+            return -1;
+        if (n.unit)
+            return n.unitOf >= 0 ? axisSurface[static_cast<size_t>(n.unitOf)] : -1;
+        if (n.kind == HeldText::Level && n.anchor.onLine)
+            return surfaceNear(0.5f * (n.anchor.lineX0 + n.anchor.lineX1), 0.5f * (n.anchor.lineY0 + n.anchor.lineY1));
+        return -1;
+    };
     // The order of placing: the two ends of each axis, texts that stand
     // alone (they may take a second row), the rest of each axis, the band
     // names, the peak lines' legends last.
@@ -1074,6 +1233,13 @@ std::vector<TextPlace> endTextPlaces()
         } else {
             n.rank = n.anchor.thinnable ? 2 : 0;
         }
+        // The time columns after every other text, their ends first: a
+        // time is one of many marks on its rows, while a digit, band name,
+        // level or legend is the only one of what it labels.
+        if (isClock(n)) {
+            n.tier = n.rank == 0 ? 0 : 1;
+            n.rank = 5;
+        }
         // The levels after every digit: the digits keep their row. The
         // lowest first (it takes the scale's best place), then the unit,
         // the top level, the middle ones.
@@ -1107,28 +1273,15 @@ std::vector<TextPlace> endTextPlaces()
             bool stacked = false;
             if (n.tier == 3 && kept.size() == 1) {
                 TextAnchor& a = n.anchor;
-                float ux = a.ux, uy = a.uy;
-                if (ux == 0 && uy == 0)
-                    uy = 1;
-                const HeldName& f = held[levels.front()];
-                const float way = (a.x - f.anchor.x) * ux + (a.y - f.anchor.y) * uy;
-                if (std::abs(way) < 0.5f ? uy < 0 : way < 0) {
-                    ux = -ux;
-                    uy = -uy;
-                }
-                for (float d = 1; d <= 3.0f * a.lineHeight && !stacked; d += 1) {
-                    const TextPlace b = moved(asked, ux * d, uy * d);
-                    const TextPlace padded{b.left, b.bottom - 2, b.right, b.top + 2};
-                    if (padded.touches(kept.front(), kGap))
-                        continue;
-                    const float dx = ux * d, dy = uy * d;
+                if (const auto by = pastLowestLevel(a, asked, held[levels.front()].anchor, kept.front())) {
+                    const auto [dx, dy] = *by;
                     n.x += dx;
                     n.y += dy;
                     for (float* v : {&a.x, &a.fromX, &a.toX, &a.lineX0, &a.lineX1})
                         *v += dx;
                     for (float* v : {&a.y, &a.fromY, &a.toY, &a.lineY0, &a.lineY1})
                         *v += dy;
-                    kept.push_back(b);
+                    kept.push_back(moved(asked, dx, dy));
                     stacked = true;
                     n.stacked = true;
                 }
@@ -1309,31 +1462,164 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<char> shownWritten(held.size(), 0);
     std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     std::vector<TextPlace> boxOf(held.size());
-    // Whether a band name at `box` stands nearer another shown digit of its
-    // axis than its own, by a quarter line: an "E" under a "2" moved to its
-    // second row reads with that band's "D" ("E D").
+    // Whether a level or unit at `b` stands right over or under a digit of
+    // another surface's axis: there it reads as that number's ("0" over the
+    // other surface's "0 microV").
+    const auto byOtherSurfaceDigit = [&](const HeldName& n, const TextPlace& b) {
+        const int own = surfaceOf(n);
+        return own >= 0 && std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
+                   if (!d.shown || d.kind != HeldText::Plain || d.anchor.series < 0)
+                       return false;
+                   const int theirs = axisSurface[static_cast<size_t>(d.anchor.series)];
+                   return theirs >= 0 && theirs != own && inColumn(b, d.box, 0.5f * n.anchor.lineHeight);
+               });
+    };
+    // Whether a band letter at `box` reads with another number than its
+    // digit: it stands nearer another shown digit of its axis, by a quarter
+    // line (an "E" under a "2" moved to its second row reads with that
+    // band's "D": "E D"), or, neither beside its digit on its row nor right
+    // under or over it, right under or over another digit or a level ("D"
+    // under the "4" after its "2", "G" under a "0 %" a column from its "30").
     const auto byAnotherDigit = [&](const HeldName& name, const TextPlace& box) {
         if (name.kind != HeldText::BandName || name.pairedDigit < 0 ||
             !shownWritten[static_cast<size_t>(name.pairedDigit)])
             return false;
-        const auto apart = [&](const TextPlace& t) {
-            return std::hypot(std::max({t.left - box.right, 0.0f, box.left - t.right}),
-                              std::max({t.bottom - box.top, 0.0f, box.bottom - t.top}));
-        };
-        const float own = apart(boxOf[static_cast<size_t>(name.pairedDigit)]);
-        return std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
-            return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
-                   static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
-                   apart(boxOf[d.written]) + 0.25f * name.anchor.lineHeight < own;
+        const TextPlace& mine = boxOf[static_cast<size_t>(name.pairedDigit)];
+        const float line = name.anchor.lineHeight;
+        const float own = boxesApart(box, mine);
+        const bool byOwn = byItsDigit(box, mine, line);
+        return std::any_of(held.begin(), held.end(),
+                           [&](const HeldName& d) {
+                               return d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
+                                      static_cast<long>(d.written) != name.pairedDigit && shownWritten[d.written] &&
+                                      (boxesApart(box, boxOf[d.written]) + 0.25f * line < own ||
+                                       (!byOwn && inColumn(box, boxOf[d.written], kLetterColumn * line)));
+                           }) ||
+               (!byOwn && std::any_of(levelTexts.begin(), levelTexts.end(),
+                                      [&](const TextPlace& t) { return inColumn(box, t, kLetterColumn * line); }));
+    };
+    // Whether a level or a middle digit at `b` would take a band letter
+    // shown before it from its digit: the letter, not beside its digit on
+    // its row nor right under or over it, would stand right over or under
+    // it, or (a digit of its axis) a quarter line nearer it than its own.
+    const auto takesLetter = [&](const HeldName& n, const TextPlace& b) {
+        const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable && !isClock(n);
+        if (n.kind != HeldText::Level && !digit)
+            return false;
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || !shownWritten[m.written] || !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            const TextPlace& mine = boxOf[static_cast<size_t>(m.pairedDigit)];
+            const float line = m.anchor.lineHeight;
+            return (!byItsDigit(letter, mine, line) && inColumn(letter, b, kLetterColumn * line)) ||
+                   (digit && m.anchor.series == n.anchor.series &&
+                    boxesApart(letter, b) + 0.25f * line < boxesApart(letter, mine));
         });
+    };
+    // Whether a digit at `box` stands nearer a shown letter of its axis
+    // than that letter's own digit, by a quarter line: the letters of the
+    // axis's ends are placed before the middle digits, which keep off them
+    // ("E" by a "2" reads "2 E").
+    const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
+        if (digit.kind != HeldText::Plain || digit.anchor.series < 0 || isClock(digit))
+            return false;
+        const auto apart = [](const TextPlace& a, const TextPlace& b) {
+            return std::hypot(std::max({a.left - b.right, 0.0f, b.left - a.right}),
+                              std::max({a.bottom - b.top, 0.0f, b.bottom - a.top}));
+        };
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || m.anchor.series != digit.anchor.series ||
+                static_cast<size_t>(m.pairedDigit) == digit.written || !shownWritten[m.written] ||
+                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            return apart(letter, box) + 0.25f * m.anchor.lineHeight < apart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
+        });
+    };
+    // What the time columns keep off, of the texts laid so far: every text
+    // but those of their own column (a level's room apart on a row, a gap
+    // over or under), the room between a band's digit and its letter and
+    // among a scale's levels, and the places the frequency digits were
+    // asked for. A time is one of many marks on its rows; beside another
+    // text it reads as one with it ("G-9.258").
+    struct ClockRoom {
+        std::vector<TextPlace> texts;
+        std::vector<int> column; // the time column of each of `texts` (-1: none)
+        std::vector<TextPlace> between, digitsAsked;
+    } clockRoom;
+    std::vector<char> clockWritten(held.size(), 0);
+    for (const HeldName& n : held)
+        clockWritten[n.written] = isClock(n);
+    const auto hullOf = [](const TextPlace& a, const TextPlace& b) {
+        return TextPlace{std::min(a.left, b.left) + 1, std::min(a.bottom, b.bottom) + 1,
+                         std::max(a.right, b.right) - 1, std::max(a.top, b.top) - 1};
+    };
+    const auto noteClockRoom = [&](bool withClocks) {
+        clockRoom = {};
+        for (const TextPlace& t : noted) {
+            clockRoom.texts.push_back(t);
+            clockRoom.column.push_back(-1);
+        }
+        std::map<int, std::vector<TextPlace>> scales;
+        for (size_t i = 0; i < laid.size(); ++i) {
+            const LaidText& l = laid[i];
+            const bool clock = clockWritten[writtenAt[i]] != 0;
+            if (l.kind == HeldText::Plain && l.anchor.series >= 0 && !clock &&
+                named[static_cast<size_t>(l.anchor.series)])
+                clockRoom.digitsAsked.push_back(l.askedBox);
+            if (!l.shown || (clock && !withClocks))
+                continue;
+            clockRoom.texts.push_back(l.box);
+            clockRoom.column.push_back(clock ? l.anchor.series : -1);
+            if (l.kind == HeldText::Level)
+                scales[l.anchor.series].push_back(l.box);
+        }
+        // A band name and the digit held just before it (its band's).
+        for (const LaidText& name : laid)
+            if (name.shown && name.kind == HeldText::BandName && name.anchor.series >= 0)
+                for (const LaidText& d : laid)
+                    if (d.shown && d.kind == HeldText::Plain && d.anchor.series == name.anchor.series &&
+                        d.anchor.order == name.anchor.order - 1)
+                        clockRoom.between.push_back(hullOf(name.box, d.box));
+        for (const auto& [scale, levels] : scales)
+            for (size_t a = 0; a < levels.size(); ++a)
+                for (size_t b = a + 1; b < levels.size(); ++b)
+                    clockRoom.between.push_back(hullOf(levels[a], levels[b]));
+    };
+    // Why a time of `column` may not stand at `b` (nullptr where it may).
+    // Over or under another text it keeps half a line off: at its own
+    // column's spacing it reads as a row of that text's column
+    // ("00:00:08.183" over "20 microV").
+    const auto clockRefused = [&](const TextPlace& b, int column, float lineHeight) -> const char* {
+        const float over = 0.5f * lineHeight;
+        for (size_t k = 0; k < clockRoom.texts.size(); ++k) {
+            const TextPlace& t = clockRoom.texts[k];
+            if (clockRoom.column[k] == column)
+                continue;
+            if (b.touches(t, kRowGap))
+                return "a time on another text's row";
+            if (b.left < t.right && t.left < b.right && b.bottom < t.top + over && t.bottom < b.top + over)
+                return "a time right over or under another text";
+        }
+        for (const TextPlace& h : clockRoom.between)
+            if (b.left < h.right && h.left < b.right && b.bottom < h.top && h.bottom < b.top)
+                return "a time between a band's digit and its letter or among a scale's levels";
+        for (const TextPlace& d : clockRoom.digitsAsked)
+            if (b.touches(d, 0.0f))
+                return "a time on a digit's place";
+        return nullptr;
     };
     const auto search = [&](size_t begin, size_t end, bool shortForm, bool secondRowNow) {
         const HeldName& lead = held[begin];
         // A text standing alone keeps off the band names' own places where
         // it can (they are placed after it, and may not move onto the digits).
         // So do a level and a unit (placed before the names too).
-        const bool spareNames =
-            (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level || lead.unit;
+        // So does a time column's end (placed before the band letters).
+        const bool timeEnd = lead.kind == HeldText::Plain && lead.anchor.series >= 0 && lead.rank == 0 &&
+                             !named[static_cast<size_t>(lead.anchor.series)];
+        const bool spareNames = (lead.rank == 1 && lead.kind == HeldText::Plain) || lead.kind == HeldText::Level ||
+                                lead.unit || timeEnd;
         // A digit off its axis's row keeps off the surfaces and off the rows
         // of the levels: there it would read as a level.
         const bool offRow = lead.secondRow;
@@ -1369,6 +1655,10 @@ std::vector<TextPlace> endTextPlaces()
                 }
                 if (byOtherDigit)
                     return "a unit by another axis's digit";
+                if (byOtherSurfaceDigit(lead, b))
+                    return "a level or unit by another surface's digit";
+                if (takesLetter(lead, b))
+                    return "a level or digit by a band letter not by its digit";
                 if (levelText && std::any_of(axisTexts.begin(), axisTexts.end(), near))
                     return "a level by a digit, time or unit";
                 if (farEnd && byAxisEnd(b, lead.anchor.lineHeight))
@@ -1635,7 +1925,17 @@ std::vector<TextPlace> endTextPlaces()
                         continue;
                     }
                     if (byAnotherDigit(lead, at.front())) {
-                        refuse("a band name nearer another band's digit");
+                        refuse("a band letter by another number than its digit");
+                        continue;
+                    }
+                    if (byAnotherLetter(lead, at.front())) {
+                        refuse("a digit nearer another band's letter");
+                        continue;
+                    }
+                    if (const char* why = isClock(lead) ? clockRefused(at.front(), lead.anchor.series,
+                                                                       lead.anchor.lineHeight)
+                                                        : nullptr) {
+                        refuse(why);
                         continue;
                     }
                     if (const char* why = refused(at, sparing)) {
@@ -1767,6 +2067,10 @@ std::vector<TextPlace> endTextPlaces()
             shiftOf[n.written] = {dx, dy};
             boxOf[n.written] = l.box;
             taken.push_back(l.box);
+            if (isClock(n)) {
+                clockRoom.texts.push_back(l.box);
+                clockRoom.column.push_back(n.anchor.series);
+            }
             if ((n.kind == HeldText::Plain && n.anchor.series >= 0) || n.unit) {
                 axisTexts.push_back(l.box);
                 axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
@@ -1823,14 +2127,44 @@ std::vector<TextPlace> endTextPlaces()
     const std::vector<HeldName> heldAsked = held;
     const std::vector<int> firstAsked = first, lastAsked = last;
     const auto placeAll = [&] {
-        // Names that go with their digits come after the digits' second rows.
-        std::vector<std::pair<size_t, size_t>> paired;
+        // Names that go with their digits come after the digits' second rows;
+        // the letters of the axes' ends right after the ends, before the
+        // levels and units: an end always shows, and its letter with it. The
+        // time columns come after everything else.
+        std::vector<std::pair<size_t, size_t>> paired, clocks;
+        std::vector<char> placedEarly(held.size(), 0);
+        bool endsDone = false;
+        const auto placeEndLetters = [&] {
+            endsDone = true;
+            for (size_t begin = 0; begin < held.size();) {
+                size_t end = begin + 1;
+                while (end < held.size() && held[end].group == held[begin].group)
+                    ++end;
+                const long digit = held[begin].pairedDigit;
+                if (digit >= 0 && shownWritten[static_cast<size_t>(digit)] &&
+                    std::any_of(held.begin(), held.end(), [&](const HeldName& d) {
+                        return static_cast<long>(d.written) == digit && d.rank == 0;
+                    })) {
+                    place(begin, end, false);
+                    placedEarly[begin] = 1;
+                }
+                begin = end;
+            }
+        };
         for (size_t begin = 0; begin < held.size();) {
             size_t end = begin + 1;
             while (end < held.size() && held[end].group == held[begin].group)
                 ++end;
+            if (!endsDone && held[begin].rank > 0)
+                placeEndLetters();
+            if (isClock(held[begin])) {
+                clocks.emplace_back(begin, end);
+                begin = end;
+                continue;
+            }
             if (held[begin].pairedDigit >= 0) {
-                paired.emplace_back(begin, end);
+                if (!placedEarly[begin])
+                    paired.emplace_back(begin, end);
                 begin = end;
                 continue;
             }
@@ -1846,6 +2180,9 @@ std::vector<TextPlace> endTextPlaces()
             place(begin, end, true);
         for (const auto& [begin, end] : paired)
             place(begin, end, false);
+        noteClockRoom(true);
+        for (const auto& [begin, end] : clocks)
+            place(begin, end, false);
     };
     const auto namesShown = [&] {
         return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
@@ -1855,10 +2192,23 @@ std::vector<TextPlace> endTextPlaces()
     // Laid out again from the marks as asked: with `early` the band names
     // after each scale's lowest level, which keeps its scale's place, and
     // before the units and the other levels; else as at first.
-    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false) {
+    // `unitsEarly`: units (by `written`) placed before the levels: where a
+    // level took the room past an axis's end and before its first digit,
+    // it has others.
+    const auto namesFirst = [&](bool early, bool scaleEndsEarly = false, const std::vector<size_t>& unitsEarly = {}) {
         held = heldAsked;
         first = firstAsked;
         last = lastAsked;
+        if (!unitsEarly.empty()) {
+            for (HeldName& n : held)
+                if (std::find(unitsEarly.begin(), unitsEarly.end(), n.written) != unitsEarly.end()) {
+                    n.rank = 1;
+                    n.tier = -8;
+                }
+            std::stable_sort(held.begin(), held.end(), [](const HeldName& a, const HeldName& b) {
+                return a.rank != b.rank ? a.rank < b.rank : a.tier < b.tier;
+            });
+        }
         if (scaleEndsEarly) {
             // Each scale's two end levels before the texts that stand alone
             // and the middle marks of the axes: those find other places, or
@@ -1943,12 +2293,49 @@ std::vector<TextPlace> endTextPlaces()
             return l.shown && !l.anchor.thinnable && l.kind != HeldText::Level;
         });
     };
+    bool scaleEnds = false;
     if (scalesRead().second > 0) {
         const int whole = scalesRead().first;
         const auto kept = keptShown();
         namesFirst(early, true);
-        if (scalesRead().first <= whole || keptShown() < kept)
+        scaleEnds = scalesRead().first > whole && keptShown() >= kept;
+        if (!scaleEnds)
             namesFirst(early);
+    }
+    // A unit left out while its axis's digits show: it is placed before the
+    // levels, where that leaves out nothing else that must show and leaves
+    // no scale without a level (one left with a level takes its other end
+    // below, as any).
+    const auto scalesUnread = [&] {
+        std::vector<std::pair<int, int>> levels(static_cast<size_t>(nextSeries + 1), {0, 0});
+        for (const LaidText& l : laid)
+            if (l.kind == HeldText::Level && l.anchor.series >= 0 && !l.outside && !l.hidden) {
+                ++levels[static_cast<size_t>(l.anchor.series)].first;
+                levels[static_cast<size_t>(l.anchor.series)].second += l.shown;
+            }
+        return std::count_if(levels.begin(), levels.end(), [](const auto& c) { return c.first > 0 && c.second == 0; });
+    };
+    const auto unitsShown = [&] {
+        return std::count_if(laid.begin(), laid.end(), [](const LaidText& l) {
+            return l.shown && l.kind == HeldText::BandName && l.anchor.series < 0;
+        });
+    };
+    std::vector<size_t> unitsLeftOut;
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const LaidText& l = laid[i];
+        if (!l.shown && !l.outside && l.kind == HeldText::BandName && l.anchor.series < 0 &&
+            std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
+                return d.shown && d.kind == HeldText::Plain && d.anchor.series == l.anchor.unitOf;
+            }))
+            unitsLeftOut.push_back(writtenAt[i]);
+    }
+    if (!unitsLeftOut.empty()) {
+        const auto unread = scalesUnread();
+        const auto units = unitsShown();
+        const auto others = keptShown() - units;
+        namesFirst(early, scaleEnds, unitsLeftOut);
+        if (unitsShown() <= units || keptShown() - unitsShown() < others || scalesUnread() > unread)
+            namesFirst(early, scaleEnds);
     }
     // A scale that still shows fewer than two levels reads as no scale: its
     // lowest level stands near where it was asked for (within three lines),
@@ -1978,7 +2365,10 @@ std::vector<TextPlace> endTextPlaces()
                             [&](const TextPlace& t) { return tall.touches(t, kRowGap); }) &&
                std::none_of(nameTexts.begin(), nameTexts.end(),
                             [&](const TextPlace& t) { return b.touches(t, kRowGap); }) &&
-               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) &&
+               (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) && !byOtherSurfaceDigit(n, b) &&
+               // Nor over or under a band letter away from its digit: "0 %"
+               // over a "G" a column from its "30" reads as its unit.
+               !takesLetter(n, b) &&
                // Nor on a peak line's legend's row, where the legend reads as its band.
                std::none_of(legendTexts.begin(), legendTexts.end(), [&](const TextPlace& t) {
                    return sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * n.anchor.lineHeight);
@@ -2159,6 +2549,25 @@ std::vector<TextPlace> endTextPlaces()
             levelTexts.push_back(keepBox);
         }
     }
+    // Leaves out after all the text laid at `at`, written before: its
+    // place is free again.
+    const auto leaveOut = [&](size_t at) {
+        LaidText& l = laid[at];
+        const auto same = [&](const TextPlace& t) {
+            return t.left == l.box.left && t.bottom == l.box.bottom && t.right == l.box.right && t.top == l.box.top;
+        };
+        taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+        for (size_t j = axisTexts.size(); j-- > 0;)
+            if (same(axisTexts[j])) {
+                axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
+                axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
+            }
+        shownWritten[writtenAt[at]] = 0;
+        l.shown = false;
+        l.box = {};
+        toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& d) { return d.laid == at; }),
+                     toDraw.end());
+    };
     // A middle digit whose band letter found no place (its place in the
     // view) is left out with it: the band's digit and letter show together,
     // or neither. The room it leaves is free for the texts left out there.
@@ -2171,42 +2580,34 @@ std::vector<TextPlace> endTextPlaces()
             if (letter == writtenAt.end() || digit == writtenAt.end())
                 continue;
             const LaidText& l = laid[static_cast<size_t>(letter - writtenAt.begin())];
-            LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
+            const LaidText& d = laid[static_cast<size_t>(digit - writtenAt.begin())];
             if (l.shown || l.outside || l.hidden || !d.shown || !d.anchor.thinnable)
                 continue;
-            const auto same = [&](const TextPlace& t) {
-                return t.left == d.box.left && t.bottom == d.box.bottom && t.right == d.box.right && t.top == d.box.top;
-            };
-            taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
-            for (size_t j = axisTexts.size(); j-- > 0;)
-                if (same(axisTexts[j])) {
-                    axisTexts.erase(axisTexts.begin() + static_cast<std::ptrdiff_t>(j));
-                    axisSeries.erase(axisSeries.begin() + static_cast<std::ptrdiff_t>(j));
-                }
-            shownWritten[static_cast<size_t>(m.pairedDigit)] = 0;
-            d.shown = false;
-            d.box = {};
-            const size_t at = static_cast<size_t>(digit - writtenAt.begin());
-            toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& w) { return w.laid == at; }),
-                         toDraw.end());
+            leaveOut(static_cast<size_t>(digit - writtenAt.begin()));
         }
     };
     dropLoneDigits();
     // A mark, band name or unit of an axis left out for a text that has
     // moved or gone since (a level the scales made room with, a middle time
     // mark that yielded to one): it takes the room that text left, where
-    // that is still free of every text written.
-    const auto retakeRoomLeft = [&] {
+    // that is still free of every text written. With `clocks`, every time
+    // left out tries its places again (a time keeps off more than the
+    // texts it met).
+    const auto retakeRoomLeft = [&](bool clocks) {
+    noteClockRoom(true);
     for (size_t i = 0; i < laid.size(); ++i) {
         LaidText& l = laid[i];
-        if (l.shown || l.outside || l.hidden || l.kind == HeldText::Level ||
-            (l.anchor.series < 0 && l.anchor.unitOf < 0) ||
-            std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
-                return t.why == kOnAnotherText && std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
-                           return k.left == t.met.left && k.bottom == t.met.bottom && k.right == t.met.right &&
-                                  k.top == t.met.top;
-                       });
-            }))
+        if (l.shown || l.outside || l.hidden)
+            continue;
+        if (clocks ? !clockWritten[writtenAt[i]]
+                   : l.kind == HeldText::Level || (l.anchor.series < 0 && l.anchor.unitOf < 0) ||
+                         std::none_of(l.tried.begin(), l.tried.end(), [&](const LaidText::Tried& t) {
+                             return t.why == kOnAnotherText &&
+                                    std::none_of(taken.begin(), taken.end(), [&](const TextPlace& k) {
+                                        return k.left == t.met.left && k.bottom == t.met.bottom &&
+                                               k.right == t.met.right && k.top == t.met.top;
+                                    });
+                         }))
             continue;
         const auto h = std::find_if(held.begin(), held.end(), [&](const HeldName& n) { return n.written == writtenAt[i]; });
         if (h == held.end())
@@ -2234,6 +2635,10 @@ std::vector<TextPlace> endTextPlaces()
         taken.push_back(l.box);
         shownWritten[n.written] = 1;
         boxOf[n.written] = l.box;
+        if (isClock(n)) {
+            clockRoom.texts.push_back(l.box);
+            clockRoom.column.push_back(n.anchor.series);
+        }
         if (n.kind == HeldText::Plain || n.unit) {
             axisTexts.push_back(l.box);
             axisSeries.push_back(n.unit ? n.unitOf : n.anchor.series);
@@ -2243,7 +2648,7 @@ std::vector<TextPlace> endTextPlaces()
         toDraw.push_back({at, l.box, l.x, l.y, false, i});
     }
     };
-    retakeRoomLeft();
+    retakeRoomLeft(false);
     // A scale still short of two levels where a time column's marks stand
     // on its places (the BS mix's corners, where the times meet the level
     // scales): a middle time mark yields its place to the scale's end. The
@@ -2367,13 +2772,42 @@ std::vector<TextPlace> endTextPlaces()
             return std::abs(laid[p].anchor.order - laid[kept].anchor.order) >
                    std::abs(laid[q].anchor.order - laid[kept].anchor.order);
         });
+        // Clear of the level shown where it stands and where it was asked
+        // for: at their levels the two would stand over each other.
+        const LaidText& k = laid[kept];
+        const std::vector<TextPlace> apart{k.box, moved(k.box, k.anchor.x - k.x, k.anchor.y - k.y)};
         for (const size_t m : missing)
-            if (pushIn(m, around(m), {laid[kept].box}, &laid[kept]) ||
-                pushIn(m, atEnds(m), {laid[kept].box}, &laid[kept]))
+            if (pushIn(m, around(m), apart, &laid[kept]) || pushIn(m, atEnds(m), apart, &laid[kept]))
                 break;
     }
     dropLoneDigits();
-    retakeRoomLeft();
+    retakeRoomLeft(false);
+    // A time another text has come beside since (a level the scales made
+    // room with, a mark that took the room left) is left out there, the
+    // later of two times of two columns that meet.
+    noteClockRoom(false);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        LaidText& l = laid[i];
+        if (!l.shown || !clockWritten[writtenAt[i]])
+            continue;
+        if (const char* why = clockRefused(l.box, l.anchor.series, l.anchor.lineHeight)) {
+            l.tried = {{l.box, why, {}}};
+            leaveOut(i);
+            continue;
+        }
+        clockRoom.texts.push_back(l.box);
+        clockRoom.column.push_back(l.anchor.series);
+    }
+    retakeRoomLeft(true);
+    // A level still left out whose place is under an end of a frequency
+    // axis (placed first, as it must show) is hidden there, as a digit under
+    // another axis's end: its scale's ends are those the window shows.
+    for (LaidText& l : laid)
+        if (l.kind == HeldText::Level && !l.shown && !l.outside && !l.hidden &&
+            std::any_of(axisEndTexts.begin(), axisEndTexts.end(), [&](const TextPlace& t) {
+                return sharedHeight(l.askedBox, t) > 0 && l.askedBox.touches(t, 0.0f);
+            }))
+            l.hidden = true;
     // A name that keeps to its row but found no place there stands on the
     // rows past it, as any band name may.
     for (LaidText& l : laid) {

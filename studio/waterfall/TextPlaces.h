@@ -115,9 +115,14 @@ void noteMarkBox(const TextPlace& p);
 // where they can.
 std::vector<TextPlace> heldMarkPlaces();
 // Where the first and last digit of each frequency axis held so far, asked
-// for within the view, stand: the texts drawn over the scene make room for
-// them.
+// for within the view, stand, and their band letters: the texts drawn over
+// the scene make room for them.
 std::vector<TextPlace> heldAxisEnds();
+// The places the lowest and top level of each scale held so far (two or
+// more levels asked for within the view) may take, and where a top level
+// that stands over its lowest is placed past it: a scale reads by its two
+// ends, and the band legend makes room for them.
+void heldScaleEnds(std::vector<TextPlace>& places, std::vector<TextPlace>& stacked);
 // Where the axes noted so far in the open set run (four corners each,
 // window pixels, y up).
 const std::vector<std::vector<std::pair<float, float>>>& heldAxisPlaces();

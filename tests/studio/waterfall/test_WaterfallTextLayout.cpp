@@ -22,6 +22,7 @@
 #include "studio/waterfall/NQ3DSpectrumOverlays.h"
 #include "studio/waterfall/SolidLists.h"
 #include "studio/waterfall/TextPlaces.h"
+#include "tests/studio/waterfall/RunningTimes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,6 +62,14 @@ struct ShownText {
 std::string where(const ShownText& t)
 {
     return "\"" + t.text + "\" at (" + std::to_string(int(t.box.x())) + ", " + std::to_string(int(t.box.y())) + ")";
+}
+
+// A clock time or age of a time column ("00:00:08.183", "-10.191").
+bool isTimeText(const ShownText& t)
+{
+    static const QRegularExpression time("^-?\\d+(:\\d+)*\\.\\d{3}$");
+    return t.scene && t.scene->kind == HeldText::Plain && t.scene->anchor.series >= 0 &&
+           time.match(QString::fromStdString(t.text)).hasMatch();
 }
 
 // How far a text's start lies along its axis from its span's start, and the
@@ -319,7 +328,9 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     // time of a time column, show wherever any other of theirs does: the
     // middle ones make room for them. (The ends are those the window shows:
     // a mark whose place is out of the view, under an overlay or under
-    // another axis's end is hidden.)
+    // another axis's end is hidden. A time column's end yields to the other
+    // texts where no place near its row is free: expectTimesKeepOff checks
+    // that none is.)
     std::map<int, std::pair<int, int>> axisEnds;
     std::map<int, const ShownText*> anyShown;
     for (const ShownText& t : texts) {
@@ -359,7 +370,8 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
             continue;
         }
         const auto other = anyShown.find(t.scene->anchor.series);
-        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end())
+        if ((t.scene->anchor.order == first || t.scene->anchor.order == last) && other != anyShown.end() &&
+            !isTimeText(t))
             ADD_FAILURE() << "\"" << t.text << "\", an end of its axis, is left out while " << where(*other->second)
                           << " shows";
     }
@@ -476,10 +488,7 @@ const LayoutCase kLayoutCases[] = {
     {true, "ViewX_9", 0, nullptr},  {true, "ViewX_10", 0, nullptr}, {true, "ViewX_11", 0, nullptr},
     // The displays no view radio shows: chosen in the display pop-up.
     {true, "Coherence CH1 & CH4", 10, nullptr}, {true, "Coherence CH2 & CH3", 11, nullptr},
-    {true, "1 LR Brain, Heart & Coherence", 12, nullptr},
-    // (The two-set display's pop-up item, whose ten captions and band column
-    // crowd its scales at most sizes, has a test of its own:
-    // TwoSetCaptionsKeepOffTheAxes.)
+    {true, "1 LR Brain, Heart & Coherence", 12, nullptr}, {true, "2 set of LR Brain & Coherence", 13, nullptr},
     {false, "LR Brain", 0, "preset0"}, {false, "LR Brain", 0, "preset1"},
     {false, "LR Brain", 0, "preset2"}, {false, "LR Brain", 0, "preset3"},
     {false, "CH 1 (L)", 2, "preset0"}, {false, "CH 1 (L)", 2, "preset1"},
@@ -672,6 +681,16 @@ float sharedHeight(const TextPlace& a, const TextPlace& b)
 // Room, in lines, between a legend and a number or another legend on its row.
 constexpr float kLegendRoomLines = 1.5f;
 
+// Whether `b` stands right over or under `t`, sharing a third of the
+// narrower one's width, less than `apart` from it: the two read as one
+// column.
+bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
+{
+    const float shared = std::min(b.right, t.right) - std::max(b.left, t.left);
+    return shared > std::min(b.right - b.left, t.right - t.left) / 3 && b.bottom < t.top + apart &&
+           t.bottom < b.top + apart;
+}
+
 bool isLegendText(const LaidText& l)
 {
     return l.kind == HeldText::Plain && l.anchor.series < 0 && (l.anchor.fromX != l.anchor.toX || l.anchor.fromY != l.anchor.toY);
@@ -781,6 +800,53 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             if (number && sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
                 EXPECT_FALSE(p->box.touches(q->box, (unit || bandName ? 12.0f : 1.5f * p->anchor.lineHeight) - kSlack))
                     << name(*p) << " reads with " << name(*q) << " on its row";
+        }
+    }
+    // A level or unit of one surface right under or over a digit of another
+    // reads as that number's across the rows: the left surface's "0 microV"
+    // under the right surface's "0". (Two levels so stand each with its own
+    // unit.) Each text belongs to the surface nearest what it labels (a
+    // level: its line's middle).
+    const auto& outlines = lastSurfacePlaces();
+    const auto surfaceOf = [&](const LaidText& l) {
+        const TextAnchor& a = l.anchor;
+        const float x = l.kind == HeldText::Level && a.onLine ? 0.5f * (a.lineX0 + a.lineX1) : a.x;
+        const float y = l.kind == HeldText::Level && a.onLine ? 0.5f * (a.lineY0 + a.lineY1) : a.y;
+        int nearest = -1;
+        float best = INFINITY, second = INFINITY;
+        for (size_t i = 0; i < outlines.size(); ++i) {
+            const auto& o = outlines[i];
+            float d = partlyInside(TextPlace{x - 0.5f, y - 0.5f, x + 0.5f, y + 0.5f}, o) ? 0.0f : INFINITY;
+            for (size_t k = 0; k < o.size() && d > 0; ++k) {
+                const auto& [x0, y0] = o[k];
+                const auto& [x1, y1] = o[(k + 1) % o.size()];
+                d = std::min(d, apartFrom(TextPlace{x, y, x, y}, x0, y0, x1, y1));
+            }
+            if (d < best) {
+                second = best;
+                best = d;
+                nearest = int(i);
+            } else {
+                second = std::min(second, d);
+            }
+        }
+        // Where two surfaces stand about as near, it belongs to neither.
+        return second - best > 2.0f ? nearest : -1;
+    };
+    for (const LaidText* p : scene) {
+        const bool unit = p->kind == HeldText::BandName && p->anchor.series < 0;
+        if (!p->shown || !(unit || p->kind == HeldText::Level) || outlines.size() < 2)
+            continue;
+        const int own = surfaceOf(*p);
+        for (const LaidText* q : scene) {
+            const bool number = q->kind == HeldText::Plain && q->anchor.series >= 0 && !q->text.empty() &&
+                                q->text.find_first_not_of("0123456789") == std::string::npos;
+            if (q == p || !q->shown || !number || own < 0)
+                continue;
+            const int theirs = surfaceOf(*q);
+            if (theirs >= 0 && theirs != own)
+                EXPECT_FALSE(inColumn(p->box, q->box, 0.5f * p->anchor.lineHeight))
+                    << name(*p) << " stands right under or over " << name(*q) << " of another surface";
         }
     }
     // A frequency axis: the series that holds band names. Its first and last
@@ -1061,6 +1127,22 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                 o.scene->anchor.series == t.scene->anchor.series)
                 EXPECT_GE(apart(o.box) + 0.25 * t.scene->anchor.lineHeight + 0.5, apart(digit->box))
                     << where(t) << " stands nearer " << where(o) << " than its digit " << where(*digit);
+        // Under or over another band's digit or a level, within a line and a
+        // half, it reads in that one's column ("D" under the "4" after its
+        // "2", "G" under a "0 %" a column from its "30"), unless it stands
+        // beside its own digit on its row or so under or over it too.
+        const LaidText& letter = *t.scene;
+        const float line = letter.anchor.lineHeight;
+        const LaidText& own = *digit->scene;
+        if (sharedHeight(letter.box, own.box) > 0.5f * (letter.box.top - letter.box.bottom) ||
+            inColumn(letter.box, own.box, 1.5f * line))
+            continue;
+        for (const ShownText& o : texts)
+            if (&o != &*digit && o.scene && o.scene->shown &&
+                ((o.scene->kind == HeldText::Plain && o.scene->anchor.series == letter.anchor.series) ||
+                 o.scene->kind == HeldText::Level))
+                EXPECT_FALSE(inColumn(letter.box, o.scene->box, 1.5f * line))
+                    << where(t) << " stands in the column of " << where(o) << ", not by its digit " << where(*digit);
     }
     for (const ShownText& t : texts) {
         if (t.scene || std::none_of(std::begin(kCaptionTexts) + kLeft, std::begin(kCaptionTexts) + kGamma,
@@ -1212,6 +1294,110 @@ void expectLegendsAndNamesOnTheirRows(const std::vector<ShownText>& texts)
     }
 }
 
+// The time columns keep off every other text: none stands on another's row
+// closer than a level may ("G-9.258", "A -0.800" read as one) or within half
+// a line over or under another ("00:00:08.183" on "20 microV"), between a
+// band's digit and its letter ("0 / 00:00:00.000 / E"), among a scale's
+// levels ("100 % / 00:00:10.541 / 0 %"), or where a digit of a frequency
+// axis was asked for ("2 4 8 13" left out under "00:00:06.175"). A time left out (its place in
+// the view) had no such place: none it was tried at is free of them all.
+void expectTimesKeepOff(const std::vector<ShownText>& texts, const QSizeF& view)
+{
+    constexpr float kRowGap = 12.0f, kGap = 4.0f, kSlack = 0.5f;
+    std::vector<const ShownText*> times;
+    for (const ShownText& t : texts)
+        if (isTimeText(t) && t.scene->shown)
+            times.push_back(&t);
+    std::map<int, bool> named;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->kind == HeldText::BandName && t.scene->anchor.series >= 0)
+            named[t.scene->anchor.series] = true;
+    // The room between a band's digit and its letter, and between two levels
+    // of a scale.
+    std::vector<std::pair<QRectF, std::string>> between;
+    const auto hull = [](const ShownText& a, const ShownText& b) { return a.box.united(b.box).adjusted(1, 1, -1, -1); };
+    std::map<int, std::vector<const ShownText*>> scales;
+    for (const ShownText& t : texts) {
+        if (!t.scene || !t.scene->shown)
+            continue;
+        if (t.scene->kind == HeldText::Level)
+            scales[t.scene->anchor.series].push_back(&t);
+        if (t.scene->kind != HeldText::BandName || t.scene->anchor.series < 0)
+            continue;
+        const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
+            return o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                   o.scene->anchor.series == t.scene->anchor.series && o.scene->anchor.order == t.scene->anchor.order - 1;
+        });
+        if (digit != texts.end())
+            between.emplace_back(hull(*digit, t), "between " + where(*digit) + " and its letter " + where(t));
+    }
+    for (const auto& [series, levels] : scales)
+        for (size_t a = 0; a < levels.size(); ++a)
+            for (size_t b = a + 1; b < levels.size(); ++b)
+                between.emplace_back(hull(*levels[a], *levels[b]),
+                                     "among the levels " + where(*levels[a]) + " and " + where(*levels[b]));
+    // What a time of `column` at `box` stands by, or empty; `slack` pixels
+    // closer than the rooms above (or further, negative).
+    const auto clash = [&](const QRectF& box, int column, const ShownText* self, float slack) -> std::string {
+        // (Half a time's line over or under: at its column's spacing it
+        // reads as a row of the other's.)
+        const float over = 0.5f * self->scene->anchor.lineHeight;
+        for (const ShownText& o : texts) {
+            if (&o == self || (o.scene && !o.scene->shown) ||
+                (isTimeText(o) && o.scene->anchor.series == column))
+                continue;
+            // (An overlay's box has a border two pixels over and under it.)
+            const QRectF ob = o.scene ? o.box : o.box.adjusted(0, -2, 0, 2);
+            const bool sharesHeight = box.top() < ob.bottom() - slack && ob.top() < box.bottom() - slack;
+            const bool sharesWidth = box.left() < ob.right() && ob.left() < box.right();
+            if (sharesHeight && box.left() < ob.right() + kRowGap - slack && ob.left() < box.right() + kRowGap - slack)
+                return "stands on the row of " + where(o);
+            if (sharesWidth && box.top() < ob.bottom() + over - slack && ob.top() < box.bottom() + over - slack)
+                return "stands right over or under " + where(o);
+        }
+        for (const auto& [room, what] : between)
+            if (box.intersects(room))
+                return "stands " + what;
+        for (const ShownText& d : texts) {
+            if (!d.scene || isTimeText(d) || d.scene->kind != HeldText::Plain || !named.count(d.scene->anchor.series))
+                continue;
+            const TextPlace& a = d.scene->askedBox;
+            const QRectF asked(QPointF(a.left, view.height() - a.top), QPointF(a.right, view.height() - a.bottom));
+            if (box.intersects(asked))
+                return "stands where digit \"" + d.text + "\" was asked for" + (d.scene->shown ? "" : " (left out)");
+        }
+        return {};
+    };
+    for (const ShownText* t : times) {
+        const std::string why = clash(t->box, t->scene->anchor.series, t, kSlack);
+        EXPECT_TRUE(why.empty()) << where(*t) << " " << why;
+    }
+    // Left out with a free place (by the rooms above, a little wider).
+    for (const ShownText& t : texts) {
+        if (!isTimeText(t) || t.scene->shown || t.scene->outside || t.scene->hidden)
+            continue;
+        for (const LaidText::Tried& p : t.scene->tried) {
+            const TextPlace& b = p.box;
+            const QRectF up(QPointF(b.left, view.height() - b.top), QPointF(b.right, view.height() - b.bottom));
+            if (b.left < 0 || b.bottom < 0 || b.right > view.width() || b.top > view.height() ||
+                !clash(up, t.scene->anchor.series, &t, -kSlack).empty())
+                continue;
+            if (std::any_of(texts.begin(), texts.end(), [&](const ShownText& o) {
+                    return &o != &t && (!o.scene || o.scene->shown) && up.adjusted(-kGap, 0, kGap, 0).intersects(o.box);
+                }))
+                continue;
+            std::string near;
+            for (const ShownText& o : texts)
+                if ((!o.scene || o.scene->shown) && up.adjusted(-24, -24, 24, 24).intersects(o.box))
+                    near += " " + where(o);
+            ADD_FAILURE() << "\"" << t.text << "\" is left out while its place (" << int(up.left()) << ", "
+                          << int(up.top()) << ") is free (the layout found it " << (p.why ? p.why : "free")
+                          << "); about it:" << near;
+            break;
+        }
+    }
+}
+
 // One window under test, the BS mix or the 3D waterfall, with its
 // controller.
 struct OpenWindow {
@@ -1266,6 +1452,7 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     if (c.legendsWhole)
         expectLegendsAndNamesOnTheirRows(texts);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
+    expectTimesKeepOff(texts, view);
 }
 
 // Every view and toggle of one window at each size, the BS mix overlays in
@@ -1489,7 +1676,9 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
 // with another label's number, and none is left out where a place near
 // what it labels is free. (At 431 x 346 the right surface's "AC" legend
 // stood on the row of its "0 microV"; at 640 x 480 in 512 bands both "AC"
-// band names did.)
+// band names did; in the two-set display the letter of an axis's end digit
+// was left out where a level or a caption had taken its place, and a "G"
+// read with a "0 %" beside it at 1024 x 768.)
 struct ReportedView {
     bool bsMix;
     int item; // of the window's display pop-up
@@ -1570,6 +1759,11 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                          ::testing::Values(ReportedView{true, 3, false, QSize(1024, 768)},
                                            ReportedView{true, 12, false, QSize(1024, 768)},
                                            ReportedView{true, 0, false, QSize(777, 555)},
+                                           ReportedView{true, 13, false, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(593, 451)},
+                                           ReportedView{true, 13, true, QSize(640, 480)},
+                                           ReportedView{true, 13, false, QSize(1024, 768)},
+                                           ReportedView{true, 13, true, QSize(1024, 768)},
                                            ReportedView{false, 0, false, QSize(431, 346), false, true},
                                            ReportedView{false, 0, true, QSize(431, 346), false, true},
                                            ReportedView{false, 0, false, QSize(593, 451), false, true},
@@ -1581,6 +1775,84 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
                                     std::to_string(v.item) + (v.band512 ? "Bands512" : "Linear") + "At" +
                                     std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+                         });
+
+// The views of a running window, whose time rows hold each frame's own
+// sample index (a paused one holds zeros, and every time label reads the
+// same): with every decoration on, linear and 512 bands, each frame reads
+// as in the sweep. (Clock times and ages, each row's own and of differing
+// widths, stood on one another, on band digits and between a digit and its
+// letter, and among a scale's levels.)
+struct RunningView {
+    bool bsMix;
+    int item; // of the window's display pop-up
+    QSize size;
+};
+
+class RunningViews : public ::testing::TestWithParam<RunningView> {};
+
+TEST_P(RunningViews, ReadAsAsked)
+{
+    const RunningView& p = GetParam();
+    const OpenWindow w = openPaused(p.bsMix);
+    QWidget* window = w.window;
+    ASSERT_NE(window, nullptr);
+    const QSize opened = window->size();
+    const std::map<std::string, bool> was = decorationsOf(window);
+    auto* popup = window->findChild<QComboBox*>("popup");
+    ASSERT_NE(popup, nullptr);
+    popup->setCurrentIndex(p.item);
+    emit popup->activated(p.item);
+    resizeWindowTo(window, p.size);
+    for (const char* d : kDecorations)
+        tickBox(window, d, true);
+    int frames = 12;
+    for (const bool band512 : {false, true}) {
+        tickBox(window, "setFFT512Band", band512);
+        // Ten seconds of frames at the window's timer (a new band setting
+        // starts the rows afresh).
+        waterfalltest::fillRunningTimes(10.0, 0.033);
+        QImage picture;
+        const auto [texts, view] = frameOf(w, frames, &picture);
+        frames = 2;
+        SCOPED_TRACE(popup->currentText().toStdString() + (band512 ? ", 512 bands, " : ", linear, ") +
+                     std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
+        expectFrameReads(w, texts, view, picture, {.bsMix = p.bsMix});
+        if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
+            picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
+                             .arg(dir)
+                             .arg(p.bsMix ? "bsmix" : "waterfall3d")
+                             .arg(p.item)
+                             .arg(p.size.width())
+                             .arg(p.size.height())
+                             .arg(band512 ? "512" : "linear"));
+    }
+    waterfalltest::clearRunningTimes();
+    popup->setCurrentIndex(0);
+    emit popup->activated(0);
+    if (p.bsMix) {
+        for (const auto& [d, checked] : was)
+            tickBox(window, d.c_str(), checked);
+        closeBSMix(window, opened);
+    } else {
+        closeWaterfall3D(window, was, opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, RunningViews,
+                         ::testing::Values(RunningView{true, 0, QSize(777, 555)}, RunningView{true, 1, QSize(640, 480)},
+                                           RunningView{true, 12, QSize(1024, 768)},
+                                           RunningView{true, 12, QSize(1280, 1000)},
+                                           RunningView{true, 13, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(593, 451)},
+                                           RunningView{false, 0, QSize(640, 480)},
+                                           RunningView{false, 0, QSize(777, 555)},
+                                           RunningView{false, 0, QSize(1024, 768)}),
+                         [](const ::testing::TestParamInfo<RunningView>& info) {
+                             const RunningView& v = info.param;
+                             return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
+                                    std::to_string(v.item) + "At" + std::to_string(v.size.width()) + "x" +
+                                    std::to_string(v.size.height());
                          });
 
 // The digits of the band axis stand on its line and take their colours from
@@ -1836,10 +2108,10 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
     // there, counted.)
-    // (At 600 x 450 the left "45" has no room on its row, and its second row
-    // stands by the left scale's "0 microV", which keeps off "60" over or
-    // under it: there it would read as a level.)
-    for (const Case& c : {Case{{600, 450}, true, {0, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+    // (At 600 x 450 the left "45" has no room on its row and takes its
+    // second row: the left scale's "0 microV" stands a row up, off the right
+    // surface's "0", where it would read as that number's.)
+    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
                           Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
                           Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
@@ -1957,6 +2229,93 @@ TEST(WaterfallTextLayout, BSMixPostsStandClearOfTheTexts)
     resizeWindowTo(window, opened);
     window->close();
     QApplication::processEvents();
+    setPauseX = 0;
+    DeviceConfig = 1;
+}
+
+// A display's texts (what each reads and its box) against those of the same
+// display as a fresh window showed it: what moved, went or came.
+std::string placesChanged(const std::vector<ShownText>& fresh, const std::vector<ShownText>& now)
+{
+    std::string changed;
+    std::vector<bool> matched(now.size(), false);
+    for (const ShownText& f : fresh) {
+        size_t i = 0;
+        while (i < now.size() &&
+               (matched[i] || now[i].text != f.text || std::abs(now[i].box.x() - f.box.x()) > 0.5 ||
+                std::abs(now[i].box.y() - f.box.y()) > 0.5))
+            ++i;
+        if (i < now.size())
+            matched[i] = true;
+        else
+            changed += "\n  " + where(f) + " is gone or moved";
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!matched[i])
+            changed += "\n  " + where(now[i]) + " is new";
+    return changed;
+}
+
+// A user ticks each decoration box to its other state and back, a frame
+// drawn between; the window then lays its texts out as it did when it
+// opened, and so does a window opened after it at the same size and
+// display. (Combined displays showed blank boxes over the power labels and
+// time spheres they draw: ticked on and off, the scales' levels went.)
+TEST(WaterfallTextLayout, DecorationsTickedOnAndOffLeaveTheTextsAsAFreshWindowHasThem)
+{
+    setPauseX = 1;
+    const char* const boxes[] = {"setFrequencyline", "setFrequencylaval", "setTimeline", "setTransparentTimeline",
+                                 "setTimelaval", "setTimesphere", "setPowerflatmark5", "setPowerflatmark10",
+                                 "setPowerPeakflat", "setPowerlabel", "setBSlaval", "setFFTflatPower"};
+    const struct {
+        int item;
+        QSize size;
+    } displays[] = {{0, QSize(1024, 768)}, {12, QSize(1024, 768)}, {13, QSize(700, 500)}, {3, QSize(777, 555)}};
+    for (const auto& d : displays) {
+        SCOPED_TRACE("display " + std::to_string(d.item) + " at " + std::to_string(d.size.width()) + " x " +
+                     std::to_string(d.size.height()));
+        NQ3DSpectrumGLView::sharedNQ3DSpectrumGLView().initDisplay(); // the toggles as the start-up sets them
+        std::vector<ShownText> fresh;
+        for (const int opening : {0, 1}) {
+            NQ3DSpectrumAppController* bs = nullptr;
+            QWidget* window = openBSMix(bs);
+            ASSERT_NE(window, nullptr);
+            const QSize opened = window->size();
+            auto* popup = window->findChild<QComboBox*>("popup");
+            popup->setCurrentIndex(d.item);
+            emit popup->activated(d.item);
+            resizeWindowTo(window, d.size);
+            const std::vector<ShownText> texts = bsMixFrame(window, bs, 12).first;
+            if (opening == 0) {
+                fresh = texts;
+                EXPECT_GE(fresh.size(), 20u);
+                std::vector<QAbstractButton*> shown;
+                for (const char* name : boxes) {
+                    auto* b = window->findChild<QAbstractButton*>(name);
+                    ASSERT_NE(b, nullptr) << name;
+                    if (!b->isHidden())
+                        shown.push_back(b);
+                }
+                for (int back : {0, 1}) {
+                    for (QAbstractButton* b : shown)
+                        b->click();
+                    const std::string changed = placesChanged(fresh, bsMixFrame(window, bs, 1).first);
+                    if (back == 0)
+                        EXPECT_FALSE(changed.empty()) << "the boxes ticked show in the frame";
+                    else
+                        EXPECT_TRUE(changed.empty()) << "each box ticked and ticked back:" << changed;
+                }
+            } else {
+                const std::string changed = placesChanged(fresh, texts);
+                EXPECT_TRUE(changed.empty()) << "in the next window:" << changed;
+            }
+            popup->setCurrentIndex(0);
+            emit popup->activated(0);
+            resizeWindowTo(window, opened);
+            window->close();
+            QApplication::processEvents();
+        }
+    }
     setPauseX = 0;
     DeviceConfig = 1;
 }
