@@ -2108,10 +2108,12 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
     // there, counted.)
-    // (At 600 x 450 the left "45" has no room on its row and takes its
-    // second row: the left scale's "0 microV" stands a row up, off the right
-    // surface's "0", where it would read as that number's.)
-    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+    // (At 600 x 450 the left "45" has no room on its row, and its second row,
+    // clear since the left scale's "0 microV" stands a row up off the right
+    // surface's "0", is the row of the "ACnoise 50..60Hz" legend right under
+    // "60 AC": there it would read as that legend's or as the "AC" band's
+    // number.)
+    for (const Case& c : {Case{{600, 450}, true, {0, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
                           Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
                           Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
