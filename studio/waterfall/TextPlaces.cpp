@@ -211,6 +211,18 @@ bool inColumn(const TextPlace& b, const TextPlace& t, float apart)
 // How much of their height two boxes share.
 float sharedHeight(const TextPlace& a, const TextPlace& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 
+// How far, in lines, a text may stand across its row and still read on it;
+// how far a band name may stand off it.
+constexpr float kOwnRow = 0.75f;
+constexpr float kNameRows = 2.0f;
+
+// Whether `b` stands on the row of the legend `t` or the line over it,
+// however far along.
+bool amongLegends(const TextPlace& b, const TextPlace& t, float lineHeight)
+{
+    return sharedHeight(b, {t.left, t.bottom, t.right, t.top + lineHeight}) > 0.0f;
+}
+
 // How far two boxes stand apart (0 where they meet).
 float boxesApart(const TextPlace& a, const TextPlace& t)
 {
@@ -1103,7 +1115,10 @@ void holdText(void* font, const char* text, HeldText kind, float x, float y, boo
         }
     }
     else if (kind == HeldText::BandName)
-        a.across = 2.0f * a.lineHeight;
+        // A name with no digit of its own beside it (the 3D waterfall's)
+        // keeps to its row by the digits, whole or short, where it can: a
+        // row off it stands among the peak lines' legends ("Gamma Delta").
+        a.across = (along && !series.pairNames ? kOwnRow : kNameRows) * a.lineHeight;
     else if (kind == HeldText::Level)
         a.across = 4.0f * a.lineHeight;
     else if (n.secondRow)
@@ -1289,6 +1304,11 @@ std::vector<TextPlace> endTextPlaces()
     });
     std::vector<TextPlace> taken = noted;
     std::vector<TextPlace> namesAsked;
+    // The places a name with no digit of its own beside it keeps for its
+    // short form on its row (it takes the rows past it only where it has
+    // none there): no level and no other surface's name takes them.
+    std::vector<TextPlace> namesKept;
+    std::vector<int> namesKeptSeries;
     // A band letter's places along its band, with the digit it goes with:
     // one its digit stands on is no place the letter may take.
     std::vector<std::pair<TextPlace, size_t>> namesAlong;
@@ -1313,6 +1333,8 @@ std::vector<TextPlace> endTextPlaces()
     for (const HeldName& n : held)
         if (n.kind == HeldText::BandName && n.anchor.series >= 0) {
             namesAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+            const bool keepsRow = n.pairedDigit < 0;
+            const TextPlace kept = boxAt(n.font, (n.shortName.empty() ? n.name : n.shortName).c_str(), n.x, n.y);
             // And the two rows past it, away from its digits, which a name
             // takes where its own row has no room.
             const auto& d = digitsAt[static_cast<size_t>(n.anchor.series)];
@@ -1326,6 +1348,15 @@ std::vector<TextPlace> endTextPlaces()
                 for (const float rows : {1.0f, 2.0f})
                     namesAsked.push_back(
                         moved(own, rows * nx * n.anchor.lineHeight, rows * ny * n.anchor.lineHeight));
+                // (Its short form, as far off its row as it may stand.)
+                for (int q = 0; keepsRow && static_cast<float>(q) * 0.25f <= kOwnRow; ++q) {
+                    const float off = static_cast<float>(q) * 0.25f * n.anchor.lineHeight;
+                    namesKept.push_back(moved(kept, off * nx, off * ny));
+                    namesKeptSeries.push_back(n.anchor.series);
+                }
+            } else if (keepsRow) {
+                namesKept.push_back(kept);
+                namesKeptSeries.push_back(n.anchor.series);
             }
             // A band letter's row along its band too, up to its far edge:
             // where its digit stands over its own place it takes one there.
@@ -1390,6 +1421,9 @@ std::vector<TextPlace> endTextPlaces()
     };
     // The band names and the peak lines' legends written so far.
     std::vector<TextPlace> nameTexts, legendTexts;
+    // The texts of the peak lines' rows besides their legends: their scales
+    // and titles.
+    std::vector<TextPlace> lineTexts;
     std::vector<float> legendLines; // the legends' line heights
     // The frequency axes' units written so far: a legend by one reads with it
     // ("AC Hz").
@@ -1635,6 +1669,11 @@ std::vector<TextPlace> endTextPlaces()
                 // as a legend keeps off the digits.
                 for (size_t j = 0; axisText && j < legendTexts.size(); ++j) {
                     const TextPlace& t = legendTexts[j];
+                    // Off its row, on a legend's row or the one over it
+                    // (however far along), it stands among the legends'
+                    // rows, alone ("45" under "60 AC Hz").
+                    if (offRow && amongLegends(b, t, legendLines[j]))
+                        return "a digit off its row among the legends' rows";
                     if (sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * legendLines[j]))
                         return "a digit on a legend's row";
                 }
@@ -1645,6 +1684,13 @@ std::vector<TextPlace> endTextPlaces()
                     return "a band name on a level's row";
                 if (levelText && std::any_of(nameTexts.begin(), nameTexts.end(), nearOnRow))
                     return "a level on a band name's row";
+                // Nor another surface's name (its whole name where the
+                // other's letter stands: "Gamma" under "30 0" leaves no
+                // room for the "E").
+                for (size_t j = 0; j < namesKept.size(); ++j)
+                    if ((levelText || (sparesLevels && namesKeptSeries[j] != lead.anchor.series)) &&
+                        hits(namesKept[j]))
+                        return "a level or name on a band name's own place";
                 // Any other band name reads as a level's band alike ("AC 0
                 // microV"): it spares the level's row where it can.
                 if (sparing && sparesLevels && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
@@ -1659,7 +1705,8 @@ std::vector<TextPlace> endTextPlaces()
             return nullptr;
         };
         Found f;
-        if (shortForm && lead.shortName.empty())
+        // A legend's letter alone labels no line: a legend shows whole.
+        if (shortForm && (lead.shortName.empty() || legendText))
             return f;
         std::vector<TextPlace> wanted;
         for (size_t i = begin; i < end; ++i) {
@@ -1807,6 +1854,27 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a legend on a band name's or another legend's row");
                         continue;
                     }
+                    // A legend's row and a neighbour's (another legend, a
+                    // peak line's scale or title, a level) keep apart: a
+                    // pixel between them one over the other, a line and a
+                    // half along one row ("ACnoise 50..60Hz" on "BetaH
+                    // 21..28Hz", "Delta 2..3Hz 100 %"). A scale, title or
+                    // level keeps so off the legends alike.
+                    const bool lineText = lead.kind == HeldText::Plain && lead.anchor.series < 0 && !lead.unit;
+                    const auto rowsMeet = [&](const TextPlace& t) {
+                        const TextPlace& b = at.front();
+                        const float across = std::max(b.left - t.right, t.left - b.right);
+                        const float up = std::max(b.bottom - t.top, t.bottom - b.top);
+                        return (across < kGap && up < 1.0f) ||
+                               (up < 0.5f && across < kLegendRoom * lead.anchor.lineHeight);
+                    };
+                    if ((legendText && (std::any_of(legendTexts.begin(), legendTexts.end(), rowsMeet) ||
+                                        std::any_of(lineTexts.begin(), lineTexts.end(), rowsMeet) ||
+                                        std::any_of(levelTexts.begin(), levelTexts.end(), rowsMeet))) ||
+                        ((lineText || levelText) && std::any_of(legendTexts.begin(), legendTexts.end(), rowsMeet))) {
+                        refuse("a legend's row meeting another's");
+                        continue;
+                    }
                     // Beside a level or a digit on its row it reads as that
                     // number's band ("AC 0 microV", "15 AC 30").
                     const auto byNumber = [&](const TextPlace& t) { return onRowOf(t, kLegendRoom * lead.anchor.lineHeight); };
@@ -1952,6 +2020,17 @@ std::vector<TextPlace> endTextPlaces()
                 }
             }
         }
+        // A name that keeps to its row with no place there at all: the rows
+        // past it, as any band name.
+        if (!f.placed && !lead.crowdedOut && lead.kind == HeldText::BandName && lead.anchor.series >= 0 &&
+            lead.pairedDigit < 0 && lead.anchor.across < kNameRows * lead.anchor.lineHeight) {
+            held[begin].anchor.across = kNameRows * lead.anchor.lineHeight;
+            f = search(begin, end, false, secondRowNow);
+            if (!f.placed) {
+                f = search(begin, end, true, secondRowNow);
+                useShort = f.placed;
+            }
+        }
         if (onLine && f.placed && scaleEnd[scale] < 0)
             scaleEnd[scale] = f.end;
         if (onLine && f.placed)
@@ -2007,7 +2086,8 @@ std::vector<TextPlace> endTextPlaces()
             else if (isLegend(n)) {
                 legendTexts.push_back(l.box);
                 legendLines.push_back(n.anchor.lineHeight);
-            }
+            } else if (n.kind == HeldText::Plain && n.anchor.series < 0)
+                lineTexts.push_back(l.box);
             laid.push_back(std::move(l));
             toDraw.push_back({i, boxes[i - begin], n.x + dx, n.y + dy, useShort, laid.size() - 1});
         }
@@ -2161,6 +2241,7 @@ std::vector<TextPlace> endTextPlaces()
         nameTexts.clear();
         legendTexts.clear();
         legendLines.clear();
+        lineTexts.clear();
         unitTexts.clear();
         laid.clear();
         writtenAt.clear();
@@ -2727,6 +2808,14 @@ std::vector<TextPlace> endTextPlaces()
                 return sharedHeight(l.askedBox, t) > 0 && l.askedBox.touches(t, 0.0f);
             }))
             l.hidden = true;
+    // A name that keeps to its row but found no place there stands on the
+    // rows past it, as any band name may.
+    for (LaidText& l : laid) {
+        TextAnchor& a = l.anchor;
+        if (l.shown && l.kind == HeldText::BandName && a.series >= 0 && a.across < kNameRows * a.lineHeight &&
+            std::abs(-(l.x - a.x) * a.uy + (l.y - a.y) * a.ux) > a.across + 0.01f)
+            a.across = kNameRows * a.lineHeight;
+    }
     // The grounds are cleared before any text is written, so that no
     // clearing cuts into a text written next to it.
     for (const Drawn& d : toDraw)

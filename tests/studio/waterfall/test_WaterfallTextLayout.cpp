@@ -9,7 +9,9 @@
 
 #include "NQSerialFFT/NQSerialPort.h"
 #include "studio/analysis/NQFFT.h"
+#include "studio/analysis/FrequencyConversions.h"
 #include "studio/shell/SetDisplay.h"
+#include "studio/waterfall/NQ2DSpectrum.h"
 #include "studio/waterfall/NQ2DSpectrumAppController.h"
 #include "studio/waterfall/NQ2DSpectrumDecorations.h"
 #include "studio/waterfall/NQ2DSpectrumGLView.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLayout>
 #include <QOpenGLWidget>
 #include <QRectF>
 #include <QRegularExpression>
@@ -183,15 +186,18 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     std::vector<const ShownText*> shown;
     for (const ShownText& t : texts) {
         // (Save a peak line's legend whose free places all stand by a number
-        // on their row, where it would read as that number's band.)
+        // on their row, where it would read as that number's band, or meet
+        // another legend's or scale's row, where the two read as one.)
         if (t.scene && !t.scene->shown && roomy && t.scene->anchor.series < 0 && t.scene->kind == HeldText::Plain &&
             std::none_of(t.scene->tried.begin(), t.scene->tried.end(), [](const LaidText::Tried& p) {
-                return p.why && std::string(p.why) == "a legend on a level's or digit's row";
+                return p.why && (std::string(p.why) == "a legend on a level's or digit's row" ||
+                                 std::string(p.why) == "a legend's row meeting another's" ||
+                                 std::string(p.why) == "a legend on a band name's or another legend's row");
             }))
             ADD_FAILURE() << "\"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && namesKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series >= 0 && !t.scene->outside)
-            ADD_FAILURE() << "band name \"" << t.text << "\" is left out";
+            ADD_FAILURE() << "band name \"" << t.text << "\" is left out" << whyLeftOut(*t.scene, view);
         if (t.scene && !t.scene->shown && unitKept && t.scene->kind == HeldText::BandName &&
             t.scene->anchor.series < 0) {
             const auto digit = std::find_if(texts.begin(), texts.end(), [&](const ShownText& o) {
@@ -416,12 +422,19 @@ void expectLabelsKeepTheirAnchors(const std::vector<ShownText>& texts, const QSi
     }
 }
 
-// The window at that size, or at its least size where that is smaller.
+// The window at that size, or at its least size where that is smaller,
+// laid out as a running window is: a narrow window's read-out fields take a
+// third row only once the new size has reached them, and the view gives up
+// that row's height then.
 void resizeWindowTo(QWidget* window, QSize size)
 {
     size = size.expandedTo(window->minimumSize());
     window->resize(size);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 20000));
+    QApplication::sendPostedEvents();
+    if (window->layout())
+        window->layout()->activate();
+    QApplication::processEvents();
 }
 
 void pressButton(QWidget* window, const char* name)
@@ -526,6 +539,37 @@ QWidget* openWaterfall3D(NQ2DSpectrumAppController*& controller)
         controller = dynamic_cast<NQ2DSpectrumAppController*>(w->findChild<QObject*>("NQ2DSpectrumAppController"));
     QTest::qWait(100);
     return controller ? w : nullptr;
+}
+
+// What the analysis of a running window leaves for the 3D waterfall's peak
+// lines, as from four distinct tones: each channel's main peak (in its own
+// band, so each side highlights another band's marker) and the newest row
+// of its surface with a peak in several bands, linear and 512 bands alike.
+void giveRunningPeaks()
+{
+    struct Tone {
+        float hz, microV;
+    };
+    static constexpr Tone kTones[4] = {{6, 40}, {10, 30}, {18, 20}, {25, 35}};
+    // The surfaces CH1..CH4 draw.
+    static constexpr int kSurfaceOf[4] = {0, 1, 3, 4};
+    NQ2DSpectrum& model = NQ2DSpectrum::sharedNQ2DSpectrum();
+    const float rowsPerHz = float(fftp.load()) / float(SampleSpeed.load());
+    std::lock_guard lock(NQFFT::resultsMutex());
+    for (int c = 0; c < 4; ++c) {
+        const Tone& t = kTones[c];
+        PeakfftPower[c][0][0] = {t.microV, t.hz, int(t.hz * rowsPerHz), 0, t.microV};
+        WaterfallGrid& linear = model.complexData3B[kSurfaceOf[c]];
+        WaterfallGrid& bands512 = complexData2B[kSurfaceOf[c]];
+        for (int i = 0; i < kWaterfallBands; ++i)
+            linear[0][i] = bands512[0][i] = 0.5;
+        // The tone, its half and its double.
+        for (const float hz : {t.hz, t.hz / 2, 2 * t.hz}) {
+            const double v = hz == t.hz ? t.microV / 2.0 : t.microV / 6.0;
+            linear[0][std::clamp(int(hz * rowsPerHz), 0, kWaterfallBands - 1)] = v;
+            bands512[0][std::clamp(covFFT512BandFtoN(hz), 0, kWaterfallBands - 1)] = v;
+        }
+    }
 }
 
 // The texts of the shown view's next frame, in pixels from its top-left
@@ -633,6 +677,9 @@ float sharedHeight(const TextPlace& a, const TextPlace& b)
 {
     return std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
 }
+
+// Room, in lines, between a legend and a number or another legend on its row.
+constexpr float kLegendRoomLines = 1.5f;
 
 // Whether `b` stands right over or under `t`, sharing a third of the
 // narrower one's width, less than `apart` from it: the two read as one
@@ -1200,6 +1247,53 @@ void expectNoneLeftOutWithRoom(const std::vector<ShownText>& texts, const QSizeF
     }
 }
 
+// The 3D waterfall's peak-line legends and band names, each read whole
+// on its own row: a legend shows whole (its band's letter alone, at the end
+// of a legend row, reads with no line: "G", "L"), and its row neither meets
+// another legend's or a peak line's scale text's or a level's ("ACnoise
+// 50..60Hz" on "BetaH 21..28Hz", "Delta 2..3Hz" by "100 %"); a band name
+// stays on its row by its digits, or keeps off the legends' rows (a row
+// down it stands among them: "Gamma Delta", "0 microV" over "Eye").
+void expectLegendsAndNamesOnTheirRows(const std::vector<ShownText>& texts)
+{
+    constexpr float kSlack = 2.5f;
+    std::vector<const LaidText*> shown;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->shown)
+            shown.push_back(t.scene);
+    const auto rowText = [](const LaidText& l) {
+        return l.kind == HeldText::Level || (l.kind == HeldText::Plain && l.anchor.series < 0);
+    };
+    for (const LaidText* p : shown) {
+        const bool offRow =
+            p->kind == HeldText::BandName && p->anchor.series >= 0 &&
+            std::abs(-(p->x - p->anchor.x) * p->anchor.uy + (p->y - p->anchor.y) * p->anchor.ux) >
+                0.75f * p->anchor.lineHeight + 0.5f;
+        for (const LaidText* q : shown)
+            EXPECT_FALSE(offRow && isLegendText(*q) &&
+                         std::min(p->box.top, q->box.top + q->anchor.lineHeight) - std::max(p->box.bottom, q->box.bottom) > 0.5f)
+                << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
+                << ") (y up) leaves its row by its digits for the legends' rows, by \"" << q->text << "\"";
+        if (!isLegendText(*p))
+            continue;
+        EXPECT_EQ(p->text, p->asked) << "\"" << p->text << "\" at (" << int(p->box.left) << ", " << int(p->box.top)
+                                     << ") (y up) stands for its legend alone";
+        for (const LaidText* q : shown) {
+            if (q == p || !rowText(*q) || (isLegendText(*q) && q < p))
+                continue;
+            const float apartAcross = std::max(p->box.left - q->box.right, q->box.left - p->box.right);
+            const float apartUp = std::max(p->box.bottom - q->box.top, q->box.bottom - p->box.top);
+            // Rows a line and a half apart along them read as two; one
+            // over the other, with a pixel between.
+            const bool meet = (apartUp < 0.5f && apartAcross < kLegendRoomLines * p->anchor.lineHeight - kSlack) ||
+                              (apartAcross < 4.0f && apartUp < 0.5f);
+            EXPECT_FALSE(meet) << "the row of \"" << p->text << "\" at (" << int(p->box.left) << ", "
+                               << int(p->box.top) << ") meets that of \"" << q->text << "\" at ("
+                               << int(q->box.left) << ", " << int(q->box.top) << ") (y up)";
+        }
+    }
+}
+
 // The time columns keep off every other text: none stands on another's row
 // closer than a level may ("G-9.258", "A -0.800" read as one) or within half
 // a line over or under another ("00:00:08.183" on "20 microV"), between a
@@ -1338,6 +1432,7 @@ struct FrameChecks {
     bool unitKept = true;           // no axis's unit left out while a digit of it shows
     bool namesOffLevels = false;    // no band name reads with a level on its row
     bool digitsWithLetters = false; // a band's digit and letter show together
+    bool legendsWhole = false;      // the 3D waterfall's legends and band names read whole on their rows
 };
 
 // Every text of one frame: kept by its anchor, in its final place, every
@@ -1354,6 +1449,8 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     expectScalesAndCaptionsRead(texts, view, c.bsMix);
     if (c.digitsWithLetters)
         expectDigitsWithTheirLetters(texts, view);
+    if (c.legendsWhole)
+        expectLegendsAndNamesOnTheirRows(texts);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
     expectTimesKeepOff(texts, view);
 }
@@ -1588,6 +1685,9 @@ struct ReportedView {
     bool band512;
     QSize size;
     bool namesOffLevels = false; // no band name reads with a level on its row
+    // As a running window shows it (its peak lines fed), the decorations
+    // also all off.
+    bool running = false;
 };
 
 class ReportedViews : public ::testing::TestWithParam<ReportedView> {};
@@ -1606,24 +1706,33 @@ TEST_P(ReportedViews, ReadAsAsked)
     popup->setCurrentIndex(p.item);
     emit popup->activated(p.item);
     resizeWindowTo(window, p.size);
+    if (p.running)
+        giveRunningPeaks();
     int frames = 12;
+    // The decorations as they are, all on, and (a running window) all off.
+    enum { AsTheyAre, AllOn, AllOff };
+    std::vector<int> decorations{AsTheyAre, AllOn};
+    if (p.running)
+        decorations.push_back(AllOff);
     for (const bool info : {false, true}) {
         if (!p.bsMix && info)
             break;
         if (p.bsMix)
             tickBox(window, "setshowBSinfo", info);
-        for (const bool all : {false, true}) {
+        for (const int state : decorations) {
+            const bool all = state == AllOn;
             for (const char* d : kDecorations)
-                tickBox(window, d, all || was.at(d));
+                tickBox(window, d, state == AllOn || (state == AsTheyAre && was.at(d)));
             QImage picture;
             const auto [texts, view] = frameOf(w, frames, &picture);
             frames = 2;
             SCOPED_TRACE(popup->currentText().toStdString() + (p.band512 ? ", 512 bands, " : ", linear, ") +
                          std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view" +
-                         (all ? ", decorations on" : "") + (info ? ", switch columns on" : ""));
+                         (all ? ", decorations on" : (state == AllOff ? ", decorations off" : "")) +
+                         (info ? ", switch columns on" : ""));
             expectFrameReads(w, texts, view, picture,
                              {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
-                              .digitsWithLetters = p.bsMix});
+                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
                 picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
@@ -1631,7 +1740,7 @@ TEST_P(ReportedViews, ReadAsAsked)
                                  .arg(p.item)
                                  .arg(p.size.width())
                                  .arg(p.size.height())
-                                 .arg(all ? "all" : "asis")
+                                 .arg(all ? "all" : (state == AllOff ? "off" : "asis"))
                                  .arg(info ? "-info" : "")
                                  .arg(p.band512 ? "-512" : ""));
         }
@@ -1655,8 +1764,12 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                                            ReportedView{true, 13, true, QSize(640, 480)},
                                            ReportedView{true, 13, false, QSize(1024, 768)},
                                            ReportedView{true, 13, true, QSize(1024, 768)},
-                                           ReportedView{false, 0, false, QSize(431, 346)},
-                                           ReportedView{false, 0, true, QSize(640, 480), true}),
+                                           ReportedView{false, 0, false, QSize(431, 346), false, true},
+                                           ReportedView{false, 0, true, QSize(431, 346), false, true},
+                                           ReportedView{false, 0, false, QSize(593, 451), false, true},
+                                           ReportedView{false, 0, true, QSize(593, 451), false, true},
+                                           ReportedView{false, 0, false, QSize(640, 480), false, true},
+                                           ReportedView{false, 0, true, QSize(640, 480), true, true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
                              const ReportedView& v = info.param;
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
@@ -1995,10 +2108,12 @@ TEST(WaterfallTextLayout, MarksOnOneSpotTakeTwoRows)
     // (The names share their rows with the peak lines' legends, on the left
     // surface up to about 800 px, on both below 600: some are left out
     // there, counted.)
-    // (At 600 x 450 the left "45" has no room on its row and takes its
-    // second row: the left scale's "0 microV" stands a row up, off the right
-    // surface's "0", where it would read as that number's.)
-    for (const Case& c : {Case{{600, 450}, true, {1, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
+    // (At 600 x 450 the left "45" has no room on its row, and its second row,
+    // clear since the left scale's "0 microV" stands a row up off the right
+    // surface's "0", is the row of the "ACnoise 50..60Hz" legend right under
+    // "60 AC": there it would read as that legend's or as the "AC" band's
+    // number.)
+    for (const Case& c : {Case{{600, 450}, true, {0, 0}, false}, Case{{480, 640}, true, {0, 0}, true},
                           Case{window->minimumSize(), true, {0, 0}, false}, Case{opened, true, {-1, -1}, true},
                           Case{opened, false, {-1, -1}, true}}) {
         tickBox(window, "setFFT512Band", c.band512);
