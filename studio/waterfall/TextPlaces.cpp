@@ -1498,6 +1498,23 @@ std::vector<TextPlace> endTextPlaces()
                (!byOwn && std::any_of(levelTexts.begin(), levelTexts.end(),
                                       [&](const TextPlace& t) { return inColumn(box, t, kLetterColumn * line); }));
     };
+    // Whether a digit at `box` stands nearer a shown letter of its axis
+    // than that letter's own digit, by a quarter line: the letters of the
+    // axis's ends are placed before the middle digits, which keep off them
+    // ("E" by a "2" reads "2 E").
+    const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
+        if (digit.kind != HeldText::Plain || digit.anchor.series < 0 || isClock(digit))
+            return false;
+        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+            if (m.pairedDigit < 0 || m.anchor.series != digit.anchor.series ||
+                static_cast<size_t>(m.pairedDigit) == digit.written || !shownWritten[m.written] ||
+                !shownWritten[static_cast<size_t>(m.pairedDigit)])
+                return false;
+            const TextPlace& letter = boxOf[m.written];
+            return boxesApart(letter, box) + 0.25f * m.anchor.lineHeight <
+                   boxesApart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
+        });
+    };
     // Whether a level or a middle digit at `b` would take a band letter
     // shown before it from its digit: the letter, not beside its digit on
     // its row nor right under or over it, would stand right over or under
@@ -1506,35 +1523,15 @@ std::vector<TextPlace> endTextPlaces()
         const bool digit = n.kind == HeldText::Plain && n.anchor.series >= 0 && n.anchor.thinnable && !isClock(n);
         if (n.kind != HeldText::Level && !digit)
             return false;
+        if (digit && byAnotherLetter(n, b))
+            return true;
         return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
             if (m.pairedDigit < 0 || !shownWritten[m.written] || !shownWritten[static_cast<size_t>(m.pairedDigit)])
                 return false;
             const TextPlace& letter = boxOf[m.written];
             const TextPlace& mine = boxOf[static_cast<size_t>(m.pairedDigit)];
             const float line = m.anchor.lineHeight;
-            return (!byItsDigit(letter, mine, line) && inColumn(letter, b, kLetterColumn * line)) ||
-                   (digit && m.anchor.series == n.anchor.series &&
-                    boxesApart(letter, b) + 0.25f * line < boxesApart(letter, mine));
-        });
-    };
-    // Whether a digit at `box` stands nearer a shown letter of its axis
-    // than that letter's own digit, by a quarter line: the letters of the
-    // axis's ends are placed before the middle digits, which keep off them
-    // ("E" by a "2" reads "2 E").
-    const auto byAnotherLetter = [&](const HeldName& digit, const TextPlace& box) {
-        if (digit.kind != HeldText::Plain || digit.anchor.series < 0 || isClock(digit))
-            return false;
-        const auto apart = [](const TextPlace& a, const TextPlace& b) {
-            return std::hypot(std::max({a.left - b.right, 0.0f, b.left - a.right}),
-                              std::max({a.bottom - b.top, 0.0f, b.bottom - a.top}));
-        };
-        return std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
-            if (m.pairedDigit < 0 || m.anchor.series != digit.anchor.series ||
-                static_cast<size_t>(m.pairedDigit) == digit.written || !shownWritten[m.written] ||
-                !shownWritten[static_cast<size_t>(m.pairedDigit)])
-                return false;
-            const TextPlace& letter = boxOf[m.written];
-            return apart(letter, box) + 0.25f * m.anchor.lineHeight < apart(letter, boxOf[static_cast<size_t>(m.pairedDigit)]);
+            return !byItsDigit(letter, mine, line) && inColumn(letter, b, kLetterColumn * line);
         });
     };
     // What the time columns keep off, of the texts laid so far: every text
