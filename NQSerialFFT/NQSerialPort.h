@@ -372,6 +372,7 @@ private:
     long port1End_ = -1;        // ploop after port 1's latest read (-1: none)
     long port1LastCount_ = 0;   // samples of port 1's latest read
     long placeLaterPortRead(int port, long n);  // start of the read; moves the port on
+    void forgetLaterPlace(int port);
     void forgetLaterPlaces();
     long laterPortBound() const;  // furthest a port may run out of step (1 s)
     long laterPortHoldBack(int port) const;  // of port 1's samples, those it may still write

@@ -442,6 +442,11 @@ long NQSerialPort::placeLaterPortRead(int port, long n)
     return start;
 }
 
+void NQSerialPort::forgetLaterPlace(int port)
+{
+    laterNext_[port] = -1;
+}
+
 void NQSerialPort::forgetLaterPlaces()
 {
     for (auto& next : laterNext_)

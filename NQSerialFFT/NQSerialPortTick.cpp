@@ -45,6 +45,8 @@ void NQSerialPort::getFromPortNew()
             const int fd = p.fd;
             if (p.open && fd >= 0)
                 getFromModemNew(fd, p.port);
+            else if (p.port > 1)
+                forgetLaterPlace(p.port);  // a port opened again brings a new stream
         }
         // Decoded samples sit before the write position; a wrap in loop
         // mode means the store was filled to its end.
