@@ -279,9 +279,9 @@ public:
     // store's end) as the packet device's data lines, one batch every eight
     // reads, so a patch reading that text gets the device's data too.
     // laterPorts: ports 2..4 of one-byte adapters are open, and write the
-    // positions of port 1's last read in that tick or a later one (until port
-    // 1 reads again): the lines of a read wait for port 1's next read, or for
-    // the other ports to close, so they carry every channel as stored.
+    // positions of port 1's reads in that tick or a later one: the lines of a
+    // position wait until each open later port wrote it (or ran so far out of
+    // step that it never will), so they carry every channel as stored.
     void gatherSampleLines(long from, long to, bool laterPorts = false);
     // Kind-0 batches: gathered and handed over, decoded, and their bytes.
     std::atomic<long> batchesPosted{0};
@@ -357,9 +357,25 @@ private:
     std::mutex sampleLinesMutex_;
     std::string sampleLines_;  // kinds 1 and 2: data lines not yet published
     int sampleLineReads_ = 0;
-    long heldLinesFrom_ = -1;  // port 1's last read, its lines not yet made (-1: none)
-    long heldLinesTo_ = -1;
-    void appendSampleLines(long from, long to);  // sampleLinesMutex_ held
+    long pendingLinesFrom_ = -1;  // first position whose line is not yet made (-1: none)
+    long pendingLinesTo_ = -1;    // the write position after them
+    long pendingLines_ = 0;       // how many positions wait
+    // Lines of count positions from `from`; returns the position after them.
+    long appendSampleLines(long from, long count);  // sampleLinesMutex_ held
+    // One-byte adapters, ports 2..4 (index = port): where a port's next
+    // sample goes (-1: not yet placed) and how many samples that lies past
+    // port 1's write position (negative: behind it). Reader thread only.
+    long laterNext_[5] = {-1, -1, -1, -1, -1};
+    long laterLead_[5] = {};
+    long port1Spares_[5] = {};  // of port 1's read: positions port N wrote already
+    long readStart_[5] = {};    // where each port's latest read began
+    long port1End_ = -1;        // ploop after port 1's latest read (-1: none)
+    long port1LastCount_ = 0;   // samples of port 1's latest read
+    long placeLaterPortRead(int port, long n);  // start of the read; moves the port on
+    void forgetLaterPlace(int port);
+    void forgetLaterPlaces();
+    long laterPortBound() const;  // furthest a port may run out of step (1 s)
+    long laterPortHoldBack(int port) const;  // of port 1's samples, those it may still write
     int lastCH1_ = 0;  // wired device: values carried between reads
     int lastCH2_ = 0;
 };

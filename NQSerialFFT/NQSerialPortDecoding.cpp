@@ -417,22 +417,94 @@ bool NQSerialPort::advanceOneByteWrite()
     return false;
 }
 
+long NQSerialPort::placeLaterPortRead(int port, long n)
+{
+    auto& next = laterNext_[port];
+    auto& lead = laterLead_[port];
+    // A write position moved by anything but port 1's reads (a new
+    // recording, a loop restart) leaves no port in step with it.
+    if (port1End_ >= 0 && port1End_ != ploop.load()) {
+        forgetLaterPlaces();
+        ploopRock = ploop.load();  // port 1's latest read was of another recording
+    }
+    const long bound = laterPortBound();
+    if (next < 0 || lead < -bound || lead > bound) {
+        // Not yet in step, or so far out of it (a device that stopped, or
+        // port 1 silent) that it starts again beside port 1's latest read.
+        next = ploopRock;
+        lead = -port1LastCount_;
+    }
+    const long start = next;
+    long at = start;
+    for (long i = 0; i < n && at >= 0; ++i, ++lead)
+        at = oneByteStep(at);
+    next = at;
+    return start;
+}
+
+void NQSerialPort::forgetLaterPlace(int port)
+{
+    laterNext_[port] = -1;
+}
+
+void NQSerialPort::forgetLaterPlaces()
+{
+    for (auto& next : laterNext_)
+        next = -1;
+    port1End_ = -1;
+    port1LastCount_ = 0;
+}
+
+long NQSerialPort::laterPortBound() const
+{
+    return std::max(1, SampleSpeed.load());
+}
+
+long NQSerialPort::laterPortHoldBack(int port) const
+{
+    // Port 1's latest read waits for a port not yet in step: it is placed
+    // beside that read.
+    const long lead = laterLead_[port];
+    if (laterNext_[port] < 0 || lead < -laterPortBound())
+        return port1LastCount_;
+    return std::max(0L, -lead);
+}
+
 void NQSerialPort::printHXNumber(const int* v, int n, int port)
 {
     const int config = DeviceConfig;
     if (port == 1) {
+        if (port1End_ >= 0 && port1End_ != ploop.load())
+            forgetLaterPlaces();
         ploopRock = ploop.load();
+        readStart_[1] = ploopRock;
+        long advanced = 0;
         for (int i = 0; i < n; ++i) {
             putIntToBuffer(1, ploop, v[i] * 4);
             // A full store keeps its last sample rather than overwriting it.
             if (!advanceOneByteWrite())
                 break;
+            ++advanced;
         }
-    } else if ((port == 2) || (port == 3 && (config == 2 || config == 3)) || (port == 4 && config == 3)) {
-        long at = ploopRock;
-        for (int i = 0; i < n && at >= 0; ++i) {
-            putIntToBuffer(port, at, v[i] * 4);
-            at = oneByteStep(at);
+        for (int p = 2; p <= 4; ++p) {
+            // Positions a later port already wrote keep its mirror byte.
+            port1Spares_[p] = laterNext_[p] >= 0 ? std::max(0L, laterLead_[p]) : 0;
+            laterLead_[p] -= advanced;
+        }
+        port1LastCount_ = advanced;
+        port1End_ = ploop.load();
+    } else if (port >= 2 && port <= 4) {
+        // Each later port continues where its last sample went, in step with
+        // port 1's samples: reads of other sizes or in other ticks than port
+        // 1's neither overwrite its samples nor leave gaps among them.
+        const long start = placeLaterPortRead(port, n);
+        readStart_[port] = start;
+        if ((port == 2) || (port == 3 && (config == 2 || config == 3)) || (port == 4 && config == 3)) {
+            long at = start;
+            for (int i = 0; i < n && at >= 0; ++i) {
+                putIntToBuffer(port, at, v[i] * 4);
+                at = oneByteStep(at);
+            }
         }
     }
     refreshUploadMirror(n);
@@ -442,10 +514,11 @@ void NQSerialPort::printHXNumberEX(const uint8_t* b, int n, int port)
 {
     if (port < 1 || port > 4)
         return;
-    long at = ploopRock;
+    long at = readStart_[port];
     for (int i = 0; i < n && at >= 0; ++i) {
         for (int m = 4; m > port; --m)
-            putCharToBuffer(m, at, 0);
+            if (port != 1 || i >= port1Spares_[m])
+                putCharToBuffer(m, at, 0);
         putCharToBuffer(port, at, b[i]);
         at = oneByteStep(at);
     }

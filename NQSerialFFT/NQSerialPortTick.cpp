@@ -45,6 +45,8 @@ void NQSerialPort::getFromPortNew()
             const int fd = p.fd;
             if (p.open && fd >= 0)
                 getFromModemNew(fd, p.port);
+            else if (p.port > 1)
+                forgetLaterPlace(p.port);  // a port opened again brings a new stream
         }
         // Decoded samples sit before the write position; a wrap in loop
         // mode means the store was filled to its end.
@@ -82,7 +84,7 @@ void NQSerialPort::getFromPortNew()
         ploop = p0;
 }
 
-void NQSerialPort::appendSampleLines(long from, long to)
+long NQSerialPort::appendSampleLines(long from, long count)
 {
     // The line's field is the engine's one-count-per-four value: text of
     // this kind decodes to the very samples stored here.
@@ -91,35 +93,51 @@ void NQSerialPort::appendSampleLines(long from, long to)
     };
     const long max = maxploop;
     const size_t room = static_cast<size_t>(kRawTextSize - 1);
-    for (long at = from; at != to && sampleLines_.size() + 16 <= room;) {
-        if (at < 0 || at >= max)
-            break;
+    long at = from;
+    for (long i = 0; i < count && at >= 0 && at < max && sampleLines_.size() + 16 <= room; ++i) {
         char line[24];
         std::snprintf(line, sizeof line, "%03X %03X %03X %03X\r", field(getIntFromBuffer(1, at)),
                       field(getIntFromBuffer(2, at)), field(getIntFromBuffer(3, at)), field(getIntFromBuffer(4, at)));
         sampleLines_.append(line, 16);
         at = at + 1 < max ? at + 1 : ploopStart.load();
     }
+    return at;
 }
 
 void NQSerialPort::gatherSampleLines(long from, long to, bool laterPorts)
 {
     std::lock_guard lock(sampleLinesMutex_);
-    // The held read is complete once port 1 reads again (the other ports
-    // now write beside that read) or no other port is left to write it. A
-    // write position moved elsewhere meanwhile (a new recording, a pause)
-    // leaves it to the recording it belonged to.
-    if (heldLinesFrom_ >= 0 && heldLinesTo_ != from) {
-        heldLinesFrom_ = heldLinesTo_ = -1;
-    } else if (heldLinesFrom_ >= 0 && (from != to || !laterPorts)) {
-        appendSampleLines(heldLinesFrom_, heldLinesTo_);
-        heldLinesFrom_ = heldLinesTo_ = -1;
+    // A write position moved elsewhere meanwhile (a new recording, a pause)
+    // leaves what is pending to the recording it belonged to.
+    if (pendingLinesFrom_ >= 0 && pendingLinesTo_ != from)
+        pendingLinesFrom_ = -1;
+    if (from != to) {
+        if (pendingLinesFrom_ < 0) {
+            pendingLinesFrom_ = from;
+            pendingLines_ = 0;
+        }
+        const long max = maxploop;
+        pendingLines_ += to > from ? to - from : (max - from) + (to - ploopStart.load());
+        pendingLinesTo_ = to;
     }
-    if (laterPorts && from != to) {
-        heldLinesFrom_ = from;
-        heldLinesTo_ = to;
-    } else {
-        appendSampleLines(from, to);
+    if (pendingLinesFrom_ >= 0) {
+        // The lines of a position are made once every open later port wrote
+        // it; a port far behind holds back no more than it may still write.
+        long holdBack = 0;
+        if (laterPorts) {
+            const std::atomic<int>* open[] = {&openPort2, &openPort3, &openPort4};
+            const std::atomic<int>* fd[] = {&fileDescriptor2, &fileDescriptor3, &fileDescriptor4};
+            for (int p = 2; p <= 4; ++p)
+                if (*open[p - 2] && *fd[p - 2] >= 0)
+                    holdBack = std::max(holdBack, laterPortHoldBack(p));
+        }
+        const long ready = pendingLines_ - std::min(holdBack, pendingLines_);
+        if (ready > 0) {
+            pendingLinesFrom_ = appendSampleLines(pendingLinesFrom_, ready);
+            pendingLines_ -= ready;
+        }
+        if (pendingLines_ == 0 || pendingLinesFrom_ < 0)
+            pendingLinesFrom_ = -1;
     }
     if (++sampleLineReads_ < 8)
         return;

@@ -32,6 +32,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -407,6 +408,89 @@ TEST_F(NQInputStreamTest, DataStringCarriesPortTwoBesidePortOne)
             EXPECT_EQ(lines[i].first, sent[i].first) << "sample " << i;
             EXPECT_EQ(lines[i].second, sent[i].second) << "sample " << i;
         }
+        openPort = openPort2 = 0;
+        fileDescriptor = fileDescriptor2 = -1;
+    }
+    SelectDevice = DevicePacket;
+}
+
+// Two one-byte adapters whose reads do not pair up: port 1's reads come late
+// (nothing for some ticks, then several samples at once) while port 2 keeps
+// sending, or port 2 sends more or less than port 1 in a tick. Every sample
+// port 2's device sent is in CH2 once, in order, beside port 1's of the same
+// index: in the store, in its mirror bytes and in the data string. Port 2
+// once wrote each read beside port 1's latest read, over its own samples of
+// the tick before, leaving zeros where port 1 had read more.
+TEST_F(NQInputStreamTest, PortTwoKeepsEverySampleWhenReadsDoNotPairUp)
+{
+    // Bytes put on each line before a tick: {port 1, port 2}.
+    const struct {
+        const char* why;
+        std::vector<std::pair<int, int>> ticks;
+    } cases[] = {
+        {"port 1's reads delayed while port 2 keeps sending",
+         {{0, 1}, {0, 1}, {0, 1}, {4, 1}, {0, 1}, {0, 2}, {3, 0}, {0, 1}, {0, 1}, {3, 1}, {1, 1}, {0, 0}}},
+        {"port 2 reads more, then less, than port 1",
+         {{1, 2}, {1, 3}, {2, 0}, {1, 1}, {3, 1}, {0, 2}, {2, 1}, {1, 2}, {1, 0}, {0, 0}}},
+        {"port 2 behind for a while", {{1, 1}, {2, 0}, {3, 0}, {1, 2}, {2, 1}, {0, 4}, {1, 1}, {0, 1}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        velmtest::startPacketRecording(port, 432000);
+        SelectDevice = DeviceOneByte;
+        velmtest::PtyPair one, two;
+        ASSERT_GE(one.fd, 0);
+        ASSERT_GE(two.fd, 0);
+        fileDescriptor = one.fd;
+        fileDescriptor2 = two.fd;
+        openPort = openPort2 = 1;
+        rawDeviceText.clear();
+        engine::DataStringPublisher published(rawDeviceText);
+        const auto arrived = [](int fd, int count) {
+            for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+                 std::this_thread::sleep_for(1ms)) {
+                int unread = 0;
+                if (::ioctl(fd, FIONREAD, &unread) == 0 && unread >= count)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<unsigned char> sent1, sent2;
+        for (const auto& [n1, n2] : c.ticks) {
+            for (int i = 0; i < n1; ++i)
+                sent1.push_back(static_cast<unsigned char>(0x11 + 5 * sent1.size()));
+            for (int i = 0; i < n2; ++i)
+                sent2.push_back(static_cast<unsigned char>(0xC3 - 3 * sent2.size()));
+            ASSERT_EQ(::write(one.master, sent1.data() + sent1.size() - n1, n1), n1);
+            ASSERT_EQ(::write(two.master, sent2.data() + sent2.size() - n2, n2), n2);
+            ASSERT_TRUE(arrived(one.fd, n1));
+            ASSERT_TRUE(arrived(two.fd, n2));
+            port.getFromPortNew();
+        }
+        ASSERT_EQ(sent1.size(), sent2.size());
+        const long n = static_cast<long>(sent1.size());
+        for (int i = 0; i < 8; ++i)
+            port.getFromPortNew(); // ticks with nothing read publish what is gathered
+        EXPECT_EQ(ploop.load(), n);
+        const auto value = [](unsigned char b) { return (static_cast<int>(studioBitRev8(b)) - 128) * 4; };
+        for (long i = 0; i < n; ++i) {
+            EXPECT_EQ(port.getIntFromBuffer(1, i), value(sent1[i])) << "CH1 sample " << i;
+            EXPECT_EQ(port.getIntFromBuffer(2, i), value(sent2[i])) << "CH2 sample " << i;
+            EXPECT_EQ(port.getCharFromBuffer(1, i), sent1[i]) << "CH1 mirror " << i;
+            EXPECT_EQ(port.getCharFromBuffer(2, i), sent2[i]) << "CH2 mirror " << i;
+        }
+        std::string text;
+        while (const auto next = published.next())
+            text += engine::dataStringText(*next);
+        const auto field = [](unsigned char b) { return static_cast<int>(studioBitRev8(b)) - 128 + 512; };
+        std::vector<std::pair<int, int>> lines;
+        int ch1, ch2, ch3, ch4;
+        for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
+            if (std::sscanf(text.c_str() + at, "%3X %3X %3X %3X", &ch1, &ch2, &ch3, &ch4) == 4)
+                lines.emplace_back(ch1, ch2);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(n)) << text;
+        for (long i = 0; i < n; ++i)
+            EXPECT_EQ(lines[i], std::make_pair(field(sent1[i]), field(sent2[i]))) << "line " << i;
         openPort = openPort2 = 0;
         fileDescriptor = fileDescriptor2 = -1;
     }
