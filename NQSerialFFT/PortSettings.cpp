@@ -474,13 +474,13 @@ void PortSettings::inputLost(int port, int descriptor)
         portLost();
         return;
     }
-    closeInput(port, false);
+    // Said before the port shows closed: whoever sees it closed sees why.
     lost_[port - 2] = true;
     {
         std::lock_guard state(stateMutex_);
         portProblem_[port - 2] = format("Port %d ", port) + name + " disconnected \u2014 reconnecting";
     }
-    changed();
+    closeInput(port, false);
 }
 
 void PortSettings::watchWiredPorts()
