@@ -262,11 +262,20 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         return std::any_of(sceneMarks.begin(), sceneMarks.end(),
                            [&](const QRectF& m) { return m.adjusted(-4, -2, 4, 2).intersects(r); });
     };
+    // Whether a box comes within a few pixels of one of the places.
+    const auto nearAny = [](const std::vector<QRectF>& places, const QRectF& r) {
+        return std::any_of(places.begin(), places.end(),
+                           [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
+    };
     // Whether a box stands over an end of a frequency axis: the overlays
     // make room for those, the axis's last marks.
-    const auto onEnds = [&](const QRectF& r) {
-        return std::any_of(sceneEnds.begin(), sceneEnds.end(),
-                           [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
+    const auto onEnds = [&](const QRectF& r) { return nearAny(sceneEnds, r); };
+    // Whether a box meets an overlay text written so far or (given) one of
+    // the places asked for by texts written after it.
+    const auto meetsTexts = [&](const QRectF& c, const std::vector<QRectF>* reserved) {
+        const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
+        return (reserved && std::any_of(reserved->begin(), reserved->end(), hits)) ||
+               std::any_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
     };
     // Whether a box meets a frequency axis of the scene (a convex quad):
     // no edge of either parts them.
@@ -308,10 +317,8 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return std::nullopt;
         bool spareReserved = true;
         const auto clearOf = [&](const QRectF& c, bool marks) {
-            const auto hits = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
             return !onEnds(c) && !(marks && onMarks(c)) && !(offAxes && onAxes(c)) &&
-                   (!spareReserved || std::none_of(reserved.begin(), reserved.end(), hits)) &&
-                   std::none_of(out.begin(), out.end(), [&](const LaidText& t) { return hits(t.box); });
+                   !meetsTexts(c, spareReserved ? &reserved : nullptr);
         };
         std::vector<QPointF> steps;
         for (int k = 1; k <= 40; ++k)
@@ -362,14 +369,10 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return;
         const QRectF asked = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
         const float line = static_cast<float>(asked.height()) + 1.0f;
-        const auto onOverlays = [&](const QRectF& c) {
-            return std::any_of(out.begin(), out.end(),
-                               [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
-        };
         // Clear of everything, then of the axes and their ends (and of the
         // overlays written before it).
         const auto clear = [&](const QRectF& c, int strictness) {
-            return !onAxes(c) && !onEnds(c) && (strictness >= 1 || !onMarks(c)) && !onOverlays(c);
+            return !onAxes(c) && !onEnds(c) && (strictness >= 1 || !onMarks(c)) && !meetsTexts(c, nullptr);
         };
         std::vector<float> lines{0, -1, -2};
         for (int k = 1; k <= 6; ++k) {
@@ -399,11 +402,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
     // column moved onto its rows), takes the nearest place of the view, by
     // rows and along them, clear of the ends and of those texts.
     const auto offEndsAnywhere = [&](const QRectF& r) {
-        const auto onOut = [&](const QRectF& c) {
-            return std::any_of(out.begin(), out.end(),
-                               [&](const LaidText& t) { return t.box.adjusted(-2, -1, 2, 1).intersects(c); });
-        };
-        if (!onEnds(r) && !onOut(r))
+        if (!onEnds(r) && !meetsTexts(r, nullptr))
             return r;
         const double row = r.height() + 2;
         QRectF best = r;
@@ -412,7 +411,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             for (double x = 2; x + r.width() <= W - 2; x += row) {
                 const QRectF c(x, y, r.width(), r.height());
                 const double d = std::hypot(x - r.x(), y - r.y());
-                if ((nearest >= 0 && d >= nearest) || onEnds(c) || onOut(c))
+                if ((nearest >= 0 && d >= nearest) || onEnds(c) || meetsTexts(c, nullptr))
                     continue;
                 best = c;
                 nearest = d;
@@ -426,10 +425,7 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
             return;
         QRectF r = keptInView(QRectF(x, y, frameWidth(slot), frameHeight(slot)), W, H);
         for (int i = 0; i < 4; ++i) {
-            const bool clear = std::none_of(out.begin(), out.end(), [&](const LaidText& t) {
-                return t.box.adjusted(-2, -1, 2, 1).intersects(r);
-            });
-            if (clear)
+            if (!meetsTexts(r, nullptr))
                 break;
             r.translate(0, r.height() + 2);
         }
@@ -558,20 +554,11 @@ std::vector<NQ3DSpectrumOverlays::LaidText> NQ3DSpectrumOverlays::plan(const NQ3
         // level placed past its lowest too, a few rows up or down, where that
         // place is clear of every place of the scales' ends, of the axes'
         // ends, the scene's digits and the texts written or asked for.
-        const auto near = [&](const std::vector<QRectF>& places, const QRectF& r) {
-            return std::any_of(places.begin(), places.end(),
-                               [&](const QRectF& m) { return m.adjusted(-5, -5, 5, 5).intersects(r); });
-        };
-        const auto hits = [&](const QRectF& c) {
-            const auto meets = [&](const QRectF& t) { return t.adjusted(-2, -1, 2, 1).intersects(c); };
-            return std::any_of(reserved.begin(), reserved.end(), meets) ||
-                   std::any_of(out.begin(), out.end(), [&](const LaidText& t) { return meets(t.box); });
-        };
-        for (int k = 1; k <= 4 && near(sceneStackedEnds, moved); ++k)
+        for (int k = 1; k <= 4 && nearAny(sceneStackedEnds, moved); ++k)
             for (const float side : {-1.0f, 1.0f}) {
                 const QRectF c = moved.translated(0, side * static_cast<float>(k) * step);
-                if (c.top() >= 2 && c.bottom() <= H - 2 && !near(sceneScaleEnds, c) && !onEnds(c) && !onMarks(c) &&
-                    !hits(c)) {
+                if (c.top() >= 2 && c.bottom() <= H - 2 && !nearAny(sceneScaleEnds, c) && !onEnds(c) &&
+                    !onMarks(c) && !meetsTexts(c, &reserved)) {
                     moved = c;
                     break;
                 }

@@ -29,6 +29,9 @@
 #include <cstdio>
 #include <poll.h>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <fcntl.h>
@@ -121,6 +124,44 @@ void spinMainLoop(std::chrono::milliseconds d)
         std::this_thread::sleep_for(2ms);
     }
 }
+
+
+// Two one-byte adapters on terminals as ports 1 and 2 of a new recording,
+// and the data string their reads publish; closed again at the end.
+struct TwoOneByteAdapters {
+    velmtest::PtyPair one, two;
+    std::optional<engine::DataStringPublisher> published;
+    explicit TwoOneByteAdapters(NQSerialPort& port)
+    {
+        velmtest::startPacketRecording(port, 432000);
+        SelectDevice = DeviceOneByte;
+        fileDescriptor = one.fd;
+        fileDescriptor2 = two.fd;
+        openPort = openPort2 = 1;
+        rawDeviceText.clear();
+        published.emplace(rawDeviceText);
+    }
+    ~TwoOneByteAdapters()
+    {
+        openPort = openPort2 = 0;
+        fileDescriptor = fileDescriptor2 = -1;
+    }
+    // CH1 and CH2 of each line published so far.
+    std::vector<std::pair<int, int>> lines(std::string* text = nullptr)
+    {
+        std::string all;
+        while (const auto next = published->next())
+            all += engine::dataStringText(*next);
+        std::vector<std::pair<int, int>> out;
+        int ch1, ch2, ch3, ch4;
+        for (std::size_t at = 0; at + 16 <= all.size(); at += 16)
+            if (std::sscanf(all.c_str() + at, "%3X %3X %3X %3X", &ch1, &ch2, &ch3, &ch4) == 4)
+                out.emplace_back(ch1, ch2);
+        if (text)
+            *text = all;
+        return out;
+    }
+};
 
 } // namespace
 
@@ -363,16 +404,11 @@ TEST_F(NQInputStreamTest, DataStringCarriesPortTwoBesidePortOne)
     } cases[] = {{"port 2 read a tick after port 1", false}, {"both read in one tick", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        velmtest::startPacketRecording(port, 432000);
-        SelectDevice = DeviceOneByte;
-        velmtest::PtyPair one, two;
+        TwoOneByteAdapters adapters(port);
+        velmtest::PtyPair& one = adapters.one;
+        velmtest::PtyPair& two = adapters.two;
         ASSERT_GE(one.fd, 0);
         ASSERT_GE(two.fd, 0);
-        fileDescriptor = one.fd;
-        fileDescriptor2 = two.fd;
-        openPort = openPort2 = 1;
-        rawDeviceText.clear();
-        engine::DataStringPublisher published(rawDeviceText);
         // Waits until the terminal holds what its master side was given.
         const auto arrived = [](int fd) {
             pollfd p{fd, POLLIN, 0};
@@ -395,21 +431,13 @@ TEST_F(NQInputStreamTest, DataStringCarriesPortTwoBesidePortOne)
         for (int i = 0; i < 8; ++i)
             port.getFromPortNew(); // ticks with nothing read publish what is gathered
         std::string text;
-        while (const auto next = published.next())
-            text += engine::dataStringText(*next);
-        std::vector<std::pair<int, int>> lines;
-        int ch1, ch2, ch3, ch4;
-        for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
-            if (std::sscanf(text.c_str() + at, "%3X %3X %3X %3X", &ch1, &ch2, &ch3, &ch4) == 4)
-                lines.emplace_back(ch1, ch2);
+        const auto lines = adapters.lines(&text);
         // Port 1's last read may wait for its next one.
         ASSERT_GE(lines.size(), std::size_t(kRounds - 1)) << text;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].first, sent[i].first) << "sample " << i;
             EXPECT_EQ(lines[i].second, sent[i].second) << "sample " << i;
         }
-        openPort = openPort2 = 0;
-        fileDescriptor = fileDescriptor2 = -1;
     }
     SelectDevice = DevicePacket;
 }
@@ -436,16 +464,11 @@ TEST_F(NQInputStreamTest, PortTwoKeepsEverySampleWhenReadsDoNotPairUp)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        velmtest::startPacketRecording(port, 432000);
-        SelectDevice = DeviceOneByte;
-        velmtest::PtyPair one, two;
+        TwoOneByteAdapters adapters(port);
+        velmtest::PtyPair& one = adapters.one;
+        velmtest::PtyPair& two = adapters.two;
         ASSERT_GE(one.fd, 0);
         ASSERT_GE(two.fd, 0);
-        fileDescriptor = one.fd;
-        fileDescriptor2 = two.fd;
-        openPort = openPort2 = 1;
-        rawDeviceText.clear();
-        engine::DataStringPublisher published(rawDeviceText);
         const auto arrived = [](int fd, int count) {
             for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
                  std::this_thread::sleep_for(1ms)) {
@@ -480,19 +503,11 @@ TEST_F(NQInputStreamTest, PortTwoKeepsEverySampleWhenReadsDoNotPairUp)
             EXPECT_EQ(port.getCharFromBuffer(2, i), sent2[i]) << "CH2 mirror " << i;
         }
         std::string text;
-        while (const auto next = published.next())
-            text += engine::dataStringText(*next);
+        const auto lines = adapters.lines(&text);
         const auto field = [](unsigned char b) { return static_cast<int>(studioBitRev8(b)) - 128 + 512; };
-        std::vector<std::pair<int, int>> lines;
-        int ch1, ch2, ch3, ch4;
-        for (std::size_t at = 0; at + 16 <= text.size(); at += 16)
-            if (std::sscanf(text.c_str() + at, "%3X %3X %3X %3X", &ch1, &ch2, &ch3, &ch4) == 4)
-                lines.emplace_back(ch1, ch2);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(n)) << text;
         for (long i = 0; i < n; ++i)
             EXPECT_EQ(lines[i], std::make_pair(field(sent1[i]), field(sent2[i]))) << "line " << i;
-        openPort = openPort2 = 0;
-        fileDescriptor = fileDescriptor2 = -1;
     }
     SelectDevice = DevicePacket;
 }

@@ -437,6 +437,13 @@ void resizeWindowTo(QWidget* window, QSize size)
     QApplication::processEvents();
 }
 
+// A pop-up's item chosen as a user chooses it.
+void pickItem(QComboBox* popup, int item)
+{
+    popup->setCurrentIndex(item);
+    emit popup->activated(item);
+}
+
 void pressButton(QWidget* window, const char* name)
 {
     auto* b = window->findChild<QAbstractButton*>(name);
@@ -1021,8 +1028,7 @@ void closeBSMix(QWidget* window, QSize opened)
 {
     tickBox(window, "setFFT512Band", false);
     auto* popup = window->findChild<QComboBox*>("popup");
-    popup->setCurrentIndex(0);
-    emit popup->activated(0);
+    pickItem(popup, 0);
     pressButton(window, "ViewX_0");
     resizeWindowTo(window, opened);
     window->close();
@@ -1468,14 +1474,12 @@ void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, co
             if (bsMix && c.item > 0) {
                 auto* popup = window->findChild<QComboBox*>("popup");
                 ASSERT_NE(popup, nullptr);
-                popup->setCurrentIndex(c.item);
-                emit popup->activated(c.item);
+                pickItem(popup, c.item);
             } else if (bsMix) {
                 pressButton(window, c.display);
             } else {
                 auto* popup = window->findChild<QComboBox*>("popup");
-                popup->setCurrentIndex(c.item);
-                emit popup->activated(c.item);
+                pickItem(popup, c.item);
                 pressButton(window, c.preset);
             }
             // The camera glides to the view's pose over ten frames; a
@@ -1587,8 +1591,7 @@ TEST_P(EveryLabel, KeepsItsAnchorAtEverySize)
         pressButton(window, "ViewX_0");
     } else {
         auto* popup = window->findChild<QComboBox*>("popup");
-        popup->setCurrentIndex(0);
-        emit popup->activated(0);
+        pickItem(popup, 0);
     }
     window->close();
     QApplication::processEvents();
@@ -1628,8 +1631,7 @@ TEST(WaterfallTextLayout, TwoSetCaptionsKeepOffTheAxes)
     const QSize opened = window->size();
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(13);
-    emit popup->activated(13);
+    pickItem(popup, 13);
     int frames = 12;
     for (const bool band512 : {false, true})
     for (const QSize size : {QSize(593, 451), QSize(640, 480), QSize(777, 555), QSize(1024, 768), QSize(1280, 1000),
@@ -1703,8 +1705,7 @@ TEST_P(ReportedViews, ReadAsAsked)
     tickBox(window, "setFFT512Band", p.band512);
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(p.item);
-    emit popup->activated(p.item);
+    pickItem(popup, p.item);
     resizeWindowTo(window, p.size);
     if (p.running)
         giveRunningPeaks();
@@ -1747,8 +1748,7 @@ TEST_P(ReportedViews, ReadAsAsked)
     }
     for (const auto& [d, checked] : was)
         tickBox(window, d.c_str(), checked);
-    popup->setCurrentIndex(0);
-    emit popup->activated(0);
+    pickItem(popup, 0);
     if (p.bsMix)
         closeBSMix(window, opened);
     else
@@ -1801,8 +1801,7 @@ TEST_P(RunningViews, ReadAsAsked)
     const std::map<std::string, bool> was = decorationsOf(window);
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(p.item);
-    emit popup->activated(p.item);
+    pickItem(popup, p.item);
     resizeWindowTo(window, p.size);
     for (const char* d : kDecorations)
         tickBox(window, d, true);
@@ -1828,8 +1827,7 @@ TEST_P(RunningViews, ReadAsAsked)
                              .arg(band512 ? "512" : "linear"));
     }
     waterfalltest::clearRunningTimes();
-    popup->setCurrentIndex(0);
-    emit popup->activated(0);
+    pickItem(popup, 0);
     if (p.bsMix) {
         for (const auto& [d, checked] : was)
             tickBox(window, d.c_str(), checked);
@@ -2284,8 +2282,7 @@ TEST(WaterfallTextLayout, DecorationsTickedOnAndOffLeaveTheTextsAsAFreshWindowHa
             ASSERT_NE(window, nullptr);
             const QSize opened = window->size();
             auto* popup = window->findChild<QComboBox*>("popup");
-            popup->setCurrentIndex(d.item);
-            emit popup->activated(d.item);
+            pickItem(popup, d.item);
             resizeWindowTo(window, d.size);
             const std::vector<ShownText> texts = bsMixFrame(window, bs, 12).first;
             if (opening == 0) {
@@ -2311,8 +2308,7 @@ TEST(WaterfallTextLayout, DecorationsTickedOnAndOffLeaveTheTextsAsAFreshWindowHa
                 const std::string changed = placesChanged(fresh, texts);
                 EXPECT_TRUE(changed.empty()) << "in the next window:" << changed;
             }
-            popup->setCurrentIndex(0);
-            emit popup->activated(0);
+            pickItem(popup, 0);
             resizeWindowTo(window, opened);
             window->close();
             QApplication::processEvents();
@@ -2335,8 +2331,7 @@ TEST(WaterfallTextLayout, TwoSetTextsKeepTheirPlacesWithEveryDecoration)
     const QSize opened = window->size();
     auto* popup = window->findChild<QComboBox*>("popup");
     ASSERT_NE(popup, nullptr);
-    popup->setCurrentIndex(13);
-    emit popup->activated(13);
+    pickItem(popup, 13);
     struct DecoratedFrame {
         double points;
         bool band512;
