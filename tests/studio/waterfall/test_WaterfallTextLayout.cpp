@@ -1429,6 +1429,29 @@ std::pair<std::vector<ShownText>, QSizeF> frameOf(const OpenWindow& w, int frame
     return w.bs ? bsMixFrame(w.window, w.bs, frames, picture) : waterfall3DFrame(w.wf, frames, picture);
 }
 
+// The same as frameOf once the texts stand still: frames are drawn one more
+// at a time until two in a row lay out every text alike (a new size shows
+// in the frame after its first).
+std::pair<std::vector<ShownText>, QSizeF> settledFrameOf(const OpenWindow& w, int frames, QImage* picture)
+{
+    // A frame's texts as written: a scene text's own record does not outlive
+    // the next frame.
+    const auto written = [](const std::vector<ShownText>& texts) {
+        std::vector<std::pair<std::string, QRectF>> all;
+        for (const ShownText& t : texts)
+            all.emplace_back(t.text, t.box);
+        return all;
+    };
+    auto frame = frameOf(w, frames, picture);
+    for (int i = 0; i < 10; ++i) {
+        const auto before = written(frame.first);
+        frame = frameOf(w, 1, picture);
+        if (written(frame.first) == before)
+            break;
+    }
+    return frame;
+}
+
 // What differs between the frames checked: the window, and which rules
 // apply at that size.
 struct FrameChecks {
@@ -1466,6 +1489,11 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
 void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, const std::vector<QSize>& sizes)
 {
     QWidget* window = w.window;
+    // The sweep checks the frames it draws itself. The window's own paints
+    // wait while it runs: at each new size they draw the view and compose
+    // the whole window again, on a software renderer dearer than the frames
+    // checked.
+    window->setUpdatesEnabled(false);
     {
         tickBox(window, "setFFT512Band", band512);
         for (const LayoutCase& c : kLayoutCases) {
@@ -1514,7 +1542,9 @@ void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, co
                         named += std::string(" ") + d;
                     }
                     QImage picture;
-                    const auto [texts, view] = frameOf(w, frames, &picture);
+                    // The first frame at a size once it has settled.
+                    const auto [texts, view] = &on == &toggles.front() ? settledFrameOf(w, frames, &picture)
+                                                                       : frameOf(w, frames, &picture);
                     frames = 1;
                     SCOPED_TRACE(std::string(bsMix ? "BS mix " : "3D waterfall ") +
                                  (points > 0 ? std::to_string(int(points)) + " pt face, " : std::string()) +
@@ -1558,6 +1588,7 @@ void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, co
             resizeWindowTo(window, sizes[0]);
         }
     }
+    window->setUpdatesEnabled(true);
 }
 
 } // namespace
