@@ -2389,6 +2389,7 @@ std::vector<TextPlace> endTextPlaces()
         l.text = n.name;
         l.shown = true;
         l.hidden = false;
+        l.outside = false;
         l.box = b;
         l.askedBox = b;
         l.x = n.x + dx;
@@ -2533,9 +2534,9 @@ std::vector<TextPlace> endTextPlaces()
         return done;
     };
     const auto byOrder = [&](size_t p, size_t q) { return laid[p].anchor.order < laid[q].anchor.order; };
-    // A scale reads by its two ends: an end left out (under an overlay too)
-    // while another level shows stands past the level shown nearest it
-    // along the scale.
+    // A scale reads by its two ends: an end left out (under an overlay, or
+    // asked for past the view's edge, too) while another level shows stands
+    // past the level shown nearest it along the scale.
     // (In the BS mix, whose band letters stand by their digits; the 3D
     // waterfall's scales keep the two-level rule below.)
     const bool lettered = std::any_of(held.begin(), held.end(), [](const HeldName& n) { return n.pairedDigit >= 0; });
@@ -2554,7 +2555,7 @@ std::vector<TextPlace> endTextPlaces()
         for (int end = 0; end < 2; ++end) {
             std::vector<size_t> levels, shown;
             for (size_t i = 0; i < laid.size(); ++i)
-                if (laid[i].kind == HeldText::Level && laid[i].anchor.series == s && !laid[i].outside) {
+                if (laid[i].kind == HeldText::Level && laid[i].anchor.series == s) {
                     levels.push_back(i);
                     if (laid[i].shown)
                         shown.push_back(i);

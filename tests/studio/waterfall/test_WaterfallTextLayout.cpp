@@ -1161,18 +1161,19 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
     }
 }
 
-// A scale reads by its two ends: of the levels asked for within the view
-// (two or more), the lowest and the top one show, even where an overlay or
-// another axis's end stands on their asked place ("0 %" alone, its "100 %"
-// under a caption, reads as no scale).
+// A scale reads by its two ends: of a scale with a level shown, the lowest
+// and the top level show, even where an overlay or another axis's end
+// stands on their asked place or it lies past the view's edge ("0 %" alone,
+// its "100 %" under a caption, reads as no scale).
 void expectScaleEnds(const std::vector<ShownText>& texts)
 {
     std::map<int, std::vector<const ShownText*>> scales;
     for (const ShownText& t : texts)
-        if (t.scene && t.scene->kind == HeldText::Level && !t.scene->outside)
+        if (t.scene && t.scene->kind == HeldText::Level)
             scales[t.scene->anchor.series].push_back(&t);
     for (const auto& [series, levels] : scales) {
-        if (levels.size() < 2)
+        if (levels.size() < 2 ||
+            std::none_of(levels.begin(), levels.end(), [](const ShownText* l) { return l->scene->shown; }))
             continue;
         const auto [lowest, top] = std::minmax_element(levels.begin(), levels.end(), [](const auto* a, const auto* b) {
             return a->scene->anchor.order < b->scene->anchor.order;
@@ -1180,7 +1181,8 @@ void expectScaleEnds(const std::vector<ShownText>& texts)
         for (const ShownText* end : {*lowest, *top})
             EXPECT_TRUE(end->scene->shown) << "a scale's end \"" << end->text << "\" is left out, asked at ("
                                            << int(end->scene->askedBox.left) << ", " << int(end->scene->askedBox.top)
-                                           << ", y up)" << (end->scene->hidden ? " under another text" : "");
+                                           << ", y up)" << (end->scene->hidden ? " under another text" : "")
+                                           << (end->scene->outside ? " past the view's edge" : "");
     }
 }
 
