@@ -2388,6 +2388,8 @@ std::vector<TextPlace> endTextPlaces()
             *v += dy;
         l.text = n.name;
         l.shown = true;
+        l.hidden = false;
+        l.outside = false;
         l.box = b;
         l.askedBox = b;
         l.x = n.x + dx;
@@ -2459,30 +2461,14 @@ std::vector<TextPlace> endTextPlaces()
         const auto h = heldOf(i);
         l.hidden = h != held.end() && placeHidden(*h, view);
     }
-    for (int s = 0; s < nextSeries; ++s) {
-        std::vector<size_t> asked, shown;
-        levelsOfScale(laid, s, asked, shown);
-        if (asked.size() < 2 || shown.size() >= 2)
-            continue;
-        // With none shown the lowest and the far end are placed as a pair.
-        const bool none = shown.empty();
-        if (none)
-            shown.push_back(*std::min_element(asked.begin(), asked.end(), [&](size_t p, size_t q) {
-                return laid[p].anchor.order < laid[q].anchor.order;
-            }));
-        const size_t kept = shown.front();
+    // Places the level laid at `missing` just past the one laid at `kept`
+    // (shown, or with `none` placed with it as a pair).
+    const auto placePast = [&](size_t kept, size_t missing, bool none) {
         const LaidText& keep = laid[kept];
-        // The end farthest along the scale from the level shown.
-        size_t missing = laid.size();
-        for (const size_t i : asked)
-            if (i != kept && !laid[i].shown &&
-                (missing == laid.size() || std::abs(laid[i].anchor.order - keep.anchor.order) >
-                                               std::abs(laid[missing].anchor.order - keep.anchor.order)))
-                missing = i;
         const auto hk = heldOf(kept);
         const auto hm = missing < laid.size() ? heldOf(missing) : held.end();
         if (hk == held.end() || hm == held.end())
-            continue;
+            return false;
         const TextPlace keepFrom = boxAt(hk->font, hk->name.c_str(), hk->x, hk->y);
         const TextPlace missFrom = boxAt(hm->font, hm->name.c_str(), hm->x, hm->y);
         const float line = hk->anchor.lineHeight;
@@ -2504,7 +2490,7 @@ std::vector<TextPlace> endTextPlaces()
             for (auto& [dx, dy] : moves)
                 dx += keep.x - keep.anchor.x;
             if (rescue(missing, moves, {keep.box, keepAsked}))
-                continue;
+                return true;
         }
         // No room past it: the level shown makes room, moved up or down
         // (within three lines, two aside at most), and the missing end
@@ -2516,7 +2502,7 @@ std::vector<TextPlace> endTextPlaces()
                        t.top == keepBox.top;
             });
             if (own == taken.end())
-                continue;
+                return false;
             taken.erase(own);
             const auto level = std::find_if(levelTexts.begin(), levelTexts.end(), [&](const TextPlace& t) {
                 return t.left == keepBox.left && t.bottom == keepBox.bottom && t.right == keepBox.right &&
@@ -2545,6 +2531,114 @@ std::vector<TextPlace> endTextPlaces()
             taken.push_back(keepBox);
             levelTexts.push_back(keepBox);
         }
+        return done;
+    };
+    const auto byOrder = [&](size_t p, size_t q) { return laid[p].anchor.order < laid[q].anchor.order; };
+    // A scale reads by its two ends: an end left out (under an overlay, or
+    // asked for past the view's edge, too) while another level shows stands
+    // past the level shown nearest it along the scale.
+    // (In the BS mix, whose band letters stand by their digits; the 3D
+    // waterfall's scales keep the two-level rule below.)
+    const bool lettered = std::any_of(held.begin(), held.end(), [](const HeldName& n) { return n.pairedDigit >= 0; });
+    const auto placeEnds = [&](int s) {
+        if (!lettered)
+            return;
+        // Kept only where the end stands on a row of its own among its
+        // scale's levels shown ("0 % 100 %" on one row reads as one text).
+        const auto onOwnRow = [&](size_t at) {
+            const LaidText& e = laid[at];
+            return std::none_of(laid.begin(), laid.end(), [&](const LaidText& q) {
+                return &q != &e && q.shown && q.kind == HeldText::Level && q.anchor.series == s &&
+                       sharedHeight(q.box, e.box) > 0.5f;
+            });
+        };
+        for (int end = 0; end < 2; ++end) {
+            std::vector<size_t> levels, shown;
+            for (size_t i = 0; i < laid.size(); ++i)
+                if (laid[i].kind == HeldText::Level && laid[i].anchor.series == s) {
+                    levels.push_back(i);
+                    if (laid[i].shown)
+                        shown.push_back(i);
+                }
+            if (levels.size() < 2 || shown.empty())
+                return;
+            const auto [lowest, top] = std::minmax_element(levels.begin(), levels.end(), byOrder);
+            if (laid[*lowest].shown && laid[*top].shown)
+                return;
+            const size_t missing = laid[*top].shown ? *lowest : *top;
+            const auto apart = [&](size_t i) { return std::abs(laid[i].anchor.order - laid[missing].anchor.order); };
+            const size_t kept = *std::min_element(shown.begin(), shown.end(),
+                                                  [&](size_t p, size_t q) { return apart(p) < apart(q); });
+            const std::vector<LaidText> laidWas = laid;
+            const std::vector<TextPlace> takenWas = taken, levelsWas = levelTexts;
+            const std::vector<Drawn> drawWas = toDraw;
+            const std::vector<char> writtenWas = shownWritten;
+            const auto undo = [&] {
+                laid = laidWas;
+                taken = takenWas;
+                levelTexts = levelsWas;
+                toDraw = drawWas;
+                shownWritten = writtenWas;
+            };
+            if (placePast(kept, missing, false) && onOwnRow(missing) && onOwnRow(kept))
+                continue;
+            undo();
+            // No place past it: the middle level shown nearest the end gives
+            // its place up to it (the ends read the scale, a middle level
+            // only between them).
+            size_t middle = laid.size();
+            for (const size_t i : shown)
+                if (i != *lowest && i != *top && (middle == laid.size() || apart(i) < apart(middle)))
+                    middle = i;
+            const auto hm = heldOf(missing);
+            if (middle == laid.size() || hm == held.end())
+                return;
+            const TextPlace gone = laid[middle].box;
+            const auto same = [&](const TextPlace& t) {
+                return t.left == gone.left && t.bottom == gone.bottom && t.right == gone.right && t.top == gone.top;
+            };
+            taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+            levelTexts.erase(std::remove_if(levelTexts.begin(), levelTexts.end(), same), levelTexts.end());
+            toDraw.erase(std::remove_if(toDraw.begin(), toDraw.end(), [&](const Drawn& d) { return d.laid == middle; }),
+                         toDraw.end());
+            laid[middle].shown = false;
+            laid[middle].box = {};
+            shownWritten[writtenAt[middle]] = 0;
+            const TextPlace from = boxAt(hm->font, hm->name.c_str(), hm->x, hm->y);
+            // Where it stood, or a little aside (up to three lines).
+            std::vector<std::pair<float, float>> moves =
+                steps(0.0f, 1.0f, hm->anchor.lineHeight, hm->anchor.lineHeight, true, 3.0f);
+            for (auto& [dx, dy] : moves) {
+                dx += gone.left - from.left;
+                dy += gone.bottom - from.bottom;
+            }
+            if (rescue(missing, moves, {}) && onOwnRow(missing))
+                continue;
+            undo();
+            return;
+        }
+    };
+    for (int s = 0; s < nextSeries; ++s) {
+        placeEnds(s);
+        // Fewer than two levels shown: the end farthest along the scale
+        // from the level shown; with none shown the lowest and the far end
+        // are placed as a pair.
+        std::vector<size_t> asked, shown;
+        levelsOfScale(laid, s, asked, shown);
+        if (asked.size() < 2 || shown.size() >= 2)
+            continue;
+        const bool none = shown.empty();
+        if (none)
+            shown.push_back(*std::min_element(asked.begin(), asked.end(), byOrder));
+        const size_t kept = shown.front();
+        size_t missing = laid.size();
+        for (const size_t i : asked)
+            if (i != kept && !laid[i].shown &&
+                (missing == laid.size() || std::abs(laid[i].anchor.order - laid[kept].anchor.order) >
+                                               std::abs(laid[missing].anchor.order - laid[kept].anchor.order)))
+                missing = i;
+        placePast(kept, missing, none);
+        placeEnds(s);
     }
     // Leaves out after all the text laid at `at`, written before: its
     // place is free again.
@@ -2777,6 +2871,8 @@ std::vector<TextPlace> endTextPlaces()
             if (pushIn(m, around(m), apart, &laid[kept]) || pushIn(m, atEnds(m), apart, &laid[kept]))
                 break;
     }
+    for (int s = 0; s < nextSeries; ++s)
+        placeEnds(s);
     dropLoneDigits();
     retakeRoomLeft(false);
     // A time another text has come beside since (a level the scales made

@@ -1161,6 +1161,31 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
     }
 }
 
+// A scale reads by its two ends: of a scale with a level shown, the lowest
+// and the top level show, even where an overlay or another axis's end
+// stands on their asked place or it lies past the view's edge ("0 %" alone,
+// its "100 %" under a caption, reads as no scale).
+void expectScaleEnds(const std::vector<ShownText>& texts)
+{
+    std::map<int, std::vector<const ShownText*>> scales;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->kind == HeldText::Level)
+            scales[t.scene->anchor.series].push_back(&t);
+    for (const auto& [series, levels] : scales) {
+        if (levels.size() < 2 ||
+            std::none_of(levels.begin(), levels.end(), [](const ShownText* l) { return l->scene->shown; }))
+            continue;
+        const auto [lowest, top] = std::minmax_element(levels.begin(), levels.end(), [](const auto* a, const auto* b) {
+            return a->scene->anchor.order < b->scene->anchor.order;
+        });
+        for (const ShownText* end : {*lowest, *top})
+            EXPECT_TRUE(end->scene->shown) << "a scale's end \"" << end->text << "\" is left out, asked at ("
+                                           << int(end->scene->askedBox.left) << ", " << int(end->scene->askedBox.top)
+                                           << ", y up)" << (end->scene->hidden ? " under another text" : "")
+                                           << (end->scene->outside ? " past the view's edge" : "");
+    }
+}
+
 // A BS mix band's digit shows with its letter where the letter's place is
 // in the view ("0" with no "E" under it, the middle "2" on its row): a
 // middle digit makes room for it.
@@ -1462,6 +1487,7 @@ struct FrameChecks {
     bool namesOffLevels = false;    // no band name reads with a level on its row
     bool digitsWithLetters = false; // a band's digit and letter show together
     bool legendsWhole = false;      // the 3D waterfall's legends and band names read whole on their rows
+    bool scaleEnds = false;         // each scale shows its lowest and top level
 };
 
 // Every text of one frame: kept by its anchor, in its final place, every
@@ -1478,6 +1504,8 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     expectScalesAndCaptionsRead(texts, view, c.bsMix);
     if (c.digitsWithLetters)
         expectDigitsWithTheirLetters(texts, view);
+    if (c.scaleEnds)
+        expectScaleEnds(texts);
     if (c.legendsWhole)
         expectLegendsAndNamesOnTheirRows(texts);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
@@ -1764,7 +1792,7 @@ TEST_P(ReportedViews, ReadAsAsked)
                          (info ? ", switch columns on" : ""));
             expectFrameReads(w, texts, view, picture,
                              {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
-                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix});
+                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix, .scaleEnds = p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
                 picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
@@ -1847,7 +1875,8 @@ TEST_P(RunningViews, ReadAsAsked)
         frames = 2;
         SCOPED_TRACE(popup->currentText().toStdString() + (band512 ? ", 512 bands, " : ", linear, ") +
                      std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
-        expectFrameReads(w, texts, view, picture, {.bsMix = p.bsMix});
+        expectFrameReads(w, texts, view, picture,
+                         {.bsMix = p.bsMix, .digitsWithLetters = p.bsMix, .scaleEnds = p.bsMix});
         if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
             picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
                              .arg(dir)
@@ -1872,7 +1901,10 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, RunningViews,
                          ::testing::Values(RunningView{true, 0, QSize(777, 555)}, RunningView{true, 1, QSize(640, 480)},
                                            RunningView{true, 12, QSize(1024, 768)},
                                            RunningView{true, 12, QSize(1280, 1000)},
+                                           RunningView{true, 12, QSize(711, 533)},
                                            RunningView{true, 13, QSize(593, 451)},
+                                           RunningView{true, 13, QSize(592, 420)},
+                                           RunningView{true, 13, QSize(600, 480)},
                                            RunningView{false, 0, QSize(593, 451)},
                                            RunningView{false, 0, QSize(640, 480)},
                                            RunningView{false, 0, QSize(777, 555)},
