@@ -378,6 +378,8 @@ int runAdapter(const Options& o, int master, int slave, speed_t idle, const std:
                 offer(master, "OK VELM\r");
                 pauseMs(50);
                 if (mode == "close-mid-setup") {
+                    std::string nothingMore;
+                    letReaderTake(master, slave, nothingMore);
                     ::unlink(link.c_str());
                     ::close(slave);
                     ::close(master);
