@@ -296,10 +296,13 @@ void letReaderTake(int master, int slave, std::string& rest)
             if (w > 0)
                 rest.erase(0, static_cast<size_t>(w));
         }
-        if (rest.empty() && platform::serial::unreadInput(slave) <= 0)
+        const int unread = platform::serial::unreadInput(slave);
+        if (rest.empty() && unread <= 0)
             return;
-        if (now() >= until)
+        if (now() >= until) {
+            std::fprintf(stderr, "eegsim: the reader left %d bytes unread and %zu unsent\n", unread, rest.size());
             return;
+        }
         timespec pause{0, 2000000};
         nanosleep(&pause, nullptr);
     }
