@@ -214,8 +214,14 @@ public:
             double uv[4];
             for (int c = 0; c < 4; ++c)
                 uv[c] = signal_.microvolt(c, signalTime_);
-            if (pending_.size() > kMaxPending)
-                continue; // nobody reads: the device overruns
+            if (pending_.size() > kMaxPending) {
+                // Nobody reads: the device overruns, and says so once a time.
+                if (!overrunning_)
+                    std::fprintf(stderr, "eegsim: nobody reads: samples from %ld on are lost\n", produced_);
+                overrunning_ = true;
+                continue;
+            }
+            overrunning_ = false;
             switch (o_.kind) {
             case 0: queue(o_.oldFirmware ? oldFirmwareRecord(uv) : newFirmwareLine(uv)); break;
             case 1: queue(std::string(1, static_cast<char>(oneByteSample(uv[0])))); break;
@@ -278,6 +284,7 @@ private:
     int rate_;
     double rateStart_ = 0;
     long produced_ = 0;
+    bool overrunning_ = false;
     double signalTime_ = 0;
     std::string pending_;
     std::string command_;
