@@ -638,7 +638,11 @@ TEST_F(PortDevicesTest, AnAdapterOpenedAsTheWirelessDeviceSaysWhatToChoose)
 // the kind, what to choose; a device of the kind still connects afterwards.
 TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysWhatToChoose)
 {
-    store.handshakeTimeoutMs = 300;
+    // The wait for a first byte is short where the adapter sends none, and
+    // only a machine that holds the adapter up passes it where it answers.
+    const auto firstByteWithin = [&](const std::string& mode) {
+        store.handshakeTimeoutMs = mode == "silent" || mode == "echo" ? 300 : 5000;
+    };
     store.handshakeReplyMs = 300;
     const std::string choose = "choose \"USB, one channel per port\" and usbserial-0 as Port 1 in Window \u25B8 "
                                "Preferences \u25B8 Device, then ON";
@@ -697,6 +701,7 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
             velmtest::DeviceFolder folder;
             velmtest::Eegsim adapter({"--adapter", a.mode, "--dir", folder.path, "--name", "usbserial-0"});
             ASSERT_FALSE(adapter.ttyPath.empty());
+            firstByteWithin(a.mode);
             const std::string afterOpen = startWithin(kind, what, adapter.pid);
             const bool hangsUp = std::string(a.mode) == "close-mid-setup";
             if (kind != DevicePacket && hangsUp) {
@@ -732,6 +737,7 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
         // A device of the kind, on a line that behaves, connects as before.
         Devices d;
         d.add(std::to_string(kind), "usbserial-0");
+        firstByteWithin("a device");
         startWithin(kind, "kind " + std::to_string(kind) + ", a device of the kind", d.sims.back()->pid);
         EXPECT_EQ(openPort.load(), 1) << "kind " << kind;
         EXPECT_EQ(pane.deviceStatus(), connected) << "kind " << kind;
@@ -743,6 +749,7 @@ TEST_F(PortDevicesTest, EverySavedKindOnEveryMisbehavingAdapterComesBackAndSaysW
     // watchdog opens only port 1 again.
     velmtest::DeviceFolder folder;
     velmtest::Eegsim adapter({"--adapter", "silent", "--dir", folder.path, "--name", "usbserial-0"});
+    firstByteWithin("silent");
     SelectDevice = DevicePacket;
     pane.setGetINPort();
     pane.choosePort(PortChoice::Velm2, 0, "usbserial-0");

@@ -9,6 +9,7 @@
 #include "tests/NQSerialFFT/PacketRecording.h"
 
 #include "engine/Decoders.h"
+#include "platform/serial/UnreadInput.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,11 +68,15 @@ public:
         ::cfmakeraw(&t);
         ::tcsetattr(slave_, TCSANOW, &t);
         std::filesystem::remove(link_);
+        firstOnLine_ = next_;
         return ::symlink(tty.c_str(), link_.c_str()) == 0;
     }
 
     // Sends `count` records at 120 a second on a thread of its own (blocking
-    // writes: none is dropped); finish() waits for the last.
+    // writes: none is dropped); finish() waits for the last. The opening reads
+    // two replies, each read that ends a line being one: the first record on a
+    // line waits until the reader has taken it, so the ones after it answer
+    // the second read however late the reader comes to the line.
     void send(int count)
     {
         finish();
@@ -82,7 +86,8 @@ public:
                 std::snprintf(line, sizeof line, "%03X %03X 200 200\r", next_ % 1024, next_ / 1024 % 1024);
                 if (::write(master_, line, 16) != 16)
                     return;
-                ++next_;
+                if (next_++ == firstOnLine_)
+                    readerTookAll();
                 std::this_thread::sleep_for(8ms);
             }
         });
@@ -110,19 +115,28 @@ public:
     void waitTaken()
     {
         finish();
-        int waiting = 1;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        EXPECT_EQ(waiting, 0) << "the reader left bytes on the line";
+        EXPECT_TRUE(readerTookAll()) << "the reader left bytes on the line";
     }
 
     int sent() const { return next_; }
 
 private:
+    // Within a bound that only a reader that stopped reading passes.
+    bool readerTookAll()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (platform::serial::unreadInput(slave_) > 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     std::string link_;
     int master_ = -1, slave_ = -1;
     std::atomic<int> next_{0};
+    int firstOnLine_ = 0;
     std::thread writer_;
 };
 

@@ -210,7 +210,9 @@ TEST_F(EegsimProcess, AdaptersMisbehaveEachInTheirWayOnceOpened)
 {
     const struct {
         const char* mode;
-        std::regex received; // in the first 600 ms after the open, with "SR 120\r" sent
+        // in the first 600 ms after the open, with "SR 120\r" sent, or later
+        // for a reader the machine kept from reading
+        std::regex received;
         bool hungUp, takesNothing;
     } cases[] = {
         {"silent", std::regex(""), false, false},
@@ -237,8 +239,13 @@ TEST_F(EegsimProcess, AdaptersMisbehaveEachInTheirWayOnceOpened)
         std::string got;
         bool failed = false;
         char buf[4096];
-        for (const auto end = std::chrono::steady_clock::now() + 600ms;
-             std::chrono::steady_clock::now() < end && !failed;) {
+        // Endless text keeps coming: only its start is looked at.
+        const auto seen = [&] { return std::string(c.mode) == "endless" ? got.substr(0, 100) : got; };
+        // Each reply line waits until the one before was read.
+        const auto opened = std::chrono::steady_clock::now();
+        for (auto now = opened;
+             !failed && (now < opened + 600ms || (!std::regex_match(seen(), c.received) && now < opened + 10s));
+             now = std::chrono::steady_clock::now()) {
             const ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 20);
             failed = n < 0;
             if (n > 0)
@@ -246,9 +253,7 @@ TEST_F(EegsimProcess, AdaptersMisbehaveEachInTheirWayOnceOpened)
         }
         platform::serial::closeSerialPort(fd, &original);
         EXPECT_EQ(failed, c.hungUp);
-        if (std::string(c.mode) == "endless") // keeps coming: only its start is looked at
-            got = got.substr(0, 100);
-        EXPECT_TRUE(std::regex_match(got, c.received)) << platform::serial::escapedText(got.substr(0, 200));
+        EXPECT_TRUE(std::regex_match(seen(), c.received)) << platform::serial::escapedText(got.substr(0, 200));
         velmtest::stopChild(pid_);
     }
 }

@@ -11,6 +11,7 @@
 // and "BL\r" (new firmware). With --adapter, no device at all but a serial
 // adapter that misbehaves in one way (the --help text lists them), to try
 // what the analyzer does with a device that answers as no kind it knows.
+#include "platform/serial/UnreadInput.h"
 #include "tools/eegsim/DeviceSignal.h"
 
 #include <algorithm>
@@ -96,8 +97,9 @@ const char* const usageText =
                "  --adapter MODE    no EEG device but an adapter that misbehaves, from each open of\n"
                "                    the terminal on: silent (sends nothing), endless (text without a\n"
                "                    line end, without pause), echo (sends back what it is sent),\n"
-               "                    setup-then-silent (three reply lines, then nothing), never-reads\n"
-               "                    (takes nothing off the line: what is written fills it up),\n"
+               "                    setup-then-silent (three reply lines, each once the one\n"
+               "                    before was read, then nothing), never-reads (the same lines;\n"
+               "                    takes nothing off the line: what is written fills it up),\n"
                "                    close-mid-setup (one reply line, then hangs up and ends),\n"
                "                    dribble (a letter every 100 ms, a line end every 40)\n"
                "  --help            print this help and exit\n"
@@ -212,8 +214,14 @@ public:
             double uv[4];
             for (int c = 0; c < 4; ++c)
                 uv[c] = signal_.microvolt(c, signalTime_);
-            if (pending_.size() > kMaxPending)
-                continue; // nobody reads: the device overruns
+            if (pending_.size() > kMaxPending) {
+                // Nobody reads: the device overruns, and says so once a time.
+                if (!overrunning_)
+                    std::fprintf(stderr, "eegsim: nobody reads: samples from %ld on are lost\n", produced_);
+                overrunning_ = true;
+                continue;
+            }
+            overrunning_ = false;
             switch (o_.kind) {
             case 0: queue(o_.oldFirmware ? oldFirmwareRecord(uv) : newFirmwareLine(uv)); break;
             case 1: queue(std::string(1, static_cast<char>(oneByteSample(uv[0])))); break;
@@ -276,6 +284,7 @@ private:
     int rate_;
     double rateStart_ = 0;
     long produced_ = 0;
+    bool overrunning_ = false;
     double signalTime_ = 0;
     std::string pending_;
     std::string command_;
@@ -294,11 +303,13 @@ void letReaderTake(int master, int slave, std::string& rest)
             if (w > 0)
                 rest.erase(0, static_cast<size_t>(w));
         }
-        int unread = 0;
-        if (rest.empty() && (::ioctl(slave, FIONREAD, &unread) != 0 || unread <= 0))
+        const int unread = platform::serial::unreadInput(slave);
+        if (rest.empty() && unread <= 0)
             return;
-        if (now() >= until)
+        if (now() >= until) {
+            std::fprintf(stderr, "eegsim: the reader left %d bytes unread and %zu unsent\n", unread, rest.size());
             return;
+        }
         timespec pause{0, 2000000};
         nanosleep(&pause, nullptr);
     }
@@ -323,6 +334,20 @@ void pauseMs(long ms)
 void offer(int master, const std::string& bytes)
 {
     (void)!::write(master, bytes.data(), bytes.size());
+}
+
+// Waits, without a time limit, until the reader has read all it was sent;
+// false when it let go of the terminal first, or we are to stop. A reader
+// counts each read that ends a line as one reply, so lines that reach a late
+// reader together would be one reply to it: each reply line waits for this.
+bool readerTookAll(int slave, speed_t idle)
+{
+    while (!stopRequested && readerHasIt(slave, idle)) {
+        if (platform::serial::unreadInput(slave) <= 0)
+            return true;
+        pauseMs(2);
+    }
+    return false;
 }
 
 // --adapter never-reads: the line from the reader to here is filled up
@@ -363,15 +388,21 @@ int runAdapter(const Options& o, int master, int slave, speed_t idle, const std:
                 offer(master, "OK VELM\r");
                 pauseMs(50);
                 if (mode == "close-mid-setup") {
+                    std::string nothingMore;
+                    letReaderTake(master, slave, nothingMore);
                     ::unlink(link.c_str());
                     ::close(slave);
                     ::close(master);
                     std::fprintf(stderr, "eegsim: hung up\n");
                     return 0;
                 }
-                offer(master, "OK READY\r");
-                pauseMs(50);
-                offer(master, "OK 120\r");
+                if (readerTookAll(slave, idle)) {
+                    offer(master, "OK READY\r");
+                    if (readerTookAll(slave, idle)) {
+                        pauseMs(50);
+                        offer(master, "OK 120\r");
+                    }
+                }
             }
         }
         if (!open) {
