@@ -1324,6 +1324,13 @@ std::vector<TextPlace> endTextPlaces()
     for (const HeldName& n : held)
         if (n.unit)
             unitsAsked.push_back(boxAt(n.font, n.name.c_str(), n.x, n.y));
+    // Whether a level at `b` stands on the row of a place a name keeps for
+    // its short form, less than a line and a half from it.
+    const auto byKeptName = [&](const TextPlace& b, float lineHeight) {
+        return std::any_of(namesKept.begin(), namesKept.end(), [&](const TextPlace& t) {
+            return sharedHeight(t, b) > 0.25f * (t.top - t.bottom) && b.touches(t, kLegendRoom * lineHeight);
+        });
+    };
     const auto byAxisEnd = [&](const TextPlace& b, float lineHeight) {
         const auto over = [&](const TextPlace& t) { return overOrUnder(b, t, lineHeight); };
         return std::any_of(axisEndTexts.begin(), axisEndTexts.end(), over) ||
@@ -1462,13 +1469,13 @@ std::vector<TextPlace> endTextPlaces()
     std::vector<char> shownWritten(held.size(), 0);
     std::vector<std::pair<float, float>> shiftOf(held.size(), {0.0f, 0.0f});
     std::vector<TextPlace> boxOf(held.size());
-    // Whether a level or unit at `b` stands right over or under a digit of
-    // another surface's axis: there it reads as that number's ("0" over the
-    // other surface's "0 microV").
+    // Whether a level or unit at `b` stands right over or under a digit or
+    // band name of another surface's axis: there it reads as that number's
+    // or band's ("0" over the other surface's "0 microV", "Eye" over it).
     const auto byOtherSurfaceDigit = [&](const HeldName& n, const TextPlace& b) {
         const int own = surfaceOf(n);
         return own >= 0 && std::any_of(laid.begin(), laid.end(), [&](const LaidText& d) {
-                   if (!d.shown || d.kind != HeldText::Plain || d.anchor.series < 0)
+                   if (!d.shown || (d.kind != HeldText::Plain && d.kind != HeldText::BandName) || d.anchor.series < 0)
                        return false;
                    const int theirs = axisSurface[static_cast<size_t>(d.anchor.series)];
                    return theirs >= 0 && theirs != own && inColumn(b, d.box, 0.5f * n.anchor.lineHeight);
@@ -1688,6 +1695,10 @@ std::vector<TextPlace> endTextPlaces()
                     if ((levelText || (sparesLevels && namesKeptSeries[j] != lead.anchor.series)) &&
                         hits(namesKept[j]))
                         return "a level or name on a band name's own place";
+                // Beside one on its row a level reads as its band's ("G 0
+                // microV"): it keeps a line and a half off, as a legend does.
+                if (levelText && byKeptName(b, lead.anchor.lineHeight))
+                    return "a level on a band name's row";
                 // Any other band name reads as a level's band alike ("AC 0
                 // microV"): it spares the level's row where it can.
                 if (sparing && sparesLevels && std::any_of(levelTexts.begin(), levelTexts.end(), nearOnRow))
@@ -2363,6 +2374,7 @@ std::vector<TextPlace> endTextPlaces()
                std::none_of(nameTexts.begin(), nameTexts.end(),
                             [&](const TextPlace& t) { return b.touches(t, kRowGap); }) &&
                (!n.stacked || !byAxisEnd(b, n.anchor.lineHeight)) && !byOtherSurfaceDigit(n, b) &&
+               !byKeptName(b, n.anchor.lineHeight) &&
                // Nor over or under a band letter away from its digit: "0 %"
                // over a "G" a column from its "30" reads as its unit.
                !takesLetter(n, b) &&
@@ -2640,6 +2652,141 @@ std::vector<TextPlace> endTextPlaces()
         placePast(kept, missing, none);
         placeEnds(s);
     }
+    // A scale's lowest or top level still left out (the lowest level's line
+    // is its axis's row, whose end texts stand where it was asked): it
+    // stands on past its line's end at the scale's end, up to three lines
+    // out (past the unit there); where none is free, the whole scale stands
+    // at its lines' other end, where each of its levels finds a place.
+    // The times shown so far make room (each is checked again below, and
+    // one a level now stands by is left out).
+    const std::vector<TextPlace> axisBefore = axisTexts;
+    std::vector<TextPlace> clocksShown;
+    for (size_t i = 0; i < laid.size(); ++i)
+        if (laid[i].shown && clockWritten[writtenAt[i]])
+            clocksShown.push_back(laid[i].box);
+    const auto isClockBox = [&](const TextPlace& t) {
+        return std::any_of(clocksShown.begin(), clocksShown.end(), [&](const TextPlace& c) {
+            return c.left == t.left && c.bottom == t.bottom && c.right == t.right && c.top == t.top;
+        });
+    };
+    std::erase_if(axisTexts, isClockBox);
+    std::erase_if(taken, isClockBox);
+    // (The waterfall's surfaces; the BS mix scales keep their places.)
+    for (int s = 0; !surfaces.empty() && s < nextSeries; ++s) {
+        std::vector<size_t> levels;
+        for (size_t i = 0; i < laid.size(); ++i)
+            if (laid[i].kind == HeldText::Level && laid[i].anchor.series == s && laid[i].anchor.onLine &&
+                !laid[i].outside && heldOf(i) != held.end())
+                levels.push_back(i);
+        if (levels.size() < 2)
+            continue;
+        std::sort(levels.begin(), levels.end(),
+                  [&](size_t p, size_t q) { return laid[p].anchor.order < laid[q].anchor.order; });
+        std::vector<size_t> missing;
+        for (const size_t i : {levels.front(), levels.back()})
+            if (!laid[i].shown)
+                missing.push_back(i);
+        if (missing.empty())
+            continue;
+        // The end of its line a shown level stands at.
+        int end = -1;
+        for (const size_t i : levels)
+            if (laid[i].shown) {
+                const LaidText& l = laid[i];
+                const float cx = 0.5f * (l.box.left + l.box.right), cy = 0.5f * (l.box.bottom + l.box.top);
+                end = std::hypot(cx - l.anchor.lineX1, cy - l.anchor.lineY1) <
+                              std::hypot(cx - l.anchor.lineX0, cy - l.anchor.lineY0)
+                          ? 1
+                          : 0;
+                break;
+            }
+        // The moves of a level on past its line's end `e`, nearest first.
+        const auto pastEnd = [&](size_t at, int e) {
+            std::vector<std::pair<float, float>> out;
+            const auto h = heldOf(at);
+            const TextAnchor& a = h->anchor;
+            const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
+            float ux = a.lineX1 - a.lineX0, uy = a.lineY1 - a.lineY0;
+            const float length = std::hypot(ux, uy);
+            if (length < kEndOn * a.lineHeight)
+                return out;
+            ux /= length;
+            uy /= length;
+            if (e == 0) {
+                ux = -ux;
+                uy = -uy;
+            }
+            const float px = e ? a.lineX1 : a.lineX0, py = e ? a.lineY1 : a.lineY0;
+            const float cx = 0.5f * (from.left + from.right), cy = 0.5f * (from.bottom + from.top);
+            const float w = from.right - from.left, ht = from.top - from.bottom;
+            // On its row first, then half a line and a line off it, either
+            // way (the way out first), there also in over the end by up to
+            // a line (by the window's edge).
+            for (const float off : {0.0f, 0.5f, -0.5f, 1.0f, -1.0f})
+                for (const float lines : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f}) {
+                    if (lines < 0 && off == 0)
+                        continue;
+                    const float d = kGap + lines * a.lineHeight;
+                    const float ox = off * a.outX * a.lineHeight, oy = off * a.outY * a.lineHeight;
+                    if (std::abs(ux) >= std::abs(uy))
+                        out.emplace_back(px + std::copysign(d + 0.5f * w, ux) - cx + ox, py - cy + oy);
+                    else
+                        out.emplace_back(px - cx + ox, py + std::copysign(d + 0.5f * ht, uy) - cy + oy);
+                }
+            return out;
+        };
+        const auto placeAt = [&](const std::vector<size_t>& which, int e) {
+            std::vector<std::pair<size_t, std::pair<float, float>>> found;
+            std::vector<TextPlace> apart;
+            for (const size_t at : which) {
+                const auto h = heldOf(at);
+                const TextPlace from = boxAt(h->font, h->name.c_str(), h->x, h->y);
+                bool placed = false;
+                for (const auto& [dx, dy] : pastEnd(at, e))
+                    if (fits(*h, moved(from, dx, dy), apart) && !readsAsOthers(at, *h, dx, dy)) {
+                        found.push_back({at, {dx, dy}});
+                        apart.push_back(moved(from, dx, dy));
+                        placed = true;
+                        break;
+                    }
+                if (!placed)
+                    return false;
+            }
+            for (const auto& [at, d] : found) {
+                write(at, heldOf(at), d.first, d.second);
+                laid[at].hidden = false;
+            }
+            return true;
+        };
+        if (end >= 0 && placeAt(missing, end))
+            continue;
+        // The whole scale at the other end: the levels shown make room.
+        const int other = end >= 0 ? 1 - end : 0;
+        std::vector<TextPlace> freed;
+        for (const size_t i : levels)
+            if (laid[i].shown) {
+                const TextPlace b = laid[i].box;
+                const auto same = [&](const TextPlace& t) {
+                    return t.left == b.left && t.bottom == b.bottom && t.right == b.right && t.top == b.top;
+                };
+                taken.erase(std::remove_if(taken.begin(), taken.end(), same), taken.end());
+                levelTexts.erase(std::remove_if(levelTexts.begin(), levelTexts.end(), same), levelTexts.end());
+                laid[i].shown = false;
+                freed.push_back(b);
+            }
+        if (placeAt(levels, other))
+            continue;
+        for (const size_t i : levels)
+            for (const TextPlace& b : freed)
+                if (laid[i].box.left == b.left && laid[i].box.bottom == b.bottom && laid[i].box.right == b.right &&
+                    laid[i].box.top == b.top) {
+                    laid[i].shown = true;
+                    taken.push_back(b);
+                    levelTexts.push_back(b);
+                }
+    }
+    axisTexts = axisBefore;
+    taken.insert(taken.end(), clocksShown.begin(), clocksShown.end());
     // Leaves out after all the text laid at `at`, written before: its
     // place is free again.
     const auto leaveOut = [&](size_t at) {

@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -804,16 +805,20 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             const bool number = unit       ? digit && q->anchor.series != p->anchor.unitOf
                                 : bandName ? q->kind == HeldText::Level
                                            : digit || q->kind == HeldText::Level;
+            // (The 3D waterfall's band names keep a line and a half, as a
+            // legend: "AC" 14 px before "0 microV" reads as its band.)
+            const float room = unit || (bandName && bsMix) ? 12.0f : 1.5f * p->anchor.lineHeight;
             if (number && sharedHeight(p->box, q->box) > 0.25f * (p->box.top - p->box.bottom))
-                EXPECT_FALSE(p->box.touches(q->box, (unit || bandName ? 12.0f : 1.5f * p->anchor.lineHeight) - kSlack))
+                EXPECT_FALSE(p->box.touches(q->box, room - kSlack))
                     << name(*p) << " reads with " << name(*q) << " on its row";
         }
     }
-    // A level or unit of one surface right under or over a digit of another
-    // reads as that number's across the rows: the left surface's "0 microV"
-    // under the right surface's "0". (Two levels so stand each with its own
-    // unit.) Each text belongs to the surface nearest what it labels (a
-    // level: its line's middle).
+    // A level or unit of one surface right under or over a digit (with
+    // `namesOffLevels` also a band name) of another reads as that number's
+    // or band's across the rows: the left surface's "0 microV" under the
+    // right surface's "0" or "Eye". (Two
+    // levels so stand each with its own unit.) Each text belongs to the
+    // surface nearest what it labels (a level: its line's middle).
     const auto& outlines = lastSurfacePlaces();
     const auto surfaceOf = [&](const LaidText& l) {
         const TextAnchor& a = l.anchor;
@@ -846,8 +851,9 @@ void expectFinalPlaces(const std::vector<ShownText>& texts, const QImage& frame,
             continue;
         const int own = surfaceOf(*p);
         for (const LaidText* q : scene) {
-            const bool number = q->kind == HeldText::Plain && q->anchor.series >= 0 && !q->text.empty() &&
-                                q->text.find_first_not_of("0123456789") == std::string::npos;
+            const bool number = (q->kind == HeldText::Plain && q->anchor.series >= 0 && !q->text.empty() &&
+                                 q->text.find_first_not_of("0123456789") == std::string::npos) ||
+                                (namesOffLevels && q->kind == HeldText::BandName && q->anchor.series >= 0);
             if (q == p || !q->shown || !number || own < 0)
                 continue;
             const int theirs = surfaceOf(*q);
@@ -1069,29 +1075,53 @@ bool meets(const QRectF& b, const std::vector<std::pair<float, float>>& outline)
     return true;
 }
 
-// A scale shows at least its two end levels where two or more are asked for
-// within the view: another text or an overlay over its far end's places
-// makes room for it (in the BS mix a middle mark of the time column there
-// yields its place). A BS mix band letter
+// A scale shows at least two levels where two or more are asked for within
+// the view: another text or an overlay over its far end's places makes room
+// for it (in the BS mix a middle mark of the time column there yields its
+// place). With `endLevels` they are its lowest and top ones asked within the
+// view, also where one was asked under another text (the lowest level's line
+// is the band axis's row: "20 microV" and "10 microV" without "0 microV"
+// read as no scale's bottom); a middle one may go. A BS mix band letter
 // shows only with its digit (beside another band's digit it reads as that
 // band's, "4 D"). No caption stands on a frequency axis of the scene.
-void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix)
+void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSizeF& view, bool bsMix,
+                                 bool endLevels = false)
 {
-    std::map<int, std::pair<int, int>> levels; // asked within the view, shown
+    // Of each scale, the levels asked within the view and how many show, and
+    // whether its lowest and top ones (the first and last asked) show.
+    struct Scale {
+        int asked = 0, shown = 0;
+        bool any = false;
+        const LaidText* first = nullptr;
+        const LaidText* last = nullptr;
+    };
+    std::map<int, Scale> levels;
+    // (An end asked under another text counts: its level's line has two
+    // ends and a row further out to stand by. In the BS mix one asked past
+    // the view's edge counts too, where a level of its scale shows: it has
+    // room past the level shown.)
     for (const ShownText& t : texts)
-        if (t.scene && t.scene->kind == HeldText::Level && !t.scene->outside && !t.scene->hidden) {
-            auto& [asked, shown] = levels[t.scene->anchor.series];
-            ++asked;
-            shown += t.scene->shown;
+        if (t.scene && t.scene->kind == HeldText::Level && (!t.scene->outside || bsMix)) {
+            Scale& s = levels[t.scene->anchor.series];
+            if (!t.scene->hidden && !t.scene->outside) {
+                ++s.asked;
+                s.shown += t.scene->shown;
+            }
+            s.any = s.any || t.scene->shown;
+            if (!s.first || t.scene->anchor.order < s.first->anchor.order)
+                s.first = t.scene;
+            if (!s.last || t.scene->anchor.order > s.last->anchor.order)
+                s.last = t.scene;
         }
-    for (const auto& [series, counts] : levels)
-        if (counts.first >= 2 && counts.second < 2) {
+    for (const auto& [series, s] : levels)
+        if ((s.asked >= 2 && s.shown < 2) ||
+            (endLevels && s.first != s.last && (s.any || !bsMix) && !(s.first->shown && s.last->shown))) {
             std::string scale;
             for (const ShownText& t : texts)
                 if (t.scene && t.scene->kind == HeldText::Level && t.scene->anchor.series == series)
                     scale += " \"" + t.text + "\"" + (t.scene->shown ? " at (" + std::to_string(int(t.box.x())) + ", " +
                                                                             std::to_string(int(t.box.y())) + ")"
-                                                                      : " left out") +
+                                                                      : " left out" + whyLeftOut(*t.scene, view)) +
                              " asked at (" + std::to_string(int(t.scene->askedBox.left)) + ", " +
                              std::to_string(int(view.height() - t.scene->askedBox.top)) + ")";
             // And what stands about the scale's places.
@@ -1106,8 +1136,11 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                             near.find(where(o)) == std::string::npos)
                             near += " " + where(o);
                     }
-            ADD_FAILURE() << "a scale shows " << counts.second << " of its " << counts.first
-                          << " levels asked for within the view:" << scale << "; about it:" << near;
+            ADD_FAILURE() << "a scale shows " << s.shown << " of its " << s.asked
+                          << " levels asked for within the view" << (s.shown >= 2 ? ", not both ends" : "")
+                          << (s.first->hidden || s.last->hidden ? " (an end under another text)" : "")
+                          << (s.first->outside || s.last->outside ? " (an end past the view's edge)" : "") << ":"
+                          << scale << "; about it:" << near;
         }
     if (!bsMix)
         return;
@@ -1158,31 +1191,6 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                         QPointF(t.box.right(), view.height() - t.box.top()));
         for (const auto& axis : lastAxisPlaces())
             EXPECT_FALSE(meets(up, axis)) << where(t) << " stands on a frequency axis";
-    }
-}
-
-// A scale reads by its two ends: of a scale with a level shown, the lowest
-// and the top level show, even where an overlay or another axis's end
-// stands on their asked place or it lies past the view's edge ("0 %" alone,
-// its "100 %" under a caption, reads as no scale).
-void expectScaleEnds(const std::vector<ShownText>& texts)
-{
-    std::map<int, std::vector<const ShownText*>> scales;
-    for (const ShownText& t : texts)
-        if (t.scene && t.scene->kind == HeldText::Level)
-            scales[t.scene->anchor.series].push_back(&t);
-    for (const auto& [series, levels] : scales) {
-        if (levels.size() < 2 ||
-            std::none_of(levels.begin(), levels.end(), [](const ShownText* l) { return l->scene->shown; }))
-            continue;
-        const auto [lowest, top] = std::minmax_element(levels.begin(), levels.end(), [](const auto* a, const auto* b) {
-            return a->scene->anchor.order < b->scene->anchor.order;
-        });
-        for (const ShownText* end : {*lowest, *top})
-            EXPECT_TRUE(end->scene->shown) << "a scale's end \"" << end->text << "\" is left out, asked at ("
-                                           << int(end->scene->askedBox.left) << ", " << int(end->scene->askedBox.top)
-                                           << ", y up)" << (end->scene->hidden ? " under another text" : "")
-                                           << (end->scene->outside ? " past the view's edge" : "");
     }
 }
 
@@ -1487,7 +1495,7 @@ struct FrameChecks {
     bool namesOffLevels = false;    // no band name reads with a level on its row
     bool digitsWithLetters = false; // a band's digit and letter show together
     bool legendsWhole = false;      // the 3D waterfall's legends and band names read whole on their rows
-    bool scaleEnds = false;         // each scale shows its lowest and top level
+    bool scaleEnds = true;          // each scale shows its lowest and top level
 };
 
 // Every text of one frame: kept by its anchor, in its final place, every
@@ -1501,11 +1509,9 @@ void expectFrameReads(const OpenWindow& w, const std::vector<ShownText>& texts, 
     QOpenGLWidget* gl = c.bsMix ? static_cast<QOpenGLWidget*>(w.window->findChild<NQ3DSpectrumGLWidget*>("_glView"))
                                 : static_cast<QOpenGLWidget*>(w.wf->shownView());
     expectFinalPlaces(texts, picture, clearColourOf(gl), c.bsMix, c.namesOffLevels);
-    expectScalesAndCaptionsRead(texts, view, c.bsMix);
+    expectScalesAndCaptionsRead(texts, view, c.bsMix, c.scaleEnds);
     if (c.digitsWithLetters)
         expectDigitsWithTheirLetters(texts, view);
-    if (c.scaleEnds)
-        expectScaleEnds(texts);
     if (c.legendsWhole)
         expectLegendsAndNamesOnTheirRows(texts);
     expectNoneLeftOutWithRoom(texts, view, c.bsMix);
@@ -1590,9 +1596,14 @@ void sweepViews(const OpenWindow& w, bool bsMix, double points, bool band512, co
                     // sizes users report (at its least size and the seeded
                     // ones they are counted).
                     const bool namesKept = !bsMix && (s < 4 || (s > 4 && s < kNamedSizes));
+                    // (The lowest and top level as the window opens; the
+                    // other cameras crowd the right scale's lowest level
+                    // between "30", its "Gamma" and "Hz" and the level over
+                    // it at some sizes.)
                     expectFrameReads(w, texts, view, picture,
                                      {.bsMix = bsMix, .roomy = roomy, .namesKept = namesKept,
-                                      .unitKept = s < kNamedSizes});
+                                      .unitKept = s < kNamedSizes,
+                                      .scaleEnds = !c.preset || std::strcmp(c.preset, "preset0") == 0});
                     // To look at: the frames that failed, or every frame, as
                     // pictures in the folder VELM_SWEEP_PICTURES names.
                     if (const char* dir = std::getenv("VELM_SWEEP_PICTURES");
@@ -1791,8 +1802,8 @@ TEST_P(ReportedViews, ReadAsAsked)
                          (all ? ", decorations on" : (state == AllOff ? ", decorations off" : "")) +
                          (info ? ", switch columns on" : ""));
             expectFrameReads(w, texts, view, picture,
-                             {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels,
-                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix, .scaleEnds = p.bsMix});
+                             {.bsMix = p.bsMix, .namesKept = !p.bsMix, .namesOffLevels = p.namesOffLevels || !p.bsMix,
+                              .digitsWithLetters = p.bsMix, .legendsWhole = !p.bsMix});
             if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
                 picture.save(QString("%1/reported-%2-%3%8-%4x%5-%6%7.png")
                                  .arg(dir)
@@ -1828,7 +1839,11 @@ INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, ReportedViews,
                                            ReportedView{false, 0, false, QSize(593, 451), false, true},
                                            ReportedView{false, 0, true, QSize(593, 451), false, true},
                                            ReportedView{false, 0, false, QSize(640, 480), false, true},
-                                           ReportedView{false, 0, true, QSize(640, 480), true, true}),
+                                           ReportedView{false, 0, true, QSize(640, 480), true, true},
+                                           ReportedView{false, 0, false, QSize(711, 533), false, true},
+                                           ReportedView{false, 0, true, QSize(711, 533), false, true},
+                                           ReportedView{false, 0, false, QSize(800, 600), false, true},
+                                           ReportedView{false, 0, true, QSize(800, 600), false, true}),
                          [](const ::testing::TestParamInfo<ReportedView>& info) {
                              const ReportedView& v = info.param;
                              return std::string(v.bsMix ? "BSMixDisplay" : "Waterfall3DDisplay") +
@@ -1876,7 +1891,7 @@ TEST_P(RunningViews, ReadAsAsked)
         SCOPED_TRACE(popup->currentText().toStdString() + (band512 ? ", 512 bands, " : ", linear, ") +
                      std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
         expectFrameReads(w, texts, view, picture,
-                         {.bsMix = p.bsMix, .digitsWithLetters = p.bsMix, .scaleEnds = p.bsMix});
+                         {.bsMix = p.bsMix, .namesOffLevels = !p.bsMix, .digitsWithLetters = p.bsMix});
         if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
             picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
                              .arg(dir)
