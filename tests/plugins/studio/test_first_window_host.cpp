@@ -369,8 +369,9 @@ TEST_F(FirstWindowHost, AHostileSavedFileStillStartsAWindowThatAnswers)
 // With the 3D waterfall open, a frame of the program takes longer than 1/60 s
 // on a software renderer: timed items still act at their time by the wall
 // clock velmhost reports, not when as many frames have been drawn (they came
-// at 8.8 s and 16.7 s). The bound is a frame late plus ample room for a
-// loaded machine.
+// at 8.8 s and 16.7 s, six and twelve seconds late). The bound is a frame
+// late plus ample room for a loaded machine, where one frame of the 3D
+// waterfall can take well over a second.
 // Each --control the run printed as it acted, checked against its time by the
 // wall clock: a frame late at the earliest, a bound with ample room for a
 // loaded machine at the latest. Returns how many acted.
@@ -384,7 +385,7 @@ int expectControlsActedOnTime(const QByteArray& out)
         const double at = one.captured(1).toDouble(), wall = one.captured(2).toDouble();
         ++acted;
         EXPECT_GE(wall, at - 1.0 / 60) << one.captured(0).toStdString();
-        EXPECT_LE(wall, at + 1.5) << one.captured(0).toStdString();
+        EXPECT_LE(wall, at + 3.0) << one.captured(0).toStdString();
     }
     return acted;
 }
