@@ -199,6 +199,16 @@ double now()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+// Writes what the line takes now and keeps the rest.
+void putOnLine(int line, std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    const ssize_t w = ::write(line, bytes.data(), bytes.size());
+    if (w > 0)
+        bytes.erase(0, static_cast<size_t>(w));
+}
+
 class Device {
 public:
     Device(const Options& o, DeviceSignal& signal) : o_(o), signal_(signal), rate_(o.rate), random_(::getpid()) {}
@@ -252,15 +262,7 @@ public:
 
     std::string& pending() { return pending_; }
 
-    // Writes what the line takes now.
-    void send(int line)
-    {
-        if (pending_.empty())
-            return;
-        const ssize_t w = ::write(line, pending_.data(), pending_.size());
-        if (w > 0)
-            pending_.erase(0, static_cast<size_t>(w));
-    }
+    void send(int line) { putOnLine(line, pending_); }
 
 private:
     static constexpr size_t kMaxPending = 4096;
@@ -313,11 +315,7 @@ void letReaderTake(int master, int slave, std::string& rest)
 {
     const double until = now() + 1.0;
     for (;;) {
-        if (!rest.empty()) {
-            ssize_t w = ::write(master, rest.data(), rest.size());
-            if (w > 0)
-                rest.erase(0, static_cast<size_t>(w));
-        }
+        putOnLine(master, rest);
         const int unread = platform::serial::unreadInput(slave);
         if (rest.empty() && unread <= 0)
             return;
