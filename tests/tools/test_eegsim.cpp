@@ -186,6 +186,49 @@ TEST_F(EegsimProcess, ADeviceSwitchedOnLateSendsNothingFirstThenStreams)
     EXPECT_GT(got, 0u) << "nothing came after the silence";
 }
 
+// A loaded machine holds up either end for seconds: the simulator then owes
+// seconds of samples at once, or the reader takes nothing for a while. The
+// line holds that much, so every line of the run reaches the reader before
+// the hang-up. The simulator once dropped what it owed past its own 4 KiB
+// queue, before the line was even asked to take it.
+TEST_F(EegsimProcess, EveryLineOfARunArrivesWhenOneEndIsHeldUp)
+{
+    const struct {
+        const char* why;
+        bool holdSimulator;
+    } cases[] = {{"simulator held up", true}, {"reader takes nothing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string slave = start({"--kind", "0", "--name", "held", "--rate", "120", "--seconds", "5"});
+        ASSERT_FALSE(slave.empty());
+        const std::string link = dir_ + "/cu.held";
+        termios original;
+        const int fd = platform::serial::openSerialPort(link.c_str(), 2400, &original);
+        ASSERT_GE(fd, 0);
+        std::string got;
+        char buf[4096];
+        const auto readFor = [&](std::chrono::milliseconds d) {
+            for (const auto until = std::chrono::steady_clock::now() + d; std::chrono::steady_clock::now() < until;) {
+                const ssize_t n = platform::serial::readTimeout(fd, buf, sizeof buf, 50);
+                if (n < 0)
+                    return false;  // hung up
+                got.append(buf, static_cast<size_t>(n));
+            }
+            return true;
+        };
+        ASSERT_TRUE(readFor(1000ms));
+        if (c.holdSimulator)
+            ::kill(pid_, SIGSTOP);
+        std::this_thread::sleep_for(3s);
+        if (c.holdSimulator)
+            ::kill(pid_, SIGCONT);
+        readFor(60s);
+        platform::serial::closeSerialPort(fd, &original);
+        EXPECT_EQ(got.size(), 5u * 120 * 16);
+        EXPECT_EQ(exitCode(30000ms), 0);
+    }
+}
+
 TEST_F(EegsimProcess, TerminationRemovesTheLinkAndBadArgumentsAreRefused)
 {
     ASSERT_FALSE(start({"--kind", "1", "--name", "USA19-x"}).empty());

@@ -199,13 +199,23 @@ double now()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
+// Writes what the line takes now and keeps the rest.
+void putOnLine(int line, std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    const ssize_t w = ::write(line, bytes.data(), bytes.size());
+    if (w > 0)
+        bytes.erase(0, static_cast<size_t>(w));
+}
+
 class Device {
 public:
     Device(const Options& o, DeviceSignal& signal) : o_(o), signal_(signal), rate_(o.rate), random_(::getpid()) {}
 
-    // Queues the samples due by now (whole lines only, so a slow reader loses
-    // samples, never half a line).
-    void produce(double elapsed)
+    // Queues the samples due by now and puts them on the line (whole lines
+    // only, so a slow reader loses samples, never half a line).
+    void produce(double elapsed, int line)
     {
         long due = static_cast<long>(std::floor((elapsed - rateStart_) * rate_));
         while (produced_ < due) {
@@ -214,6 +224,11 @@ public:
             double uv[4];
             for (int c = 0; c < 4; ++c)
                 uv[c] = signal_.microvolt(c, signalTime_);
+            // A simulator held up by a busy machine owes seconds of samples
+            // at once: they go on the line as they are made, and only a line
+            // that takes no more is an overrun.
+            if (pending_.size() > kMaxPending)
+                send(line);
             if (pending_.size() > kMaxPending) {
                 // Nobody reads: the device overruns, and says so once a time.
                 if (!overrunning_)
@@ -246,6 +261,8 @@ public:
     }
 
     std::string& pending() { return pending_; }
+
+    void send(int line) { putOnLine(line, pending_); }
 
 private:
     static constexpr size_t kMaxPending = 4096;
@@ -298,11 +315,7 @@ void letReaderTake(int master, int slave, std::string& rest)
 {
     const double until = now() + 1.0;
     for (;;) {
-        if (!rest.empty()) {
-            ssize_t w = ::write(master, rest.data(), rest.size());
-            if (w > 0)
-                rest.erase(0, static_cast<size_t>(w));
-        }
+        putOnLine(master, rest);
         const int unread = platform::serial::unreadInput(slave);
         if (rest.empty() && unread <= 0)
             return;
@@ -524,7 +537,7 @@ int main(int argc, char** argv)
         if (o.seconds >= 0 && elapsed >= o.seconds) {
             // S seconds are S * rate samples: the last ones due still go out,
             // and the reader gets a moment to take them before the hang-up.
-            device.produce(o.seconds);
+            device.produce(o.seconds, master);
             letReaderTake(master, slave, device.pending());
             timespec linger{0, 500000000};
             nanosleep(&linger, nullptr);
@@ -534,13 +547,8 @@ int main(int argc, char** argv)
         ssize_t n;
         while ((n = ::read(master, in, sizeof in)) > 0)
             device.receive(in, n, elapsed);
-        device.produce(elapsed);
-        std::string& out = device.pending();
-        if (!out.empty()) {
-            ssize_t w = ::write(master, out.data(), out.size());
-            if (w > 0)
-                out.erase(0, static_cast<size_t>(w));
-        }
+        device.produce(elapsed, master);
+        device.send(master);
         timespec pause{0, 2000000};
         nanosleep(&pause, nullptr);
     }
