@@ -1175,20 +1175,32 @@ TEST_F(DialogsOnScreen, SecondsEndTheRunWhileAQuestionIsUp)
 
 // The drawers as the X server shows them, on a 1280 x 1024 screen: each
 // window waits for its drawers to be listed, with the bound only stopping a
-// run that never shows them.
-std::map<QString, QRect> drawersShown(QProcess& host, const QString& display, const QStringList& titles)
-{
+// run that never shows them. `said` is what the run wrote (and how it ended,
+// if it ended of itself), for the message of a failed check.
+struct DrawersShown {
     std::map<QString, QRect> seen;
-    for (int tries = 0; tries < 1200 && host.state() == QProcess::Running; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        seen = windowsOnServer(display);
+    std::string said;
+};
+
+DrawersShown drawersShown(QProcess& host, const QString& display, const QStringList& titles)
+{
+    DrawersShown out;
+    QByteArray said;
+    // Waiting on the run also empties its pipes, which would hold it once full.
+    for (int tries = 0; tries < 1200 && !host.waitForFinished(100); ++tries) {
+        said += host.readAllStandardOutput() + host.readAllStandardError();
+        out.seen = windowsOnServer(display);
         bool all = true;
-        for (const QString& t : titles) all = all && seen.count(t);
+        for (const QString& t : titles) all = all && out.seen.count(t);
         if (all) break;
     }
+    if (host.state() == QProcess::NotRunning)
+        said += QStringLiteral("\n[velmhost ended of itself, exit code %1]").arg(host.exitCode()).toUtf8();
     host.kill();
     host.waitForFinished();
-    return seen;
+    said += host.readAllStandardOutput() + host.readAllStandardError();
+    out.said = "velmhost said:\n" + said.toStdString();
+    return out;
 }
 
 // The BS mix window with all four drawers open on a screen too narrow for
@@ -1207,13 +1219,13 @@ TEST_F(DialogsOnScreen, BSMixDrawersStayWholeOnTheScreen)
                                        "WaterfallBS Window/toggleLeft@1.6", "--seconds", "600"}));
     ASSERT_TRUE(host.waitForStarted());
     const QStringList drawers{"leftDrawer", "bottomDrawer", "upperRightDrawer", "lowerRightDrawer"};
-    const auto seen = drawersShown(host, server->display(), QStringList{"WaterfallBS Window"} + drawers);
-    ASSERT_TRUE(seen.count("WaterfallBS Window"));
+    const auto [seen, said] = drawersShown(host, server->display(), QStringList{"WaterfallBS Window"} + drawers);
+    ASSERT_TRUE(seen.count("WaterfallBS Window")) << said;
     const QRect window = seen.at("WaterfallBS Window");
     const QRect buttons(window.x(), window.y(), 460, 24);
     const std::map<QString, int> contentsWidth{{"leftDrawer", 300}, {"upperRightDrawer", 180}, {"lowerRightDrawer", 170}};
     for (const QString& d : drawers) {
-        ASSERT_TRUE(seen.count(d)) << d.toStdString();
+        ASSERT_TRUE(seen.count(d)) << d.toStdString() << "\n" << said;
         const QRect r = seen.at(d);
         const auto where = [&] {
             return QString("%1 at %2,%3 %4x%5, window at %6,%7 %8x%9")
@@ -1279,10 +1291,10 @@ TEST_F(DialogsOnScreen, SoundWindowLeftDrawerKeepsItsMaximum)
                                        window + "/toggleBottomButton@2.7", "--seconds", "600"}));
     ASSERT_TRUE(host.waitForStarted());
     const QString bottom = QStringLiteral("bottomDrawerContentDrawer");
-    const auto seen = drawersShown(host, server->display(), {window, "leftDrawer", bottom});
-    ASSERT_TRUE(seen.count(window));
-    ASSERT_TRUE(seen.count("leftDrawer"));
-    ASSERT_TRUE(seen.count(bottom));
+    const auto [seen, said] = drawersShown(host, server->display(), {window, "leftDrawer", bottom});
+    ASSERT_TRUE(seen.count(window)) << said;
+    ASSERT_TRUE(seen.count("leftDrawer")) << said;
+    ASSERT_TRUE(seen.count(bottom)) << said;
     const QRect w = seen.at(window), left = seen.at("leftDrawer"), below = seen.at(bottom);
     EXPECT_LE(left.width(), 400 + kDrawerFrame);
     EXPECT_EQ(left.height(), w.height());
@@ -1301,9 +1313,9 @@ TEST_F(DialogsOnScreen, CubicTunnelBottomDrawerRunsAlongItsOffsets)
     host.start(kHost, studioArguments({"--menu", "Window/Cubic Tunnel@0.5", "--control",
                                        "Cubic Tunnel/bottomDrawerButton@1.5", "--seconds", "600"}));
     ASSERT_TRUE(host.waitForStarted());
-    const auto seen = drawersShown(host, server->display(), {"Cubic Tunnel", "bottomDrawer"});
-    ASSERT_TRUE(seen.count("Cubic Tunnel"));
-    ASSERT_TRUE(seen.count("bottomDrawer"));
+    const auto [seen, said] = drawersShown(host, server->display(), {"Cubic Tunnel", "bottomDrawer"});
+    ASSERT_TRUE(seen.count("Cubic Tunnel")) << said;
+    ASSERT_TRUE(seen.count("bottomDrawer")) << said;
     const QRect w = seen.at("Cubic Tunnel"), below = seen.at("bottomDrawer");
     EXPECT_EQ(below.width(), 620);
     EXPECT_EQ(below.left(), w.left() + 50);
