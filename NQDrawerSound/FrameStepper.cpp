@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
@@ -80,7 +81,8 @@ void MyQuickDrawView::awakeFromNib()
     QFile resource(QStringLiteral(":/velmstudio/media/Sample.mov"));
     if (!check(resource.open(QIODevice::ReadOnly), "movie not found in bundle"))
         return;
-    movieFile_ = std::make_unique<QTemporaryFile>(QStringLiteral("velm-sample-XXXXXX.mov"));
+    // In the temporary folder, not wherever the program was started.
+    movieFile_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velm-sample-XXXXXX.mov"));
     if (!check(movieFile_->open() && movieFile_->write(resource.readAll()) > 0, "fileURLWithPath failed"))
         return;
     movieFile_->flush();

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -271,6 +272,10 @@ TEST_F(MovieWindowTest, BandJumpHappensOncePerBandChange)
 
 TEST(FrameStepper, StepsThroughTheBundledMovieAndPlayDrawsOnce)
 {
+    // Its copy of the bundled movie goes to the temporary folder, not into
+    // the folder the program was started in.
+    const auto copiesHere = [] { return QDir().entryList({QStringLiteral("velm-sample-*.mov")}); };
+    const QStringList here = copiesHere();
     QPointer<QWidget> w = platform::appkit::loadNibNamed(QStringLiteral("NQVideoMixer"), nullptr);
     ASSERT_TRUE(w);
     auto* view = nibObject<MyQuickDrawView>(w);
@@ -280,6 +285,7 @@ TEST(FrameStepper, StepsThroughTheBundledMovieAndPlayDrawsOnce)
     for (int i = 0; i < 1200 && view->preparing(); ++i)
         spin(50);
     ASSERT_FALSE(view->preparing());
+    EXPECT_EQ(copiesHere(), here);
     EXPECT_EQ(view->movieFrameCount, 4u); // three samples
     EXPECT_EQ(qtMovieX, view->movie());
     std::vector<unsigned long> shown;
