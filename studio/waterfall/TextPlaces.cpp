@@ -1921,6 +1921,20 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a digit off its row on a shown band's letter");
                         continue;
                     }
+                    // Nor right under or over a digit of its axis: the two
+                    // read as one column, apart from its place on the axis
+                    // ("4" under the "0 E" before it).
+                    if (offRow && lead.anchor.thinnable && !isClock(lead) && (ox != 0 || oy != 0) &&
+                        std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+                            return m.kind == HeldText::Plain && m.anchor.series == lead.anchor.series &&
+                                   m.written != lead.written && shownWritten[m.written] &&
+                                   std::any_of(at.begin(), at.end(), [&](const TextPlace& b) {
+                                       return inColumn(b, boxOf[m.written], kLetterColumn * lead.anchor.lineHeight);
+                                   });
+                        })) {
+                        refuse("a digit off its row in the column of another digit of its axis");
+                        continue;
+                    }
                     if (byAnotherDigit(lead, at.front())) {
                         refuse("a band letter by another number than its digit");
                         continue;
@@ -2026,6 +2040,32 @@ std::vector<TextPlace> endTextPlaces()
             if (!f.placed) {
                 f = search(begin, end, true, secondRowNow);
                 useShort = f.placed;
+            }
+        }
+        // An axis end's letter, placed before the middle digits, leaves the
+        // place asked for by a digit next to it where another place by its
+        // own digit is free: on the digit's row it would leave that band
+        // without its digit and letter ("0 E 8 A" for "0 E 4 T 8 A").
+        if (f.placed && !useShort && lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
+            lead.anchor.series >= 0) {
+            std::vector<TextPlace> spared;
+            for (const HeldName& d : held)
+                if (d.kind == HeldText::Plain && d.anchor.series == lead.anchor.series && d.anchor.thinnable &&
+                    !isClock(d) && !shownWritten[d.written]) {
+                    const TextPlace asked = boxAt(d.font, d.name.c_str(), d.x, d.y);
+                    if (std::any_of(f.boxes.begin(), f.boxes.end(),
+                                    [&](const TextPlace& b) { return b.touches(asked, kGap); }) &&
+                        std::none_of(taken.begin(), taken.end(),
+                                     [&](const TextPlace& t) { return asked.touches(t, kGap); }))
+                        spared.push_back(asked);
+                }
+            if (!spared.empty()) {
+                const size_t before = taken.size();
+                taken.insert(taken.end(), spared.begin(), spared.end());
+                Found s = search(begin, end, false, secondRowNow);
+                taken.resize(before);
+                if (s.placed)
+                    f = std::move(s);
             }
         }
         if (onLine && f.placed && scaleEnd[scale] < 0)
