@@ -2048,23 +2048,44 @@ std::vector<TextPlace> endTextPlaces()
         // without its digit and letter ("0 E 8 A" for "0 E 4 T 8 A").
         if (f.placed && !useShort && lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
             lead.anchor.series >= 0) {
-            std::vector<TextPlace> spared;
-            for (const HeldName& d : held)
-                if (d.kind == HeldText::Plain && d.anchor.series == lead.anchor.series && d.anchor.thinnable &&
-                    !isClock(d) && !shownWritten[d.written]) {
-                    const TextPlace asked = boxAt(d.font, d.name.c_str(), d.x, d.y);
-                    if (std::any_of(f.boxes.begin(), f.boxes.end(),
-                                    [&](const TextPlace& b) { return b.touches(asked, kGap); }) &&
-                        std::none_of(taken.begin(), taken.end(),
-                                     [&](const TextPlace& t) { return asked.touches(t, kGap); }))
-                        spared.push_back(asked);
-                }
+            // (With the digit's own letter's place, where that stands off
+            // the other digits' places, and out of the digit's column: a
+            // letter under it reads as its.)
+            const auto digitOfAxis = [&](const HeldName& d) {
+                return d.kind == HeldText::Plain && d.anchor.series == lead.anchor.series && !isClock(d);
+            };
+            std::vector<TextPlace> spared, digits;
+            for (const HeldName& d : held) {
+                if (!digitOfAxis(d) || !d.anchor.thinnable || shownWritten[d.written])
+                    continue;
+                const TextPlace asked = boxAt(d.font, d.name.c_str(), d.x, d.y);
+                if (std::none_of(f.boxes.begin(), f.boxes.end(),
+                                 [&](const TextPlace& b) { return b.touches(asked, kGap); }) ||
+                    std::any_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return asked.touches(t, kGap); }))
+                    continue;
+                const auto letter = std::find_if(held.begin(), held.end(), [&](const HeldName& m) {
+                    return m.pairedDigit == static_cast<long>(d.written);
+                });
+                if (letter == held.end())
+                    continue;
+                const TextPlace own = boxAt(letter->font, letter->name.c_str(), letter->x, letter->y);
+                if (std::any_of(held.begin(), held.end(), [&](const HeldName& o) {
+                        return digitOfAxis(o) && o.written != d.written &&
+                               own.touches(boxAt(o.font, o.name.c_str(), o.x, o.y), kGap);
+                    }))
+                    continue;
+                spared.push_back(asked);
+                spared.push_back(own);
+                digits.push_back(asked);
+            }
             if (!spared.empty()) {
                 const size_t before = taken.size();
                 taken.insert(taken.end(), spared.begin(), spared.end());
                 Found s = search(begin, end, false, secondRowNow);
                 taken.resize(before);
-                if (s.placed)
+                if (s.placed && std::none_of(digits.begin(), digits.end(), [&](const TextPlace& d) {
+                        return inColumn(s.boxes.front(), d, kLetterColumn * lead.anchor.lineHeight);
+                    }))
                     f = std::move(s);
             }
         }
