@@ -1932,6 +1932,20 @@ std::vector<TextPlace> endTextPlaces()
                         refuse("a digit off its row on a shown band's letter");
                         continue;
                     }
+                    // Nor right under or over a digit of its axis: the two
+                    // read as one column, apart from its place on the axis
+                    // ("4" under the "0 E" before it).
+                    if (offRow && lead.anchor.thinnable && !isClock(lead) && (ox != 0 || oy != 0) &&
+                        std::any_of(held.begin(), held.end(), [&](const HeldName& m) {
+                            return m.kind == HeldText::Plain && m.anchor.series == lead.anchor.series &&
+                                   m.written != lead.written && shownWritten[m.written] &&
+                                   std::any_of(at.begin(), at.end(), [&](const TextPlace& b) {
+                                       return inColumn(b, boxOf[m.written], kLetterColumn * lead.anchor.lineHeight);
+                                   });
+                        })) {
+                        refuse("a digit off its row in the column of another digit of its axis");
+                        continue;
+                    }
                     if (byAnotherDigit(lead, at.front())) {
                         refuse("a band letter by another number than its digit");
                         continue;
@@ -2037,6 +2051,53 @@ std::vector<TextPlace> endTextPlaces()
             if (!f.placed) {
                 f = search(begin, end, true, secondRowNow);
                 useShort = f.placed;
+            }
+        }
+        // An axis end's letter, placed before the middle digits, leaves the
+        // place asked for by a digit next to it where another place by its
+        // own digit is free: on the digit's row it would leave that band
+        // without its digit and letter ("0 E 8 A" for "0 E 4 T 8 A").
+        if (f.placed && !useShort && lead.kind == HeldText::BandName && lead.pairedDigit >= 0 &&
+            lead.anchor.series >= 0) {
+            // (With the digit's own letter's place, where that stands off
+            // the other digits' places, and out of the digit's column: a
+            // letter under it reads as its.)
+            const auto digitOfAxis = [&](const HeldName& d) {
+                return d.kind == HeldText::Plain && d.anchor.series == lead.anchor.series && !isClock(d);
+            };
+            std::vector<TextPlace> spared, digits;
+            for (const HeldName& d : held) {
+                if (!digitOfAxis(d) || !d.anchor.thinnable || shownWritten[d.written])
+                    continue;
+                const TextPlace asked = boxAt(d.font, d.name.c_str(), d.x, d.y);
+                if (std::none_of(f.boxes.begin(), f.boxes.end(),
+                                 [&](const TextPlace& b) { return b.touches(asked, kGap); }) ||
+                    std::any_of(taken.begin(), taken.end(), [&](const TextPlace& t) { return asked.touches(t, kGap); }))
+                    continue;
+                const auto letter = std::find_if(held.begin(), held.end(), [&](const HeldName& m) {
+                    return m.pairedDigit == static_cast<long>(d.written);
+                });
+                if (letter == held.end())
+                    continue;
+                const TextPlace own = boxAt(letter->font, letter->name.c_str(), letter->x, letter->y);
+                if (std::any_of(held.begin(), held.end(), [&](const HeldName& o) {
+                        return digitOfAxis(o) && o.written != d.written &&
+                               own.touches(boxAt(o.font, o.name.c_str(), o.x, o.y), kGap);
+                    }))
+                    continue;
+                spared.push_back(asked);
+                spared.push_back(own);
+                digits.push_back(asked);
+            }
+            if (!spared.empty()) {
+                const size_t before = taken.size();
+                taken.insert(taken.end(), spared.begin(), spared.end());
+                Found s = search(begin, end, false, secondRowNow);
+                taken.resize(before);
+                if (s.placed && std::none_of(digits.begin(), digits.end(), [&](const TextPlace& d) {
+                        return inColumn(s.boxes.front(), d, kLetterColumn * lead.anchor.lineHeight);
+                    }))
+                    f = std::move(s);
             }
         }
         if (onLine && f.placed && scaleEnd[scale] < 0)

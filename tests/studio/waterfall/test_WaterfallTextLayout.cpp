@@ -1183,6 +1183,24 @@ void expectScalesAndCaptionsRead(const std::vector<ShownText>& texts, const QSiz
                 EXPECT_FALSE(inColumn(letter.box, o.scene->box, 1.5f * line))
                     << where(t) << " stands in the column of " << where(o) << ", not by its digit " << where(*digit);
     }
+    // A middle digit off its row stands by its place on the axis: right
+    // under or over another digit of its axis, within a line and a half, it
+    // reads in that one's column ("4" under the "0 E" before it).
+    const auto digits = [](const std::string& s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    for (const ShownText& t : texts) {
+        const LaidText* d = t.scene;
+        if (!d || !d->shown || d->kind != HeldText::Plain || d->anchor.series < 0 || !d->anchor.thinnable ||
+            !digits(t.text) ||
+            (std::abs(d->box.left - d->askedBox.left) < 0.5f && std::abs(d->box.bottom - d->askedBox.bottom) < 0.5f))
+            continue;
+        for (const ShownText& o : texts)
+            if (&o != &t && o.scene && o.scene->shown && o.scene->kind == HeldText::Plain &&
+                o.scene->anchor.series == d->anchor.series && digits(o.text))
+                EXPECT_FALSE(inColumn(d->box, o.scene->box, 1.5f * d->anchor.lineHeight))
+                    << where(t) << ", off its row, stands in the column of " << where(o);
+    }
     for (const ShownText& t : texts) {
         if (t.scene || std::none_of(std::begin(kCaptionTexts) + kLeft, std::begin(kCaptionTexts) + kGamma,
                                     [&](const char* c) { return t.text == c; }))
@@ -1861,7 +1879,39 @@ struct RunningView {
     bool bsMix;
     int item; // of the window's display pop-up
     QSize size;
+    // In the linear frame, at least `axes` frequency axes show `bands`
+    // bands or more, each with its digit and letter (where an end's letter
+    // took a middle digit's place, that band showed neither: "0 E 8 A").
+    int bands = 0;
+    int axes = 0;
 };
+
+// What each BS mix frequency axis of a frame reads, in its order: its
+// digits and band letters shown.
+std::vector<std::string> axesRead(const std::vector<ShownText>& texts)
+{
+    std::map<int, std::vector<const ShownText*>> axes;
+    for (const ShownText& t : texts)
+        if (t.scene && t.scene->shown && t.scene->anchor.series >= 0 &&
+            (t.scene->kind == HeldText::BandName ||
+             (t.scene->kind == HeldText::Plain && !t.text.empty() &&
+              t.text.find_first_not_of("0123456789") == std::string::npos)))
+            axes[t.scene->anchor.series].push_back(&t);
+    std::vector<std::string> out;
+    for (auto& [series, shown] : axes) {
+        if (std::none_of(shown.begin(), shown.end(),
+                         [](const ShownText* t) { return t->scene->kind == HeldText::BandName; }))
+            continue;
+        std::stable_sort(shown.begin(), shown.end(), [](const ShownText* a, const ShownText* b) {
+            return a->scene->anchor.order < b->scene->anchor.order;
+        });
+        std::string line;
+        for (const ShownText* t : shown)
+            line += (line.empty() ? "" : " ") + t->text;
+        out.push_back(line);
+    }
+    return out;
+}
 
 class RunningViews : public ::testing::TestWithParam<RunningView> {};
 
@@ -1892,6 +1942,16 @@ TEST_P(RunningViews, ReadAsAsked)
                      std::to_string(int(view.width())) + " x " + std::to_string(int(view.height())) + " view");
         expectFrameReads(w, texts, view, picture,
                          {.bsMix = p.bsMix, .namesOffLevels = !p.bsMix, .digitsWithLetters = p.bsMix});
+        if (p.axes > 0 && !band512) {
+            std::string all;
+            int axes = 0;
+            for (const std::string& r : axesRead(texts)) {
+                all += "\n  \"" + r + "\"";
+                // (Digit and letter alternate, a band's two words.)
+                axes += std::count(r.begin(), r.end(), ' ') + 1 >= 2 * p.bands;
+            }
+            EXPECT_GE(axes, p.axes) << "axes showing " << p.bands << " bands or more; the axes read:" << all;
+        }
         if (const char* dir = std::getenv("VELM_SWEEP_PICTURES"))
             picture.save(QString("%1/running-%2-%3-%4x%5-%6.png")
                              .arg(dir)
@@ -1914,9 +1974,9 @@ TEST_P(RunningViews, ReadAsAsked)
 
 INSTANTIATE_TEST_SUITE_P(WaterfallTextLayout, RunningViews,
                          ::testing::Values(RunningView{true, 0, QSize(777, 555)}, RunningView{true, 1, QSize(640, 480)},
-                                           RunningView{true, 12, QSize(1024, 768)},
+                                           RunningView{true, 12, QSize(1024, 768), 6, 6},
                                            RunningView{true, 12, QSize(1280, 1000)},
-                                           RunningView{true, 12, QSize(711, 533)},
+                                           RunningView{true, 12, QSize(711, 533), 6, 3},
                                            RunningView{true, 13, QSize(593, 451)},
                                            RunningView{true, 13, QSize(592, 420)},
                                            RunningView{true, 13, QSize(600, 480)},
