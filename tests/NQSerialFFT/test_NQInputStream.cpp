@@ -13,6 +13,7 @@
 #include "tests/NQSerialFFT/PacketRecording.h"
 
 #include "platform/foundation/DistributedNotificationCenter.h"
+#include "platform/serial/UnreadInput.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -472,8 +472,7 @@ TEST_F(NQInputStreamTest, PortTwoKeepsEverySampleWhenReadsDoNotPairUp)
         const auto arrived = [](int fd, int count) {
             for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
                  std::this_thread::sleep_for(1ms)) {
-                int unread = 0;
-                if (::ioctl(fd, FIONREAD, &unread) == 0 && unread >= count)
+                if (platform::serial::unreadInput(fd) >= count)
                     return true;
             }
             return false;
